@@ -2151,6 +2151,118 @@ void Session::ForgetTakenAnswers() {
   answers_.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
 }
 
+namespace {
+
+// A message box's answer: a button by name, or a number.
+void QueueBoxAnswer(const std::string& rest) {
+  static const struct {
+    const char* name;
+    int value;
+  } kButtons[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+  int value = 0;
+  bool named = false;
+  for (const auto& button : kButtons)
+    if (rest == button.name) {
+      value = button.value;
+      named = true;
+    }
+  if (!named)
+    value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, value);
+}
+
+// One or more nodes chosen, in order, or none.
+void QueueBrowseAnswer(const std::string& rest) {
+  if (rest == "cancel") {
+    kytyp::PushBrowseAnswer(std::nullopt);
+    return;
+  }
+  const std::vector<Token> tokens = Tokens(rest);
+  if (tokens.empty())
+    throw ScriptError("answer browse needs NODE... or cancel");
+  std::vector<DbId> nodes;
+  for (const Token& token : tokens)
+    nodes.push_back(kytyp::DbIdFromBits(ParseNodeId(token.text)));
+  kytyp::PushBrowseAnswers(nodes);
+}
+
+// "NAME" "DESIGNATION" [FIELD="TEXT"...], or none.
+void QueuePdmItemAnswer(const std::string& rest) {
+  if (Trim(rest) == "none") {
+    kytyp::PushFbvItemAnswer(std::nullopt);
+    return;
+  }
+  const std::vector<Token> tokens = Tokens(rest);
+  if (tokens.size() < 2)
+    throw ScriptError("answer pdm-item needs \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...] or none");
+  kytyp::FbvItemAnswer item;
+  item.name = Utf8ToUtf16(tokens[0].text);
+  item.designation = Utf8ToUtf16(tokens[1].text);
+  for (size_t i = 2; i < tokens.size(); ++i) {
+    const size_t equals = tokens[i].text.find('=');
+    if (equals == std::string::npos || equals == 0)
+      throw ScriptError("answer pdm-item: an attribute is FIELD=\"TEXT\", not '" + tokens[i].text + "'");
+    item.attributes.emplace_back(Utf8ToUtf16(tokens[i].text.substr(0, equals)),
+                                 Utf8ToUtf16(tokens[i].text.substr(equals + 1)));
+  }
+  kytyp::PushFbvItemAnswer(item);
+}
+
+// NODE [NODE2] [parts N], or cancel.
+void QueueFlangeAnswer(const std::string& rest) {
+  const std::vector<Token> tokens = Tokens(rest);
+  if (tokens.size() == 1 && tokens[0].text == "cancel") {
+    kytyp::PushFlangeAnswer(std::nullopt);
+    return;
+  }
+  kytyp::FlangeAnswer answer;
+  size_t at = 0;
+  if (tokens.empty() || tokens[0].text == "parts")
+    throw ScriptError("answer flange needs NODE [NODE2] [parts N] or cancel");
+  answer.first = kytyp::DbIdFromBits(ParseNodeId(tokens[at++].text));
+  if (at < tokens.size() && tokens[at].text != "parts")
+    answer.second = kytyp::DbIdFromBits(ParseNodeId(tokens[at++].text));
+  if (at < tokens.size()) {
+    if (tokens[at].text != "parts" || at + 2 != tokens.size())
+      throw ScriptError("answer flange needs NODE [NODE2] [parts N] or cancel");
+    answer.parts = ParseInt32(tokens[at + 1].text, "flange part count");
+    if (answer.parts < 0)
+      throw ScriptError("answer flange: the part count cannot be negative");
+  }
+  kytyp::PushFlangeAnswer(answer);
+}
+
+// A pick (a point, an object, a text, a keyword, ...) for the next prompt; false when kind names none.
+bool QueuePickAnswer(const std::string& kind, const std::string& rest) {
+  static const struct {
+    const char* name;
+    kytyp::PickAnswer::Kind kind;
+  } kPicks[] = {{"pick", kytyp::PickAnswer::Point},   {"object", kytyp::PickAnswer::Object},
+                {"text", kytyp::PickAnswer::Text},    {"keyword", kytyp::PickAnswer::Keyword},
+                {"enter", kytyp::PickAnswer::Enter},  {"cancel", kytyp::PickAnswer::Cancel},
+                {"move", kytyp::PickAnswer::Move},    {"print", kytyp::PickAnswer::Print},
+                {"select", kytyp::PickAnswer::Select}};
+  for (const auto& pick : kPicks) {
+    if (kind != pick.name)
+      continue;
+    std::u16string text = Utf8ToUtf16(rest);
+    if (pick.kind == kytyp::PickAnswer::Text || pick.kind == kytyp::PickAnswer::Keyword) {
+      const std::vector<Token> tokens = Tokens(rest);
+      if (tokens.size() != 1)
+        throw ScriptError(std::string("answer ") + pick.name + " needs one word or a quoted text");
+      text = Utf8ToUtf16(tokens[0].text);
+    }
+    const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(pick.kind, text);
+    if (!answer)
+      throw ScriptError("bad answer " + kind + " '" + rest + "'");
+    kytyp::PushPick(*answer);
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
 std::string Session::QueueAnswer(const std::string& args) {
   const auto [kind, rest] = SplitWord(args);
   if (kind == "file") {
@@ -2158,57 +2270,15 @@ std::string Session::QueueAnswer(const std::string& args) {
     return "file";
   }
   if (kind == "box") {
-    static const struct {
-      const char* name;
-      int value;
-    } kButtons[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
-    int value = 0;
-    bool named = false;
-    for (const auto& button : kButtons)
-      if (rest == button.name) {
-        value = button.value;
-        named = true;
-      }
-    if (!named)
-      value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
-    kywin::PushAnswer(kywin::AnswerKind::MessageBox, value);
+    QueueBoxAnswer(rest);
     return "box";
   }
   if (kind == "browse") {
-    // One or more nodes chosen, in order, or none.
-    if (rest == "cancel") {
-      kytyp::PushBrowseAnswer(std::nullopt);
-      return "browse";
-    }
-    const std::vector<Token> tokens = Tokens(rest);
-    if (tokens.empty())
-      throw ScriptError("answer browse needs NODE... or cancel");
-    std::vector<DbId> nodes;
-    for (const Token& token : tokens)
-      nodes.push_back(kytyp::DbIdFromBits(ParseNodeId(token.text)));
-    kytyp::PushBrowseAnswers(nodes);
+    QueueBrowseAnswer(rest);
     return "browse";
   }
   if (kind == "pdm-item") {
-    // "NAME" "DESIGNATION" [FIELD="TEXT"...], or none.
-    if (Trim(rest) == "none") {
-      kytyp::PushFbvItemAnswer(std::nullopt);
-      return "pdm-item";
-    }
-    const std::vector<Token> tokens = Tokens(rest);
-    if (tokens.size() < 2)
-      throw ScriptError("answer pdm-item needs \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...] or none");
-    kytyp::FbvItemAnswer item;
-    item.name = Utf8ToUtf16(tokens[0].text);
-    item.designation = Utf8ToUtf16(tokens[1].text);
-    for (size_t i = 2; i < tokens.size(); ++i) {
-      const size_t equals = tokens[i].text.find('=');
-      if (equals == std::string::npos || equals == 0)
-        throw ScriptError("answer pdm-item: an attribute is FIELD=\"TEXT\", not '" + tokens[i].text + "'");
-      item.attributes.emplace_back(Utf8ToUtf16(tokens[i].text.substr(0, equals)),
-                                   Utf8ToUtf16(tokens[i].text.substr(equals + 1)));
-    }
-    kytyp::PushFbvItemAnswer(item);
+    QueuePdmItemAnswer(rest);
     return "pdm-item";
   }
   if (kind == "material") {
@@ -2262,53 +2332,11 @@ std::string Session::QueueAnswer(const std::string& args) {
     return "measure";
   }
   if (kind == "flange") {
-    // NODE [NODE2] [parts N], or cancel.
-    const std::vector<Token> tokens = Tokens(rest);
-    if (tokens.size() == 1 && tokens[0].text == "cancel") {
-      kytyp::PushFlangeAnswer(std::nullopt);
-      return "flange";
-    }
-    kytyp::FlangeAnswer answer;
-    size_t at = 0;
-    if (tokens.empty() || tokens[0].text == "parts")
-      throw ScriptError("answer flange needs NODE [NODE2] [parts N] or cancel");
-    answer.first = kytyp::DbIdFromBits(ParseNodeId(tokens[at++].text));
-    if (at < tokens.size() && tokens[at].text != "parts")
-      answer.second = kytyp::DbIdFromBits(ParseNodeId(tokens[at++].text));
-    if (at < tokens.size()) {
-      if (tokens[at].text != "parts" || at + 2 != tokens.size())
-        throw ScriptError("answer flange needs NODE [NODE2] [parts N] or cancel");
-      answer.parts = ParseInt32(tokens[at + 1].text, "flange part count");
-      if (answer.parts < 0)
-        throw ScriptError("answer flange: the part count cannot be negative");
-    }
-    kytyp::PushFlangeAnswer(answer);
+    QueueFlangeAnswer(rest);
     return "flange";
   }
-  static const struct {
-    const char* name;
-    kytyp::PickAnswer::Kind kind;
-  } kPicks[] = {{"pick", kytyp::PickAnswer::Point},   {"object", kytyp::PickAnswer::Object},
-                {"text", kytyp::PickAnswer::Text},    {"keyword", kytyp::PickAnswer::Keyword},
-                {"enter", kytyp::PickAnswer::Enter},  {"cancel", kytyp::PickAnswer::Cancel},
-                {"move", kytyp::PickAnswer::Move},    {"print", kytyp::PickAnswer::Print},
-                {"select", kytyp::PickAnswer::Select}};
-  for (const auto& pick : kPicks) {
-    if (kind != pick.name)
-      continue;
-    std::u16string text = Utf8ToUtf16(rest);
-    if (pick.kind == kytyp::PickAnswer::Text || pick.kind == kytyp::PickAnswer::Keyword) {
-      const std::vector<Token> tokens = Tokens(rest);
-      if (tokens.size() != 1)
-        throw ScriptError(std::string("answer ") + pick.name + " needs one word or a quoted text");
-      text = Utf8ToUtf16(tokens[0].text);
-    }
-    const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(pick.kind, text);
-    if (!answer)
-      throw ScriptError("bad answer " + kind + " '" + rest + "'");
-    kytyp::PushPick(*answer);
+  if (QueuePickAnswer(kind, rest))
     return "pick";
-  }
   throw ScriptError(
       "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, print, select, pdm-item, material, "
       "event, edit, flange, measure, browse or file, not '" +

@@ -140,6 +140,15 @@ private:
   bool SheetsMember(DISPID member, const std::vector<VARIANT*>& args, VARIANT& out);
   bool WorksheetMember(DISPID member, const std::vector<VARIANT*>& args, VARIANT& out);
   bool RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>& args, VARIANT* put, VARIANT& out);
+  // The steps of RangeMember.
+  Object* SubRange(const Area& area);
+  std::pair<int, int> RangeCorner(const VARIANT* v, bool last);
+  template <class APPLY> void EachCell(APPLY&& apply);
+  void RangeOfCorners(const std::vector<VARIANT*>& args, VARIANT& out);
+  bool RangeValue(bool putting, VARIANT* put, VARIANT& out);
+  bool PutFormulaR1C1(bool putting, VARIANT* put);
+  void AutoFitColumns(VARIANT& out);
+  void MergeCells();
   bool FontMember(DISPID member, WORD flags, VARIANT* put, VARIANT& out);
 
   std::atomic<ULONG> m_refs{1};
@@ -571,54 +580,151 @@ bool Object::WorksheetMember(DISPID member, const std::vector<VARIANT*>& args, V
   }
 }
 
-bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>& args, VARIANT* put, VARIANT& out) {
-  const bool putting = put && (flags & DISPATCH_PROPERTYPUT);
-  auto subRange = [&](const Area& area) {
-    Object* range = new Object(Kind::Range, m_app);
-    range->m_book = m_book, range->m_sheet = m_sheet, range->m_area = area;
-    return range;
-  };
-  // A corner given as an address (relative to this range) or as a range.
-  auto corner = [&](const VARIANT* v, bool last) {
-    const VARIANT& d = Deref(v);
-    if (!Missing(v) && d.vt == VT_DISPATCH && d.pdispVal) {
-      const Object* other = static_cast<const Object*>(d.pdispVal);
-      if (other->m_kind != Kind::Range || other->m_sheet != m_sheet)
-        throw Raise{DISP_E_EXCEPTION};
-      return std::pair<int, int>(last ? other->m_area.lastRow : other->m_area.firstRow,
-                                 last ? other->m_area.lastColumn : other->m_area.firstColumn);
-    }
-    int row = 0, column = 0;
-    if (!ParseCellName(String(v), row, column))
+// A range of this range's sheet.
+Object* Object::SubRange(const Area& area) {
+  Object* range = new Object(Kind::Range, m_app);
+  range->m_book = m_book, range->m_sheet = m_sheet, range->m_area = area;
+  return range;
+}
+
+// A corner given as an address (relative to this range) or as a range.
+std::pair<int, int> Object::RangeCorner(const VARIANT* v, bool last) {
+  const VARIANT& d = Deref(v);
+  if (!Missing(v) && d.vt == VT_DISPATCH && d.pdispVal) {
+    const Object* other = static_cast<const Object*>(d.pdispVal);
+    if (other->m_kind != Kind::Range || other->m_sheet != m_sheet)
       throw Raise{DISP_E_EXCEPTION};
-    row += m_area.firstRow - 1, column += m_area.firstColumn - 1;
-    if (row > kMaxRows || column > kMaxColumns)
-      throw Raise{DISP_E_EXCEPTION};
-    return std::pair<int, int>(row, column);
-  };
-  Cell* first = nullptr;
-  auto firstCell = [&]() -> Cell& {
-    if (!first)
-      first = &m_sheet->At(m_area.firstRow, m_area.firstColumn);
-    return *first;
-  };
-  // The cells a format or value put reaches; a whole sheet or column is refused.
-  auto eachCell = [&](auto&& apply) {
-    if (m_area.Size() > 100000)
-      throw Raise{DISP_E_EXCEPTION};
-    for (int r = m_area.firstRow; r <= m_area.lastRow; ++r)
-      for (int c = m_area.firstColumn; c <= m_area.lastColumn; ++c)
-        apply(m_sheet->At(r, c));
-  };
-  switch (member) {
-  case kRange: {
-    const auto a = corner(Arg(args, 0), false);
-    const auto b = Missing(Arg(args, 1)) ? corner(Arg(args, 0), true) : corner(Arg(args, 1), true);
-    Area area{std::min(a.first, b.first), std::min(a.second, b.second), std::max(a.first, b.first),
-              std::max(a.second, b.second)};
-    SetObject(out, subRange(area));
+    return std::pair<int, int>(last ? other->m_area.lastRow : other->m_area.firstRow,
+                               last ? other->m_area.lastColumn : other->m_area.firstColumn);
+  }
+  int row = 0, column = 0;
+  if (!ParseCellName(String(v), row, column))
+    throw Raise{DISP_E_EXCEPTION};
+  row += m_area.firstRow - 1, column += m_area.firstColumn - 1;
+  if (row > kMaxRows || column > kMaxColumns)
+    throw Raise{DISP_E_EXCEPTION};
+  return std::pair<int, int>(row, column);
+}
+
+// The cells a format or value put reaches; a whole sheet or column is refused.
+template <class APPLY> void Object::EachCell(APPLY&& apply) {
+  if (m_area.Size() > 100000)
+    throw Raise{DISP_E_EXCEPTION};
+  for (int r = m_area.firstRow; r <= m_area.lastRow; ++r)
+    for (int c = m_area.firstColumn; c <= m_area.lastColumn; ++c)
+      apply(m_sheet->At(r, c));
+}
+
+void Object::RangeOfCorners(const std::vector<VARIANT*>& args, VARIANT& out) {
+  const auto a = RangeCorner(Arg(args, 0), false);
+  const auto b = Missing(Arg(args, 1)) ? RangeCorner(Arg(args, 0), true) : RangeCorner(Arg(args, 1), true);
+  Area area{std::min(a.first, b.first), std::min(a.second, b.second), std::max(a.first, b.first),
+            std::max(a.second, b.second)};
+  SetObject(out, SubRange(area));
+}
+
+bool Object::RangeValue(bool putting, VARIANT* put, VARIANT& out) {
+  const Merge* merge = m_sheet->MergeAt(m_area.firstRow, m_area.firstColumn);
+  const bool isMerge = merge && merge->firstRow == m_area.firstRow && merge->firstColumn == m_area.firstColumn &&
+                       merge->lastRow == m_area.lastRow && merge->lastColumn == m_area.lastColumn;
+  if (putting) {
+    if (m_area.Size() == 1 || isMerge)
+      PutValue(m_sheet->At(m_area.firstRow, m_area.firstColumn), Deref(put));
+    else
+      EachCell([&](Cell& cell) { PutValue(cell, Deref(put)); });
     return true;
   }
+  if (m_area.Size() == 1) {
+    CellValue(m_sheet->Find(m_area.firstRow, m_area.firstColumn), out);
+    return true;
+  }
+  if (m_area.Size() > 100000)
+    throw Raise{DISP_E_EXCEPTION};
+  SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(m_area.lastRow - m_area.firstRow + 1), 1},
+                              {static_cast<ULONG>(m_area.lastColumn - m_area.firstColumn + 1), 1}};
+  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  if (!array)
+    throw Raise{E_OUTOFMEMORY};
+  for (int r = m_area.firstRow; r <= m_area.lastRow; ++r)
+    for (int c = m_area.firstColumn; c <= m_area.lastColumn; ++c) {
+      VARIANT item;
+      VariantInit(&item);
+      CellValue(m_sheet->Find(r, c), item);
+      LONG at[2] = {r - m_area.firstRow + 1, c - m_area.firstColumn + 1};
+      SafeArrayPutElement(array, at, &item);
+      VariantClear(&item);
+    }
+  out.vt = VT_ARRAY | VT_VARIANT;
+  out.parray = array;
+  return true;
+}
+
+bool Object::PutFormulaR1C1(bool putting, VARIANT* put) {
+  if (!putting)
+    return false;
+  const std::u16string text = String(put);
+  Cell& cell = m_sheet->At(m_area.firstRow, m_area.firstColumn);
+  if (!text.empty() && text[0] == u'\'') {
+    cell.runs.clear();
+    cell.kind = text.size() > 1 ? Cell::Text : Cell::Empty;
+    cell.text = text.substr(1);
+  } else {
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = const_cast<BSTR>(put->vt == VT_BSTR ? put->bstrVal : Deref(put).bstrVal);
+    PutValue(cell, v);
+  }
+  return true;
+}
+
+void Object::AutoFitColumns(VARIANT& out) {
+  if (!m_wholeColumns)
+    throw Raise{DISP_E_EXCEPTION}; // only whole columns are fitted
+  for (int c = m_area.firstColumn; c <= m_area.lastColumn; ++c) {
+    double widest = 0;
+    for (const auto& [at, cell] : m_sheet->cells)
+      if (at.second == c && cell.kind != Cell::Empty) {
+        std::u16string shown = cell.text;
+        if (cell.kind == Cell::Number) {
+          char buffer[32];
+          std::snprintf(buffer, sizeof buffer, "%.15g", cell.number);
+          shown = Utf8To16(buffer);
+        }
+        widest = std::max(widest, TextWidthPoints(shown, cell.font));
+      }
+    if (widest > 0)
+      m_sheet->columnWidths[c] = std::min(255.0, widest / kPointsPerWidthUnit);
+  }
+  SetBool(out, true);
+}
+
+void Object::MergeCells() {
+  if (m_area.Size() > 100000)
+    throw Raise{DISP_E_EXCEPTION};
+  if (m_area.Size() == 1)
+    return;
+  auto& merges = m_sheet->merges;
+  merges.erase(std::remove_if(merges.begin(), merges.end(),
+                              [&](const Merge& m) {
+                                return !(m.lastRow < m_area.firstRow || m.firstRow > m_area.lastRow ||
+                                         m.lastColumn < m_area.firstColumn || m.firstColumn > m_area.lastColumn);
+                              }),
+               merges.end());
+  // Only the first cell keeps its value, as the application does.
+  for (auto& [at, cell] : m_sheet->cells)
+    if (at.first >= m_area.firstRow && at.first <= m_area.lastRow && at.second >= m_area.firstColumn &&
+        at.second <= m_area.lastColumn && (at.first != m_area.firstRow || at.second != m_area.firstColumn)) {
+      cell.kind = Cell::Empty;
+      cell.text.clear();
+      cell.runs.clear();
+    }
+  merges.push_back({m_area.firstRow, m_area.firstColumn, m_area.lastRow, m_area.lastColumn});
+}
+
+bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>& args, VARIANT* put, VARIANT& out) {
+  const bool putting = put && (flags & DISPATCH_PROPERTYPUT);
+  switch (member) {
+  case kRange: RangeOfCorners(args, out); return true;
   case kItem: {
     const long row = m_area.firstRow - 1 + Int(Arg(args, 0));
     const long column = Missing(Arg(args, 1)) ? m_area.firstColumn : m_area.firstColumn - 1 + Int(Arg(args, 1));
@@ -629,73 +735,23 @@ bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>&
       PutValue(m_sheet->At(area.firstRow, area.firstColumn), Deref(put));
       return true;
     }
-    SetObject(out, subRange(area));
+    SetObject(out, SubRange(area));
     return true;
   }
   case kMergeArea: {
     const Merge* merge = m_sheet->MergeAt(m_area.firstRow, m_area.firstColumn);
     if (merge && m_area.Size() == 1)
-      SetObject(out, subRange({merge->firstRow, merge->firstColumn, merge->lastRow, merge->lastColumn}));
+      SetObject(out, SubRange({merge->firstRow, merge->firstColumn, merge->lastRow, merge->lastColumn}));
     else
-      SetObject(out, subRange(m_area));
+      SetObject(out, SubRange(m_area));
     return true;
   }
-  case kValue: {
-    const Merge* merge = m_sheet->MergeAt(m_area.firstRow, m_area.firstColumn);
-    const bool isMerge = merge && merge->firstRow == m_area.firstRow && merge->firstColumn == m_area.firstColumn &&
-                         merge->lastRow == m_area.lastRow && merge->lastColumn == m_area.lastColumn;
-    if (putting) {
-      if (m_area.Size() == 1 || isMerge)
-        PutValue(firstCell(), Deref(put));
-      else
-        eachCell([&](Cell& cell) { PutValue(cell, Deref(put)); });
-      return true;
-    }
-    if (m_area.Size() == 1) {
-      CellValue(m_sheet->Find(m_area.firstRow, m_area.firstColumn), out);
-      return true;
-    }
-    if (m_area.Size() > 100000)
-      throw Raise{DISP_E_EXCEPTION};
-    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(m_area.lastRow - m_area.firstRow + 1), 1},
-                                {static_cast<ULONG>(m_area.lastColumn - m_area.firstColumn + 1), 1}};
-    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-    if (!array)
-      throw Raise{E_OUTOFMEMORY};
-    for (int r = m_area.firstRow; r <= m_area.lastRow; ++r)
-      for (int c = m_area.firstColumn; c <= m_area.lastColumn; ++c) {
-        VARIANT item;
-        VariantInit(&item);
-        CellValue(m_sheet->Find(r, c), item);
-        LONG at[2] = {r - m_area.firstRow + 1, c - m_area.firstColumn + 1};
-        SafeArrayPutElement(array, at, &item);
-        VariantClear(&item);
-      }
-    out.vt = VT_ARRAY | VT_VARIANT;
-    out.parray = array;
-    return true;
-  }
-  case kFormulaR1C1: {
-    if (!putting)
-      return false;
-    const std::u16string text = String(put);
-    Cell& cell = firstCell();
-    if (!text.empty() && text[0] == u'\'') {
-      cell.runs.clear();
-      cell.kind = text.size() > 1 ? Cell::Text : Cell::Empty;
-      cell.text = text.substr(1);
-    } else {
-      VARIANT v;
-      v.vt = VT_BSTR;
-      v.bstrVal = const_cast<BSTR>(put->vt == VT_BSTR ? put->bstrVal : Deref(put).bstrVal);
-      PutValue(cell, v);
-    }
-    return true;
-  }
+  case kValue: return RangeValue(putting, put, out);
+  case kFormulaR1C1: return PutFormulaR1C1(putting, put);
   case kNumberFormat:
     if (putting) {
       const std::u16string format = String(put);
-      eachCell([&](Cell& cell) { cell.numberFormat = format; });
+      EachCell([&](Cell& cell) { cell.numberFormat = format; });
     } else {
       const Cell* cell = m_sheet->Find(m_area.firstRow, m_area.firstColumn);
       SetText(out, cell && !cell->numberFormat.empty() ? cell->numberFormat : u"General");
@@ -706,7 +762,7 @@ bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>&
       const long align = Int(put);
       if (align != 1 && align != -4108 && align != -4131 && align != -4152)
         throw Raise{E_INVALIDARG};
-      eachCell([&](Cell& cell) { cell.horizontalAlignment = align == 1 ? 0 : static_cast<int>(align); });
+      EachCell([&](Cell& cell) { cell.horizontalAlignment = align == 1 ? 0 : static_cast<int>(align); });
     } else {
       const Cell* cell = m_sheet->Find(m_area.firstRow, m_area.firstColumn);
       SetLong(out, cell && cell->horizontalAlignment ? cell->horizontalAlignment : 1);
@@ -719,7 +775,7 @@ bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>&
       const long indent = Int(put);
       if (indent < 0 || indent > 15)
         throw Raise{E_INVALIDARG};
-      eachCell([&](Cell& cell) { cell.indent = static_cast<int>(indent); });
+      EachCell([&](Cell& cell) { cell.indent = static_cast<int>(indent); });
     }
     return true;
   case kColumnWidth:
@@ -734,32 +790,12 @@ bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>&
     }
     return true;
   case kColumns: {
-    Object* columns = subRange({1, m_area.firstColumn, kMaxRows, m_area.lastColumn});
+    Object* columns = SubRange({1, m_area.firstColumn, kMaxRows, m_area.lastColumn});
     columns->m_wholeColumns = true;
     SetObject(out, columns);
     return true;
   }
-  case kAutoFit: {
-    if (!m_wholeColumns)
-      throw Raise{DISP_E_EXCEPTION}; // only whole columns are fitted
-    for (int c = m_area.firstColumn; c <= m_area.lastColumn; ++c) {
-      double widest = 0;
-      for (const auto& [at, cell] : m_sheet->cells)
-        if (at.second == c && cell.kind != Cell::Empty) {
-          std::u16string shown = cell.text;
-          if (cell.kind == Cell::Number) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.15g", cell.number);
-            shown = Utf8To16(buffer);
-          }
-          widest = std::max(widest, TextWidthPoints(shown, cell.font));
-        }
-      if (widest > 0)
-        m_sheet->columnWidths[c] = std::min(255.0, widest / kPointsPerWidthUnit);
-    }
-    SetBool(out, true);
-    return true;
-  }
+  case kAutoFit: AutoFitColumns(out); return true;
   case kWidth: {
     if (m_area.lastColumn - m_area.firstColumn > kMaxColumns)
       throw Raise{DISP_E_EXCEPTION};
@@ -769,29 +805,7 @@ bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>&
     SetReal(out, points);
     return true;
   }
-  case kMerge: {
-    if (m_area.Size() > 100000)
-      throw Raise{DISP_E_EXCEPTION};
-    if (m_area.Size() == 1)
-      return true;
-    auto& merges = m_sheet->merges;
-    merges.erase(std::remove_if(merges.begin(), merges.end(),
-                                [&](const Merge& m) {
-                                  return !(m.lastRow < m_area.firstRow || m.firstRow > m_area.lastRow ||
-                                           m.lastColumn < m_area.firstColumn || m.firstColumn > m_area.lastColumn);
-                                }),
-                 merges.end());
-    // Only the first cell keeps its value, as the application does.
-    for (auto& [at, cell] : m_sheet->cells)
-      if (at.first >= m_area.firstRow && at.first <= m_area.lastRow && at.second >= m_area.firstColumn &&
-          at.second <= m_area.lastColumn && (at.first != m_area.firstRow || at.second != m_area.firstColumn)) {
-        cell.kind = Cell::Empty;
-        cell.text.clear();
-        cell.runs.clear();
-      }
-    merges.push_back({m_area.firstRow, m_area.firstColumn, m_area.lastRow, m_area.lastColumn});
-    return true;
-  }
+  case kMerge: MergeCells(); return true;
   case kBorders: {
     Object* borders = new Object(Kind::Borders, m_app);
     borders->m_sheet = m_sheet, borders->m_area = m_area;

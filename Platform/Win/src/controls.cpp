@@ -266,6 +266,170 @@ bool EditReplace(HWND hwnd, std::u16string_view insert, bool saveUndo, bool byUs
   return true;
 }
 
+LRESULT EditSetSel(EditState* s, int length, WPARAM wParam, LPARAM lParam) {
+  int a = static_cast<int>(static_cast<INT_PTR>(wParam)), b = static_cast<int>(lParam);
+  if (a == -1) {
+    s->selStart = s->selEnd = std::clamp(s->selEnd, 0, length); // deselects
+    return 0;
+  }
+  if (b < 0 || b > length)
+    b = length;
+  a = std::clamp(a, 0, length);
+  s->selStart = std::min(a, b);
+  s->selEnd = std::max(a, b);
+  s->typing = false;
+  return 0;
+}
+
+LRESULT EditLineIndex(const Window* w, WPARAM wParam) {
+  int line = static_cast<int>(static_cast<INT_PTR>(wParam));
+  if (line < 0)
+    return 0;
+  size_t at = 0;
+  for (int i = 0; i < line; ++i) {
+    at = w->text.find(u'\n', at);
+    if (at == std::u16string::npos)
+      return -1;
+    ++at;
+  }
+  return static_cast<LRESULT>(at);
+}
+
+LRESULT EditLineLength(const Window* w, int length, WPARAM wParam) {
+  if (!(w->style & ES_MULTILINE))
+    return length;
+  const size_t start = w->text.rfind(u'\n', wParam ? static_cast<size_t>(wParam) - 1 : 0);
+  const size_t from = (start == std::u16string::npos || wParam == 0) ? 0 : start + 1;
+  size_t end = w->text.find(u'\n', from);
+  if (end == std::u16string::npos)
+    end = w->text.size();
+  if (end > from && w->text[end - 1] == u'\r')
+    --end;
+  return static_cast<LRESULT>(end - from);
+}
+
+LRESULT EditGetLine(const Window* w, WPARAM wParam, LPARAM lParam) {
+  // The buffer's first WORD gives its size; the line is copied without a terminator.
+  auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+  if (!buffer)
+    return 0;
+  WORD size;
+  std::memcpy(&size, buffer, sizeof size);
+  size_t from = 0;
+  for (WPARAM i = 0; i < wParam; ++i) {
+    from = w->text.find(u'\n', from);
+    if (from == std::u16string::npos)
+      return 0;
+    ++from;
+  }
+  size_t end = w->text.find(u'\n', from);
+  if (end == std::u16string::npos)
+    end = w->text.size();
+  if (end > from && w->text[end - 1] == u'\r')
+    --end;
+  const size_t n = std::min<size_t>(end - from, size);
+  std::copy_n(w->text.data() + from, n, buffer);
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT EditChar(HWND hwnd, const Window* w, EditState* s, int length, bool readOnly, WPARAM wParam) {
+  const char16_t c = static_cast<char16_t>(wParam);
+  if (c == 1) { // Ctrl+A
+    s->selStart = 0;
+    s->selEnd = length;
+    return 0;
+  }
+  if (c == 3)
+    return SendMessageW(hwnd, WM_COPY, 0, 0);
+  if (c == 0x16)
+    return SendMessageW(hwnd, WM_PASTE, 0, 0);
+  if (c == 0x18)
+    return SendMessageW(hwnd, WM_CUT, 0, 0);
+  if (c == 0x1A)
+    return SendMessageW(hwnd, WM_UNDO, 0, 0);
+  if (readOnly) {
+    MessageBeep(0);
+    return 0;
+  }
+  if (c == 8) {
+    if (s->selStart == s->selEnd && s->selStart > 0)
+      --s->selStart;
+    if (s->selStart != s->selEnd)
+      EditReplace(hwnd, u"", true, true);
+    s->typing = false;
+    return 0;
+  }
+  if (c == u'\r' && (w->style & ES_MULTILINE)) {
+    EditReplace(hwnd, u"\r\n", true, true);
+    return 0;
+  }
+  if (c < 0x20)
+    return 0;
+  if ((w->style & ES_NUMBER) && (c < u'0' || c > u'9')) {
+    MessageBeep(0);
+    Log(u"refused char in number edit " + Describe(hwnd));
+    return 0;
+  }
+  const bool newRun = !s->typing;
+  s->typing = true;
+  EditReplace(hwnd, std::u16string_view(&c, 1), newRun, true);
+  return 0;
+}
+
+LRESULT EditKeyDown(HWND hwnd, EditState* s, UINT msg, int length, bool readOnly, WPARAM wParam, LPARAM lParam) {
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  // The clipboard keys of the edit control besides Ctrl+C, Ctrl+V and Ctrl+X.
+  if (wParam == VK_INSERT && (shift || GetKeyState(VK_CONTROL) < 0))
+    return SendMessageW(hwnd, shift ? WM_PASTE : WM_COPY, 0, 0);
+  if (wParam == VK_DELETE && shift)
+    return SendMessageW(hwnd, WM_CUT, 0, 0);
+  int caret = s->selEnd;
+  switch (wParam) {
+  case VK_DELETE:
+    if (readOnly)
+      return 0;
+    if (s->selStart == s->selEnd && s->selEnd < length)
+      ++s->selEnd;
+    if (s->selStart != s->selEnd)
+      EditReplace(hwnd, u"", true, true);
+    s->typing = false;
+    return 0;
+  case VK_LEFT: caret = std::max(0, caret - 1); break;
+  case VK_RIGHT: caret = std::min(length, caret + 1); break;
+  case VK_HOME: caret = 0; break;
+  case VK_END: caret = length; break;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  s->typing = false;
+  if (shift)
+    s->selEnd = caret;
+  else
+    s->selStart = s->selEnd = caret;
+  return 0;
+}
+
+LRESULT EditClipboard(HWND hwnd, const Window* w, const EditState* s, UINT msg, bool readOnly) {
+  const int a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
+  if (a == b)
+    return 0;
+  if (msg != WM_CLEAR)
+    ClipboardSetText(std::u16string_view(w->text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
+  if (msg != WM_COPY && !readOnly)
+    EditReplace(hwnd, u"", true, false);
+  return 0;
+}
+
+LRESULT EditPaste(HWND hwnd, const Window* w, EditState* s, bool readOnly) {
+  std::u16string text;
+  if (readOnly || !ClipboardText(text))
+    return 0;
+  if (!(w->style & ES_MULTILINE))
+    text = text.substr(0, text.find_first_of(u"\r\n"));
+  s->typing = false;
+  EditReplace(hwnd, text, true, false);
+  return 0;
+}
+
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   EditState* s = State<EditState>(hwnd);
   Window* w = FindWin(hwnd);
@@ -296,20 +460,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       *reinterpret_cast<DWORD*>(lParam) = b;
     return a > 0xFFFF || b > 0xFFFF ? -1 : MAKELONG(a, b);
   }
-  case EM_SETSEL: {
-    int a = static_cast<int>(static_cast<INT_PTR>(wParam)), b = static_cast<int>(lParam);
-    if (a == -1) {
-      s->selStart = s->selEnd = std::clamp(s->selEnd, 0, length); // deselects
-      return 0;
-    }
-    if (b < 0 || b > length)
-      b = length;
-    a = std::clamp(a, 0, length);
-    s->selStart = std::min(a, b);
-    s->selEnd = std::max(a, b);
-    s->typing = false;
-    return 0;
-  }
+  case EM_SETSEL: return EditSetSel(s, length, wParam, lParam);
   case EM_REPLACESEL:
     s->typing = false;
     EditReplace(hwnd, View(reinterpret_cast<LPCWSTR>(lParam)), wParam != 0, false);
@@ -341,60 +492,15 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   case EM_GETMODIFY: return s->modified;
   case EM_SETMODIFY: s->modified = wParam != 0; return 0;
   case EM_GETLINECOUNT: return static_cast<LRESULT>(std::count(w->text.begin(), w->text.end(), u'\n')) + 1;
-  case EM_LINEINDEX: {
-    int line = static_cast<int>(static_cast<INT_PTR>(wParam));
-    if (line < 0)
-      return 0;
-    size_t at = 0;
-    for (int i = 0; i < line; ++i) {
-      at = w->text.find(u'\n', at);
-      if (at == std::u16string::npos)
-        return -1;
-      ++at;
-    }
-    return static_cast<LRESULT>(at);
-  }
+  case EM_LINEINDEX: return EditLineIndex(w, wParam);
   case EM_LINEFROMCHAR: {
     const size_t at = std::min<size_t>(
         static_cast<size_t>(wParam == static_cast<WPARAM>(-1) ? s->selStart : static_cast<int>(wParam)),
         w->text.size());
     return std::count(w->text.begin(), w->text.begin() + static_cast<long>(at), u'\n');
   }
-  case EM_LINELENGTH: {
-    if (!(w->style & ES_MULTILINE))
-      return length;
-    const size_t start = w->text.rfind(u'\n', wParam ? static_cast<size_t>(wParam) - 1 : 0);
-    const size_t from = (start == std::u16string::npos || wParam == 0) ? 0 : start + 1;
-    size_t end = w->text.find(u'\n', from);
-    if (end == std::u16string::npos)
-      end = w->text.size();
-    if (end > from && w->text[end - 1] == u'\r')
-      --end;
-    return static_cast<LRESULT>(end - from);
-  }
-  case EM_GETLINE: {
-    // The buffer's first WORD gives its size; the line is copied without a terminator.
-    auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-    if (!buffer)
-      return 0;
-    WORD size;
-    std::memcpy(&size, buffer, sizeof size);
-    size_t from = 0;
-    for (WPARAM i = 0; i < wParam; ++i) {
-      from = w->text.find(u'\n', from);
-      if (from == std::u16string::npos)
-        return 0;
-      ++from;
-    }
-    size_t end = w->text.find(u'\n', from);
-    if (end == std::u16string::npos)
-      end = w->text.size();
-    if (end > from && w->text[end - 1] == u'\r')
-      --end;
-    const size_t n = std::min<size_t>(end - from, size);
-    std::copy_n(w->text.data() + from, n, buffer);
-    return static_cast<LRESULT>(n);
-  }
+  case EM_LINELENGTH: return EditLineLength(w, length, wParam);
+  case EM_GETLINE: return EditGetLine(w, wParam, lParam);
   case EM_SETMARGINS:
     if (wParam & EC_LEFTMARGIN)
       s->margins[0] = LOWORD(lParam);
@@ -403,102 +509,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   case EM_GETMARGINS: return MAKELONG(s->margins[0], s->margins[1]);
   case EM_SCROLLCARET: return TRUE;
-  case WM_CHAR: {
-    const char16_t c = static_cast<char16_t>(wParam);
-    if (c == 1) { // Ctrl+A
-      s->selStart = 0;
-      s->selEnd = length;
-      return 0;
-    }
-    if (c == 3)
-      return SendMessageW(hwnd, WM_COPY, 0, 0);
-    if (c == 0x16)
-      return SendMessageW(hwnd, WM_PASTE, 0, 0);
-    if (c == 0x18)
-      return SendMessageW(hwnd, WM_CUT, 0, 0);
-    if (c == 0x1A)
-      return SendMessageW(hwnd, WM_UNDO, 0, 0);
-    if (readOnly) {
-      MessageBeep(0);
-      return 0;
-    }
-    if (c == 8) {
-      if (s->selStart == s->selEnd && s->selStart > 0)
-        --s->selStart;
-      if (s->selStart != s->selEnd)
-        EditReplace(hwnd, u"", true, true);
-      s->typing = false;
-      return 0;
-    }
-    if (c == u'\r' && (w->style & ES_MULTILINE)) {
-      EditReplace(hwnd, u"\r\n", true, true);
-      return 0;
-    }
-    if (c < 0x20)
-      return 0;
-    if ((w->style & ES_NUMBER) && (c < u'0' || c > u'9')) {
-      MessageBeep(0);
-      Log(u"refused char in number edit " + Describe(hwnd));
-      return 0;
-    }
-    const bool newRun = !s->typing;
-    s->typing = true;
-    EditReplace(hwnd, std::u16string_view(&c, 1), newRun, true);
-    return 0;
-  }
-  case WM_KEYDOWN: {
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    // The clipboard keys of the edit control besides Ctrl+C, Ctrl+V and Ctrl+X.
-    if (wParam == VK_INSERT && (shift || GetKeyState(VK_CONTROL) < 0))
-      return SendMessageW(hwnd, shift ? WM_PASTE : WM_COPY, 0, 0);
-    if (wParam == VK_DELETE && shift)
-      return SendMessageW(hwnd, WM_CUT, 0, 0);
-    int caret = s->selEnd;
-    switch (wParam) {
-    case VK_DELETE:
-      if (readOnly)
-        return 0;
-      if (s->selStart == s->selEnd && s->selEnd < length)
-        ++s->selEnd;
-      if (s->selStart != s->selEnd)
-        EditReplace(hwnd, u"", true, true);
-      s->typing = false;
-      return 0;
-    case VK_LEFT: caret = std::max(0, caret - 1); break;
-    case VK_RIGHT: caret = std::min(length, caret + 1); break;
-    case VK_HOME: caret = 0; break;
-    case VK_END: caret = length; break;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    s->typing = false;
-    if (shift)
-      s->selEnd = caret;
-    else
-      s->selStart = s->selEnd = caret;
-    return 0;
-  }
+  case WM_CHAR: return EditChar(hwnd, w, s, length, readOnly, wParam);
+  case WM_KEYDOWN: return EditKeyDown(hwnd, s, msg, length, readOnly, wParam, lParam);
   case WM_COPY:
   case WM_CUT:
-  case WM_CLEAR: {
-    const int a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
-    if (a == b)
-      return 0;
-    if (msg != WM_CLEAR)
-      ClipboardSetText(std::u16string_view(w->text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
-    if (msg != WM_COPY && !readOnly)
-      EditReplace(hwnd, u"", true, false);
-    return 0;
-  }
-  case WM_PASTE: {
-    std::u16string text;
-    if (readOnly || !ClipboardText(text))
-      return 0;
-    if (!(w->style & ES_MULTILINE))
-      text = text.substr(0, text.find_first_of(u"\r\n"));
-    s->typing = false;
-    EditReplace(hwnd, text, true, false);
-    return 0;
-  }
+  case WM_CLEAR: return EditClipboard(hwnd, w, s, msg, readOnly);
+  case WM_PASTE: return EditPaste(hwnd, w, s, readOnly);
   case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
   case WM_SETFOCUS: NotifyCommand(hwnd, EN_SETFOCUS); return 0;
   case WM_KILLFOCUS:
@@ -787,6 +803,142 @@ void ComboSelect(HWND hwnd, int index, bool byUser) {
     NotifyCommand(hwnd, CBN_SELCHANGE);
 }
 
+LRESULT ComboAddString(const Window* w, ComboState* s, int count, LPARAM lParam) {
+  Item item{std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)))};
+  if (w->style & CBS_SORT) {
+    const int index = InsertSorted(s->items, std::move(item));
+    if (s->sel >= index) // the selection stays on its item
+      ++s->sel;
+    return index;
+  }
+  s->items.push_back(std::move(item));
+  return count;
+}
+
+LRESULT ComboSetEditSel(HWND hwnd, const Window* w, ComboState* s, LPARAM lParam) {
+  if (ComboType(hwnd) == CBS_DROPDOWNLIST)
+    return CB_ERR;
+  // -1 as the start takes the selection away (the caret stays), -1 as the end runs to the end.
+  const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
+  const int start = static_cast<short>(LOWORD(lParam)), end = static_cast<short>(HIWORD(lParam));
+  if (start == -1) {
+    const size_t caret = EditSelection(s, static_cast<size_t>(length)).second;
+    SetEditSelection(s, caret, caret);
+    return TRUE;
+  }
+  int a = std::clamp(start, 0, length), b = end < 0 ? length : std::clamp(end, 0, length);
+  if (a > b)
+    std::swap(a, b);
+  SetEditSelection(s, static_cast<size_t>(a), static_cast<size_t>(b));
+  return TRUE;
+}
+
+LRESULT ComboSetText(HWND hwnd, Window* w, ComboState* s, LPARAM lParam) {
+  std::u16string_view text = View(reinterpret_cast<LPCWSTR>(lParam));
+  if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
+    const int i = Find(s->items, -1, text, false);
+    if (i < 0)
+      return CB_ERR;
+    ComboSelect(hwnd, i, false);
+    return TRUE;
+  }
+  w->text = std::u16string(text);
+  s->sel = Find(s->items, -1, text, true);
+  // The caret after the new text, as after the user typed it.
+  SetEditSelection(s, w->text.size(), w->text.size());
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT ComboChar(HWND hwnd, Window* w, ComboState* s, WPARAM wParam) {
+  const char16_t c = static_cast<char16_t>(wParam);
+  if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
+    // A typed letter selects the next item starting with it.
+    if (c < 0x20)
+      return 0;
+    const int i = Find(s->items, s->sel, std::u16string_view(&c, 1), false);
+    if (i >= 0 && i != s->sel)
+      ComboSelect(hwnd, i, true);
+    return 0;
+  }
+  // The edit field: a character replaces the selection, Backspace takes it or the character
+  // before the caret.
+  const size_t length = w->text.size();
+  auto [a, b] = EditSelection(s, length);
+  if (c == 8) {
+    if (a == b && a > 0)
+      --a;
+    if (a == b)
+      return 0;
+    w->text.erase(a, b - a);
+  } else if (c >= 0x20) {
+    if (s->limit > 0 && static_cast<int>(length - (b - a)) >= s->limit) {
+      MessageBeep(0);
+      return 0;
+    }
+    w->text.replace(a, b - a, 1, c);
+    ++a;
+  } else {
+    return 0;
+  }
+  SetEditSelection(s, a, a);
+  s->sel = -1;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NotifyCommand(hwnd, CBN_EDITUPDATE);
+  NotifyCommand(hwnd, CBN_EDITCHANGE);
+  return 0;
+}
+
+LRESULT ComboKeyDown(HWND hwnd, Window* w, ComboState* s, UINT msg, int count, WPARAM wParam, LPARAM lParam) {
+  // The user opens and closes the list: F4, Alt+Down or Alt+Up, Down with the extended
+  // interface; Enter and Escape close an open one.
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP)) ||
+      (s->extendedUi && !s->dropped && wParam == VK_DOWN)) {
+    SendMessageW(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+    return 0;
+  }
+  if (s->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+    SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+    return 0;
+  }
+  if (ComboType(hwnd) != CBS_DROPDOWNLIST && wParam == VK_DELETE) {
+    const size_t length = w->text.size();
+    auto [a, b] = EditSelection(s, length);
+    if (a == b && b < length)
+      ++b;
+    if (a == b)
+      return 0;
+    w->text.erase(a, b - a);
+    SetEditSelection(s, a, a);
+    s->sel = -1;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyCommand(hwnd, CBN_EDITUPDATE);
+    NotifyCommand(hwnd, CBN_EDITCHANGE);
+    return 0;
+  }
+  if (ComboType(hwnd) != CBS_DROPDOWNLIST &&
+      (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END)) {
+    const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
+    const auto [start, end] = EditSelection(s, static_cast<size_t>(length));
+    int caret = static_cast<int>(end);
+    caret = wParam == VK_LEFT    ? std::max(caret - 1, 0)
+            : wParam == VK_RIGHT ? std::min(caret + 1, length)
+            : wParam == VK_HOME  ? 0
+                                 : length;
+    const int anchor = GetKeyState(VK_SHIFT) < 0 ? static_cast<int>(start) : caret;
+    SetEditSelection(s, static_cast<size_t>(std::min(anchor, caret)), static_cast<size_t>(std::max(anchor, caret)));
+    return 0;
+  }
+  if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0) {
+    const int i = std::clamp(s->sel + (wParam == VK_DOWN ? 1 : -1), 0, count - 1);
+    if (i != s->sel)
+      ComboSelect(hwnd, i, true);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ComboState* s = State<ComboState>(hwnd);
   Window* w = FindWin(hwnd);
@@ -795,17 +947,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const int count = static_cast<int>(s->items.size());
   auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<INT_PTR>(i) < count; };
   switch (msg) {
-  case CB_ADDSTRING: {
-    Item item{std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)))};
-    if (w->style & CBS_SORT) {
-      const int index = InsertSorted(s->items, std::move(item));
-      if (s->sel >= index) // the selection stays on its item
-        ++s->sel;
-      return index;
-    }
-    s->items.push_back(std::move(item));
-    return count;
-  }
+  case CB_ADDSTRING: return ComboAddString(w, s, count, lParam);
   case CB_INSERTSTRING: {
     const INT_PTR at = static_cast<INT_PTR>(wParam);
     if (at > count)
@@ -876,23 +1018,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   case CB_SETITEMHEIGHT: s->itemHeight = static_cast<int>(lParam); return CB_OKAY;
   case CB_GETITEMHEIGHT: return s->itemHeight;
   case CB_LIMITTEXT: s->limit = static_cast<int>(wParam); return TRUE;
-  case CB_SETEDITSEL: {
-    if (ComboType(hwnd) == CBS_DROPDOWNLIST)
-      return CB_ERR;
-    // -1 as the start takes the selection away (the caret stays), -1 as the end runs to the end.
-    const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
-    const int start = static_cast<short>(LOWORD(lParam)), end = static_cast<short>(HIWORD(lParam));
-    if (start == -1) {
-      const size_t caret = EditSelection(s, static_cast<size_t>(length)).second;
-      SetEditSelection(s, caret, caret);
-      return TRUE;
-    }
-    int a = std::clamp(start, 0, length), b = end < 0 ? length : std::clamp(end, 0, length);
-    if (a > b)
-      std::swap(a, b);
-    SetEditSelection(s, static_cast<size_t>(a), static_cast<size_t>(b));
-    return TRUE;
-  }
+  case CB_SETEDITSEL: return ComboSetEditSel(hwnd, w, s, lParam);
   case CB_GETEDITSEL: {
     const auto [a, b] = EditSelection(s, w->text.size());
     if (wParam)
@@ -901,22 +1027,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(b);
     return MAKELONG(static_cast<WORD>(std::min<size_t>(a, 0xFFFF)), static_cast<WORD>(std::min<size_t>(b, 0xFFFF)));
   }
-  case WM_SETTEXT: {
-    std::u16string_view text = View(reinterpret_cast<LPCWSTR>(lParam));
-    if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
-      const int i = Find(s->items, -1, text, false);
-      if (i < 0)
-        return CB_ERR;
-      ComboSelect(hwnd, i, false);
-      return TRUE;
-    }
-    w->text = std::u16string(text);
-    s->sel = Find(s->items, -1, text, true);
-    // The caret after the new text, as after the user typed it.
-    SetEditSelection(s, w->text.size(), w->text.size());
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
+  case WM_SETTEXT: return ComboSetText(hwnd, w, s, lParam);
   case WM_GETDLGCODE: {
     LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | (ComboType(hwnd) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
     // An open list takes Enter and Escape itself (they close it).
@@ -925,93 +1036,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       code |= DLGC_WANTMESSAGE;
     return code;
   }
-  case WM_CHAR: {
-    const char16_t c = static_cast<char16_t>(wParam);
-    if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
-      // A typed letter selects the next item starting with it.
-      if (c < 0x20)
-        return 0;
-      const int i = Find(s->items, s->sel, std::u16string_view(&c, 1), false);
-      if (i >= 0 && i != s->sel)
-        ComboSelect(hwnd, i, true);
-      return 0;
-    }
-    // The edit field: a character replaces the selection, Backspace takes it or the character
-    // before the caret.
-    const size_t length = w->text.size();
-    auto [a, b] = EditSelection(s, length);
-    if (c == 8) {
-      if (a == b && a > 0)
-        --a;
-      if (a == b)
-        return 0;
-      w->text.erase(a, b - a);
-    } else if (c >= 0x20) {
-      if (s->limit > 0 && static_cast<int>(length - (b - a)) >= s->limit) {
-        MessageBeep(0);
-        return 0;
-      }
-      w->text.replace(a, b - a, 1, c);
-      ++a;
-    } else {
-      return 0;
-    }
-    SetEditSelection(s, a, a);
-    s->sel = -1;
-    InvalidateRect(hwnd, nullptr, TRUE);
-    NotifyCommand(hwnd, CBN_EDITUPDATE);
-    NotifyCommand(hwnd, CBN_EDITCHANGE);
-    return 0;
-  }
-  case WM_KEYDOWN: {
-    // The user opens and closes the list: F4, Alt+Down or Alt+Up, Down with the extended
-    // interface; Enter and Escape close an open one.
-    const bool alt = GetKeyState(VK_MENU) < 0;
-    if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP)) ||
-        (s->extendedUi && !s->dropped && wParam == VK_DOWN)) {
-      SendMessageW(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
-      return 0;
-    }
-    if (s->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-      SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-      return 0;
-    }
-    if (ComboType(hwnd) != CBS_DROPDOWNLIST && wParam == VK_DELETE) {
-      const size_t length = w->text.size();
-      auto [a, b] = EditSelection(s, length);
-      if (a == b && b < length)
-        ++b;
-      if (a == b)
-        return 0;
-      w->text.erase(a, b - a);
-      SetEditSelection(s, a, a);
-      s->sel = -1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      NotifyCommand(hwnd, CBN_EDITUPDATE);
-      NotifyCommand(hwnd, CBN_EDITCHANGE);
-      return 0;
-    }
-    if (ComboType(hwnd) != CBS_DROPDOWNLIST &&
-        (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END)) {
-      const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
-      const auto [start, end] = EditSelection(s, static_cast<size_t>(length));
-      int caret = static_cast<int>(end);
-      caret = wParam == VK_LEFT    ? std::max(caret - 1, 0)
-              : wParam == VK_RIGHT ? std::min(caret + 1, length)
-              : wParam == VK_HOME  ? 0
-                                   : length;
-      const int anchor = GetKeyState(VK_SHIFT) < 0 ? static_cast<int>(start) : caret;
-      SetEditSelection(s, static_cast<size_t>(std::min(anchor, caret)), static_cast<size_t>(std::max(anchor, caret)));
-      return 0;
-    }
-    if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0) {
-      const int i = std::clamp(s->sel + (wParam == VK_DOWN ? 1 : -1), 0, count - 1);
-      if (i != s->sel)
-        ComboSelect(hwnd, i, true);
-      return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  case WM_CHAR: return ComboChar(hwnd, w, s, wParam);
+  case WM_KEYDOWN: return ComboKeyDown(hwnd, w, s, msg, count, wParam, lParam);
   case WM_LBUTTONDOWN: {
     // A drop-down list opens or closes its list from anywhere, a drop-down combo from its button.
     SetFocus(hwnd);
@@ -1095,6 +1121,115 @@ void MeasureListItem(HWND hwnd, int index) {
     s->items[static_cast<size_t>(index)].height = static_cast<int>(std::min<UINT>(mis.itemHeight, 255));
 }
 
+LRESULT ListInsertString(HWND hwnd, const Window* w, ListState* s, UINT msg, int count, bool strings, WPARAM wParam,
+                         LPARAM lParam) {
+  Item item;
+  if (strings)
+    item.text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
+  else
+    item.data = lParam; // owner-drawn items without strings keep the value as their data
+  item.height = s->itemHeight;
+  int index;
+  if (msg == LB_ADDSTRING && (w->style & LBS_SORT) && strings) {
+    index = InsertSorted(s->items, std::move(item));
+  } else {
+    const INT_PTR at = msg == LB_ADDSTRING ? -1 : static_cast<INT_PTR>(wParam);
+    if (at > count)
+      return LB_ERR;
+    index = at < 0 ? count : static_cast<int>(at);
+    s->items.insert(s->items.begin() + index, std::move(item));
+  }
+  if (s->sel >= index && !(msg == LB_ADDSTRING && index == count))
+    ++s->sel;
+  MeasureListItem(hwnd, index);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return index;
+}
+
+LRESULT ListSetSel(HWND hwnd, ListState* s, int count, WPARAM wParam, LPARAM lParam) {
+  if (!Multi(hwnd))
+    return LB_ERR;
+  const INT_PTR i = static_cast<INT_PTR>(lParam);
+  if (i == -1) {
+    for (Item& it : s->items)
+      it.selected = wParam != 0;
+  } else if (i >= 0 && i < count) {
+    s->items[static_cast<size_t>(i)].selected = wParam != 0;
+    s->caret = static_cast<int>(i);
+  } else {
+    return LB_ERR;
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT ListItemRect(HWND hwnd, const ListState* s, int count, WPARAM wParam, LPARAM lParam) {
+  if (static_cast<INT_PTR>(wParam) < 0 || static_cast<INT_PTR>(wParam) >= count || !lParam)
+    return LB_ERR;
+  int y = 0;
+  for (int i = s->top; i < static_cast<int>(wParam); ++i)
+    y += s->items[static_cast<size_t>(i)].height;
+  RECT c;
+  GetClientRect(hwnd, &c);
+  *reinterpret_cast<RECT*>(lParam) = {0, y, c.right, y + s->items[wParam].height};
+  return 1;
+}
+
+LRESULT PaintList(HWND hwnd, Window* w, ListState* s, int count) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  GetClientRect(hwnd, &c);
+  int y = 0;
+  for (int i = std::max(s->top, 0); i < count && y < c.bottom; ++i) {
+    const Item& it = s->items[static_cast<size_t>(i)];
+    RECT r{0, y, c.right, y + it.height};
+    const bool selected = Multi(hwnd) ? it.selected : s->sel == i;
+    // The focus rectangle sits on the caret item (the selection of a single-choice list) while
+    // the list has the focus.
+    const bool focused = GetFocus() == hwnd && (Multi(hwnd) ? s->caret : s->sel) == i;
+    if ((w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && w->parent) {
+      DRAWITEMSTRUCT dis{ODT_LISTBOX,
+                         static_cast<UINT>(w->id),
+                         static_cast<UINT>(i),
+                         ODA_DRAWENTIRE,
+                         static_cast<UINT>((selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0)),
+                         hwnd,
+                         dc,
+                         r,
+                         static_cast<ULONG_PTR>(it.data)};
+      SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
+      if (!(s = State<ListState>(hwnd)) || !(w = FindWin(hwnd)))
+        break;
+    } else {
+      DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &r, DT_SINGLELINE);
+    }
+    y += it.height;
+  }
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+LRESULT ListGetSelItems(HWND hwnd, const ListState* s, int count, WPARAM wParam, LPARAM lParam) {
+  if (!Multi(hwnd))
+    return LB_ERR;
+  int* out = reinterpret_cast<int*>(lParam);
+  int n = 0;
+  for (int i = 0; i < count && n < static_cast<int>(wParam); ++i)
+    if (s->items[static_cast<size_t>(i)].selected)
+      out[n++] = i;
+  return n;
+}
+
+LRESULT ListSelectString(HWND hwnd, ListState* s, WPARAM wParam, LPARAM lParam) {
+  if (Multi(hwnd))
+    return LB_ERR;
+  const int i = Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), false);
+  if (i >= 0)
+    s->sel = i;
+  return i;
+}
+
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ListState* s = State<ListState>(hwnd);
   Window* w = FindWin(hwnd);
@@ -1105,29 +1240,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   const bool strings = !(w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (w->style & LBS_HASSTRINGS);
   switch (msg) {
   case LB_ADDSTRING:
-  case LB_INSERTSTRING: {
-    Item item;
-    if (strings)
-      item.text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
-    else
-      item.data = lParam; // owner-drawn items without strings keep the value as their data
-    item.height = s->itemHeight;
-    int index;
-    if (msg == LB_ADDSTRING && (w->style & LBS_SORT) && strings) {
-      index = InsertSorted(s->items, std::move(item));
-    } else {
-      const INT_PTR at = msg == LB_ADDSTRING ? -1 : static_cast<INT_PTR>(wParam);
-      if (at > count)
-        return LB_ERR;
-      index = at < 0 ? count : static_cast<int>(at);
-      s->items.insert(s->items.begin() + index, std::move(item));
-    }
-    if (s->sel >= index && !(msg == LB_ADDSTRING && index == count))
-      ++s->sel;
-    MeasureListItem(hwnd, index);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return index;
-  }
+  case LB_INSERTSTRING: return ListInsertString(hwnd, w, s, msg, count, strings, wParam, lParam);
   case LB_DELETESTRING:
     if (!valid(wParam))
       return LB_ERR;
@@ -1160,22 +1273,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (Multi(hwnd))
       return count ? s->caret : LB_ERR;
     return s->sel;
-  case LB_SETSEL: {
-    if (!Multi(hwnd))
-      return LB_ERR;
-    const INT_PTR i = static_cast<INT_PTR>(lParam);
-    if (i == -1) {
-      for (Item& it : s->items)
-        it.selected = wParam != 0;
-    } else if (i >= 0 && i < count) {
-      s->items[static_cast<size_t>(i)].selected = wParam != 0;
-      s->caret = static_cast<int>(i);
-    } else {
-      return LB_ERR;
-    }
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  }
+  case LB_SETSEL: return ListSetSel(hwnd, s, count, wParam, lParam);
   case LB_GETSEL:
     if (!valid(wParam))
       return LB_ERR;
@@ -1184,16 +1282,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (!Multi(hwnd))
       return LB_ERR;
     return std::count_if(s->items.begin(), s->items.end(), [](const Item& i) { return i.selected; });
-  case LB_GETSELITEMS: {
-    if (!Multi(hwnd))
-      return LB_ERR;
-    int* out = reinterpret_cast<int*>(lParam);
-    int n = 0;
-    for (int i = 0; i < count && n < static_cast<int>(wParam); ++i)
-      if (s->items[static_cast<size_t>(i)].selected)
-        out[n++] = i;
-    return n;
-  }
+  case LB_GETSELITEMS: return ListGetSelItems(hwnd, s, count, wParam, lParam);
   case LB_GETTEXT:
     if (!valid(wParam) || !lParam)
       return LB_ERR;
@@ -1218,14 +1307,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   case LB_FINDSTRINGEXACT:
     return Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)),
                 msg == LB_FINDSTRINGEXACT);
-  case LB_SELECTSTRING: {
-    if (Multi(hwnd))
-      return LB_ERR;
-    const int i = Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), false);
-    if (i >= 0)
-      s->sel = i;
-    return i;
-  }
+  case LB_SELECTSTRING: return ListSelectString(hwnd, s, wParam, lParam);
   case LB_SETITEMHEIGHT:
     if (w->style & LBS_OWNERDRAWVARIABLE) {
       if (!valid(wParam))
@@ -1247,17 +1329,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return LB_ERR;
     s->top = static_cast<int>(wParam);
     return 0;
-  case LB_GETITEMRECT: {
-    if (!valid(wParam) || !lParam)
-      return LB_ERR;
-    int y = 0;
-    for (int i = s->top; i < static_cast<int>(wParam); ++i)
-      y += s->items[static_cast<size_t>(i)].height;
-    RECT c;
-    GetClientRect(hwnd, &c);
-    *reinterpret_cast<RECT*>(lParam) = {0, y, c.right, y + s->items[wParam].height};
-    return 1;
-  }
+  case LB_GETITEMRECT: return ListItemRect(hwnd, s, count, wParam, lParam);
   case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
   case WM_LBUTTONDOWN: {
     SetFocus(hwnd);
@@ -1290,40 +1362,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (Style(hwnd) & LBS_NOTIFY)
       NotifyCommand(hwnd, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
     return 0;
-  case WM_PAINT: {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT c;
-    GetClientRect(hwnd, &c);
-    int y = 0;
-    for (int i = std::max(s->top, 0); i < count && y < c.bottom; ++i) {
-      const Item& it = s->items[static_cast<size_t>(i)];
-      RECT r{0, y, c.right, y + it.height};
-      const bool selected = Multi(hwnd) ? it.selected : s->sel == i;
-      // The focus rectangle sits on the caret item (the selection of a single-choice list) while
-      // the list has the focus.
-      const bool focused = GetFocus() == hwnd && (Multi(hwnd) ? s->caret : s->sel) == i;
-      if ((w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && w->parent) {
-        DRAWITEMSTRUCT dis{ODT_LISTBOX,
-                           static_cast<UINT>(w->id),
-                           static_cast<UINT>(i),
-                           ODA_DRAWENTIRE,
-                           static_cast<UINT>((selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0)),
-                           hwnd,
-                           dc,
-                           r,
-                           static_cast<ULONG_PTR>(it.data)};
-        SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
-        if (!(s = State<ListState>(hwnd)) || !(w = FindWin(hwnd)))
-          break;
-      } else {
-        DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &r, DT_SINGLELINE);
-      }
-      y += it.height;
-    }
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
+  case WM_PAINT: return PaintList(hwnd, w, s, count);
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

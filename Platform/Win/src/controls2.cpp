@@ -95,109 +95,118 @@ LRESULT HeaderNotify(HWND hwnd, UINT code, int item, int width, int button = 0) 
   return NotifyParent(hwnd, &nm.hdr, code);
 }
 
-LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  HeaderState* s = State<HeaderState>(hwnd);
-  if (!s)
-    return 0;
-  const int count = static_cast<int>(s->items.size());
-  switch (msg) {
-  case HDM_GETITEMCOUNT: return count;
-  case HDM_INSERTITEMW: {
-    const auto* hi = reinterpret_cast<const HDITEMW*>(lParam);
-    if (!hi)
-      return -1;
-    HeaderItem item;
-    if (hi->mask & HDI_TEXT)
-      item.text = TextArg(hi->pszText);
-    if (hi->mask & HDI_WIDTH)
-      item.width = hi->cxy;
-    if (hi->mask & HDI_FORMAT)
-      item.fmt = hi->fmt;
-    if (hi->mask & HDI_LPARAM)
-      item.data = hi->lParam;
-    const int at = std::clamp(static_cast<int>(wParam), 0, count);
-    s->items.insert(s->items.begin() + at, std::move(item));
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return at;
-  }
-  case HDM_DELETEITEM:
-    if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
-      return FALSE;
-    s->items.erase(s->items.begin() + static_cast<long>(wParam));
-    return TRUE;
-  case HDM_GETITEMW: {
-    auto* hi = reinterpret_cast<HDITEMW*>(lParam);
-    if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
-      return FALSE;
-    const HeaderItem& it = s->items[wParam];
-    if (hi->mask & HDI_TEXT)
-      CopyOut(it.text, hi->pszText, hi->cchTextMax);
-    if (hi->mask & HDI_WIDTH)
-      hi->cxy = it.width;
-    if (hi->mask & HDI_FORMAT)
-      hi->fmt = it.fmt;
-    if (hi->mask & HDI_LPARAM)
-      hi->lParam = it.data;
-    return TRUE;
-  }
-  case HDM_SETITEMW: {
-    auto* hi = reinterpret_cast<HDITEMW*>(lParam);
-    if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
-      return FALSE;
-    NMHEADERW nm{{}, static_cast<int>(wParam), 0, hi};
-    if (NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGINGW))
-      return FALSE; // vetoed
-    if (!(s = State<HeaderState>(hwnd)) || static_cast<int>(wParam) >= static_cast<int>(s->items.size()))
-      return FALSE;
-    HeaderItem& it = s->items[wParam];
-    if (hi->mask & HDI_TEXT)
-      it.text = TextArg(hi->pszText);
-    if (hi->mask & HDI_WIDTH)
-      it.width = std::max(hi->cxy, 0);
-    if (hi->mask & HDI_FORMAT)
-      it.fmt = hi->fmt;
-    if (hi->mask & HDI_LPARAM)
-      it.data = hi->lParam;
-    NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGEDW);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
-  case HDM_SETIMAGELIST: return reinterpret_cast<LRESULT>(std::exchange(s->images, reinterpret_cast<HANDLE>(lParam)));
-  case HDM_GETIMAGELIST: return reinterpret_cast<LRESULT>(s->images);
-  case WM_LBUTTONDOWN: {
-    const int x = GET_X_LPARAM(lParam);
-    const int divider = DividerAt(s, x);
-    if (divider >= 0) {
-      const int width = s->items[static_cast<size_t>(divider)].width;
-      if (HeaderNotify(hwnd, HDN_BEGINTRACKW, divider, width))
-        return 0; // the parent keeps the column as it is
-      if (!(s = State<HeaderState>(hwnd)) || divider >= static_cast<int>(s->items.size()))
-        return 0;
-      s->tracking = divider;
-      s->trackFrom = x;
-      s->startWidth = s->trackWidth = width;
-      SetCapture(hwnd);
+LRESULT InsertHeaderItem(HWND hwnd, HeaderState* s, int count, WPARAM wParam, LPARAM lParam) {
+  const auto* hi = reinterpret_cast<const HDITEMW*>(lParam);
+  if (!hi)
+    return -1;
+  HeaderItem item;
+  if (hi->mask & HDI_TEXT)
+    item.text = TextArg(hi->pszText);
+  if (hi->mask & HDI_WIDTH)
+    item.width = hi->cxy;
+  if (hi->mask & HDI_FORMAT)
+    item.fmt = hi->fmt;
+  if (hi->mask & HDI_LPARAM)
+    item.data = hi->lParam;
+  const int at = std::clamp(static_cast<int>(wParam), 0, count);
+  s->items.insert(s->items.begin() + at, std::move(item));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return at;
+}
+
+LRESULT GetHeaderItem(const HeaderState* s, int count, WPARAM wParam, LPARAM lParam) {
+  auto* hi = reinterpret_cast<HDITEMW*>(lParam);
+  if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+    return FALSE;
+  const HeaderItem& it = s->items[wParam];
+  if (hi->mask & HDI_TEXT)
+    CopyOut(it.text, hi->pszText, hi->cchTextMax);
+  if (hi->mask & HDI_WIDTH)
+    hi->cxy = it.width;
+  if (hi->mask & HDI_FORMAT)
+    hi->fmt = it.fmt;
+  if (hi->mask & HDI_LPARAM)
+    hi->lParam = it.data;
+  return TRUE;
+}
+
+LRESULT SetHeaderItem(HWND hwnd, HeaderState* s, int count, WPARAM wParam, LPARAM lParam) {
+  auto* hi = reinterpret_cast<HDITEMW*>(lParam);
+  if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+    return FALSE;
+  NMHEADERW nm{{}, static_cast<int>(wParam), 0, hi};
+  if (NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGINGW))
+    return FALSE; // vetoed
+  if (!(s = State<HeaderState>(hwnd)) || static_cast<int>(wParam) >= static_cast<int>(s->items.size()))
+    return FALSE;
+  HeaderItem& it = s->items[wParam];
+  if (hi->mask & HDI_TEXT)
+    it.text = TextArg(hi->pszText);
+  if (hi->mask & HDI_WIDTH)
+    it.width = std::max(hi->cxy, 0);
+  if (hi->mask & HDI_FORMAT)
+    it.fmt = hi->fmt;
+  if (hi->mask & HDI_LPARAM)
+    it.data = hi->lParam;
+  NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGEDW);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT PressHeader(HWND hwnd, HeaderState* s, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam);
+  const int divider = DividerAt(s, x);
+  if (divider >= 0) {
+    const int width = s->items[static_cast<size_t>(divider)].width;
+    if (HeaderNotify(hwnd, HDN_BEGINTRACKW, divider, width))
+      return 0; // the parent keeps the column as it is
+    if (!(s = State<HeaderState>(hwnd)) || divider >= static_cast<int>(s->items.size()))
       return 0;
-    }
-    s->pressed = HeaderItemAt(s, x);
-    if (s->pressed >= 0)
-      SetCapture(hwnd);
+    s->tracking = divider;
+    s->trackFrom = x;
+    s->startWidth = s->trackWidth = width;
+    SetCapture(hwnd);
     return 0;
   }
-  case WM_MOUSEMOVE: {
-    if (s->tracking < 0)
-      return 0;
-    const int item = s->tracking;
-    const int width = std::max(0, s->startWidth + GET_X_LPARAM(lParam) - s->trackFrom);
-    if (width == s->trackWidth)
-      return 0;
-    s->trackWidth = width;
-    if (HeaderNotify(hwnd, HDN_TRACKW, item, width)) {
-      // The parent ends the drag here: the width is taken as it stands.
-      SendMessageW(hwnd, WM_LBUTTONUP, 0, lParam);
-      return 0;
-    }
-    if ((s = State<HeaderState>(hwnd)) && (Style(hwnd) & HDS_FULLDRAG) && item < static_cast<int>(s->items.size())) {
+  s->pressed = HeaderItemAt(s, x);
+  if (s->pressed >= 0)
+    SetCapture(hwnd);
+  return 0;
+}
+
+LRESULT TrackDivider(HWND hwnd, HeaderState* s, LPARAM lParam) {
+  if (s->tracking < 0)
+    return 0;
+  const int item = s->tracking;
+  const int width = std::max(0, s->startWidth + GET_X_LPARAM(lParam) - s->trackFrom);
+  if (width == s->trackWidth)
+    return 0;
+  s->trackWidth = width;
+  if (HeaderNotify(hwnd, HDN_TRACKW, item, width)) {
+    // The parent ends the drag here: the width is taken as it stands.
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, lParam);
+    return 0;
+  }
+  if ((s = State<HeaderState>(hwnd)) && (Style(hwnd) & HDS_FULLDRAG) && item < static_cast<int>(s->items.size())) {
+    HDITEMW hi{};
+    hi.mask = HDI_WIDTH;
+    hi.cxy = width;
+    SendMessageW(hwnd, HDM_SETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&hi));
+  }
+  return 0;
+}
+
+LRESULT ReleaseHeader(HWND hwnd, HeaderState* s, LPARAM lParam) {
+  const int item = s->tracking, pressed = s->pressed;
+  const int width = s->trackWidth, start = s->startWidth;
+  s->tracking = s->pressed = -1;
+  if (GetCapture() == hwnd)
+    ReleaseCapture();
+  if (item >= 0) {
+    HeaderNotify(hwnd, HDN_ENDTRACKW, item, width);
+    s = State<HeaderState>(hwnd);
+    if (s && item < static_cast<int>(s->items.size()) && width != start &&
+        s->items[static_cast<size_t>(item)].width != width) {
       HDITEMW hi{};
       hi.mask = HDI_WIDTH;
       hi.cxy = width;
@@ -205,30 +214,45 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     return 0;
   }
-  case WM_LBUTTONUP: {
-    const int item = s->tracking, pressed = s->pressed;
-    const int width = s->trackWidth, start = s->startWidth;
-    s->tracking = s->pressed = -1;
-    if (GetCapture() == hwnd)
-      ReleaseCapture();
-    if (item >= 0) {
-      HeaderNotify(hwnd, HDN_ENDTRACKW, item, width);
-      s = State<HeaderState>(hwnd);
-      if (s && item < static_cast<int>(s->items.size()) && width != start &&
-          s->items[static_cast<size_t>(item)].width != width) {
-        HDITEMW hi{};
-        hi.mask = HDI_WIDTH;
-        hi.cxy = width;
-        SendMessageW(hwnd, HDM_SETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&hi));
-      }
-      return 0;
-    }
-    if (pressed >= 0 && HeaderItemAt(s, GET_X_LPARAM(lParam)) == pressed) {
-      NMHEADERW nm{{}, pressed, 0, nullptr};
-      NotifyParent(hwnd, &nm.hdr, HDN_ITEMCLICKW);
-    }
-    return 0;
+  if (pressed >= 0 && HeaderItemAt(s, GET_X_LPARAM(lParam)) == pressed) {
+    NMHEADERW nm{{}, pressed, 0, nullptr};
+    NotifyParent(hwnd, &nm.hdr, HDN_ITEMCLICKW);
   }
+  return 0;
+}
+
+LRESULT HeaderItemRect(HWND hwnd, const HeaderState* s, int count, WPARAM wParam, LPARAM lParam) {
+  if (!lParam || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+    return FALSE;
+  int x = 0;
+  for (int i = 0; i < static_cast<int>(wParam); ++i)
+    x += s->items[static_cast<size_t>(i)].width;
+  RECT c;
+  GetClientRect(hwnd, &c);
+  *reinterpret_cast<RECT*>(lParam) = {x, 0, x + s->items[wParam].width, c.bottom};
+  return TRUE;
+}
+
+LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HeaderState* s = State<HeaderState>(hwnd);
+  if (!s)
+    return 0;
+  const int count = static_cast<int>(s->items.size());
+  switch (msg) {
+  case HDM_GETITEMCOUNT: return count;
+  case HDM_INSERTITEMW: return InsertHeaderItem(hwnd, s, count, wParam, lParam);
+  case HDM_DELETEITEM:
+    if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+      return FALSE;
+    s->items.erase(s->items.begin() + static_cast<long>(wParam));
+    return TRUE;
+  case HDM_GETITEMW: return GetHeaderItem(s, count, wParam, lParam);
+  case HDM_SETITEMW: return SetHeaderItem(hwnd, s, count, wParam, lParam);
+  case HDM_SETIMAGELIST: return reinterpret_cast<LRESULT>(std::exchange(s->images, reinterpret_cast<HANDLE>(lParam)));
+  case HDM_GETIMAGELIST: return reinterpret_cast<LRESULT>(s->images);
+  case WM_LBUTTONDOWN: return PressHeader(hwnd, s, lParam);
+  case WM_MOUSEMOVE: return TrackDivider(hwnd, s, lParam);
+  case WM_LBUTTONUP: return ReleaseHeader(hwnd, s, lParam);
   case WM_LBUTTONDBLCLK: {
     const int divider = DividerAt(s, GET_X_LPARAM(lParam));
     if (divider >= 0)
@@ -243,17 +267,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HeaderNotify(hwnd, HDN_ENDTRACKW, item, s->startWidth);
     }
     return 0;
-  case HDM_GETITEMRECT: {
-    if (!lParam || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
-      return FALSE;
-    int x = 0;
-    for (int i = 0; i < static_cast<int>(wParam); ++i)
-      x += s->items[static_cast<size_t>(i)].width;
-    RECT c;
-    GetClientRect(hwnd, &c);
-    *reinterpret_cast<RECT*>(lParam) = {x, 0, x + s->items[wParam].width, c.bottom};
-    return TRUE;
-  }
+  case HDM_GETITEMRECT: return HeaderItemRect(hwnd, s, count, wParam, lParam);
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -874,6 +888,478 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+LRESULT InsertColumn(HWND hwnd, ListViewState* s, int iw, LPARAM lParam) {
+  const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
+  if (!c)
+    return -1;
+  Column col;
+  if (c->mask & LVCF_TEXT)
+    col.text = TextArg(c->pszText);
+  if (c->mask & LVCF_WIDTH)
+    col.width = std::max(c->cx, 0);
+  if (c->mask & LVCF_FMT)
+    col.fmt = c->fmt;
+  if (c->mask & LVCF_IMAGE)
+    col.image = c->iImage;
+  const int at = std::clamp(iw, 0, static_cast<int>(s->columns.size()));
+  col.subItem = (c->mask & LVCF_SUBITEM) ? c->iSubItem : at;
+  s->columns.insert(s->columns.begin() + at, std::move(col));
+  SyncHeader(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return at;
+}
+
+LRESULT DeleteColumn(HWND hwnd, ListViewState* s, int iw) {
+  if (iw < 0 || iw >= static_cast<int>(s->columns.size()))
+    return FALSE;
+  const int sub = s->columns[static_cast<size_t>(iw)].subItem;
+  s->columns.erase(s->columns.begin() + iw);
+  for (Row& r : s->rows)
+    if (static_cast<int>(r.cells.size()) > sub)
+      r.cells.Assign(static_cast<size_t>(sub), {});
+  SyncHeader(hwnd);
+  return TRUE;
+}
+
+LRESULT GetColumn(const ListViewState* s, int iw, LPARAM lParam) {
+  auto* c = reinterpret_cast<LVCOLUMNW*>(lParam);
+  if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size()))
+    return FALSE;
+  const Column& col = s->columns[static_cast<size_t>(iw)];
+  if (c->mask & LVCF_TEXT)
+    CopyOut(col.text, c->pszText, c->cchTextMax);
+  if (c->mask & LVCF_WIDTH)
+    c->cx = col.width;
+  if (c->mask & LVCF_FMT)
+    c->fmt = col.fmt;
+  if (c->mask & LVCF_SUBITEM)
+    c->iSubItem = col.subItem;
+  if (c->mask & LVCF_IMAGE)
+    c->iImage = col.image;
+  if (c->mask & LVCF_ORDER)
+    c->iOrder = iw;
+  return TRUE;
+}
+
+LRESULT SetColumn(HWND hwnd, ListViewState* s, int iw, LPARAM lParam) {
+  const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
+  if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size()))
+    return FALSE;
+  Column& col = s->columns[static_cast<size_t>(iw)];
+  if (c->mask & LVCF_TEXT)
+    col.text = TextArg(c->pszText);
+  if (c->mask & LVCF_WIDTH)
+    col.width = std::max(c->cx, 0);
+  if (c->mask & LVCF_FMT)
+    col.fmt = c->fmt;
+  if (c->mask & LVCF_SUBITEM)
+    col.subItem = c->iSubItem;
+  SyncHeader(hwnd);
+  return TRUE;
+}
+
+LRESULT SetColumnWidth(HWND hwnd, ListViewState* s, int iw, LPARAM lParam) {
+  if (iw < 0 || iw >= static_cast<int>(s->columns.size()))
+    return FALSE;
+  Column& col = s->columns[static_cast<size_t>(iw)];
+  int width = static_cast<int>(static_cast<short>(LOWORD(lParam)));
+  if (width == -1 || width == -2) { // LVSCW_AUTOSIZE, LVSCW_AUTOSIZE_USEHEADER
+    int widest = width == -2 ? TextWidth(col.text) : 0;
+    for (const Row& r : s->rows)
+      if (static_cast<size_t>(col.subItem) < r.cells.size())
+        widest = std::max(widest, TextWidth(r.cells[static_cast<size_t>(col.subItem)]));
+    width = widest + 12;
+  }
+  col.width = std::max(width, 0);
+  SyncHeader(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT InsertItem(HWND hwnd, ListViewState* s, int count, LPARAM lParam) {
+  const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
+  if (!it || it->iSubItem != 0)
+    return -1;
+  UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
+  // Made in place: rows inserted one after another move the later rows once (see RowList).
+  const int at = std::clamp(it->iItem, 0, count);
+  Row& r = s->rows.Insert(static_cast<size_t>(at));
+  // A cell per column now, empty, with room for a short text in each: the cells are then set
+  // one by one, mostly without the block growing. An empty cell reads as one never set.
+  r.cells.Start(s->columns.size(), s->columns.size() * 10, s->rows.Slabs());
+  if (it->mask & LVIF_TEXT) {
+    SetCell(r, 0, it->pszText);
+    if (it->pszText == LPSTR_TEXTCALLBACKW)
+      r.callback.Set(0, true);
+  }
+  if (it->mask & LVIF_IMAGE)
+    r.image = it->iImage;
+  if (it->mask & LVIF_PARAM)
+    r.data = it->lParam;
+  if (it->mask & LVIF_INDENT)
+    r.indent = it->iIndent;
+  if ((s->exStyle & LVS_EX_CHECKBOXES) && !(state & LVIS_STATEIMAGEMASK))
+    r.state = INDEXTOSTATEIMAGEMASK(1); // a new row's box starts unchecked, without a notification
+  r.state |= state & LVIS_STATEIMAGEMASK;
+  state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NMLISTVIEW nm{{}, at, 0, 0, 0, 0, {0, 0}, 0};
+  NotifyParent(hwnd, &nm.hdr, LVN_INSERTITEM);
+  if (state)
+    SetState(hwnd, at, state, state);
+  return at;
+}
+
+LRESULT DeleteItem(HWND hwnd, ListViewState* s, int iw, bool validRow) {
+  if (!validRow)
+    return FALSE;
+  NMLISTVIEW nm{{}, iw, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(iw)].data};
+  NotifyParent(hwnd, &nm.hdr, LVN_DELETEITEM);
+  if (!(s = State<ListViewState>(hwnd)) || iw >= static_cast<int>(s->rows.size()))
+    return FALSE;
+  s->rows.Erase(static_cast<size_t>(iw));
+  if (s->selectionMark >= static_cast<int>(s->rows.size()))
+    s->selectionMark = -1;
+  s->top = std::min(s->top, std::max(0, static_cast<int>(s->rows.size()) - 1));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT DeleteAllItems(HWND hwnd, ListViewState* s) {
+  NMLISTVIEW nm{{}, -1, 0, 0, 0, 0, {0, 0}, 0};
+  const bool quiet = NotifyParent(hwnd, &nm.hdr, LVN_DELETEALLITEMS) != 0;
+  if (!(s = State<ListViewState>(hwnd)))
+    return FALSE;
+  if (!quiet) {
+    for (int i = 0; i < static_cast<int>(s->rows.size()); ++i) {
+      NMLISTVIEW one{{}, i, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(i)].data};
+      NotifyParent(hwnd, &one.hdr, LVN_DELETEITEM);
+      if (!(s = State<ListViewState>(hwnd)))
+        return FALSE;
+    }
+  }
+  s->rows.clear();
+  s->top = 0;
+  s->selectionMark = -1;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT GetItem(HWND hwnd, ListViewState* s, int count, LPARAM lParam) {
+  auto* it = reinterpret_cast<LVITEMW*>(lParam);
+  if (!it || it->iItem < 0 || it->iItem >= count)
+    return FALSE;
+  const Row& r = s->rows[static_cast<size_t>(it->iItem)];
+  if (it->mask & LVIF_TEXT)
+    CopyOut(CellText(hwnd, it->iItem, it->iSubItem), it->pszText, it->cchTextMax);
+  if ((s = State<ListViewState>(hwnd)) == nullptr)
+    return FALSE;
+  if (it->mask & LVIF_IMAGE)
+    it->iImage = r.image;
+  if (it->mask & LVIF_PARAM)
+    it->lParam = r.data;
+  if (it->mask & LVIF_STATE)
+    it->state = r.state & it->stateMask;
+  if (it->mask & LVIF_INDENT)
+    it->iIndent = r.indent;
+  return TRUE;
+}
+
+LRESULT SetItem(HWND hwnd, ListViewState* s, int count, LPARAM lParam) {
+  const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
+  if (!it || it->iItem < 0 || it->iItem >= count || ((it->mask & LVIF_TEXT) && it->iSubItem < 0))
+    return FALSE;
+  Row& r = s->rows[static_cast<size_t>(it->iItem)];
+  if (it->mask & LVIF_TEXT) {
+    SetCell(r, it->iSubItem, it->pszText);
+    r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
+  }
+  if (it->mask & LVIF_IMAGE)
+    r.image = it->iImage;
+  if (it->mask & LVIF_PARAM)
+    r.data = it->lParam;
+  if (it->mask & LVIF_INDENT)
+    r.indent = it->iIndent;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (it->mask & LVIF_STATE)
+    SetState(hwnd, it->iItem, it->state, it->stateMask);
+  return TRUE;
+}
+
+LRESULT NextItem(const ListViewState* s, int iw, int count, LPARAM lParam) {
+  const UINT flags = static_cast<UINT>(LOWORD(lParam));
+  const UINT need = flags & (LVNI_SELECTED | LVNI_FOCUSED);
+  const int step = (flags & LVNI_ABOVE) ? -1 : 1;
+  for (int i = iw + step; i >= 0 && i < count; i += step)
+    if ((s->rows[static_cast<size_t>(i)].state & need) == need)
+      return i;
+  if (iw < -1 || (iw == -1 && step < 0))
+    return -1;
+  return -1;
+}
+
+LRESULT SetExtendedStyle(HWND hwnd, ListViewState* s, WPARAM wParam, LPARAM lParam) {
+  const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+  const DWORD old = s->exStyle;
+  s->exStyle = (s->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+  if ((s->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+    for (Row& r : s->rows) // every row gets an unchecked box, quietly
+      if (!(r.state & LVIS_STATEIMAGEMASK))
+        r.state |= INDEXTOSTATEIMAGEMASK(1);
+  if (!(s->exStyle & LVS_EX_CHECKBOXES) && (old & LVS_EX_CHECKBOXES))
+    for (Row& r : s->rows)
+      r.state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return old;
+}
+
+LRESULT ItemRect(HWND hwnd, ListViewState* s, int iw, bool validRow, LPARAM lParam) {
+  auto* r = reinterpret_cast<RECT*>(lParam);
+  if (!r || !validRow)
+    return FALSE;
+  const int code = r->left;
+  RECT row = CellRect(hwnd, s, iw, 0);
+  row.right = TotalWidth(s);
+  const int first = s->columns.empty() ? 0 : s->columns[0].width;
+  if (code == LVIR_ICON)
+    row = {StateWidth(s), row.top, IconRight(s), row.bottom};
+  else if (code == LVIR_LABEL)
+    row = {IconRight(s), row.top, first, row.bottom};
+  else if (code == LVIR_SELECTBOUNDS && !(s->exStyle & LVS_EX_FULLROWSELECT))
+    row.right = first;
+  *r = row;
+  return TRUE;
+}
+
+LRESULT SubItemRect(HWND hwnd, ListViewState* s, int iw, bool validRow, LPARAM lParam) {
+  auto* r = reinterpret_cast<RECT*>(lParam);
+  if (!r || !validRow)
+    return FALSE;
+  const int sub = r->top, code = r->left;
+  if (sub < 0 || sub >= static_cast<int>(s->columns.size()) + (s->columns.empty() ? 1 : 0))
+    return FALSE;
+  RECT cell = CellRect(hwnd, s, iw, sub);
+  if (sub == 0 && code == LVIR_BOUNDS)
+    cell.right = TotalWidth(s); // as Windows: the whole row
+  if (code == LVIR_ICON && sub == 0) {
+    cell.left = StateWidth(s);
+    cell.right = IconRight(s);
+  } else if (code == LVIR_ICON) {
+    cell.right = cell.left + ((s->exStyle & LVS_EX_SUBITEMIMAGES) && s->images[LVSIL_SMALL] ? kIconWidth : 0);
+  }
+  if (code == LVIR_LABEL && sub == 0)
+    cell.left += IconRight(s);
+  *r = cell;
+  return TRUE;
+}
+
+LRESULT HitTestAt(HWND hwnd, const ListViewState* s, UINT msg, LPARAM lParam) {
+  auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
+  if (!hit)
+    return -1;
+  LVHITTESTINFO h = HitTest(hwnd, hit->pt);
+  if (msg == LVM_HITTEST && h.iSubItem > 0 && !(s->exStyle & LVS_EX_FULLROWSELECT)) {
+    h.flags = LVHT_NOWHERE;
+    h.iItem = -1;
+  }
+  hit->flags = h.flags;
+  hit->iItem = h.iItem;
+  hit->iSubItem = msg == LVM_SUBITEMHITTEST ? h.iSubItem : 0;
+  return h.iItem;
+}
+
+LRESULT ScrollByPixels(HWND hwnd, ListViewState* s, int count, WPARAM wParam, LPARAM lParam) {
+  // dy in pixels, rounded to whole rows; dx in pixels, never past the columns' right end.
+  RECT c;
+  GetClientRect(hwnd, &c);
+  s->top = std::clamp(s->top + static_cast<int>(lParam) / s->rowHeight, 0, std::max(0, count - 1));
+  s->scrollX =
+      std::clamp(s->scrollX + static_cast<int>(static_cast<INT_PTR>(wParam)), 0, std::max(0, TotalWidth(s) - c.right));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT ScrollByBar(HWND hwnd, ListViewState* s, UINT msg, int count, WPARAM wParam) {
+  // The scroll bars' lines and pages: a row or a page of rows, ten pixels or a client width.
+  RECT c;
+  GetClientRect(hwnd, &c);
+  const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+  const int code = LOWORD(wParam);
+  const int step = code == SB_LINEUP     ? -1
+                   : code == SB_LINEDOWN ? 1
+                   : code == SB_PAGEUP   ? -page
+                   : code == SB_PAGEDOWN ? page
+                                         : 0;
+  if (msg == WM_VSCROLL)
+    s->top = std::clamp(s->top + step, 0, std::max(0, count - page));
+  else
+    s->scrollX = std::clamp(s->scrollX + (code == SB_PAGEUP || code == SB_PAGEDOWN ? step / page * c.right : step * 10),
+                            0, std::max(0, TotalWidth(s) - c.right));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT ForwardHeaderNotify(HWND hwnd, const Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
+  // The header's notifications go on to the list's parent, which may veto a change.
+  auto* nm = reinterpret_cast<NMHDR*>(lParam);
+  if (!nm || nm->hwndFrom != s->header)
+    return 0;
+  if (nm->code == HDN_ITEMCHANGEDW) {
+    HeaderState* h = State<HeaderState>(s->header);
+    for (size_t i = 0; h && i < h->items.size() && i < s->columns.size(); ++i)
+      s->columns[i].width = h->items[i].width;
+  }
+  if (nm->code == HDN_ITEMCLICKW) {
+    const auto* hn = reinterpret_cast<NMHEADERW*>(lParam);
+    NMLISTVIEW lv{{}, -1, hn->iItem, 0, 0, 0, {0, 0}, 0};
+    NotifyParent(hwnd, &lv.hdr, LVN_COLUMNCLICK);
+  }
+  const LRESULT answer = w->parent ? SendMessageW(w->parent, WM_NOTIFY, wParam, lParam) : 0;
+  if (nm->code == HDN_DIVIDERDBLCLICKW && FindWin(hwnd)) {
+    // Then the column takes the width of its widest text, as the list view does itself.
+    const int column = reinterpret_cast<NMHEADERW*>(lParam)->iItem;
+    SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(-1, 0));
+  }
+  return answer;
+}
+
+LRESULT ButtonDown(HWND hwnd, const ListViewState* s, UINT msg, LPARAM lParam) {
+  SetFocus(hwnd);
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (p.y < HeaderSpace(hwnd) && msg == WM_LBUTTONDOWN && s->header) {
+    HeaderState* h = State<HeaderState>(s->header);
+    for (int i = 0, x = 0; h && i < static_cast<int>(h->items.size());
+         x += h->items[static_cast<size_t>(i)].width, ++i) {
+      if (p.x >= x && p.x < x + h->items[static_cast<size_t>(i)].width) {
+        NMHEADERW nm{{}, i, 0, nullptr};
+        NotifyParent(s->header, &nm.hdr, HDN_ITEMCLICKW);
+        break;
+      }
+    }
+    return 0;
+  }
+  PressRow(hwnd, p);
+  return 0;
+}
+
+LRESULT BeginDragOnMove(HWND hwnd, ListViewState* s, int count, WPARAM wParam, LPARAM lParam) {
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (!s->dragArmed || !(wParam & MK_LBUTTON))
+    return 0;
+  if (std::abs(p.x - s->pressedAt.x) <= kDragDistance && std::abs(p.y - s->pressedAt.y) <= kDragDistance)
+    return 0;
+  s->dragArmed = false;
+  if (s->pressedRow < 0 || s->pressedRow >= count)
+    return 0;
+  NMLISTVIEW nm{{}, s->pressedRow, 0, 0, 0, 0, s->pressedAt, s->rows[static_cast<size_t>(s->pressedRow)].data};
+  NotifyParent(hwnd, &nm.hdr, LVN_BEGINDRAG);
+  return 0;
+}
+
+LRESULT WheelScroll(HWND hwnd, ListViewState* s, int count, WPARAM wParam) {
+  // Three rows a notch, never past the last page.
+  const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
+  RECT c;
+  GetClientRect(hwnd, &c);
+  const int perPage = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+  s->top = std::clamp(s->top + rows, 0, std::max(0, count - perPage));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT KeyDown(HWND hwnd, ListViewState* s, UINT msg, int count, WPARAM wParam, LPARAM lParam) {
+  NMLVKEYDOWN kd{{}, static_cast<WORD>(wParam), 0};
+  NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
+  if (!(s = State<ListViewState>(hwnd)))
+    return 0;
+  // With the focus and selection states left to the owner (callback states), the list keeps
+  // only a keyboard row of its own and sets no states: a key costs the same for any count.
+  const bool ownerStates = (s->callbackMask & (LVIS_FOCUSED | LVIS_SELECTED)) == (LVIS_FOCUSED | LVIS_SELECTED);
+  const int focused =
+      ownerStates ? std::min(s->keyRow, count - 1)
+                  : static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  int to = -1;
+  if (wParam == VK_DOWN)
+    to = std::min(focused + 1, count - 1);
+  else if (wParam == VK_UP)
+    to = std::max(focused - 1, 0);
+  else if (wParam == VK_HOME)
+    to = 0;
+  else if (wParam == VK_NEXT || wParam == VK_PRIOR) {
+    // A page: to the last (first) row shown, or a page on from there when it has the focus.
+    RECT c;
+    GetClientRect(hwnd, &c);
+    const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+    const int last = std::min(count - 1, s->top + page - 1);
+    if (wParam == VK_NEXT)
+      to = focused == last ? std::min(count - 1, focused + page - 1) : last;
+    else
+      to = focused == s->top ? std::max(0, focused - page + 1) : s->top;
+    to = count ? std::max(to, 0) : -1;
+  } else if (wParam == VK_END)
+    to = count - 1;
+  else if (wParam == VK_RETURN) {
+    NMHDR nm{};
+    NotifyParent(hwnd, &nm, NM_RETURN);
+    return 0;
+  } else if (wParam == VK_SPACE && (s->exStyle & LVS_EX_CHECKBOXES)) {
+    ToggleCheck(hwnd, focused);
+    return 0;
+  } else {
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  if (to >= 0 && to < count && ownerStates) {
+    s->keyRow = to;
+    EnsureVisible(hwnd, to);
+    InvalidateRect(hwnd, nullptr, TRUE);
+  } else if (to >= 0 && to < count) {
+    for (int i = 0; i < count; ++i)
+      if (i != to)
+        SetRowState(hwnd, i, 0, LVIS_SELECTED);
+    SetState(hwnd, to, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EnsureVisible(hwnd, to);
+  }
+  return 0;
+}
+
+LRESULT Paint(HWND hwnd, Window* w, ListViewState* s, int count) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  GetClientRect(hwnd, &c);
+  const int perPage = std::max(0, (c.bottom - HeaderSpace(hwnd) + s->rowHeight - 1) / s->rowHeight);
+  for (int i = s->top; i < count && i < s->top + perPage; ++i) {
+    if (!(s = State<ListViewState>(hwnd)) || !(w = FindWin(hwnd)) || i >= static_cast<int>(s->rows.size()))
+      break;
+    RECT row = CellRect(hwnd, s, i, 0);
+    row.right = TotalWidth(s);
+    if ((w->style & LVS_OWNERDRAWFIXED) && w->parent) {
+      const UINT state = (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED) ? ODS_SELECTED : 0;
+      DRAWITEMSTRUCT dis{ODT_LISTVIEW,
+                         static_cast<UINT>(w->id),
+                         static_cast<UINT>(i),
+                         ODA_DRAWENTIRE,
+                         state,
+                         hwnd,
+                         dc,
+                         row,
+                         static_cast<ULONG_PTR>(s->rows[static_cast<size_t>(i)].data)};
+      SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
+      continue;
+    }
+    for (int col = 0; col < static_cast<int>(s->columns.size()); ++col) {
+      RECT cell = CellRect(hwnd, s, i, col);
+      const std::u16string text = CellText(hwnd, i, s->columns[static_cast<size_t>(col)].subItem);
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &cell, DT_SINGLELINE | DT_END_ELLIPSIS);
+      if (!(s = State<ListViewState>(hwnd)))
+        break;
+    }
+  }
+  if (FindWin(hwnd))
+    EndPaint(hwnd, &ps);
+  return 0;
+}
+
 [[gnu::noinline]] LRESULT ListViewMessage(HWND hwnd, Window* w, ListViewState* s, UINT msg, WPARAM wParam,
                                           LPARAM lParam) {
   const int count = static_cast<int>(s->rows.size());
@@ -892,198 +1378,20 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     Measure(hwnd);
     return 0;
   case LVM_GETHEADER: return reinterpret_cast<LRESULT>(s->header);
-  case LVM_INSERTCOLUMNW: {
-    const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
-    if (!c)
-      return -1;
-    Column col;
-    if (c->mask & LVCF_TEXT)
-      col.text = TextArg(c->pszText);
-    if (c->mask & LVCF_WIDTH)
-      col.width = std::max(c->cx, 0);
-    if (c->mask & LVCF_FMT)
-      col.fmt = c->fmt;
-    if (c->mask & LVCF_IMAGE)
-      col.image = c->iImage;
-    const int at = std::clamp(iw, 0, static_cast<int>(s->columns.size()));
-    col.subItem = (c->mask & LVCF_SUBITEM) ? c->iSubItem : at;
-    s->columns.insert(s->columns.begin() + at, std::move(col));
-    SyncHeader(hwnd);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return at;
-  }
-  case LVM_DELETECOLUMN: {
-    if (iw < 0 || iw >= static_cast<int>(s->columns.size()))
-      return FALSE;
-    const int sub = s->columns[static_cast<size_t>(iw)].subItem;
-    s->columns.erase(s->columns.begin() + iw);
-    for (Row& r : s->rows)
-      if (static_cast<int>(r.cells.size()) > sub)
-        r.cells.Assign(static_cast<size_t>(sub), {});
-    SyncHeader(hwnd);
-    return TRUE;
-  }
-  case LVM_GETCOLUMNW: {
-    auto* c = reinterpret_cast<LVCOLUMNW*>(lParam);
-    if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size()))
-      return FALSE;
-    const Column& col = s->columns[static_cast<size_t>(iw)];
-    if (c->mask & LVCF_TEXT)
-      CopyOut(col.text, c->pszText, c->cchTextMax);
-    if (c->mask & LVCF_WIDTH)
-      c->cx = col.width;
-    if (c->mask & LVCF_FMT)
-      c->fmt = col.fmt;
-    if (c->mask & LVCF_SUBITEM)
-      c->iSubItem = col.subItem;
-    if (c->mask & LVCF_IMAGE)
-      c->iImage = col.image;
-    if (c->mask & LVCF_ORDER)
-      c->iOrder = iw;
-    return TRUE;
-  }
-  case LVM_SETCOLUMNW: {
-    const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
-    if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size()))
-      return FALSE;
-    Column& col = s->columns[static_cast<size_t>(iw)];
-    if (c->mask & LVCF_TEXT)
-      col.text = TextArg(c->pszText);
-    if (c->mask & LVCF_WIDTH)
-      col.width = std::max(c->cx, 0);
-    if (c->mask & LVCF_FMT)
-      col.fmt = c->fmt;
-    if (c->mask & LVCF_SUBITEM)
-      col.subItem = c->iSubItem;
-    SyncHeader(hwnd);
-    return TRUE;
-  }
+  case LVM_INSERTCOLUMNW: return InsertColumn(hwnd, s, iw, lParam);
+  case LVM_DELETECOLUMN: return DeleteColumn(hwnd, s, iw);
+  case LVM_GETCOLUMNW: return GetColumn(s, iw, lParam);
+  case LVM_SETCOLUMNW: return SetColumn(hwnd, s, iw, lParam);
   case LVM_GETCOLUMNWIDTH:
     return iw >= 0 && iw < static_cast<int>(s->columns.size()) ? s->columns[static_cast<size_t>(iw)].width : 0;
-  case LVM_SETCOLUMNWIDTH: {
-    if (iw < 0 || iw >= static_cast<int>(s->columns.size()))
-      return FALSE;
-    Column& col = s->columns[static_cast<size_t>(iw)];
-    int width = static_cast<int>(static_cast<short>(LOWORD(lParam)));
-    if (width == -1 || width == -2) { // LVSCW_AUTOSIZE, LVSCW_AUTOSIZE_USEHEADER
-      int widest = width == -2 ? TextWidth(col.text) : 0;
-      for (const Row& r : s->rows)
-        if (static_cast<size_t>(col.subItem) < r.cells.size())
-          widest = std::max(widest, TextWidth(r.cells[static_cast<size_t>(col.subItem)]));
-      width = widest + 12;
-    }
-    col.width = std::max(width, 0);
-    SyncHeader(hwnd);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
-  case LVM_INSERTITEMW: {
-    const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-    if (!it || it->iSubItem != 0)
-      return -1;
-    UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
-    // Made in place: rows inserted one after another move the later rows once (see RowList).
-    const int at = std::clamp(it->iItem, 0, count);
-    Row& r = s->rows.Insert(static_cast<size_t>(at));
-    // A cell per column now, empty, with room for a short text in each: the cells are then set
-    // one by one, mostly without the block growing. An empty cell reads as one never set.
-    r.cells.Start(s->columns.size(), s->columns.size() * 10, s->rows.Slabs());
-    if (it->mask & LVIF_TEXT) {
-      SetCell(r, 0, it->pszText);
-      if (it->pszText == LPSTR_TEXTCALLBACKW)
-        r.callback.Set(0, true);
-    }
-    if (it->mask & LVIF_IMAGE)
-      r.image = it->iImage;
-    if (it->mask & LVIF_PARAM)
-      r.data = it->lParam;
-    if (it->mask & LVIF_INDENT)
-      r.indent = it->iIndent;
-    if ((s->exStyle & LVS_EX_CHECKBOXES) && !(state & LVIS_STATEIMAGEMASK))
-      r.state = INDEXTOSTATEIMAGEMASK(1); // a new row's box starts unchecked, without a notification
-    r.state |= state & LVIS_STATEIMAGEMASK;
-    state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    NMLISTVIEW nm{{}, at, 0, 0, 0, 0, {0, 0}, 0};
-    NotifyParent(hwnd, &nm.hdr, LVN_INSERTITEM);
-    if (state)
-      SetState(hwnd, at, state, state);
-    return at;
-  }
-  case LVM_DELETEITEM: {
-    if (!validRow)
-      return FALSE;
-    NMLISTVIEW nm{{}, iw, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(iw)].data};
-    NotifyParent(hwnd, &nm.hdr, LVN_DELETEITEM);
-    if (!(s = State<ListViewState>(hwnd)) || iw >= static_cast<int>(s->rows.size()))
-      return FALSE;
-    s->rows.Erase(static_cast<size_t>(iw));
-    if (s->selectionMark >= static_cast<int>(s->rows.size()))
-      s->selectionMark = -1;
-    s->top = std::min(s->top, std::max(0, static_cast<int>(s->rows.size()) - 1));
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
-  case LVM_DELETEALLITEMS: {
-    NMLISTVIEW nm{{}, -1, 0, 0, 0, 0, {0, 0}, 0};
-    const bool quiet = NotifyParent(hwnd, &nm.hdr, LVN_DELETEALLITEMS) != 0;
-    if (!(s = State<ListViewState>(hwnd)))
-      return FALSE;
-    if (!quiet) {
-      for (int i = 0; i < static_cast<int>(s->rows.size()); ++i) {
-        NMLISTVIEW one{{}, i, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(i)].data};
-        NotifyParent(hwnd, &one.hdr, LVN_DELETEITEM);
-        if (!(s = State<ListViewState>(hwnd)))
-          return FALSE;
-      }
-    }
-    s->rows.clear();
-    s->top = 0;
-    s->selectionMark = -1;
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
+  case LVM_SETCOLUMNWIDTH: return SetColumnWidth(hwnd, s, iw, lParam);
+  case LVM_INSERTITEMW: return InsertItem(hwnd, s, count, lParam);
+  case LVM_DELETEITEM: return DeleteItem(hwnd, s, iw, validRow);
+  case LVM_DELETEALLITEMS: return DeleteAllItems(hwnd, s);
   case LVM_GETITEMCOUNT: return count;
   case LVM_SETITEMCOUNT: s->rows.reserve(static_cast<size_t>(std::max(iw, 0))); return TRUE;
-  case LVM_GETITEMW: {
-    auto* it = reinterpret_cast<LVITEMW*>(lParam);
-    if (!it || it->iItem < 0 || it->iItem >= count)
-      return FALSE;
-    const Row& r = s->rows[static_cast<size_t>(it->iItem)];
-    if (it->mask & LVIF_TEXT)
-      CopyOut(CellText(hwnd, it->iItem, it->iSubItem), it->pszText, it->cchTextMax);
-    if ((s = State<ListViewState>(hwnd)) == nullptr)
-      return FALSE;
-    if (it->mask & LVIF_IMAGE)
-      it->iImage = r.image;
-    if (it->mask & LVIF_PARAM)
-      it->lParam = r.data;
-    if (it->mask & LVIF_STATE)
-      it->state = r.state & it->stateMask;
-    if (it->mask & LVIF_INDENT)
-      it->iIndent = r.indent;
-    return TRUE;
-  }
-  case LVM_SETITEMW: {
-    const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-    if (!it || it->iItem < 0 || it->iItem >= count || ((it->mask & LVIF_TEXT) && it->iSubItem < 0))
-      return FALSE;
-    Row& r = s->rows[static_cast<size_t>(it->iItem)];
-    if (it->mask & LVIF_TEXT) {
-      SetCell(r, it->iSubItem, it->pszText);
-      r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
-    }
-    if (it->mask & LVIF_IMAGE)
-      r.image = it->iImage;
-    if (it->mask & LVIF_PARAM)
-      r.data = it->lParam;
-    if (it->mask & LVIF_INDENT)
-      r.indent = it->iIndent;
-    InvalidateRect(hwnd, nullptr, TRUE);
-    if (it->mask & LVIF_STATE)
-      SetState(hwnd, it->iItem, it->state, it->stateMask);
-    return TRUE;
-  }
+  case LVM_GETITEMW: return GetItem(hwnd, s, count, lParam);
+  case LVM_SETITEMW: return SetItem(hwnd, s, count, lParam);
   case LVM_GETITEMTEXTW: {
     auto* it = reinterpret_cast<LVITEMW*>(lParam);
     if (!it || !validRow || it->iSubItem < 0)
@@ -1100,35 +1408,12 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
   }
   case LVM_GETITEMSTATE:
     return validRow ? static_cast<LRESULT>(s->rows[static_cast<size_t>(iw)].state & static_cast<UINT>(lParam)) : 0;
-  case LVM_GETNEXTITEM: {
-    const UINT flags = static_cast<UINT>(LOWORD(lParam));
-    const UINT need = flags & (LVNI_SELECTED | LVNI_FOCUSED);
-    const int step = (flags & LVNI_ABOVE) ? -1 : 1;
-    for (int i = iw + step; i >= 0 && i < count; i += step)
-      if ((s->rows[static_cast<size_t>(i)].state & need) == need)
-        return i;
-    if (iw < -1 || (iw == -1 && step < 0))
-      return -1;
-    return -1;
-  }
+  case LVM_GETNEXTITEM: return NextItem(s, iw, count, lParam);
   case LVM_GETSELECTEDCOUNT:
     return std::count_if(s->rows.begin(), s->rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
   case LVM_GETSELECTIONMARK: return s->selectionMark;
   case LVM_SETSELECTIONMARK: return std::exchange(s->selectionMark, static_cast<int>(lParam));
-  case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-    const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-    const DWORD old = s->exStyle;
-    s->exStyle = (s->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-    if ((s->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
-      for (Row& r : s->rows) // every row gets an unchecked box, quietly
-        if (!(r.state & LVIS_STATEIMAGEMASK))
-          r.state |= INDEXTOSTATEIMAGEMASK(1);
-    if (!(s->exStyle & LVS_EX_CHECKBOXES) && (old & LVS_EX_CHECKBOXES))
-      for (Row& r : s->rows)
-        r.state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return old;
-  }
+  case LVM_SETEXTENDEDLISTVIEWSTYLE: return SetExtendedStyle(hwnd, s, wParam, lParam);
   case LVM_GETEXTENDEDLISTVIEWSTYLE: return s->exStyle;
   case LVM_SETCALLBACKMASK: s->callbackMask = static_cast<UINT>(wParam); return TRUE;
   case LVM_GETCALLBACKMASK: return s->callbackMask;
@@ -1143,95 +1428,18 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
       return 0;
     return reinterpret_cast<LRESULT>(std::exchange(s->images[wParam], reinterpret_cast<HANDLE>(lParam)));
   case LVM_GETIMAGELIST: return wParam <= 2 ? reinterpret_cast<LRESULT>(s->images[wParam]) : 0;
-  case LVM_GETITEMRECT: {
-    auto* r = reinterpret_cast<RECT*>(lParam);
-    if (!r || !validRow)
-      return FALSE;
-    const int code = r->left;
-    RECT row = CellRect(hwnd, s, iw, 0);
-    row.right = TotalWidth(s);
-    const int first = s->columns.empty() ? 0 : s->columns[0].width;
-    if (code == LVIR_ICON)
-      row = {StateWidth(s), row.top, IconRight(s), row.bottom};
-    else if (code == LVIR_LABEL)
-      row = {IconRight(s), row.top, first, row.bottom};
-    else if (code == LVIR_SELECTBOUNDS && !(s->exStyle & LVS_EX_FULLROWSELECT))
-      row.right = first;
-    *r = row;
-    return TRUE;
-  }
-  case LVM_GETSUBITEMRECT: {
-    auto* r = reinterpret_cast<RECT*>(lParam);
-    if (!r || !validRow)
-      return FALSE;
-    const int sub = r->top, code = r->left;
-    if (sub < 0 || sub >= static_cast<int>(s->columns.size()) + (s->columns.empty() ? 1 : 0))
-      return FALSE;
-    RECT cell = CellRect(hwnd, s, iw, sub);
-    if (sub == 0 && code == LVIR_BOUNDS)
-      cell.right = TotalWidth(s); // as Windows: the whole row
-    if (code == LVIR_ICON && sub == 0) {
-      cell.left = StateWidth(s);
-      cell.right = IconRight(s);
-    } else if (code == LVIR_ICON) {
-      cell.right = cell.left + ((s->exStyle & LVS_EX_SUBITEMIMAGES) && s->images[LVSIL_SMALL] ? kIconWidth : 0);
-    }
-    if (code == LVIR_LABEL && sub == 0)
-      cell.left += IconRight(s);
-    *r = cell;
-    return TRUE;
-  }
+  case LVM_GETITEMRECT: return ItemRect(hwnd, s, iw, validRow, lParam);
+  case LVM_GETSUBITEMRECT: return SubItemRect(hwnd, s, iw, validRow, lParam);
   case LVM_HITTEST:
-  case LVM_SUBITEMHITTEST: {
-    auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
-    if (!hit)
-      return -1;
-    LVHITTESTINFO h = HitTest(hwnd, hit->pt);
-    if (msg == LVM_HITTEST && h.iSubItem > 0 && !(s->exStyle & LVS_EX_FULLROWSELECT)) {
-      h.flags = LVHT_NOWHERE;
-      h.iItem = -1;
-    }
-    hit->flags = h.flags;
-    hit->iItem = h.iItem;
-    hit->iSubItem = msg == LVM_SUBITEMHITTEST ? h.iSubItem : 0;
-    return h.iItem;
-  }
+  case LVM_SUBITEMHITTEST: return HitTestAt(hwnd, s, msg, lParam);
   case LVM_ENSUREVISIBLE:
     if (!validRow)
       return FALSE;
     EnsureVisible(hwnd, iw);
     return TRUE;
-  case LVM_SCROLL: {
-    // dy in pixels, rounded to whole rows; dx in pixels, never past the columns' right end.
-    RECT c;
-    GetClientRect(hwnd, &c);
-    s->top = std::clamp(s->top + static_cast<int>(lParam) / s->rowHeight, 0, std::max(0, count - 1));
-    s->scrollX = std::clamp(s->scrollX + static_cast<int>(static_cast<INT_PTR>(wParam)), 0,
-                            std::max(0, TotalWidth(s) - c.right));
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
+  case LVM_SCROLL: return ScrollByPixels(hwnd, s, count, wParam, lParam);
   case WM_VSCROLL:
-  case WM_HSCROLL: {
-    // The scroll bars' lines and pages: a row or a page of rows, ten pixels or a client width.
-    RECT c;
-    GetClientRect(hwnd, &c);
-    const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
-    const int code = LOWORD(wParam);
-    const int step = code == SB_LINEUP     ? -1
-                     : code == SB_LINEDOWN ? 1
-                     : code == SB_PAGEUP   ? -page
-                     : code == SB_PAGEDOWN ? page
-                                           : 0;
-    if (msg == WM_VSCROLL)
-      s->top = std::clamp(s->top + step, 0, std::max(0, count - page));
-    else
-      s->scrollX =
-          std::clamp(s->scrollX + (code == SB_PAGEUP || code == SB_PAGEDOWN ? step / page * c.right : step * 10), 0,
-                     std::max(0, TotalWidth(s) - c.right));
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  }
+  case WM_HSCROLL: return ScrollByBar(hwnd, s, msg, count, wParam);
   case LVM_GETTOPINDEX: return s->top;
   case LVM_GETCOUNTPERPAGE: {
     RECT c;
@@ -1239,62 +1447,11 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     return std::max(0, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
   }
   case LVM_REDRAWITEMS: InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
-  case WM_NOTIFY: {
-    // The header's notifications go on to the list's parent, which may veto a change.
-    auto* nm = reinterpret_cast<NMHDR*>(lParam);
-    if (!nm || nm->hwndFrom != s->header)
-      return 0;
-    if (nm->code == HDN_ITEMCHANGEDW) {
-      HeaderState* h = State<HeaderState>(s->header);
-      for (size_t i = 0; h && i < h->items.size() && i < s->columns.size(); ++i)
-        s->columns[i].width = h->items[i].width;
-    }
-    if (nm->code == HDN_ITEMCLICKW) {
-      const auto* hn = reinterpret_cast<NMHEADERW*>(lParam);
-      NMLISTVIEW lv{{}, -1, hn->iItem, 0, 0, 0, {0, 0}, 0};
-      NotifyParent(hwnd, &lv.hdr, LVN_COLUMNCLICK);
-    }
-    const LRESULT answer = w->parent ? SendMessageW(w->parent, WM_NOTIFY, wParam, lParam) : 0;
-    if (nm->code == HDN_DIVIDERDBLCLICKW && FindWin(hwnd)) {
-      // Then the column takes the width of its widest text, as the list view does itself.
-      const int column = reinterpret_cast<NMHEADERW*>(lParam)->iItem;
-      SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(-1, 0));
-    }
-    return answer;
-  }
+  case WM_NOTIFY: return ForwardHeaderNotify(hwnd, w, s, wParam, lParam);
   case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
   case WM_LBUTTONDOWN:
-  case WM_RBUTTONDOWN: {
-    SetFocus(hwnd);
-    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (p.y < HeaderSpace(hwnd) && msg == WM_LBUTTONDOWN && s->header) {
-      HeaderState* h = State<HeaderState>(s->header);
-      for (int i = 0, x = 0; h && i < static_cast<int>(h->items.size());
-           x += h->items[static_cast<size_t>(i)].width, ++i) {
-        if (p.x >= x && p.x < x + h->items[static_cast<size_t>(i)].width) {
-          NMHEADERW nm{{}, i, 0, nullptr};
-          NotifyParent(s->header, &nm.hdr, HDN_ITEMCLICKW);
-          break;
-        }
-      }
-      return 0;
-    }
-    PressRow(hwnd, p);
-    return 0;
-  }
-  case WM_MOUSEMOVE: {
-    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (!s->dragArmed || !(wParam & MK_LBUTTON))
-      return 0;
-    if (std::abs(p.x - s->pressedAt.x) <= kDragDistance && std::abs(p.y - s->pressedAt.y) <= kDragDistance)
-      return 0;
-    s->dragArmed = false;
-    if (s->pressedRow < 0 || s->pressedRow >= count)
-      return 0;
-    NMLISTVIEW nm{{}, s->pressedRow, 0, 0, 0, 0, s->pressedAt, s->rows[static_cast<size_t>(s->pressedRow)].data};
-    NotifyParent(hwnd, &nm.hdr, LVN_BEGINDRAG);
-    return 0;
-  }
+  case WM_RBUTTONDOWN: return ButtonDown(hwnd, s, msg, lParam);
+  case WM_MOUSEMOVE: return BeginDragOnMove(hwnd, s, count, wParam, lParam);
   case WM_LBUTTONUP:
   case WM_RBUTTONUP:
     s->dragArmed = false;
@@ -1304,70 +1461,8 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
       DefWindowProcW(hwnd, msg, wParam, lParam);
     return 0;
   case WM_LBUTTONDBLCLK: Click(hwnd, NM_DBLCLK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
-  case WM_MOUSEWHEEL: {
-    // Three rows a notch, never past the last page.
-    const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-    RECT c;
-    GetClientRect(hwnd, &c);
-    const int perPage = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
-    s->top = std::clamp(s->top + rows, 0, std::max(0, count - perPage));
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  }
-  case WM_KEYDOWN: {
-    NMLVKEYDOWN kd{{}, static_cast<WORD>(wParam), 0};
-    NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
-    if (!(s = State<ListViewState>(hwnd)))
-      return 0;
-    // With the focus and selection states left to the owner (callback states), the list keeps
-    // only a keyboard row of its own and sets no states: a key costs the same for any count.
-    const bool ownerStates = (s->callbackMask & (LVIS_FOCUSED | LVIS_SELECTED)) == (LVIS_FOCUSED | LVIS_SELECTED);
-    const int focused =
-        ownerStates ? std::min(s->keyRow, count - 1)
-                    : static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-    int to = -1;
-    if (wParam == VK_DOWN)
-      to = std::min(focused + 1, count - 1);
-    else if (wParam == VK_UP)
-      to = std::max(focused - 1, 0);
-    else if (wParam == VK_HOME)
-      to = 0;
-    else if (wParam == VK_NEXT || wParam == VK_PRIOR) {
-      // A page: to the last (first) row shown, or a page on from there when it has the focus.
-      RECT c;
-      GetClientRect(hwnd, &c);
-      const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
-      const int last = std::min(count - 1, s->top + page - 1);
-      if (wParam == VK_NEXT)
-        to = focused == last ? std::min(count - 1, focused + page - 1) : last;
-      else
-        to = focused == s->top ? std::max(0, focused - page + 1) : s->top;
-      to = count ? std::max(to, 0) : -1;
-    } else if (wParam == VK_END)
-      to = count - 1;
-    else if (wParam == VK_RETURN) {
-      NMHDR nm{};
-      NotifyParent(hwnd, &nm, NM_RETURN);
-      return 0;
-    } else if (wParam == VK_SPACE && (s->exStyle & LVS_EX_CHECKBOXES)) {
-      ToggleCheck(hwnd, focused);
-      return 0;
-    } else {
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    if (to >= 0 && to < count && ownerStates) {
-      s->keyRow = to;
-      EnsureVisible(hwnd, to);
-      InvalidateRect(hwnd, nullptr, TRUE);
-    } else if (to >= 0 && to < count) {
-      for (int i = 0; i < count; ++i)
-        if (i != to)
-          SetRowState(hwnd, i, 0, LVIS_SELECTED);
-      SetState(hwnd, to, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-      EnsureVisible(hwnd, to);
-    }
-    return 0;
-  }
+  case WM_MOUSEWHEEL: return WheelScroll(hwnd, s, count, wParam);
+  case WM_KEYDOWN: return KeyDown(hwnd, s, msg, count, wParam, lParam);
   case WM_SETFOCUS: {
     NMHDR nm{};
     NotifyParent(hwnd, &nm, NM_SETFOCUS);
@@ -1378,43 +1473,7 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     NotifyParent(hwnd, &nm, NM_KILLFOCUS);
     return 0;
   }
-  case WM_PAINT: {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT c;
-    GetClientRect(hwnd, &c);
-    const int perPage = std::max(0, (c.bottom - HeaderSpace(hwnd) + s->rowHeight - 1) / s->rowHeight);
-    for (int i = s->top; i < count && i < s->top + perPage; ++i) {
-      if (!(s = State<ListViewState>(hwnd)) || !(w = FindWin(hwnd)) || i >= static_cast<int>(s->rows.size()))
-        break;
-      RECT row = CellRect(hwnd, s, i, 0);
-      row.right = TotalWidth(s);
-      if ((w->style & LVS_OWNERDRAWFIXED) && w->parent) {
-        const UINT state = (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED) ? ODS_SELECTED : 0;
-        DRAWITEMSTRUCT dis{ODT_LISTVIEW,
-                           static_cast<UINT>(w->id),
-                           static_cast<UINT>(i),
-                           ODA_DRAWENTIRE,
-                           state,
-                           hwnd,
-                           dc,
-                           row,
-                           static_cast<ULONG_PTR>(s->rows[static_cast<size_t>(i)].data)};
-        SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
-        continue;
-      }
-      for (int col = 0; col < static_cast<int>(s->columns.size()); ++col) {
-        RECT cell = CellRect(hwnd, s, i, col);
-        const std::u16string text = CellText(hwnd, i, s->columns[static_cast<size_t>(col)].subItem);
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &cell, DT_SINGLELINE | DT_END_ELLIPSIS);
-        if (!(s = State<ListViewState>(hwnd)))
-          break;
-      }
-    }
-    if (FindWin(hwnd))
-      EndPaint(hwnd, &ps);
-    return 0;
-  }
+  case WM_PAINT: return Paint(hwnd, w, s, count);
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -1576,84 +1635,127 @@ void Relay(HWND tip, const MSG& m) {
   SetTimer(tip, kShowTimer, static_cast<UINT>(wasShowing ? s->reshow : s->initial), nullptr);
 }
 
+LRESULT AddTool(ToolTipState* s, const TTTOOLINFOW* ti) {
+  if (!ti)
+    return FALSE;
+  Tool t;
+  t.flags = ti->uFlags;
+  t.hwnd = ti->hwnd;
+  t.id = ti->uId;
+  t.rect = ti->rect;
+  t.module = ti->hinst;
+  t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
+  t.text = TextArg(ti->lpszText, ti->hinst);
+  t.data = ti->lParam;
+  const int at = FindTool(s, t.hwnd, t.id);
+  if (at >= 0)
+    s->tools[static_cast<size_t>(at)] = t;
+  else
+    s->tools.push_back(t);
+  return TRUE;
+}
+
+LRESULT DeleteTool(HWND hwnd, ToolTipState* s, const TTTOOLINFOW* ti) {
+  if (!ti)
+    return 0;
+  const int at = FindTool(s, ti->hwnd, ti->uId);
+  if (at >= 0) {
+    s->tools.erase(s->tools.begin() + at);
+    if (s->shown == at)
+      PopTip(hwnd);
+    else if (s->shown > at)
+      --s->shown;
+    if (s->pending == at) {
+      KillTimer(hwnd, kShowTimer);
+      s->pending = -1;
+    } else if (s->pending > at) {
+      --s->pending;
+    }
+  }
+  return 0;
+}
+
+LRESULT UpdateTool(ToolTipState* s, UINT msg, const TTTOOLINFOW* ti) {
+  if (!ti)
+    return 0;
+  const int at = FindTool(s, ti->hwnd, ti->uId);
+  if (at < 0)
+    return 0;
+  Tool& t = s->tools[static_cast<size_t>(at)];
+  if (msg != TTM_UPDATETIPTEXTW)
+    t.rect = ti->rect;
+  if (msg != TTM_NEWTOOLRECTW) {
+    t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
+    t.text = TextArg(ti->lpszText, ti->hinst);
+  }
+  if (msg == TTM_SETTOOLINFOW)
+    t.flags = ti->uFlags;
+  return 0;
+}
+
+LRESULT GetToolInfo(ToolTipState* s, TTTOOLINFOW* ti) {
+  if (!ti)
+    return FALSE;
+  const int at = FindTool(s, ti->hwnd, ti->uId);
+  if (at < 0)
+    return FALSE;
+  const Tool& t = s->tools[static_cast<size_t>(at)];
+  ti->uFlags = t.flags;
+  ti->rect = t.rect;
+  ti->lParam = t.data;
+  // Windows copies into a buffer it takes to be 80 characters: 79 and the terminator at most.
+  if (ti->lpszText && ti->lpszText != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(ti->lpszText))
+    CopyOut(t.text, ti->lpszText, 80);
+  return TRUE;
+}
+
+LRESULT TrackActivate(HWND hwnd, ToolTipState* s, WPARAM wParam, const TTTOOLINFOW* ti) {
+  if (!ti)
+    return 0;
+  const int at = FindTool(s, ti->hwnd, ti->uId);
+  if (wParam && at >= 0) {
+    KillTimer(hwnd, kShowTimer);
+    KillTimer(hwnd, kPopTimer);
+    s->tracking = true;
+    ShowTip(hwnd, at); // a tracking tip shows at once and stays until it is turned off
+  } else if (s->tracking) {
+    s->tracking = false;
+    PopTip(hwnd);
+  }
+  return 0;
+}
+
+LRESULT SetDelayTime(ToolTipState* s, WPARAM wParam, LPARAM lParam) {
+  const int ms = static_cast<int>(static_cast<short>(LOWORD(lParam)));
+  const int value = ms < 0 ? -1 : ms; // -1: back to the default
+  switch (wParam) {
+  case TTDT_AUTOMATIC: {
+    const int base = value < 0 ? kDefaultInitial : value;
+    s->initial = base;
+    s->autoPop = 10 * base;
+    s->reshow = base / 5;
+    break;
+  }
+  case TTDT_INITIAL: s->initial = value < 0 ? kDefaultInitial : value; break;
+  case TTDT_AUTOPOP: s->autoPop = value < 0 ? 10 * kDefaultInitial : value; break;
+  case TTDT_RESHOW: s->reshow = value < 0 ? kDefaultInitial / 5 : value; break;
+  default: break;
+  }
+  return 0;
+}
+
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ToolTipState* s = State<ToolTipState>(hwnd);
   if (!s)
     return 0;
   auto* ti = reinterpret_cast<TTTOOLINFOW*>(lParam);
   switch (msg) {
-  case TTM_ADDTOOLW: {
-    if (!ti)
-      return FALSE;
-    Tool t;
-    t.flags = ti->uFlags;
-    t.hwnd = ti->hwnd;
-    t.id = ti->uId;
-    t.rect = ti->rect;
-    t.module = ti->hinst;
-    t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
-    t.text = TextArg(ti->lpszText, ti->hinst);
-    t.data = ti->lParam;
-    const int at = FindTool(s, t.hwnd, t.id);
-    if (at >= 0)
-      s->tools[static_cast<size_t>(at)] = t;
-    else
-      s->tools.push_back(t);
-    return TRUE;
-  }
-  case TTM_DELTOOLW: {
-    if (!ti)
-      return 0;
-    const int at = FindTool(s, ti->hwnd, ti->uId);
-    if (at >= 0) {
-      s->tools.erase(s->tools.begin() + at);
-      if (s->shown == at)
-        PopTip(hwnd);
-      else if (s->shown > at)
-        --s->shown;
-      if (s->pending == at) {
-        KillTimer(hwnd, kShowTimer);
-        s->pending = -1;
-      } else if (s->pending > at) {
-        --s->pending;
-      }
-    }
-    return 0;
-  }
+  case TTM_ADDTOOLW: return AddTool(s, ti);
+  case TTM_DELTOOLW: return DeleteTool(hwnd, s, ti);
   case TTM_NEWTOOLRECTW:
   case TTM_UPDATETIPTEXTW:
-  case TTM_SETTOOLINFOW: {
-    if (!ti)
-      return 0;
-    const int at = FindTool(s, ti->hwnd, ti->uId);
-    if (at < 0)
-      return 0;
-    Tool& t = s->tools[static_cast<size_t>(at)];
-    if (msg != TTM_UPDATETIPTEXTW)
-      t.rect = ti->rect;
-    if (msg != TTM_NEWTOOLRECTW) {
-      t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
-      t.text = TextArg(ti->lpszText, ti->hinst);
-    }
-    if (msg == TTM_SETTOOLINFOW)
-      t.flags = ti->uFlags;
-    return 0;
-  }
-  case TTM_GETTOOLINFOW: {
-    if (!ti)
-      return FALSE;
-    const int at = FindTool(s, ti->hwnd, ti->uId);
-    if (at < 0)
-      return FALSE;
-    const Tool& t = s->tools[static_cast<size_t>(at)];
-    ti->uFlags = t.flags;
-    ti->rect = t.rect;
-    ti->lParam = t.data;
-    // Windows copies into a buffer it takes to be 80 characters: 79 and the terminator at most.
-    if (ti->lpszText && ti->lpszText != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(ti->lpszText))
-      CopyOut(t.text, ti->lpszText, 80);
-    return TRUE;
-  }
+  case TTM_SETTOOLINFOW: return UpdateTool(s, msg, ti);
+  case TTM_GETTOOLINFOW: return GetToolInfo(s, ti);
   case TTM_GETTEXTW: {
     if (!ti || !ti->lpszText)
       return 0;
@@ -1668,21 +1770,7 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (!s->active)
       PopTip(hwnd);
     return 0;
-  case TTM_TRACKACTIVATE: {
-    if (!ti)
-      return 0;
-    const int at = FindTool(s, ti->hwnd, ti->uId);
-    if (wParam && at >= 0) {
-      KillTimer(hwnd, kShowTimer);
-      KillTimer(hwnd, kPopTimer);
-      s->tracking = true;
-      ShowTip(hwnd, at); // a tracking tip shows at once and stays until it is turned off
-    } else if (s->tracking) {
-      s->tracking = false;
-      PopTip(hwnd);
-    }
-    return 0;
-  }
+  case TTM_TRACKACTIVATE: return TrackActivate(hwnd, s, wParam, ti);
   case TTM_TRACKPOSITION: {
     s->trackAt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     RECT r;
@@ -1694,24 +1782,7 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   case TTM_SETTIPBKCOLOR: s->bk = static_cast<COLORREF>(wParam); return 0;
   case TTM_SETTIPTEXTCOLOR: s->text = static_cast<COLORREF>(wParam); return 0;
   case TTM_SETMAXTIPWIDTH: return std::exchange(s->maxWidth, static_cast<int>(lParam));
-  case TTM_SETDELAYTIME: {
-    const int ms = static_cast<int>(static_cast<short>(LOWORD(lParam)));
-    const int value = ms < 0 ? -1 : ms; // -1: back to the default
-    switch (wParam) {
-    case TTDT_AUTOMATIC: {
-      const int base = value < 0 ? kDefaultInitial : value;
-      s->initial = base;
-      s->autoPop = 10 * base;
-      s->reshow = base / 5;
-      break;
-    }
-    case TTDT_INITIAL: s->initial = value < 0 ? kDefaultInitial : value; break;
-    case TTDT_AUTOPOP: s->autoPop = value < 0 ? 10 * kDefaultInitial : value; break;
-    case TTDT_RESHOW: s->reshow = value < 0 ? kDefaultInitial / 5 : value; break;
-    default: break;
-    }
-    return 0;
-  }
+  case TTM_SETDELAYTIME: return SetDelayTime(s, wParam, lParam);
   case TTM_GETDELAYTIME:
     return wParam == TTDT_INITIAL || wParam == TTDT_AUTOMATIC ? s->initial
            : wParam == TTDT_AUTOPOP                           ? s->autoPop
@@ -1851,6 +1922,162 @@ bool SetButtonState(HWND tb, WPARAM command, BYTE set, bool on) {
   return true;
 }
 
+LRESULT InsertToolButtons(HWND hwnd, ToolBarState* s, UINT msg, int count, int iw, LPARAM lParam) {
+  const auto* tb = reinterpret_cast<const TBBUTTON*>(lParam);
+  if (!tb)
+    return FALSE;
+  if (msg == TB_ADDBUTTONSW) {
+    for (int i = 0; i < iw; ++i)
+      s->buttons.push_back(FromTb(tb[i]));
+  } else {
+    const int at = iw < 0 || iw > count ? count : iw;
+    TBBUTTON record = *tb;
+    if (msg == TB_INSERTBUTTONA)
+      record.iString = 0; // an 8-bit text: the layer's bars keep wide texts only
+    s->buttons.insert(s->buttons.begin() + at, FromTb(record));
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT ToolBarMaxSize(ToolBarState* s, int count, LPARAM lParam) {
+  // The size that shows every visible button.
+  auto* size = reinterpret_cast<SIZE*>(lParam);
+  if (!size)
+    return FALSE;
+  *size = {0, 0};
+  for (int i = 0; i < count; ++i) {
+    const RECT r = ButtonRect(s, i);
+    size->cx = std::max(size->cx, r.right);
+    size->cy = std::max(size->cy, r.bottom);
+  }
+  return TRUE;
+}
+
+LRESULT ToolButtonHasState(ToolBarState* s, UINT msg, int iw) {
+  const int i = CommandIndex(s, iw);
+  if (i < 0)
+    return 0;
+  const BYTE bit = msg == TB_ISBUTTONENABLED   ? TBSTATE_ENABLED
+                   : msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED
+                   : msg == TB_ISBUTTONPRESSED ? TBSTATE_PRESSED
+                                               : TBSTATE_HIDDEN;
+  return (s->buttons[static_cast<size_t>(i)].state & bit) ? TRUE : FALSE;
+}
+
+LRESULT AutoSizeToolBar(HWND hwnd, const Window* w, const ToolBarState* s) {
+  if (w->style & (CCS_NORESIZE | CCS_NOPARENTALIGN))
+    return 0;
+  RECT pc{};
+  if (w->parent)
+    GetClientRect(w->parent, &pc);
+  const int rows = static_cast<int>(SendMessageW(hwnd, TB_GETROWS, 0, 0));
+  SetWindowPos(hwnd, nullptr, 0, 0, pc.right, rows * s->button.cy + 4, SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
+LRESULT ToolButtonInfo(HWND hwnd, ToolBarState* s, UINT msg, int count, int iw, LPARAM lParam) {
+  auto* bi = reinterpret_cast<TBBUTTONINFOW*>(lParam);
+  if (!bi || bi->cbSize != sizeof(TBBUTTONINFOW))
+    return -1;
+  const int i = (bi->dwMask & TBIF_BYINDEX) ? (iw >= 0 && iw < count ? iw : -1) : CommandIndex(s, iw);
+  if (i < 0)
+    return -1;
+  Button& b = s->buttons[static_cast<size_t>(i)];
+  if (msg == TB_GETBUTTONINFOW) {
+    if (bi->dwMask & TBIF_COMMAND)
+      bi->idCommand = b.command;
+    if (bi->dwMask & TBIF_IMAGE)
+      bi->iImage = b.image;
+    if (bi->dwMask & TBIF_STATE)
+      bi->fsState = b.state;
+    if (bi->dwMask & TBIF_STYLE)
+      bi->fsStyle = b.style;
+    if (bi->dwMask & TBIF_LPARAM)
+      bi->lParam = b.data;
+    if (bi->dwMask & TBIF_SIZE)
+      bi->cx = static_cast<WORD>(b.width ? b.width : s->button.cx);
+    if (bi->dwMask & TBIF_TEXT)
+      CopyOut(b.text, bi->pszText, bi->cchText);
+    return i;
+  }
+  if (bi->dwMask & TBIF_COMMAND)
+    b.command = bi->idCommand;
+  if (bi->dwMask & TBIF_IMAGE)
+    b.image = bi->iImage;
+  if (bi->dwMask & TBIF_STATE)
+    b.state = bi->fsState;
+  if (bi->dwMask & TBIF_STYLE)
+    b.style = bi->fsStyle;
+  if (bi->dwMask & TBIF_LPARAM)
+    b.data = bi->lParam;
+  if (bi->dwMask & TBIF_SIZE)
+    b.width = bi->cx;
+  if (bi->dwMask & TBIF_TEXT)
+    b.text = TextArg(bi->pszText);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT PressToolButton(HWND hwnd, const Window* w, ToolBarState* s, LPARAM lParam) {
+  const int i = ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+  if (i < 0)
+    return 0;
+  Button& b = s->buttons[static_cast<size_t>(i)];
+  if ((b.style & TBSTYLE_SEP) || !(b.state & TBSTATE_ENABLED))
+    return 0;
+  if ((b.style & TBSTYLE_DROPDOWN) && ((s->exStyle & TBSTYLE_EX_DRAWDDARROWS) == 0 || (b.style & BTNS_WHOLEDROPDOWN) ||
+                                       GET_X_LPARAM(lParam) >= ButtonRect(s, i).right - 12)) {
+    NMTOOLBARW nm{};
+    nm.iItem = b.command;
+    nm.tbButton = TBBUTTON{b.image, b.command, b.state, b.style, {}, b.data, 0};
+    nm.rcButton = ButtonRect(s, i);
+    HWND to = NotifyTarget(hwnd);
+    nm.hdr = {hwnd, w->id, TBN_DROPDOWN};
+    Log(u"notify " + Describe(hwnd) + u" code " + N(static_cast<int>(TBN_DROPDOWN)) + u" command " + N(b.command));
+    if (to)
+      SendMessageW(to, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(&nm));
+    return 0;
+  }
+  s->pressed = i;
+  b.state |= TBSTATE_PRESSED;
+  SetCapture(hwnd);
+  return 0;
+}
+
+LRESULT ReleaseToolButton(HWND hwnd, ToolBarState* s, LPARAM lParam) {
+  const int pressed = std::exchange(s->pressed, -1);
+  if (pressed < 0)
+    return 0;
+  ReleaseCapture();
+  if (!(s = State<ToolBarState>(hwnd)) || pressed >= static_cast<int>(s->buttons.size()))
+    return 0;
+  Button& b = s->buttons[static_cast<size_t>(pressed)];
+  b.state &= static_cast<BYTE>(~TBSTATE_PRESSED);
+  if (ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != pressed)
+    return 0;
+  if ((b.style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) {
+    // One checked button in a group of adjacent check-group buttons.
+    int first = pressed, last = pressed;
+    while (first > 0 && (s->buttons[static_cast<size_t>(first - 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+      --first;
+    while (last + 1 < static_cast<int>(s->buttons.size()) &&
+           (s->buttons[static_cast<size_t>(last + 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+      ++last;
+    for (int i = first; i <= last; ++i)
+      s->buttons[static_cast<size_t>(i)].state &= static_cast<BYTE>(~TBSTATE_CHECKED);
+    b.state |= TBSTATE_CHECKED;
+  } else if (b.style & TBSTYLE_CHECK) {
+    b.state ^= TBSTATE_CHECKED;
+  }
+  const int command = b.command;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Log(u"click " + Describe(hwnd) + u" command " + N(command));
+  if (HWND to = NotifyTarget(hwnd))
+    SendMessageW(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+  return 0;
+}
+
 LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ToolBarState* s = State<ToolBarState>(hwnd);
   Window* w = FindWin(hwnd);
@@ -1870,23 +2097,7 @@ LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   case TB_BUTTONSTRUCTSIZE: return 0;
   case TB_ADDBUTTONSW:
   case TB_INSERTBUTTONA:
-  case TB_INSERTBUTTONW: {
-    const auto* tb = reinterpret_cast<const TBBUTTON*>(lParam);
-    if (!tb)
-      return FALSE;
-    if (msg == TB_ADDBUTTONSW) {
-      for (int i = 0; i < iw; ++i)
-        s->buttons.push_back(FromTb(tb[i]));
-    } else {
-      const int at = iw < 0 || iw > count ? count : iw;
-      TBBUTTON record = *tb;
-      if (msg == TB_INSERTBUTTONA)
-        record.iString = 0; // an 8-bit text: the layer's bars keep wide texts only
-      s->buttons.insert(s->buttons.begin() + at, FromTb(record));
-    }
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
+  case TB_INSERTBUTTONW: return InsertToolButtons(hwnd, s, msg, count, iw, lParam);
   case TB_DELETEBUTTON:
     if (iw < 0 || iw >= count)
       return FALSE;
@@ -1902,19 +2113,7 @@ LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return TRUE;
   }
   case TB_BUTTONCOUNT: return count;
-  case TB_GETMAXSIZE: {
-    // The size that shows every visible button.
-    auto* size = reinterpret_cast<SIZE*>(lParam);
-    if (!size)
-      return FALSE;
-    *size = {0, 0};
-    for (int i = 0; i < count; ++i) {
-      const RECT r = ButtonRect(s, i);
-      size->cx = std::max(size->cx, r.right);
-      size->cy = std::max(size->cy, r.bottom);
-    }
-    return TRUE;
-  }
+  case TB_GETMAXSIZE: return ToolBarMaxSize(s, count, lParam);
   case TB_COMMANDTOINDEX: return CommandIndex(s, iw);
   case TB_GETSTATE: {
     const int i = CommandIndex(s, iw);
@@ -1936,16 +2135,7 @@ LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   case TB_ISBUTTONENABLED:
   case TB_ISBUTTONCHECKED:
   case TB_ISBUTTONPRESSED:
-  case TB_ISBUTTONHIDDEN: {
-    const int i = CommandIndex(s, iw);
-    if (i < 0)
-      return 0;
-    const BYTE bit = msg == TB_ISBUTTONENABLED   ? TBSTATE_ENABLED
-                     : msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED
-                     : msg == TB_ISBUTTONPRESSED ? TBSTATE_PRESSED
-                                                 : TBSTATE_HIDDEN;
-    return (s->buttons[static_cast<size_t>(i)].state & bit) ? TRUE : FALSE;
-  }
+  case TB_ISBUTTONHIDDEN: return ToolButtonHasState(s, msg, iw);
   case TB_GETITEMRECT:
     if (iw < 0 || iw >= count || !lParam)
       return FALSE;
@@ -1991,117 +2181,11 @@ LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return rows;
   }
   case TB_SETROWS: return 0;
-  case TB_AUTOSIZE: {
-    if (w->style & (CCS_NORESIZE | CCS_NOPARENTALIGN))
-      return 0;
-    RECT pc{};
-    if (w->parent)
-      GetClientRect(w->parent, &pc);
-    const int rows = static_cast<int>(SendMessageW(hwnd, TB_GETROWS, 0, 0));
-    SetWindowPos(hwnd, nullptr, 0, 0, pc.right, rows * s->button.cy + 4, SWP_NOZORDER | SWP_NOACTIVATE);
-    return 0;
-  }
+  case TB_AUTOSIZE: return AutoSizeToolBar(hwnd, w, s);
   case TB_GETBUTTONINFOW:
-  case TB_SETBUTTONINFOW: {
-    auto* bi = reinterpret_cast<TBBUTTONINFOW*>(lParam);
-    if (!bi || bi->cbSize != sizeof(TBBUTTONINFOW))
-      return -1;
-    const int i = (bi->dwMask & TBIF_BYINDEX) ? (iw >= 0 && iw < count ? iw : -1) : CommandIndex(s, iw);
-    if (i < 0)
-      return -1;
-    Button& b = s->buttons[static_cast<size_t>(i)];
-    if (msg == TB_GETBUTTONINFOW) {
-      if (bi->dwMask & TBIF_COMMAND)
-        bi->idCommand = b.command;
-      if (bi->dwMask & TBIF_IMAGE)
-        bi->iImage = b.image;
-      if (bi->dwMask & TBIF_STATE)
-        bi->fsState = b.state;
-      if (bi->dwMask & TBIF_STYLE)
-        bi->fsStyle = b.style;
-      if (bi->dwMask & TBIF_LPARAM)
-        bi->lParam = b.data;
-      if (bi->dwMask & TBIF_SIZE)
-        bi->cx = static_cast<WORD>(b.width ? b.width : s->button.cx);
-      if (bi->dwMask & TBIF_TEXT)
-        CopyOut(b.text, bi->pszText, bi->cchText);
-      return i;
-    }
-    if (bi->dwMask & TBIF_COMMAND)
-      b.command = bi->idCommand;
-    if (bi->dwMask & TBIF_IMAGE)
-      b.image = bi->iImage;
-    if (bi->dwMask & TBIF_STATE)
-      b.state = bi->fsState;
-    if (bi->dwMask & TBIF_STYLE)
-      b.style = bi->fsStyle;
-    if (bi->dwMask & TBIF_LPARAM)
-      b.data = bi->lParam;
-    if (bi->dwMask & TBIF_SIZE)
-      b.width = bi->cx;
-    if (bi->dwMask & TBIF_TEXT)
-      b.text = TextArg(bi->pszText);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
-  case WM_LBUTTONDOWN: {
-    const int i = ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    if (i < 0)
-      return 0;
-    Button& b = s->buttons[static_cast<size_t>(i)];
-    if ((b.style & TBSTYLE_SEP) || !(b.state & TBSTATE_ENABLED))
-      return 0;
-    if ((b.style & TBSTYLE_DROPDOWN) &&
-        ((s->exStyle & TBSTYLE_EX_DRAWDDARROWS) == 0 || (b.style & BTNS_WHOLEDROPDOWN) ||
-         GET_X_LPARAM(lParam) >= ButtonRect(s, i).right - 12)) {
-      NMTOOLBARW nm{};
-      nm.iItem = b.command;
-      nm.tbButton = TBBUTTON{b.image, b.command, b.state, b.style, {}, b.data, 0};
-      nm.rcButton = ButtonRect(s, i);
-      HWND to = NotifyTarget(hwnd);
-      nm.hdr = {hwnd, w->id, TBN_DROPDOWN};
-      Log(u"notify " + Describe(hwnd) + u" code " + N(static_cast<int>(TBN_DROPDOWN)) + u" command " + N(b.command));
-      if (to)
-        SendMessageW(to, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(&nm));
-      return 0;
-    }
-    s->pressed = i;
-    b.state |= TBSTATE_PRESSED;
-    SetCapture(hwnd);
-    return 0;
-  }
-  case WM_LBUTTONUP: {
-    const int pressed = std::exchange(s->pressed, -1);
-    if (pressed < 0)
-      return 0;
-    ReleaseCapture();
-    if (!(s = State<ToolBarState>(hwnd)) || pressed >= static_cast<int>(s->buttons.size()))
-      return 0;
-    Button& b = s->buttons[static_cast<size_t>(pressed)];
-    b.state &= static_cast<BYTE>(~TBSTATE_PRESSED);
-    if (ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != pressed)
-      return 0;
-    if ((b.style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) {
-      // One checked button in a group of adjacent check-group buttons.
-      int first = pressed, last = pressed;
-      while (first > 0 && (s->buttons[static_cast<size_t>(first - 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
-        --first;
-      while (last + 1 < static_cast<int>(s->buttons.size()) &&
-             (s->buttons[static_cast<size_t>(last + 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
-        ++last;
-      for (int i = first; i <= last; ++i)
-        s->buttons[static_cast<size_t>(i)].state &= static_cast<BYTE>(~TBSTATE_CHECKED);
-      b.state |= TBSTATE_CHECKED;
-    } else if (b.style & TBSTYLE_CHECK) {
-      b.state ^= TBSTATE_CHECKED;
-    }
-    const int command = b.command;
-    InvalidateRect(hwnd, nullptr, TRUE);
-    Log(u"click " + Describe(hwnd) + u" command " + N(command));
-    if (HWND to = NotifyTarget(hwnd))
-      SendMessageW(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
-    return 0;
-  }
+  case TB_SETBUTTONINFOW: return ToolButtonInfo(hwnd, s, msg, count, iw, lParam);
+  case WM_LBUTTONDOWN: return PressToolButton(hwnd, w, s, lParam);
+  case WM_LBUTTONUP: return ReleaseToolButton(hwnd, s, lParam);
   case WM_GETDLGCODE: return 0;
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }

@@ -93,6 +93,156 @@ template <class CH> size_t TextLength(const CH* text, int limit) {
   return n;
 }
 
+// The flags of a directive.
+void ReadFlags(const WCHAR*& p, Directive& d) {
+  for (;; ++p) {
+    if (*p == u'-')
+      d.left = true;
+    else if (*p == u'+')
+      d.plus = true;
+    else if (*p == u' ')
+      d.blank = true;
+    else if (*p == u'#')
+      d.alternate = true;
+    else if (*p == u'0')
+      d.zero = true;
+    else
+      break;
+  }
+}
+
+// The width and the precision of a directive, each a number or * (an argument).
+void ReadWidthAndPrecision(const WCHAR*& p, Directive& d, va_list* ap) {
+  if (*p == u'*') {
+    ++p;
+    const int w = va_arg(*ap, int);
+    if (w < 0)
+      d.left = true;
+    d.width = w < 0 ? (w < -kMaxField ? kMaxField : -w) : (w > kMaxField ? kMaxField : w);
+  } else {
+    d.width = ReadNumber(p);
+  }
+  if (*p == u'.') {
+    ++p;
+    if (*p == u'*') {
+      ++p;
+      const int prec = va_arg(*ap, int);
+      d.precision = prec < 0 ? -1 : (prec > kMaxField ? kMaxField : prec);
+    } else {
+      d.precision = ReadNumber(p);
+    }
+  }
+}
+
+// The size of a directive's argument.
+void ReadSize(const WCHAR*& p, Directive& d) {
+  if (p[0] == u'h' && p[1] == u'h') {
+    d.size = Size::Char;
+    p += 2;
+  } else if (p[0] == u'h') {
+    d.size = Size::Short;
+    ++p;
+  } else if (p[0] == u'l' && p[1] == u'l') {
+    d.size = Size::LongLong;
+    p += 2;
+  } else if (p[0] == u'l') {
+    d.size = Size::Long;
+    ++p;
+  } else if (p[0] == u'w') {
+    d.size = Size::Wide;
+    ++p;
+  } else if (p[0] == u'L') {
+    d.size = Size::LongDouble;
+    ++p;
+  } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
+    d.size = Size::LongLong;
+    p += 3;
+  } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
+    d.size = Size::Long;
+    p += 3;
+  } else if (p[0] == u'I' || p[0] == u'z' || p[0] == u't' || p[0] == u'j') {
+    d.size = Size::Pointer;
+    ++p;
+  }
+}
+
+// The argument of a directive, converted; an unknown conversion (and %n) copies the directive,
+// start to p, as it stands.
+void PrintArgument(std::u16string& out, Directive& d, WCHAR conversion, bool narrow, const WCHAR* start, const WCHAR* p,
+                   va_list* ap) {
+  switch (conversion) {
+  case u'd':
+  case u'i': {
+    long long v = 0;
+    switch (d.size) {
+    case Size::Char: v = static_cast<signed char>(va_arg(*ap, int)); break;
+    case Size::Short: v = static_cast<short>(va_arg(*ap, int)); break;
+    case Size::LongLong: v = va_arg(*ap, long long); break;
+    case Size::Pointer: v = static_cast<long long>(va_arg(*ap, intptr_t)); break;
+    default: v = va_arg(*ap, int); break;
+    }
+    PrintNumber(out, d, "ll", 'd', v);
+    break;
+  }
+  case u'u':
+  case u'o':
+  case u'x':
+  case u'X': {
+    unsigned long long v = 0;
+    switch (d.size) {
+    case Size::Char: v = static_cast<unsigned char>(va_arg(*ap, unsigned int)); break;
+    case Size::Short: v = static_cast<unsigned short>(va_arg(*ap, unsigned int)); break;
+    case Size::LongLong: v = va_arg(*ap, unsigned long long); break;
+    case Size::Pointer: v = static_cast<unsigned long long>(va_arg(*ap, uintptr_t)); break;
+    default: v = va_arg(*ap, unsigned int); break;
+    }
+    PrintNumber(out, d, "ll", static_cast<char>(conversion), v);
+    break;
+  }
+  case u'f':
+  case u'F':
+  case u'e':
+  case u'E':
+  case u'g':
+  case u'G':
+  case u'a':
+  case u'A': PrintNumber(out, d, "", static_cast<char>(conversion), va_arg(*ap, double)); break;
+  case u'c':
+  case u'C': {
+    const unsigned int v = va_arg(*ap, unsigned int);
+    const char c = static_cast<char>(v);
+    d.precision = -1;
+    PrintText(out, d, narrow ? kywin::detail::ToWide(CP_ACP, {&c, 1}) : std::u16string(1, static_cast<char16_t>(v)));
+    break;
+  }
+  case u's':
+  case u'S': {
+    if (narrow) {
+      const char* s = va_arg(*ap, const char*);
+      // Only the bytes the precision lets through are read.
+      PrintText(out, d, s ? kywin::detail::ToWide(CP_ACP, {s, TextLength(s, d.precision)}) : u"(null)");
+    } else {
+      const WCHAR* s = va_arg(*ap, const WCHAR*);
+      PrintText(out, d, s ? std::u16string_view(s, TextLength(s, d.precision)) : u"(null)");
+    }
+    break;
+  }
+  case u'p': {
+    Directive hex;
+    hex.width = 16;
+    hex.zero = true;
+    std::u16string text;
+    PrintNumber(text, hex, "ll", 'X', static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(*ap, void*))));
+    d.precision = -1;
+    PrintText(out, d, text);
+    break;
+  }
+  default:
+    out.append(start, p); // unknown (and %n): copied as it stands
+    break;
+  }
+}
+
 void FormatInto(std::u16string& out, const WCHAR* format, va_list args) {
   va_list ap;
   va_copy(ap, args);
@@ -110,67 +260,9 @@ void FormatInto(std::u16string& out, const WCHAR* format, va_list args) {
         continue;
       }
       Directive d;
-      for (;; ++p) {
-        if (*p == u'-')
-          d.left = true;
-        else if (*p == u'+')
-          d.plus = true;
-        else if (*p == u' ')
-          d.blank = true;
-        else if (*p == u'#')
-          d.alternate = true;
-        else if (*p == u'0')
-          d.zero = true;
-        else
-          break;
-      }
-      if (*p == u'*') {
-        ++p;
-        const int w = va_arg(ap, int);
-        if (w < 0)
-          d.left = true;
-        d.width = w < 0 ? (w < -kMaxField ? kMaxField : -w) : (w > kMaxField ? kMaxField : w);
-      } else {
-        d.width = ReadNumber(p);
-      }
-      if (*p == u'.') {
-        ++p;
-        if (*p == u'*') {
-          ++p;
-          const int prec = va_arg(ap, int);
-          d.precision = prec < 0 ? -1 : (prec > kMaxField ? kMaxField : prec);
-        } else {
-          d.precision = ReadNumber(p);
-        }
-      }
-      if (p[0] == u'h' && p[1] == u'h') {
-        d.size = Size::Char;
-        p += 2;
-      } else if (p[0] == u'h') {
-        d.size = Size::Short;
-        ++p;
-      } else if (p[0] == u'l' && p[1] == u'l') {
-        d.size = Size::LongLong;
-        p += 2;
-      } else if (p[0] == u'l') {
-        d.size = Size::Long;
-        ++p;
-      } else if (p[0] == u'w') {
-        d.size = Size::Wide;
-        ++p;
-      } else if (p[0] == u'L') {
-        d.size = Size::LongDouble;
-        ++p;
-      } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-        d.size = Size::LongLong;
-        p += 3;
-      } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
-        d.size = Size::Long;
-        p += 3;
-      } else if (p[0] == u'I' || p[0] == u'z' || p[0] == u't' || p[0] == u'j') {
-        d.size = Size::Pointer;
-        ++p;
-      }
+      ReadFlags(p, d);
+      ReadWidthAndPrecision(p, d, &ap);
+      ReadSize(p, d);
       const WCHAR conversion = *p;
       if (!conversion) {
         out.append(start, p); // an unfinished directive at the end stays as it stands
@@ -180,79 +272,7 @@ void FormatInto(std::u16string& out, const WCHAR* format, va_list args) {
       // h and hh make %c and %s narrow; %C and %S are narrow unless l or w makes them wide.
       const bool narrow = (conversion == u'c' || conversion == u's') ? (d.size == Size::Short || d.size == Size::Char)
                                                                      : (d.size != Size::Long && d.size != Size::Wide);
-      switch (conversion) {
-      case u'd':
-      case u'i': {
-        long long v = 0;
-        switch (d.size) {
-        case Size::Char: v = static_cast<signed char>(va_arg(ap, int)); break;
-        case Size::Short: v = static_cast<short>(va_arg(ap, int)); break;
-        case Size::LongLong: v = va_arg(ap, long long); break;
-        case Size::Pointer: v = static_cast<long long>(va_arg(ap, intptr_t)); break;
-        default: v = va_arg(ap, int); break;
-        }
-        PrintNumber(out, d, "ll", 'd', v);
-        break;
-      }
-      case u'u':
-      case u'o':
-      case u'x':
-      case u'X': {
-        unsigned long long v = 0;
-        switch (d.size) {
-        case Size::Char: v = static_cast<unsigned char>(va_arg(ap, unsigned int)); break;
-        case Size::Short: v = static_cast<unsigned short>(va_arg(ap, unsigned int)); break;
-        case Size::LongLong: v = va_arg(ap, unsigned long long); break;
-        case Size::Pointer: v = static_cast<unsigned long long>(va_arg(ap, uintptr_t)); break;
-        default: v = va_arg(ap, unsigned int); break;
-        }
-        PrintNumber(out, d, "ll", static_cast<char>(conversion), v);
-        break;
-      }
-      case u'f':
-      case u'F':
-      case u'e':
-      case u'E':
-      case u'g':
-      case u'G':
-      case u'a':
-      case u'A': PrintNumber(out, d, "", static_cast<char>(conversion), va_arg(ap, double)); break;
-      case u'c':
-      case u'C': {
-        const unsigned int v = va_arg(ap, unsigned int);
-        const char c = static_cast<char>(v);
-        d.precision = -1;
-        PrintText(out, d,
-                  narrow ? kywin::detail::ToWide(CP_ACP, {&c, 1}) : std::u16string(1, static_cast<char16_t>(v)));
-        break;
-      }
-      case u's':
-      case u'S': {
-        if (narrow) {
-          const char* s = va_arg(ap, const char*);
-          // Only the bytes the precision lets through are read.
-          PrintText(out, d, s ? kywin::detail::ToWide(CP_ACP, {s, TextLength(s, d.precision)}) : u"(null)");
-        } else {
-          const WCHAR* s = va_arg(ap, const WCHAR*);
-          PrintText(out, d, s ? std::u16string_view(s, TextLength(s, d.precision)) : u"(null)");
-        }
-        break;
-      }
-      case u'p': {
-        Directive hex;
-        hex.width = 16;
-        hex.zero = true;
-        std::u16string text;
-        PrintNumber(text, hex, "ll", 'X',
-                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
-        d.precision = -1;
-        PrintText(out, d, text);
-        break;
-      }
-      default:
-        out.append(start, p); // unknown (and %n): copied as it stands
-        break;
-      }
+      PrintArgument(out, d, conversion, narrow, start, p, &ap);
     }
   } catch (...) {
     va_end(ap);

@@ -502,6 +502,208 @@ void Click(HWND hwnd, UINT code) {
   NotifyParent(hwnd, &nm, code);
 }
 
+LRESULT SelectByCode(HWND hwnd, TreeState* s, WPARAM wParam, HTREEITEM h) {
+  const UINT code = static_cast<UINT>(wParam & 0xFF);
+  if (h && !Item(s, h))
+    return FALSE;
+  if (code == TVGN_CARET)
+    return Select(hwnd, h, TVC_UNKNOWN) ? TRUE : FALSE;
+  if (code == TVGN_DROPHILITE) {
+    if (TreeItem* o = Item(s, s->dropHilite))
+      o->state &= ~static_cast<UINT>(TVIS_DROPHILITED);
+    s->dropHilite = h;
+    if (TreeItem* n = Item(s, h))
+      n->state |= TVIS_DROPHILITED;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  if (code == TVGN_FIRSTVISIBLE && h) {
+    const Layout l = Place(hwnd, s, h);
+    if (l.row < 0)
+      return FALSE;
+    s->top = l.row;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT GetItem(HWND hwnd, TreeState* s, LPARAM lParam) {
+  auto* t = reinterpret_cast<TVITEMW*>(lParam);
+  TreeItem* item = t ? Item(s, t->hItem) : nullptr;
+  if (!item)
+    return FALSE;
+  const TreeItem copy = *item;
+  if (t->mask & TVIF_TEXT)
+    CopyOut(ItemText(hwnd, t->hItem), t->pszText, t->cchTextMax);
+  if (t->mask & TVIF_IMAGE)
+    t->iImage = copy.image;
+  if (t->mask & TVIF_SELECTEDIMAGE)
+    t->iSelectedImage = copy.selectedImage;
+  if (t->mask & TVIF_PARAM)
+    t->lParam = copy.data;
+  if (t->mask & TVIF_STATE)
+    t->state = copy.state & t->stateMask;
+  if (t->mask & TVIF_CHILDREN)
+    t->cChildren = copy.childrenFlag != 0 ? copy.childrenFlag : (copy.children.empty() ? 0 : 1);
+  return TRUE;
+}
+
+LRESULT SetItem(HWND hwnd, TreeState* s, LPARAM lParam) {
+  const auto* t = reinterpret_cast<const TVITEMW*>(lParam);
+  TreeItem* item = t ? Item(s, t->hItem) : nullptr;
+  if (!item)
+    return FALSE;
+  if (t->mask & TVIF_TEXT) {
+    item->textCallback = t->pszText == LPSTR_TEXTCALLBACKW;
+    item->text = item->textCallback || !t->pszText ? std::u16string() : std::u16string(View(t->pszText));
+  }
+  if (t->mask & TVIF_IMAGE)
+    item->image = t->iImage;
+  if (t->mask & TVIF_SELECTEDIMAGE)
+    item->selectedImage = t->iSelectedImage;
+  if (t->mask & TVIF_PARAM)
+    item->data = t->lParam;
+  if (t->mask & TVIF_CHILDREN)
+    item->childrenFlag = t->cChildren;
+  if (t->mask & TVIF_STATE) {
+    // The selection is the caret's: it moves by TVM_SELECTITEM only.
+    const UINT mask = t->stateMask & ~static_cast<UINT>(TVIS_SELECTED);
+    item->state = (item->state & ~mask) | (t->state & mask);
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT ItemRect(HWND hwnd, TreeState* s, WPARAM wParam, LPARAM lParam) {
+  auto* r = reinterpret_cast<RECT*>(lParam);
+  if (!r)
+    return FALSE;
+  HTREEITEM item;
+  std::memcpy(&item, r, sizeof item); // the item comes in the rectangle's first bytes
+  if (!Item(s, item))
+    return FALSE;
+  const Layout l = Place(hwnd, s, item);
+  if (l.row < 0)
+    return FALSE; // under a collapsed item
+  *r = wParam ? l.label : l.bounds;
+  return TRUE;
+}
+
+LRESULT SortChildren(HWND hwnd, TreeState* s, WPARAM wParam, HTREEITEM h) {
+  std::vector<HTREEITEM>* kids = !h || h == TVI_ROOT ? &s->roots : nullptr;
+  if (TreeItem* item = Item(s, h))
+    kids = &item->children;
+  if (!kids)
+    return FALSE;
+  std::vector<std::vector<HTREEITEM>*> todo{kids};
+  while (!todo.empty()) {
+    std::vector<HTREEITEM>* list = todo.back();
+    todo.pop_back();
+    std::stable_sort(list->begin(), list->end(), [&](HTREEITEM a, HTREEITEM b) {
+      return FoldCase(s->items.at(a).text) < FoldCase(s->items.at(b).text);
+    });
+    if (wParam)
+      for (HTREEITEM k : *list)
+        todo.push_back(&s->items.at(k).children);
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT PressItem(HWND hwnd, LPARAM lParam) {
+  SetFocus(hwnd);
+  UINT flags = 0;
+  const HTREEITEM hit = HitTest(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &flags);
+  if (flags == TVHT_ONITEMBUTTON) {
+    Expand(hwnd, hit, TVE_TOGGLE, TVC_BYMOUSE, false);
+    return 0;
+  }
+  if (flags == TVHT_ONITEMSTATEICON && ToggleCheck(hwnd, hit)) {
+    Click(hwnd, NM_CLICK);
+    return 0;
+  }
+  // NM_CLICK comes before the selection moves, as Windows sends it.
+  Click(hwnd, NM_CLICK);
+  if (hit && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) && FindWin(hwnd))
+    Select(hwnd, hit, TVC_BYMOUSE);
+  return 0;
+}
+
+LRESULT WheelScroll(HWND hwnd, TreeState* s, WPARAM wParam) {
+  std::vector<std::pair<HTREEITEM, int>> shown;
+  s->Shown(shown);
+  RECT c;
+  GetClientRect(hwnd, &c);
+  const int perPage = std::max(1, c.bottom / s->itemHeight);
+  s->top = std::clamp(s->top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3, 0,
+                      std::max(0, static_cast<int>(shown.size()) - perPage));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT KeyDown(HWND hwnd, TreeState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  NMTVKEYDOWN kd{{}, static_cast<WORD>(wParam), 0};
+  NotifyParent(hwnd, &kd.hdr, TVN_KEYDOWN);
+  if (!(s = Tree(hwnd)))
+    return 0;
+  const HTREEITEM caret = s->caret;
+  TreeItem* item = Item(s, caret);
+  HTREEITEM to = nullptr;
+  switch (wParam) {
+  case VK_DOWN: to = caret ? NextItem(s, TVGN_NEXTVISIBLE, caret) : NextItem(s, TVGN_ROOT, nullptr); break;
+  case VK_UP: to = caret ? NextItem(s, TVGN_PREVIOUSVISIBLE, caret) : nullptr; break;
+  case VK_HOME: to = NextItem(s, TVGN_ROOT, nullptr); break;
+  case VK_END: to = NextItem(s, TVGN_LASTVISIBLE, nullptr); break;
+  case VK_LEFT:
+    if (item && (item->state & TVIS_EXPANDED))
+      Expand(hwnd, caret, TVE_COLLAPSE, TVC_BYKEYBOARD, false);
+    else if (item)
+      to = item->parent;
+    break;
+  case VK_RIGHT:
+    if (item && !(item->state & TVIS_EXPANDED))
+      Expand(hwnd, caret, TVE_EXPAND, TVC_BYKEYBOARD, false);
+    else if (item && !item->children.empty())
+      to = item->children.front();
+    break;
+  case VK_SPACE: ToggleCheck(hwnd, caret); break;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  if (to)
+    Select(hwnd, to, TVC_BYKEYBOARD);
+  return 0;
+}
+
+LRESULT Paint(HWND hwnd, TreeState* s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  GetClientRect(hwnd, &c);
+  std::vector<std::pair<HTREEITEM, int>> shown;
+  s->Shown(shown);
+  const int perPage = (c.bottom + s->itemHeight - 1) / s->itemHeight;
+  for (int i = s->top; i < static_cast<int>(shown.size()) && i < s->top + perPage; ++i) {
+    if (!(s = Tree(hwnd)) || i >= static_cast<int>(s->items.size()))
+      break;
+    const HTREEITEM item = shown[static_cast<size_t>(i)].first;
+    if (!Item(s, item))
+      continue;
+    const Layout l = Place(hwnd, s, item);
+    if (!(s = Tree(hwnd)) || !Item(s, item))
+      break;
+    const TreeItem copy = s->items.at(item);
+    if (s->images[TVSIL_NORMAL])
+      ImageList_Draw(static_cast<HIMAGELIST>(s->images[TVSIL_NORMAL]),
+                     item == s->caret ? copy.selectedImage : copy.image, dc, l.icon.left, l.icon.top, ILD_TRANSPARENT);
+    const std::u16string text = ItemText(hwnd, item);
+    RECT label = l.label;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  if (FindWin(hwnd))
+    EndPaint(hwnd, &ps);
+  return 0;
+}
+
 LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TreeState* s = Tree(hwnd);
   Window* w = FindWin(hwnd);
@@ -531,75 +733,9 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   case TVM_EXPAND: return Expand(hwnd, h, static_cast<UINT>(wParam), TVC_UNKNOWN, true) ? TRUE : FALSE;
   case TVM_GETCOUNT: return static_cast<LRESULT>(s->items.size());
   case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(NextItem(s, static_cast<UINT>(wParam & 0xFF), h));
-  case TVM_SELECTITEM: {
-    const UINT code = static_cast<UINT>(wParam & 0xFF);
-    if (h && !Item(s, h))
-      return FALSE;
-    if (code == TVGN_CARET)
-      return Select(hwnd, h, TVC_UNKNOWN) ? TRUE : FALSE;
-    if (code == TVGN_DROPHILITE) {
-      if (TreeItem* o = Item(s, s->dropHilite))
-        o->state &= ~static_cast<UINT>(TVIS_DROPHILITED);
-      s->dropHilite = h;
-      if (TreeItem* n = Item(s, h))
-        n->state |= TVIS_DROPHILITED;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    if (code == TVGN_FIRSTVISIBLE && h) {
-      const Layout l = Place(hwnd, s, h);
-      if (l.row < 0)
-        return FALSE;
-      s->top = l.row;
-      return TRUE;
-    }
-    return FALSE;
-  }
-  case TVM_GETITEMW: {
-    auto* t = reinterpret_cast<TVITEMW*>(lParam);
-    TreeItem* item = t ? Item(s, t->hItem) : nullptr;
-    if (!item)
-      return FALSE;
-    const TreeItem copy = *item;
-    if (t->mask & TVIF_TEXT)
-      CopyOut(ItemText(hwnd, t->hItem), t->pszText, t->cchTextMax);
-    if (t->mask & TVIF_IMAGE)
-      t->iImage = copy.image;
-    if (t->mask & TVIF_SELECTEDIMAGE)
-      t->iSelectedImage = copy.selectedImage;
-    if (t->mask & TVIF_PARAM)
-      t->lParam = copy.data;
-    if (t->mask & TVIF_STATE)
-      t->state = copy.state & t->stateMask;
-    if (t->mask & TVIF_CHILDREN)
-      t->cChildren = copy.childrenFlag != 0 ? copy.childrenFlag : (copy.children.empty() ? 0 : 1);
-    return TRUE;
-  }
-  case TVM_SETITEMW: {
-    const auto* t = reinterpret_cast<const TVITEMW*>(lParam);
-    TreeItem* item = t ? Item(s, t->hItem) : nullptr;
-    if (!item)
-      return FALSE;
-    if (t->mask & TVIF_TEXT) {
-      item->textCallback = t->pszText == LPSTR_TEXTCALLBACKW;
-      item->text = item->textCallback || !t->pszText ? std::u16string() : std::u16string(View(t->pszText));
-    }
-    if (t->mask & TVIF_IMAGE)
-      item->image = t->iImage;
-    if (t->mask & TVIF_SELECTEDIMAGE)
-      item->selectedImage = t->iSelectedImage;
-    if (t->mask & TVIF_PARAM)
-      item->data = t->lParam;
-    if (t->mask & TVIF_CHILDREN)
-      item->childrenFlag = t->cChildren;
-    if (t->mask & TVIF_STATE) {
-      // The selection is the caret's: it moves by TVM_SELECTITEM only.
-      const UINT mask = t->stateMask & ~static_cast<UINT>(TVIS_SELECTED);
-      item->state = (item->state & ~mask) | (t->state & mask);
-    }
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
+  case TVM_SELECTITEM: return SelectByCode(hwnd, s, wParam, h);
+  case TVM_GETITEMW: return GetItem(hwnd, s, lParam);
+  case TVM_SETITEMW: return SetItem(hwnd, s, lParam);
   case TVM_GETITEMSTATE: {
     const TreeItem* item = Item(s, reinterpret_cast<HTREEITEM>(wParam));
     return item ? static_cast<LRESULT>(item->state & static_cast<UINT>(lParam)) : 0;
@@ -611,45 +747,13 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     hit->hItem = HitTest(hwnd, hit->pt, &hit->flags);
     return reinterpret_cast<LRESULT>(hit->hItem);
   }
-  case TVM_GETITEMRECT: {
-    auto* r = reinterpret_cast<RECT*>(lParam);
-    if (!r)
-      return FALSE;
-    HTREEITEM item;
-    std::memcpy(&item, r, sizeof item); // the item comes in the rectangle's first bytes
-    if (!Item(s, item))
-      return FALSE;
-    const Layout l = Place(hwnd, s, item);
-    if (l.row < 0)
-      return FALSE; // under a collapsed item
-    *r = wParam ? l.label : l.bounds;
-    return TRUE;
-  }
+  case TVM_GETITEMRECT: return ItemRect(hwnd, s, wParam, lParam);
   case TVM_ENSUREVISIBLE:
     if (!Item(s, h))
       return FALSE;
     EnsureVisible(hwnd, h);
     return TRUE;
-  case TVM_SORTCHILDREN: {
-    std::vector<HTREEITEM>* kids = !h || h == TVI_ROOT ? &s->roots : nullptr;
-    if (TreeItem* item = Item(s, h))
-      kids = &item->children;
-    if (!kids)
-      return FALSE;
-    std::vector<std::vector<HTREEITEM>*> todo{kids};
-    while (!todo.empty()) {
-      std::vector<HTREEITEM>* list = todo.back();
-      todo.pop_back();
-      std::stable_sort(list->begin(), list->end(), [&](HTREEITEM a, HTREEITEM b) {
-        return FoldCase(s->items.at(a).text) < FoldCase(s->items.at(b).text);
-      });
-      if (wParam)
-        for (HTREEITEM k : *list)
-          todo.push_back(&s->items.at(k).children);
-    }
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  }
+  case TVM_SORTCHILDREN: return SortChildren(hwnd, s, wParam, h);
   case TVM_SETIMAGELIST:
     if (wParam > 2)
       return 0;
@@ -676,24 +780,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
   case WM_SETFOCUS: Click(hwnd, NM_SETFOCUS); return 0;
   case WM_KILLFOCUS: Click(hwnd, NM_KILLFOCUS); return 0;
-  case WM_LBUTTONDOWN: {
-    SetFocus(hwnd);
-    UINT flags = 0;
-    const HTREEITEM hit = HitTest(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &flags);
-    if (flags == TVHT_ONITEMBUTTON) {
-      Expand(hwnd, hit, TVE_TOGGLE, TVC_BYMOUSE, false);
-      return 0;
-    }
-    if (flags == TVHT_ONITEMSTATEICON && ToggleCheck(hwnd, hit)) {
-      Click(hwnd, NM_CLICK);
-      return 0;
-    }
-    // NM_CLICK comes before the selection moves, as Windows sends it.
-    Click(hwnd, NM_CLICK);
-    if (hit && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) && FindWin(hwnd))
-      Select(hwnd, hit, TVC_BYMOUSE);
-    return 0;
-  }
+  case WM_LBUTTONDOWN: return PressItem(hwnd, lParam);
   case WM_LBUTTONDBLCLK: {
     UINT flags = 0;
     const HTREEITEM hit = HitTest(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &flags);
@@ -714,49 +801,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   case WM_RBUTTONUP: return 0;
-  case WM_MOUSEWHEEL: {
-    std::vector<std::pair<HTREEITEM, int>> shown;
-    s->Shown(shown);
-    RECT c;
-    GetClientRect(hwnd, &c);
-    const int perPage = std::max(1, c.bottom / s->itemHeight);
-    s->top = std::clamp(s->top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3, 0,
-                        std::max(0, static_cast<int>(shown.size()) - perPage));
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  }
-  case WM_KEYDOWN: {
-    NMTVKEYDOWN kd{{}, static_cast<WORD>(wParam), 0};
-    NotifyParent(hwnd, &kd.hdr, TVN_KEYDOWN);
-    if (!(s = Tree(hwnd)))
-      return 0;
-    const HTREEITEM caret = s->caret;
-    TreeItem* item = Item(s, caret);
-    HTREEITEM to = nullptr;
-    switch (wParam) {
-    case VK_DOWN: to = caret ? NextItem(s, TVGN_NEXTVISIBLE, caret) : NextItem(s, TVGN_ROOT, nullptr); break;
-    case VK_UP: to = caret ? NextItem(s, TVGN_PREVIOUSVISIBLE, caret) : nullptr; break;
-    case VK_HOME: to = NextItem(s, TVGN_ROOT, nullptr); break;
-    case VK_END: to = NextItem(s, TVGN_LASTVISIBLE, nullptr); break;
-    case VK_LEFT:
-      if (item && (item->state & TVIS_EXPANDED))
-        Expand(hwnd, caret, TVE_COLLAPSE, TVC_BYKEYBOARD, false);
-      else if (item)
-        to = item->parent;
-      break;
-    case VK_RIGHT:
-      if (item && !(item->state & TVIS_EXPANDED))
-        Expand(hwnd, caret, TVE_EXPAND, TVC_BYKEYBOARD, false);
-      else if (item && !item->children.empty())
-        to = item->children.front();
-      break;
-    case VK_SPACE: ToggleCheck(hwnd, caret); break;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    if (to)
-      Select(hwnd, to, TVC_BYKEYBOARD);
-    return 0;
-  }
+  case WM_MOUSEWHEEL: return WheelScroll(hwnd, s, wParam);
+  case WM_KEYDOWN: return KeyDown(hwnd, s, msg, wParam, lParam);
   case WM_DESTROY: {
     // Every item goes with the window, each with TVN_DELETEITEM, as the owner frees its data then.
     s->caret = nullptr;
@@ -765,36 +811,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DeleteTree(hwnd, r, false);
     return 0;
   }
-  case WM_PAINT: {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT c;
-    GetClientRect(hwnd, &c);
-    std::vector<std::pair<HTREEITEM, int>> shown;
-    s->Shown(shown);
-    const int perPage = (c.bottom + s->itemHeight - 1) / s->itemHeight;
-    for (int i = s->top; i < static_cast<int>(shown.size()) && i < s->top + perPage; ++i) {
-      if (!(s = Tree(hwnd)) || i >= static_cast<int>(s->items.size()))
-        break;
-      const HTREEITEM item = shown[static_cast<size_t>(i)].first;
-      if (!Item(s, item))
-        continue;
-      const Layout l = Place(hwnd, s, item);
-      if (!(s = Tree(hwnd)) || !Item(s, item))
-        break;
-      const TreeItem copy = s->items.at(item);
-      if (s->images[TVSIL_NORMAL])
-        ImageList_Draw(static_cast<HIMAGELIST>(s->images[TVSIL_NORMAL]),
-                       item == s->caret ? copy.selectedImage : copy.image, dc, l.icon.left, l.icon.top,
-                       ILD_TRANSPARENT);
-      const std::u16string text = ItemText(hwnd, item);
-      RECT label = l.label;
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    }
-    if (FindWin(hwnd))
-      EndPaint(hwnd, &ps);
-    return 0;
-  }
+  case WM_PAINT: return Paint(hwnd, s);
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

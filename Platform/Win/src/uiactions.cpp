@@ -147,6 +147,106 @@ void TypeInto(HWND to, std::u16string_view text) {
 
 } // namespace
 
+namespace {
+
+// Each line of a window's dump (with its menu bar) as a "print" line of the log.
+void PrintWindow(const kywin::UiAction& a) {
+  HWND dlg = a.target.window || a.target.control ? kywin::ResolveTarget(a.target) : kywin::FindDialog(a.target.dialog);
+  if (!dlg) {
+    Log(u"refused print " + TargetText(a.target) + u": no such window");
+    return;
+  }
+  const std::u16string dump = kywin::DumpWindow(dlg) + DescribeMenuBar(dlg);
+  for (size_t start = 0; start < dump.size();) {
+    size_t end = dump.find(u'\n', start);
+    if (end == std::u16string::npos)
+      end = dump.size();
+    Log(u"print " + dump.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// A key with its modifiers, to the target or to the window with the keyboard.
+void PressKey(const kywin::UiAction& a) {
+  using kywin::UiKind;
+  HWND to = a.target.window || a.target.control || a.target.dialog ? kywin::ResolveTarget(a.target) : KeyTarget();
+  if (Refuse(a, to))
+    return;
+  if (to != GetFocus() && (a.target.control || a.target.window))
+    SetFocus(to);
+  std::vector<WPARAM> mods;
+  if (a.value2 & 2)
+    mods.push_back(VK_CONTROL);
+  if (a.value2 & 1)
+    mods.push_back(VK_SHIFT);
+  if (a.value2 & 4)
+    mods.push_back(VK_MENU);
+  for (WPARAM m : mods)
+    PostKey(to, m, false);
+  PostKey(to, static_cast<WPARAM>(a.value), false);
+  PostKey(to, static_cast<WPARAM>(a.value), true);
+  for (auto it = mods.rbegin(); it != mods.rend(); ++it)
+    PostKey(to, *it, true);
+}
+
+// The text of an edit or combo box set as the user would: an item of a drop-down list chosen.
+void SetText(HWND hwnd, const Window* w, const kywin::UiAction& a) {
+  Activate(hwnd);
+  SetFocus(hwnd);
+  if (!FindWin(hwnd))
+    return;
+  if (EqualNoCase(w->className, u"EDIT")) {
+    SendMessageW(hwnd, EM_SETSEL, 0, -1);
+    SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(a.text.c_str()));
+  } else if (EqualNoCase(w->className, u"COMBOBOX") && (w->style & 3) == CBS_DROPDOWNLIST) {
+    if (!UserSelectItem(hwnd, a.text, -1))
+      Log(u"refused set " + TargetText(a.target) + u": no item \"" + a.text + u"\"");
+  } else if (EqualNoCase(w->className, u"COMBOBOX")) {
+    SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
+    NotifyCommand(hwnd, CBN_EDITUPDATE);
+    NotifyCommand(hwnd, CBN_EDITCHANGE);
+  } else {
+    SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
+  }
+}
+
+// A check box, or the box of a list or tree row, set to the state asked for.
+void SetCheck(HWND hwnd, const Window* w, const kywin::UiAction& a) {
+  if (EqualNoCase(w->className, u"SysListView32") || EqualNoCase(w->className, u"SysTreeView32")) {
+    Activate(hwnd);
+    const bool done = EqualNoCase(w->className, u"SysListView32") ? UserListCheck(hwnd, a.value2, a.value != 0)
+                                                                  : UserTreeCheck(hwnd, a.value2, a.value != 0);
+    if (!done)
+      Log(u"refused check " + TargetText(a.target) + u": no check box at " + N(a.value2));
+    return;
+  }
+  if ((SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) != (a.value != 0)) {
+    Activate(hwnd);
+    PostMouse(hwnd, Middle(hwnd), {WM_LBUTTONDOWN, WM_LBUTTONUP});
+  }
+}
+
+// The window resized from its bottom right corner, within the sizes it takes.
+void SizeWindow(HWND hwnd, const kywin::UiAction& a) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  r.right = r.left + a.value;
+  r.bottom = r.top + a.value2;
+  SendMessageW(hwnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
+  MINMAXINFO mmi{};
+  mmi.ptMaxTrackSize = {ScreenSettings().width, ScreenSettings().height};
+  if (FindWin(hwnd))
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  const LONG cx =
+      std::clamp<LONG>(r.right - r.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+  const LONG cy =
+      std::clamp<LONG>(r.bottom - r.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+  if (FindWin(hwnd))
+    SetWindowPos(hwnd, nullptr, r.left, r.top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
+} // namespace
+
 void PlayUi(const kywin::UiAction& a) {
   using kywin::UiKind;
   if (a.kind == UiKind::Wait) {
@@ -155,20 +255,7 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   }
   if (a.kind == UiKind::Print) {
-    HWND dlg =
-        a.target.window || a.target.control ? kywin::ResolveTarget(a.target) : kywin::FindDialog(a.target.dialog);
-    if (!dlg) {
-      Log(u"refused print " + TargetText(a.target) + u": no such window");
-      return;
-    }
-    const std::u16string dump = kywin::DumpWindow(dlg) + DescribeMenuBar(dlg);
-    for (size_t start = 0; start < dump.size();) {
-      size_t end = dump.find(u'\n', start);
-      if (end == std::u16string::npos)
-        end = dump.size();
-      Log(u"print " + dump.substr(start, end - start));
-      start = end + 1;
-    }
+    PrintWindow(a);
     return;
   }
   if (a.kind == UiKind::Menu) {
@@ -180,24 +267,7 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   }
   if (a.kind == UiKind::Key) {
-    HWND to = a.target.window || a.target.control || a.target.dialog ? kywin::ResolveTarget(a.target) : KeyTarget();
-    if (Refuse(a, to))
-      return;
-    if (to != GetFocus() && (a.target.control || a.target.window))
-      SetFocus(to);
-    std::vector<WPARAM> mods;
-    if (a.value2 & 2)
-      mods.push_back(VK_CONTROL);
-    if (a.value2 & 1)
-      mods.push_back(VK_SHIFT);
-    if (a.value2 & 4)
-      mods.push_back(VK_MENU);
-    for (WPARAM m : mods)
-      PostKey(to, m, false);
-    PostKey(to, static_cast<WPARAM>(a.value), false);
-    PostKey(to, static_cast<WPARAM>(a.value), true);
-    for (auto it = mods.rbegin(); it != mods.rend(); ++it)
-      PostKey(to, *it, true);
+    PressKey(a);
     return;
   }
   if (a.kind == UiKind::Type && !a.target.window && !a.target.control && !a.target.toolbarCommand) {
@@ -214,25 +284,7 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   Window* w = FindWin(hwnd);
   switch (a.kind) {
-  case UiKind::Set:
-    Activate(hwnd);
-    SetFocus(hwnd);
-    if (!FindWin(hwnd))
-      return;
-    if (EqualNoCase(w->className, u"EDIT")) {
-      SendMessageW(hwnd, EM_SETSEL, 0, -1);
-      SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(a.text.c_str()));
-    } else if (EqualNoCase(w->className, u"COMBOBOX") && (w->style & 3) == CBS_DROPDOWNLIST) {
-      if (!UserSelectItem(hwnd, a.text, -1))
-        Log(u"refused set " + TargetText(a.target) + u": no item \"" + a.text + u"\"");
-    } else if (EqualNoCase(w->className, u"COMBOBOX")) {
-      SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
-      NotifyCommand(hwnd, CBN_EDITUPDATE);
-      NotifyCommand(hwnd, CBN_EDITCHANGE);
-    } else {
-      SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
-    }
-    return;
+  case UiKind::Set: SetText(hwnd, w, a); return;
   case UiKind::Type:
     Activate(hwnd);
     if (GetFocus() != hwnd)
@@ -254,20 +306,7 @@ void PlayUi(const kywin::UiAction& a) {
       PostMouse(hwnd, p, {WM_RBUTTONDOWN, WM_RBUTTONUP});
     return;
   }
-  case UiKind::Check:
-    if (EqualNoCase(w->className, u"SysListView32") || EqualNoCase(w->className, u"SysTreeView32")) {
-      Activate(hwnd);
-      const bool done = EqualNoCase(w->className, u"SysListView32") ? UserListCheck(hwnd, a.value2, a.value != 0)
-                                                                    : UserTreeCheck(hwnd, a.value2, a.value != 0);
-      if (!done)
-        Log(u"refused check " + TargetText(a.target) + u": no check box at " + N(a.value2));
-      return;
-    }
-    if ((SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) != (a.value != 0)) {
-      Activate(hwnd);
-      PostMouse(hwnd, Middle(hwnd), {WM_LBUTTONDOWN, WM_LBUTTONUP});
-    }
-    return;
+  case UiKind::Check: SetCheck(hwnd, w, a); return;
   case UiKind::Select:
     Activate(hwnd);
     if (!UserSelectItem(hwnd, a.text, a.value) && !UserSelectOther(hwnd, a.text, a.value) &&
@@ -303,24 +342,7 @@ void PlayUi(const kywin::UiAction& a) {
     if (!UserDrag(hwnd, a.value))
       Log(u"refused drag " + TargetText(a.target) + u": no row " + N(a.value));
     return;
-  case UiKind::Size: {
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    r.right = r.left + a.value;
-    r.bottom = r.top + a.value2;
-    SendMessageW(hwnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
-    MINMAXINFO mmi{};
-    mmi.ptMaxTrackSize = {ScreenSettings().width, ScreenSettings().height};
-    if (FindWin(hwnd))
-      SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    const LONG cx =
-        std::clamp<LONG>(r.right - r.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-    const LONG cy =
-        std::clamp<LONG>(r.bottom - r.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-    if (FindWin(hwnd))
-      SetWindowPos(hwnd, nullptr, r.left, r.top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    return;
-  }
+  case UiKind::Size: SizeWindow(hwnd, a); return;
   case UiKind::Close: PostMessageW(hwnd, WM_CLOSE, 0, 0); return;
   case UiKind::Move: {
     POINT p = a.value < 0 ? Middle(hwnd) : POINT{a.value, a.value2};
@@ -528,6 +550,83 @@ bool Key(std::string_view spec, int& vk, int& mods, std::string& error) {
   return false;
 }
 
+// click, dblclick, rclick (of a list-view cell too) and hover: a target.
+bool ParseClick(std::string_view verb, std::string_view& s, UiAction& a, std::string& e) {
+  a.kind = verb == "click"      ? UiKind::Click
+           : verb == "dblclick" ? UiKind::DblClick
+           : verb == "rclick"   ? UiKind::RClick
+                                : UiKind::Hover;
+  if (!Target(NextWord(s), a.target, e))
+    return false;
+  // A right click may name a list-view cell: "rclick TARGET ROW COLUMN".
+  if (a.kind == UiKind::RClick && !Rest(s).empty()) {
+    a.kind = UiKind::RCell;
+    if (!Int(NextWord(s), a.value, 0, 1 << 30) || !Int(NextWord(s), a.value2, 0, 1 << 30)) {
+      e = "rclick wants a row and a column after the list view";
+      return false;
+    }
+  }
+  return true;
+}
+
+// divider: a target, a column and a width or auto.
+bool ParseDivider(std::string_view& s, UiAction& a, std::string& e) {
+  a.kind = UiKind::Divider;
+  if (!Target(NextWord(s), a.target, e))
+    return false;
+  const std::string_view column = NextWord(s), width = NextWord(s);
+  if (!Int(column, a.value, 0, 1000)) {
+    e = "divider wants a column";
+    return false;
+  }
+  if (width == "auto") {
+    a.value2 = -1;
+  } else if (!Int(width, a.value2, 0, 100000)) {
+    e = "divider wants a width or 'auto'";
+    return false;
+  }
+  return true;
+}
+
+// select, expand and icon: a target and an item, by text or #index.
+bool ParseItem(std::string_view verb, std::string_view& s, UiAction& a, std::string& e) {
+  a.kind = verb == "select" ? UiKind::Select : verb == "expand" ? UiKind::Expand : UiKind::Icon;
+  if (!Target(NextWord(s), a.target, e))
+    return false;
+  std::string_view what = Rest(s);
+  if (what.size() > 1 && what[0] == '#') {
+    if (!Int(what.substr(1), a.value, 0, 1 << 30)) {
+      e = "bad item index '" + std::string(what) + "'";
+      return false;
+    }
+  } else if (what.empty()) {
+    e = "select wants an item";
+    return false;
+  } else {
+    a.text = Utf8ToWide(what);
+  }
+  return true;
+}
+
+// size: [a target,] a width and a height.
+bool ParseSize(std::string_view& s, UiAction& a, std::string& e) {
+  a.kind = UiKind::Size;
+  std::string_view first = NextWord(s);
+  std::string_view second = NextWord(s);
+  std::string_view third = NextWord(s);
+  if (!third.empty()) {
+    if (!Target(first, a.target, e))
+      return false;
+    first = second;
+    second = third;
+  }
+  if (!Int(first, a.value, 1, 100000) || !Int(second, a.value2, 1, 100000)) {
+    e = "size wants a width and a height";
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 UiParse ParseUi(std::string_view line) {
@@ -553,20 +652,8 @@ UiParse ParseUi(std::string_view line) {
     if (!Key(spec, a.value, a.value2, e))
       return r;
   } else if (verb == "click" || verb == "dblclick" || verb == "rclick" || verb == "hover") {
-    a.kind = verb == "click"      ? UiKind::Click
-             : verb == "dblclick" ? UiKind::DblClick
-             : verb == "rclick"   ? UiKind::RClick
-                                  : UiKind::Hover;
-    if (!target())
+    if (!ParseClick(verb, s, a, e))
       return r;
-    // A right click may name a list-view cell: "rclick TARGET ROW COLUMN".
-    if (a.kind == UiKind::RClick && !Rest(s).empty()) {
-      a.kind = UiKind::RCell;
-      if (!Int(NextWord(s), a.value, 0, 1 << 30) || !Int(NextWord(s), a.value2, 0, 1 << 30)) {
-        e = "rclick wants a row and a column after the list view";
-        return r;
-      }
-    }
   } else if (verb == "check") {
     a.kind = UiKind::Check;
     if (!target())
@@ -599,36 +686,11 @@ UiParse ParseUi(std::string_view line) {
       return r;
     }
   } else if (verb == "divider") {
-    a.kind = UiKind::Divider;
-    if (!target())
+    if (!ParseDivider(s, a, e))
       return r;
-    const std::string_view column = NextWord(s), width = NextWord(s);
-    if (!Int(column, a.value, 0, 1000)) {
-      e = "divider wants a column";
-      return r;
-    }
-    if (width == "auto") {
-      a.value2 = -1;
-    } else if (!Int(width, a.value2, 0, 100000)) {
-      e = "divider wants a width or 'auto'";
-      return r;
-    }
   } else if (verb == "select" || verb == "expand" || verb == "icon") {
-    a.kind = verb == "select" ? UiKind::Select : verb == "expand" ? UiKind::Expand : UiKind::Icon;
-    if (!target())
+    if (!ParseItem(verb, s, a, e))
       return r;
-    std::string_view what = Rest(s);
-    if (what.size() > 1 && what[0] == '#') {
-      if (!Int(what.substr(1), a.value, 0, 1 << 30)) {
-        e = "bad item index '" + std::string(what) + "'";
-        return r;
-      }
-    } else if (what.empty()) {
-      e = "select wants an item";
-      return r;
-    } else {
-      a.text = Utf8ToWide(what);
-    }
   } else if (verb == "cell") {
     a.kind = UiKind::Cell;
     if (!target())
@@ -655,20 +717,8 @@ UiParse ParseUi(std::string_view line) {
       return r;
     }
   } else if (verb == "size") {
-    a.kind = UiKind::Size;
-    std::string_view first = NextWord(s);
-    std::string_view second = NextWord(s);
-    std::string_view third = NextWord(s);
-    if (!third.empty()) {
-      if (!Target(first, a.target, e))
-        return r;
-      first = second;
-      second = third;
-    }
-    if (!Int(first, a.value, 1, 100000) || !Int(second, a.value2, 1, 100000)) {
-      e = "size wants a width and a height";
+    if (!ParseSize(s, a, e))
       return r;
-    }
   } else if (verb == "close") {
     a.kind = UiKind::Close;
     std::string_view t = NextWord(s);

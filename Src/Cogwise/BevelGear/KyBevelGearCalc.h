@@ -77,6 +77,11 @@ private:
   double TableModule();
 
   void Step(int step);
+  // The four groups of steps; each takes the reads Step makes for every step.
+  void LifeFactorStep(int step, bool reversing, bool nonStraight, double ui);
+  void PairDesignStep(int step, bool reversing, bool nonStraight, double beta, double sum, double ui);
+  void ContactStressStep(int step, bool nonStraight, double beta, double sum);
+  void BendingStep(int step, bool reversing, bool nonStraight);
 
   // Reals by id: the results 1-186 in slots 1-186, the real inputs 300-311 after them;
   // the material reals live in the records.

@@ -83,17 +83,28 @@ HRESULT CKyBevelGearCalc::calculate(int fromId) {
 }
 
 void CKyBevelGearCalc::Step(int step) {
-  const GearMaterial& m1 = m_material[0];
-  const GearMaterial& m2 = m_material[1];
   const bool reversing = Reversing();
   const bool nonStraight = !Straight();
   // Straight teeth have no spiral, whatever the input holds (it keeps its value).
+  // These reads come first for every step: one without a value stops any step.
   const double beta = nonStraight ? In(P_BETA_n_i) : 0;
   const double sum = In(P_SUM_i);
   const double ui = In(P_u_i);
+  if (step <= 20)
+    LifeFactorStep(step, reversing, nonStraight, ui);
+  else if (step <= 62)
+    PairDesignStep(step, reversing, nonStraight, beta, sum, ui);
+  else if (step <= 90)
+    ContactStressStep(step, nonStraight, beta, sum);
+  else
+    BendingStep(step, reversing, nonStraight);
+}
 
+// Steps 1-20: life factors and preliminary allowable stresses.
+void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight, double ui) {
+  const GearMaterial& m1 = m_material[0];
+  const GearMaterial& m2 = m_material[1];
   switch (step) {
-  // ---- Life factors and preliminary allowable stresses ----
   case 1: R(P_n1_f) = ui * In(P_n2_i); break;
   case 2: R(P_n_R1_f) = reversing ? ui * In(P_n_R2_i) : 0; break;
   case 3:
@@ -161,8 +172,13 @@ void CKyBevelGearCalc::Step(int step) {
     R(P_SIG_FP2_f) = k * m2.bendingEnduranceLimit * In(P_Y_N2);
     break;
   }
+  default: break;
+  }
+}
 
-  // ---- Design of the pair ----
+// Steps 21-62: design of the pair.
+void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight, double beta, double sum, double ui) {
+  switch (step) {
   case 21: R(P_a) = kPressureAngle; break;
   case 22: R(P_K_d) = 1000; break;
   case 23: R(P_K_be_f) = 0.285; break;
@@ -286,8 +302,13 @@ void CKyBevelGearCalc::Step(int step) {
     R(P_x_TAU2) = Hundredths(-x);
     break;
   }
+  default: break;
+  }
+}
 
-  // ---- Loads and contact stress ----
+// Steps 63-90: loads and contact stress.
+void CKyBevelGearCalc::ContactStressStep(int step, bool nonStraight, double beta, double sum) {
+  switch (step) {
   case 63: R(P_n1) = In(P_n2_i) * In(P_u); break;
   case 64: R(P_n_R1) = In(P_n_R2_i) * In(P_u); break;
   case 65: R(P_v) = kPi * In(P_d_v1) * In(P_n1) / 60000; break;
@@ -382,8 +403,15 @@ void CKyBevelGearCalc::Step(int step) {
     break;
   case 89: R(P_SIG_HP) = BevelAllowableContactStress(nonStraight, In(P_SIG_HP1), In(P_SIG_HP2)); break;
   case 90: R(P_D_H) = 100 * In(P_SIG_H) / In(P_SIG_HP); break;
+  default: break;
+  }
+}
 
-  // ---- Bending and peak load ----
+// Steps 91-117: bending and peak load.
+void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
+  const GearMaterial& m1 = m_material[0];
+  const GearMaterial& m2 = m_material[1];
+  switch (step) {
   case 91: {
     const auto formFactor = [](double zv, double x) { return 3.47 + 13.2 / zv - (29.7 / zv - 0.092 * x) * x; };
     R(P_Y_FS1) = formFactor(In(P_z_v1), In(P_x_n1));

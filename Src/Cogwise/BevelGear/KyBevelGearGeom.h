@@ -90,10 +90,15 @@ private:
   bool MeasuredSectionAtOuterEnd() noexcept;
 
   void StraightStep(int step);
-  void ConeStep(int step);        // circular teeth, phase 1: steps 1-7
-  void OuterModuleStep(int step); // phase 2 when kyr_m_n_i has no value: steps 1-14
-  void MeanModuleStep(int step);  // phase 2 when kyr_m_n_i is given: steps 1-12
-  void ToothStep(int step);       // phase 3: steps 1-77
+  void StraightSizeStep(int step);        // steps 1-23
+  void StraightMeasurementStep(int step); // steps 24-40
+  void ConeStep(int step);                // circular teeth, phase 1: steps 1-7
+  void OuterModuleStep(int step);         // phase 2 when kyr_m_n_i has no value: steps 1-14
+  void MeanModuleStep(int step);          // phase 2 when kyr_m_n_i is given: steps 1-12
+  void ToothStep(int step);               // phase 3: steps 1-77
+  void ToothSizeStep(int step);           // phase 3, steps 1-19
+  void MeasurementStep(int step);         // phase 3, steps 20-45
+  void TipAndContactStep(int step);       // phase 3, steps 46-77
   void Deviations();
 
   // Reals by id: the results 1-212 in slots 1-212, the inputs 300-336 after them.

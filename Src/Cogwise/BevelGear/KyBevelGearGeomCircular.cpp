@@ -486,6 +486,16 @@ void CKyBevelGearGeom::MeanModuleStep(int step) {
 // Phase 3: tooth sizes, measurement and contact ratios
 
 void CKyBevelGearGeom::ToothStep(int step) {
+  if (step <= 19)
+    ToothSizeStep(step);
+  else if (step <= 45)
+    MeasurementStep(step);
+  else
+    TipAndContactStep(step);
+}
+
+// Steps 1-19: heights, angles and diameters of the teeth.
+void CKyBevelGearGeom::ToothSizeStep(int step) {
   const GeomValue z1 = V(G_z1_i);
   const GeomValue z2 = V(G_z2_i);
   const GeomValue b = V(G_b_i);
@@ -502,7 +512,6 @@ void CKyBevelGearGeom::ToothStep(int step) {
   const bool formI = m_cogForm == 1;
   const bool formII = m_cogForm == 2;
   const bool formIII = !formI && !formII; // 4, and any other value
-  const bool twoSide = TwoSideFinishing();
 
   switch (step) {
   case 1:
@@ -621,6 +630,25 @@ void CKyBevelGearGeom::ToothStep(int step) {
     Set(G_B1, Re * Cos(V(G_DEL1)) - V(G_h_ae1) * Sin(V(G_DEL1)));
     Set(G_B2, Re * Cos(V(G_DEL2)) - V(G_h_ae2) * Sin(V(G_DEL2)));
     break;
+  default: break;
+  }
+}
+
+// Steps 20-45: chordal sizes at the mean and at the measured section, then the deviations.
+void CKyBevelGearGeom::MeasurementStep(int step) {
+  const GeomValue z1 = V(G_z1_i);
+  const GeomValue z2 = V(G_z2_i);
+  const GeomValue b = V(G_b_i);
+  const GeomValue a = V(G_a_i);
+  const GeomValue Bn = V(G_BETA_n_i);
+  const GeomValue d0 = V(G_d_0_i);
+  const GeomValue mn = V(G_m_n);
+  const GeomValue B = V(G_BETA_n);
+  const GeomValue R = V(G_R);
+  const GeomValue Re = V(G_R_e);
+  const bool twoSide = TwoSideFinishing();
+
+  switch (step) {
   case 20:
     Set(G_s7_c1, Square(Cos(a)) * V(G_s_n1));
     Set(G_s7_c2, Square(Cos(a)) * V(G_s_n2));
@@ -732,6 +760,23 @@ void CKyBevelGearGeom::ToothStep(int step) {
     Set(G_h7_ayx2, V(G_h_ae2) + V(G_K_hx2) * V(G_s_tx2) * V(G_PSI_nx2) - V(G_l_x2) * Tan(V(G_TETA_a2)) + 0.5 * mn);
     break;
   case 45: Deviations(); break;
+  default: break;
+  }
+}
+
+// Steps 46-77: the thickness on the tip surface and the contact ratios.
+void CKyBevelGearGeom::TipAndContactStep(int step) {
+  const GeomValue z1 = V(G_z1_i);
+  const GeomValue z2 = V(G_z2_i);
+  const GeomValue b = V(G_b_i);
+  const GeomValue a = V(G_a_i);
+  const GeomValue mn = V(G_m_n);
+  const GeomValue B = V(G_BETA_n);
+  const GeomValue R = V(G_R);
+  const GeomValue Re = V(G_R_e);
+  const bool twoSide = TwoSideFinishing();
+
+  switch (step) {
   case 46: Set(G_a_te, Atan(Tan(a) / Cos(V(G_BETA_ne)))); break;
   case 47: Set(G_a_ti, Atan(Tan(a) / Cos(V(G_BETA_ni)))); break;
   case 48: Set(G_a_t, Atan(Tan(a) / Cos(B))); break;

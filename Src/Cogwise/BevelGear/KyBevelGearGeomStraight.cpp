@@ -102,6 +102,14 @@ HRESULT CKyBevelGearGeom::ComputeStraightToothGeometry(int startId) {
 }
 
 void CKyBevelGearGeom::StraightStep(int step) {
+  if (step <= 23)
+    StraightSizeStep(step);
+  else
+    StraightMeasurementStep(step);
+}
+
+// Steps 1-23: the cones, the correction and the tooth sizes at the outer end.
+void CKyBevelGearGeom::StraightSizeStep(int step) {
   const GeomValue S = V(G_SUM_i);
   const GeomValue z1 = V(G_z1_i);
   const GeomValue z2 = V(G_z2_i);
@@ -187,6 +195,16 @@ void CKyBevelGearGeom::StraightStep(int step) {
     Set(G_B1, V(G_R_e) * Cos(V(G_DEL1)) - V(G_h_ae1) * Sin(V(G_DEL1)));
     Set(G_B2, V(G_R_e) * Cos(V(G_DEL2)) - V(G_h_ae2) * Sin(V(G_DEL2)));
     break;
+  default: break;
+  }
+}
+
+// Steps 24-40: the chordal sizes at the outer end and at the measured section, then the deviations.
+void CKyBevelGearGeom::StraightMeasurementStep(int step) {
+  const GeomValue me = V(G_m_e_i);
+  const GeomValue a = V(G_a_i);
+
+  switch (step) {
   case 24:
     Set(G_s7_ce1, Round3(Square(Cos(a)) * V(G_s_e1)));
     Set(G_s7_ce2, Round3(Square(Cos(a)) * V(G_s_e2)));

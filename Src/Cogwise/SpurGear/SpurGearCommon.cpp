@@ -408,17 +408,22 @@ void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
 }
 
 void SpurPairStrength::StressStep(int k, const SpurMesh& mesh) {
+  if (k <= 26)
+    ContactStressStep(k, mesh);
+  else if (k <= 45)
+    BendingStressStep(k, mesh);
+  else
+    PeakLoadStep(k, mesh);
+}
+
+// Steps 0-26: contact stress.
+void SpurPairStrength::ContactStressStep(int k, const SpurMesh& mesh) {
   const bool helical = Helical();
-  const bool reverse = Reversing_i;
   const double m = mesh.m;
   const double acc = mesh.accuracy;
   const double a_w = mesh.a_w;
-  const double beta = mesh.beta;
   const double* x = mesh.x;
-  const double* z = mesh.z;
-  const double* b = mesh.b;
   switch (k) {
-  // Contact stress.
   case 0: Z_E = 190; break;
   case 1: Z_H = std::sqrt(2 * std::cos(BETA_b) / std::tan(a_tw)) / std::cos(a_t); break;
   case 2:
@@ -468,8 +473,22 @@ void SpurPairStrength::StressStep(int k, const SpurMesh& mesh) {
     break;
   case 25: SIG_HP_pair = AllowableContactStress(helical, SIG_HP[0], SIG_HP[1]); break;
   case 26: D_H = 100 * SIG_H / SIG_HP_pair; break;
+  default: break;
+  }
+}
 
-  // Bending stress.
+// Steps 27-45: bending stress.
+void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
+  const bool helical = Helical();
+  const bool reverse = Reversing_i;
+  const double m = mesh.m;
+  const double acc = mesh.accuracy;
+  const double a_w = mesh.a_w;
+  const double beta = mesh.beta;
+  const double* x = mesh.x;
+  const double* z = mesh.z;
+  const double* b = mesh.b;
+  switch (k) {
   case 27: DEL_F = helical ? 0.06 : (Modified_i ? 0.11 : 0.16); break;
   case 28: w_Fvmax = MaxSpecificDynamicForce(m, acc); break;
   case 29: w_Fv_f = g_0 * DEL_F * v * std::sqrt(a_w / u); break;
@@ -528,8 +547,15 @@ void SpurPairStrength::StressStep(int k, const SpurMesh& mesh) {
     for (int i = 0; i < 2; ++i)
       D_F[i] = 100 * SIG_F[i] / SIG_FP[i];
     break;
+  default: break;
+  }
+}
 
-  // Peak load.
+// Steps 46-55: peak load, and what a pair over- or under-loaded should become.
+void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
+  const double m = mesh.m;
+  const double a_w = mesh.a_w;
+  switch (k) {
   case 46: SIG_Hmax = SIG_H * std::sqrt(T_max_T_nom_i); break;
   case 47:
     for (int i = 0; i < 2; ++i)

@@ -128,6 +128,10 @@ protected:
   // The strength steps, k 0 to 55: the contact stress, the bending stress, the checks
   // under peak load and the recommendations for a pair that is over- or under-loaded.
   void StressStep(int k, const SpurMesh& mesh);
+  // Its three groups: contact stress, bending stress, peak load.
+  void ContactStressStep(int k, const SpurMesh& mesh);
+  void BendingStressStep(int k, const SpurMesh& mesh);
+  void PeakLoadStep(int k, const SpurMesh& mesh);
 
   // ---- Inputs ----
   double n2_i = 200;                   // 168

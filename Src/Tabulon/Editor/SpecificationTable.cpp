@@ -1491,6 +1491,124 @@ bool CSpecificationTable::TypedTextAccepted(int row, int column, int id, int fie
   return true;
 }
 
+// A typed Position: a positive number not taken by another record; the records of the old number
+// take the new one. False when refused (the cell shows the old value again).
+bool CSpecificationTable::AcceptPositionEdit(int row, int column, int id, CRecord* record, const CString& text,
+                                             std::vector<int>& changed) {
+  const int field = SPC_FIELD_POSITION;
+  if (!IsWholeNumberText(text, false) || TypedInt(text) < 1) {
+    Message(IDS_SET_POSITIVE_POSITION);
+    RestoreCell(row, column, id, field);
+    return false;
+  }
+  const int n = TypedInt(text);
+  const int p = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
+  if (n != p && p != -1) {
+    KyrIntArray all;
+    m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
+    for (int i = 0; i < all.GetSize(); ++i)
+      if (all[i] != id &&
+          spc_grid::IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION, -2) == n) {
+        Message(IDS_POSITION_TAKEN);
+        RestoreCell(row, column, id, field);
+        return false;
+      }
+    if (p != 0)
+      for (int i = 0; i < all.GetSize(); ++i) {
+        CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
+        if (all[i] != id && spc_grid::IntOf(other, SPC_FIELD_POSITION, -2) == p) {
+          other->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(n)));
+          changed.push_back(all[i]);
+        }
+      }
+  }
+  return true;
+}
+
+// A typed performance: the base one or a number the specification has, not taken at the record's
+// position. The base one takes the place of the other performances of the position, when the user
+// agrees; row follows the rows removed above it. False when refused (the cell shows the old value again).
+bool CSpecificationTable::AcceptPerformanceEdit(int& row, int column, int id, CRecord* record, const CString& text) {
+  const int field = SPC_FIELD_PERFORMANCE;
+  const CString base = spc_grid::Loaded(IDS_BASE_PERFORMANCE);
+  int n = -1;
+  if (text != base) {
+    if (!IsWholeNumberText(text, false)) {
+      Message(IDS_PERFORMANCE_NOT_FOUND);
+      RestoreCell(row, column, id, field);
+      return false;
+    }
+    n = TypedInt(text);
+  }
+  if (n >= 0 && m_pSpecification->FindPerformance(n) < 0) {
+    Message(IDS_PERFORMANCE_NOT_FOUND);
+    RestoreCell(row, column, id, field);
+    return false;
+  }
+  const LONG position = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
+  KyrIntArray all;
+  m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  std::vector<int> samePosition;
+  for (int i = 0; i < all.GetSize(); ++i) {
+    CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
+    if (all[i] == id || spc_grid::IntOf(other, SPC_FIELD_POSITION, -2) != position)
+      continue;
+    samePosition.push_back(all[i]);
+    if (n >= 0 && spc_grid::IntOf(other, SPC_FIELD_PERFORMANCE, -2) == n) {
+      Message(IDS_PERFORMANCE_TAKEN);
+      RestoreCell(row, column, id, field);
+      return false;
+    }
+  }
+  if (n == -1 && !samePosition.empty()) {
+    if (Ask(spc_grid::Loaded(IDS_MAIN_PERFORMANCE_QUESTION)) != IDYES) {
+      RestoreCell(row, column, id, field);
+      return false;
+    }
+    // The leaders showing those records are known before their entries go.
+    const std::vector<kyrWorkID> leaders = LeadersNaming(samePosition);
+    for (const int other : samePosition) {
+      RemoveFromObjectLinks(other);
+      m_pSpecification->DeleteRecord(other);
+      GetRecordOwner()->OnRecordRemoved(other);
+      if (m_nClipboardRecord == other)
+        m_nClipboardRecord = -1;
+      const std::vector<int> rows = RowsOfRecord(other);
+      for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+        if (*r < row)
+          --row;
+        DeleteItem(*r);
+      }
+    }
+    if (!UsesNativeSpecification(true))
+      for (const kyrWorkID& leader : leaders) {
+        ObjectLink link;
+        KYRVariant key;
+        key.SetWorkId(leader);
+        if (m_pSpecification->GetObjectLink(key, link) && link.items.GetSize() > 0) {
+          RefreshLeader(leader, false);
+        } else if (gpKyObjManager) {
+          m_pSpecification->RemoveObjectLink(key);
+          gpKyObjManager->eraseObjectById(leader);
+        }
+      }
+  }
+  return true;
+}
+
+// A typed name or mark kept in the host's list of recent texts of its partition.
+void CSpecificationTable::RememberTypedText(int row, CRecord* record, int field, const CString& text) {
+  const int partitionKey = GetRowPartitionKey(row);
+  if (field == SPC_FIELD_MARK || (partitionKey & 0xFFFF) != 0) {
+    const int partition = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
+    CString listKey = field == SPC_FIELD_NAME ? u"Name" : u"Symbol";
+    listKey += m_pSpecification->FindPartitionIndex(partition) >= 0
+                   ? CString(m_pSpecification->GetPartitionName(partition))
+                   : spc_grid::Loaded(IDS_UNCLASSIFIED);
+    gpKyContext->writeProfileValue(u"Specification", listKey, text, 1, 20);
+  }
+}
+
 void CSpecificationTable::AfterEdit(int row, int column) {
   if (!m_pSpecification)
     return;
@@ -1528,99 +1646,10 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     FillRow(row);
     return;
   }
-  if (field == SPC_FIELD_POSITION) {
-    if (!IsWholeNumberText(text, false) || TypedInt(text) < 1) {
-      Message(IDS_SET_POSITIVE_POSITION);
-      RestoreCell(row, column, id, field);
-      return;
-    }
-    const int n = TypedInt(text);
-    const int p = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
-    if (n != p && p != -1) {
-      KyrIntArray all;
-      m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
-      for (int i = 0; i < all.GetSize(); ++i)
-        if (all[i] != id &&
-            spc_grid::IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION, -2) == n) {
-          Message(IDS_POSITION_TAKEN);
-          RestoreCell(row, column, id, field);
-          return;
-        }
-      if (p != 0)
-        for (int i = 0; i < all.GetSize(); ++i) {
-          CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
-          if (all[i] != id && spc_grid::IntOf(other, SPC_FIELD_POSITION, -2) == p) {
-            other->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(n)));
-            changed.push_back(all[i]);
-          }
-        }
-    }
-  }
-  if (field == SPC_FIELD_PERFORMANCE) {
-    const CString base = spc_grid::Loaded(IDS_BASE_PERFORMANCE);
-    int n = -1;
-    if (text != base) {
-      if (!IsWholeNumberText(text, false)) {
-        Message(IDS_PERFORMANCE_NOT_FOUND);
-        RestoreCell(row, column, id, field);
-        return;
-      }
-      n = TypedInt(text);
-    }
-    if (n >= 0 && m_pSpecification->FindPerformance(n) < 0) {
-      Message(IDS_PERFORMANCE_NOT_FOUND);
-      RestoreCell(row, column, id, field);
-      return;
-    }
-    const LONG position = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
-    KyrIntArray all;
-    m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
-    std::vector<int> samePosition;
-    for (int i = 0; i < all.GetSize(); ++i) {
-      CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
-      if (all[i] == id || spc_grid::IntOf(other, SPC_FIELD_POSITION, -2) != position)
-        continue;
-      samePosition.push_back(all[i]);
-      if (n >= 0 && spc_grid::IntOf(other, SPC_FIELD_PERFORMANCE, -2) == n) {
-        Message(IDS_PERFORMANCE_TAKEN);
-        RestoreCell(row, column, id, field);
-        return;
-      }
-    }
-    if (n == -1 && !samePosition.empty()) {
-      if (Ask(spc_grid::Loaded(IDS_MAIN_PERFORMANCE_QUESTION)) != IDYES) {
-        RestoreCell(row, column, id, field);
-        return;
-      }
-      // The leaders showing those records are known before their entries go.
-      const std::vector<kyrWorkID> leaders = LeadersNaming(samePosition);
-      for (const int other : samePosition) {
-        RemoveFromObjectLinks(other);
-        m_pSpecification->DeleteRecord(other);
-        GetRecordOwner()->OnRecordRemoved(other);
-        if (m_nClipboardRecord == other)
-          m_nClipboardRecord = -1;
-        const std::vector<int> rows = RowsOfRecord(other);
-        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
-          if (*r < row)
-            --row;
-          DeleteItem(*r);
-        }
-      }
-      if (!UsesNativeSpecification(true))
-        for (const kyrWorkID& leader : leaders) {
-          ObjectLink link;
-          KYRVariant key;
-          key.SetWorkId(leader);
-          if (m_pSpecification->GetObjectLink(key, link) && link.items.GetSize() > 0) {
-            RefreshLeader(leader, false);
-          } else if (gpKyObjManager) {
-            m_pSpecification->RemoveObjectLink(key);
-            gpKyObjManager->eraseObjectById(leader);
-          }
-        }
-    }
-  }
+  if (field == SPC_FIELD_POSITION && !AcceptPositionEdit(row, column, id, record, text, changed))
+    return;
+  if (field == SPC_FIELD_PERFORMANCE && !AcceptPerformanceEdit(row, column, id, record, text))
+    return;
   if (m_nMode == SPC_GRID_GROUP_B &&
       (field == SPC_FIELD_COUNT ||
        (key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) && key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)))) {
@@ -1628,17 +1657,8 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     return;
   }
   RecordFieldFromText(m_pSpecification, record, field, text);
-  if (!text.IsEmpty() && (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) && gpKyContext) {
-    const int partitionKey = GetRowPartitionKey(row);
-    if (field == SPC_FIELD_MARK || (partitionKey & 0xFFFF) != 0) {
-      const int partition = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
-      CString listKey = field == SPC_FIELD_NAME ? u"Name" : u"Symbol";
-      listKey += m_pSpecification->FindPartitionIndex(partition) >= 0
-                     ? CString(m_pSpecification->GetPartitionName(partition))
-                     : spc_grid::Loaded(IDS_UNCLASSIFIED);
-      gpKyContext->writeProfileValue(u"Specification", listKey, text, 1, 20);
-    }
-  }
+  if (!text.IsEmpty() && (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) && gpKyContext)
+    RememberTypedText(row, record, field, text);
   if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)
     SetInPlaceEdit(column, &m_textEdit[0]);
   FinishEdit(row, column, changed);

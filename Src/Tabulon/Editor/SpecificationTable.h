@@ -244,6 +244,10 @@ private:
   void RestoreCell(int row, int column, int id, int field);
   bool TypedTextAccepted(int row, int column, int id, int field, const CString& text);
   void FinishEdit(int row, int column, const std::vector<int>& changed);
+  // The checks and side effects of AfterEdit for some fields.
+  bool AcceptPositionEdit(int row, int column, int id, CRecord* record, const CString& text, std::vector<int>& changed);
+  bool AcceptPerformanceEdit(int& row, int column, int id, CRecord* record, const CString& text);
+  void RememberTypedText(int row, CRecord* record, int field, const CString& text);
   void SetPerformanceGroupValue(int id, int field, const KYRVariant& value);
   void ToggleByteField(int row, int column);
   void ToggleHide(int row, int column);

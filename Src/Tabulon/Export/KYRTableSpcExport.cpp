@@ -301,6 +301,10 @@ private:
   }
   int RowOfLine(const TableTemplateCell& cell, int line) const;
   void ParseSheetTemplate(const TablePtr& table, bool parseMarkers, const TablePtr& target, bool numbering);
+  // The steps of ParseSheetTemplate.
+  void ReadMarkers(const TablePtr& table, const TablePtr& cellsTable);
+  void LimitSheetLines(const TablePtr& table);
+  void ReadPerformanceTitle(const TablePtr& table);
   void WritePerformanceHeader();
   TablePtr CreateSheetTable(bool first);
   TablePtr LoadTemplateTable(ULONGLONG templateId);
@@ -620,6 +624,125 @@ int TableSpcExporter::TextFits(const WCHAR* key, const WCHAR* caption, const WCH
 
 // ---- parsing a sheet's template
 
+// The markers of the template ($NAME cells), each name once: the cells to fill, the header cells
+// (the first and last by column), the END and REPEAT rows.
+void TableSpcExporter::ReadMarkers(const TablePtr& table, const TablePtr& cellsTable) {
+  const Text header = Res(IDS_MARKER_HEADER);
+  const Text endWord = Res(IDS_MARKER_END);
+  int row = -1;
+  int column = -1;
+  const long long cellCount = static_cast<long long>(table->Rows()) * table->Columns();
+  for (long long visited = 0; visited <= cellCount; ++visited) {
+    if (table->table->FindNextText(u"$", row, column, &row, &column) != S_OK || row < 0 || column < 0)
+      break;
+    KyrStringW text;
+    table->table->GetCellText(row, column, &text);
+    const Text name = Text(static_cast<const WCHAR*>(text)).substr(1);
+    if (!m_seenMarkers.insert(name).second)
+      continue;
+    TableTemplateCell cell;
+    cell.name = name;
+    cell.row = row;
+    cell.column = column;
+    cell.table = cellsTable;
+    ComputeCellCapacity(cell, nullptr);
+    if (name == u"END" || name == endWord) {
+      m_endCell = cell;
+    } else if (name == u"REPEAT") {
+      m_repeatRow = row;
+      cellsTable->repeatTemplateRow = row;
+      cellsTable->shift = 0;
+    } else {
+      m_cells.push_back(cell);
+      const int index = static_cast<int>(m_cells.size()) - 1;
+      if (IsHeaderName(name)) {
+        m_headerNames.insert(StartsWith(name, u"HEADER_") ? name.substr(7) : name.substr(header.size()));
+        if (m_firstHeader < 0) {
+          m_firstHeader = index;
+        } else if (column < m_cells[static_cast<size_t>(m_firstHeader)].column) {
+          if (m_lastHeader < 0 ||
+              m_cells[static_cast<size_t>(m_lastHeader)].column < m_cells[static_cast<size_t>(m_firstHeader)].column)
+            m_lastHeader = m_firstHeader;
+          m_firstHeader = index;
+        } else if (m_lastHeader < 0 || column > m_cells[static_cast<size_t>(m_lastHeader)].column) {
+          m_lastHeader = index;
+        }
+      }
+    }
+  }
+}
+
+// Without a repeated row: the markers outside the table dropped, and the lines a sheet holds, counted
+// down the header column with the least room (to the END marker or the table's end).
+void TableSpcExporter::LimitSheetLines(const TablePtr& table) {
+  // Markers outside the table are dropped before any use.
+  const int rows = table->Rows();
+  const int columns = table->Columns();
+  std::vector<TableTemplateCell> kept;
+  int first = -1;
+  int last = -1;
+  for (size_t i = 0; i < m_cells.size(); ++i) {
+    const TableTemplateCell& c = m_cells[i];
+    if (c.row < 0 || c.column < 0 || c.column >= columns || c.row >= rows)
+      continue;
+    if (static_cast<int>(i) == m_firstHeader)
+      first = static_cast<int>(kept.size());
+    if (static_cast<int>(i) == m_lastHeader)
+      last = static_cast<int>(kept.size());
+    kept.push_back(c);
+  }
+  m_cells = std::move(kept);
+  m_firstHeader = first;
+  m_lastHeader = last;
+  int budget = kNoLimit;
+  for (size_t i = 0; i < m_cells.size(); ++i) {
+    const TableTemplateCell& c = m_cells[i];
+    if (!IsHeaderName(c.name))
+      continue;
+    const int below = rows - 1 - c.row;
+    if (below > 0 && below < budget) {
+      budget = below;
+      m_limitingCell = static_cast<int>(i);
+    }
+    if (m_endCell && m_endCell->column == c.column && m_endCell->row >= c.row) {
+      const int toEnd = m_endCell->row + 1 - c.row;
+      if (toEnd > 0 && toEnd < budget) {
+        budget = toEnd;
+        m_limitingCell = static_cast<int>(i);
+      }
+    }
+  }
+  const TableTemplateCell* counted =
+      m_limitingCell >= 0 ? &m_cells[static_cast<size_t>(m_limitingCell)] : NameColumnCell();
+  if (counted && budget != kNoLimit) {
+    int sum = 0;
+    int lines = 0;
+    int r = counted->row;
+    while (sum < budget && r < rows) {
+      const int h = MergedHeight(table->table, r, counted->column);
+      sum += h;
+      r += h;
+      ++lines;
+    }
+    m_lastLine = lines;
+  }
+}
+
+// The title above the performance columns (two rows above the first 0N marker).
+void TableSpcExporter::ReadPerformanceTitle(const TablePtr& table) {
+  m_performanceTitle.clear();
+  for (int i = 0; i <= 9; ++i) {
+    const Text key = u"0" + IntText(i);
+    const TableTemplateCell* cell = FindTemplateCell(key.c_str(), key.c_str(), 1);
+    if (cell && cell->row >= 3) {
+      KyrStringW text;
+      table->table->GetCellText(cell->row - 2, cell->column, &text);
+      m_performanceTitle = static_cast<const WCHAR*>(text);
+      break;
+    }
+  }
+}
+
 void TableSpcExporter::ParseSheetTemplate(const TablePtr& table, bool parseMarkers, const TablePtr& target,
                                           bool numbering) {
   if (!table || !table->table)
@@ -648,115 +771,12 @@ void TableSpcExporter::ParseSheetTemplate(const TablePtr& table, bool parseMarke
     m_seenMarkers.clear();
     m_headerNames.clear();
     m_endCell.reset();
-    const Text header = Res(IDS_MARKER_HEADER);
-    const Text endWord = Res(IDS_MARKER_END);
-    int row = -1;
-    int column = -1;
-    const long long cellCount = static_cast<long long>(table->Rows()) * table->Columns();
-    for (long long visited = 0; visited <= cellCount; ++visited) {
-      if (table->table->FindNextText(u"$", row, column, &row, &column) != S_OK || row < 0 || column < 0)
-        break;
-      KyrStringW text;
-      table->table->GetCellText(row, column, &text);
-      const Text name = Text(static_cast<const WCHAR*>(text)).substr(1);
-      if (!m_seenMarkers.insert(name).second)
-        continue;
-      TableTemplateCell cell;
-      cell.name = name;
-      cell.row = row;
-      cell.column = column;
-      cell.table = cellsTable;
-      ComputeCellCapacity(cell, nullptr);
-      if (name == u"END" || name == endWord) {
-        m_endCell = cell;
-      } else if (name == u"REPEAT") {
-        m_repeatRow = row;
-        cellsTable->repeatTemplateRow = row;
-        cellsTable->shift = 0;
-      } else {
-        m_cells.push_back(cell);
-        const int index = static_cast<int>(m_cells.size()) - 1;
-        if (IsHeaderName(name)) {
-          m_headerNames.insert(StartsWith(name, u"HEADER_") ? name.substr(7) : name.substr(header.size()));
-          if (m_firstHeader < 0) {
-            m_firstHeader = index;
-          } else if (column < m_cells[static_cast<size_t>(m_firstHeader)].column) {
-            if (m_lastHeader < 0 ||
-                m_cells[static_cast<size_t>(m_lastHeader)].column < m_cells[static_cast<size_t>(m_firstHeader)].column)
-              m_lastHeader = m_firstHeader;
-            m_firstHeader = index;
-          } else if (m_lastHeader < 0 || column > m_cells[static_cast<size_t>(m_lastHeader)].column) {
-            m_lastHeader = index;
-          }
-        }
-      }
-    }
-    if (m_repeatRow < 0) {
-      // Markers outside the table are dropped before any use.
-      const int rows = table->Rows();
-      const int columns = table->Columns();
-      std::vector<TableTemplateCell> kept;
-      int first = -1;
-      int last = -1;
-      for (size_t i = 0; i < m_cells.size(); ++i) {
-        const TableTemplateCell& c = m_cells[i];
-        if (c.row < 0 || c.column < 0 || c.column >= columns || c.row >= rows)
-          continue;
-        if (static_cast<int>(i) == m_firstHeader)
-          first = static_cast<int>(kept.size());
-        if (static_cast<int>(i) == m_lastHeader)
-          last = static_cast<int>(kept.size());
-        kept.push_back(c);
-      }
-      m_cells = std::move(kept);
-      m_firstHeader = first;
-      m_lastHeader = last;
-      int budget = kNoLimit;
-      for (size_t i = 0; i < m_cells.size(); ++i) {
-        const TableTemplateCell& c = m_cells[i];
-        if (!IsHeaderName(c.name))
-          continue;
-        const int below = rows - 1 - c.row;
-        if (below > 0 && below < budget) {
-          budget = below;
-          m_limitingCell = static_cast<int>(i);
-        }
-        if (m_endCell && m_endCell->column == c.column && m_endCell->row >= c.row) {
-          const int toEnd = m_endCell->row + 1 - c.row;
-          if (toEnd > 0 && toEnd < budget) {
-            budget = toEnd;
-            m_limitingCell = static_cast<int>(i);
-          }
-        }
-      }
-      const TableTemplateCell* counted =
-          m_limitingCell >= 0 ? &m_cells[static_cast<size_t>(m_limitingCell)] : NameColumnCell();
-      if (counted && budget != kNoLimit) {
-        int sum = 0;
-        int lines = 0;
-        int r = counted->row;
-        while (sum < budget && r < rows) {
-          const int h = MergedHeight(table->table, r, counted->column);
-          sum += h;
-          r += h;
-          ++lines;
-        }
-        m_lastLine = lines;
-      }
-    } else {
+    ReadMarkers(table, cellsTable);
+    if (m_repeatRow < 0)
+      LimitSheetLines(table);
+    else
       m_lastLine = kGrowing;
-    }
-    m_performanceTitle.clear();
-    for (int i = 0; i <= 9; ++i) {
-      const Text key = u"0" + IntText(i);
-      const TableTemplateCell* cell = FindTemplateCell(key.c_str(), key.c_str(), 1);
-      if (cell && cell->row >= 3) {
-        KyrStringW text;
-        table->table->GetCellText(cell->row - 2, cell->column, &text);
-        m_performanceTitle = static_cast<const WCHAR*>(text);
-        break;
-      }
-    }
+    ReadPerformanceTitle(table);
     if (numbering) {
       const Text sheet = Res(IDS_SHEET);
       const Text sheets = Res(IDS_SHEETS);

@@ -151,6 +151,112 @@ std::u16string GuidText(const GUID& id) {
   return std::u16string(text);
 }
 
+// The title block's attributes the user chose, but for the drawing name and the designation (set
+// apart); the additional text by its subject.
+void SetChosenAttributes(CSpecification* spec, MObjPtr<IKyDocTreeNode>& specificationNode,
+                         const KyrArray<KyrStringW>& chosen) {
+  for (int i = 0; i < chosen.GetSize(); ++i) {
+    const KyrStringW& name = chosen[i];
+    if (name == KyrStringW(u"DrawingName") || name == KyrStringW(u"Designation"))
+      continue;
+    if (name == KyrStringW(u"Add.text")) {
+      const KyrStringW text = SpcPropertyValue(spec, u"Add.text");
+      const KyrStringW subject = SpcPropertyValue(spec, u"Add.subject");
+      if (!text.IsEmpty() && !subject.IsEmpty())
+        specificationNode->SetAttribute(u"Add.text", KYRVariant(static_cast<const WCHAR*>(subject)), 1);
+      continue;
+    }
+    const KyrStringW value = SpcPropertyValue(spec, name);
+    if (!value.IsEmpty())
+      specificationNode->SetAttribute(name, KYRVariant(static_cast<const WCHAR*>(value)), 1);
+  }
+}
+
+// The fields the tree has attributes for, in the style's order.
+std::vector<int> FieldsWithAttributes(CSpecification* spec, MObjPtr<IKyDocTree>& tree) {
+  std::vector<int> copied;
+  for (int i = 0; i < spec->GetFieldCount(); ++i) {
+    const int field = spec->GetFieldId(i);
+    int type = 0;
+    int flags = 0;
+    spec->GetFieldType(field, &type);
+    spec->GetFieldFlags(field, &flags);
+    if (flags == 3 || type == 11 || field == SPC_FIELD_PARTITION || field == SPC_FIELD_NAME ||
+        field == SPC_FIELD_FILE || field == SPC_FIELD_SHOW_COUNT)
+      continue;
+    KyrStringW key;
+    spec->GetFieldCaption(&key, field);
+    IKyDocTreeAttribute* definition = nullptr;
+    tree->FindAttribute(&definition, key, 0);
+    if (definition) {
+      definition->Release();
+      copied.push_back(field);
+    }
+  }
+  return copied;
+}
+
+// A position node for a record with a name or a mark: its fields, a reference to the node of the
+// document it designates, and a document node for its file.
+void AddPositionNode(CSpecification* spec, MObjPtr<IKyDocTree>& tree, MObjPtr<IKyDocTreeNode>& section, IRecord* record,
+                     const KyrStringW& designation, const std::vector<int>& copied, int partitionId,
+                     const KyrStringW& documentPath) {
+  const KyrStringW name = WithoutHashes(FieldText(record, SPC_FIELD_NAME));
+  const KyrStringW mark = FieldText(record, SPC_FIELD_MARK);
+  if (!record || (name.IsEmpty() && mark.IsEmpty()))
+    return;
+  MObjPtr<IKyDocTreeNode> position;
+  {
+    IKyDocTreeNode* made = nullptr;
+    tree->CreateNode(&made, u"_POSITION_");
+    position.Attach(made);
+  }
+  if (!position)
+    return;
+  position->SetParent(section);
+  position->SetName(name);
+  if (!mark.IsEmpty() && mark != designation) {
+    IKyDocTreeNode* found = nullptr;
+    tree->FindByDesignation(&found, mark);
+    MObjPtr<IKyDocTreeNode> referenced;
+    referenced.Attach(found);
+    if (referenced)
+      position->SetAttribute(u"ObjReference", KYRVariant(GuidText(referenced->GetId()).c_str()), 0);
+  }
+  for (size_t k = 0; k < copied.size(); ++k) {
+    KYRVariant value;
+    if (!record->GetValue(copied[k], value))
+      continue;
+    if (copied[k] == SPC_FIELD_POSITION && PositionOf(record) <= 0)
+      continue;
+    KyrStringW display;
+    spec->GetFieldName(&display, copied[k]);
+    position->SetAttribute(display, value, 1);
+    position->SetOrder(static_cast<double>(k));
+  }
+  KyrStringW path = AbsoluteFile(record);
+  KYRVariant flags;
+  if (path.IsEmpty() && partitionId == kPartitionDocumentation && record->GetValue(SPC_FIELD_FLAGS, flags) &&
+      flags.GetType() == KYRVT_INT && (flags.GetInt() & kFlagDrawingDocument))
+    path = documentPath;
+  if (path.IsEmpty())
+    return;
+  MObjPtr<IKyDocTreeNode> document;
+  {
+    IKyDocTreeNode* made = nullptr;
+    tree->CreateNode(&made, u"_DOCUMENT_");
+    document.Attach(made);
+  }
+  if (!document)
+    return;
+  document->SetParent(position);
+  document->SetKind(kDocumentNodeKind);
+  document->SetAttribute(u"Path", KYRVariant(static_cast<const WCHAR*>(path)), 0);
+  const std::u16string full(static_cast<const WCHAR*>(path));
+  const size_t slash = full.find_last_of(u"\\/");
+  document->SetName(KyrStringW((slash == std::u16string::npos ? full : full.substr(slash + 1)).c_str()));
+}
+
 } // namespace
 
 bool CSpecification::ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations,
@@ -379,42 +485,10 @@ int CSpecification::ExportToProjectTree() {
   specificationNode->SetAttribute(u"Designation", KYRVariant(static_cast<const WCHAR*>(designation)), 0);
   specificationNode->SetName(WithoutHashes(drawingName));
 
-  for (int i = 0; i < chosen.GetSize(); ++i) {
-    const KyrStringW& name = chosen[i];
-    if (name == KyrStringW(u"DrawingName") || name == KyrStringW(u"Designation"))
-      continue;
-    if (name == KyrStringW(u"Add.text")) {
-      const KyrStringW text = SpcPropertyValue(this, u"Add.text");
-      const KyrStringW subject = SpcPropertyValue(this, u"Add.subject");
-      if (!text.IsEmpty() && !subject.IsEmpty())
-        specificationNode->SetAttribute(u"Add.text", KYRVariant(static_cast<const WCHAR*>(subject)), 1);
-      continue;
-    }
-    const KyrStringW value = SpcPropertyValue(this, name);
-    if (!value.IsEmpty())
-      specificationNode->SetAttribute(name, KYRVariant(static_cast<const WCHAR*>(value)), 1);
-  }
+  SetChosenAttributes(this, specificationNode, chosen);
 
   // The fields the tree has attributes for, in the style's order.
-  std::vector<int> copied;
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    const int field = GetFieldId(i);
-    int type = 0;
-    int flags = 0;
-    GetFieldType(field, &type);
-    GetFieldFlags(field, &flags);
-    if (flags == 3 || type == 11 || field == SPC_FIELD_PARTITION || field == SPC_FIELD_NAME ||
-        field == SPC_FIELD_FILE || field == SPC_FIELD_SHOW_COUNT)
-      continue;
-    KyrStringW key;
-    GetFieldCaption(&key, field);
-    IKyDocTreeAttribute* definition = nullptr;
-    tree->FindAttribute(&definition, key, 0);
-    if (definition) {
-      definition->Release();
-      copied.push_back(field);
-    }
-  }
+  const std::vector<int> copied = FieldsWithAttributes(this, tree);
 
   for (int i = 0; i < GetPartitionCount(); ++i) {
     const int partitionId = GetPartitionId(i);
@@ -435,60 +509,7 @@ int CSpecification::ExportToProjectTree() {
     section->SetName(GetPartitionName(partitionId));
     for (int r = 0; r < ids.GetSize(); ++r) {
       IRecord* record = GetRecord(ids[r]);
-      const KyrStringW name = WithoutHashes(FieldText(record, SPC_FIELD_NAME));
-      const KyrStringW mark = FieldText(record, SPC_FIELD_MARK);
-      if (!record || (name.IsEmpty() && mark.IsEmpty()))
-        continue;
-      MObjPtr<IKyDocTreeNode> position;
-      {
-        IKyDocTreeNode* made = nullptr;
-        tree->CreateNode(&made, u"_POSITION_");
-        position.Attach(made);
-      }
-      if (!position)
-        continue;
-      position->SetParent(section);
-      position->SetName(name);
-      if (!mark.IsEmpty() && mark != designation) {
-        IKyDocTreeNode* found = nullptr;
-        tree->FindByDesignation(&found, mark);
-        MObjPtr<IKyDocTreeNode> referenced;
-        referenced.Attach(found);
-        if (referenced)
-          position->SetAttribute(u"ObjReference", KYRVariant(GuidText(referenced->GetId()).c_str()), 0);
-      }
-      for (size_t k = 0; k < copied.size(); ++k) {
-        KYRVariant value;
-        if (!record->GetValue(copied[k], value))
-          continue;
-        if (copied[k] == SPC_FIELD_POSITION && PositionOf(record) <= 0)
-          continue;
-        KyrStringW display;
-        GetFieldName(&display, copied[k]);
-        position->SetAttribute(display, value, 1);
-        position->SetOrder(static_cast<double>(k));
-      }
-      KyrStringW path = AbsoluteFile(record);
-      KYRVariant flags;
-      if (path.IsEmpty() && partitionId == kPartitionDocumentation && record->GetValue(SPC_FIELD_FLAGS, flags) &&
-          flags.GetType() == KYRVT_INT && (flags.GetInt() & kFlagDrawingDocument))
-        path = documentPath;
-      if (path.IsEmpty())
-        continue;
-      MObjPtr<IKyDocTreeNode> document;
-      {
-        IKyDocTreeNode* made = nullptr;
-        tree->CreateNode(&made, u"_DOCUMENT_");
-        document.Attach(made);
-      }
-      if (!document)
-        continue;
-      document->SetParent(position);
-      document->SetKind(kDocumentNodeKind);
-      document->SetAttribute(u"Path", KYRVariant(static_cast<const WCHAR*>(path)), 0);
-      const std::u16string full(static_cast<const WCHAR*>(path));
-      const size_t slash = full.find_last_of(u"\\/");
-      document->SetName(KyrStringW((slash == std::u16string::npos ? full : full.substr(slash + 1)).c_str()));
+      AddPositionNode(this, tree, section, record, designation, copied, partitionId, documentPath);
     }
   }
   specificationNode->Update(1, 1);

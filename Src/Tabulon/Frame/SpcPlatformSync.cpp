@@ -553,20 +553,22 @@ void SetFieldsFromItem(IRecord* record, const ItemRecord& item, bool allPerforma
     record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(*item.additionalPartition)));
 }
 
-bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner) {
-  ISpcObjectInfoPartition* partitions = nullptr;
-  {
-    void* pointer = nullptr;
-    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
-      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
-  }
-  const bool drafting = HostFlag(kDraftingStandardFlag);
-  const bool zoneOption = ZoneOption(specification);
+// The items by key, the keys in the order of their first items; each key is looked up once.
+struct KeyItems {
+  std::u16string key;
+  KYRVariant keyValue;
+  std::vector<ItemRecord> items;
+};
+// Looked up by the item's own text, without a copy of it for every item.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+};
 
-  // The records the object links reached, by (file name, performance, designation and name).
-  TripleLookup lookup;
-  RecordIdSet oldRecords;
-  LinkReader links(specification);
+// The records the object links reached, by (file name, performance, designation and name), and the
+// keys of the source links, as the import finds them.
+void ReadOldLinks(ISpcBase* specification, LinkReader& links, TripleLookup& lookup, RecordIdSet& oldRecords,
+                  std::set<std::u16string>& oldKeys) {
   std::u16string room;
   links.EachObject([&](const ObjectLink& link) {
     const KyrStringW key = link.key.ToString();
@@ -586,33 +588,21 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     LogText(message);
   });
   oldRecords.Seal();
-  std::set<std::u16string> oldKeys;
   links.EachSource([&](const SourceLink& link) {
     const KyrStringW text = link.key.IsEmpty() ? KyrStringW() : link.key.ToString();
     if (!text.IsEmpty())
       oldKeys.insert(U16(text));
   });
-  specification->RemoveAllObjectLinks();
-  int count = 0;
-  source->getCount(&count);
-  ItemRecordTable& itemRecords = *ItemRecordsOf(owner, true);
-  itemRecords.assign(static_cast<size_t>(std::max(count, 0)), -1);
+}
 
-  // The items by key, the keys in the order of their first items; each key is looked up once.
-  struct KeyItems {
-    std::u16string key;
-    KYRVariant keyValue;
-    std::vector<ItemRecord> items;
-  };
-  // Looked up by the item's own text, without a copy of it for every item.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
-  };
+// The items of the source by key. Each key's first item writes its source link.
+std::vector<KeyItems> ReadItemsByKey(ISpcBase* specification, ISpcObjectInfoSource* source,
+                                     ISpcObjectInfoPartition* partitions, LinkReader& links,
+                                     std::set<std::u16string>& oldKeys, int count, int performances, bool drafting,
+                                     bool zoneOption) {
   std::vector<KeyItems> groups;
   std::unordered_map<std::u16string, size_t, KeyHash, std::equal_to<>> groupOfKey;
   groupOfKey.reserve(static_cast<size_t>(std::max(count, 0)));
-  const int performances = source->getPerformanceCount();
   KyrStringW scratch;
   for (int index = 0; index < count; ++index) {
     ItemRecord item = ReadItem(source, partitions, specification, index, drafting, zoneOption, scratch);
@@ -656,8 +646,35 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
         static_cast<size_t>(std::clamp(performances, 1, 64))); // as the host says, within reason
     groups.back().items.push_back(std::move(item));
   }
+  return groups;
+}
 
-  // A key present in every performance alike gets one record for all of them.
+// The zones of a key's items, each once, in the order they first come, joined by commas.
+std::u16string JoinedZones(const std::vector<ItemRecord>& items) {
+  std::vector<std::u16string> zones;
+  for (const ItemRecord& item : items) {
+    if (!item.Has(ItemRecord::kZone))
+      continue;
+    std::u16string all = U16(item.zone);
+    for (size_t start = 0; start <= all.size();) {
+      const size_t comma = all.find(u',', start);
+      const std::u16string zone = all.substr(start, comma == std::u16string::npos ? comma : comma - start);
+      if (!zone.empty() && std::find(zones.begin(), zones.end(), zone) == zones.end())
+        zones.push_back(zone);
+      if (comma == std::u16string::npos)
+        break;
+      start = comma + 1;
+    }
+  }
+  std::u16string list;
+  for (const std::u16string& zone : zones)
+    list += (list.empty() ? u"" : u",") + zone;
+  return list;
+}
+
+// A key present in every performance alike gets one record for all of them: whether it did, by group.
+std::vector<bool> MakeAllPerformanceRecords(ISpcBase* specification, LinkReader& links, RecordIdSet& oldRecords,
+                                            const std::vector<KeyItems>& groups, int performances, bool zoneOption) {
   std::vector<bool> allPerformanceRecords(groups.size(), false); // by group
   for (size_t g = 0; g < groups.size(); ++g) {
     const std::u16string& key = groups[g].key;
@@ -696,30 +713,17 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       continue;
     }
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(-1)));
-    if (zoneOption) {
-      std::vector<std::u16string> zones;
-      for (const ItemRecord& item : items) {
-        if (!item.Has(ItemRecord::kZone))
-          continue;
-        std::u16string all = U16(item.zone);
-        for (size_t start = 0; start <= all.size();) {
-          const size_t comma = all.find(u',', start);
-          const std::u16string zone = all.substr(start, comma == std::u16string::npos ? comma : comma - start);
-          if (!zone.empty() && std::find(zones.begin(), zones.end(), zone) == zones.end())
-            zones.push_back(zone);
-          if (comma == std::u16string::npos)
-            break;
-          start = comma + 1;
-        }
-      }
-      std::u16string list;
-      for (const std::u16string& zone : zones)
-        list += (list.empty() ? u"" : u",") + zone;
-      record->SetValue(SPC_FIELD_ZONE, KYRVariant(list.c_str()));
-    }
+    if (zoneOption)
+      record->SetValue(SPC_FIELD_ZONE, KYRVariant(JoinedZones(items).c_str()));
     allPerformanceRecords[g] = true;
   }
+  return allPerformanceRecords;
+}
 
+// The record of each item, merged, found again or made, with its fields set; the object link of each key.
+void LinkItemRecords(ISpcBase* specification, LinkReader& links, const TripleLookup& lookup, RecordIdSet& oldRecords,
+                     ItemRecordTable& itemRecords, const std::vector<KeyItems>& groups,
+                     const std::vector<bool>& allPerformanceRecords, bool drafting) {
   for (size_t g = 0; g < groups.size(); ++g) {
     const std::u16string& key = groups[g].key;
     const std::vector<ItemRecord>& items = groups[g].items;
@@ -799,7 +803,10 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     }
     specification->SetObjectLink(objectLink);
   }
+}
 
+void RemoveUnreached(ISpcBase* specification, LinkReader& links, const std::set<std::u16string>& oldKeys,
+                     const RecordIdSet& oldRecords) {
   // What no item reached any more goes.
   std::vector<KYRVariant> emptyLinks;
   links.EachSource([&](const SourceLink& link) {
@@ -812,7 +819,10 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     specification->RemoveSourceLink(KYRVariant(KyrStringW(key.c_str())));
   for (int id : oldRecords.Left())
     specification->DeleteRecord(id);
+}
 
+// The properties of the specification: the title block's attributes of the source.
+void CopyTitleBlock(ISpcBase* specification, ISpcObjectInfoSource* source) {
   specification->RemoveAllProperties();
   for (const TitleBlockAttribute& entry : kTitleBlock) {
     KyrStringW value;
@@ -821,7 +831,10 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       specification->SetProperty(MakeSpcProperty(property, entry.property, value));
     }
   }
+}
 
+// The owner of the list; in the 3D modelling host the active model is marked as its data source.
+void StoreListOwner(ISpcBase* specification, ISpcObjectInfoSource* source) {
   kyrWorkID listOwner;
   source->getOwnerId(&listOwner);
   specification->SetOwnerId(KYRVariant(listOwner));
@@ -841,6 +854,38 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     if (!set)
       LogText(KyrStringW(u"Can't set INV_SPC_DATA_SOURCE_SHEET property into active sheet"));
   }
+}
+
+bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner) {
+  ISpcObjectInfoPartition* partitions = nullptr;
+  {
+    void* pointer = nullptr;
+    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
+      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
+  }
+  const bool drafting = HostFlag(kDraftingStandardFlag);
+  const bool zoneOption = ZoneOption(specification);
+
+  // The records the object links reached, by (file name, performance, designation and name).
+  TripleLookup lookup;
+  RecordIdSet oldRecords;
+  LinkReader links(specification);
+  std::set<std::u16string> oldKeys;
+  ReadOldLinks(specification, links, lookup, oldRecords, oldKeys);
+  specification->RemoveAllObjectLinks();
+  int count = 0;
+  source->getCount(&count);
+  ItemRecordTable& itemRecords = *ItemRecordsOf(owner, true);
+  itemRecords.assign(static_cast<size_t>(std::max(count, 0)), -1);
+  const int performances = source->getPerformanceCount();
+  const std::vector<KeyItems> groups =
+      ReadItemsByKey(specification, source, partitions, links, oldKeys, count, performances, drafting, zoneOption);
+  const std::vector<bool> allPerformanceRecords =
+      MakeAllPerformanceRecords(specification, links, oldRecords, groups, performances, zoneOption);
+  LinkItemRecords(specification, links, lookup, oldRecords, itemRecords, groups, allPerformanceRecords, drafting);
+  RemoveUnreached(specification, links, oldKeys, oldRecords);
+  CopyTitleBlock(specification, source);
+  StoreListOwner(specification, source);
   if (partitions)
     partitions->Release();
   UpdateSpecificationFromDocument(specification);
@@ -857,6 +902,77 @@ KyrStringW MarkForItem(const KyrStringW& mark, const KyrStringW& suffix, bool dr
   const std::u16string text = U16(trimmed);
   const size_t at = text.rfind(U16(suffix));
   return at == std::u16string::npos ? trimmed : KyrStringW(text.substr(0, at).c_str());
+}
+
+// The performances that have a record, by position: asked once per item, listed once here as
+// sorted (position, performance) pairs. The records' section values hold both as GetValue gives
+// integers; the walk takes the listed records (not the excluded ones), each fetched ahead.
+std::vector<std::pair<int, int>> PerformancesByPosition(ISpcBase* specification) {
+  std::vector<std::pair<int, int>> performancesAt;
+  std::vector<CRecord*> records;
+  records.reserve(static_cast<size_t>(std::max(specification->GetRecordCount(), 0)));
+  for (KYRPOSITION position = specification->GetFirstRecordPosition(); position;) {
+    CRecord* record = nullptr;
+    specification->GetNextRecord(position, record);
+    if (record)
+      records.push_back(record);
+  }
+  using Sections = CRecord::SectionValues;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i + 16 < records.size())
+      records[i + 16]->Prefetch();
+    const Sections& values = records[i]->Sections();
+    if (values.HasInteger(Sections::kFlags) && (values.flags & SPC_RECORD_EXCLUDED))
+      continue;
+    const int position = values.HasInteger(Sections::kPosition) ? values.position : 0;
+    if (position != 0 && values.HasInteger(Sections::kPerformance))
+      performancesAt.emplace_back(position, values.performance);
+  }
+  std::sort(performancesAt.begin(), performancesAt.end());
+  return performancesAt;
+}
+
+// With our own store the items' records are found in one walk, and each is fetched some items
+// ahead of its reading (with its fields, which give the texts): over thousands of items the
+// write-back otherwise waits for each record in turn.
+// Empty without our own store.
+std::vector<CRecord*> OwnItemRecords(ISpcBase* specification, const ItemRecordTable& itemRecords, int count) {
+  std::vector<CRecord*> ownItemRecords;
+  if (CSpecification* store = dynamic_cast<CSpecification*>(specification)) {
+    KyrIntArray ids;
+    ids.SetSize(0, static_cast<LONGLONG>(std::max(count, 0)) + 1);
+    for (int index = 0; index < count; ++index)
+      ids.Add(RecordOfItem(itemRecords, index));
+    store->GetRecords(ids, ownItemRecords);
+    for (int index = 0; index < count; ++index)
+      if (ids[index] == -1)
+        ownItemRecords[static_cast<size_t>(index)] = nullptr; // as GetRecord(-1)
+  }
+  return ownItemRecords;
+}
+
+// The texts of a record that go to its items, read once for the items that go to it one after the
+// other.
+struct RecordTexts {
+  IRecord* record = nullptr;
+  KyrStringW position, mark, name, note, format;
+};
+
+void ReadRecordTexts(RecordTexts& texts, IRecord* target, bool drafting) {
+  texts.record = target;
+  KYRVariant position;
+  KYRVariant itemCount;
+  KYRVariant show;
+  target->GetValue(SPC_FIELD_POSITION, position);
+  target->GetValue(SPC_FIELD_COUNT, itemCount);
+  target->GetValue(SPC_FIELD_SHOW_COUNT, show);
+  FormatCountWithMass(texts.position, position, itemCount, show);
+  texts.mark = TextValue(target, SPC_FIELD_MARK);
+  texts.name = TextValue(target, SPC_FIELD_NAME);
+  texts.name.Remove(u'#');
+  texts.note = TextValue(target, SPC_FIELD_NOTE);
+  if (drafting)
+    texts.format = TextValue(target, SPC_FIELD_FORMAT);
 }
 
 bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner) {
@@ -878,55 +994,15 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
   IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
   if (progress)
     progress->setRange(0, count);
-  // The performances that have a record, by position: asked once per item, listed once here as
-  // sorted (position, performance) pairs. The records' section values hold both as GetValue gives
-  // integers; the walk takes the listed records (not the excluded ones), each fetched ahead.
-  std::vector<std::pair<int, int>> performancesAt;
-  {
-    std::vector<CRecord*> records;
-    records.reserve(static_cast<size_t>(std::max(specification->GetRecordCount(), 0)));
-    for (KYRPOSITION position = specification->GetFirstRecordPosition(); position;) {
-      CRecord* record = nullptr;
-      specification->GetNextRecord(position, record);
-      if (record)
-        records.push_back(record);
-    }
-    using Sections = CRecord::SectionValues;
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (i + 16 < records.size())
-        records[i + 16]->Prefetch();
-      const Sections& values = records[i]->Sections();
-      if (values.HasInteger(Sections::kFlags) && (values.flags & SPC_RECORD_EXCLUDED))
-        continue;
-      const int position = values.HasInteger(Sections::kPosition) ? values.position : 0;
-      if (position != 0 && values.HasInteger(Sections::kPerformance))
-        performancesAt.emplace_back(position, values.performance);
-    }
-    std::sort(performancesAt.begin(), performancesAt.end());
-  }
+  // The performances that have a record, by position.
+  const std::vector<std::pair<int, int>> performancesAt = PerformancesByPosition(specification);
   std::unordered_map<std::u16string, std::optional<int>> linkRecords; // key text to its link's record
   linkRecords.reserve(static_cast<size_t>(std::max(count, 0)));
   LinkReader links(specification);
   const std::u16string* lastKey = nullptr;
   std::optional<int> lastRecord;
-  struct {
-    IRecord* record = nullptr;
-    KyrStringW position, mark, name, note, format;
-  } texts;
-  // With our own store the items' records are found in one walk, and each is fetched some items
-  // ahead of its reading (with its fields, which give the texts): over thousands of items the
-  // write-back otherwise waits for each record in turn.
-  std::vector<CRecord*> ownItemRecords;
-  if (CSpecification* store = dynamic_cast<CSpecification*>(specification)) {
-    KyrIntArray ids;
-    ids.SetSize(0, static_cast<LONGLONG>(std::max(count, 0)) + 1);
-    for (int index = 0; index < count; ++index)
-      ids.Add(RecordOfItem(*itemRecords, index));
-    store->GetRecords(ids, ownItemRecords);
-    for (int index = 0; index < count; ++index)
-      if (ids[index] == -1)
-        ownItemRecords[static_cast<size_t>(index)] = nullptr; // as GetRecord(-1)
-  }
+  RecordTexts texts;
+  const std::vector<CRecord*> ownItemRecords = OwnItemRecords(specification, *itemRecords, count);
   constexpr int kAhead = 8;
   // Read through for every item, their room kept from one item to the next.
   KyrStringW text, key, suffix, partitionText;
@@ -988,23 +1064,8 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
         continue;
       target = itemRecord;
     }
-    // The texts of a record are read once for the items that go to it one after the other.
-    if (texts.record != target) {
-      texts.record = target;
-      KYRVariant position;
-      KYRVariant itemCount;
-      KYRVariant show;
-      target->GetValue(SPC_FIELD_POSITION, position);
-      target->GetValue(SPC_FIELD_COUNT, itemCount);
-      target->GetValue(SPC_FIELD_SHOW_COUNT, show);
-      FormatCountWithMass(texts.position, position, itemCount, show);
-      texts.mark = TextValue(target, SPC_FIELD_MARK);
-      texts.name = TextValue(target, SPC_FIELD_NAME);
-      texts.name.Remove(u'#');
-      texts.note = TextValue(target, SPC_FIELD_NOTE);
-      if (drafting)
-        texts.format = TextValue(target, SPC_FIELD_FORMAT);
-    }
+    if (texts.record != target)
+      ReadRecordTexts(texts, target, drafting);
     source->setValue(index, 1, texts.position, 0);
     Attribute(source, index, 9, suffix);
     source->setValue(index, 4, MarkForItem(texts.mark, suffix, drafting), 0);
@@ -1163,24 +1224,10 @@ void LinkPartListLeaders(ISpcBase* specification, ISpcObjectInfoSource* source, 
   }
 }
 
-bool PartList(ISpcBase* specification, int mode) {
-  kyrWorkID asked;
-  ISpcObjectInfoSource* source = ObjectList(specification, asked);
-  if (!source)
-    return false;
-  ISpcObjectInfoPartition* partitions = nullptr;
-  {
-    void* pointer = nullptr;
-    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
-      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
-  }
-  kyrWorkID owner;
-  source->getOwnerId(&owner);
-
-  int count = 0;
-  source->getCount(&count);
-  std::map<FilePerformance, PartListRow> rows;
-  std::set<int> shadowed;
+// The rows of the part list by file and performance; a row shadowed by a later one of the same
+// file and performance is named in shadowed.
+void ReadPartListRows(ISpcBase* specification, ISpcObjectInfoSource* source, ISpcObjectInfoPartition* partitions,
+                      int count, std::map<FilePerformance, PartListRow>& rows, std::set<int>& shadowed) {
   for (int index = 0; index < count; ++index) {
     PartListRow row;
     row.index = index;
@@ -1216,7 +1263,10 @@ bool PartList(ISpcBase* specification, int mode) {
     }
     rows[pair] = row;
   }
+}
 
+// The records imported from the part list, by file and performance.
+std::map<FilePerformance, int> ImportedRecords(ISpcBase* specification) {
   std::map<FilePerformance, int> records;
   for (KYRPOSITION position = specification->GetFirstRecordPosition(); position;) {
     int id = 0;
@@ -1235,6 +1285,138 @@ bool PartList(ISpcBase* specification, int mode) {
     }
     records[pair] = id;
   }
+  return records;
+}
+
+// The part list into the specification: a record for each row, the records of no row deleted.
+void ImportPartList(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner,
+                    const std::map<FilePerformance, PartListRow>& rows, std::map<FilePerformance, int>& records) {
+  PartListRowKeys::Clear();
+  std::set<int> unmatched;
+  for (const auto& [pair, id] : records)
+    unmatched.insert(id);
+  std::set<FilePerformance>& imported = *ImportedPairs(owner, true);
+  imported.clear();
+  for (const auto& [pair, row] : rows) {
+    int id = -1;
+    if (const auto found = records.find(pair); found != records.end()) {
+      id = found->second;
+      unmatched.erase(id);
+    } else {
+      id = specification->AddRecord(-1);
+      if (id < 0) {
+        KyrStringW message;
+        message.Format(u"Error! Cant create record for import from PartList.\nPartList row index: %i\nFileName: "
+                       u"%s\nPerformance: %i",
+                       row.index, pair.first.c_str(), pair.second);
+        LogText(message);
+        continue;
+      }
+      records[pair] = id;
+    }
+    if (IRecord* record = specification->GetRecord(id)) {
+      UpdateRecordFromRow(record, row);
+      imported.insert(pair);
+    }
+  }
+  for (int id : unmatched) {
+    specification->DeleteRecord(id);
+    for (auto it = records.begin(); it != records.end();)
+      it = it->second == id ? records.erase(it) : std::next(it);
+  }
+  SetTitleBlockAndOwner(specification, source);
+}
+
+// The specification back into the part list: names, marks and notes; the rows whose records are gone
+// removed.
+void UpdatePartList(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner, int count,
+                    const std::map<FilePerformance, PartListRow>& rows, const std::set<int>& shadowed,
+                    const std::map<FilePerformance, int>& records) {
+  std::set<int> toMatch;
+  for (int index = 0; index < count; ++index)
+    toMatch.insert(index);
+  source->beginUpdate();
+  std::set<std::u16string> files;
+  for (const auto& [pair, id] : records)
+    files.insert(pair.first);
+  IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
+  if (progress)
+    progress->setRange(0, static_cast<int>(files.size()));
+  std::u16string lastFile;
+  bool first = true;
+  for (const auto& [pair, id] : records) {
+    if (progress && (first || pair.first != lastFile))
+      progress->step();
+    first = false;
+    lastFile = pair.first;
+    const auto row = rows.find(pair);
+    const auto anyOfFile = rows.lower_bound({pair.first, INT_MIN});
+    KyrStringW message;
+    if (anyOfFile == rows.end() || anyOfFile->first.first != pair.first) {
+      message.Format(u"Error while update PartList from Specification. Specification contains record with filename "
+                     u"which doesnt exist in PartList.\nFileName: %s",
+                     pair.first.c_str());
+      LogText(message);
+    } else if (row == rows.end()) {
+      message.Format(u"Error while update PartList from Specification. Specification contains record with "
+                     u"performance which doesnt exist in PartList.\nFileName: %s\nPerformance: %i",
+                     pair.first.c_str(), pair.second);
+      LogText(message);
+    } else {
+      IRecord* record = specification->GetRecord(id);
+      toMatch.erase(row->second.index);
+      source->setValue(row->second.index, 4, TextValue(record, SPC_FIELD_NAME), 0);
+      source->setValue(row->second.index, 3, TextValue(record, SPC_FIELD_MARK), 0);
+      source->setValue(row->second.index, 7, TextValue(record, SPC_FIELD_NOTE), 0);
+    }
+  }
+  // Only a row whose imported record is gone leaves the part list; a row shadowed by a later one
+  // of the same file and performance, or one no record was made for, stays. From the end, so
+  // that the indexes still to remove stay where they are.
+  const std::set<FilePerformance>* imported = ImportedPairs(owner, false);
+  for (auto it = toMatch.rbegin(); it != toMatch.rend(); ++it) {
+    const int index = *it;
+    bool gone = false;
+    if (!shadowed.count(index))
+      for (const auto& [pair, row] : rows)
+        if (row.index == index)
+          gone = imported && imported->count(pair) && !records.count(pair);
+    if (gone) {
+      source->removeRow(index);
+    } else {
+      KyrStringW message;
+      message.Format(u"PartList row %i has no specification record of its own and is kept.", index);
+      LogText(message);
+    }
+  }
+  if (progress) {
+    progress->close();
+    progress->Release();
+  }
+  source->endUpdate();
+}
+
+bool PartList(ISpcBase* specification, int mode) {
+  kyrWorkID asked;
+  ISpcObjectInfoSource* source = ObjectList(specification, asked);
+  if (!source)
+    return false;
+  ISpcObjectInfoPartition* partitions = nullptr;
+  {
+    void* pointer = nullptr;
+    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
+      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
+  }
+  kyrWorkID owner;
+  source->getOwnerId(&owner);
+
+  int count = 0;
+  source->getCount(&count);
+  std::map<FilePerformance, PartListRow> rows;
+  std::set<int> shadowed;
+  ReadPartListRows(specification, source, partitions, count, rows, shadowed);
+
+  std::map<FilePerformance, int> records = ImportedRecords(specification);
 
   if (source->getPerformanceCount() < 0) {
     if (partitions)
@@ -1243,105 +1425,10 @@ bool PartList(ISpcBase* specification, int mode) {
     return false;
   }
 
-  if (mode) {
-    PartListRowKeys::Clear();
-    std::set<int> unmatched;
-    for (const auto& [pair, id] : records)
-      unmatched.insert(id);
-    std::set<FilePerformance>& imported = *ImportedPairs(owner, true);
-    imported.clear();
-    for (const auto& [pair, row] : rows) {
-      int id = -1;
-      if (const auto found = records.find(pair); found != records.end()) {
-        id = found->second;
-        unmatched.erase(id);
-      } else {
-        id = specification->AddRecord(-1);
-        if (id < 0) {
-          KyrStringW message;
-          message.Format(u"Error! Cant create record for import from PartList.\nPartList row index: %i\nFileName: "
-                         u"%s\nPerformance: %i",
-                         row.index, pair.first.c_str(), pair.second);
-          LogText(message);
-          continue;
-        }
-        records[pair] = id;
-      }
-      if (IRecord* record = specification->GetRecord(id)) {
-        UpdateRecordFromRow(record, row);
-        imported.insert(pair);
-      }
-    }
-    for (int id : unmatched) {
-      specification->DeleteRecord(id);
-      for (auto it = records.begin(); it != records.end();)
-        it = it->second == id ? records.erase(it) : std::next(it);
-    }
-    SetTitleBlockAndOwner(specification, source);
-  } else {
-    std::set<int> toMatch;
-    for (int index = 0; index < count; ++index)
-      toMatch.insert(index);
-    source->beginUpdate();
-    std::set<std::u16string> files;
-    for (const auto& [pair, id] : records)
-      files.insert(pair.first);
-    IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
-    if (progress)
-      progress->setRange(0, static_cast<int>(files.size()));
-    std::u16string lastFile;
-    bool first = true;
-    for (const auto& [pair, id] : records) {
-      if (progress && (first || pair.first != lastFile))
-        progress->step();
-      first = false;
-      lastFile = pair.first;
-      const auto row = rows.find(pair);
-      const auto anyOfFile = rows.lower_bound({pair.first, INT_MIN});
-      KyrStringW message;
-      if (anyOfFile == rows.end() || anyOfFile->first.first != pair.first) {
-        message.Format(u"Error while update PartList from Specification. Specification contains record with filename "
-                       u"which doesnt exist in PartList.\nFileName: %s",
-                       pair.first.c_str());
-        LogText(message);
-      } else if (row == rows.end()) {
-        message.Format(u"Error while update PartList from Specification. Specification contains record with "
-                       u"performance which doesnt exist in PartList.\nFileName: %s\nPerformance: %i",
-                       pair.first.c_str(), pair.second);
-        LogText(message);
-      } else {
-        IRecord* record = specification->GetRecord(id);
-        toMatch.erase(row->second.index);
-        source->setValue(row->second.index, 4, TextValue(record, SPC_FIELD_NAME), 0);
-        source->setValue(row->second.index, 3, TextValue(record, SPC_FIELD_MARK), 0);
-        source->setValue(row->second.index, 7, TextValue(record, SPC_FIELD_NOTE), 0);
-      }
-    }
-    // Only a row whose imported record is gone leaves the part list; a row shadowed by a later one
-    // of the same file and performance, or one no record was made for, stays. From the end, so
-    // that the indexes still to remove stay where they are.
-    const std::set<FilePerformance>* imported = ImportedPairs(owner, false);
-    for (auto it = toMatch.rbegin(); it != toMatch.rend(); ++it) {
-      const int index = *it;
-      bool gone = false;
-      if (!shadowed.count(index))
-        for (const auto& [pair, row] : rows)
-          if (row.index == index)
-            gone = imported && imported->count(pair) && !records.count(pair);
-      if (gone) {
-        source->removeRow(index);
-      } else {
-        KyrStringW message;
-        message.Format(u"PartList row %i has no specification record of its own and is kept.", index);
-        LogText(message);
-      }
-    }
-    if (progress) {
-      progress->close();
-      progress->Release();
-    }
-    source->endUpdate();
-  }
+  if (mode)
+    ImportPartList(specification, source, owner, rows, records);
+  else
+    UpdatePartList(specification, source, owner, count, rows, shadowed, records);
   LinkPartListLeaders(specification, source, mode, records);
   if (partitions)
     partitions->Release();

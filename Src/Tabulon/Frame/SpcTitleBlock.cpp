@@ -124,23 +124,9 @@ void SetFieldOfRecords(KyrArray<IRecord*>& records, int fieldId, KYRVariant valu
       records[i]->SetValue(fieldId, value);
 }
 
-bool UpdateSpecificationFromDocument(ISpcBase* specification) {
-  if (!specification)
-    return false;
-  const TabulonResourceScope resources;
-  MObjPtr<CLinkedFileManager> manager;
-  manager.Attach(specification->GetLinkedFileManager());
-  if (!manager)
-    return false;
-  const bool is3D = specification->Is3D();
-  const bool native = !is3D && UsesNativeSpecification(true);
-  kyrWorkID owner;
-  if (!is3D && !native)
-    GetSpecificationOwnerRef(&owner, specification);
-  if (manager->Link(nullptr, nullptr, kyrIsNullWorkID(owner) ? nullptr : &owner, native, is3D) < 0)
-    return false;
-
-  KyrArray<IRecord*> records;
+// The document records (flagged so) of the specification; one is made when there is none. True when
+// it was made here.
+bool CollectDocumentRecords(ISpcBase* specification, KyrArray<IRecord*>& records) {
   CollectFlaggedRecords(records, specification);
   bool created = false;
   if (records.GetSize() == 0) {
@@ -156,10 +142,12 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification) {
     }
     CollectFlaggedRecords(records, specification);
   }
-  if (records.GetSize() == 0)
-    return false;
+  return created;
+}
 
-  // Source values by name, but for the mass and the zone, whose captions are skipped too.
+// Source values by name, but for the mass and the zone, whose captions are skipped too.
+void CopySourceFieldsByName(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager,
+                            KyrArray<IRecord*>& records) {
   KyrStringW massCaption;
   KyrStringW zoneCaption;
   StripCaptionDot(&massCaption, LoadText(IDS_FIELD_MASS));
@@ -178,106 +166,155 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification) {
     if (field >= 0 && field != SPC_FIELD_NAME)
       SetFieldOfRecords(records, field, KYRVariant(value));
   }
+}
+
+// With the drafting standard: the mark from the designation, the name from the drawing type.
+void SetDraftingDesignation(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager,
+                            KyrArray<IRecord*>& records) {
+  KyrStringW designation = SourceText(manager, u"Assembly Designation");
+  if (designation.IsEmpty())
+    designation = SourceText(manager, u"Designation");
+  if (!designation.IsEmpty()) {
+    KyrStringW mark = designation;
+    mark.TrimRight(kBlanks);
+    if (mark.GetLength() > 1 && !EndsWithAssemblySuffix(mark))
+      mark += u" СБ";
+    SetFieldOfRecords(records, SPC_FIELD_MARK, KYRVariant(mark));
+    KyrStringW property = designation;
+    TrimDesignationSuffix(property);
+    SetProperty(specification, u"Designation", property);
+  }
+  KyrStringW type = SourceText(manager, u"Drawing type");
+  if (type.IsEmpty()) {
+    KYRVariant name;
+    records[0]->GetValue(SPC_FIELD_NAME, name);
+    if (name.GetType() == KYRVT_STRING) {
+      type = name.ToString();
+      type.TrimLeft(kBlanks);
+      type.TrimRight(kBlanks);
+    }
+  }
+  if (type.IsEmpty())
+    type = LoadText(IDS_ASSEMBLY_DRAWING);
+  SetFieldOfRecords(records, SPC_FIELD_NAME, KYRVariant(type));
+}
+
+// Without the drafting standard: the drawing name, the mark and the designation; the name from the
+// drawing type for a record made here. True when a record or property changed.
+bool SetDesignation(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager, KyrArray<IRecord*>& records,
+                    bool modellingHost, bool created) {
+  bool changed = false;
+  const KyrStringW drawingName = SourceText(manager, u"DrawingName");
+  if (!drawingName.IsEmpty()) {
+    SetProperty(specification, u"DrawingName", drawingName);
+    changed = true;
+  }
+  KyrStringW designation = SourceText(manager, u"Assembly Designation");
+  if (designation.IsEmpty())
+    designation = SourceText(manager, u"Designation");
+  if (!designation.IsEmpty()) {
+    if (modellingHost)
+      StripTwoDigitSuffix(designation);
+    designation.TrimRight(kBlanks);
+    if (designation.GetLength() > 1 && !EndsWithAssemblySuffix(designation))
+      designation += u" СБ";
+    SetFieldOfRecords(records, SPC_FIELD_MARK, KYRVariant(designation));
+    changed = true;
+  }
+  KyrStringW property = SourceText(manager, u"Designation");
+  if (!property.IsEmpty()) {
+    if (modellingHost)
+      StripTwoDigitSuffix(property);
+    if (!property.IsEmpty())
+      TrimDesignationSuffix(property);
+    SetProperty(specification, u"Designation", property);
+  }
+  if (created) {
+    KyrStringW type = SourceText(manager, u"Drawing type");
+    if (type.IsEmpty())
+      type = LoadText(IDS_ASSEMBLY_DRAWING);
+    SetFieldOfRecords(records, SPC_FIELD_NAME, KYRVariant(type));
+    changed = true;
+  }
+  return changed;
+}
+
+// The format: from the source in 3D or with the drafting standard (true when it was set), else the
+// document's format names, given to the owner entity and its parent's record too.
+bool SetFormatField(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager, KyrArray<IRecord*>& records,
+                    bool is3D, bool draftingStandard, bool modellingHost, bool native) {
+  if (is3D || draftingStandard) {
+    const KyrStringW format = SourceText(manager, u"Format");
+    if (format.IsEmpty())
+      return false;
+    SetFieldOfRecords(records, SPC_FIELD_FORMAT, KYRVariant(format));
+    return true;
+  }
+  if (modellingHost)
+    return false;
+  const KyrStringW format = manager->GetFormatNames(native);
+  SetFieldOfRecords(records, SPC_FIELD_FORMAT, KYRVariant(format));
+  kyrWorkID ownerWorkId;
+  specification->GetOwnerWorkId(&ownerWorkId);
+  if (!native)
+    if (IKySpecificationObject* entity = GetOwnerEntity(ownerWorkId)) {
+      entity->SetFormat(format, false, false);
+      const int parentRecord = entity->GetParentRecordId();
+      kyrWorkID parentId;
+      entity->GetParentId(&parentId);
+      entity->Release();
+      IKySpecificationObject* parent = parentRecord >= 0 ? GetOwnerEntity(parentId) : nullptr;
+      if (parent) {
+        if (CSpecification* parentSpecification = parent->GetSpecification()) {
+          KYRVariant value(format);
+          parentSpecification->SetRecordValue(parentRecord, SPC_FIELD_FORMAT, value);
+          parentSpecification->release();
+        }
+        parent->Release();
+      }
+    }
+  return false;
+}
+
+bool UpdateSpecificationFromDocument(ISpcBase* specification) {
+  if (!specification)
+    return false;
+  const TabulonResourceScope resources;
+  MObjPtr<CLinkedFileManager> manager;
+  manager.Attach(specification->GetLinkedFileManager());
+  if (!manager)
+    return false;
+  const bool is3D = specification->Is3D();
+  const bool native = !is3D && UsesNativeSpecification(true);
+  kyrWorkID owner;
+  if (!is3D && !native)
+    GetSpecificationOwnerRef(&owner, specification);
+  if (manager->Link(nullptr, nullptr, kyrIsNullWorkID(owner) ? nullptr : &owner, native, is3D) < 0)
+    return false;
+
+  KyrArray<IRecord*> records;
+  const bool created = CollectDocumentRecords(specification, records);
+  if (records.GetSize() == 0)
+    return false;
+
+  CopySourceFieldsByName(specification, manager, records);
   SetFieldOfRecords(records, SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(0)));
 
   bool changed = false;
   const bool draftingStandard = IsDraftingStandardMode();
   const bool modellingHost = SpcHostType() == KY_HOST_3D_MODELLING;
   if (draftingStandard) {
-    KyrStringW designation = SourceText(manager, u"Assembly Designation");
-    if (designation.IsEmpty())
-      designation = SourceText(manager, u"Designation");
-    if (!designation.IsEmpty()) {
-      KyrStringW mark = designation;
-      mark.TrimRight(kBlanks);
-      if (mark.GetLength() > 1 && !EndsWithAssemblySuffix(mark))
-        mark += u" СБ";
-      SetFieldOfRecords(records, SPC_FIELD_MARK, KYRVariant(mark));
-      KyrStringW property = designation;
-      TrimDesignationSuffix(property);
-      SetProperty(specification, u"Designation", property);
-    }
-    KyrStringW type = SourceText(manager, u"Drawing type");
-    if (type.IsEmpty()) {
-      KYRVariant name;
-      records[0]->GetValue(SPC_FIELD_NAME, name);
-      if (name.GetType() == KYRVT_STRING) {
-        type = name.ToString();
-        type.TrimLeft(kBlanks);
-        type.TrimRight(kBlanks);
-      }
-    }
-    if (type.IsEmpty())
-      type = LoadText(IDS_ASSEMBLY_DRAWING);
-    SetFieldOfRecords(records, SPC_FIELD_NAME, KYRVariant(type));
+    SetDraftingDesignation(specification, manager, records);
     changed = true;
   } else {
-    const KyrStringW drawingName = SourceText(manager, u"DrawingName");
-    if (!drawingName.IsEmpty()) {
-      SetProperty(specification, u"DrawingName", drawingName);
-      changed = true;
-    }
-    KyrStringW designation = SourceText(manager, u"Assembly Designation");
-    if (designation.IsEmpty())
-      designation = SourceText(manager, u"Designation");
-    if (!designation.IsEmpty()) {
-      if (modellingHost)
-        StripTwoDigitSuffix(designation);
-      designation.TrimRight(kBlanks);
-      if (designation.GetLength() > 1 && !EndsWithAssemblySuffix(designation))
-        designation += u" СБ";
-      SetFieldOfRecords(records, SPC_FIELD_MARK, KYRVariant(designation));
-      changed = true;
-    }
-    KyrStringW property = SourceText(manager, u"Designation");
-    if (!property.IsEmpty()) {
-      if (modellingHost)
-        StripTwoDigitSuffix(property);
-      if (!property.IsEmpty())
-        TrimDesignationSuffix(property);
-      SetProperty(specification, u"Designation", property);
-    }
-    if (created) {
-      KyrStringW type = SourceText(manager, u"Drawing type");
-      if (type.IsEmpty())
-        type = LoadText(IDS_ASSEMBLY_DRAWING);
-      SetFieldOfRecords(records, SPC_FIELD_NAME, KYRVariant(type));
-      changed = true;
-    }
+    changed = SetDesignation(specification, manager, records, modellingHost, created);
   }
   const KyrStringW material = SourceText(manager, u"Material");
   if (!material.IsEmpty())
     SetFieldOfRecords(records, SPC_FIELD_MATERIAL, KYRVariant(material));
 
-  if (is3D || draftingStandard) {
-    const KyrStringW format = SourceText(manager, u"Format");
-    if (!format.IsEmpty()) {
-      SetFieldOfRecords(records, SPC_FIELD_FORMAT, KYRVariant(format));
-      changed = true;
-    }
-  } else if (!modellingHost) {
-    const KyrStringW format = manager->GetFormatNames(native);
-    SetFieldOfRecords(records, SPC_FIELD_FORMAT, KYRVariant(format));
-    kyrWorkID ownerWorkId;
-    specification->GetOwnerWorkId(&ownerWorkId);
-    if (!native)
-      if (IKySpecificationObject* entity = GetOwnerEntity(ownerWorkId)) {
-        entity->SetFormat(format, false, false);
-        const int parentRecord = entity->GetParentRecordId();
-        kyrWorkID parentId;
-        entity->GetParentId(&parentId);
-        entity->Release();
-        IKySpecificationObject* parent = parentRecord >= 0 ? GetOwnerEntity(parentId) : nullptr;
-        if (parent) {
-          if (CSpecification* parentSpecification = parent->GetSpecification()) {
-            KYRVariant value(format);
-            parentSpecification->SetRecordValue(parentRecord, SPC_FIELD_FORMAT, value);
-            parentSpecification->release();
-          }
-          parent->Release();
-        }
-      }
-  }
+  if (SetFormatField(specification, manager, records, is3D, draftingStandard, modellingHost, native))
+    changed = true;
 
   if (!native)
     for (const WCHAR* name : kTitleBlockNames) {

@@ -8,6 +8,7 @@
 #include <KyrPtr.h>
 
 #include <algorithm>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -49,6 +50,170 @@ bool HostEditorRunning() {
     if (running[i].CompareNoCase(u"kyipedit") == 0)
       return true;
   return false;
+}
+
+// What the shapes of a leader are laid out from: the settings and the texts Layout reads first;
+// text and line lay out (or draw) one text or one line.
+struct LeaderFrame {
+  bool drawing;
+  double T, Mx, My, K;
+  int head, O, textPosition, numberOrder;
+  double H, R, s, W, wMax;
+  KyGePoint3d A, B, Bp;
+  bool originRight;
+  const std::vector<SpcLeaderItem>& items;
+  const std::vector<double>& widths;
+  std::function<void(const KyGePoint3d&, size_t)> text;
+  std::function<void(const KyGePoint3d&, const KyGePoint3d&)> line;
+};
+
+// Stacked shelves, in one column or two.
+void LayOutShelves(const LeaderFrame& f, int minSplit, std::vector<size_t>& order, double& widthExtent,
+                   double& heightExtent) {
+  const double T = f.T, Mx = f.Mx, My = f.My, K = f.K;
+  const int textPosition = f.textPosition, numberOrder = f.numberOrder;
+  const double s = f.s, W = f.W, wMax = f.wMax;
+  const KyGePoint3d Bp = f.Bp;
+  const bool originRight = f.originRight;
+  const std::vector<SpcLeaderItem>& items = f.items;
+  const auto& text = f.text;
+  const auto& line = f.line;
+  int n = 0;
+  for (const SpcLeaderItem& item : items)
+    n += item.m_nVisible ? 1 : 0;
+  const bool twoColumns = minSplit >= 1 && n >= minSplit;
+  if (twoColumns && n > 1)
+    widthExtent = 2.0 * W;
+  const bool oddRule = twoColumns && items.size() % 2 == 1;
+  KyGePoint3d S = (!twoColumns && originRight) ? Bp - kX * W : Bp;
+  if (numberOrder != textPosition)
+    std::reverse(order.begin(), order.end());
+  int p = 0;
+  for (size_t i : order) {
+    if (!items[i].m_nVisible)
+      continue;
+    ++p;
+    double d = 1.0;
+    if (twoColumns) {
+      if (textPosition == 2)
+        d = p % 2 == 1 ? 1.0 : -1.0;
+      else if (n % 2 == 0)
+        d = p % 2 == 1 ? -1.0 : 1.0;
+      else
+        d = p % 2 == 1 ? 1.0 : -1.0;
+    }
+    if (oddRule && ((textPosition != 2 && p == 1) || (textPosition == 2 && p == n)))
+      d = originRight ? -1.0 : 1.0;
+    line(S, S + kX * (d * W));
+    KyGePoint3d at = S + kY * (My * K);
+    at += d < 0 ? -(kX * (Mx * K + wMax)) : kX * (Mx * K);
+    text(at, i);
+    const bool nextRow = !twoColumns ? true : (textPosition != 2 && n % 2 == 1) ? p % 2 == 1 : p % 2 == 0;
+    if (nextRow) {
+      S += kY * (-s * (2.0 * My + T) * K);
+      heightExtent += (2.0 * My + T) * K;
+    }
+  }
+  const int rows = twoColumns ? (p + 1) / 2 : p;
+  if (rows > 0)
+    line(Bp, Bp - kY * (s * (2.0 * Mx + T) * K * (rows - 1)));
+}
+
+// A notched row.
+void LayOutNotchedRow(const LeaderFrame& f, std::vector<size_t>& order, double& widthExtent, double& heightExtent) {
+  const double T = f.T, Mx = f.Mx, My = f.My, K = f.K;
+  const int textPosition = f.textPosition, numberOrder = f.numberOrder;
+  const KyGePoint3d Bp = f.Bp;
+  const std::vector<SpcLeaderItem>& items = f.items;
+  const std::vector<double>& widths = f.widths;
+  const auto& text = f.text;
+  const auto& line = f.line;
+  const double e = textPosition == 2 ? -1.0 : 1.0;
+  widthExtent = 0.0;
+  heightExtent = T * K;
+  const double v = T * K / 10.0;
+  KyGePoint3d S = Bp;
+  if ((e > 0 && numberOrder == 2) || (e < 0 && numberOrder == 1))
+    std::reverse(order.begin(), order.end());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t i = order[k];
+    if (items[i].m_nVisible) {
+      const double w = widths[i];
+      const double c = w + 2.0 * Mx * K;
+      const KyGePoint3d N = S + kX * (e * c);
+      const KyGePoint3d X1 = S + kX * (e * (c - v));
+      const KyGePoint3d X2 = S + kX * (e * (c + v));
+      const KyGePoint3d bottom = N - kY * (2.5 * v);
+      line(S, X1);
+      if (k + 1 < order.size()) {
+        line(X1, bottom);
+        line(bottom, X2);
+      }
+      text(e > 0 ? S + (kX * Mx + kY * My) * K : S + kX * -(w + Mx * K) + kY * (My * K), i);
+      S = X2;
+      widthExtent += c + v;
+    }
+    if (widthExtent > v)
+      widthExtent -= v;
+  }
+}
+
+// Circles (or their texts alone).
+void LayOutCircles(const LeaderFrame& f, Pen& pen, IKyDrawTarget* target, std::vector<size_t>& order,
+                   double& widthExtent, double& heightExtent) {
+  const bool drawing = f.drawing;
+  const double T = f.T, K = f.K;
+  const int head = f.head, O = f.O, textPosition = f.textPosition, numberOrder = f.numberOrder;
+  const double H = f.H, R = f.R, s = f.s;
+  const KyGePoint3d A = f.A, B = f.B, Bp = f.Bp;
+  const std::vector<SpcLeaderItem>& items = f.items;
+  const std::vector<double>& widths = f.widths;
+  const auto& text = f.text;
+  const auto& line = f.line;
+  KyGePoint3d C = B;
+  if (O == 0) {
+    widthExtent = 0.0;
+    heightExtent = H;
+  }
+  if (textPosition != numberOrder)
+    std::reverse(order.begin(), order.end());
+  const bool leftward = (O == 1 && A.x > Bp.x) || (O == 0 && textPosition == 2);
+  for (size_t i : order) {
+    if (!items[i].m_nVisible)
+      continue;
+    const double w = widths[i];
+    double g = 0.0;
+    KyGePoint3d centre = C;
+    if (w <= 0.8 * H) {
+      if (head == 2 && drawing) {
+        pen.Color(kLineColor);
+        target->drawCircle(C, R, kZ);
+      }
+    } else {
+      g = w - 0.8 * H;
+      const KyGePoint3d left = leftward ? C - kX * g : C;
+      const KyGePoint3d right = leftward ? C : C + kX * g;
+      if (head == 2 && drawing) {
+        pen.Color(kLineColor);
+        target->drawArc(left, kX, kY, R, std::numbers::pi / 2.0, 3.0 * std::numbers::pi / 2.0);
+        target->drawArc(right, kX, kY, R, -std::numbers::pi / 2.0, std::numbers::pi / 2.0);
+        line(left + kY * (H / 2.0), right + kY * (H / 2.0));
+        line(left - kY * (H / 2.0), right - kY * (H / 2.0));
+      }
+      centre = leftward ? C - kX * (g / 2.0) : C + kX * (g / 2.0);
+    }
+    text(centre - kX * (w / 2.0) - kY * (T * K / 2.0), i);
+    if (O == 0)
+      widthExtent += H + g;
+    else
+      widthExtent = std::max(widthExtent, H + g);
+    if (O == 1) {
+      C += kY * (-s * H);
+      heightExtent += H;
+    } else {
+      C += kX * (textPosition == 2 ? -(g + H) : g + H);
+    }
+  }
 }
 
 } // namespace
@@ -192,125 +357,14 @@ void CKySpcLeader::Layout(IKyDrawTarget* target, std::map<int, KyGePoint3d>* cen
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = i;
 
-  if ((head == 1 || head == 3) && O == 1) {
-    // Stacked shelves.
-    int n = 0;
-    for (const SpcLeaderItem& item : items)
-      n += item.m_nVisible ? 1 : 0;
-    const int minSplit = GetMinItemsForSplit();
-    const bool twoColumns = minSplit >= 1 && n >= minSplit;
-    if (twoColumns && n > 1)
-      widthExtent = 2.0 * W;
-    const bool oddRule = twoColumns && items.size() % 2 == 1;
-    KyGePoint3d S = (!twoColumns && originRight) ? Bp - kX * W : Bp;
-    if (numberOrder != textPosition)
-      std::reverse(order.begin(), order.end());
-    int p = 0;
-    for (size_t i : order) {
-      if (!items[i].m_nVisible)
-        continue;
-      ++p;
-      double d = 1.0;
-      if (twoColumns) {
-        if (textPosition == 2)
-          d = p % 2 == 1 ? 1.0 : -1.0;
-        else if (n % 2 == 0)
-          d = p % 2 == 1 ? -1.0 : 1.0;
-        else
-          d = p % 2 == 1 ? 1.0 : -1.0;
-      }
-      if (oddRule && ((textPosition != 2 && p == 1) || (textPosition == 2 && p == n)))
-        d = originRight ? -1.0 : 1.0;
-      line(S, S + kX * (d * W));
-      KyGePoint3d at = S + kY * (My * K);
-      at += d < 0 ? -(kX * (Mx * K + wMax)) : kX * (Mx * K);
-      text(at, i);
-      const bool nextRow = !twoColumns ? true : (textPosition != 2 && n % 2 == 1) ? p % 2 == 1 : p % 2 == 0;
-      if (nextRow) {
-        S += kY * (-s * (2.0 * My + T) * K);
-        heightExtent += (2.0 * My + T) * K;
-      }
-    }
-    const int rows = twoColumns ? (p + 1) / 2 : p;
-    if (rows > 0)
-      line(Bp, Bp - kY * (s * (2.0 * Mx + T) * K * (rows - 1)));
-  } else if (head == 3 && O == 0) {
-    // A notched row.
-    const double e = textPosition == 2 ? -1.0 : 1.0;
-    widthExtent = 0.0;
-    heightExtent = T * K;
-    const double v = T * K / 10.0;
-    KyGePoint3d S = Bp;
-    if ((e > 0 && numberOrder == 2) || (e < 0 && numberOrder == 1))
-      std::reverse(order.begin(), order.end());
-    for (size_t k = 0; k < order.size(); ++k) {
-      const size_t i = order[k];
-      if (items[i].m_nVisible) {
-        const double w = widths[i];
-        const double c = w + 2.0 * Mx * K;
-        const KyGePoint3d N = S + kX * (e * c);
-        const KyGePoint3d X1 = S + kX * (e * (c - v));
-        const KyGePoint3d X2 = S + kX * (e * (c + v));
-        const KyGePoint3d bottom = N - kY * (2.5 * v);
-        line(S, X1);
-        if (k + 1 < order.size()) {
-          line(X1, bottom);
-          line(bottom, X2);
-        }
-        text(e > 0 ? S + (kX * Mx + kY * My) * K : S + kX * -(w + Mx * K) + kY * (My * K), i);
-        S = X2;
-        widthExtent += c + v;
-      }
-      if (widthExtent > v)
-        widthExtent -= v;
-    }
-  } else if (head == 2 || head == 0) {
-    // Circles (or their texts alone).
-    KyGePoint3d C = B;
-    if (O == 0) {
-      widthExtent = 0.0;
-      heightExtent = H;
-    }
-    if (textPosition != numberOrder)
-      std::reverse(order.begin(), order.end());
-    const bool leftward = (O == 1 && A.x > Bp.x) || (O == 0 && textPosition == 2);
-    for (size_t i : order) {
-      if (!items[i].m_nVisible)
-        continue;
-      const double w = widths[i];
-      double g = 0.0;
-      KyGePoint3d centre = C;
-      if (w <= 0.8 * H) {
-        if (head == 2 && drawing) {
-          pen.Color(kLineColor);
-          target->drawCircle(C, R, kZ);
-        }
-      } else {
-        g = w - 0.8 * H;
-        const KyGePoint3d left = leftward ? C - kX * g : C;
-        const KyGePoint3d right = leftward ? C : C + kX * g;
-        if (head == 2 && drawing) {
-          pen.Color(kLineColor);
-          target->drawArc(left, kX, kY, R, std::numbers::pi / 2.0, 3.0 * std::numbers::pi / 2.0);
-          target->drawArc(right, kX, kY, R, -std::numbers::pi / 2.0, std::numbers::pi / 2.0);
-          line(left + kY * (H / 2.0), right + kY * (H / 2.0));
-          line(left - kY * (H / 2.0), right - kY * (H / 2.0));
-        }
-        centre = leftward ? C - kX * (g / 2.0) : C + kX * (g / 2.0);
-      }
-      text(centre - kX * (w / 2.0) - kY * (T * K / 2.0), i);
-      if (O == 0)
-        widthExtent += H + g;
-      else
-        widthExtent = std::max(widthExtent, H + g);
-      if (O == 1) {
-        C += kY * (-s * H);
-        heightExtent += H;
-      } else {
-        C += kX * (textPosition == 2 ? -(g + H) : g + H);
-      }
-    }
-  }
+  const LeaderFrame frame{drawing, T, Mx,   My, K, head, O,           textPosition, numberOrder, H,    R,
+                          s,       W, wMax, A,  B, Bp,   originRight, items,        widths,      text, line};
+  if ((head == 1 || head == 3) && O == 1)
+    LayOutShelves(frame, GetMinItemsForSplit(), order, widthExtent, heightExtent);
+  else if (head == 3 && O == 0)
+    LayOutNotchedRow(frame, order, widthExtent, heightExtent);
+  else if (head == 2 || head == 0)
+    LayOutCircles(frame, pen, target, order, widthExtent, heightExtent);
   if (drawn == 0 || !((head == 1 && O == 1) || (head == 3 && (O == 0 || O == 1)) || head == 2 || head == 0)) {
     line(Bp, Bp + kY * ((2.0 * Mx + T) * K));
     heightExtent = (2.0 * My + T) * K;

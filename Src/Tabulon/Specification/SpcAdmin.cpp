@@ -25,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1142,44 +1143,91 @@ bool CSpecification::DoNumbering() {
   return true;
 }
 
-bool CSpecification::NumberRecords() {
-  if (!m_pStyle || m_pStyle->GetNumberingStart() < 1)
-    return NumberingSettingsMissing();
-  LONG next = m_pStyle->GetNumberingStart();
+// One run of NumberRecords: what its steps share.
+//
+// The records are read from the numbering table: the fields a section is chosen by (numbering
+// changes none), the Positions as they were (to be put back when the settings turn out to be
+// missing halfway) and as they are (present, and their integer value), and the SortOrders. The
+// Positions are then followed here as they are set (nothing else changes them while the
+// numbering runs), so no record is looked up again by its id.
+// Only the group type B lists read Positions from the records while the numbering runs; for the
+// other types the Positions are written at the end, once each, in the order of the store, and
+// the records hold the old ones until then: only group type B keeps copies of them.
+// Records are known by their place in the list of all records; the lists of places, the
+// packed groups and the keys are kept in buffers of the specification for the next numbering.
+struct CSpecification::NumberingRun {
+  static constexpr uint8_t kHasPosition = CRecord::SectionValues::kPosition;
+  static constexpr uint8_t kIntegerPosition = kHasPosition << 1;
 
-  // The records are read from the numbering table: the fields a section is chosen by (numbering
-  // changes none), the Positions as they were (to be put back when the settings turn out to be
-  // missing halfway) and as they are (present, and their integer value), and the SortOrders. The
-  // Positions are then followed here as they are set (nothing else changes them while the
-  // numbering runs), so no record is looked up again by its id.
-  // Only the group type B lists read Positions from the records while the numbering runs; for the
-  // other types the Positions are written at the end, once each, in the order of the store, and
-  // the records hold the old ones until then: only group type B keeps copies of them.
-  // Records are known by their place in the list of all records; the lists of places, the
-  // packed groups and the keys are kept in buffers of the specification for the next numbering.
-  const int type = GetDocumentType();
-  const bool writeAtOnce = type == SPC_DOC_GROUP_B;
-  const NumberingTable& table = CurrentNumberingTable();
-  const std::vector<ListedRecord>& all = table.listed;
-  const std::vector<SectionFields>& sectionFields = table.fields;
-  const size_t count = all.size();
-  std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
-  std::vector<uint8_t> present(count, 0);
-  std::vector<LONG> current(count, 0);
+  NumberingRun(CSpecification& spec, int type, const NumberingTable& table)
+      : spec(spec), type(type), writeAtOnce(type == SPC_DOC_GROUP_B), table(table), all(table.listed),
+        sectionFields(table.fields), count(all.size()), saved(writeAtOnce ? count : 0), present(count, 0),
+        current(count, 0), wasInteger(count, 0), before(count, 0), positioned(spec.m_scratch.numberingGroups[0]),
+        orders(spec.m_scratch.numberingOrders), rank(spec.m_scratch.numberingRanks),
+        byRank(spec.m_scratch.numberingByRank), sorted(spec.m_scratch.numberingSorted),
+        members(spec.m_scratch.numberingMembers), packed(spec.m_scratch.numberingGroups[1]), changed(count, 0) {}
+
+  void ReadPositions();
+  // The places of a list of ids (ids without a record left out).
+  void PlacesOf(const KyrIntArray& ids, std::vector<uint32_t>& places) const;
+  void IdsOf(const std::vector<uint32_t>& places, KyrIntArray& ids) const;
+  bool ReadOrders();
+  void RankRecords();
+  // Whether SortRecords sorts a list of these records (else it stores the list's order).
+  bool AnyOrdered(const std::vector<uint32_t>& list) const;
+  void SortAllByOrder();
+  void ListSectionPlaces(std::vector<uint32_t>& list, int key);
+  void Set(size_t i, LONG position);
+  bool Fail();
+  void MarkNumberedGroups();
+  bool NumberSections(LONG next);
+  void WriteChanged();
+
+  CSpecification& spec;
+  const int type;
+  const bool writeAtOnce;
+  const NumberingTable& table;
+  const std::vector<ListedRecord>& all;
+  const std::vector<SectionFields>& sectionFields;
+  const size_t count;
+  std::vector<KYRVariant> saved;
+  std::vector<uint8_t> present;
+  std::vector<LONG> current;
   // Whether the record's Position was an integer, and which, before the numbering: a record
   // that ends with the same integer is not written again.
-  std::vector<uint8_t> wasInteger(count, 0);
-  std::vector<LONG> before(count, 0);
-  std::vector<uint64_t>& positioned = m_scratch.numberingGroups[0];
+  std::vector<uint8_t> wasInteger;
+  std::vector<LONG> before;
+  std::vector<uint64_t>& positioned;
+  // The key of each record's SortOrder (SortOrderKey, kUnordered without one).
+  std::vector<uint64_t>& orders;
+  std::optional<IdIndex> index; // made once the positions are read
+  RecordFinder find;
+
+  // The SortOrders are read once and every record ranked by them once: a section list is its
+  // records ordered by rank, which is the order SortRecords gives it (a stable sort of records
+  // in the order of the store). Where SortRecords would store a list's order instead, it is
+  // stored as there and the ranks are made again. A SortOrder that is not a number orders
+  // nothing consistently: then every list is sorted as SortRecords sorts it.
+  std::vector<uint32_t>& rank;
+  std::vector<uint32_t>& byRank; // the places in the order of the ranks
+  // The count of SortOrder changes when the keys were last read again, complete, from the records.
+  bool ordersRead = false;
+  uint64_t ordersReadAt = 0;
+  // The places of all records in the order of the list by SortOrder.
+  std::vector<uint32_t>& sorted;
+  bool ranked = false;
+  // A section list as the places of its records, in the order SortRecords gives it.
+  std::vector<uint32_t>& members;
+  std::vector<uint64_t>& packed;
+  std::vector<uint64_t> inRanks;
+  std::vector<uint8_t> changed;
+};
+
+void CSpecification::NumberingRun::ReadPositions() {
   positioned.clear();
   positioned.reserve(count);
-  // The key of each record's SortOrder (SortOrderKey, kUnordered without one).
-  std::vector<uint64_t>& orders = m_scratch.numberingOrders;
   orders = table.orders;
-  const bool orderable = !table.notNumber;
   const LONG noPosition = KYRVariant().GetInt();
-  constexpr uint8_t kHasPosition = CRecord::SectionValues::kPosition;
-  constexpr uint8_t kIntegerPosition = kHasPosition << 1;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t state = table.positionState[i];
     present[i] = (state & kHasPosition) != 0;
@@ -1191,79 +1239,72 @@ bool CSpecification::NumberRecords() {
     if (writeAtOnce && present[i])
       all[i].record->GetValue(SPC_FIELD_POSITION, saved[i]);
   }
-  const IdIndex index(all, &m_scratch.idTable);
-  const RecordFinder find = [&all, &index](int id) {
-    const size_t at = index.Find(id);
+  index.emplace(all, &spec.m_scratch.idTable);
+  find = [this](int id) {
+    const size_t at = index->Find(id);
     return at == IdIndex::npos ? nullptr : all[at].record;
   };
-  // The places of a list of ids (ids without a record left out).
-  auto placesOf = [&index](const KyrIntArray& ids, std::vector<uint32_t>& places) {
-    places.clear();
-    for (int i = 0; i < ids.GetSize(); ++i) {
-      const size_t at = index.Find(ids[i]);
-      if (at != IdIndex::npos)
-        places.push_back(static_cast<uint32_t>(at));
-    }
-  };
+}
 
-  // The SortOrders are read once and every record ranked by them once: a section list is its
-  // records ordered by rank, which is the order SortRecords gives it (a stable sort of records
-  // in the order of the store). Where SortRecords would store a list's order instead, it is
-  // stored as there and the ranks are made again. A SortOrder that is not a number orders
-  // nothing consistently: then every list is sorted as SortRecords sorts it.
-  std::vector<uint32_t>& rank = m_scratch.numberingRanks;
-  std::vector<uint32_t>& byRank = m_scratch.numberingByRank; // the places in the order of the ranks
-  rank.resize(count);
-  // The count of SortOrder changes when the keys were last read again, complete, from the records.
-  bool ordersRead = false;
-  uint64_t ordersReadAt = 0;
-  auto readOrders = [&]() {
-    const uint64_t at = CRecord::SortOrderChanges();
-    for (size_t k = 0; k < all.size(); ++k) {
-      double value = 0.0;
-      orders[k] = kUnordered;
-      if (!all[k].record->SortOrder(value))
-        continue;
-      if (std::isnan(value))
-        return false;
-      orders[k] = SortOrderKey(value);
-    }
-    ordersRead = true;
-    ordersReadAt = at;
-    return true;
-  };
-  auto rankRecords = [&]() {
-    // Sorted stably by key, so by key and place: the stable sort by SortOrder.
-    std::vector<OrderEntry>& entries = m_scratch.orderEntries;
-    entries.resize(count);
-    for (size_t k = 0; k < count; ++k)
-      entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
-    SortByOrderKey(entries, m_scratch.orderBuffer, m_scratch.orderUnordered);
-    byRank.resize(count);
-    for (size_t r = 0; r < count; ++r) {
-      byRank[r] = entries[r].place;
-      rank[entries[r].place] = static_cast<uint32_t>(r);
-    }
-  };
-  // Whether SortRecords sorts a list of these records (else it stores the list's order).
-  auto anyOrdered = [&orders](const std::vector<uint32_t>& members) {
-    if (members.size() < 2)
+void CSpecification::NumberingRun::PlacesOf(const KyrIntArray& ids, std::vector<uint32_t>& places) const {
+  places.clear();
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    const size_t at = index->Find(ids[i]);
+    if (at != IdIndex::npos)
+      places.push_back(static_cast<uint32_t>(at));
+  }
+}
+
+void CSpecification::NumberingRun::IdsOf(const std::vector<uint32_t>& places, KyrIntArray& ids) const {
+  ids.SetSize(0, static_cast<LONGLONG>(places.size()) + 1);
+  for (const uint32_t k : places)
+    ids.Add(all[k].id);
+}
+
+bool CSpecification::NumberingRun::ReadOrders() {
+  const uint64_t at = CRecord::SortOrderChanges();
+  for (size_t k = 0; k < all.size(); ++k) {
+    double value = 0.0;
+    orders[k] = kUnordered;
+    if (!all[k].record->SortOrder(value))
+      continue;
+    if (std::isnan(value))
       return false;
-    for (const uint32_t k : members)
-      if (orders[k] != kUnordered)
-        return true;
+    orders[k] = SortOrderKey(value);
+  }
+  ordersRead = true;
+  ordersReadAt = at;
+  return true;
+}
+
+void CSpecification::NumberingRun::RankRecords() {
+  // Sorted stably by key, so by key and place: the stable sort by SortOrder.
+  std::vector<OrderEntry>& entries = spec.m_scratch.orderEntries;
+  entries.resize(count);
+  for (size_t k = 0; k < count; ++k)
+    entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
+  SortByOrderKey(entries, spec.m_scratch.orderBuffer, spec.m_scratch.orderUnordered);
+  byRank.resize(count);
+  for (size_t r = 0; r < count; ++r) {
+    byRank[r] = entries[r].place;
+    rank[entries[r].place] = static_cast<uint32_t>(r);
+  }
+}
+
+bool CSpecification::NumberingRun::AnyOrdered(const std::vector<uint32_t>& list) const {
+  if (list.size() < 2)
     return false;
-  };
-  auto idsOf = [&all](const std::vector<uint32_t>& places, KyrIntArray& ids) {
-    ids.SetSize(0, static_cast<LONGLONG>(places.size()) + 1);
-    for (const uint32_t k : places)
-      ids.Add(all[k].id);
-  };
-  // The places of all records in the order of the list by SortOrder.
-  std::vector<uint32_t>& sorted = m_scratch.numberingSorted;
-  bool ranked = orderable;
+  for (const uint32_t k : list)
+    if (orders[k] != kUnordered)
+      return true;
+  return false;
+}
+
+void CSpecification::NumberingRun::SortAllByOrder() {
+  rank.resize(count);
+  ranked = !table.notNumber;
   if (ranked) {
-    rankRecords();
+    RankRecords();
     bool sortedByOrder = false;
     for (size_t k = 0; k < count && count >= 2 && !sortedByOrder; ++k)
       sortedByOrder = orders[k] != kUnordered;
@@ -1276,86 +1317,85 @@ bool CSpecification::NumberRecords() {
     }
     if (!sortedByOrder && !all.empty()) {
       KyrIntArray ids;
-      idsOf(sorted, ids);
-      StoreOrder(ids, find);
-      ranked = readOrders();
+      IdsOf(sorted, ids);
+      spec.StoreOrder(ids, find);
+      ranked = ReadOrders();
       if (ranked)
-        rankRecords();
+        RankRecords();
     }
   } else {
     KyrIntArray ids;
     ids.SetSize(0, static_cast<LONGLONG>(count) + 1);
     for (const ListedRecord& listed : all)
       ids.Add(listed.id);
-    SortRecordsWith(ids, SPC_SORT_BY_ORDER, find);
-    placesOf(ids, sorted);
+    spec.SortRecordsWith(ids, SPC_SORT_BY_ORDER, find);
+    PlacesOf(ids, sorted);
   }
-  // A section list as the places of its records, in the order SortRecords gives it.
-  std::vector<uint32_t>& members = m_scratch.numberingMembers;
-  std::vector<uint64_t>& packed = m_scratch.numberingGroups[1];
-  std::vector<uint64_t> inRanks;
-  auto listSection = [&](std::vector<uint32_t>& list, int key) {
-    if (!ranked) {
-      KyrIntArray ids;
-      ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
-      placesOf(ids, list);
-      return;
-    }
-    SectionMembers(sectionFields, SPC_LIST_SECTION, key, members);
-    const bool sortedByOrder = anyOrdered(members);
-    list.clear();
-    if (!sortedByOrder) {
-      list = members;
-    } else if (members.size() > count / 8) {
-      // A large list: the ranks of its records marked in a bitmap (which stays in the nearest
-      // cache), and the records at the marked ranks taken in rank order.
-      inRanks.assign((count + 63) / 64, 0);
-      for (const uint32_t k : members)
-        inRanks[rank[k] / 64] |= uint64_t{1} << (rank[k] % 64);
-      for (size_t word = 0; word < inRanks.size(); ++word)
-        for (uint64_t bits = inRanks[word]; bits != 0; bits &= bits - 1)
-          list.push_back(byRank[word * 64 + static_cast<size_t>(std::countr_zero(bits))]);
-    } else {
-      packed.clear();
-      for (const uint32_t k : members)
-        packed.push_back((uint64_t{rank[k]} << 32) | k);
-      std::sort(packed.begin(), packed.end());
-      for (const uint64_t p : packed)
-        list.push_back(static_cast<uint32_t>(p));
-    }
-    if (!sortedByOrder && !members.empty()) {
-      KyrIntArray ids;
-      idsOf(list, ids);
-      StoreOrder(ids, find);
-      ranked = readOrders();
-      if (ranked)
-        rankRecords();
-    }
-  };
+}
 
-  std::vector<uint8_t> changed(count, 0);
-  auto set = [&](size_t i, LONG position) {
-    if (writeAtOnce)
-      SetIntField(all[i].record, SPC_FIELD_POSITION, position);
-    else
-      changed[i] = true;
-    present[i] = true;
-    current[i] = position;
-  };
-  auto fail = [&]() {
-    for (size_t i = 0; i < count; ++i) {
-      if (writeAtOnce) {
-        all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
-        continue;
-      }
-      // Put back as it is: the same writes as putting back a copy.
-      KYRVariant position;
-      all[i].record->GetValue(SPC_FIELD_POSITION, position);
-      all[i].record->SetValue(SPC_FIELD_POSITION, position);
-    }
-    return NumberingSettingsMissing();
-  };
+void CSpecification::NumberingRun::ListSectionPlaces(std::vector<uint32_t>& list, int key) {
+  if (!ranked) {
+    KyrIntArray ids;
+    spec.ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
+    PlacesOf(ids, list);
+    return;
+  }
+  spec.SectionMembers(sectionFields, SPC_LIST_SECTION, key, members);
+  const bool sortedByOrder = AnyOrdered(members);
+  list.clear();
+  if (!sortedByOrder) {
+    list = members;
+  } else if (members.size() > count / 8) {
+    // A large list: the ranks of its records marked in a bitmap (which stays in the nearest
+    // cache), and the records at the marked ranks taken in rank order.
+    inRanks.assign((count + 63) / 64, 0);
+    for (const uint32_t k : members)
+      inRanks[rank[k] / 64] |= uint64_t{1} << (rank[k] % 64);
+    for (size_t word = 0; word < inRanks.size(); ++word)
+      for (uint64_t bits = inRanks[word]; bits != 0; bits &= bits - 1)
+        list.push_back(byRank[word * 64 + static_cast<size_t>(std::countr_zero(bits))]);
+  } else {
+    packed.clear();
+    for (const uint32_t k : members)
+      packed.push_back((uint64_t{rank[k]} << 32) | k);
+    std::sort(packed.begin(), packed.end());
+    for (const uint64_t p : packed)
+      list.push_back(static_cast<uint32_t>(p));
+  }
+  if (!sortedByOrder && !members.empty()) {
+    KyrIntArray ids;
+    IdsOf(list, ids);
+    spec.StoreOrder(ids, find);
+    ranked = ReadOrders();
+    if (ranked)
+      RankRecords();
+  }
+}
 
+void CSpecification::NumberingRun::Set(size_t i, LONG position) {
+  if (writeAtOnce)
+    SetIntField(all[i].record, SPC_FIELD_POSITION, position);
+  else
+    changed[i] = true;
+  present[i] = true;
+  current[i] = position;
+}
+
+bool CSpecification::NumberingRun::Fail() {
+  for (size_t i = 0; i < count; ++i) {
+    if (writeAtOnce) {
+      all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
+      continue;
+    }
+    // Put back as it is: the same writes as putting back a copy.
+    KYRVariant position;
+    all[i].record->GetValue(SPC_FIELD_POSITION, position);
+    all[i].record->SetValue(SPC_FIELD_POSITION, position);
+  }
+  return spec.NumberingSettingsMissing();
+}
+
+void CSpecification::NumberingRun::MarkNumberedGroups() {
   // Temporary marks: below -10 and below every Position there is, one per positive number,
   // shared by the records that shared the number.
   LONG mark = -10;
@@ -1363,79 +1403,80 @@ bool CSpecification::NumberRecords() {
     if (present[k] && current[k] < -10 && current[k] < mark)
       mark = current[k];
   --mark;
-  {
-    ValueGroups byPosition(positioned, count, m_scratch.numberingGroupOf, m_scratch.numberingGroups[1]);
-    for (const uint32_t k : sorted) {
-      // Only positive numbers were grouped: a record without one (or marked with its group
-      // already) is passed without a search.
-      if (!present[k] || current[k] <= 0)
-        continue;
-      const uint32_t group = byPosition.FindFor(k, current[k]);
-      if (group == ValueGroups::npos)
-        continue;
-      byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
-      --mark;
-      byPosition.Erase(group);
-    }
+  ValueGroups byPosition(positioned, count, spec.m_scratch.numberingGroupOf, spec.m_scratch.numberingGroups[1]);
+  for (const uint32_t k : sorted) {
+    // Only positive numbers were grouped: a record without one (or marked with its group
+    // already) is passed without a search.
+    if (!present[k] || current[k] <= 0)
+      continue;
+    const uint32_t group = byPosition.FindFor(k, current[k]);
+    if (group == ValueGroups::npos)
+      continue;
+    byPosition.ForEachMember(group, [&](size_t member) { Set(member, mark); });
+    --mark;
+    byPosition.Erase(group);
   }
+}
+
+bool CSpecification::NumberingRun::NumberSections(LONG next) {
   // The records of each mark, old marks of a numbering that stopped halfway included.
-  std::vector<uint64_t>& marked = m_scratch.numberingGroups[0];
+  std::vector<uint64_t>& marked = spec.m_scratch.numberingGroups[0];
   marked.clear();
   for (size_t i = 0; i < count; ++i)
     if (present[i] && current[i] < -9)
       marked.push_back(ValueGroups::Member(current[i], i));
-  ValueGroups byMark(marked, count, m_scratch.numberingGroupOf, m_scratch.numberingGroups[1]);
+  ValueGroups byMark(marked, count, spec.m_scratch.numberingGroupOf, spec.m_scratch.numberingGroups[1]);
 
-  const int groups = type == SPC_DOC_GROUP_A  ? GetPerformanceCount()
-                     : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount()
+  const int groups = type == SPC_DOC_GROUP_A  ? spec.GetPerformanceCount()
+                     : type == SPC_DOC_WIRING ? spec.m_pStyle->GetHeaderCount()
                                               : 0;
   bool given = false;
   LONG last = 0;
-  std::vector<uint32_t>& list = m_scratch.numberingList;
+  std::vector<uint32_t>& list = spec.m_scratch.numberingList;
   for (int k = 0; k <= groups; ++k) {
-    for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < GetPartitionCount(); ++partitionIndex) {
-      const int partition = partitionIndex == -1 ? -1 : GetPartitionId(partitionIndex);
-      if (partitionIndex != -1 && !GetPartitionFlags(partition))
+    for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < spec.GetPartitionCount(); ++partitionIndex) {
+      const int partition = partitionIndex == -1 ? -1 : spec.GetPartitionId(partitionIndex);
+      if (partitionIndex != -1 && !spec.GetPartitionFlags(partition))
         continue;
       PartitionNumbering settings;
-      m_pStyle->GetPartitionNumbering(partition, &settings);
+      spec.m_pStyle->GetPartitionNumbering(partition, &settings);
       int key = k == 0 && partitionIndex == -1 ? -1 : SectionKey(k - 1, partition);
       if (type == SPC_DOC_WIRING) {
         LONG additional = 0;
         StyleHeaderItem item;
-        if (k >= 1 && m_pStyle->GetHeaderItem(k - 1, &item) && item.nKey >= 1)
+        if (k >= 1 && spec.m_pStyle->GetHeaderItem(k - 1, &item) && item.nKey >= 1)
           additional = item.nKey;
         key = SectionKey(additional, partition);
       }
-      listSection(list, key);
+      ListSectionPlaces(list, key);
       if (type == SPC_DOC_GROUP_B) {
         KyrIntArray ids;
-        idsOf(list, ids);
-        RemoveDuplicates(ids);
-        placesOf(ids, list);
+        IdsOf(list, ids);
+        spec.RemoveDuplicates(ids);
+        PlacesOf(ids, list);
       }
 
       int numbered = 0;
       for (const uint32_t r : list) {
-        const bool positioned = present[r];
+        const bool isPositioned = present[r];
         const LONG position = current[r];
-        if (positioned && position < -9) {
+        if (isPositioned && position < -9) {
           const uint32_t group = byMark.FindFor(r, position);
           if (group != ValueGroups::npos) {
-            byMark.ForEachMember(group, [&](size_t member) { set(member, next); });
+            byMark.ForEachMember(group, [&](size_t member) { Set(member, next); });
             byMark.Erase(group);
           } else {
-            set(r, next);
+            Set(r, next);
           }
-        } else if (!positioned || position == 0) {
-          set(r, next);
+        } else if (!isPositioned || position == 0) {
+          Set(r, next);
         } else {
           continue; // a number of its own, or one given earlier in this run
         }
         last = next;
         given = true;
         if (settings.nContinuousCount == 0)
-          return fail();
+          return Fail();
         ++numbered;
         next += numbered % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
       }
@@ -1443,10 +1484,14 @@ bool CSpecification::NumberRecords() {
         next = last + settings.nIncreaseAfter;
     }
   }
+  return true;
+}
+
+void CSpecification::NumberingRun::WriteChanged() {
   // Renumbering mostly gives the records the numbers they had: a record that holds its new
   // number as an integer already is left as it is (writing it again would change nothing), so
   // only the records whose number changed are fetched from memory.
-  std::vector<CRecord*>& records = m_scratch.records;
+  std::vector<CRecord*>& records = spec.m_scratch.records;
   records.clear();
   for (size_t i = 0; i < count; ++i) {
     changed[i] = changed[i] && !(wasInteger[i] && before[i] == current[i]);
@@ -1455,7 +1500,7 @@ bool CSpecification::NumberRecords() {
   }
   // The table follows the Positions written here: it stays valid when these writes were the only
   // changes of section values since it was read.
-  NumberingTable& kept = m_numberingTable;
+  NumberingTable& kept = spec.m_numberingTable;
   const uint64_t sectionChanges = CRecord::SectionValueChanges();
   const bool inStep = !writeAtOnce && kept.sectionChanges == sectionChanges;
   size_t written = 0;
@@ -1476,6 +1521,20 @@ bool CSpecification::NumberRecords() {
       kept.orderChanges = ordersReadAt;
     }
   }
+}
+
+bool CSpecification::NumberRecords() {
+  if (!m_pStyle || m_pStyle->GetNumberingStart() < 1)
+    return NumberingSettingsMissing();
+  const LONG next = m_pStyle->GetNumberingStart();
+  const int type = GetDocumentType();
+  NumberingRun run(*this, type, CurrentNumberingTable());
+  run.ReadPositions();
+  run.SortAllByOrder();
+  run.MarkNumberedGroups();
+  if (!run.NumberSections(next))
+    return false;
+  run.WriteChanged();
   return true;
 }
 

@@ -455,58 +455,59 @@ int CSpecification::CheckLinkedFiles(IRecord* record) {
 
 // ---- The update from the drawing ----
 
-int CSpecification::UpdateFromDrawing(int refresh) {
-  if (!refresh) {
-    // Write-back. The links' records are made up to date first.
-    for (int i = m_objectLinks.GetSize() - 1; i >= 0; --i) {
-      ObjectLink link = *m_objectLinks[i];
-      ResolveObjectLinkRecord(link);
-    }
-    for (int i = m_sourceLinks.GetSize() - 1; i >= 0; --i) {
-      SourceLink link = *m_sourceLinks[i];
-      CRecord* record = FindRecord(link.nRecordId);
-      if (!record)
-        continue;
-      int fieldId = -1;
-      KYRVariant value;
-      while (record->NextField(fieldId, value)) {
-        // A link's Count stays what its source delivered: the refresh adds the Counts of all
-        // sources of a record, so a record's sum written back would grow on every update.
-        if (fieldId == SPC_FIELD_COUNT)
-          continue;
-        int at = -1;
-        for (int k = 0; k < link.fieldIds.GetSize() && at < 0; ++k)
-          at = link.fieldIds[k] == fieldId ? k : -1;
-        if (at >= 0 && at < link.values.GetSize()) {
-          link.values[at] = value;
-        } else if (at < 0 && link.fieldIds.GetSize() == link.values.GetSize()) {
-          link.fieldIds.Add(fieldId);
-          link.values.Add(value);
-        }
-      }
-      SetSourceLink(link);
-    }
-    int updateMass = 0;
-    GetNamedData(kUpdateMassBlob, &updateMass, sizeof(updateMass));
-    if (!updateMass)
-      return 1;
-    MObjPtr<CLinkedFileManager> manager;
-    manager.Attach(GetLinkedFileManager());
-    const bool native = UsesNativeSpecification(true);
-    kyrWorkID owner;
-    if (!native)
-      GetSpecificationOwnerRef(&owner, this);
-    if (manager && manager->Link(nullptr, nullptr, &owner, native, Is3D()) == LFM_LINKED) {
-      manager->SetMass(GetTotalMass());
-      manager->Unlink();
-    } else {
-      SpcHostLog(u"Tabulon: the total mass was not written: the main format could not be opened.");
-    }
-    return 1;
+// Write-back: the links take their records' values; the total mass goes to the main format when
+// the document asks for it.
+int CSpecification::WriteBackToLinks() {
+  // Write-back. The links' records are made up to date first.
+  for (int i = m_objectLinks.GetSize() - 1; i >= 0; --i) {
+    ObjectLink link = *m_objectLinks[i];
+    ResolveObjectLinkRecord(link);
   }
+  for (int i = m_sourceLinks.GetSize() - 1; i >= 0; --i) {
+    SourceLink link = *m_sourceLinks[i];
+    CRecord* record = FindRecord(link.nRecordId);
+    if (!record)
+      continue;
+    int fieldId = -1;
+    KYRVariant value;
+    while (record->NextField(fieldId, value)) {
+      // A link's Count stays what its source delivered: the refresh adds the Counts of all
+      // sources of a record, so a record's sum written back would grow on every update.
+      if (fieldId == SPC_FIELD_COUNT)
+        continue;
+      int at = -1;
+      for (int k = 0; k < link.fieldIds.GetSize() && at < 0; ++k)
+        at = link.fieldIds[k] == fieldId ? k : -1;
+      if (at >= 0 && at < link.values.GetSize()) {
+        link.values[at] = value;
+      } else if (at < 0 && link.fieldIds.GetSize() == link.values.GetSize()) {
+        link.fieldIds.Add(fieldId);
+        link.values.Add(value);
+      }
+    }
+    SetSourceLink(link);
+  }
+  int updateMass = 0;
+  GetNamedData(kUpdateMassBlob, &updateMass, sizeof(updateMass));
+  if (!updateMass)
+    return 1;
+  MObjPtr<CLinkedFileManager> manager;
+  manager.Attach(GetLinkedFileManager());
+  const bool native = UsesNativeSpecification(true);
+  kyrWorkID owner;
+  if (!native)
+    GetSpecificationOwnerRef(&owner, this);
+  if (manager && manager->Link(nullptr, nullptr, &owner, native, Is3D()) == LFM_LINKED) {
+    manager->SetMass(GetTotalMass());
+    manager->Unlink();
+  } else {
+    SpcHostLog(u"Tabulon: the total mass was not written: the main format could not be opened.");
+  }
+  return 1;
+}
 
-  const ZoneSettings zones = ReadZoneSettings(m_pStyle);
-  const bool drafting = IsDraftingStandardMode();
+// The ids of the stored records, in the order of the store.
+std::vector<int> CSpecification::StoredRecordIds() {
   std::vector<int> ids;
   ids.reserve(static_cast<size_t>(m_records.GetCount()));
   KYRPOSITION pos = m_records.GetStartPosition();
@@ -517,6 +518,88 @@ int CSpecification::UpdateFromDrawing(int refresh) {
     if (stored && *stored)
       ids.push_back(*id);
   }
+  return ids;
+}
+
+// Update option 1: a record made from a source or from objects that no link reaches any more goes,
+// or stays without its marks, as the user answers; false when the user cancels.
+bool CSpecification::RemoveRecordsWithoutLinks() {
+  // The links per record, counted once: the check neither adds nor removes links, and asking
+  // the lists for each record would walk them once per record.
+  std::unordered_map<int, int> sourceLinks;
+  std::unordered_map<int, int> objectItems;
+  for (int i = 0; i < m_sourceLinks.GetSize(); ++i)
+    ++sourceLinks[m_sourceLinks[i]->nRecordId];
+  for (int l = 0; l < m_objectLinks.GetSize(); ++l) {
+    const ObjectLink& link = *m_objectLinks[l];
+    for (int k = 0; k < link.items.GetSize(); ++k)
+      if (link.items[k].sourceKey.IsEmpty())
+        ++objectItems[link.items[k].nRecordId];
+  }
+  const auto countOf = [](const std::unordered_map<int, int>& counts, int id) {
+    const auto found = counts.find(id);
+    return found == counts.end() ? 0 : found->second;
+  };
+  int answer = Is3D() ? kKeep : kRemove;
+  const std::vector<int> ids = StoredRecordIds();
+  for (const int id : ids) {
+    CRecord* record = FindRecord(id);
+    if (!record)
+      continue;
+    const int flags = IntOf(record, SPC_FIELD_FLAGS, 0);
+    const bool sourceLinked = countOf(sourceLinks, id) != 0;
+    const bool linked = sourceLinked || countOf(objectItems, id) != 0;
+    const bool fromSource = (flags & kFlagFromSource) != 0;
+    const bool fromObjects = (flags & kFlagZoneFromObjects) != 0;
+    if (!((fromObjects && !linked && !fromSource) || (fromSource && !sourceLinked)))
+      continue;
+    if (answer != kRemoveAll && answer != kKeepAll && fromSource && !sourceLinked && linked) {
+      const KYRVariant nameValue = ValueOf(record, SPC_FIELD_NAME);
+      CString name;
+      RemoveCharacter(name, CString(nameValue.IsEmpty() ? u"" : static_cast<const WCHAR*>(nameValue.ToString())), u'#');
+      const int position = IntOf(record, SPC_FIELD_POSITION, 0);
+      KyrStringW text;
+      if (position > 0)
+        text.Format(LoadText(IDS_ITEM_OBJECTS_NOT_FOUND_POSITION), static_cast<const WCHAR*>(name), position);
+      else
+        text.Format(LoadText(IDS_ITEM_OBJECTS_NOT_FOUND), static_cast<const WCHAR*>(name));
+      answer = AskRemoveSpecItem(text, answer);
+    }
+    if (answer == kRemove || answer == kRemoveAll) {
+      DeleteRecord(id);
+    } else if (answer == kKeep || answer == kKeepAll) {
+      int kept = flags & ~kFlagFromSource;
+      if (!linked)
+        kept &= ~kFlagZoneFromObjects;
+      SetInt(record, SPC_FIELD_FLAGS, kept);
+    } else {
+      return false; // cancelled: what was done stays
+    }
+  }
+  return true;
+}
+
+// Each record's Count as the sum of its objects' counts.
+void CSpecification::CountObjectsIntoRecords() {
+  std::map<int, LONG> totals;
+  for (int l = 0; l < m_objectLinks.GetSize(); ++l) {
+    const ObjectLink& link = *m_objectLinks[l];
+    for (int k = 0; k < link.items.GetSize(); ++k)
+      totals[link.items[k].nRecordId] += link.items[k].nCount;
+  }
+  for (const auto& [id, total] : totals) {
+    KYRVariant count(total);
+    SetRecordValue(id, SPC_FIELD_COUNT, count);
+  }
+}
+
+int CSpecification::UpdateFromDrawing(int refresh) {
+  if (!refresh)
+    return WriteBackToLinks();
+
+  const ZoneSettings zones = ReadZoneSettings(m_pStyle);
+  const bool drafting = IsDraftingStandardMode();
+  const std::vector<int> ids = StoredRecordIds();
   for (const int id : ids) {
     CRecord* record = FindRecord(id);
     if (!record)
@@ -550,72 +633,11 @@ int CSpecification::UpdateFromDrawing(int refresh) {
     BuildObjectLinkZones(link, zones.fill, !drafting && zones.showSheet);
   }
 
-  if (m_nUpdateOptions & 1) {
-    // The links per record, counted once: the check neither adds nor removes links, and asking
-    // the lists for each record would walk them once per record.
-    std::unordered_map<int, int> sourceLinks;
-    std::unordered_map<int, int> objectItems;
-    for (int i = 0; i < m_sourceLinks.GetSize(); ++i)
-      ++sourceLinks[m_sourceLinks[i]->nRecordId];
-    for (int l = 0; l < m_objectLinks.GetSize(); ++l) {
-      const ObjectLink& link = *m_objectLinks[l];
-      for (int k = 0; k < link.items.GetSize(); ++k)
-        if (link.items[k].sourceKey.IsEmpty())
-          ++objectItems[link.items[k].nRecordId];
-    }
-    const auto countOf = [](const std::unordered_map<int, int>& counts, int id) {
-      const auto found = counts.find(id);
-      return found == counts.end() ? 0 : found->second;
-    };
-    int answer = Is3D() ? kKeep : kRemove;
-    ids.clear();
-    pos = m_records.GetStartPosition();
-    while (pos) {
-      const int* id;
-      CRecord** stored;
-      m_records.GetNextAssoc(pos, id, stored);
-      if (stored && *stored)
-        ids.push_back(*id);
-    }
-    for (const int id : ids) {
-      CRecord* record = FindRecord(id);
-      if (!record)
-        continue;
-      const int flags = IntOf(record, SPC_FIELD_FLAGS, 0);
-      const bool sourceLinked = countOf(sourceLinks, id) != 0;
-      const bool linked = sourceLinked || countOf(objectItems, id) != 0;
-      const bool fromSource = (flags & kFlagFromSource) != 0;
-      const bool fromObjects = (flags & kFlagZoneFromObjects) != 0;
-      if (!((fromObjects && !linked && !fromSource) || (fromSource && !sourceLinked)))
-        continue;
-      if (answer != kRemoveAll && answer != kKeepAll && fromSource && !sourceLinked && linked) {
-        const KYRVariant nameValue = ValueOf(record, SPC_FIELD_NAME);
-        CString name;
-        RemoveCharacter(name, CString(nameValue.IsEmpty() ? u"" : static_cast<const WCHAR*>(nameValue.ToString())),
-                        u'#');
-        const int position = IntOf(record, SPC_FIELD_POSITION, 0);
-        KyrStringW text;
-        if (position > 0)
-          text.Format(LoadText(IDS_ITEM_OBJECTS_NOT_FOUND_POSITION), static_cast<const WCHAR*>(name), position);
-        else
-          text.Format(LoadText(IDS_ITEM_OBJECTS_NOT_FOUND), static_cast<const WCHAR*>(name));
-        answer = AskRemoveSpecItem(text, answer);
-      }
-      if (answer == kRemove || answer == kRemoveAll) {
-        DeleteRecord(id);
-      } else if (answer == kKeep || answer == kKeepAll) {
-        int kept = flags & ~kFlagFromSource;
-        if (!linked)
-          kept &= ~kFlagZoneFromObjects;
-        SetInt(record, SPC_FIELD_FLAGS, kept);
-      } else {
-        return 0; // cancelled: what was done stays
-      }
-    }
-  }
+  if ((m_nUpdateOptions & 1) && !RemoveRecordsWithoutLinks())
+    return 0;
 
   if (drafting || (zones.fill && zones.sort)) {
-    pos = m_records.GetStartPosition();
+    KYRPOSITION pos = m_records.GetStartPosition();
     while (pos) {
       const int* id;
       CRecord** stored;
@@ -625,18 +647,8 @@ int CSpecification::UpdateFromDrawing(int refresh) {
     }
   }
 
-  if (HostBoolParam(kParamCountObjects)) {
-    std::map<int, LONG> totals;
-    for (int l = 0; l < m_objectLinks.GetSize(); ++l) {
-      const ObjectLink& link = *m_objectLinks[l];
-      for (int k = 0; k < link.items.GetSize(); ++k)
-        totals[link.items[k].nRecordId] += link.items[k].nCount;
-    }
-    for (const auto& [id, total] : totals) {
-      KYRVariant count(total);
-      SetRecordValue(id, SPC_FIELD_COUNT, count);
-    }
-  }
+  if (HostBoolParam(kParamCountObjects))
+    CountObjectsIntoRecords();
   if (IKySpecificationObject* entity = GetOwnerEntity(m_ownerWorkId)) {
     entity->RefreshFromFormats();
     entity->Release();

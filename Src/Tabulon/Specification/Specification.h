@@ -517,8 +517,15 @@ protected:
                       bool placesOnly = false, bool storeUnordered = true);
   void SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find);
   void GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find);
+  // The steps of UpdateFromDrawing.
+  int WriteBackToLinks();
+  std::vector<int> StoredRecordIds();
+  bool RemoveRecordsWithoutLinks();
+  void CountObjectsIntoRecords();
   // The failure of DoNumbering: the warning, the thread's last error, false.
   bool NumberingSettingsMissing();
+  // The steps of one NumberRecords and the state they share.
+  struct NumberingRun;
 
   // A record of the list of all records (GetRecordIds SPC_LIST_ALL) with its id.
   struct ListedRecord {

@@ -292,10 +292,8 @@ HRESULT CSpecificationStyle::Read(IKyrStream* stream) {
   return S_OK;
 }
 
-HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD subVersion) {
-  STYLE_READ(stream->readKyrString(&m_strName));
-  STYLE_READ(ReadInt(stream, m_nDocumentType));
-
+// The fields: id, name (a leading dot dropped), type, flags, shown and widths in the table and the leader.
+HRESULT CSpecificationStyle::ReadFieldList(IKyrStream* stream) {
   int count = 0;
   STYLE_READ(ReadCount(stream, count));
   for (int i = 0; i < count; ++i) {
@@ -316,7 +314,12 @@ HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD sub
     m_fields.Add(field.get());
     field.release();
   }
+  return S_OK;
+}
 
+// The partitions: id, name and flags.
+HRESULT CSpecificationStyle::ReadPartitionList(IKyrStream* stream) {
+  int count = 0;
   STYLE_READ(ReadCount(stream, count));
   for (int i = 0; i < count; ++i) {
     ReadChunk item(stream);
@@ -329,7 +332,12 @@ HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD sub
     m_partitions.Add(partition.get());
     partition.release();
   }
+  return S_OK;
+}
 
+// The performances: number and letter.
+HRESULT CSpecificationStyle::ReadPerformanceList(IKyrStream* stream) {
+  int count = 0;
   STYLE_READ(ReadCount(stream, count));
   for (int i = 0; i < count; ++i) {
     ReadChunk item(stream);
@@ -342,7 +350,13 @@ HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD sub
     STYLE_READ(item.Close());
     m_performances.Add(performance);
   }
+  return S_OK;
+}
 
+// The export blocks, each with the fields later block versions added (the older ones given their
+// defaults).
+HRESULT CSpecificationStyle::ReadExportBlocks(IKyrStream* stream) {
+  int count = 0;
   STYLE_READ(ReadCount(stream, count));
   for (int i = 0; i < count; ++i) {
     ReadChunk item(stream);
@@ -394,7 +408,12 @@ HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD sub
     }
     STYLE_READ(item.Close());
   }
+  return S_OK;
+}
 
+// The named data blobs.
+HRESULT CSpecificationStyle::ReadNamedDataList(IKyrStream* stream) {
+  int count = 0;
   STYLE_READ(ReadCount(stream, count));
   for (int i = 0; i < count; ++i) {
     ReadChunk item(stream);
@@ -406,9 +425,13 @@ HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD sub
     STYLE_READ(item.Close());
     SetNamedData(name, bytes.GetByteArray(), bytes.GetCount());
   }
+  return S_OK;
+}
 
-  STYLE_READ(ReadInt(stream, m_nNumberingStart));
-
+// The numbering settings of each partition: three integers in a blob, missing ones left at their
+// defaults.
+HRESULT CSpecificationStyle::ReadPartitionNumberingList(IKyrStream* stream) {
+  int count = 0;
   STYLE_READ(ReadCount(stream, count));
   for (int i = 0; i < count; ++i) {
     ReadChunk item(stream);
@@ -428,7 +451,13 @@ HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD sub
     numbering.nIncreaseAfter = values[2];
     m_partitionNumbering[id] = numbering;
   }
+  return S_OK;
+}
 
+// What the later versions of the stream added: the header text, the partitions' texts, the auto
+// sort flag and the header items; older streams get the table's first sheet number and the style flag.
+HRESULT CSpecificationStyle::ReadLaterAdditions(IKyrStream* stream, WORD version, WORD subVersion) {
+  int count = 0;
   if (version >= 2) {
     if (subVersion >= 1) {
       KyrStringW text;
@@ -470,6 +499,19 @@ HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD sub
     m_bStyleFlag = 1;
   }
   return S_OK;
+}
+
+HRESULT CSpecificationStyle::ReadBody(IKyrStream* stream, WORD version, WORD subVersion) {
+  STYLE_READ(stream->readKyrString(&m_strName));
+  STYLE_READ(ReadInt(stream, m_nDocumentType));
+  STYLE_READ(ReadFieldList(stream));
+  STYLE_READ(ReadPartitionList(stream));
+  STYLE_READ(ReadPerformanceList(stream));
+  STYLE_READ(ReadExportBlocks(stream));
+  STYLE_READ(ReadNamedDataList(stream));
+  STYLE_READ(ReadInt(stream, m_nNumberingStart));
+  STYLE_READ(ReadPartitionNumberingList(stream));
+  return ReadLaterAdditions(stream, version, subVersion);
 }
 
 // ---- ReadLegacy ----

@@ -105,6 +105,14 @@ private:
   // Takes over what a staged reader filled, the style flag included.
   void TakeOver(CSpecificationStyle& staged);
   HRESULT ReadBody(IKyrStream* stream, WORD version, WORD subVersion);
+  // The parts of the body, in the order of the stream.
+  HRESULT ReadFieldList(IKyrStream* stream);
+  HRESULT ReadPartitionList(IKyrStream* stream);
+  HRESULT ReadPerformanceList(IKyrStream* stream);
+  HRESULT ReadExportBlocks(IKyrStream* stream);
+  HRESULT ReadNamedDataList(IKyrStream* stream);
+  HRESULT ReadPartitionNumberingList(IKyrStream* stream);
+  HRESULT ReadLaterAdditions(IKyrStream* stream, WORD version, WORD subVersion);
   bool ReadLegacyBody(KyrByteReader& in);
   // Frees fields, partitions, export blocks and named blobs and empties the performances and
   // header items. Name, document type, numbering start, auto sort, the partition numbering and

@@ -888,6 +888,173 @@ std::optional<PickAnswer> ParseSelect(PickAnswer answer, std::u16string_view tex
   return answer;
 }
 
+// Which fields a pick answer gave, for the checks of what goes together.
+struct PickFieldsSeen {
+  bool point = false, object = false, start = false, end = false, axis = false, normal = false;
+  bool centre = false, radius = false;
+};
+
+// One field of a pick answer (NAME=VALUE, or ax= with six numbers) into the answer; false when it is bad.
+bool ReadPickField(std::u16string_view field, PickAnswer& answer, PickFieldsSeen& seen) {
+  if (field.size() > 3 && field.substr(0, 3) == u"ax=") {
+    // The axis: a point and a direction, six numbers.
+    const std::u16string_view six = field.substr(3);
+    size_t third = 0;
+    for (int commas = 0; commas < 3 && third != std::u16string_view::npos; ++commas)
+      third = six.find(u',', third == 0 && commas == 0 ? 0 : third + 1);
+    KyGePoint3d direction;
+    if (third == std::u16string_view::npos || !ReadPoint(six.substr(0, third), answer.axisPoint) ||
+        !ReadPoint(six.substr(third + 1), direction))
+      return false;
+    answer.axisDirection.set(direction.x, direction.y, direction.z);
+    seen.axis = true;
+    return true;
+  }
+  if (field.size() < 2 || field[1] != u'=')
+    return false;
+  const std::u16string_view value = field.substr(2);
+  switch (field[0]) {
+  case u'v':
+  case u'n': {
+    KyGePoint3d v;
+    if (!ReadPoint(value, v))
+      return false;
+    if (field[0] == u'v')
+      answer.view = KyGeVector3d(v.x, v.y, v.z);
+    else
+      answer.normal.set(v.x, v.y, v.z);
+    seen.normal = seen.normal || field[0] == u'n';
+    break;
+  }
+  case u'p':
+    if (!ReadPoint(value, answer.point))
+      return false;
+    seen.point = true;
+    break;
+  case u'c': {
+    KyGePoint3d cursor;
+    if (!ReadPoint(value, cursor))
+      return false;
+    answer.cursor = cursor;
+    break;
+  }
+  case u'o':
+    if (value == u"last") {
+      answer.lastObject = true;
+    } else if (!value.empty() && value[0] == u'#') {
+      double number = 0;
+      if (!ReadNumber(value.substr(1), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
+        return false;
+      answer.objectNumber = static_cast<int>(number);
+    } else if (value.size() > 8 && value.substr(0, 8) == u"preview:") {
+      double number = 0;
+      if (!ReadNumber(value.substr(8), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
+        return false;
+      answer.previewEntity = static_cast<int>(number);
+    } else if (!answer.object.fromString(std::u16string(value).c_str()))
+      return false;
+    seen.object = true;
+    break;
+  case u'g': {
+    // Range first: converting a double outside int is undefined.
+    double type = 0;
+    if (!ReadNumber(value, type) || type < INT_MIN || type > INT_MAX || type != std::trunc(type))
+      return false;
+    answer.geometryType = static_cast<int>(type);
+    break;
+  }
+  case u's':
+    if (!ReadPoint(value, answer.lineStart))
+      return false;
+    seen.start = true;
+    break;
+  case u'e':
+    if (!ReadPoint(value, answer.lineEnd))
+      return false;
+    seen.end = true;
+    break;
+  case u'a':
+    if (!ReadPoint(value, answer.centre))
+      return false;
+    seen.centre = true;
+    break;
+  case u'r':
+  case u'l': {
+    double number = 0;
+    if (!ReadNumber(value, number) || number < 0 || (field[0] == u'r' && number == 0))
+      return false;
+    if (field[0] == u'r') {
+      answer.radius = number;
+      seen.radius = true;
+    } else
+      answer.length = number;
+    break;
+  }
+  case u'k':
+    if (value != u"ctrl")
+      return false;
+    answer.ctrl = true;
+    break;
+  case u'f': {
+    double state = 0;
+    if (!ReadNumber(value, state) || state < 0 || state > 0xFFFFFFFFu || state != std::trunc(state))
+      return false;
+    answer.state = static_cast<DWORD>(state);
+    break;
+  }
+  case u'i': {
+    // Braced ids separated by commas.
+    answer.path.clear();
+    std::u16string_view rest = value;
+    for (;;) {
+      const size_t comma = rest.find(u',');
+      kyrWorkID id;
+      if (!id.fromString(std::u16string(rest.substr(0, comma)).c_str()))
+        return false;
+      answer.path.push_back(id);
+      if (comma == std::u16string_view::npos)
+        break;
+      rest = rest.substr(comma + 1);
+    }
+    break;
+  }
+  default: return false;
+  }
+  return true;
+}
+
+// Whether the fields given go together for the answer's kind and geometry; a move's point is its
+// cursor when it gives no point.
+bool PickFieldsAgree(PickAnswer& answer, PickFieldsSeen& seen) {
+  // A move may name its cursor alone.
+  if (!seen.point && answer.kind == PickAnswer::Move && answer.cursor) {
+    answer.point = *answer.cursor;
+    seen.point = true;
+  }
+  if (!seen.point || (answer.kind != PickAnswer::Move && seen.object != (answer.kind == PickAnswer::Object)))
+    return false;
+  // A face and an arc have their normal, a cylinder or cone its axis (and may have a length
+  // apart), an arc and a sphere their centre, a sphere its radius, and nothing else has them.
+  const int type = answer.geometryType;
+  const bool axial = type == KYRGEOM_CYLINDER || type == KYRGEOM_CONE;
+  if (axial != seen.axis || (type == KYRGEOM_FACE || type == KYRGEOM_ARC) != seen.normal || (answer.length && !axial) ||
+      (type == KYRGEOM_ARC || type == KYRGEOM_SPHERE) != seen.centre || (type == KYRGEOM_SPHERE) != seen.radius)
+    return false;
+  // A length apart needs a direction to run along.
+  if (answer.length && !(answer.axisDirection.length() > 1e-12))
+    return false;
+  // A path belongs to a picked object.
+  if (!answer.path.empty() && !seen.object)
+    return false;
+  // Two ends belong to a line or an arc, and those have both.
+  if (type == KYRGEOM_LINE || type == KYRGEOM_ARC ? !(seen.start && seen.end) : (seen.start || seen.end))
+    return false;
+  KyGeCircArc3d arc;
+  if (type == KYRGEOM_ARC && !PickAnswerArc(answer, arc))
+    return false;
+  return true;
+}
+
 } // namespace
 
 std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
@@ -910,162 +1077,15 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
     return ParseSelect(std::move(answer), text);
   if (answer.kind == PickAnswer::Enter || answer.kind == PickAnswer::Cancel)
     return text.empty() ? std::optional<PickAnswer>(answer) : std::nullopt;
-  bool hasPoint = false, hasObject = false, hasStart = false, hasEnd = false, hasAxis = false, hasNormal = false;
-  bool hasCentre = false, hasRadius = false;
+  PickFieldsSeen seen;
   while (!text.empty()) {
     const size_t blank = text.find(u' ');
     const std::u16string_view field = text.substr(0, blank);
     text = blank == std::u16string_view::npos ? std::u16string_view() : text.substr(blank + 1);
-    if (field.size() > 3 && field.substr(0, 3) == u"ax=") {
-      // The axis: a point and a direction, six numbers.
-      const std::u16string_view six = field.substr(3);
-      size_t third = 0;
-      for (int commas = 0; commas < 3 && third != std::u16string_view::npos; ++commas)
-        third = six.find(u',', third == 0 && commas == 0 ? 0 : third + 1);
-      KyGePoint3d direction;
-      if (third == std::u16string_view::npos || !ReadPoint(six.substr(0, third), answer.axisPoint) ||
-          !ReadPoint(six.substr(third + 1), direction))
-        return std::nullopt;
-      answer.axisDirection.set(direction.x, direction.y, direction.z);
-      hasAxis = true;
-      continue;
-    }
-    if (field.size() < 2 || field[1] != u'=')
+    if (!ReadPickField(field, answer, seen))
       return std::nullopt;
-    const std::u16string_view value = field.substr(2);
-    switch (field[0]) {
-    case u'v':
-    case u'n': {
-      KyGePoint3d v;
-      if (!ReadPoint(value, v))
-        return std::nullopt;
-      if (field[0] == u'v')
-        answer.view = KyGeVector3d(v.x, v.y, v.z);
-      else
-        answer.normal.set(v.x, v.y, v.z);
-      hasNormal = hasNormal || field[0] == u'n';
-      break;
-    }
-    case u'p':
-      if (!ReadPoint(value, answer.point))
-        return std::nullopt;
-      hasPoint = true;
-      break;
-    case u'c': {
-      KyGePoint3d cursor;
-      if (!ReadPoint(value, cursor))
-        return std::nullopt;
-      answer.cursor = cursor;
-      break;
-    }
-    case u'o':
-      if (value == u"last") {
-        answer.lastObject = true;
-      } else if (!value.empty() && value[0] == u'#') {
-        double number = 0;
-        if (!ReadNumber(value.substr(1), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
-          return std::nullopt;
-        answer.objectNumber = static_cast<int>(number);
-      } else if (value.size() > 8 && value.substr(0, 8) == u"preview:") {
-        double number = 0;
-        if (!ReadNumber(value.substr(8), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
-          return std::nullopt;
-        answer.previewEntity = static_cast<int>(number);
-      } else if (!answer.object.fromString(std::u16string(value).c_str()))
-        return std::nullopt;
-      hasObject = true;
-      break;
-    case u'g': {
-      // Range first: converting a double outside int is undefined.
-      double type = 0;
-      if (!ReadNumber(value, type) || type < INT_MIN || type > INT_MAX || type != std::trunc(type))
-        return std::nullopt;
-      answer.geometryType = static_cast<int>(type);
-      break;
-    }
-    case u's':
-      if (!ReadPoint(value, answer.lineStart))
-        return std::nullopt;
-      hasStart = true;
-      break;
-    case u'e':
-      if (!ReadPoint(value, answer.lineEnd))
-        return std::nullopt;
-      hasEnd = true;
-      break;
-    case u'a':
-      if (!ReadPoint(value, answer.centre))
-        return std::nullopt;
-      hasCentre = true;
-      break;
-    case u'r':
-    case u'l': {
-      double number = 0;
-      if (!ReadNumber(value, number) || number < 0 || (field[0] == u'r' && number == 0))
-        return std::nullopt;
-      if (field[0] == u'r') {
-        answer.radius = number;
-        hasRadius = true;
-      } else
-        answer.length = number;
-      break;
-    }
-    case u'k':
-      if (value != u"ctrl")
-        return std::nullopt;
-      answer.ctrl = true;
-      break;
-    case u'f': {
-      double state = 0;
-      if (!ReadNumber(value, state) || state < 0 || state > 0xFFFFFFFFu || state != std::trunc(state))
-        return std::nullopt;
-      answer.state = static_cast<DWORD>(state);
-      break;
-    }
-    case u'i': {
-      // Braced ids separated by commas.
-      answer.path.clear();
-      std::u16string_view rest = value;
-      for (;;) {
-        const size_t comma = rest.find(u',');
-        kyrWorkID id;
-        if (!id.fromString(std::u16string(rest.substr(0, comma)).c_str()))
-          return std::nullopt;
-        answer.path.push_back(id);
-        if (comma == std::u16string_view::npos)
-          break;
-        rest = rest.substr(comma + 1);
-      }
-      break;
-    }
-    default: return std::nullopt;
-    }
   }
-  // A move may name its cursor alone.
-  if (!hasPoint && answer.kind == PickAnswer::Move && answer.cursor) {
-    answer.point = *answer.cursor;
-    hasPoint = true;
-  }
-  if (!hasPoint || (answer.kind != PickAnswer::Move && hasObject != (answer.kind == PickAnswer::Object)))
-    return std::nullopt;
-  // A face and an arc have their normal, a cylinder or cone its axis (and may have a length
-  // apart), an arc and a sphere their centre, a sphere its radius, and nothing else has them.
-  const int type = answer.geometryType;
-  const bool axial = type == KYRGEOM_CYLINDER || type == KYRGEOM_CONE;
-  if (axial != hasAxis || (type == KYRGEOM_FACE || type == KYRGEOM_ARC) != hasNormal || (answer.length && !axial) ||
-      (type == KYRGEOM_ARC || type == KYRGEOM_SPHERE) != hasCentre || (type == KYRGEOM_SPHERE) != hasRadius)
-    return std::nullopt;
-  // A length apart needs a direction to run along.
-  if (answer.length && !(answer.axisDirection.length() > 1e-12))
-    return std::nullopt;
-  // A path belongs to a picked object.
-  if (!answer.path.empty() && !hasObject)
-    return std::nullopt;
-  // Two ends belong to a line or an arc, and those have both.
-  if (type == KYRGEOM_LINE || type == KYRGEOM_ARC ? !(hasStart && hasEnd) : (hasStart || hasEnd))
-    return std::nullopt;
-  KyGeCircArc3d arc;
-  if (type == KYRGEOM_ARC && !PickAnswerArc(answer, arc))
+  if (!PickFieldsAgree(answer, seen))
     return std::nullopt;
   return answer;
 }
