@@ -89,6 +89,8 @@ function(ky_add_bench name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench) # BenchRatios.h
+  # The tests' seams (tests/Support), for benchmarks that set up an object's state directly.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   ky_warnings(${name})
   # Line tables are all a profile of a benchmark needs (the code it measures keeps its own
   # flags); full debug information adds about a third to a benchmark source's compile time.
@@ -103,6 +105,8 @@ function(ky_add_fuzz name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # The tests' seams (tests/Support), for targets that set up an object's state directly.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   ky_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY KY_FUZZ_TARGETS ${name})
 endfunction()

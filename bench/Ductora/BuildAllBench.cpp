@@ -7,6 +7,7 @@
 // parts) should take at most a tenth of the whole build.
 
 #include "RouteBuildBenchFixture.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KyPartObject.h>
 #include <KyTypHost.h>
@@ -78,7 +79,7 @@ std::vector<int> BuildCorners(KyRouteManager& m, int runs, int* last = nullptr) 
 // The pipeline's elbows: the catalogue elbow as the chosen entry of kind 4; every element kind
 // allowed.
 void ChooseElbow(kyrCmdPiping& command) {
-  PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(command).m_routeManager.GetPipelineSettings();
   FittingCategory elbows;
   elbows.m_nId = 4;
   FittingEntry entry;
@@ -103,13 +104,13 @@ void BM_BuildAll(benchmark::State& state) {
       break;
     }
     ChooseElbow(*command);
-    BuildCorners(command->m_routeManager, segments);
+    BuildCorners(TestFields(command).m_routeManager, segments);
     kytyp::ClearHostCalls();
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->BuildAll());
     state.PauseTiming();
-    if (command->m_routeManager.GetFittingData().m_partLinks.GetCount() != segments ||
-        command->m_routeManager.GetFittingData().m_elements.GetCount() != segments - 1)
+    if (TestFields(command).m_routeManager.GetFittingData().m_partLinks.GetCount() != segments ||
+        TestFields(command).m_routeManager.GetFittingData().m_elements.GetCount() != segments - 1)
       state.SkipWithError("not every corner and segment was built");
     command.reset();
     kytyp::ResetHost();
@@ -130,12 +131,12 @@ void BM_UpdateOneMovedPoint(benchmark::State& state) {
   const int segments = static_cast<int>(state.range(0));
   gModuleTol = KyGeTol(1e-4, 1e-4);
   std::unique_ptr<kyrCmdPiping> command = NewCommand(true);
-  if (!command || !command->m_p3dAssembly || !AddElbow(*command)) {
+  if (!command || !TestFields(command).m_p3dAssembly || !AddElbow(*command)) {
     state.SkipWithError("no tube type, elbow or assembly");
     return;
   }
   ChooseElbow(*command);
-  KyRouteManager& m = command->m_routeManager;
+  KyRouteManager& m = TestFields(command).m_routeManager;
   int last = -1;
   BuildCorners(m, segments, &last);
   KyRoutePoint point;
@@ -163,9 +164,9 @@ void BM_UpdateOneMovedPoint(benchmark::State& state) {
     benchmark::DoNotOptimize(command->SyncWithHost());
     state.PauseTiming();
     const RouteFittingData& data = m.GetFittingData();
-    if (command->m_changes.m_movedPoints.size() != 1 || command->m_changes.m_changedSegments.size() != 1 ||
-        data.m_partLinks.GetCount() != segments || data.m_elements.GetCount() != segments - 1 ||
-        m.GetWarningLists().m_lists[2].GetSize() != 0) {
+    if (TestFields(command).m_changes.m_movedPoints.size() != 1 ||
+        TestFields(command).m_changes.m_changedSegments.size() != 1 || data.m_partLinks.GetCount() != segments ||
+        data.m_elements.GetCount() != segments - 1 || m.GetWarningLists().m_lists[2].GetSize() != 0) {
       state.SkipWithError("the move was not carried into the parts");
       break;
     }

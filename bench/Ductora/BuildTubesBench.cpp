@@ -9,6 +9,7 @@
 // so twice the placements should also take at most 2.5 times as long.
 
 #include "RouteBuildBenchFixture.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KyPartObject.h>
 #include <KyTypHost.h>
@@ -73,12 +74,12 @@ void BM_BuildTubes(benchmark::State& state) {
       state.SkipWithError("no tube type");
       break;
     }
-    BuildStaircase(command->m_routeManager, runs);
+    BuildStaircase(TestFields(command).m_routeManager, runs);
     kytyp::ClearHostCalls();
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->BuildTubes());
     state.PauseTiming();
-    if (command->m_routeManager.GetFittingData().m_partLinks.GetCount() != runs)
+    if (TestFields(command).m_routeManager.GetFittingData().m_partLinks.GetCount() != runs)
       state.SkipWithError("not every run got its tube");
     command.reset();
     kytyp::ResetHost();
@@ -157,13 +158,13 @@ void BM_PlaceFittings(benchmark::State& state) {
       delete gPartInfoCache;
       gPartInfoCache = new PartInfoCache;
       command = std::make_unique<kyrCmdPiping>();
-      FillJointDefaults(1, command->m_routeManager.GetPipelineSettings());
-      command->m_routeManager.GetPipelineSettings().m_dDiameter = 10;
+      FillJointDefaults(1, TestFields(command).m_routeManager.GetPipelineSettings());
+      TestFields(command).m_routeManager.GetPipelineSettings().m_dDiameter = 10;
       if (!AddElbow(*command)) {
         state.SkipWithError("no elbow description");
         break;
       }
-      corners = BuildCorners(command->m_routeManager, placements + 1);
+      corners = BuildCorners(TestFields(command).m_routeManager, placements + 1);
     }
     kytyp::ClearHostCalls();
     state.ResumeTiming();

@@ -5,6 +5,7 @@
 // the same, so twice the corners should take at most 2.5 times as long.
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyPartObject.h>
@@ -60,7 +61,7 @@ void Catalogue(kyrCmdPiping& command, ULONGLONG id, int kind, const std::vector<
   entry.m_idReference = kytyp::DbIdFromBits(id);
   entry.m_nState = 1;
   category.m_entries.Add(entry);
-  command.m_routeManager.GetPipelineSettings().m_categories.Add(category);
+  TestFields(command).m_routeManager.GetPipelineSettings().m_categories.Add(category);
 }
 
 std::unique_ptr<kyrCmdPiping> NewCommand(int type, int design) {
@@ -72,7 +73,7 @@ std::unique_ptr<kyrCmdPiping> NewCommand(int type, int design) {
   gPartInfoCache = new PartInfoCache;
   gTubeTypeCache = new TubeTypeCache;
   auto command = std::make_unique<kyrCmdPiping>();
-  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(command).m_routeManager.GetPipelineSettings();
   FillJointDefaults(type, settings);
   settings.m_elementKinds.RemoveAll();
   for (int kind = 1; kind <= 41; ++kind)
@@ -142,13 +143,13 @@ void BM_ConnectionParts(benchmark::State& state) {
     std::unique_ptr<kyrCmdPiping> command = NewCommand(8, 2);
     for (int kind : {35, 33, 8})
       Catalogue(*command, 0x700 + static_cast<ULONGLONG>(kind), kind, {Number(u"x", 1)});
-    BuildStaircase(command->m_routeManager, corners, true);
+    BuildStaircase(TestFields(command).m_routeManager, corners, true);
     kytyp::ClearHostCalls();
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->PlaceJointPartsBeforeTubes());
     state.PauseTiming();
     int placed = 0;
-    command->m_routeManager.GetFittingData().m_elements.ForEachAhead([&](int, const RouteElement& element) {
+    TestFields(command).m_routeManager.GetFittingData().m_elements.ForEachAhead([&](int, const RouteElement& element) {
       placed += element.m_ends[0].m_objects.GetSize() + element.m_ends[1].m_objects.GetSize();
     });
     complete = complete && placed == 6 * corners;
@@ -172,13 +173,13 @@ void BM_PointFittings(benchmark::State& state) {
               {Plane(u"WP1", KyGePoint3d(40, 0, 0), KyGeVector3d(1, 0, 0)),
                Plane(u"WP2", KyGePoint3d(0, 40, 0), KyGeVector3d(0, 1, 0)), Number(u"rDnE1", 10),
                Number(u"rDnE2", 10)});
-    BuildStaircase(command->m_routeManager, corners, false);
-    command->m_routeManager.UpdatePointFittingKinds();
+    BuildStaircase(TestFields(command).m_routeManager, corners, false);
+    TestFields(command).m_routeManager.UpdatePointFittingKinds();
     kytyp::ClearHostCalls();
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->PlacePointFittings());
     state.PauseTiming();
-    complete = complete && command->m_routeManager.GetFittingData().m_elements.GetCount() == corners;
+    complete = complete && TestFields(command).m_routeManager.GetFittingData().m_elements.GetCount() == corners;
     command.reset();
     kytyp::ResetHost();
     state.ResumeTiming();

@@ -5,6 +5,7 @@
 
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KyTypHost.h>
 #include <KyTypHostParts.h>
@@ -40,11 +41,11 @@ std::unique_ptr<kyrCmdPiping> Fill(int n, bool processWide) {
   if (command->FindPartInfo(kytyp::DbIdFromBits(1), 7, false) != 0)
     return nullptr;
   PartInfo info;
-  command->m_partInfos.GetAt(0, info);
+  TestFields(command).m_partInfos.GetAt(0, info);
   for (int i = 2; i <= n; ++i) {
     info.m_key = kytyp::DbIdFromBits(static_cast<ULONGLONG>(i));
     info.m_idElement = info.m_key;
-    (processWide ? *gPartInfoCache : command->m_partInfos).Add(info);
+    (processWide ? *gPartInfoCache : TestFields(command).m_partInfos).Add(info);
   }
   if (processWide)
     command = std::make_unique<kyrCmdPiping>();
@@ -66,8 +67,8 @@ void Lookups(benchmark::State& state, bool processWide) {
     if (processWide) {
       // The next look-up must go to the process-wide cache again.
       state.PauseTiming();
-      command->m_partInfos.m_items.RemoveAll();
-      command->m_partInfos.m_index.RemoveAll();
+      TestFields(command).m_partInfos.m_items.RemoveAll();
+      TestFields(command).m_partInfos.m_index.RemoveAll();
       kytyp::ClearHostCalls();
       state.ResumeTiming();
     }

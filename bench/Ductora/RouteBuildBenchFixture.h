@@ -5,6 +5,7 @@
 
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyTypHost.h>
@@ -76,7 +77,7 @@ inline std::unique_ptr<kyrCmdPiping> NewCommand(bool site3d = false) {
   kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), templ);
 
   auto command = std::make_unique<kyrCmdPiping>();
-  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(command).m_routeManager.GetPipelineSettings();
   FillJointDefaults(1, settings);
   settings.m_dDiameter = 10;
   settings.m_dWall = 1;

@@ -6,6 +6,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyTypHost.h>
@@ -38,18 +39,18 @@ kyrCmdPiping* StraightCommand(int n) {
   (void)once;
   kytyp::NewDocument(u"Model");
   c = new kyrCmdPiping();
-  c->m_pWizard->CreateWizard(nullptr, 0);
+  TestFields(c).m_pWizard->CreateWizard(nullptr, 0);
   c->InitGraphics();
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   settings.m_dMinStraight = 40.0;
   settings.m_dMinBendRadius = 50.0;
-  c->m_dBendRadius = 50.0;
-  RoutingState& s = c->m_state;
+  TestFields(c).m_dBendRadius = 50.0;
+  RoutingState& s = TestFields(c).m_state;
   s.m_bOrthogonalInput = 1;
   s.m_ucsX = KyGeVector3d(1, 0, 0);
   s.m_ucsY = KyGeVector3d(0, 1, 0);
   s.m_ucsZ = KyGeVector3d(0, 0, 1);
-  KyRouteManager& m = c->m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   int previous = -1;
   KyGePoint3d last;
   for (int i = 0; i < n; ++i) {
@@ -90,14 +91,14 @@ kyrCmdPiping* StraightCommand(int n) {
 void BM_OnMonitorInput(benchmark::State& state) {
   kyrCmdPiping* c = StraightCommand(static_cast<int>(state.range(1)));
   const int mode = static_cast<int>(state.range(0));
-  c->m_state.m_nMode = mode;
-  const KyGePoint3d end = c->m_state.m_ucsOrigin;
+  TestFields(c).m_state.m_nMode = mode;
+  const KyGePoint3d end = TestFields(c).m_state.m_ucsOrigin;
   PickResult pick;
   pick.m_vecView = KyGeVector3d(0, 0, -1);
   if (mode == 8)
-    pick.m_idObject = c->m_previewIds[kRoutePreviewFirstItemId + RPI_AXIS_Y];
+    pick.m_idObject = TestFields(c).m_previewIds[kRoutePreviewFirstItemId + RPI_AXIS_Y];
   else if (mode == 13)
-    pick.m_idObject = c->m_routeManager.FindSegment(2)->m_idGraphics;
+    pick.m_idObject = TestFields(c).m_routeManager.FindSegment(2)->m_idGraphics;
   int i = 0;
   for (auto _ : state) {
     const double step = (i++ % 7) * 10.0;

@@ -5,6 +5,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 
 #include <KyTypHost.h>
@@ -44,12 +45,12 @@ int TypedSession(int n) {
   kytyp::NewDocument(u"Model");
   auto c = std::make_unique<kyrCmdPiping>();
   c->InitGraphics();
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   settings.m_dMinStraight = 40.0;
-  c->m_state.m_ucsX = KyGeVector3d(1, 0, 0);
-  c->m_state.m_ucsY = KyGeVector3d(0, 1, 0);
-  c->m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
-  c->m_pWizard->CreateWizard(nullptr, 2); // an empty route: serial building along X
+  TestFields(c).m_state.m_ucsX = KyGeVector3d(1, 0, 0);
+  TestFields(c).m_state.m_ucsY = KyGeVector3d(0, 1, 0);
+  TestFields(c).m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
+  TestFields(c).m_pWizard->CreateWizard(nullptr, 2); // an empty route: serial building along X
   for (int i = 0; i < n; ++i) {
     const bool alongY = i % 2 == 1;
     if (i > 0) {
@@ -59,7 +60,7 @@ int TypedSession(int n) {
     Play(kywin::UiKind::Set, alongY ? 1016 : 1013, 0, u"100");
     Play(kywin::UiKind::Click, 1248, 0);
   }
-  const int points = c->m_routeManager.GetPointCount();
+  const int points = TestFields(c).m_routeManager.GetPointCount();
   c.reset();
   return points;
 }

@@ -6,6 +6,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyTypHost.h>
@@ -32,13 +33,13 @@ std::unique_ptr<kyrCmdPiping> NewCommand() {
   // A document of its own, so that one size's objects do not weigh on the other's.
   kytyp::NewDocument(u"Model");
   auto c = std::make_unique<kyrCmdPiping>();
-  c->m_pWizard->CreateWizard(nullptr, 0);
+  TestFields(c).m_pWizard->CreateWizard(nullptr, 0);
   c->InitGraphics();
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   settings.m_dMinStraight = 40.0;
   settings.m_dMinBendRadius = 50.0;
-  c->m_dBendRadius = 50.0;
-  RoutingState& s = c->m_state;
+  TestFields(c).m_dBendRadius = 50.0;
+  RoutingState& s = TestFields(c).m_state;
   s.m_nMode = 6;
   s.m_bOrthogonalInput = 1;
   s.m_ucsX = KyGeVector3d(1, 0, 0);
@@ -50,7 +51,7 @@ std::unique_ptr<kyrCmdPiping> NewCommand() {
 
 // n points 100 apart along X, the last one current.
 void BuildStraight(kyrCmdPiping& c, int n) {
-  KyRouteManager& m = c.m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   int previous = -1;
   KyGePoint3d last;
   for (int i = 0; i < n; ++i) {
@@ -64,15 +65,15 @@ void BuildStraight(kyrCmdPiping& c, int n) {
       segment.m_nEnd = point.m_nId;
       segment.m_geometry.setLine(last, at);
       m.AddSegment(segment);
-      c.m_state.m_nCurrentSegment = segment.m_nId;
-      c.m_state.m_currentSegment = segment.m_geometry;
+      TestFields(c).m_state.m_nCurrentSegment = segment.m_nId;
+      TestFields(c).m_state.m_currentSegment = segment.m_geometry;
     }
     previous = point.m_nId;
     last = at;
   }
-  m.AttachGraphics(c.m_pPreview);
-  c.m_state.m_nCurrentPoint = previous;
-  c.m_state.m_ucsOrigin = last;
+  m.AttachGraphics(TestFields(c).m_pPreview);
+  TestFields(c).m_state.m_nCurrentPoint = previous;
+  TestFields(c).m_state.m_ucsOrigin = last;
   c.UpdateStepDialog();
 }
 
@@ -84,8 +85,8 @@ kyrCmdPiping* StraightCommand(int n) {
   if (!c) {
     c = NewCommand().release();
     BuildStraight(*c, n);
-    c->m_state.m_nAxisChoice = 4;
-    c->m_state.m_bBendingOn = 1;
+    TestFields(c).m_state.m_nAxisChoice = 4;
+    TestFields(c).m_state.m_bBendingOn = 1;
     c->UpdateStepDialog();
   }
   return c;
@@ -93,7 +94,7 @@ kyrCmdPiping* StraightCommand(int n) {
 
 void BM_ComputeNextSegment(benchmark::State& state) {
   kyrCmdPiping* c = StraightCommand(static_cast<int>(state.range(0)));
-  const KyGePoint3d end = c->m_state.m_ucsOrigin;
+  const KyGePoint3d end = TestFields(c).m_state.m_ucsOrigin;
   int i = 0;
   for (auto _ : state) {
     const double y = 500.0 + (i++ % 7) * 10.0;
@@ -134,7 +135,7 @@ void BM_UndoRedoLastUcsStep(benchmark::State& state) {
   kyrCmdPiping*& c = made[steps];
   if (!c) {
     c = SteppedCommand(steps + 1);
-    c->SetCurrentUcs(c->m_state.m_ucsOrigin, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
+    c->SetCurrentUcs(TestFields(c).m_state.m_ucsOrigin, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
   }
   for (auto _ : state) {
     benchmark::DoNotOptimize(c->Undo());

@@ -12,6 +12,7 @@
 #include "BenchRatios.h"
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
@@ -32,7 +33,7 @@ std::unique_ptr<kyrCmdPiping> StraightRoute(int points, int* middle = nullptr) {
   kytyp::NewDocument(u"Model");
   kytyp::Set3dSiteAvailable(true);
   auto command = std::make_unique<kyrCmdPiping>();
-  KyRouteManager& m = command->m_routeManager;
+  KyRouteManager& m = TestFields(command).m_routeManager;
   m.GetPipelineSettings().m_nPipelineType = 1;
   m.GetPipelineSettings().m_dDiameter = 10;
   m.GetPipelineSettings().m_dWall = 1;
@@ -63,7 +64,7 @@ void BM_SyncOneMovedPoint(benchmark::State& state) {
     state.SkipWithError("the first synchronisation failed");
     return;
   }
-  KyRouteManager& m = command->m_routeManager;
+  KyRouteManager& m = TestFields(command).m_routeManager;
   double offset = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -76,7 +77,7 @@ void BM_SyncOneMovedPoint(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->SyncWithHost());
     state.PauseTiming();
-    if (command->m_sketch.m_changedPoints.GetSize() != 1) {
+    if (TestFields(command).m_sketch.m_changedPoints.GetSize() != 1) {
       state.SkipWithError("the moved point was not listed");
       break;
     }
@@ -92,10 +93,11 @@ void BM_CopySnapshotArrays(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   std::unique_ptr<kyrCmdPiping> command = StraightRoute(points);
   for (auto _ : state) {
-    command->m_routeManager.GetPointsAndSegments(command->m_pointsAfter, command->m_segmentsAfter);
-    command->m_pointsBefore = command->m_pointsAfter;
-    command->m_segmentsBefore = command->m_segmentsAfter;
-    benchmark::DoNotOptimize(command->m_pointsBefore.GetData());
+    TestFields(command).m_routeManager.GetPointsAndSegments(TestFields(command).m_pointsAfter,
+                                                            TestFields(command).m_segmentsAfter);
+    TestFields(command).m_pointsBefore = TestFields(command).m_pointsAfter;
+    TestFields(command).m_segmentsBefore = TestFields(command).m_segmentsAfter;
+    benchmark::DoNotOptimize(TestFields(command).m_pointsBefore.GetData());
   }
   state.counters["points"] = points;
   command.reset();
@@ -105,7 +107,7 @@ void BM_CopySnapshotArrays(benchmark::State& state) {
 void BM_LengthCheck(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   std::unique_ptr<kyrCmdPiping> command = StraightRoute(points);
-  KyRouteManager& m = command->m_routeManager;
+  KyRouteManager& m = TestFields(command).m_routeManager;
   m.GetHeader().m_dwFlags |= kCheckBeforeBuild;
   m.GetPipelineSettings().m_dMaxPipeLength = 1000.0 * points;
   for (auto _ : state) {

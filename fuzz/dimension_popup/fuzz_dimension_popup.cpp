@@ -8,6 +8,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "resource.h"
 
@@ -91,14 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   {
     kyrCmdPiping c;
-    c.m_pWizard = MakeRouteWizardDialog(c);
-    Check(c.m_pWizard->CreateWizard(nullptr, 2));
-    Check(c.m_pWizard->CreatePopup(nullptr));
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(c);
+    Check(TestFields(c).m_pWizard->CreateWizard(nullptr, 2));
+    Check(TestFields(c).m_pWizard->CreatePopup(nullptr));
     Check(c.InitGraphics() == S_OK);
-    auto* wizard = static_cast<RouteWizardDialog*>(c.m_pWizard.get());
+    auto* wizard = static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get());
     const HWND popup = wizard->Popup().GetWindow();
     Check(popup != nullptr);
-    KyRouteManager& m = c.m_routeManager;
+    KyRouteManager& m = TestFields(c).m_routeManager;
     PipelineSettings& settings = m.GetPipelineSettings();
     settings.m_dMinStraight = 40.0;
     settings.m_dMinBendRadius = 50.0;
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AddLine(m, 1, 3, KyGePoint3d(1000, 0, 0), KyGePoint3d(1000, 1000, 0));
     Check(m.ShowAll(true));
     Check(m.ShowDimensions(true, false));
-    RoutingState& s = c.m_state;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
@@ -163,14 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.m_previousDimension = s.m_dimension;
         if (found && s.m_nMode == 28)
           m.HighlightSegment(id, true);
-        c.m_pWizard->ShowForDimension(true);
+        TestFields(c).m_pWizard->ShowForDimension(true);
         break;
       }
       }
       Check(!m.IsStepOpen());
       CheckFinite(m);
     }
-    c.m_pWizard->DestroyWizard();
+    TestFields(c).m_pWizard->DestroyWizard();
   }
   kywin::TakeLeftoverUi();
   return 0;

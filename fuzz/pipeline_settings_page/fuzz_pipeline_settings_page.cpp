@@ -11,6 +11,7 @@
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "resource.h"
 
@@ -77,7 +78,7 @@ bool Finite(const PipelineSettings& s) {
 }
 
 void CheckState(kyrCmdPiping& c) {
-  const PipelineSettings& s = c.m_routeManager.GetPipelineSettings();
+  const PipelineSettings& s = TestFields(c).m_routeManager.GetPipelineSettings();
   Check(Finite(s));
   for (int k = 0; k < s.m_categories.GetSize(); ++k) {
     int chosen = 0;
@@ -161,13 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kywin::LiveCounts before = kywin::Live();
   {
     kyrCmdPiping c;
-    c.m_pWizard = MakeRouteWizardDialog(c);
-    auto& wizard = static_cast<RouteWizardDialog&>(*c.m_pWizard);
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(c);
+    auto& wizard = static_cast<RouteWizardDialog&>(*TestFields(c).m_pWizard);
     Check(c.InitGraphics() == S_OK);
-    c.m_routeManager.GetPipelineSettings() = Pipeline(4);
-    c.m_catalogue.Add(Pipeline(4));
-    c.m_catalogue.Add(Pipeline(9));
-    c.m_pCatalogue = &c.m_catalogue;
+    TestFields(c).m_routeManager.GetPipelineSettings() = Pipeline(4);
+    TestFields(c).m_catalogue.Add(Pipeline(4));
+    TestFields(c).m_catalogue.Add(Pipeline(9));
+    TestFields(c).m_pCatalogue = &TestFields(c).m_catalogue;
     // The first tube type lists its sizes; the second lists none; the third key is no tube type.
     TubeTypeInfo listed;
     listed.m_key = Key(0);
@@ -180,12 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          {Param(u"B", 57), Param(u"s", 3), Param(u"Passage", 50), Param(u"R_isg", 120), Param(u"Tube_Type", 1),
           Param(u"Tube_Series", 2), Param(u"l_min", 10), Param(u"Lmax", 9000)})
       listed.m_params.Add(p);
-    c.m_tubeTypes.Add(listed);
+    TestFields(c).m_tubeTypes.Add(listed);
     TubeTypeInfo unlisted;
     unlisted.m_key = Key(1);
     unlisted.m_params.Add(Param(u"B", 76));
     unlisted.m_params.Add(Param(u"s", 4));
-    c.m_tubeTypes.Add(unlisted);
+    TestFields(c).m_tubeTypes.Add(unlisted);
     gpActiveRoutingCommand = &c;
     Check(wizard.CreateWizard(main, 1));
     PipelineSettingsPage& page = wizard.SettingsPage();
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     kyfuzz::Bytes in{data, size};
     for (int step = 0; step < 32 && in.at < in.size; ++step) {
-      const PipelineSettings was = c.m_routeManager.GetPipelineSettings();
+      const PipelineSettings was = TestFields(c).m_routeManager.GetPipelineSettings();
       DWORD typedBit = 0;
       switch (in.Byte() % 6) {
       case 0: {
@@ -245,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kywin::ClearAnswers();
       CheckState(c);
       if (typedBit)
-        CheckBound(typedBit, was, c.m_routeManager.GetPipelineSettings());
+        CheckBound(typedBit, was, TestFields(c).m_routeManager.GetPipelineSettings());
     }
     gpActiveRoutingCommand = nullptr;
     wizard.DestroyWizard();

@@ -10,6 +10,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyTypHost.h>
@@ -80,14 +81,14 @@ struct Picture {
 
 Picture Take(kyrCmdPiping& c) {
   Picture picture{{},
-                  c.m_undoStack.GetSize(),
-                  c.m_nUndoPosition,
-                  c.m_routeManager.GetUndoStepCount(),
-                  c.m_routeManager.GetUndoPosition()};
+                  TestFields(c).m_undoStack.GetSize(),
+                  TestFields(c).m_nUndoPosition,
+                  TestFields(c).m_routeManager.GetUndoStepCount(),
+                  TestFields(c).m_routeManager.GetUndoPosition()};
   IKyrStream* stream = nullptr;
   Check(kyrCreateStream(&stream, 0) == S_OK && stream);
   kyrGeomEntArray shown;
-  Check(c.m_routeManager.WriteGeometry(stream, shown) == S_OK);
+  Check(TestFields(c).m_routeManager.WriteGeometry(stream, shown) == S_OK);
   Check(kytyp::StreamGetBytes(stream, picture.geometry) == S_OK);
   stream->Release();
   return picture;
@@ -174,17 +175,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Reader in{data, size};
   kyrCmdPiping c;
-  Check(c.m_pWizard && c.m_pWizard->CreateWizard(nullptr, 0));
+  Check(TestFields(c).m_pWizard && TestFields(c).m_pWizard->CreateWizard(nullptr, 0));
   Check(c.InitGraphics() == S_OK);
-  KyRouteManager& m = c.m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   PipelineSettings& settings = m.GetPipelineSettings();
   settings.m_dMinStraight = 40.0;
   settings.m_dMinBendRadius = 50.0;
-  c.m_dBendRadius = 50.0;
+  TestFields(c).m_dBendRadius = 50.0;
   const bool lbl = (in.byte() & 1) != 0;
   Build(m, lbl);
   Check(m.ShowAll(true));
-  RoutingState& s = c.m_state;
+  RoutingState& s = TestFields(c).m_state;
   s.m_bShowAllDimensions = 1;
   Check(m.ShowDimensions(true, false));
   s.m_ucsX = KyGeVector3d(1, 0, 0);
@@ -197,10 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(m.GetSegment(s.m_nCurrentSegment, current));
   s.m_currentSegment = current.m_geometry;
   s.m_nMode = 28;
-  c.m_bPlanePicked = 1;
-  c.m_planeOrigin = KyGePoint3d(0, 0, 0);
-  c.m_planeNormal = KyGeVector3d(0, 0, 1);
-  c.m_pickedBlock.set(KyGePoint3d(-100, -100, 0), KyGePoint3d(100, 100, 0));
+  TestFields(c).m_bPlanePicked = 1;
+  TestFields(c).m_planeOrigin = KyGePoint3d(0, 0, 0);
+  TestFields(c).m_planeNormal = KyGeVector3d(0, 0, 1);
+  TestFields(c).m_pickedBlock.set(KyGePoint3d(-100, -100, 0), KyGePoint3d(100, 100, 0));
   RouteWizardRecording().popupShown = true;
   c.UpdateStepDialog();
 
@@ -244,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sphere->init(1, KYRGEOM_SPHERE);
         (*sphere)[0].setSphere(at, 10.0);
       }
-      c.m_offsetDirection = kAxes[(how >> 3) % 6];
+      TestFields(c).m_offsetDirection = kAxes[(how >> 3) % 6];
       break;
     }
     case 2: {
@@ -260,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Picture before = Take(c);
       if (!c.ApplyPopupValue(value))
         Check(Take(c) == before);
-      Check(c.m_bPopupValueActive == 0 && c.m_dPopupValue == kNoPopupValue);
+      Check(TestFields(c).m_bPopupValueActive == 0 && TestFields(c).m_dPopupValue == kNoPopupValue);
       Check(!m.IsStepOpen());
       break;
     }

@@ -11,6 +11,7 @@
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
@@ -149,7 +150,7 @@ struct InputDocument {
 // A command with the pipeline's tube and elbow read.
 std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   auto command = std::make_unique<kyrCmdPiping>();
-  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(command).m_routeManager.GetPipelineSettings();
   FillJointDefaults(type, settings);
   settings.m_elementKinds.RemoveAll();
   for (int kind = 1; kind <= 41; ++kind)
@@ -184,7 +185,7 @@ void CheckKnownOnce(kyrCmdPiping& c, const std::set<std::string>& templates) {
     if (!kyrIsNullWorkID(id))
       known.insert(Key(id));
   };
-  const RouteFittingData& data = c.m_routeManager.GetFittingData();
+  const RouteFittingData& data = TestFields(c).m_routeManager.GetFittingData();
   ForEachValue(data.m_elements, [&](int, const RouteElement& element) {
     add(element.m_part.m_idObject);
     for (const RouteElementEnd& end : element.m_ends)
@@ -228,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int type = kTypes[in.Byte() % 4];
   const InputDocument document;
   std::unique_ptr<kyrCmdPiping> command = NewCommand(type);
-  KyRouteManager& m = command->m_routeManager;
+  KyRouteManager& m = TestFields(command).m_routeManager;
   std::set<std::string> templates;
   for (const std::string& id : DocumentIds())
     templates.insert(id);
@@ -275,11 +276,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int edits = in.Byte() % 8; edits > 0; --edits) {
     const uint8_t what = in.Byte();
     const int pointId = points.empty() ? -1 : points[in.Byte() % points.size()];
-    command->m_nSelectedPoint = pointId;
-    command->m_selectedFitting = PartRecord();
+    TestFields(command).m_nSelectedPoint = pointId;
+    TestFields(command).m_selectedFitting = PartRecord();
     RouteElement element;
     if ((what & 0x80) && m.GetElement(pointId, element, true))
-      command->m_selectedFitting = element.m_part;
+      TestFields(command).m_selectedFitting = element.m_part;
     switch (what % 7) {
     case 0: {
       KyRoutePoint point;

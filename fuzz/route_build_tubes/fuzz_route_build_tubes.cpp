@@ -12,6 +12,7 @@
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyPartObject.h>
@@ -114,7 +115,7 @@ struct InputDocument {
 // A command with the pipeline's tube read.
 std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   auto command = std::make_unique<kyrCmdPiping>();
-  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(command).m_routeManager.GetPipelineSettings();
   FillJointDefaults(type, settings);
   settings.m_dDiameter = 10;
   settings.m_dWall = 1;
@@ -136,17 +137,18 @@ bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p
 
 // Every part link's tube is in the document with a finite path.
 void CheckTubes(kyrCmdPiping& c) {
-  c.m_routeManager.GetFittingData().m_partLinks.ForEachAhead([&](const KyrStringW&, const PartLinkRecord& link) {
-    MObjPtr<IKyObject> object;
-    Check(SUCCEEDED(gpKyObjManager->getObject(object, link.m_idTube)) && object);
-    PipePartPtr part(static_cast<IKyObject*>(object));
-    MObjPtr<CManipulationTools> tools;
-    tools.Attach(new CManipulationTools(part));
-    tools->SetupCoordinateSystem();
-    if (SUCCEEDED(tools->LoadPath()))
-      for (int i = 0; i < tools->m_points.GetSize(); ++i)
-        Check(Finite(tools->m_points[i]));
-  });
+  TestFields(c).m_routeManager.GetFittingData().m_partLinks.ForEachAhead(
+      [&](const KyrStringW&, const PartLinkRecord& link) {
+        MObjPtr<IKyObject> object;
+        Check(SUCCEEDED(gpKyObjManager->getObject(object, link.m_idTube)) && object);
+        PipePartPtr part(static_cast<IKyObject*>(object));
+        MObjPtr<CManipulationTools> tools;
+        tools.Attach(new CManipulationTools(part));
+        tools->SetupCoordinateSystem();
+        if (SUCCEEDED(tools->LoadPath()))
+          for (int i = 0; i < tools->m_points.GetSize(); ++i)
+            Check(Finite(tools->m_points[i]));
+      });
 }
 
 } // namespace
@@ -164,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int type = kTypes[in.Byte() % 4];
   const InputDocument document;
   std::unique_ptr<kyrCmdPiping> command = NewCommand(type);
-  KyRouteManager& m = command->m_routeManager;
+  KyRouteManager& m = TestFields(command).m_routeManager;
 
   const int count = 2 + in.Byte() % 11;
   std::vector<int> points;

@@ -11,6 +11,7 @@
 
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyPartObject.h>
@@ -59,11 +60,11 @@ void AddListed(const RouteElementPort& port, std::multiset<std::u16string>& list
 // Every new object is listed once; every listed part exists.
 void CheckRecorded(kyrCmdPiping& c, const std::set<std::u16string>& fixture) {
   std::multiset<std::u16string> listed;
-  c.m_routeManager.GetFittingData().m_elements.ForEachAhead([&](int, const RouteElement& element) {
+  TestFields(c).m_routeManager.GetFittingData().m_elements.ForEachAhead([&](int, const RouteElement& element) {
     for (const RouteElementEnd& end : element.m_ends)
       AddListed(end, listed);
   });
-  const auto& links = c.m_routeManager.GetFittingData().m_ports;
+  const auto& links = TestFields(c).m_routeManager.GetFittingData().m_ports;
   for (int i = 0; i < links.GetSize(); ++i)
     AddListed(links[i].m_end, listed);
   const std::vector<std::u16string> ids = DocumentIds();
@@ -146,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto command = std::make_unique<kyrCmdPiping>();
   kyrCmdPiping& c = *command;
-  KyRouteManager& m = c.m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   PipelineSettings& settings = m.GetPipelineSettings();
   FillJointDefaults(1 + in.Byte() % 10, settings);
   settings.m_nEnvironment = in.Byte() % 3;

@@ -13,6 +13,7 @@
 #include "DuctoraModule.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteTools/PendingPipeChange.h"
 #include "RouteTools/RouteEvents.h"
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<kyrCmdPiping> command;
   if (mode & 4) {
     command.reset(new kyrCmdPiping);
-    command->m_pRouteEntity = entity;
+    TestFields(command).m_pRouteEntity = entity;
     gpActiveRoutingCommand = command.get();
   }
   const std::vector<kytyp::ParamImage> before = kytyp::HostObjectImage(pipe)->params;

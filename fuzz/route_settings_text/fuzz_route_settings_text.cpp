@@ -6,6 +6,7 @@
 // 1 (the start given up) leaves no route entity behind.
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteObj/RouteEntity.h"
 
 #include <KyManagers.h>
@@ -65,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RouteStartRecord start;
     const int result = command.Execute(&start);
     if (refused)
-      Check(command.m_routeManager.GetPipelineSettings().m_nPipelineType == 0 &&
-            command.m_routeManager.GetPipelineSettings().m_categories.GetSize() == 0);
+      Check(TestFields(command).m_routeManager.GetPipelineSettings().m_nPipelineType == 0 &&
+            TestFields(command).m_routeManager.GetPipelineSettings().m_categories.GetSize() == 0);
     if (result == 1)
       Check(RouteEntities() == before);
   }

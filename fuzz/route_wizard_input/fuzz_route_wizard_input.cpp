@@ -11,6 +11,7 @@
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "resource.h"
 
@@ -61,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kywin::LiveCounts before = kywin::Live();
   {
     kyrCmdPiping c;
-    c.m_pWizard = MakeRouteWizardDialog(c);
-    auto& wizard = static_cast<RouteWizardDialog&>(*c.m_pWizard);
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(c);
+    auto& wizard = static_cast<RouteWizardDialog&>(*TestFields(c).m_pWizard);
     Check(c.InitGraphics() == S_OK);
-    KyRouteManager& m = c.m_routeManager;
+    KyRouteManager& m = TestFields(c).m_routeManager;
     KyRoutePoint p0, p1;
     p0.m_geometry.setPoint(KyGePoint3d(0, 0, 0));
     p1.m_geometry.setPoint(KyGePoint3d(1000, 0, 0));
@@ -77,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.GetPipelineSettings().m_nPipelineType = 4;
     PipelineSettings entry;
     entry.m_nPipelineType = 4;
-    c.m_catalogue.Add(entry);
-    c.m_pCatalogue = &c.m_catalogue;
+    TestFields(c).m_catalogue.Add(entry);
+    TestFields(c).m_pCatalogue = &TestFields(c).m_catalogue;
     const HWND main = kytyp::HostMainWindow();
     ShowWindow(main, SW_SHOW);
     gpActiveRoutingCommand = &c;
@@ -162,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 9:
         if (!wizard.GetWizardWindow()) {
-          c.m_bFinish = 0;
+          TestFields(c).m_bFinish = 0;
           wizard.CreateWizard(main, static_cast<int>(in.Byte() % 7) - 1);
         }
         break;

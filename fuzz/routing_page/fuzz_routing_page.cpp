@@ -12,6 +12,7 @@
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "resource.h"
 
@@ -40,14 +41,14 @@ bool Finite(const KyGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 void CheckState(kyrCmdPiping& c) {
-  const RoutingState& s = c.m_state;
+  const RoutingState& s = TestFields(c).m_state;
   Check(s.m_nAxisChoice >= 0 && s.m_nAxisChoice <= 6);
   Check(s.m_nBasePlane >= 0 && s.m_nBasePlane <= 3);
   Check(s.m_nMode >= 0 && s.m_nMode <= 37);
-  Check(std::isfinite(c.m_dBendRadius));
+  Check(std::isfinite(TestFields(c).m_dBendRadius));
   Check(Finite(s.m_currentDirection) && Finite(s.m_ucsX) && Finite(s.m_ucsY) && Finite(s.m_ucsZ));
   Check(Finite(s.m_ucsOrigin));
-  c.m_routeManager.ForEachStoredPoint([](int, const KyRoutePoint& point) {
+  TestFields(c).m_routeManager.ForEachStoredPoint([](int, const KyRoutePoint& point) {
     KyGePoint3d at;
     point.m_geometry.getPoint(at);
     Check(Finite(at));
@@ -76,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kywin::LiveCounts before = kywin::Live();
   {
     kyrCmdPiping c;
-    c.m_pWizard = MakeRouteWizardDialog(c);
-    auto& wizard = static_cast<RouteWizardDialog&>(*c.m_pWizard);
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(c);
+    auto& wizard = static_cast<RouteWizardDialog&>(*TestFields(c).m_pWizard);
     Check(c.InitGraphics() == S_OK);
-    KyRouteManager& m = c.m_routeManager;
+    KyRouteManager& m = TestFields(c).m_routeManager;
     const KyGePoint3d corners[3] = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}};
     int ids[3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.m_nPipelineType = 4;
     settings.m_dMinBendRadius = 50.0;
     settings.m_dMinStraight = 40.0;
-    RoutingState& s = c.m_state;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);

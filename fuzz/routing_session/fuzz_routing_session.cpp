@@ -12,6 +12,7 @@
 #include "Commands/PipeSettings.h"
 #include "../FuzzBytes.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 
 #include <KyTypHost.h>
@@ -54,8 +55,8 @@ void CheckFinite(KyRouteManager& m) {
 }
 
 void CheckFinite(kyrCmdPiping& c) {
-  CheckFinite(c.m_routeManager);
-  Check(Finite(c.m_state.m_ucsOrigin));
+  CheckFinite(TestFields(c).m_routeManager);
+  Check(Finite(TestFields(c).m_state.m_ucsOrigin));
 }
 
 // What the run leaves is what a commit stores: it reads back into a fresh manager, finite.
@@ -124,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kyrCmdPiping c;
   Check(c.InitGraphics() == S_OK);
-  Check(c.m_pWizard && c.m_pWizard->CreateWizard(nullptr, 2));
-  Check(c.m_pWizard->CreatePopup(nullptr));
+  Check(TestFields(c).m_pWizard && TestFields(c).m_pWizard->CreateWizard(nullptr, 2));
+  Check(TestFields(c).m_pWizard->CreatePopup(nullptr));
   Check(c.StartInputMonitor() == S_OK);
-  KyRouteManager& m = c.m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   KyRoutePoint p0, p1, p3;
   p0.m_geometry.setPoint(KyGePoint3d(0, 0, 0));
   p1.m_geometry.setPoint(KyGePoint3d(1000, 0, 0));
@@ -147,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PipelineSettings& settings = m.GetPipelineSettings();
   settings.m_dMinStraight = 40.0;
   settings.m_dMinBendRadius = 50.0;
-  c.m_dBendRadius = 50.0;
-  RoutingState& s = c.m_state;
+  TestFields(c).m_dBendRadius = 50.0;
+  RoutingState& s = TestFields(c).m_state;
   s.m_nMode = 6;
   s.m_nCurrentPoint = p3.m_nId;
   s.m_nCurrentSegment = s4.m_nId;
@@ -161,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.UpdateStepDialog();
 
   kyfuzz::Bytes in{data, size};
-  for (int step = 0; step < 48 && in.at < in.size && !c.m_bFinish; ++step) {
+  for (int step = 0; step < 48 && in.at < in.size && !TestFields(c).m_bFinish; ++step) {
     bool pass = true;
     switch (in.Byte() % 12) {
     case 0: {
@@ -255,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pass = false;
       break;
     }
-    if (pass && !c.m_bFinish)
+    if (pass && !TestFields(c).m_bFinish)
       c.RunLoopStep();
     CheckFinite(c);
   }

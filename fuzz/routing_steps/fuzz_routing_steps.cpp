@@ -10,6 +10,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyTypHost.h>
@@ -69,16 +70,16 @@ void CheckGeometry(const KyrEntityGeometry& geometry) {
 
 void CheckFinite(kyrCmdPiping& c) {
   KyRoutePointArray points;
-  c.m_routeManager.GetAllPoints(points);
+  TestFields(c).m_routeManager.GetAllPoints(points);
   for (int i = 0; i < points.GetSize(); ++i) {
     CheckGeometry(points[i].m_geometry);
     Check(Finite(points[i].m_xAxis) && Finite(points[i].m_yAxis) && Finite(points[i].m_zAxis));
   }
   KyRouteSegmentArray segments;
-  c.m_routeManager.GetAllSegments(segments);
+  TestFields(c).m_routeManager.GetAllSegments(segments);
   for (int i = 0; i < segments.GetSize(); ++i)
     CheckGeometry(segments[i].m_geometry);
-  const RoutingState& s = c.m_state;
+  const RoutingState& s = TestFields(c).m_state;
   Check(Finite(s.m_ucsOrigin) && Finite(s.m_ucsX) && Finite(s.m_ucsY) && Finite(s.m_ucsZ));
   Check(Finite(s.m_currentDirection));
   CheckGeometry(s.m_currentSegment);
@@ -124,13 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PipeDisplaySettings.routingStep = 0.0;
 
   kyrCmdPiping c;
-  Check(c.m_pWizard && c.m_pWizard->CreateWizard(nullptr, 0));
+  Check(TestFields(c).m_pWizard && TestFields(c).m_pWizard->CreateWizard(nullptr, 0));
   Check(c.InitGraphics() == S_OK);
-  PipelineSettings& settings = c.m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   settings.m_dMinStraight = 40.0;
   settings.m_dMinBendRadius = 50.0;
-  c.m_dBendRadius = 50.0;
-  RoutingState& s = c.m_state;
+  TestFields(c).m_dBendRadius = 50.0;
+  RoutingState& s = TestFields(c).m_state;
   s.m_nMode = 6;
   s.m_bOrthogonalInput = 1;
   s.m_ucsX = KyGeVector3d(1, 0, 0);
@@ -187,8 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 9:
-      c.m_pickedLineDirection = in.vector();
-      c.m_planeNormal = in.vector();
+      TestFields(c).m_pickedLineDirection = in.vector();
+      TestFields(c).m_planeNormal = in.vector();
       c.SetAxisFromLine();
       break;
     case 10: {
@@ -197,20 +198,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RouteWizardRecording().values[kEdits[which % 5]] = in.number();
       break;
     }
-    default: c.m_dBendRadius = in.number(); break;
+    default: TestFields(c).m_dBendRadius = in.number(); break;
     }
     CheckFinite(c);
   }
   while (c.Undo())
     CheckFinite(c);
   Check(c.GetUndoPosition() == 0);
-  Check(c.m_routeManager.IsEmpty());
-  Check(c.m_state.m_nCurrentPoint == first.m_nCurrentPoint);
-  Check(c.m_state.m_nCurrentSegment == first.m_nCurrentSegment);
-  Check(c.m_state.m_ucsOrigin.isEqualTo(first.m_ucsOrigin, KyGeTol(0, 0)));
-  Check(c.m_state.m_ucsX.isEqualTo(first.m_ucsX, KyGeTol(0, 0)));
-  Check(c.m_state.m_ucsY.isEqualTo(first.m_ucsY, KyGeTol(0, 0)));
-  Check(c.m_state.m_ucsZ.isEqualTo(first.m_ucsZ, KyGeTol(0, 0)));
-  Check(c.m_state.m_currentSegment.isNull());
+  Check(TestFields(c).m_routeManager.IsEmpty());
+  Check(TestFields(c).m_state.m_nCurrentPoint == first.m_nCurrentPoint);
+  Check(TestFields(c).m_state.m_nCurrentSegment == first.m_nCurrentSegment);
+  Check(TestFields(c).m_state.m_ucsOrigin.isEqualTo(first.m_ucsOrigin, KyGeTol(0, 0)));
+  Check(TestFields(c).m_state.m_ucsX.isEqualTo(first.m_ucsX, KyGeTol(0, 0)));
+  Check(TestFields(c).m_state.m_ucsY.isEqualTo(first.m_ucsY, KyGeTol(0, 0)));
+  Check(TestFields(c).m_state.m_ucsZ.isEqualTo(first.m_ucsZ, KyGeTol(0, 0)));
+  Check(TestFields(c).m_state.m_currentSegment.isNull());
   return 0;
 }

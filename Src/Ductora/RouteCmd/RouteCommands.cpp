@@ -63,8 +63,8 @@ HRESULT RunRouteCommandWithResult(KYRVariant* pArg) {
       first = FAILED(result) ? static_cast<HRESULT>(result) : S_OK;
     firstRun = false;
     start.m_idEntity = kyrWorkID();
-    if (!kyrIsNullWorkID(command->m_startRecord.m_idFollowUp)) {
-      const kyrWorkID followUp = command->m_startRecord.m_idFollowUp;
+    if (!kyrIsNullWorkID(command->StartRecord().m_idFollowUp)) {
+      const kyrWorkID followUp = command->StartRecord().m_idFollowUp;
       start = RouteStartRecord();
       start.m_idEntity = followUp;
     }

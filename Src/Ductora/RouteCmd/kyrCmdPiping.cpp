@@ -1,4 +1,5 @@
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/kyrCmdPipingInternal.h"
 
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
@@ -463,26 +464,27 @@ bool RoutingCommandScript::Scripted() const {
 }
 
 int RunScriptedRouting(kyrCmdPiping& command, const char* operation) {
+  kyrCmdPipingFields& fields = PipingState(command);
   RoutingCommandScript& script = RoutingCommandStandIn();
-  script.runs.push_back(command.m_startRecord);
+  script.runs.push_back(fields.m_startRecord);
   ScriptedStep(script, command, operation,
-               "mode " + std::to_string(command.m_startRecord.m_nMode) + " entity " +
-                   IdText(command.m_startRecord.m_idEntity));
+               "mode " + std::to_string(fields.m_startRecord.m_nMode) + " entity " +
+                   IdText(fields.m_startRecord.m_idEntity));
   if (script.duringExecute)
     script.duringExecute(command);
   if (!script.followUps.empty()) {
-    command.m_startRecord.m_idFollowUp = script.followUps.front();
+    fields.m_startRecord.m_idFollowUp = script.followUps.front();
     script.followUps.pop_front();
   }
   if (script.commit)
-    command.m_bCommit = 1;
+    fields.m_bCommit = 1;
   if (script.loopResult)
     return *script.loopResult;
   if (std::string(operation) == "RouteFromTube")
     return static_cast<int>(E_NOTIMPL);
   // A user who cancels at once: a new route never got its start point.
-  if (command.m_bNewRoute) {
-    command.m_bStartCancelled = 1;
+  if (fields.m_bNewRoute) {
+    fields.m_bStartCancelled = 1;
     return 1;
   }
   return 0;

@@ -155,113 +155,17 @@ struct RouteChangeSet {
            !m_changedSegments.empty() || !m_addedSegments.empty();
   }
 };
-
-// The command is the input monitor's sink of its own routing loop.
-class kyrCmdPiping : public IUniEntMonitorSink {
-public:
-  DECLARE_KYRMEM_OPERATORS()
-
-  // Reads the host kind and type, sets the caption, makes or takes the preview text style,
-  // takes the active assembly as IKy3dAssembly and makes the commander and tube service.
-  kyrCmdPiping();
-  kyrCmdPiping(const kyrCmdPiping&) = delete;
-  kyrCmdPiping& operator=(const kyrCmdPiping&) = delete;
-  // Erases the preview items that the object manager keeps, then the members.
-  virtual ~kyrCmdPiping();
-
-  // ---- The run ----
-  // One run with a copy of the start record (a default one of mode 1 when null).
-  int Execute(const RouteStartRecord* start);
-  // Points the catalogue holder at the catalogue array and fills it.
-  HRESULT LoadJointCatalogue();
-  // The five streams (any may be null or empty) into the route manager. An empty stream is
-  // nothing stored; a non-empty one that fails to read is answered (and the route is left
-  // as far as it was read).
-  HRESULT LoadRoute(IKyrStream* header, IKyrStream* geometry, IKyrStream* settings, IKyrStream* fittings,
-                    IKyrStream* extra);
-  // The catalogue's settings of the route's pipeline type over the route's, keeping the
-  // chosen entries; false for pipeline type 0.
-  bool MergePipelineSettings();
-  // Selects the start parameters' tube in the route's tube category; false when none.
-  bool SelectStartTube();
-  // The interactive loop (modes 1 and 3) and the route from a tube (mode 2); see the file
-  // comment.
-  int RunRouting();
-  int RouteFromTube();
-
-  // ---- Preview graphics ----
-  HRESULT InitGraphics();
-  HRESULT BindRouteObjects();
-  HRESULT ClearGraphics();
-  HRESULT ShowMarkerPreview();
-  HRESULT ShowAllPreview(bool visible);
-  HRESULT ShowCurrentSegment(bool visible, bool redraw);
-  HRESULT ShowPickPreview(bool visible, bool redraw);
-  HRESULT ShowPointPreview(bool visible, bool redraw);
-  HRESULT ShowAxesPreview(bool visible, bool redraw);
-  HRESULT ShowPlanePreview(bool visible, bool redraw);
-  HRESULT ShowTargetPlanePreview(bool visible, bool redraw);
-  HRESULT ShowDirectionPreview(bool visible, bool redraw);
-  HRESULT ShowBranchPreview(bool visible, bool redraw);
-  HRESULT ShowDimensionPreview(bool visible, bool redraw);
-  // E_INVALIDARG, nothing drawn, for a diameter that is not finite or not above 0.
-  HRESULT DrawCompass(bool redraw);
-  // Draws the compass from its record as it stands (DrawCompass first fills it from the
-  // display settings).
-  HRESULT RebuildCompass(bool redraw);
-  HRESULT DrawUcsGlyph(bool redraw);
-  HRESULT DrawPlaneGrid(double offset, bool redraw);
-  // The wizard's names of the same operations.
-  HRESULT ShowCompass(bool redraw) { return DrawCompass(redraw); }
-  HRESULT ShowUcsPreview(bool redraw) { return DrawUcsGlyph(redraw); }
-
-  // ---- Preview colours, mode preview and the fitting picture ----
-  HRESULT ApplyPreviewColours();
-  HRESULT ResetArrowColours();
-  void UpdateModePreview();
-  bool ShowPreview(bool show);
-  // E_FAIL without the preview container; E_INVALIDARG for sizes that are not finite or a
-  // zero facing direction.
-  HRESULT ShowFittingImage(bool show, bool redraw);
-
-  // ---- Route sketch synchronisation (RouteCmd/kyrCmdPipingSketch.cpp) ----
-  // Hands the route to the 3D assembly's sketch with what changed since the last time (host
-  // units), writes the new sketch items' references back into the route, hides the sketch,
-  // carries the changes into the built parts and clears the command undo stack. E_FAIL without
-  // an assembly or an active document; a failing assembly is answered and the last good
-  // snapshot kept for the next comparison.
-  HRESULT SyncWithHost();
-  // Fills the snapshot's six change lists from its before and after arrays (both sorted by id)
-  // and flags the after-entries (added, changed, lock bit); always true.
-  bool CompareRouteSnapshots();
-  // Every point position and segment geometry of the two lists through the matrix; false when
-  // both are empty.
-  bool TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
-                                  RouteSegmentEntryArray& segments);
-  // The lists in the sketch's units (RouteSketchScale) and sorted by id, as the snapshot keeps
-  // them.
-  void ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments);
-  // The missing tubes of the route's runs, each bound to what it ends at and recorded in the
-  // route's part links (RouteCmd/kyrCmdPipingTubes.cpp); false only when the pipeline's joint
-  // chains have no tube. A tube that cannot be bound or read back is erased again.
-  bool BuildTubes();
-  // The part link's tube along its run as the route now lies; false, the tube unchanged, when
-  // the key is unknown, the tube is gone or the run has no path.
-  bool BuildTubeRun(const KyrStringW& key);
-  // A new pipeline size into every fitting, connection part, joint and tube; the fittings that
-  // do not take it are listed and flagged (0x80000000). With checkOnly: whether all took it.
-  bool UpdateFittings(bool checkOnly);
-  // A new wall into the tubes and, for weld pipelines, fittings, bend sections and joints.
-  bool UpdateReferencePipes();
-
-  // The preview item's array (for writing), or null when the item is not made.
-  kyrGeomEntArray* PreviewArray(int item, bool forWriting = true);
-
-  // ---- Members ----
+// The routing command's state. kyrCmdPiping holds it as a private base, so that only the command's
+// own members (and, through RouteCmd/kyrCmdPipingInternal.h, the helpers in its own files) read or
+// write it; tests reach it through their seam, kyrCmdPipingTestAccess. The members keep the order
+// in which they are made and destroyed; each group names the part of the command it belongs to.
+struct kyrCmdPipingFields {
+  // ---- Graphics: the preview space, the preview and its items, the host ids kept for binding ----
   MObjPtr<IUnknown> m_pPreviewSpace;
   MObjPtr<IKyPreview> m_pPreview;
   PreviewEntityPtr m_previewItems[RPI_COUNT];
   kyrWorkID m_previewIds[kRoutePreviewIdCount];
+  // ---- The run: host, route, wizard, catalogue, stored entity and the sketch snapshot ----
   int m_nHostKind = 0;
   int m_nHostType = 0;
   KyRouteManager m_routeManager;
@@ -281,6 +185,8 @@ public:
   SketchAdapterPtr m_p3dAssembly;
   MObjPtr<IKyObject> m_pCommander;
   MObjPtr<IKyObject> m_pTubeService;
+  // ---- The loop: start data, loop flags, bend radius, the pending change, connections, start
+  // record, the built-parts switches, caption and the routing state ----
   // Start data of modes 2 and 3 and of the UCS modes: the picked plane (origin, normal) and
   // the picked object's bounding block.
   KyGePoint3d m_planeOrigin;
@@ -306,6 +212,7 @@ public:
   BYTE m_bBuiltPartsShown = 1;
   KyrStringW m_caption;
   RoutingState m_state;
+  // ---- Graphics: the fitting picture ----
   // The fitting picture: sizes s1 and s2, placement kind (1: left of the anchor), short
   // outline, anchor and facing direction; its array is made on first use.
   double m_dPictureSize1 = 0.0;
@@ -316,49 +223,7 @@ public:
   KyGeVector3d m_pictureDirection{1.0, 0.0, 0.0};
   PreviewEntityPtr m_pPictureItem;
 
-  // ---- Drawing steps (RouteCmd/kyrCmdPipingSteps.cpp) ----
-
-  // The command's undo stack: every edit made while the wizard is shown is one step that
-  // pairs the route manager's history with copies of the routing state. All of them do
-  // nothing and answer 0 or false while the wizard is hidden.
-  int GetUndoStepCount();
-  int GetUndoPosition();
-  bool BeginEditStep();
-  bool CommitEditStep();
-  bool CancelEditStep();
-  bool Undo();
-  bool Redo();
-  bool ClearUndoStack();
-  bool RefreshAfterUndo();
-
-  // The candidate next segment (the candidate line and bend arrays of the preview) for a
-  // cursor point, view direction and the object under the cursor. Values that are not
-  // finite give no candidate.
-  bool ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVector3d& view, const kyrWorkID& object);
-  bool BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d& corner);
-  void AlignNextDirection(bool dominant, const KyGePoint3d& target, KyGePoint3d& corner);
-  bool ComputeSegmentUcs(KyGePoint3d& end, KyGeVector3d& direction);
-  bool CheckMinimumSizes();
-
-  // The candidate segment (and bends) of the current step made again from the routing
-  // state, as many as the mode and the direction constraint want, then the mode's preview.
-  void UpdateStepDialog();
-  // The candidate turned into route points and segments.
-  bool CommitCandidateSegments();
-  bool RunEditStep();
-  // Typed UCS values (or a length and an angle in radians for polar input) committed at
-  // once; false, both candidate arrays as they were, when refused.
-  bool ApplyTypedCoordinates(double x, double y, double z, double length, double angle);
-  bool ApplyPickedUcsMarker();
-
-  // The UCS and the compass.
-  bool SetCurrentUcs(const KyGePoint3d& origin, const KyGeVector3d& x, const KyGeVector3d& y, const KyGeVector3d& z);
-  bool AlignUcsToSegment(bool redraw);
-  bool TakeUcsFromPoint(bool usePosition);
-  bool SetAxisFromLine();
-  bool StoreUcsAtPoint();
-  HRESULT SwitchCoordinateMode(bool toggle, bool redraw);
-
+  // ---- Steps ----
   // The undo stack, the open step and its flags, the display switches as they were before
   // an undo, redo or cancel.
   RoutingEditStep m_openStep;
@@ -377,33 +242,7 @@ public:
   // The host's input monitor of the running pick loop; it knows the object picked last.
   MObjPtr<IEntityMonitor> m_pMonitor;
 
-  // ---- Route shape edits (RouteCmd/kyrCmdPipingEdits.cpp) ----
-  // Each edit is one undo step; all do nothing and answer false while the wizard is hidden.
-
-  // Refused with a message when nothing would be left of the route. A listed point is erased
-  // only when all its segments are listed too.
-  bool EraseSubroute(const KyrIntArray& points, const KyrIntArray& segments);
-  bool LockSubroute(bool lock, const KyrIntArray& points, const KyrIntArray& segments);
-  bool PrepareBending(RouteBendRecord& record);
-  bool MakeBending(int pointId);
-  bool PrepareBendRemoval(RouteBendRemovalRecord& record);
-  bool RemoveBending(int arcId);
-  bool CombineCollinearSegments(int pointId);
-  // Answers true (with the wizard shown) whether or not the split was made.
-  bool SplitSegmentAt(int segmentId, const KyGePoint3d& point, bool branch);
-  // The 3D sketch picked last (the input monitor's picked object); answers true (with the wizard shown) whether or not
-  // it could be read; a bad sketch leaves the route as it was.
-  bool BuildFromSketch();
-
-  // ---- Input monitor (RouteCmd/kyrCmdPipingMonitor.cpp) ----
-  // Every cursor move of a pick: by routing mode, what lies under the cursor, whether a click
-  // there would be taken (accept), and the preview redrawn.
-  void OnMonitorInput(PickResult* pick, BYTE* accept) override;
-  void OnMonitorIdle() override {}
-  // 1645 and 1658 flip the show-all-UCSs and show-all-dimensions switches; always false.
-  bool OnMonitorCommand(int id);
-  bool OnMonitorCommand(int id, const WCHAR*) override { return OnMonitorCommand(id); }
-
+  // ---- Monitor ----
   // What the monitor found: the UCS glyph part under the cursor; the picked plane (flag); the
   // move target with its axes, whether the pick is valid and a route point (mode 7); the axis
   // line chosen in mode 8 (1 X, 2 Y, 3 Z); the hovered fitting marker's point, the hovered
@@ -420,31 +259,186 @@ public:
   int m_nHoveredFittingPoint = -1;
   KyrStringW m_popupText;
 
-  // ---- Values typed into the dimension popup (RouteCmd/kyrCmdPipingValues.cpp) ----
-  // Mode 28 only: the value tried on the selected segment or angle dimension and taken back at
-  // once; the dimension preview shows the moved points and reshaped segments when the value
-  // can be applied. The route and both undo histories are left as they were.
-  bool PreviewDimensionValue(double value);
-  // The value in the mode that asked for it: a length along the moved point's axis (8), the
-  // target plane's offset (10), a split position (13, 22) or a new length, radius or angle
-  // (28, SetSegmentValue). False in any other mode or when the value cannot be applied.
-  bool ApplyPopupValue(double value);
-  // Mode 28 as one step of the undo stack; a refused value leaves the route as it was and the
-  // popup where it was.
-  bool SetSegmentValue(double value);
-  // Modes 13 and 22: the split position measured from the segment's other end (the place
-  // kept); mode 28: the selected dimension on its other side, or the arc's dimension in its
-  // other form. False in other modes.
-  bool ChangeDimensionSide();
-  // The selected angle dimension (when keyed) or segment takes the value; false for neither.
-  bool ApplySelectedDimensionValue(double value);
-  // The point handed to the input monitor as if picked on the selected straight segment.
-  void PassBranchPoint(const KyGePoint3d& at);
+  // ---- Steps: values typed into the dimension popup ----
   // The value being applied (kNoPopupValue when none) and whether one is; the direction along
   // which mode 8 measures the typed length (the chosen axis, zero when none).
   double m_dPopupValue = kNoPopupValue;
   BYTE m_bPopupValueActive = 0;
   KyGeVector3d m_offsetDirection{0.0, 0.0, 0.0};
+
+  // ---- The loop: the running pick ----
+  PickResult m_pick;
+  PickOptions m_pickOptions;
+  HRESULT m_lastPick = 0; // the previous pick's answer
+  BYTE m_bObjectPick = 1; // the object-pick option as last registered
+  bool m_bPickConsumed = false;
+
+  // ---- Build: joints of tubes, flange joints and cutting-ins ----
+  // What the flange-joint editor is given, kept while it runs: point, direction, diameter,
+  // wall and the point's segment count.
+  KyGePoint3d m_flangePoint;
+  KyGeVector3d m_flangeDirection;
+  double m_dFlangeDiameter = 0.0;
+  double m_dFlangeWall = 0.0;
+  int m_nFlangeSegments = 0;
+  // The branch route the last cutting-in made.
+  kyrWorkID m_idBranchRoute;
+
+  // The runs of the route between fitting points, as the clean-up after a placement lists them.
+  TubeRunArray m_pointFittings;
+
+  // ---- Build: assembled welded bends ----
+  // The section template's database node, opened on first use.
+  MObjPtr<IKyDbNode> m_pBendSectionTemplate;
+
+  // ---- Build: what the last BuildAll could not build ----
+  // The points left without a fitting and the runs left without a tube (their point and segment
+  // ids, "first last first-segment last-segment").
+  KyrIntArray m_buildFailedPoints;
+  KyrArray<KyrStringW, const KyrStringW&> m_buildFailedRuns;
+
+  // ---- Build: editing the placed fittings ----
+  // The wizard's place-fittings page sets the selection: the chosen fitting's record (object,
+  // kind, point) and the chosen route point (-1 none).
+  PartRecord m_selectedFitting;
+  int m_nSelectedPoint = -1;
+  // The placements ChangeFittingPlacement has shown for the fitting it turned last.
+  struct ShownPlacement {
+    KyGePoint3d origin;
+    KyGeVector3d xAxis;
+    KyGeVector3d yAxis;
+  };
+  kyrWorkID m_idTurnedFitting;
+  std::vector<ShownPlacement> m_shownPlacements;
+
+  // ---- Build: part descriptions, tube types, touch records and the builder's own parts ----
+  PartInfoCache m_partInfos;
+  TubeTypeCache m_tubeTypes;
+  // What the routing loop is doing: its state (5: picking the route's start) and the stored
+  // reference pipe of the route from a tube (mode 2). The routing mode is m_state.m_nMode.
+  int m_nRoutingState = 0;
+  DbId m_referencePipeKey;
+  TouchRecord m_startTouch;
+  TouchRecord m_targetTouch;
+  // Made on first use and kept for the command's life.
+  PipePartPtr m_pTouchTester;
+  PipePartPtr m_pDiameterTemplate1; // pipeline type 1
+  PipePartPtr m_pDiameterTemplate3; // pipeline type 3
+
+  // ---- Sync: the changes the last comparison found ----
+  RouteChangeSet m_changes;
+};
+
+// The routing command, in six parts, each declared below with its own methods (its state is
+// kyrCmdPipingFields, grouped the same way): the run and the routing loop, the input monitor,
+// the drawing steps and route edits, the preview graphics, the building of the parts and the
+// synchronisation with the host's sketch and the built parts. The command is the input
+// monitor's sink of its own routing loop.
+class kyrCmdPiping : public IUniEntMonitorSink, private kyrCmdPipingFields {
+  // The helpers in the command's own files (RouteCmd/kyrCmdPipingInternal.h) and the tests'
+  // seam (tests/Support/kyrCmdPipingTestAccess.h) reach the state of a command.
+  friend struct kyrCmdPipingInternal;
+  friend struct kyrCmdPipingTestAccess;
+
+public:
+  DECLARE_KYRMEM_OPERATORS()
+
+  // Reads the host kind and type, sets the caption, makes or takes the preview text style,
+  // takes the active assembly as IKy3dAssembly and makes the commander and tube service.
+  kyrCmdPiping();
+  kyrCmdPiping(const kyrCmdPiping&) = delete;
+  kyrCmdPiping& operator=(const kyrCmdPiping&) = delete;
+  // Erases the preview items that the object manager keeps, then the members.
+  virtual ~kyrCmdPiping();
+
+  using ShownPlacement = kyrCmdPipingFields::ShownPlacement;
+
+  // ==== What the wizard's pages, the popup, the route services, the pipeline commander and the
+  // PDMS import may read and do (RouteCmd/kyrCmdPipingAccess.cpp) ====
+  // The command's own objects handed out to work with: the route manager (filled and read by
+  // the callers), the wizard, the preview, the 3D assembly, the catalogue and the caches of part
+  // descriptions and tube types. The command's own members stay its own.
+  KyRouteManager& RouteManager() { return m_routeManager; }
+  const KyRouteManager& RouteManager() const { return m_routeManager; }
+  RouteWizardCallbacks* Wizard() const { return m_pWizard.get(); }
+  IKyPreview* Preview() const { return m_pPreview; }
+  IKy3dAssembly* Assembly() const { return m_p3dAssembly; }
+  KyrArray<PipelineSettings>* Catalogue() const { return m_pCatalogue; }
+  IKyRouteEntity* RouteEntity() const { return m_pRouteEntity; }
+  PartInfoCache& PartInfos() { return m_partInfos; }
+  TubeTypeCache& TubeTypes() { return m_tubeTypes; }
+  // What the command holds, to read.
+  const RoutingState& Routing() const { return m_state; }
+  const kyrWorkID& PreviewId(int index) const { return m_previewIds[index]; }
+  const RouteStartRecord& StartRecord() const { return m_startRecord; }
+  const TubeReference& StartConnection() const { return m_startConnection; }
+  const KyrStringW& Caption() const { return m_caption; }
+  double BendRadius() const { return m_dBendRadius; }
+  bool FittingsSuppressed() const { return m_bFittingsSuppressed != 0; }
+  bool BuiltPartsShown() const { return m_bBuiltPartsShown != 0; }
+  const PartRecord& SelectedFitting() const { return m_selectedFitting; }
+  int SelectedPoint() const { return m_nSelectedPoint; }
+  // Whether the last BuildAll left points without a fitting or runs without a tube.
+  bool BuildLeftParts() const { return m_buildFailedPoints.GetSize() > 0 || m_buildFailedRuns.GetSize() > 0; }
+
+  // The route services store the route in a new route entity; null when the host makes none.
+  IKyRouteEntity* MakeRouteEntity();
+  // The pipeline commander keeps the route as it now lies (sketch units) as the state the next
+  // synchronisation compares with.
+  void KeepSketchBaseline();
+  // A route made without the wizard (the PDMS import) starts in the given UCS, outside the
+  // undo stack.
+  void StartInUcs(const KyGePoint3d& origin, const KyGeVector3d& x, const KyGeVector3d& y, const KyGeVector3d& z);
+
+  // The wizard's pages set the routing mode and the input the routing page offers. A mode set
+  // by a page is taken as it is; the routing page keeps the previous one unless told not to.
+  void SetPageMode(int mode);
+  void SwitchMode(int mode, bool keepPrevious);
+  void SetBasePlane(int plane);
+  void SetInputFrame(int basePlane, int axisChoice);
+  // The axis constraint; a single axis also becomes the current direction.
+  void ChooseAxes(int axisChoice);
+  void SetInputKind(bool orthogonal, bool polar);
+  void SetBending(bool on);
+  void SetBendRadius(double radius) { m_dBendRadius = radius; }
+  void SetShowAllUcs(bool on);
+  void SetShowAllDimensions(bool on);
+  void EnableCompass(bool on);
+  // The compass switched on, centred on the UCS origin with its X axis and, when the UCS's X
+  // and Y are not parallel, their normal.
+  void CentreCompassOnUcs();
+  // A direction typed on the routing page completes the running pick.
+  void TakeTypedDirection() { m_bValueTyped = 1; }
+  void NotePageChanged() { m_bPageChanged = 1; }
+  void SetFittingsSuppressed(bool suppressed) { m_bFittingsSuppressed = suppressed ? 1 : 0; }
+  // The settings page's choices of the reference tube's size and of the route's caption.
+  void SetReferenceDiameter(double diameter) { m_startConnection.m_dDiameter = diameter; }
+  void SetReferencePassage(double passage) { m_startConnection.m_dPassage = passage; }
+  void SetCaption(const KyrStringW& caption) { m_caption = caption; }
+
+  // ==== The run and the routing loop: one run of the command, its loop of picks and the
+  // pipeline settings the wizard applies (RouteCmd/kyrCmdPiping.cpp, kyrCmdPipingLoop.cpp,
+  // kyrCmdPipingSettings.cpp) ====
+
+  // ---- The run ----
+  // One run with a copy of the start record (a default one of mode 1 when null).
+  int Execute(const RouteStartRecord* start);
+  // Points the catalogue holder at the catalogue array and fills it.
+  HRESULT LoadJointCatalogue();
+  // The five streams (any may be null or empty) into the route manager. An empty stream is
+  // nothing stored; a non-empty one that fails to read is answered (and the route is left
+  // as far as it was read).
+  HRESULT LoadRoute(IKyrStream* header, IKyrStream* geometry, IKyrStream* settings, IKyrStream* fittings,
+                    IKyrStream* extra);
+  // The catalogue's settings of the route's pipeline type over the route's, keeping the
+  // chosen entries; false for pipeline type 0.
+  bool MergePipelineSettings();
+  // Selects the start parameters' tube in the route's tube category; false when none.
+  bool SelectStartTube();
+  // The interactive loop (modes 1 and 3) and the route from a tube (mode 2); see the file
+  // comment.
+  int RunRouting();
+  int RouteFromTube();
 
   // ---- The routing loop (RouteCmd/kyrCmdPipingLoop.cpp) ----
   // A new input monitor with the command as its sink; E_POINTER when the host makes none.
@@ -463,6 +457,7 @@ public:
   // The wizard's ends of a pick: a new mode or value (interrupt), OK or Cancel (finish).
   void InterruptPick();
   void RequestStop();
+
   // ---- The pipeline settings applied (RouteCmd/kyrCmdPipingSettings.cpp) ----
   // The wizard's OK (and the leaving of a page): the pipeline type and sizes, the route's
   // synchronisation, the tube change and the point flags, each only after the one before
@@ -508,25 +503,152 @@ public:
   // for a text that holds no finite number (or anything after it).
   static bool ReadBranchDistance(const WCHAR* text, double& distance);
 
-  PickResult m_pick;
-  PickOptions m_pickOptions;
-  HRESULT m_lastPick = 0; // the previous pick's answer
-  BYTE m_bObjectPick = 1; // the object-pick option as last registered
-  bool m_bPickConsumed = false;
+  // ==== The input monitor: what lies under the cursor while a pick runs ====
 
-  // ---- Route script functions, events sink and notification reactor ----
-  // Applies a pending pipe change to its stored route (RouteCmd/kyrCmdPipingDiameter.cpp):
-  // with KYRPIPE_CHANGED_SIZE the three sizes go into the pipeline settings and the fittings,
-  // and the header and settings streams are written back (0); fittings that cannot follow
-  // get the old sizes back and the streams stay (1; E_FAIL with a log line when that fails
-  // too). Otherwise, with KYRPIPE_MOVED_FIRST, the fittings are repositioned (0). E_NOTIMPL
-  // for a host kind other than 1, E_POINTER for null, E_FAIL for an id that names no route
-  // entity, or the failure of the load (nothing changed) or of a stream writer.
-  int ApplyNewDiameter(const PendingPipeChange* change);
-  // Lists the section parts of every assembled bend with two or more sections among the
-  // route's part records (kind 38, by their ids in the active assembly); a section the assembly
-  // does not know is traced and passed over. False when the last assembly answer failed.
-  bool RecordPlacedParts();
+  // ---- Input monitor (RouteCmd/kyrCmdPipingMonitor.cpp) ----
+  // Every cursor move of a pick: by routing mode, what lies under the cursor, whether a click
+  // there would be taken (accept), and the preview redrawn.
+  void OnMonitorInput(PickResult* pick, BYTE* accept) override;
+  void OnMonitorIdle() override {}
+  // 1645 and 1658 flip the show-all-UCSs and show-all-dimensions switches; always false.
+  bool OnMonitorCommand(int id);
+  bool OnMonitorCommand(int id, const WCHAR*) override { return OnMonitorCommand(id); }
+
+  // ==== The drawing steps: the candidate segment, the undo stack, the route's shape edits and
+  // the values typed into the dimension popup (RouteCmd/kyrCmdPipingSteps.cpp,
+  // kyrCmdPipingEdits.cpp, kyrCmdPipingValues.cpp) ====
+
+  // The command's undo stack: every edit made while the wizard is shown is one step that
+  // pairs the route manager's history with copies of the routing state. All of them do
+  // nothing and answer 0 or false while the wizard is hidden.
+  int GetUndoStepCount();
+  int GetUndoPosition();
+  bool BeginEditStep();
+  bool CommitEditStep();
+  bool CancelEditStep();
+  bool Undo();
+  bool Redo();
+  bool ClearUndoStack();
+
+  // The candidate next segment (the candidate line and bend arrays of the preview) for a
+  // cursor point, view direction and the object under the cursor. Values that are not
+  // finite give no candidate.
+  bool ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVector3d& view, const kyrWorkID& object);
+
+  // The candidate segment (and bends) of the current step made again from the routing
+  // state, as many as the mode and the direction constraint want, then the mode's preview.
+  void UpdateStepDialog();
+  bool RunEditStep();
+  // Typed UCS values (or a length and an angle in radians for polar input) committed at
+  // once; false, both candidate arrays as they were, when refused.
+  bool ApplyTypedCoordinates(double x, double y, double z, double length, double angle);
+  bool ApplyPickedUcsMarker();
+
+  // The UCS and the compass.
+  bool SetCurrentUcs(const KyGePoint3d& origin, const KyGeVector3d& x, const KyGeVector3d& y, const KyGeVector3d& z);
+  bool AlignUcsToSegment(bool redraw);
+  bool TakeUcsFromPoint(bool usePosition);
+  bool SetAxisFromLine();
+  bool StoreUcsAtPoint();
+  HRESULT SwitchCoordinateMode(bool toggle, bool redraw);
+
+  // ---- Route shape edits (RouteCmd/kyrCmdPipingEdits.cpp) ----
+  // Each edit is one undo step; all do nothing and answer false while the wizard is hidden.
+
+  // Refused with a message when nothing would be left of the route. A listed point is erased
+  // only when all its segments are listed too.
+  bool EraseSubroute(const KyrIntArray& points, const KyrIntArray& segments);
+  bool LockSubroute(bool lock, const KyrIntArray& points, const KyrIntArray& segments);
+  bool PrepareBending(RouteBendRecord& record);
+  bool MakeBending(int pointId);
+  bool PrepareBendRemoval(RouteBendRemovalRecord& record);
+  bool RemoveBending(int arcId);
+  bool CombineCollinearSegments(int pointId);
+  // Answers true (with the wizard shown) whether or not the split was made.
+  bool SplitSegmentAt(int segmentId, const KyGePoint3d& point, bool branch);
+  // The 3D sketch picked last (the input monitor's picked object); answers true (with the wizard shown) whether or not
+  // it could be read; a bad sketch leaves the route as it was.
+  bool BuildFromSketch();
+
+  // ---- Values typed into the dimension popup (RouteCmd/kyrCmdPipingValues.cpp) ----
+  // Mode 28 only: the value tried on the selected segment or angle dimension and taken back at
+  // once; the dimension preview shows the moved points and reshaped segments when the value
+  // can be applied. The route and both undo histories are left as they were.
+  bool PreviewDimensionValue(double value);
+  // The value in the mode that asked for it: a length along the moved point's axis (8), the
+  // target plane's offset (10), a split position (13, 22) or a new length, radius or angle
+  // (28, SetSegmentValue). False in any other mode or when the value cannot be applied.
+  bool ApplyPopupValue(double value);
+  // Modes 13 and 22: the split position measured from the segment's other end (the place
+  // kept); mode 28: the selected dimension on its other side, or the arc's dimension in its
+  // other form. False in other modes.
+  bool ChangeDimensionSide();
+
+private:
+  // Steps of the operations above, for the command's own members.
+  bool RefreshAfterUndo();
+  bool BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d& corner);
+  void AlignNextDirection(bool dominant, const KyGePoint3d& target, KyGePoint3d& corner);
+  bool ComputeSegmentUcs(KyGePoint3d& end, KyGeVector3d& direction);
+  bool CheckMinimumSizes();
+  // The candidate turned into route points and segments.
+  bool CommitCandidateSegments();
+  // Mode 28 as one step of the undo stack; a refused value leaves the route as it was and the
+  // popup where it was.
+  bool SetSegmentValue(double value);
+  // The selected angle dimension (when keyed) or segment takes the value; false for neither.
+  bool ApplySelectedDimensionValue(double value);
+  // The point handed to the input monitor as if picked on the selected straight segment.
+  void PassBranchPoint(const KyGePoint3d& at);
+
+public:
+  // ==== The preview graphics (RouteCmd/RouteCmdGraphics.cpp) ====
+
+  // ---- Preview graphics ----
+  HRESULT InitGraphics();
+  HRESULT ClearGraphics();
+  HRESULT ShowMarkerPreview();
+  HRESULT ShowAllPreview(bool visible);
+  HRESULT ShowCurrentSegment(bool visible, bool redraw);
+  HRESULT ShowPickPreview(bool visible, bool redraw);
+  HRESULT ShowAxesPreview(bool visible, bool redraw);
+  HRESULT ShowPlanePreview(bool visible, bool redraw);
+  HRESULT ShowBranchPreview(bool visible, bool redraw);
+  HRESULT ShowDimensionPreview(bool visible, bool redraw);
+  // Draws the compass from its record as it stands (DrawCompass first fills it from the
+  // display settings).
+  HRESULT RebuildCompass(bool redraw);
+  HRESULT DrawUcsGlyph(bool redraw);
+  HRESULT DrawPlaneGrid(double offset, bool redraw);
+  // The wizard's names of the same operations.
+  HRESULT ShowCompass(bool redraw) { return DrawCompass(redraw); }
+  HRESULT ShowUcsPreview(bool redraw) { return DrawUcsGlyph(redraw); }
+
+  // ---- Preview colours, mode preview and the fitting picture ----
+  HRESULT ApplyPreviewColours();
+  HRESULT ResetArrowColours();
+  void UpdateModePreview();
+  bool ShowPreview(bool show);
+  // E_FAIL without the preview container; E_INVALIDARG for sizes that are not finite or a
+  // zero facing direction.
+  HRESULT ShowFittingImage(bool show, bool redraw);
+
+  // The preview item's array (for writing), or null when the item is not made.
+  kyrGeomEntArray* PreviewArray(int item, bool forWriting = true);
+
+private:
+  // Steps of the operations above, for the command's own members.
+  HRESULT BindRouteObjects();
+  HRESULT ShowPointPreview(bool visible, bool redraw);
+  HRESULT ShowTargetPlanePreview(bool visible, bool redraw);
+  HRESULT ShowDirectionPreview(bool visible, bool redraw);
+  // E_INVALIDARG, nothing drawn, for a diameter that is not finite or not above 0.
+  HRESULT DrawCompass(bool redraw);
+
+public:
+  // ==== The build: the catalogue's parts, the fittings, joints, bends, connection parts and
+  // tubes placed along the route, and their edits ====
+
   // ---- Fitting parameters and the pipeline size match (RouteCmd/kyrCmdPipingBuilder.cpp) ----
 
   // Writes the pipeline's options (mode 1) or the port sizes (mode 2) into a placed
@@ -660,19 +782,6 @@ public:
   // the host has none.
   struct IKyConnectionService* connectionService();
 
-  // What the flange-joint editor is given, kept while it runs: point, direction, diameter,
-  // wall and the point's segment count.
-  KyGePoint3d m_flangePoint;
-  KyGeVector3d m_flangeDirection;
-  double m_dFlangeDiameter = 0.0;
-  double m_dFlangeWall = 0.0;
-  int m_nFlangeSegments = 0;
-  // The branch route the last cutting-in made.
-  kyrWorkID m_idBranchRoute;
-
-  // The runs of the route between fitting points, as the clean-up after a placement lists them.
-  TubeRunArray m_pointFittings;
-
   // ---- Connection parts and route-end links (RouteCmd/kyrCmdPipingConnect.cpp) ----
   // A connection part is copied from the first chosen catalogue entry of its kind to the port,
   // sized, committed and bound to the part before it; it is listed at the port only once all
@@ -702,6 +811,7 @@ public:
   // the first chosen joint entry whose parameters read. False, the split points given virtual
   // fittings, when there is no such entry.
   bool PlaceTubeJoints();
+
   // ---- Assembled welded bends (RouteCmd/kyrCmdPipingBend.cpp) ----
   // The bend at a point of exactly two segments: its sections (from the bend dialog's record
   // work) made from the section template at their places, gathered into a sub-assembly when
@@ -714,8 +824,6 @@ public:
   // Replaces the placed bend of the stored record by one of the changed record's kind and
   // section count; the stored record takes the new sections and ids and is stored again.
   bool RebuildAssembledBend(AssembledBendRecord* stored, const AssembledBendRecord* changed);
-  // The section template's database node, opened on first use.
-  MObjPtr<IKyDbNode> m_pBendSectionTemplate;
 
   // ---- Building the whole route (RouteCmd/kyrCmdPipingBuild.cpp) ----
   // The connections of the route ends, joints of tubes, point fittings, connection parts and
@@ -730,16 +838,8 @@ public:
   // a joint point (flag 0x20000) and counts the splits; true when nothing had to change. A run
   // that cannot be split sets 0x4000000 and is listed. Without the flag true at once.
   bool CheckRouteBeforeBuild(int* splitCount);
-  // What the last BuildAll could not build: the points left without a fitting and the runs
-  // left without a tube (their point and segment ids, "first last first-segment last-segment").
-  KyrIntArray m_buildFailedPoints;
-  KyrArray<KyrStringW, const KyrStringW&> m_buildFailedRuns;
 
   // ---- Editing the placed fittings (RouteCmd/kyrCmdPipingFittingEdits.cpp) ----
-  // The wizard's place-fittings page sets the selection: the chosen fitting's record (object,
-  // kind, point) and the chosen route point (-1 none).
-  PartRecord m_selectedFitting;
-  int m_nSelectedPoint = -1;
   // Erases the selected fitting with what hangs at its ends (or, with none selected, the tubes
   // through the selected point); false when nothing is selected or the part is read-only.
   bool EraseSelectedPointFitting(bool redraw);
@@ -756,30 +856,38 @@ public:
   // Edits the selected fitting: assembled bend and joint of tubes through their dialogs, flange
   // joint through the host's editor, a cutting-in again; true when the edit was applied.
   bool EditPointFittingParameters();
+
+  // ---- Tubes (RouteCmd/kyrCmdPipingTubes.cpp) ----
+  // The missing tubes of the route's runs, each bound to what it ends at and recorded in the
+  // route's part links (RouteCmd/kyrCmdPipingTubes.cpp); false only when the pipeline's joint
+  // chains have no tube. A tube that cannot be bound or read back is erased again.
+  bool BuildTubes();
+  // The part link's tube along its run as the route now lies; false, the tube unchanged, when
+  // the key is unknown, the tube is gone or the run has no path.
+  bool BuildTubeRun(const KyrStringW& key);
+
+private:
+  // Steps of the operations above, for the command's own members.
   // The host's part edit of the catalogue fitting at the point, then the part back onto the
   // route with its ports and tubes; an edit that cannot go back is listed as misplaced.
   bool EditCatalogueFitting(int pointId, const KyGePoint3d& at);
-  // The placements ChangeFittingPlacement has shown for the fitting it turned last.
-  struct ShownPlacement {
-    KyGePoint3d origin;
-    KyGeVector3d xAxis;
-    KyGeVector3d yAxis;
-  };
-  kyrWorkID m_idTurnedFitting;
-  std::vector<ShownPlacement> m_shownPlacements;
 
-  PartInfoCache m_partInfos;
-  TubeTypeCache m_tubeTypes;
-  // What the routing loop is doing: its state (5: picking the route's start) and the stored
-  // reference pipe of the route from a tube (mode 2). The routing mode is m_state.m_nMode.
-  int m_nRoutingState = 0;
-  DbId m_referencePipeKey;
-  TouchRecord m_startTouch;
-  TouchRecord m_targetTouch;
-  // Made on first use and kept for the command's life.
-  PipePartPtr m_pTouchTester;
-  PipePartPtr m_pDiameterTemplate1; // pipeline type 1
-  PipePartPtr m_pDiameterTemplate3; // pipeline type 3
+public:
+  // ==== The synchronisation: the route handed to the host's sketch, and the built parts kept in
+  // step with route edits and size changes ====
+
+  // ---- Route sketch synchronisation (RouteCmd/kyrCmdPipingSketch.cpp) ----
+  // Hands the route to the 3D assembly's sketch with what changed since the last time (host
+  // units), writes the new sketch items' references back into the route, hides the sketch,
+  // carries the changes into the built parts and clears the command undo stack. E_FAIL without
+  // an assembly or an active document; a failing assembly is answered and the last good
+  // snapshot kept for the next comparison.
+  HRESULT SyncWithHost();
+  // A new pipeline size into every fitting, connection part, joint and tube; the fittings that
+  // do not take it are listed and flagged (0x80000000). With checkOnly: whether all took it.
+  bool UpdateFittings(bool checkOnly);
+  // A new wall into the tubes and, for weld pipelines, fittings, bend sections and joints.
+  bool UpdateReferencePipes();
 
   // ---- Keeping the built parts in step with route edits and size changes
   // (RouteCmd/kyrCmdPipingSync.cpp, kyrCmdPipingSizes.cpp, kyrCmdPipingWarnings.cpp) ----
@@ -792,16 +900,43 @@ public:
   // re-placed or replaced (reported under one group message per kind), fittings that cannot
   // follow detached and listed as misplaced, tubes of changed segments re-pathed. Always true.
   bool UpdateBuiltParts();
-  // Releases the assembly constraints of every element and part link. Always true.
-  bool UpdateElementObjects();
   // Moves every placed fitting back onto the route; false when any could not be moved.
   bool RepositionAllFittings();
-  // Moves the element's part onto its point's segments and takes its ports again.
-  bool RepositionElement(RouteElement& element);
   // Shows the header's warning bits (with their listed objects) in the host's message list.
   void ReportWarnings();
+
+  // ---- Route script functions, events sink and notification reactor ----
+  // Applies a pending pipe change to its stored route (RouteCmd/kyrCmdPipingDiameter.cpp):
+  // with KYRPIPE_CHANGED_SIZE the three sizes go into the pipeline settings and the fittings,
+  // and the header and settings streams are written back (0); fittings that cannot follow
+  // get the old sizes back and the streams stay (1; E_FAIL with a log line when that fails
+  // too). Otherwise, with KYRPIPE_MOVED_FIRST, the fittings are repositioned (0). E_NOTIMPL
+  // for a host kind other than 1, E_POINTER for null, E_FAIL for an id that names no route
+  // entity, or the failure of the load (nothing changed) or of a stream writer.
+  int ApplyNewDiameter(const PendingPipeChange* change);
+  // Lists the section parts of every assembled bend with two or more sections among the
+  // route's part records (kind 38, by their ids in the active assembly); a section the assembly
+  // does not know is traced and passed over. False when the last assembly answer failed.
+  bool RecordPlacedParts();
+
+private:
+  // Steps of the operations above, for the command's own members.
+  // Fills the snapshot's six change lists from its before and after arrays (both sorted by id)
+  // and flags the after-entries (added, changed, lock bit); always true.
+  bool CompareRouteSnapshots();
+  // Every point position and segment geometry of the two lists through the matrix; false when
+  // both are empty.
+  bool TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
+                                  RouteSegmentEntryArray& segments);
+  // The lists in the sketch's units (RouteSketchScale) and sorted by id, as the snapshot keeps
+  // them.
+  void ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments);
+  // Releases the assembly constraints of every element and part link. Always true.
+  bool UpdateElementObjects();
+  // Moves the element's part onto its point's segments and takes its ports again.
+  bool RepositionElement(RouteElement& element);
+  // One warning bit of ReportWarnings.
   void ReportWarning(DWORD bit);
-  RouteChangeSet m_changes;
 };
 
 // The sketch snapshot's lists in the order of their ids.

@@ -17,10 +17,10 @@ public:
     // Only a route that was written back exists: a cancelled or failed run erased its entity.
     if (result != S_OK)
       return FAILED(result) ? static_cast<HRESULT>(result) : E_FAIL;
-    if (kyrIsNullWorkID(command.m_startRecord.m_idNewRoute))
+    if (kyrIsNullWorkID(command.StartRecord().m_idNewRoute))
       return E_FAIL;
-    start.m_idNewRoute = command.m_startRecord.m_idNewRoute;
-    start.m_idBuiltPart = command.m_startRecord.m_idBuiltPart;
+    start.m_idNewRoute = command.StartRecord().m_idNewRoute;
+    start.m_idBuiltPart = command.StartRecord().m_idBuiltPart;
     return S_OK;
   }
   void ApplySettingsPage(kyrCmdPiping& owner) override { owner.ApplySettingsPage(); }

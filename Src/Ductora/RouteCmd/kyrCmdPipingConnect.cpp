@@ -7,6 +7,7 @@
 #include "RouteCmd/RouteUtils.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/kyrCmdPipingInternal.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <3dRoute.h>
@@ -95,13 +96,14 @@ static bool PlaceChain(kyrCmdPiping& command, RouteElementPort& port, int next, 
 // once it is copied, sized, committed and bound; erased again on any failure.
 static bool PlaceConnectionPart(kyrCmdPiping& command, int kind, RouteElementPort& port, const kyrWorkID& previous,
                                 kyrWorkID& placed) {
-  const PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
+  kyrCmdPipingFields& fields = PipingState(command);
+  const PipelineSettings& settings = fields.m_routeManager.GetPipelineSettings();
   KyrArray<DbId, const DbId&> ids;
   DbId key;
   if (FindCategoryEntries(settings, kind, 1, ids) && ids.GetSize() > 0)
     key = ids[0];
   PartInfo info;
-  if (!command.m_partInfos.GetAt(command.m_partInfos.IndexOf(key), info) || !info.m_pPart) {
+  if (!fields.m_partInfos.GetAt(fields.m_partInfos.IndexOf(key), info) || !info.m_pPart) {
     TraceBreak(__LINE__);
     return false;
   }
@@ -137,7 +139,7 @@ static bool PlaceConnectionPart(kyrCmdPiping& command, int kind, RouteElementPor
       gpKyObjManager->eraseObjectById(id);
     return false;
   }
-  command.m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
+  fields.m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
   WarningEntry entry;
   entry.m_idObject = id;
   entry.m_nValue = kind;
@@ -147,7 +149,7 @@ static bool PlaceConnectionPart(kyrCmdPiping& command, int kind, RouteElementPor
 }
 
 static bool PlaceChain(kyrCmdPiping& command, RouteElementPort& port, int next, kyrWorkID previous, bool beforeTubes) {
-  const PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
+  const PipelineSettings& settings = PipingState(command).m_routeManager.GetPipelineSettings();
   const bool conic = beforeTubes && settings.m_nPipelineType == kConicPipeline;
   // A chain never takes a kind twice: stored chains that loop end there.
   std::vector<int> seen;

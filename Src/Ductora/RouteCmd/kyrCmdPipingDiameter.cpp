@@ -36,7 +36,7 @@ void SetSizes(PipelineSettings& settings, const Sizes& sizes) {
 // size change that must be all or nothing, a flagged route is a failed update.
 static bool FittingsFollow(kyrCmdPiping& command) {
   return command.UpdateFittings(false) &&
-         !(command.m_routeManager.GetHeader().m_dwFlags & static_cast<DWORD>(KYRROUTE_WARN_DIAMETER));
+         !(command.RouteManager().GetHeader().m_dwFlags & static_cast<DWORD>(KYRROUTE_WARN_DIAMETER));
 }
 
 int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {

@@ -18,7 +18,7 @@ constexpr double kTol = 1e-4;
 constexpr double kPi = 3.14159265358979323846;
 const char kSource[] = "Src/Ductora/RouteCmd";
 
-bool WizardShown(kyrCmdPiping& command) { return command.m_pWizard && command.m_pWizard->IsWizardVisible(); }
+bool WizardShown(kyrCmdPiping& command) { return command.Wizard() && command.Wizard()->IsWizardVisible(); }
 
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 

@@ -148,7 +148,7 @@ bool ReadStraightPoint(const KyRouteManager& manager, int pointId, int minSegmen
   return std::fabs(sp.u0.angleTo(sp.u1) - kPi) <= kTolerance;
 }
 
-HWND WizardWindow(kyrCmdPiping& command) { return command.m_pWizard ? command.m_pWizard->GetWizardWindow() : nullptr; }
+HWND WizardWindow(kyrCmdPiping& command) { return command.Wizard() ? command.Wizard()->GetWizardWindow() : nullptr; }
 
 // The wizard window is disabled while a host tool runs over it.
 class WizardDisabled {

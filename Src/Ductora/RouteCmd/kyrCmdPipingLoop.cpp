@@ -1,6 +1,7 @@
 // The routing loop: the host input started with the command as its sink, the start of a new
 // route, one pick after another as the routing mode says, and the one-shot route from a tube.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/kyrCmdPipingInternal.h"
 
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
@@ -49,7 +50,8 @@ IKyDocument* ActiveDocument() {
 
 // Step 1 of the loop and of the route from a tube: the assembly, the document and its kind.
 HRESULT CheckRoutingDocument(kyrCmdPiping& command) {
-  if (!command.m_p3dAssembly) {
+  kyrCmdPipingFields& fields = PipingState(command);
+  if (!fields.m_p3dAssembly) {
     TraceLoopError(__LINE__);
     return E_FAIL;
   }
@@ -64,7 +66,7 @@ HRESULT CheckRoutingDocument(kyrCmdPiping& command) {
     ReportError(E_NOTIMPL, u"RETERRIF zozor, expr: type3d != kKyDoc3dType_Auto && type3d != kKyDoc3dType_Asm ", kSource,
                 __LINE__);
     hr = E_NOTIMPL;
-  } else if (command.m_nHostType == 8192 && !command.m_p3dAssembly->isRoutingDocument(document)) {
+  } else if (fields.m_nHostType == 8192 && !fields.m_p3dAssembly->isRoutingDocument(document)) {
     hr = E_NOTIMPL;
   }
   document->Release();
@@ -268,47 +270,51 @@ namespace {
 
 // One pick of the loop: the answer, and whether the UCS glyph took it.
 HRESULT Pick(kyrCmdPiping& c, const WCHAR* prompt, DWORD filter, int last = 1) {
-  c.m_bPickConsumed = false;
-  c.m_lastPick = c.m_pMonitor->getInput(prompt, filter, &c.m_pick, last, nullptr);
-  if (c.m_lastPick == 0) {
-    c.m_idPicked = c.m_pMonitor->getPickedObject();
-    if (!kyrIsNullWorkID(c.m_idPicked)) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  fields.m_bPickConsumed = false;
+  fields.m_lastPick = fields.m_pMonitor->getInput(prompt, filter, &fields.m_pick, last, nullptr);
+  if (fields.m_lastPick == 0) {
+    fields.m_idPicked = fields.m_pMonitor->getPickedObject();
+    if (!kyrIsNullWorkID(fields.m_idPicked)) {
       for (int item = RPI_UCS_ARROW_X; item <= RPI_UCS_SQUARE_YZ; ++item)
-        if (c.m_previewItems[item] && c.m_previewItems[item]->getWorkId() == c.m_idPicked)
-          c.m_bPickConsumed = true;
-      if (c.m_bPickConsumed)
+        if (fields.m_previewItems[item] && fields.m_previewItems[item]->getWorkId() == fields.m_idPicked)
+          fields.m_bPickConsumed = true;
+      if (fields.m_bPickConsumed)
         c.ApplyPickedUcsMarker();
     }
   }
-  return c.m_lastPick;
+  return fields.m_lastPick;
 }
 
 HRESULT Pick(kyrCmdPiping& c, UINT prompt, DWORD filter, int last = 1) { return Pick(c, Text(prompt), filter, last); }
 
 // Back to the mode before this one, or the current mode again when the wizard switched.
 void Back(kyrCmdPiping& c, int mode) {
-  c.SetRoutingMode(c.m_state.m_nMode == mode ? c.m_state.m_nPreviousMode : c.m_state.m_nMode);
+  kyrCmdPipingFields& fields = PipingState(c);
+  c.SetRoutingMode(fields.m_state.m_nMode == mode ? fields.m_state.m_nPreviousMode : fields.m_state.m_nMode);
 }
 
 // A cancelled selection of modes 16 to 18 and 23 goes back to a mode that can still run.
 void AdjustPreviousMode(kyrCmdPiping& c) {
-  if (c.m_state.m_nPreviousMode == 8 && c.m_state.m_nSnappedPoint < 0)
-    c.m_state.m_nPreviousMode = 6;
-  if (c.m_state.m_nCurrentPoint < 0)
-    c.m_state.m_nPreviousMode = 15;
+  kyrCmdPipingFields& fields = PipingState(c);
+  if (fields.m_state.m_nPreviousMode == 8 && fields.m_state.m_nSnappedPoint < 0)
+    fields.m_state.m_nPreviousMode = 6;
+  if (fields.m_state.m_nCurrentPoint < 0)
+    fields.m_state.m_nPreviousMode = 15;
 }
 
-bool Stopped(kyrCmdPiping& c) { return c.m_bInterrupt || c.m_bPickConsumed; }
+bool Stopped(kyrCmdPiping& c) { return PipingState(c).m_bInterrupt || PipingState(c).m_bPickConsumed; }
 
 void SubrouteStep(kyrCmdPiping& c, int mode) {
+  kyrCmdPipingFields& fields = PipingState(c);
   const int kind = mode - 15; // 1 erase, 2 lock, 3 unlock
   KyrHashsetEx<kyrWorkID> visible;
-  c.m_routeManager.CollectVisibleObjects(kind, visible);
+  fields.m_routeManager.CollectVisibleObjects(kind, visible);
   kyrWorkIDArray choices, chosen;
   visible.ForEachAhead([&](const kyrWorkID& id, const KyrSetValue&) { choices.Add(id); });
   const HRESULT hr =
       gpKyObjManager ? gpKyObjManager->selectObject(Text(IDS_ROUTE_SELECT_SUBROUTE), choices, chosen) : E_FAIL;
-  if (c.m_bInterrupt)
+  if (fields.m_bInterrupt)
     return;
   if (hr != S_OK) {
     AdjustPreviousMode(c);
@@ -318,7 +324,7 @@ void SubrouteStep(kyrCmdPiping& c, int mode) {
   KyrIntArray points, segments;
   for (int i = 0; i < chosen.GetSize(); ++i) {
     RouteGraphicsRef ref;
-    if (!c.m_routeManager.FindObjectByGraphics(chosen[i], ref))
+    if (!fields.m_routeManager.FindObjectByGraphics(chosen[i], ref))
       continue;
     if (ref.m_nKind == KYRGEOM_POINT)
       points.Add(ref.m_nObject);
@@ -329,8 +335,8 @@ void SubrouteStep(kyrCmdPiping& c, int mode) {
     c.EraseSubroute(points, segments);
   else
     c.LockSubroute(mode == 17, points, segments);
-  if (c.m_pPreview)
-    c.m_pPreview->update(0, 1);
+  if (fields.m_pPreview)
+    fields.m_pPreview->update(0, 1);
 }
 
 bool ReadBranchDistanceOf(kyrCmdPiping& c, bool fromStart, double& distance) {
@@ -338,7 +344,8 @@ bool ReadBranchDistanceOf(kyrCmdPiping& c, bool fromStart, double& distance) {
 }
 
 void BranchStep(kyrCmdPiping& c, int mode) {
-  RoutingState& s = c.m_state;
+  kyrCmdPipingFields& fields = PipingState(c);
+  RoutingState& s = fields.m_state;
   c.ShowMarkerPreview();
   c.ResetArrowColours();
   s.m_nPreviousPickedSegment = s.m_nPickedSegment;
@@ -346,17 +353,17 @@ void BranchStep(kyrCmdPiping& c, int mode) {
   s.m_branchSegment.setNull();
   s.m_dBranchDistance = 0.0;
   HRESULT r = Pick(c, IDS_ROUTE_SELECT_STRAIGHT, 0x101);
-  if (c.m_bValueTyped) {
-    c.m_bValueTyped = 0;
-    c.m_bInterrupt = 0;
+  if (fields.m_bValueTyped) {
+    fields.m_bValueTyped = 0;
+    fields.m_bInterrupt = 0;
     r = 0;
   }
-  if (c.m_bInterrupt) {
-    if (c.m_pWizard)
-      c.m_pWizard->ShowForDimension(false);
+  if (fields.m_bInterrupt) {
+    if (fields.m_pWizard)
+      fields.m_pWizard->ShowForDimension(false);
     return;
   }
-  if (c.m_bPickConsumed)
+  if (fields.m_bPickConsumed)
     return;
   if (r < 0) {
     Back(c, mode);
@@ -384,8 +391,8 @@ void BranchStep(kyrCmdPiping& c, int mode) {
   s.m_dBranchDistance = fromStart ? distance : length - distance;
   c.SplitSegmentAt(s.m_nPickedSegment, at, mode == 13);
   c.ShowBranchPreview(false, true);
-  if (c.m_pWizard)
-    c.m_pWizard->ShowForDimension(false);
+  if (fields.m_pWizard)
+    fields.m_pWizard->ShowForDimension(false);
   if (mode == 13)
     c.SetRoutingMode(14);
 }
@@ -395,8 +402,9 @@ void BranchStep(kyrCmdPiping& c, int mode) {
 namespace {
 
 void DimensionStep(kyrCmdPiping& c) {
-  RoutingState& s = c.m_state;
-  KyRouteManager& m = c.m_routeManager;
+  kyrCmdPipingFields& fields = PipingState(c);
+  RoutingState& s = fields.m_state;
+  KyRouteManager& m = fields.m_routeManager;
   const int rememberedSegment = s.m_nPickedSegment;
   const DimensionKey rememberedKey = s.m_dimension;
   s.m_nPreviousPickedSegment = rememberedSegment;
@@ -408,9 +416,9 @@ void DimensionStep(kyrCmdPiping& c) {
     m.HighlightSegment(rememberedSegment, false);
   if (rememberedKey.m_nFirst >= 0)
     m.HighlightDimension(rememberedKey, false);
-  if (c.m_bInterrupt && r < 0)
+  if (fields.m_bInterrupt && r < 0)
     return;
-  if (c.m_bPickConsumed)
+  if (fields.m_bPickConsumed)
     return;
   KyrStringW text;
   if (r == 0 && s.m_nPickedSegment >= 0) {
@@ -419,9 +427,9 @@ void DimensionStep(kyrCmdPiping& c) {
       kyrGeomEntArray& items = segment.m_pDimGraphics->geometry(false);
       if (items.GetSize() > 0)
         items[0].getDimText(text);
-      if (c.m_pWizard) {
-        c.m_pWizard->SetValueText(text);
-        c.m_pWizard->ShowForDimension(true);
+      if (fields.m_pWizard) {
+        fields.m_pWizard->SetValueText(text);
+        fields.m_pWizard->ShowForDimension(true);
       }
       m.HighlightSegment(s.m_nPickedSegment, true);
       return;
@@ -436,9 +444,9 @@ void DimensionStep(kyrCmdPiping& c) {
       }
       if (text.GetLength() > 1)
         text = text.Left(text.GetLength() - 1);
-      if (c.m_pWizard) {
-        c.m_pWizard->SetValueText(text);
-        c.m_pWizard->ShowForDimension(true);
+      if (fields.m_pWizard) {
+        fields.m_pWizard->SetValueText(text);
+        fields.m_pWizard->ShowForDimension(true);
       }
       m.HighlightDimension(s.m_dimension, true);
       return;
@@ -446,29 +454,30 @@ void DimensionStep(kyrCmdPiping& c) {
   }
   s.m_nPreviousPickedSegment = -1;
   s.m_previousDimension = DimensionKey();
-  if (c.m_pWizard)
-    c.m_pWizard->ShowForDimension(false);
-  if (!c.m_bInterrupt)
+  if (fields.m_pWizard)
+    fields.m_pWizard->ShowForDimension(false);
+  if (!fields.m_bInterrupt)
     Back(c, 28);
 }
 
 // Modes 30 to 34: a fitting at the marker's point.
 void MarkerStep(kyrCmdPiping& c, int mode) {
+  kyrCmdPipingFields& fields = PipingState(c);
   const HRESULT r = Pick(c, u"Select fitting marker", 1);
   if (Stopped(c))
     return;
   if (r < 0) {
-    if (c.m_pWizard)
-      c.m_pWizard->SetFittingMode(4);
-    c.m_state.m_nMode = 4;
+    if (fields.m_pWizard)
+      fields.m_pWizard->SetFittingMode(4);
+    fields.m_state.m_nMode = 4;
     return;
   }
-  const int point = c.m_nHoveredMarker;
+  const int point = fields.m_nHoveredMarker;
   if (r != 0 || point < 0)
     return;
   int kind = mode == 31 ? 38 : mode == 32 ? 39 : mode == 33 ? 40 : mode == 34 ? 41 : 0;
   DbId key;
-  if (mode == 30 && (!c.m_pWizard || !c.m_pWizard->ChooseFitting(point, kind, key)))
+  if (mode == 30 && (!fields.m_pWizard || !fields.m_pWizard->ChooseFitting(point, kind, key)))
     return;
   switch (kind) {
   case 38: c.PlaceAssembledBend(point, nullptr, nullptr, false); break;
@@ -480,7 +489,8 @@ void MarkerStep(kyrCmdPiping& c, int mode) {
 }
 
 void RunModeStep(kyrCmdPiping& c) {
-  RoutingState& s = c.m_state;
+  kyrCmdPipingFields& fields = PipingState(c);
+  RoutingState& s = fields.m_state;
   const int mode = s.m_nMode;
   HRESULT r = 0;
   switch (mode) {
@@ -490,7 +500,7 @@ void RunModeStep(kyrCmdPiping& c) {
       c.RunEditStep();
     break;
   case 7: {
-    c.m_endConnection = TubeReference();
+    fields.m_endConnection = TubeReference();
     s.m_nPickedPoint = -1;
     s.m_nSnappedPoint = -1;
     c.ShowCurrentSegment(false, false);
@@ -503,18 +513,18 @@ void RunModeStep(kyrCmdPiping& c) {
       break;
     if (r < 0) {
       Back(c, 7);
-    } else if (r == 0 && c.m_bPickValid) {
-      if (!kyrIsNullWorkID(c.m_targetTouch.object)) {
-        TubeReference& end = c.m_endConnection;
-        end.m_idObject = c.m_targetTouch.object;
-        end.m_nPipelineType = c.m_targetTouch.pipelineType;
-        end.m_dDiameter = c.m_targetTouch.outerDiameter;
-        end.m_dPassage = c.m_targetTouch.passage;
-        end.m_dWall = c.m_targetTouch.wall;
-        end.m_connection = c.m_targetTouch.point;
-        end.m_touch = c.m_targetTouch.point;
-        end.m_direction = c.m_targetTouch.direction;
-        end.m_nKind = c.m_targetTouch.ioItem;
+    } else if (r == 0 && fields.m_bPickValid) {
+      if (!kyrIsNullWorkID(fields.m_targetTouch.object)) {
+        TubeReference& end = fields.m_endConnection;
+        end.m_idObject = fields.m_targetTouch.object;
+        end.m_nPipelineType = fields.m_targetTouch.pipelineType;
+        end.m_dDiameter = fields.m_targetTouch.outerDiameter;
+        end.m_dPassage = fields.m_targetTouch.passage;
+        end.m_dWall = fields.m_targetTouch.wall;
+        end.m_connection = fields.m_targetTouch.point;
+        end.m_touch = fields.m_targetTouch.point;
+        end.m_direction = fields.m_targetTouch.direction;
+        end.m_nKind = fields.m_targetTouch.ioItem;
       }
       c.SetRoutingMode(8);
     }
@@ -530,17 +540,17 @@ void RunModeStep(kyrCmdPiping& c) {
       KyGePoint3d at, a, b;
       if (s.m_nSnappedPoint >= 0) {
         c.SetRoutingMode(6);
-      } else if (!kyrIsNullWorkID(c.m_endConnection.m_idObject) &&
-                 c.m_routeManager.GetPoint(s.m_nCurrentPoint, current) && current.m_geometry.getPoint(at) &&
-                 at.distanceTo(c.m_endConnection.m_connection) <= kTol && s.m_currentSegment.getLine(a, b) &&
-                 Unit(b - a).crossProduct(Unit(c.m_endConnection.m_direction)).length() <= kTol) {
-        c.m_endConnection = TubeReference();
+      } else if (!kyrIsNullWorkID(fields.m_endConnection.m_idObject) &&
+                 fields.m_routeManager.GetPoint(s.m_nCurrentPoint, current) && current.m_geometry.getPoint(at) &&
+                 at.distanceTo(fields.m_endConnection.m_connection) <= kTol && s.m_currentSegment.getLine(a, b) &&
+                 Unit(b - a).crossProduct(Unit(fields.m_endConnection.m_direction)).length() <= kTol) {
+        fields.m_endConnection = TubeReference();
         c.SetRoutingMode(15);
       }
     }
     if (!(s.m_nMode == 8 && s.m_nSnappedPoint >= 0 && s.m_nSnappedPoint == s.m_nPickedPoint)) {
       s.m_nSnappedPoint = -1;
-      c.m_bSnapped = 0;
+      fields.m_bSnapped = 0;
     }
     break;
   }
@@ -550,8 +560,9 @@ void RunModeStep(kyrCmdPiping& c) {
       break;
     if (r < 0) {
       Back(c, 9);
-    } else if (r == 0 && c.m_bPlanePicked && c.m_p3dAssembly &&
-               SUCCEEDED(c.m_p3dAssembly->getObjectBoundingBlock(c.m_pMonitor->getPickedObject(), &c.m_pickedBlock))) {
+    } else if (r == 0 && fields.m_bPlanePicked && fields.m_p3dAssembly &&
+               SUCCEEDED(fields.m_p3dAssembly->getObjectBoundingBlock(fields.m_pMonitor->getPickedObject(),
+                                                                      &fields.m_pickedBlock))) {
       c.DrawPlaneGrid(0.0, true);
       c.SetRoutingMode(10);
     }
@@ -580,9 +591,9 @@ void RunModeStep(kyrCmdPiping& c) {
   case 14:
   case 23: {
     r = mode == 14 ? Pick(c, IDS_ROUTE_SELECT_DIRECTION, 1) : Pick(c, IDS_ROUTE_SELECT_SKETCH, 0xF01);
-    if (c.m_bValueTyped) {
-      c.m_bValueTyped = 0;
-      c.m_bInterrupt = 0;
+    if (fields.m_bValueTyped) {
+      fields.m_bValueTyped = 0;
+      fields.m_bInterrupt = 0;
       r = 0;
     }
     if (Stopped(c))
@@ -616,12 +627,12 @@ void RunModeStep(kyrCmdPiping& c) {
         s.m_nCurrentPoint = picked;
         s.m_nCurrentSegment = -1;
         s.m_currentSegment.setNull();
-        if (c.m_routeManager.GetPoint(picked, point)) {
+        if (fields.m_routeManager.GetPoint(picked, point)) {
           const int first = point.m_incoming.GetSize() > 0   ? point.m_incoming[0]
                             : point.m_outgoing.GetSize() > 0 ? point.m_outgoing[0]
                                                              : -1;
           KyRouteSegment segment;
-          if (first >= 0 && c.m_routeManager.GetSegment(first, segment)) {
+          if (first >= 0 && fields.m_routeManager.GetSegment(first, segment)) {
             s.m_nCurrentSegment = first;
             s.m_currentSegment = segment.m_geometry;
           }
@@ -652,8 +663,8 @@ void RunModeStep(kyrCmdPiping& c) {
       c.RemoveBending(s.m_nPickedSegment);
     else
       c.CombineCollinearSegments(s.m_nPickedPoint);
-    if (c.m_pPreview)
-      c.m_pPreview->update(0, 1);
+    if (fields.m_pPreview)
+      fields.m_pPreview->update(0, 1);
     break;
   }
   case 24: Pick(c, u"Build Coil segment", 1); break;
@@ -663,11 +674,11 @@ void RunModeStep(kyrCmdPiping& c) {
       break;
     if (r < 0) {
       Back(c, 25);
-    } else if (r == 0 && c.m_pick.m_geometry.getType() == KYRGEOM_FACE) {
-      c.m_planeNormal = Unit(c.m_pick.m_vecNormal);
+    } else if (r == 0 && fields.m_pick.m_geometry.getType() == KYRGEOM_FACE) {
+      fields.m_planeNormal = Unit(fields.m_pick.m_vecNormal);
       s.m_nMode = 26; // straight on, without the page
-      if (c.m_pWizard)
-        c.m_pWizard->SetMode(26);
+      if (fields.m_pWizard)
+        fields.m_pWizard->SetMode(26);
     }
     break;
   }
@@ -678,8 +689,8 @@ void RunModeStep(kyrCmdPiping& c) {
     KyGePoint3d a, b;
     if (r < 0) {
       Back(c, 26);
-    } else if (r == 0 && c.m_pick.m_geometry.getLine(a, b)) {
-      c.m_pickedLineDirection = Unit(b - a);
+    } else if (r == 0 && fields.m_pick.m_geometry.getLine(a, b)) {
+      fields.m_pickedLineDirection = Unit(b - a);
       if (c.SetAxisFromLine())
         Back(c, 26);
     }
@@ -694,17 +705,17 @@ void RunModeStep(kyrCmdPiping& c) {
   case 35: {
     if (gpKyObjManager)
       gpKyObjManager->flushUpdates();
-    c.m_nHoveredMarker = -1;
+    fields.m_nHoveredMarker = -1;
     r = Pick(c, IDS_ROUTE_SELECT_FITTING_AT_POINT, 1);
     // The picked fitting (or marked point) becomes the one the page's buttons work on.
-    if (!c.m_bInterrupt && r == 0) {
-      c.m_selectedFitting = c.m_hoveredFitting;
-      c.m_nSelectedPoint = c.m_nHoveredFittingPoint;
+    if (!fields.m_bInterrupt && r == 0) {
+      fields.m_selectedFitting = fields.m_hoveredFitting;
+      fields.m_nSelectedPoint = fields.m_nHoveredFittingPoint;
     }
-    if (!c.m_bInterrupt && c.m_pWizard) {
-      c.m_pWizard->SetFittingMode(4);
-      c.m_state.m_nMode = 4;
-      c.m_pWizard->UpdateButtons(r == 0);
+    if (!fields.m_bInterrupt && fields.m_pWizard) {
+      fields.m_pWizard->SetFittingMode(4);
+      fields.m_state.m_nMode = 4;
+      fields.m_pWizard->UpdateButtons(r == 0);
     }
     break;
   }

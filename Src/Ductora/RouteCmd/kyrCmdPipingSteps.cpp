@@ -2,6 +2,7 @@
 // segment that follows the cursor, its commit into route points and segments, typed
 // coordinates, and the UCS and compass operations.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/kyrCmdPipingInternal.h"
 
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
@@ -124,10 +125,11 @@ KyrStringW FormatMessage(UINT id, double value) {
 // ---- The command's undo stack ----
 
 namespace {
-bool WizardShown(kyrCmdPiping& command) { return command.m_pWizard && command.m_pWizard->IsWizardVisible(); }
+bool WizardShown(kyrCmdPiping& command) { return command.Wizard() && command.Wizard()->IsWizardVisible(); }
 void UpdateUndoButtons(kyrCmdPiping& command) {
-  if (command.m_pWizard)
-    command.m_pWizard->UpdateUndoButtons();
+  kyrCmdPipingFields& fields = PipingState(command);
+  if (fields.m_pWizard)
+    fields.m_pWizard->UpdateUndoButtons();
 }
 } // namespace
 

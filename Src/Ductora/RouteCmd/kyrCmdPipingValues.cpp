@@ -3,6 +3,7 @@
 // application of the value in the routing mode that asked for it (one step of the command's
 // undo stack), and the switch of the edited dimension to its other side.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/kyrCmdPipingInternal.h"
 
 #include <KyManagers.h>
 
@@ -26,12 +27,12 @@ bool HasKey(const DimensionKey& key) { return key.m_nFirst != -1 && key.m_nSecon
 // Restores the popup value members however the application ends.
 struct PopupValueScope {
   explicit PopupValueScope(kyrCmdPiping& command, double value) : c(command) {
-    c.m_dPopupValue = value;
-    c.m_bPopupValueActive = 1;
+    PipingState(c).m_dPopupValue = value;
+    PipingState(c).m_bPopupValueActive = 1;
   }
   ~PopupValueScope() {
-    c.m_dPopupValue = kNoPopupValue;
-    c.m_bPopupValueActive = 0;
+    PipingState(c).m_dPopupValue = kNoPopupValue;
+    PipingState(c).m_bPopupValueActive = 0;
   }
   PopupValueScope(const PopupValueScope&) = delete;
   PopupValueScope& operator=(const PopupValueScope&) = delete;

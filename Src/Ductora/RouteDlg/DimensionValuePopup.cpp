@@ -305,12 +305,12 @@ void DimensionValuePopup::FitWidth() {
 // ---- Showing ----
 
 int DimensionValuePopup::DimensionSegment() const {
-  const RoutingState& s = m_pCommand->m_state;
+  const RoutingState& s = m_pCommand->Routing();
   return s.m_nPickedSegment >= 0 || HasKey(s.m_dimension) ? s.m_nPickedSegment : s.m_nPreviousPickedSegment;
 }
 
 DimensionKey DimensionValuePopup::DimensionKeyOf() const {
-  const RoutingState& s = m_pCommand->m_state;
+  const RoutingState& s = m_pCommand->Routing();
   return s.m_nPickedSegment >= 0 || HasKey(s.m_dimension) ? s.m_dimension : s.m_previousDimension;
 }
 
@@ -324,8 +324,8 @@ bool DimensionValuePopup::ShowForDimension(bool show) {
     return false;
   }
   kyrCmdPiping& c = *m_pCommand;
-  KyRouteManager& manager = c.m_routeManager;
-  const int mode = c.m_state.m_nMode;
+  KyRouteManager& manager = c.RouteManager();
+  const int mode = c.Routing().m_nMode;
   SetToolbarButtonEnabled(m_hToolbar, ID_DVP_SIDE, false);
   SetToolbarButtonEnabled(m_hToolbar, ID_DVP_NEXT_MODE, false);
   const auto hide = [&] {
@@ -470,7 +470,7 @@ void DimensionValuePopup::SetModeItem(int item) {
 void DimensionValuePopup::UpdateLayout() {
   if (!m_hWnd || !m_pCommand)
     return;
-  const int mode = m_pCommand->m_state.m_nMode;
+  const int mode = m_pCommand->Routing().m_nMode;
   if (mode == 8) {
     SetWindowTextW(m_hWnd, m_texts[kDynamicDimension]);
     SetToolbarButtonImage(m_hToolbar, ID_DVP_APPLY, 1);
@@ -493,7 +493,7 @@ void DimensionValuePopup::UpdateLayout() {
   }
   if (mode != 28)
     return;
-  const int subroute = m_pCommand->m_routeManager.GetSubrouteMode();
+  const int subroute = m_pCommand->RouteManager().GetSubrouteMode();
   const int item = ItemOfSubroute(subroute);
   if (!item)
     return;
@@ -570,14 +570,14 @@ void DimensionValuePopup::ChangeSide() {
 }
 
 void DimensionValuePopup::RedrawView() {
-  if (m_pCommand && m_pCommand->m_pPreview)
-    m_pCommand->m_pPreview->update(0, 1);
+  if (m_pCommand && m_pCommand->Preview())
+    m_pCommand->Preview()->update(0, 1);
 }
 
 void DimensionValuePopup::NextEditMode() {
   if (!m_pCommand)
     return;
-  KyRouteManager& manager = m_pCommand->m_routeManager;
+  KyRouteManager& manager = m_pCommand->RouteManager();
   const int segmentId = DimensionSegment();
   const DimensionKey key = DimensionKeyOf();
   if (segmentId >= 0)
@@ -594,7 +594,7 @@ void DimensionValuePopup::OnMeasure() {
     return;
   const bool angle = HasKey(DimensionKeyOf());
   const KyrStringW& prompt = m_texts[angle ? kMeasureAngle : kMeasureDistance];
-  const HWND wizard = m_pCommand->m_pWizard ? m_pCommand->m_pWizard->GetWizardWindow() : nullptr;
+  const HWND wizard = m_pCommand->Wizard() ? m_pCommand->Wizard()->GetWizardWindow() : nullptr;
   ShowWindow(m_hWnd, SW_HIDE);
   if (wizard)
     ShowWindow(wizard, SW_HIDE);
@@ -610,7 +610,7 @@ void DimensionValuePopup::OnMeasure() {
     GetWindowRect(m_hEdit, &edit);
     SetCursorPos((edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2);
   }
-  if (m_pCommand->m_state.m_nMode == 28)
+  if (m_pCommand->Routing().m_nMode == 28)
     SetToolbarButtonChecked(m_hToolbar, ID_DVP_MEASURE, false);
   ShowWindow(m_hWnd, SW_SHOW);
   if (wizard)
@@ -627,8 +627,8 @@ LRESULT DimensionValuePopup::OnNotify(NMHDR* header) {
     auto* request = reinterpret_cast<NMTTDISPINFOW*>(header);
     const LRESULT result = LoadToolTipText(request);
     const int command = static_cast<int>(header->idFrom);
-    const int mode = m_pCommand ? m_pCommand->m_state.m_nMode : 0;
-    const int subroute = m_pCommand ? m_pCommand->m_routeManager.GetSubrouteMode() : 0;
+    const int mode = m_pCommand ? m_pCommand->Routing().m_nMode : 0;
+    const int subroute = m_pCommand ? m_pCommand->RouteManager().GetSubrouteMode() : 0;
     int index = -1;
     if (command == ID_DVP_NEXT_MODE) {
       if (mode == 13 || mode == 22)
@@ -654,8 +654,8 @@ void DimensionValuePopup::OnModeDropDown() {
   if (!m_pCommand)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  KyRouteManager& manager = c.m_routeManager;
-  const int mode = c.m_state.m_nMode;
+  KyRouteManager& manager = c.RouteManager();
+  const int mode = c.Routing().m_nMode;
   const int e = manager.GetSubrouteMode();
   const int segmentId = DimensionSegment();
   const DimensionKey key = DimensionKeyOf();

@@ -973,8 +973,8 @@ bool CKyPDMSTool::SelectCategoryEntry(FittingCategory& category, const DbId& key
 }
 
 bool CKyPDMSTool::SelectBranchPipeline(kyrCmdPiping& command) {
-  command.m_partInfos.RemoveAll();
-  PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
+  command.PartInfos().RemoveAll();
+  PipelineSettings& settings = command.RouteManager().GetPipelineSettings();
   bool tube = false;
   bool tee = false;
   bool bend = false;
@@ -1025,11 +1025,12 @@ int CKyPDMSTool::BuildBranchRoute() {
     std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
     // A catalogue that cannot be read leaves the command's copy empty: no weld joint, below.
     command->LoadJointCatalogue();
-    KyRouteManager& manager = command->m_routeManager;
+    KyRouteManager& manager = command->RouteManager();
     PipelineSettings& settings = manager.GetPipelineSettings();
-    for (int i = 0; i < command->m_pCatalogue->GetSize(); ++i)
-      if ((*command->m_pCatalogue)[i].m_nPipelineType == kWeldJoint) {
-        settings = (*command->m_pCatalogue)[i];
+    const KyrArray<PipelineSettings>& catalogue = *command->Catalogue();
+    for (int i = 0; i < catalogue.GetSize(); ++i)
+      if (catalogue[i].m_nPipelineType == kWeldJoint) {
+        settings = catalogue[i];
         break;
       }
     if (settings.m_nPipelineType != kWeldJoint) {
@@ -1042,10 +1043,7 @@ int CKyPDMSTool::BuildBranchRoute() {
     settings.m_dWall = wall;
 
     const PdmsAxes axes = ComputeBranchAxes(branch);
-    command->m_state.m_ucsOrigin = axes.m_origin;
-    command->m_state.m_ucsX = axes.m_x;
-    command->m_state.m_ucsY = axes.m_y;
-    command->m_state.m_ucsZ = axes.m_z;
+    command->StartInUcs(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
     manager.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
     if (AddBranchGeometry(branch, manager, axes) == 0) {
       // Every tube and bend was left out (and counted): a route of bare points would be stored
@@ -1061,7 +1059,7 @@ int CKyPDMSTool::BuildBranchRoute() {
     if (!command->BuildAll()) {
       text.Format(u"Branch <%s>: the route was refused before its parts were built", name);
       TraceWarning(text, __LINE__);
-    } else if (command->m_buildFailedPoints.GetSize() > 0 || command->m_buildFailedRuns.GetSize() > 0) {
+    } else if (command->BuildLeftParts()) {
       text.Format(u"Branch <%s>: not every part of the route could be built", name);
       TraceWarning(text, __LINE__);
     }

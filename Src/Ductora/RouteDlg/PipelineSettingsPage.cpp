@@ -370,16 +370,16 @@ bool PipelineSettingsPage::UpdateBendRadius() {
   if (index < 0) {
     DbId key;
     m_pCommand->FindCategoryFittings(key);
-    index = m_pCommand->m_tubeTypes.IndexOf(key);
+    index = m_pCommand->TubeTypes().IndexOf(key);
   }
   double radius = 0.0;
   TubeTypeInfo tube;
-  if (m_pCommand->m_tubeTypes.GetAt(index, tube)) {
+  if (m_pCommand->TubeTypes().GetAt(index, tube)) {
     EntityParam param;
     if (tube.m_params.Lookup(u"R_isg", param) && std::isfinite(param.m_dValue))
       radius = param.m_dValue;
   }
-  RaiseBendRadius(m_pCommand->m_routeManager.GetPipelineSettings(), radius);
+  RaiseBendRadius(m_pCommand->RouteManager().GetPipelineSettings(), radius);
   return true;
 }
 
@@ -421,9 +421,9 @@ void RemoveTubeByKey(PipelineSettings* settings, const DbId& key, bool makeFirst
 
 // The command's catalogue entry of the route's pipeline type, or null.
 PipelineSettings* CatalogueCopy(kyrCmdPiping& command, int pipelineType) {
-  for (int i = 0; command.m_pCatalogue && i < command.m_pCatalogue->GetSize(); ++i)
-    if ((*command.m_pCatalogue)[i].m_nPipelineType == pipelineType)
-      return &(*command.m_pCatalogue)[i];
+  for (int i = 0; command.Catalogue() && i < command.Catalogue()->GetSize(); ++i)
+    if ((*command.Catalogue())[i].m_nPipelineType == pipelineType)
+      return &(*command.Catalogue())[i];
   return nullptr;
 }
 
@@ -433,7 +433,7 @@ int PipelineSettingsPage::AddReference() {
   const int c = TubesCategory();
   if (c < 0 || !gpKyBrowser)
     return -1;
-  PipelineSettings& settings = m_pCommand->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = m_pCommand->RouteManager().GetPipelineSettings();
   BrowserRequest request;
   // The browser opens where the selected reference's part lies.
   for (int e = 0; e < settings.m_categories[c].m_entries.GetSize(); ++e) {
@@ -458,7 +458,7 @@ int PipelineSettingsPage::AddReference() {
   DbId partKey;
   if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
     return -1;
-  if (IsKnownReference(m_pCommand->m_tubeTypes, partKey)) {
+  if (IsKnownReference(m_pCommand->TubeTypes(), partKey)) {
     if (gpKyContext)
       gpKyContext->showMessage(Text(IDS_PSP_REFERENCE_EXISTS), 0);
     return -1;
@@ -485,14 +485,14 @@ int PipelineSettingsPage::AddReference() {
 }
 
 int PipelineSettingsPage::TubesCategory() const {
-  return m_pCommand ? TubesCategoryOf(m_pCommand->m_routeManager.GetPipelineSettings()) : -1;
+  return m_pCommand ? TubesCategoryOf(m_pCommand->RouteManager().GetPipelineSettings()) : -1;
 }
 
 bool PipelineSettingsPage::EraseReference(int entry) {
   const int c = TubesCategory();
   if (c < 0)
     return false;
-  PipelineSettings& settings = m_pCommand->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = m_pCommand->RouteManager().GetPipelineSettings();
   FittingCategory& category = settings.m_categories[c];
   if (entry < 0 || entry >= category.m_entries.GetSize())
     return false;
@@ -515,10 +515,10 @@ bool PipelineSettingsPage::EraseReference(int entry) {
   if (copy != &settings)
     RemoveTubeByKey(copy, key, wasSelected);
   TubeTypeInfo cached;
-  const bool wasCached = m_pCommand->m_tubeTypes.Lookup(key, cached);
+  const bool wasCached = m_pCommand->TubeTypes().Lookup(key, cached);
   if (wasCached) {
-    m_pCommand->m_tubeTypes.Remove(key);
-    m_pCommand->m_tubeTypes.Remove(cached.m_idElement);
+    m_pCommand->TubeTypes().Remove(key);
+    m_pCommand->TubeTypes().Remove(cached.m_idElement);
   }
   PipelineSettings* module = ModuleCatalogueEntry(settings.m_nPipelineType);
   if (module != copy && module != &settings)
@@ -639,12 +639,12 @@ bool PipelineSettingsPage::EditParameters(int entry) {
   if (entry >= settings.m_categories[c].m_entries.GetSize())
     return false;
   FittingEntry& reference = settings.m_categories[c].m_entries[entry];
-  int index = m_pCommand->m_tubeTypes.IndexOf(reference.m_idReference);
+  int index = m_pCommand->TubeTypes().IndexOf(reference.m_idReference);
   if (index < 0)
     index = m_pCommand->FindTubeType(reference.m_idReference);
   if (index < 0)
     return false;
-  TubeTypeInfo& tube = m_pCommand->m_tubeTypes.m_items[index];
+  TubeTypeInfo& tube = m_pCommand->TubeTypes().m_items[index];
   MObjPtr<IKyPartObject> part;
   if (!tube.m_pPart || FAILED(tube.m_pPart->QueryInterface(IID_IKyPartObject, reinterpret_cast<void**>(&part))) ||
       !part)
@@ -686,10 +686,10 @@ bool PackTubeItemData(int category, int entry, LPARAM& data) {
   return true;
 }
 
-PipelineSettings& PipelineSettingsPage::Settings() { return m_pCommand->m_routeManager.GetPipelineSettings(); }
+PipelineSettings& PipelineSettingsPage::Settings() { return m_pCommand->RouteManager().GetPipelineSettings(); }
 
 bool PipelineSettingsPage::HasReferenceTube() const {
-  return !kyrIsNullWorkID(m_pCommand->m_startConnection.m_idObject);
+  return !kyrIsNullWorkID(m_pCommand->StartConnection().m_idObject);
 }
 
 INT_PTR PipelineSettingsPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -752,7 +752,7 @@ void PipelineSettingsPage::OnInitDialog() {
 
   // The pipeline types of the command's catalogue; a route of none takes the first one.
   PipelineSettings& settings = Settings();
-  const KyrArray<PipelineSettings>* catalogue = m_pCommand->m_pCatalogue;
+  const KyrArray<PipelineSettings>* catalogue = m_pCommand->Catalogue();
   for (int i = 0; m_hTypeCombo && catalogue && i < catalogue->GetSize(); ++i) {
     const int at = static_cast<int>(SendMessageW(
         m_hTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const WCHAR*>((*catalogue)[i].m_strName))));
@@ -768,7 +768,7 @@ void PipelineSettingsPage::OnInitDialog() {
   if (m_hTypeCombo && m_nTypeIndex >= 0)
     SendMessageW(m_hTypeCombo, CB_SETCURSEL, static_cast<WPARAM>(m_nTypeIndex), 0);
 
-  m_pCommand->m_dBendRadius = settings.m_dMinBendRadius;
+  m_pCommand->SetBendRadius(settings.m_dMinBendRadius);
   FillTubeList();
   SelectTubeType();
 
@@ -950,7 +950,7 @@ LRESULT PipelineSettingsPage::OnNotify(const NMHDR* header) {
 
 void PipelineSettingsPage::OnTypeChanged() {
   const int index = static_cast<int>(SendMessageW(m_hTypeCombo, CB_GETCURSEL, 0, 0));
-  const KyrArray<PipelineSettings>* catalogue = m_pCommand->m_pCatalogue;
+  const KyrArray<PipelineSettings>* catalogue = m_pCommand->Catalogue();
   if (index < 0 || !catalogue || index >= catalogue->GetSize())
     return;
   PipelineSettings& settings = Settings();
@@ -1069,26 +1069,26 @@ int PipelineSettingsPage::SelectTubeType() {
   if (!m_pCommand)
     return -1;
   kyrCmdPiping& command = *m_pCommand;
-  RouteHeader& header = command.m_routeManager.GetHeader();
+  RouteHeader& header = command.RouteManager().GetHeader();
   const int index = command.FindTubeType(m_idSelected);
   m_nTubeTypeIndex = index;
-  if (index < 0 || index >= command.m_tubeTypes.GetSize()) {
+  if (index < 0 || index >= command.TubeTypes().GetSize()) {
     m_nTubeTypeIndex = -1;
     header.m_dwFlags |= kNoTubeTypeFlag;
-    if (command.m_pWizard)
-      command.m_pWizard->UpdateWarningButton(header.m_dwFlags);
+    if (command.Wizard())
+      command.Wizard()->UpdateWarningButton(header.m_dwFlags);
     return -1;
   }
   if (header.m_dwFlags & kNoTubeTypeFlag) {
     header.m_dwFlags &= ~kNoTubeTypeFlag;
-    if (command.m_pWizard)
-      command.m_pWizard->UpdateWarningButton(header.m_dwFlags);
+    if (command.Wizard())
+      command.Wizard()->UpdateWarningButton(header.m_dwFlags);
   }
-  TubeTypeInfo& tube = command.m_tubeTypes.m_items[index];
+  TubeTypeInfo& tube = command.TubeTypes().m_items[index];
   // The sizes chosen with the previous tube go to the new one.
   if (!(m_idPrevious == m_idSelected) && m_idPrevious.AsBits() != 0) {
     TubeTypeInfo previous;
-    if (command.m_tubeTypes.Lookup(m_idPrevious, previous)) {
+    if (command.TubeTypes().Lookup(m_idPrevious, previous)) {
       command.GetTubeThreadData(previous);
       command.GetTubeLengthLimits(tube);
     }
@@ -1113,7 +1113,7 @@ int PipelineSettingsPage::SelectTubeType() {
   PipelineSettings& settings = Settings();
   bool changed = false;
   if (m_tube.b) {
-    double wanted = command.m_startConnection.m_dDiameter;
+    double wanted = command.StartConnection().m_dDiameter;
     if (!(wanted > 0.0))
       wanted = NumberParam(tube.m_params, u"B", settings.m_dDiameter);
     changed |= TakeListValue(m_diameters, wanted, wanted, settings.m_dDiameter);
@@ -1141,7 +1141,7 @@ void PipelineSettingsPage::FillParameterList() {
     SendMessageW(m_hParams, WM_SETREDRAW, FALSE, 0);
     SendMessageW(m_hParams, LVM_DELETEALLITEMS, 0, 0);
     const std::vector<SettingsRow> rows =
-        BuildSettingsRows(Settings(), m_pCommand->m_routeManager.GetHeader().m_dwFlags, m_pCommand->m_caption, m_tube);
+        BuildSettingsRows(Settings(), m_pCommand->RouteManager().GetHeader().m_dwFlags, m_pCommand->Caption(), m_tube);
     for (const SettingsRow& row : rows) {
       const KyrStringW title = Text(row.title);
       LVITEMW item{};
@@ -1219,7 +1219,7 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
       return;
     settings.m_dDiameter = m_diameters[chosen];
     if (!HasReferenceTube())
-      command.m_startConnection.m_dDiameter = settings.m_dDiameter;
+      command.SetReferenceDiameter(settings.m_dDiameter);
     AfterSizeChoice();
     return;
   }
@@ -1239,9 +1239,9 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
       return;
     settings.m_referencePipe.m_dPassage = m_passages[chosen];
     if (!HasReferenceTube())
-      command.m_startConnection.m_dPassage = m_passages[chosen];
-    if (m_nTubeTypeIndex >= 0 && m_nTubeTypeIndex < command.m_tubeTypes.GetSize() && m_tube.passage)
-      TakePassage(command.m_tubeTypes.m_items[m_nTubeTypeIndex], m_passages[chosen]);
+      command.SetReferencePassage(m_passages[chosen]);
+    if (m_nTubeTypeIndex >= 0 && m_nTubeTypeIndex < command.TubeTypes().GetSize() && m_tube.passage)
+      TakePassage(command.TubeTypes().m_items[m_nTubeTypeIndex], m_passages[chosen]);
     AfterSizeChoice();
     return;
   }
@@ -1259,7 +1259,7 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
     const int chosen = TrackValueMenu(texts({IDS_YES, IDS_NO}), 1, at);
     if (chosen < 1)
       return;
-    DWORD& flags = command.m_routeManager.GetHeader().m_dwFlags;
+    DWORD& flags = command.RouteManager().GetHeader().m_dwFlags;
     flags = chosen == 1 ? flags | kDivideLongFlag : flags & ~kDivideLongFlag;
     const KyrStringW text = Text(chosen == 1 ? IDS_YES : IDS_NO);
     LVITEMW value{};
@@ -1302,8 +1302,8 @@ void PipelineSettingsPage::TakePassage(TubeTypeInfo& tube, double passage) {
   if (!tube.m_params.Lookup(u"B", b) || !std::isfinite(b.m_dValue))
     return;
   Settings().m_dDiameter = b.m_dValue;
-  if (HasReferenceTube() && m_pCommand->m_startConnection.m_dPassage > 0.0)
-    m_pCommand->m_startConnection.m_dDiameter = b.m_dValue;
+  if (HasReferenceTube() && m_pCommand->StartConnection().m_dPassage > 0.0)
+    m_pCommand->SetReferenceDiameter(b.m_dValue);
 }
 
 void PipelineSettingsPage::KeepListedWall() {
@@ -1340,7 +1340,7 @@ void PipelineSettingsPage::BeginEdit(int row, DWORD bit) {
   const PipelineSettings& settings = Settings();
   KyrStringW text;
   switch (bit) {
-  case 0x10000: text = m_pCommand->m_caption; break;
+  case 0x10000: text = m_pCommand->Caption(); break;
   case 0x1: text = Number(settings.m_dDiameter); break;
   case 0x2: text = Number(settings.m_dWall); break;
   case 0x4: text = Number(settings.m_dMinBendRadius); break;
@@ -1361,18 +1361,26 @@ void PipelineSettingsPage::CommitEdit() {
   WCHAR text[kMaxTypedLength + 1] = {};
   GetWindowTextW(m_hEditor, text, static_cast<int>(kMaxTypedLength + 1));
   kyrCmdPiping& command = *m_pCommand;
+  // The text edits copies of the caption and the reference diameter; the command takes them
+  // back when the text was stored.
+  KyrStringW caption = command.Caption();
+  double referenceDiameter = command.StartConnection().m_dDiameter;
   SettingsCommitContext context;
-  context.caption = &command.m_caption;
+  context.caption = &caption;
   context.hasReferenceTube = HasReferenceTube();
-  context.referenceDiameter = &command.m_startConnection.m_dDiameter;
+  context.referenceDiameter = &referenceDiameter;
   const DWORD bit = m_dwEditBit;
-  if (!CommitSettingsText(Settings(), bit, text, context) || bit == 0x10000)
+  if (!CommitSettingsText(Settings(), bit, text, context))
+    return;
+  command.SetCaption(caption);
+  command.SetReferenceDiameter(referenceDiameter);
+  if (bit == 0x10000)
     return;
   if (bit == 0x1)
     UpdateBendRadius();
-  if (m_nTubeTypeIndex < 0 || m_nTubeTypeIndex >= command.m_tubeTypes.GetSize())
+  if (m_nTubeTypeIndex < 0 || m_nTubeTypeIndex >= command.TubeTypes().GetSize())
     return;
-  TubeTypeInfo& tube = command.m_tubeTypes.m_items[m_nTubeTypeIndex];
+  TubeTypeInfo& tube = command.TubeTypes().m_items[m_nTubeTypeIndex];
   command.GetTubeLengthLimits(tube);
   if (bit == 0x1 || bit == 0x2 || bit == 0x10 || bit == 0x20)
     command.GetTubeThreadData(tube);

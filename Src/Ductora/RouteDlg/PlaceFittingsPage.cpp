@@ -323,9 +323,9 @@ int PlaceFittingsPage::ModeButton(int mode) {
 }
 
 void PlaceFittingsPage::SetFittingMode(int mode) {
-  if (!m_pCommand || mode == m_pCommand->m_state.m_nMode)
+  if (!m_pCommand || mode == m_pCommand->Routing().m_nMode)
     return;
-  KyRouteManager& manager = m_pCommand->m_routeManager;
+  KyRouteManager& manager = m_pCommand->RouteManager();
   if (mode >= 30 && mode <= 34) {
     if (!manager.IsValidated())
       manager.UpdatePointFittingKinds();
@@ -339,7 +339,7 @@ void PlaceFittingsPage::SetMode(int mode) {
   if (!m_pCommand)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  c.m_state.m_nMode = mode;
+  c.SetPageMode(mode);
   if (m_hManualBar) {
     int checked = 0;
     for (const BarButton& b : kManualButtons)
@@ -368,9 +368,9 @@ void PlaceFittingsPage::UpdateButtons(bool enable) {
   if (!m_pCommand || !enable)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  const PartRecord& fitting = c.m_selectedFitting;
+  const PartRecord& fitting = c.SelectedFitting();
   const bool placed = !kyrIsNullWorkID(fitting.m_idObject) && fitting.m_nPoint != -1;
-  if (!placed && c.m_nSelectedPoint == -1)
+  if (!placed && c.SelectedPoint() == -1)
     return;
   EnableButton(m_hManualBar, ID_PFP_ERASE_SELECTED, true);
   EnableButton(m_hManualBar, ID_PFP_EDIT_PARAMETERS, true);
@@ -379,7 +379,7 @@ void PlaceFittingsPage::UpdateButtons(bool enable) {
   // A fitting that holds connected parts or parts of its own cannot be turned; one whose
   // record cannot be read is not offered either.
   RouteElement element;
-  if (!c.m_routeManager.GetElement(fitting.m_nPoint, element, false))
+  if (!c.RouteManager().GetElement(fitting.m_nPoint, element, false))
     return;
   for (const RouteElementEnd& end : element.m_ends)
     if (end.m_objects.GetSize() > 0 || !kyrIsNullWorkID(end.m_idObject))
@@ -390,7 +390,7 @@ void PlaceFittingsPage::UpdateButtons(bool enable) {
 void PlaceFittingsPage::ShowWeldButtons() {
   if (!m_hManualBar || !m_pCommand)
     return;
-  const bool weld = m_pCommand->m_routeManager.GetPipelineSettings().m_nPipelineType == kPipelineTypeWeld;
+  const bool weld = m_pCommand->RouteManager().GetPipelineSettings().m_nPipelineType == kPipelineTypeWeld;
   for (const int command : kWeldButtons)
     ShowToolbarButton(m_hManualBar, command, weld);
   // Without the weld buttons 1685 ends the first row, so the rows below stay as they are.
@@ -401,7 +401,7 @@ void PlaceFittingsPage::ShowWeldButtons() {
 void PlaceFittingsPage::ApplySuppressState() {
   if (!m_hWnd || !m_pCommand)
     return;
-  const bool suppressed = m_pCommand->m_bFittingsSuppressed != 0;
+  const bool suppressed = m_pCommand->FittingsSuppressed() != 0;
   CheckDlgButton(m_hWnd, static_cast<int>(IDC_PFP_SUPPRESS), suppressed ? BST_CHECKED : BST_UNCHECKED);
   if (!suppressed)
     return;
@@ -417,10 +417,10 @@ void PlaceFittingsPage::OnCommand(int id) {
   if (!m_pCommand)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  KyRouteManager& manager = c.m_routeManager;
+  KyRouteManager& manager = c.RouteManager();
   switch (id) {
   case IDC_PFP_SUPPRESS: {
-    c.m_bFittingsSuppressed = IsDlgButtonChecked(m_hWnd, static_cast<int>(IDC_PFP_SUPPRESS)) == BST_CHECKED ? 1 : 0;
+    c.SetFittingsSuppressed(IsDlgButtonChecked(m_hWnd, static_cast<int>(IDC_PFP_SUPPRESS)) == BST_CHECKED);
     KyrStringW text;
     LoadResString(text, IDS_PFP_APPLY_ON_OK);
     if (gpKyContext)
@@ -472,7 +472,7 @@ void PlaceFittingsPage::OnCommand(int id) {
 bool PlaceFittingsPage::ChooseFitting(int pointId, int& kind, DbId& partKey) {
   if (!m_pCommand)
     return false;
-  KyRouteManager& manager = m_pCommand->m_routeManager;
+  KyRouteManager& manager = m_pCommand->RouteManager();
   KyRoutePoint point;
   if (!manager.GetPoint(pointId, point) || point.m_fittingKinds.GetSize() == 0)
     return false;

@@ -250,7 +250,7 @@ BOOL RouteWizardDialog::OnInitDialog() {
     SetWindowLongPtrW(m_hWnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MAXIMIZEBOX));
   }
 
-  UpdateWarningButton(c->m_routeManager.GetHeader().m_dwFlags);
+  UpdateWarningButton(c->RouteManager().GetHeader().m_dwFlags);
   c->ReportWarnings();
   LayoutToolbars();
   ShowWindow(m_hWnd, SW_SHOW);
@@ -317,7 +317,7 @@ void RouteWizardDialog::EnableNavigation(int command, bool enable) {
 }
 
 bool RouteWizardDialog::HasBuiltParts() const {
-  KyRouteManager& manager = m_pCommand->m_routeManager;
+  KyRouteManager& manager = m_pCommand->RouteManager();
   if (manager.GetPartRecords().GetCount() > 0)
     return true;
   bool built = false;
@@ -332,7 +332,7 @@ bool RouteWizardDialog::HasBuiltParts() const {
 
 int RouteWizardDialog::ShowPage() {
   kyrCmdPiping& c = *m_pCommand;
-  RouteHeader& header = c.m_routeManager.GetHeader();
+  RouteHeader& header = c.RouteManager().GetHeader();
   if (kyrIsNullWorkID(header.m_idSketch) && (m_nPage == 3 || m_nPage == 4) && c.SyncWithHost() != 0)
     m_nPage = 2;
   if (m_settingsPage.m_snapshot.m_nPipelineType == 0)
@@ -342,26 +342,26 @@ int RouteWizardDialog::ShowPage() {
   LoadResString(step, IDS_RW_STEP);
   KyrStringW line;
   line.Format(step, m_nPage, 4);
-  const bool fittingsShown = c.m_bBuiltPartsShown || c.m_bFittingsSuppressed;
+  const bool fittingsShown = c.BuiltPartsShown() || c.FittingsSuppressed();
   switch (m_nPage) {
   case 0:
     EnableNavigation(ID_RW_BACK, false);
     EnableNavigation(ID_RW_NEXT, true);
-    c.m_state.m_nMode = 1;
+    c.SetPageMode(1);
     break;
   case 1:
     c.LoadSettingsPage();
     EnableNavigation(ID_RW_BACK, gbFittingCodeSwitch);
     EnableNavigation(ID_RW_NEXT, true);
-    c.m_state.m_nMode = 2;
+    c.SetPageMode(2);
     if (!fittingsShown)
       c.ReleaseBuiltState(true);
     break;
   case 2:
     EnableNavigation(ID_RW_BACK, true);
     EnableNavigation(ID_RW_NEXT, true);
-    c.SetRoutingMode(c.m_routeManager.IsEmpty() || c.m_startRecord.m_nMode == 2 ? 6 : 0);
-    if (HasBuiltParts() && c.m_bFittingsSuppressed && gpKyNotificator) {
+    c.SetRoutingMode(c.RouteManager().IsEmpty() || c.StartRecord().m_nMode == 2 ? 6 : 0);
+    if (HasBuiltParts() && c.FittingsSuppressed() && gpKyNotificator) {
       KyrStringW text;
       LoadResString(text, IDS_RW_UNSUPPRESS_FIRST);
       gpKyNotificator->addMessage(text, 1, 0, nullptr, 0);
@@ -369,17 +369,17 @@ int RouteWizardDialog::ShowPage() {
     break;
   case 3: {
     m_armaturePage.m_nCatalogueIndex = -1;
-    const int type = c.m_routeManager.GetPipelineSettings().m_nPipelineType;
+    const int type = c.RouteManager().GetPipelineSettings().m_nPipelineType;
     int found = -1;
-    for (int i = 0; c.m_pCatalogue && i < c.m_pCatalogue->GetSize() && found < 0; ++i)
-      if ((*c.m_pCatalogue)[i].m_nPipelineType == type)
+    for (int i = 0; c.Catalogue() && i < c.Catalogue()->GetSize() && found < 0; ++i)
+      if ((*c.Catalogue())[i].m_nPipelineType == type)
         found = i;
     if (found < 0)
       return -1;
     m_armaturePage.m_nCatalogueIndex = found;
     EnableNavigation(ID_RW_NEXT, c.RefreshPartCatalogue());
     EnableNavigation(ID_RW_BACK, true);
-    c.m_state.m_nMode = 3;
+    c.SetPageMode(3);
     if (!fittingsShown)
       c.ReleaseBuiltState(true);
     break;
@@ -392,9 +392,9 @@ int RouteWizardDialog::ShowPage() {
     EnableNavigation(ID_RW_NEXT, false);
     m_placePage.SetMode(4);
     m_placePage.ShowWeldButtons();
-    if (c.m_p3dAssembly)
-      c.m_bFittingsSuppressed = c.m_p3dAssembly->areFittingsSuppressed(header) ? 1 : 0;
-    if (c.m_bFittingsSuppressed && gpKyContext) {
+    if (c.Assembly())
+      c.SetFittingsSuppressed(c.Assembly()->areFittingsSuppressed(header));
+    if (c.FittingsSuppressed() && gpKyContext) {
       KyrStringW text;
       LoadResString(text, IDS_RW_UNLOCK_FITTINGS);
       gpKyContext->showMessage(text, 0);
@@ -421,15 +421,15 @@ int RouteWizardDialog::ShowPage() {
     gKyDialogLayout->attachDialogEx(m_hWnd, IDD_ROUTE_WIZARD, TRUE, TRUE, TRUE, u"Main", 0, TRUE, TRUE, 0);
 
   if (m_nPreviousPage == 2 && m_nPage != 2) {
-    if (c.m_state.m_bShowAllUcs) {
-      c.m_state.m_bShowAllUcs = 0;
+    if (c.Routing().m_bShowAllUcs) {
+      c.SetShowAllUcs(false);
       m_routingPage.SetButtonChecked(ID_RP_SHOW_ALL_UCS, false);
-      c.m_routeManager.ShowPointAxes(false, false);
+      c.RouteManager().ShowPointAxes(false, false);
     }
-    if (c.m_state.m_bShowAllDimensions) {
-      c.m_state.m_bShowAllDimensions = 0;
+    if (c.Routing().m_bShowAllDimensions) {
+      c.SetShowAllDimensions(false);
       m_routingPage.SetButtonChecked(ID_RP_SHOW_ALL_DIMENSIONS, false);
-      c.m_routeManager.ShowDimensions(false, false);
+      c.RouteManager().ShowDimensions(false, false);
     }
     if (m_popup.IsVisible())
       m_popup.ShowForDimension(false);
@@ -437,7 +437,7 @@ int RouteWizardDialog::ShowPage() {
   if (m_nPage == 2 || m_nPreviousPage == 2 || m_nPage == m_nPreviousPage)
     c.UpdateModePreview();
   if (m_nPreviousPage == 4 && m_nPage != 4)
-    c.m_routeManager.ShowFittingMarkers(false, false, 1);
+    c.RouteManager().ShowFittingMarkers(false, false, 1);
 
   if (m_bShown && (!IsWindowVisible(m_hWnd) || !IsWindowEnabled(m_hWnd))) {
     KyrTraceW(u"Restore MasterDialog visibility...", KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, kSource, 685);
@@ -450,7 +450,7 @@ int RouteWizardDialog::ShowPage() {
   text += title;
   SetDlgItemTextW(m_hWnd, IDC_RW_TITLE, text);
   SetFocus(m_hWnd);
-  c.m_bPageChanged = 1;
+  c.NotePageChanged();
   // The loop restarts its prompt in the new page's mode (the first page needs no restart: no
   // pick runs yet).
   if (m_bShown)
@@ -496,7 +496,7 @@ bool RouteWizardDialog::CanLeavePage(int from, int to) {
     result = c.ApplyRouteHeader(true);
   else if (from == 4 && to == 3)
     c.ApplyPointFlags();
-  UpdateWarningButton(c.m_routeManager.GetHeader().m_dwFlags);
+  UpdateWarningButton(c.RouteManager().GetHeader().m_dwFlags);
   return result;
 }
 
@@ -561,7 +561,7 @@ bool RemoveRouteKeyboardHook() {
 
 LRESULT CALLBACK RouteKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && gpActiveRoutingCommand && !(static_cast<DWORD>(lParam) & 0x80000000u))
-    if (auto* wizard = dynamic_cast<RouteWizardDialog*>(gpActiveRoutingCommand->m_pWizard.get()))
+    if (auto* wizard = dynamic_cast<RouteWizardDialog*>(gpActiveRoutingCommand->Wizard()))
       if (wizard->OnHookKey(wParam, lParam))
         return 1;
   return CallNextHookEx(ghRouteKeyboardHook, code, wParam, lParam);

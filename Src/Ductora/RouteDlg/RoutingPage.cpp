@@ -374,14 +374,14 @@ double RoutingPage::GetEditValue(int id) const {
 }
 
 double RoutingPage::MinBendRadius() const {
-  return m_pCommand ? m_pCommand->m_routeManager.GetPipelineSettings().m_dMinBendRadius : 0.0;
+  return m_pCommand ? m_pCommand->RouteManager().GetPipelineSettings().m_dMinBendRadius : 0.0;
 }
 
-bool RoutingPage::RouteEmpty() const { return !m_pCommand || m_pCommand->m_routeManager.IsEmpty(); }
+bool RoutingPage::RouteEmpty() const { return !m_pCommand || m_pCommand->RouteManager().IsEmpty(); }
 
 void RoutingPage::HidePopup() {
-  if (m_pCommand && m_pCommand->m_pWizard && m_pCommand->m_pWizard->IsPopupVisible())
-    m_pCommand->m_pWizard->ShowForDimension(false);
+  if (m_pCommand && m_pCommand->Wizard() && m_pCommand->Wizard()->IsPopupVisible())
+    m_pCommand->Wizard()->ShowForDimension(false);
 }
 
 int RoutingPage::ModeButton(int mode) {
@@ -406,7 +406,7 @@ void RoutingPage::SetMode(int mode) {
   if (!m_pCommand)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  RoutingState& s = c.m_state;
+  const RoutingState& s = c.Routing();
   HidePopup();
   // The command may have switched its state before it asks the page: the controls were set
   // up for the mode shown last.
@@ -417,11 +417,7 @@ void RoutingPage::SetMode(int mode) {
   UpdatePointInfo();
   if (mode == 12 && !m_bTurningAllowed)
     mode = 6;
-  if (s.m_nMode != mode) {
-    if (!IsOneShot(s.m_nMode))
-      s.m_nPreviousMode = s.m_nMode;
-    s.m_nMode = mode;
-  }
+  c.SwitchMode(mode, !IsOneShot(s.m_nMode));
   m_nShownMode = mode;
 
   for (const auto& b : kModeButtons)
@@ -466,8 +462,7 @@ void RoutingPage::SetMode(int mode) {
   switch (mode) {
   case 6:
   case 11: // D
-    s.m_nBasePlane = 1;
-    s.m_nAxisChoice = 1;
+    c.SetInputFrame(1, 1);
     EnableControl(IDC_RP_ENTER, true);
     for (int axis : kAxisButtons)
       SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
@@ -493,8 +488,7 @@ void RoutingPage::SetMode(int mode) {
     c.ShowCurrentSegment(true, false);
     break;
   case 8: // E
-    s.m_nBasePlane = 0;
-    s.m_nAxisChoice = 0;
+    c.SetInputFrame(0, 0);
     EnableControl(IDC_RP_ENTER, true);
     for (int axis : kAxisButtons)
       SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
@@ -510,15 +504,13 @@ void RoutingPage::SetMode(int mode) {
     c.ShowCurrentSegment(true, false);
     break;
   case 10:
-    if (c.m_pWizard)
-      c.m_pWizard->ShowForDimension(true);
+    if (c.Wizard())
+      c.Wizard()->ShowForDimension(true);
     break;
   case 12: { // F
-    s.m_nBasePlane = 3;
-    s.m_nAxisChoice = 2;
-    s.m_bOrthogonalInput = 0;
-    s.m_bPolarInput = 1;
-    s.m_bBendingOn = 0;
+    c.SetInputFrame(3, 2);
+    c.SetInputKind(false, true);
+    c.SetBending(false);
     CheckRadio(IDC_RP_POLAR, true);
     CheckRadio(IDC_RP_ORTHOGONAL, false);
     EnableControl(IDC_RP_ORTHOGONAL, false);
@@ -535,21 +527,13 @@ void RoutingPage::SetMode(int mode) {
     EnableControl(IDC_RP_BENDING, false);
     EnableControl(RWC_EDIT_RADIUS, false);
     c.AlignUcsToSegment(false);
-    CompassPreview& compass = s.m_compass;
-    compass.m_bEnabled = true;
-    compass.m_origin = s.m_ucsOrigin;
-    compass.m_xAxis = s.m_ucsX;
-    const KyGeVector3d normal = s.m_ucsX.crossProduct(s.m_ucsY);
-    if (std::isfinite(normal.length()) && normal.length() > 1e-12)
-      compass.m_normal = normal * (1.0 / normal.length());
+    c.CentreCompassOnUcs();
     c.ShowUcsPreview(false);
     break;
   }
   case 14: // G
-    s.m_nAxisChoice = 1;
-    s.m_nBasePlane = 1;
-    s.m_bOrthogonalInput = 0;
-    s.m_bPolarInput = 1;
+    c.SetInputFrame(1, 1);
+    c.SetInputKind(false, true);
     EnableControl(IDC_RP_ORTHOGONAL, false);
     EnableControl(IDC_RP_POLAR, false);
     EnableControl(IDC_RP_ENTER, false);
@@ -583,11 +567,11 @@ void RoutingPage::SetMode(int mode) {
     enableEdits(false);
     enableSix(false);
     if (mode == 28 && !s.m_bShowAllDimensions) {
-      s.m_bShowAllDimensions = 1;
+      c.SetShowAllDimensions(true);
       Check(ID_RP_SHOW_ALL_DIMENSIONS, true);
       ToggleShowAllDimensions();
     } else if (mode == 27 && !s.m_bShowAllUcs) {
-      s.m_bShowAllUcs = 1;
+      c.SetShowAllUcs(true);
       Check(ID_RP_SHOW_ALL_UCS, true);
       ToggleShowAllUcs();
     } else if (mode == 19 && MinBendRadius() > 0.0) {
@@ -598,10 +582,8 @@ void RoutingPage::SetMode(int mode) {
     }
     break;
   default: // B
-    s.m_nAxisChoice = 0;
-    s.m_nBasePlane = 0;
-    s.m_bOrthogonalInput = 0;
-    s.m_bPolarInput = 0;
+    c.SetInputFrame(0, 0);
+    c.SetInputKind(false, false);
     EnableControl(IDC_RP_ORTHOGONAL, false);
     EnableControl(IDC_RP_POLAR, false);
     EnableControl(IDC_RP_ENTER, false);
@@ -615,7 +597,7 @@ void RoutingPage::SetMode(int mode) {
   }
   EnableMeasureButtons();
   if (mode == 12) {
-    ShowCoordinates(2.0 * c.m_dBendRadius, 0.0);
+    ShowCoordinates(2.0 * c.BendRadius(), 0.0);
     Check(RWC_HOLD_FIRST + 3, true);
   }
   c.UpdateStepDialog();
@@ -623,10 +605,10 @@ void RoutingPage::SetMode(int mode) {
 }
 
 void RoutingPage::SetRoutingMode(int mode) {
-  if (!m_pCommand || mode == m_pCommand->m_state.m_nMode)
+  if (!m_pCommand || mode == m_pCommand->Routing().m_nMode)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  if (c.m_bBuiltPartsShown && !c.m_bFittingsSuppressed && HasBuiltObjects(c.m_routeManager))
+  if (c.BuiltPartsShown() && !c.FittingsSuppressed() && HasBuiltObjects(c.RouteManager()))
     c.ReleaseBuiltState(false);
   SetMode(mode);
   c.InterruptPick();
@@ -638,11 +620,11 @@ void RoutingPage::UpdatePointInfo() {
   if (!m_pCommand)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  RoutingState& s = c.m_state;
+  const RoutingState& s = c.Routing();
   const int mode = s.m_nMode;
   if (mode != 0) {
     const bool oneStraight = c.CanTurnAtCurrentPoint();
-    s.m_compass.m_bEnabled = mode == 12 || mode == 14 || (mode == 6 && s.m_bPolarInput);
+    c.EnableCompass(mode == 12 || mode == 14 || (mode == 6 && s.m_bPolarInput));
     c.ShowAxesPreview(s.m_compass.m_bEnabled, true);
     m_bTurningAllowed = oneStraight;
     Enable(1649, !RouteEmpty() && m_bTurningAllowed);
@@ -666,7 +648,7 @@ void RoutingPage::UpdatePointInfo() {
 void RoutingPage::UpdateOptionButtons() {
   if (!m_pCommand)
     return;
-  const RoutingState& s = m_pCommand->m_state;
+  const RoutingState& s = m_pCommand->Routing();
   for (int i = 0; i < 3; ++i)
     Check(kPlaneButtons[i], s.m_nBasePlane == i + 1);
   const int axis = s.m_nAxisChoice;
@@ -738,7 +720,7 @@ void RoutingPage::RestoreControlState() {
 void RoutingPage::SetBasePlane(int plane) {
   if (!m_pCommand || plane < 1 || plane > 3)
     return;
-  RoutingState& s = m_pCommand->m_state;
+  const RoutingState& s = m_pCommand->Routing();
   const int button = kPlaneButtons[plane - 1];
   if (s.m_nMode == 8) {
     for (int other : kPlaneButtons)
@@ -749,12 +731,12 @@ void RoutingPage::SetBasePlane(int plane) {
         Check(axis, false);
         Enable(axis, false);
       }
-      s.m_nBasePlane = 0;
+      m_pCommand->SetBasePlane(0);
       ApplyDirectionButtons();
       return;
     }
-    if (m_pCommand->m_pWizard && m_pCommand->m_pWizard->IsPopupVisible()) {
-      m_pCommand->m_pWizard->ShowForDimension(false);
+    if (m_pCommand->Wizard() && m_pCommand->Wizard()->IsPopupVisible()) {
+      m_pCommand->Wizard()->ShowForDimension(false);
       m_pCommand->ShowBranchPreview(false, false);
     }
   }
@@ -765,7 +747,7 @@ void RoutingPage::SetBasePlane(int plane) {
     Check(kAxisButtons[i], i == first);
     Enable(kAxisButtons[i], axisOn[plane - 1][i]);
   }
-  s.m_nBasePlane = plane;
+  m_pCommand->SetBasePlane(plane);
   ApplyDirectionButtons();
 }
 
@@ -773,16 +755,10 @@ void RoutingPage::ApplyDirectionButtons() {
   if (!m_pCommand)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  RoutingState& s = c.m_state;
+  const RoutingState& s = c.Routing();
   const bool x = Checked(RWC_ARROW_X), y = Checked(RWC_ARROW_Y), z = Checked(RWC_ARROW_Z);
   if (!(x && y && z)) {
-    s.m_nAxisChoice = x && y ? 4 : x && z ? 5 : y && z ? 6 : x ? 1 : y ? 2 : z ? 3 : 0;
-    if (s.m_nAxisChoice == 1)
-      s.m_currentDirection = s.m_ucsX;
-    else if (s.m_nAxisChoice == 2)
-      s.m_currentDirection = s.m_ucsY;
-    else if (s.m_nAxisChoice == 3)
-      s.m_currentDirection = s.m_ucsZ;
+    c.ChooseAxes(x && y ? 4 : x && z ? 5 : y && z ? 6 : x ? 1 : y ? 2 : z ? 3 : 0);
   }
   const int constraint = s.m_nAxisChoice;
   const int plane = s.m_nBasePlane;
@@ -819,20 +795,18 @@ void RoutingPage::ApplyDirectionButtons() {
   EnableMeasureButtons();
   c.UpdateStepDialog();
   c.ShowCompass(false);
-  s.m_compass.m_bEnabled = s.m_bPolarInput != 0;
+  m_pCommand->EnableCompass(s.m_bPolarInput != 0);
   c.SwitchCoordinateMode(false, true);
 }
 
 void RoutingPage::SetCoordinateKind(bool orthogonal, bool polar) {
   if (!m_pCommand || (orthogonal && polar))
     return;
-  RoutingState& s = m_pCommand->m_state;
+  const RoutingState& s = m_pCommand->Routing();
   if (!orthogonal && !polar) {
-    s.m_bOrthogonalInput = RadioChecked(IDC_RP_ORTHOGONAL) ? 1 : 0;
-    s.m_bPolarInput = RadioChecked(IDC_RP_POLAR) ? 1 : 0;
+    m_pCommand->SetInputKind(RadioChecked(IDC_RP_ORTHOGONAL), RadioChecked(IDC_RP_POLAR));
   } else {
-    s.m_bOrthogonalInput = orthogonal ? 1 : 0;
-    s.m_bPolarInput = polar ? 1 : 0;
+    m_pCommand->SetInputKind(orthogonal, polar);
     CheckRadio(IDC_RP_ORTHOGONAL, orthogonal);
     CheckRadio(IDC_RP_POLAR, polar);
   }
@@ -862,7 +836,7 @@ void RoutingPage::OnBendingToggled() {
   if (!m_pCommand)
     return;
   const bool on = RadioChecked(IDC_RP_BENDING) && MinBendRadius() > 0.0;
-  m_pCommand->m_state.m_bBendingOn = on ? 1 : 0;
+  m_pCommand->SetBending(on);
   EnableControl(RWC_EDIT_RADIUS, on);
   EnableMeasureButtons();
   m_pCommand->UpdateStepDialog();
@@ -876,7 +850,7 @@ void RoutingPage::OnBendRadiusChanged() {
   if (!ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false) && ControlEnabled(RWC_EDIT_RADIUS))
     return;
   if (radius >= MinBendRadius() - kTol)
-    m_pCommand->m_dBendRadius = radius;
+    m_pCommand->SetBendRadius(radius);
 }
 
 // ---- Enter ----
@@ -885,7 +859,7 @@ void RoutingPage::OnEnter() {
   if (!m_pCommand || !m_hWnd)
     return;
   kyrCmdPiping& c = *m_pCommand;
-  RoutingState& s = c.m_state;
+  const RoutingState& s = c.Routing();
   const auto readAndRewrite = [&](int id) {
     double value = 0.0;
     ReadDialogDouble(m_hWnd, id, &value, true);
@@ -931,7 +905,7 @@ void RoutingPage::OnEnter() {
     return;
   }
   (*lines)[0].setLine(s.m_ucsOrigin, s.m_ucsOrigin + direction);
-  c.m_bValueTyped = 1;
+  c.TakeTypedDirection();
   c.InterruptPick();
 }
 
@@ -1064,12 +1038,12 @@ void RoutingPage::ShowCoordinates(double length, double angle) {
 void RoutingPage::ShowLength(double radius, bool empty) {
   if (!m_pCommand || !std::isfinite(radius))
     return;
-  if (!(radius >= m_pCommand->m_dBendRadius - kTol || empty || RouteEmpty()))
+  if (!(radius >= m_pCommand->BendRadius() - kTol || empty || RouteEmpty()))
     return;
   char text[64];
   std::snprintf(text, sizeof text, "%.3lf", radius);
   WriteEdit(RWC_EDIT_RADIUS, text);
-  m_pCommand->m_dBendRadius = radius;
+  m_pCommand->SetBendRadius(radius);
 }
 
 void RoutingPage::ClearCoordinateEdits(bool zeroRadius) {
@@ -1090,17 +1064,17 @@ void RoutingPage::UncheckCoordinateButtons() {
 void RoutingPage::ToggleShowAllUcs() {
   if (!m_pCommand)
     return;
-  RoutingState& s = m_pCommand->m_state;
-  s.m_bShowAllUcs = Checked(ID_RP_SHOW_ALL_UCS) ? 1 : 0;
-  m_pCommand->m_routeManager.ShowPointAxes(s.m_bShowAllUcs != 0, true);
+  const RoutingState& s = m_pCommand->Routing();
+  m_pCommand->SetShowAllUcs(Checked(ID_RP_SHOW_ALL_UCS));
+  m_pCommand->RouteManager().ShowPointAxes(s.m_bShowAllUcs != 0, true);
 }
 
 void RoutingPage::ToggleShowAllDimensions() {
   if (!m_pCommand)
     return;
-  RoutingState& s = m_pCommand->m_state;
-  s.m_bShowAllDimensions = Checked(ID_RP_SHOW_ALL_DIMENSIONS) ? 1 : 0;
-  m_pCommand->m_routeManager.ShowDimensions(s.m_bShowAllDimensions != 0, true);
+  const RoutingState& s = m_pCommand->Routing();
+  m_pCommand->SetShowAllDimensions(Checked(ID_RP_SHOW_ALL_DIMENSIONS));
+  m_pCommand->RouteManager().ShowDimensions(s.m_bShowAllDimensions != 0, true);
   if (!s.m_bShowAllDimensions && s.m_nMode == 28) {
     SetMode(s.m_nPreviousMode);
     m_pCommand->InterruptPick();
@@ -1138,11 +1112,11 @@ void RoutingPage::OnCommand(WPARAM wParam, LPARAM) {
   case RWC_ARROW_Y:
   case RWC_ARROW_Z: ApplyDirectionButtons(); break;
   case IDC_RP_ORTHOGONAL:
-    if (RadioChecked(IDC_RP_ORTHOGONAL) != (c.m_state.m_bOrthogonalInput != 0))
+    if (RadioChecked(IDC_RP_ORTHOGONAL) != (c.Routing().m_bOrthogonalInput != 0))
       SetCoordinateKind(false, false);
     break;
   case IDC_RP_POLAR:
-    if (RadioChecked(IDC_RP_POLAR) != (c.m_state.m_bPolarInput != 0))
+    if (RadioChecked(IDC_RP_POLAR) != (c.Routing().m_bPolarInput != 0))
       SetCoordinateKind(false, false);
     break;
   case IDC_RP_BENDING: OnBendingToggled(); break;

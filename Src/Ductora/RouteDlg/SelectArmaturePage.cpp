@@ -389,14 +389,14 @@ int SelectArmaturePage::Create(kyrCmdPiping* command, HWND parent) {
 }
 
 PipelineSettings* SelectArmaturePage::Settings() {
-  return m_pCommand ? &m_pCommand->m_routeManager.GetPipelineSettings() : nullptr;
+  return m_pCommand ? &m_pCommand->RouteManager().GetPipelineSettings() : nullptr;
 }
 
 PipelineSettings* SelectArmaturePage::CatalogueEntry() {
-  if (!m_pCommand || !m_pCommand->m_pCatalogue || m_nCatalogueIndex < 0 ||
-      m_nCatalogueIndex >= m_pCommand->m_pCatalogue->GetSize())
+  if (!m_pCommand || !m_pCommand->Catalogue() || m_nCatalogueIndex < 0 ||
+      m_nCatalogueIndex >= m_pCommand->Catalogue()->GetSize())
     return nullptr;
-  return &(*m_pCommand->m_pCatalogue)[m_nCatalogueIndex];
+  return &(*m_pCommand->Catalogue())[m_nCatalogueIndex];
 }
 
 INT_PTR CALLBACK SelectArmaturePage::DialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -569,7 +569,7 @@ void SelectArmaturePage::OnShowWindow(bool shown) {
 
 void SelectArmaturePage::PlacePreview() {
   HWND preview = m_preview.m_hWnd;
-  HWND wizard = m_pCommand && m_pCommand->m_pWizard ? m_pCommand->m_pWizard->GetWizardWindow() : nullptr;
+  HWND wizard = m_pCommand && m_pCommand->Wizard() ? m_pCommand->Wizard()->GetWizardWindow() : nullptr;
   if (!preview || !IsWindow(preview) || !wizard)
     return;
   RECT w{}, own{}, work{};
@@ -687,7 +687,7 @@ void SelectArmaturePage::RefreshLists() {
 
 bool SelectArmaturePage::RefreshBendAngles() {
   PipelineSettings* settings = Settings();
-  return settings && RefreshArmatureBendAngles(*settings, m_pCommand->m_partInfos);
+  return settings && RefreshArmatureBendAngles(*settings, m_pCommand->PartInfos());
 }
 
 void SelectArmaturePage::SelectTreeItem(HTREEITEM item) {
@@ -771,7 +771,7 @@ void SelectArmaturePage::FillParameterList() {
       reference < settings->m_categories[category].m_entries.GetSize()) {
     const FittingCategory& owner = settings->m_categories[category];
     PartInfo info;
-    if (m_pCommand->m_partInfos.Lookup(owner.m_entries[reference].m_idReference, info)) {
+    if (m_pCommand->PartInfos().Lookup(owner.m_entries[reference].m_idReference, info)) {
       MObjPtr<IKyPartObject> part = PartObject(info);
       if (part) {
         KyrStringW specification;
@@ -919,7 +919,7 @@ void SelectArmaturePage::ChooseEntryState() {
   }
   if (parent)
     SetItemImage(m_hTree, parent, hasDefault ? kImageCategoryDefault : kImageCategoryNoDefault);
-  m_pCommand->m_routeManager.GetHeader().m_dwFlags |= kSelectionChanged;
+  m_pCommand->RouteManager().GetHeader().m_dwFlags |= kSelectionChanged;
   if (category.m_nId == kBendsKind && RefreshBendAngles())
     FillParameterList();
 }
@@ -936,7 +936,7 @@ void SelectArmaturePage::EraseReference() {
       gpKyContext->showMessage(Text(IDS_SAP_CANT_ERASE_LAST), 0);
     return;
   }
-  HWND wizard = m_pCommand->m_pWizard ? m_pCommand->m_pWizard->GetWizardWindow() : nullptr;
+  HWND wizard = m_pCommand->Wizard() ? m_pCommand->Wizard()->GetWizardWindow() : nullptr;
   if (MessageBoxW(wizard, Text(IDS_SAP_ARE_YOU_SURE), Text(ID_SAP_ERASE), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
       IDYES)
     return;
@@ -952,12 +952,12 @@ void SelectArmaturePage::EraseReference() {
   if (PipelineSettings* entry = CatalogueEntry())
     RemoveByKey(*entry, kind, key, wasDefault);
   const bool defaultMoved = RemoveArmatureReference(category, e);
-  m_pCommand->m_partInfos.Remove(key);
+  m_pCommand->PartInfos().Remove(key);
   if (PipelineSettings* moduleEntry = ModuleCatalogueEntry(settings->m_nPipelineType))
     if (moduleEntry != CatalogueEntry())
       RemoveByKey(*moduleEntry, kind, key, false);
   if (defaultMoved)
-    m_pCommand->m_routeManager.GetHeader().m_dwFlags |= kDefaultChanged;
+    m_pCommand->RouteManager().GetHeader().m_dwFlags |= kDefaultChanged;
   FillTree();
   LPARAM data = 0;
   if (PackFittingItemData(c, -1, data))
@@ -978,7 +978,7 @@ bool SelectArmaturePage::EditParameters() {
   if (category.m_nId == kJointsOfTubesKind)
     return EditJointParameters(entry);
   PartInfo info;
-  if (!m_pCommand->m_partInfos.Lookup(entry.m_idReference, info))
+  if (!m_pCommand->PartInfos().Lookup(entry.m_idReference, info))
     return false;
   MObjPtr<IKyPartObject> part = PartObject(info);
   if (!part)
@@ -1030,7 +1030,7 @@ bool SelectArmaturePage::EditJointParameters(FittingEntry& entry) {
   dialog.SetRecord(record);
   int answer = IDCANCEL;
   {
-    DisabledWhileRunning disabled(m_pCommand->m_pWizard ? m_pCommand->m_pWizard->GetWizardWindow() : nullptr);
+    DisabledWhileRunning disabled(m_pCommand->Wizard() ? m_pCommand->Wizard()->GetWizardWindow() : nullptr);
     answer = runner(dialog, HostMainWindow(), KyGePoint3d(0.0, 0.0, 0.0), KyGeVector3d(1.0, 0.0, 0.0));
   }
   if (answer != IDOK || !entry.m_pParams)
@@ -1072,7 +1072,7 @@ void SelectArmaturePage::AddReference() {
   DbId partKey;
   if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
     return;
-  if (IsKnownReference(m_pCommand->m_partInfos, partKey)) {
+  if (IsKnownReference(m_pCommand->PartInfos(), partKey)) {
     if (gpKyContext)
       gpKyContext->showMessage(Text(IDS_SAP_REFERENCE_EXISTS), 0);
     return;

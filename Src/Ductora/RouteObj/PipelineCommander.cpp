@@ -98,8 +98,8 @@ DbId FirstSelectedTube(const PipelineSettings& settings) {
 }
 
 void ShowSketch(kyrCmdPiping& command) {
-  if (command.m_p3dAssembly)
-    command.m_p3dAssembly->setSketchShown(command.m_routeManager.GetHeader(), true);
+  if (command.Assembly())
+    command.Assembly()->setSketchShown(command.RouteManager().GetHeader(), true);
 }
 
 HRESULT Redraw(IKyRouteEntity* entity) {
@@ -263,7 +263,7 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));
@@ -274,8 +274,7 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
 
   const bool singleSegment = manager.GetSegmentCount() == 1;
   if (!singleSegment) {
-    manager.GetPointsAndSegments(command->m_pointsBefore, command->m_segmentsBefore);
-    command->ToSketchUnits(command->m_pointsBefore, command->m_segmentsBefore);
+    command->KeepSketchBaseline();
   }
 
   ConnectionRecord connection;
@@ -331,7 +330,7 @@ HRESULT CKyPipelineCommander::removeCuttingIn(const kyrWorkID& route, int pointI
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadFittings(streams.fittings));
@@ -365,7 +364,7 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));
   COMMANDER_TRY(manager.ReadFittings(streams.fittings));
@@ -385,7 +384,7 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
 }
 
 bool CKyPipelineCommander::ApplyRouteLengthChange(kyrCmdPiping& command, double length) {
-  KyRouteManager& manager = command.m_routeManager;
+  KyRouteManager& manager = command.RouteManager();
   KyRouteSegment straight;
   if (!manager.GetSegment(2, straight))
     return false;
@@ -416,7 +415,7 @@ HRESULT CKyPipelineCommander::updateRoute(const kyrWorkID& route, const RouteSta
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));

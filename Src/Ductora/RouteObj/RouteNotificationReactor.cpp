@@ -60,10 +60,10 @@ bool KyRouteNotificationReactor::OnNotification(LONGLONG handle) {
     kyrCmdPiping* command = gpActiveRoutingCommand;
     if (!command)
       return true;
-    KyRouteManager& manager = command->m_routeManager;
+    KyRouteManager& manager = command->RouteManager();
     SetFlash(manager, record.m_segments, true);
     manager.ShowAll(true);
-    IKyPreview* preview = command->m_pPreview;
+    IKyPreview* preview = command->Preview();
     if (!preview)
       preview = manager.GetPreview();
     if (preview)

@@ -164,8 +164,8 @@ void UpdateRoute(const kyrWorkID& id) {
     return;
   }
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
-  manager.SetSketch(command->m_p3dAssembly);
+  KyRouteManager& manager = command->RouteManager();
+  manager.SetSketch(command->Assembly());
   if (FAILED(manager.ReadHeader(header)) || FAILED(manager.ReadGeometry(geometry)) ||
       FAILED(manager.ReadPipelineSettings(settings)) || FAILED(manager.ReadFittings(fittings))) {
     TraceError(__LINE__);
@@ -184,7 +184,7 @@ void UpdateRoute(const kyrWorkID& id) {
   manager.CollectPartLinkObjects(linkObjects);
   if (records.GetSize() == 0 && linkObjects.GetSize() == 0)
     return;
-  IKy3dAssembly* assembly = command->m_p3dAssembly;
+  IKy3dAssembly* assembly = command->Assembly();
   if (!assembly) {
     TraceError(__LINE__);
     return;
@@ -230,10 +230,10 @@ HRESULT KyRouteEvents::OnEntityEvent(IKyObject* pObject, LONG_PTR, LONG_PTR) {
   if (!pObject)
     return E_INVALIDARG;
   const kyrWorkID id = pObject->getWorkId();
-  const kyrWorkID& container = command->m_previewIds[kRoutePreviewContainerId];
+  const kyrWorkID& container = command->PreviewId(kRoutePreviewContainerId);
   if (!kyrIsNullWorkID(container) && id == container) {
     if (gp3dServer)
-      gp3dServer->hideTransient(command->m_previewIds[kRoutePreviewSpaceId]);
+      gp3dServer->hideTransient(command->PreviewId(kRoutePreviewSpaceId));
     command->ClearGraphics();
   }
   return 0;

@@ -242,7 +242,7 @@ HRESULT OpenPipeTools(IKyPartObject* part, MObjPtr<CManipulationTools>& tools) {
 
 // The route entity id the command edits; the null id for a command without an entity.
 kyrWorkID CommandRouteId(kyrCmdPiping& command) {
-  IKyRouteEntity* entity = command.m_pRouteEntity;
+  IKyRouteEntity* entity = command.RouteEntity();
   return entity ? entity->getWorkId() : kyrWorkID();
 }
 
@@ -283,7 +283,7 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
     if (sizeChanged) {
       double askedDn = dn, askedWall = wall;
       if (v.pipelineType == 4) {
-        const PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+        const PipelineSettings& settings = command->RouteManager().GetPipelineSettings();
         askedDn = settings.m_dDiameter;
         askedWall = settings.m_dWall;
       }

@@ -8,6 +8,7 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteDlg/RoutePageMetrics.h"
@@ -178,20 +179,20 @@ protected:
   }
   void MakeCommand() {
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardDialog(*c);
-    d = static_cast<RouteWizardDialog*>(c->m_pWizard.get());
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(*c);
+    d = static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get());
     ASSERT_EQ(c->InitGraphics(), S_OK);
     Pipeline(M().GetPipelineSettings());
     PipelineSettings entry;
     Pipeline(entry);
-    c->m_catalogue.RemoveAll();
-    c->m_catalogue.Add(entry);
-    c->m_pCatalogue = &c->m_catalogue;
+    TestFields(c).m_catalogue.RemoveAll();
+    TestFields(c).m_catalogue.Add(entry);
+    TestFields(c).m_pCatalogue = &TestFields(c).m_catalogue;
     GetProcessTubeJointCatalogue().RemoveAll();
     GetProcessTubeJointCatalogue().Add(entry);
     BuildL(M());
     M().GetHeader().m_idSketch.id.Data1 = 7;
-    c->m_bNewRoute = 0;
+    TestFields(c).m_bNewRoute = 0;
     M().GetHeader().m_dwFlags &= ~0x100u;
   }
   // The wizard on page 3.
@@ -203,7 +204,7 @@ protected:
     list = GetDlgItem(page->m_hWnd, IDC_SAP_LIST);
     kywin::TakeUiLog();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   PipelineSettings& S() { return M().GetPipelineSettings(); }
   FittingCategory& Category(int kind) { return S().m_categories[FindArmatureCategory(S(), kind)]; }
   static void Ui(const std::string& line) {
@@ -460,7 +461,7 @@ TEST_F(ArmaturePageTest, ASelectedReferenceAddsItsSpecificationAndAngles) {
   // The parts' catalogue names, as the host gives them.
   for (const Part& p : kParts) {
     PartInfo info;
-    if (!c->m_partInfos.Lookup(Key(p.key), info))
+    if (!TestFields(c).m_partInfos.Lookup(Key(p.key), info))
       continue;
     MObjPtr<IKyPartObject> part;
     ASSERT_EQ(info.m_pPart->QueryInterface(IID_IKyPartObject, reinterpret_cast<void**>(&part)), S_OK);
@@ -514,7 +515,7 @@ protected:
   }
   std::vector<std::string> Everywhere(int kind) {
     std::vector<std::string> all = Names(S(), kind);
-    for (const std::string& n : Names(c->m_catalogue[0], kind))
+    for (const std::string& n : Names(TestFields(c).m_catalogue[0], kind))
       all.push_back("catalogue " + n);
     for (const std::string& n : Names(GetProcessTubeJointCatalogue()[0], kind))
       all.push_back("module " + n);
@@ -544,7 +545,7 @@ TEST_F(ArmatureReferencesTest, AChosenPartBecomesALinkedReferenceForExchange) {
   EXPECT_EQ(kytyp::DbElementLink(made.m_idReference.AsBits()), std::optional<ULONGLONG>(kNewBend));
   // Its part is known and its angles count once it is chosen.
   PartInfo info;
-  ASSERT_TRUE(c->m_partInfos.Lookup(made.m_idReference, info));
+  ASSERT_TRUE(TestFields(c).m_partInfos.Lookup(made.m_idReference, info));
   EXPECT_EQ(info.m_angles.GetSize(), 1);
   // The new reference is selected in the refilled tree.
   const std::vector<Item> items = Tree();
@@ -628,7 +629,7 @@ TEST_F(ArmatureReferencesTest, ErasingAsksAndTakesTheReferenceOutEverywhere) {
       if (!gone || static_cast<int>(i) != k.reference)
         everywhere.push_back("module " + module[i]);
     EXPECT_EQ(Everywhere(26), everywhere);
-    EXPECT_EQ(c->m_partInfos.IndexOf(key) >= 0, !gone);
+    EXPECT_EQ(TestFields(c).m_partInfos.IndexOf(key) >= 0, !gone);
     // The database node went first, and only after a Yes.
     const auto removals = CallsNamed(kytyp::TakeHostCalls(), "IKyBrowser::removeNode");
     EXPECT_EQ(removals.size(), k.answer == IDYES ? 1u : 0u);

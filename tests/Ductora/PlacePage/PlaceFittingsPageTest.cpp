@@ -14,6 +14,7 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/PlaceFittingsPage.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardUtils.h"
@@ -122,18 +123,18 @@ public:
   void MakeCommand(int type) {
     c.reset();
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardDialog(*c);
-    d = static_cast<RouteWizardDialog*>(c->m_pWizard.get());
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(*c);
+    d = static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get());
     ASSERT_EQ(c->InitGraphics(), S_OK);
     M().GetPipelineSettings() = Pipeline(type);
     PipelineSettings entry;
     entry.m_nPipelineType = type;
-    c->m_catalogue.RemoveAll();
-    c->m_catalogue.Add(entry);
-    c->m_pCatalogue = &c->m_catalogue;
+    TestFields(c).m_catalogue.RemoveAll();
+    TestFields(c).m_catalogue.Add(entry);
+    TestFields(c).m_pCatalogue = &TestFields(c).m_catalogue;
     BuildL(M());
     M().GetHeader().m_idSketch.id.Data1 = 7;
-    c->m_bNewRoute = 0;
+    TestFields(c).m_bNewRoute = 0;
     M().GetHeader().m_dwFlags &= ~0x100u;
   }
   void Open() {
@@ -141,7 +142,7 @@ public:
     ASSERT_EQ(d->GetActivePage(), 4);
     ASSERT_NE(Page().m_hWnd, nullptr);
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   PlaceFittingsPage& Page() { return d->PlacePage(); }
   static void Ui(const std::string& line) {
     const kywin::UiParse p = kywin::ParseUi(line);
@@ -214,10 +215,10 @@ TEST_F(PlaceFittingsPageTest, ModeCommandsSetModeMarkersAndRestartThePick) {
     SCOPED_TRACE(k.name);
     MakeCommand(4);
     Open();
-    c->m_bInterrupt = 0;
+    TestFields(c).m_bInterrupt = 0;
     Ui("click 1119/tb:" + std::to_string(k.command));
-    EXPECT_EQ(c->m_state.m_nMode, k.mode);
-    EXPECT_EQ(c->m_bInterrupt, 1) << "the pick restarts in the new mode";
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, k.mode);
+    EXPECT_EQ(TestFields(c).m_bInterrupt, 1) << "the pick restarts in the new mode";
     EXPECT_EQ(M().AreFittingMarkersShown(), k.markersShown);
     EXPECT_EQ(MarkerVisible(0), k.p0);
     EXPECT_EQ(MarkerVisible(1), k.p1);
@@ -238,7 +239,7 @@ TEST_F(PlaceFittingsPageTest, AnInsertionValidatesOnlyARouteNotValidatedYet) {
   // A validated route keeps its candidate kinds: the corner's emptied list stays empty.
   M().FindPoint(1)->m_fittingKinds.RemoveAll();
   Ui("click 1119/tb:1685");
-  EXPECT_EQ(c->m_state.m_nMode, 30);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 30);
   EXPECT_EQ(M().FindPoint(1)->m_fittingKinds.GetSize(), 0);
   // 1682 validates always.
   Ui("click 1119/tb:1719");
@@ -249,12 +250,12 @@ TEST_F(PlaceFittingsPageTest, AnInsertionValidatesOnlyARouteNotValidatedYet) {
 TEST_F(PlaceFittingsPageTest, AModeChosenAgainDoesNothing) {
   Open();
   Ui("click 1119/tb:1685");
-  ASSERT_EQ(c->m_state.m_nMode, 30);
+  ASSERT_EQ(TestFields(c).m_state.m_nMode, 30);
   M().ShowFittingMarkers(false, false, 1);
-  c->m_bInterrupt = 0;
+  TestFields(c).m_bInterrupt = 0;
   Ui("click 1119/tb:1685");
-  EXPECT_EQ(c->m_state.m_nMode, 30);
-  EXPECT_EQ(c->m_bInterrupt, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 30);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 0);
   EXPECT_FALSE(M().AreFittingMarkersShown());
 }
 
@@ -270,14 +271,15 @@ TEST_F(PlaceFittingsPageTest, TheAutomaticBuildsLeaveTheirModesAndMarkers) {
     MakeCommand(4);
     Open();
     M().ShowFittingMarkers(!k.markersShown, false, 1);
-    c->m_buildFailedPoints.RemoveAll();
-    c->m_buildFailedPoints.Add(99);
+    TestFields(c).m_buildFailedPoints.RemoveAll();
+    TestFields(c).m_buildFailedPoints.Add(99);
     kytyp::ClearHostCalls();
     Ui("click 1119/tb:" + std::to_string(k.command));
-    EXPECT_EQ(c->m_state.m_nMode, k.mode);
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, k.mode);
     EXPECT_EQ(M().AreFittingMarkersShown(), k.markersShown);
     EXPECT_EQ(!CallsNamed(kytyp::TakeHostCalls(), "IKyObjManager::regenerateAll").empty(), true);
-    const bool listKept = c->m_buildFailedPoints.GetSize() == 1 && c->m_buildFailedPoints[0] == 99;
+    const bool listKept =
+        TestFields(c).m_buildFailedPoints.GetSize() == 1 && TestFields(c).m_buildFailedPoints[0] == 99;
     EXPECT_EQ(listKept, !k.builtAll);
     EXPECT_TRUE(Checked().empty()) << "neither mode checks a button";
   }
@@ -296,8 +298,8 @@ TEST_F(PlaceFittingsPageTest, TheEditCommandsRunTheirOperations) {
          link.m_nFirstPoint = 1;
          link.m_nLastPoint = 3;
          ASSERT_TRUE(t.M().AddPartLink(u"1 3 4 4", link));
-         t.c->m_nSelectedPoint = 1;
-         t.c->m_pWizard->UpdateButtons(true); // as the selection pick does
+         TestFields(t.c).m_nSelectedPoint = 1;
+         TestFields(t.c).m_pWizard->UpdateButtons(true); // as the selection pick does
        },
        [](PlaceFittingsPageTest& t) { return !t.M().HasPartLink(u"1 3 4 4"); }},
       {"erase all tubes", 1753,
@@ -329,7 +331,7 @@ TEST_F(PlaceFittingsPageTest, TheEditCommandsRunTheirOperations) {
     k.setUp(*this);
     Ui("click 1119/tb:" + std::to_string(k.command));
     EXPECT_TRUE(k.done(*this));
-    EXPECT_EQ(c->m_state.m_nMode, 4) << "the edits keep the mode";
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, 4) << "the edits keep the mode";
   }
 }
 
@@ -338,12 +340,12 @@ TEST_F(PlaceFittingsPageTest, SuppressFittingsIsTakenForOkWithANotice) {
   ASSERT_EQ(IsDlgButtonChecked(Page().m_hWnd, 1280), BST_UNCHECKED);
   kytyp::ClearHostCalls();
   Ui("check 1119/1280 1");
-  EXPECT_EQ(c->m_bFittingsSuppressed, 1);
+  EXPECT_EQ(TestFields(c).m_bFittingsSuppressed, 1);
   auto shown = CallsNamed(kytyp::TakeHostCalls(), "IKyContext::showMessage");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(Narrow(shown[0].args.at(0)), "\"Press OK for apply changes!\"");
   Ui("check 1119/1280 0");
-  EXPECT_EQ(c->m_bFittingsSuppressed, 0);
+  EXPECT_EQ(TestFields(c).m_bFittingsSuppressed, 0);
   EXPECT_EQ(CallsNamed(kytyp::TakeHostCalls(), "IKyContext::showMessage").size(), 1u);
 }
 
@@ -360,7 +362,7 @@ TEST_F(PlaceFittingsPageTest, EachModeChecksItsOwnButtonOnly) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.mode);
     Page().SetMode(k.mode);
-    EXPECT_EQ(c->m_state.m_nMode, k.mode);
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, k.mode);
     EXPECT_EQ(Checked(), k.checked);
   }
 }
@@ -389,18 +391,18 @@ TEST_F(PlaceFittingsPageTest, SelectionButtonsFollowTheSelectedFitting) {
     SCOPED_TRACE(k.name);
     MakeCommand(4);
     Open();
-    c->m_nSelectedPoint = k.selectedPoint;
+    TestFields(c).m_nSelectedPoint = k.selectedPoint;
     if (k.fittingKind) {
-      c->m_selectedFitting.m_idObject.id.Data1 = 0x51;
-      c->m_selectedFitting.m_nKind = k.fittingKind;
-      c->m_selectedFitting.m_nPoint = 1;
+      TestFields(c).m_selectedFitting.m_idObject.id.Data1 = 0x51;
+      TestFields(c).m_selectedFitting.m_nKind = k.fittingKind;
+      TestFields(c).m_selectedFitting.m_nPoint = 1;
     }
     if (k.element)
       PlaceFitting(k.fittingKind, k.connected, k.partAtEnd);
     // Through the seam, as the routing command calls it.
     for (const int command : {1693, 1712, 1742})
       SetToolbarButtonEnabled(Page().m_hManualBar, command, true);
-    c->m_pWizard->UpdateButtons(k.enable);
+    TestFields(c).m_pWizard->UpdateButtons(k.enable);
     EXPECT_EQ(Enabled(1693), k.erase);
     EXPECT_EQ(Enabled(1712), k.change);
     EXPECT_EQ(Enabled(1742), k.edit);
@@ -461,7 +463,7 @@ TEST_F(PlaceFittingsPageTest, SuppressedFittingsLockEveryPlacingButton) {
   for (const bool suppressed : {true, false}) {
     SCOPED_TRACE(suppressed);
     MakeCommand(4);
-    c->m_bFittingsSuppressed = suppressed ? 1 : 0;
+    TestFields(c).m_bFittingsSuppressed = suppressed ? 1 : 0;
     Open();
     EXPECT_EQ(IsDlgButtonChecked(Page().m_hWnd, 1280), suppressed ? BST_CHECKED : BST_UNCHECKED);
     for (const int command : {1682, 1685, 1741, 1747, 1746, 1755, 1719, 1720, 1711, 1698, 1694})
@@ -587,7 +589,7 @@ TEST_F(PlaceFittingsPageTest, ChooseFittingTakesTheMenuChoice) {
     }
     int kind = -5;
     DbId key = KeyOf(-5);
-    EXPECT_EQ(c->m_pWizard->ChooseFitting(k.point, kind, key), k.chosen);
+    EXPECT_EQ(TestFields(c).m_pWizard->ChooseFitting(k.point, kind, key), k.chosen);
     if (k.chosen) {
       EXPECT_EQ(kind, k.kind);
       EXPECT_EQ(key, KeyOf(k.key));
@@ -624,7 +626,7 @@ TEST_F(PlaceFittingsPageTest, EntriesBeyondTheLastMenuCommandAreLeftOut) {
     kywin::QueueUi(*p.action);
     int kind = 0;
     DbId partKey;
-    EXPECT_EQ(c->m_pWizard->ChooseFitting(1, kind, partKey), chosen);
+    EXPECT_EQ(TestFields(c).m_pWizard->ChooseFitting(1, kind, partKey), chosen);
     EXPECT_EQ(kind, 5);
     EXPECT_TRUE(partKey == KeyOf(key));
   }
@@ -725,7 +727,7 @@ TEST_F(PlaceFittingsPageTest, NothingIsLiveAfterTheWizardCloses) {
   kywin::QueueUi(*p.action);
   int kind = 0;
   DbId key;
-  EXPECT_TRUE(c->m_pWizard->ChooseFitting(1, kind, key));
+  EXPECT_TRUE(TestFields(c).m_pWizard->ChooseFitting(1, kind, key));
   d->DestroyWizard();
   EXPECT_EQ(Page().m_hWnd, nullptr);
   EXPECT_EQ(Page().m_hManualBar, nullptr);

@@ -6,6 +6,7 @@
 #include "BuildTestUtil.h"
 #include "Commands/PipeVocabulary.h"
 #include "resource.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <cmath>
 
@@ -58,7 +59,8 @@ TEST_F(BuildAll, RouteLBecomesTheElbowAndTwoTubesAndASecondBuildAddsNothing) {
   EXPECT_TRUE(SamePath(tubes.at(u"0 1 2 2 -1 1"), {P(0, 0), P(960, 0)}));
   EXPECT_TRUE(SamePath(tubes.at(u"1 3 4 4 0 -1"), {P(1000, 40), P(1000, 1000)}));
   EXPECT_TRUE(Header() & 0x200);
-  EXPECT_TRUE(command->m_buildFailedPoints.GetSize() == 0 && command->m_buildFailedRuns.GetSize() == 0);
+  EXPECT_TRUE(TestFields(command).m_buildFailedPoints.GetSize() == 0 &&
+              TestFields(command).m_buildFailedRuns.GetSize() == 0);
   ExpectEveryPartKnownOnce();
 
   const std::vector<std::u16string> before = DocumentIds();
@@ -76,10 +78,10 @@ TEST_F(BuildAll, ATubeThatCannotBeBoundIsNamedOnceAndTheBuildStillAnswersTrue) {
   kytyp::FailCall("IKyPartObject::setPartReferences", 1, E_FAIL);
   EXPECT_TRUE(command->BuildAll());
   EXPECT_EQ(Tubes().size(), 1u);
-  ASSERT_EQ(command->m_buildFailedRuns.GetSize(), 1);
-  const std::u16string run = static_cast<const WCHAR*>(command->m_buildFailedRuns[0]);
+  ASSERT_EQ(TestFields(command).m_buildFailedRuns.GetSize(), 1);
+  const std::u16string run = static_cast<const WCHAR*>(TestFields(command).m_buildFailedRuns[0]);
   EXPECT_TRUE(run == u"0 1 2 2" || run == u"1 3 4 4") << Utf8(run);
-  EXPECT_EQ(command->m_buildFailedPoints.GetSize(), 0);
+  EXPECT_EQ(TestFields(command).m_buildFailedPoints.GetSize(), 0);
   EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"Some parts of the route could not be built\"",
                                                     u"\"tube run " + run + u"\""}));
   ExpectEveryPartKnownOnce();
@@ -109,8 +111,8 @@ TEST_F(BuildAll, TheGroupedMessageOfUnbuiltItemsIsInTheUsersLanguage) {
     kytyp::ClearHostCalls();
     kytyp::FailCall("IKyPartObject::setPartReferences", 1, E_FAIL);
     EXPECT_TRUE(command->BuildAll());
-    ASSERT_EQ(command->m_buildFailedRuns.GetSize(), 1);
-    const std::u16string run = static_cast<const WCHAR*>(command->m_buildFailedRuns[0]);
+    ASSERT_EQ(TestFields(command).m_buildFailedRuns.GetSize(), 1);
+    const std::u16string run = static_cast<const WCHAR*>(TestFields(command).m_buildFailedRuns[0]);
     EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"" + c.title + u"\"", u"\"" + c.run + run + u"\""}));
   }
   kywin::SetUILanguage(1033);

@@ -9,6 +9,7 @@
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/TubeJointDialog.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <3dRoute.h>
 
@@ -92,8 +93,8 @@ protected:
     ASSERT_TRUE(m().GetElement(1, elbow, true));
   }
   void SelectElbow() {
-    command->m_selectedFitting = elbow.m_part;
-    command->m_nSelectedPoint = 1;
+    TestFields(command).m_selectedFitting = elbow.m_part;
+    TestFields(command).m_nSelectedPoint = 1;
   }
   // The elbow's two workplanes as they lie now.
   std::pair<KyGePoint3d, KyGePoint3d> Ports() {
@@ -112,7 +113,7 @@ TEST_F(FittingEdits, NothingSelectedAndNoPointErasesNothing) {
   BuildL();
   const std::vector<std::u16string> before = DocumentIds();
   const DWORD flags = Header();
-  command->m_nSelectedPoint = -1;
+  TestFields(command).m_nSelectedPoint = -1;
   EXPECT_FALSE(command->EraseSelectedPointFitting(true));
   EXPECT_EQ(DocumentIds(), before);
   EXPECT_EQ(Header(), flags);
@@ -146,8 +147,8 @@ TEST_F(FittingEdits, ErasingAtAPointWhoseFittingIsNotSelectedKeepsTheFitting) {
   const DWORD bits = m().FindPoint(1)->m_dwFlags & 0x3BF40;
   ASSERT_NE(bits, 0u);
   const DWORD header = Header();
-  command->m_selectedFitting = PartRecord();
-  command->m_nSelectedPoint = 1;
+  TestFields(command).m_selectedFitting = PartRecord();
+  TestFields(command).m_nSelectedPoint = 1;
   EXPECT_FALSE(command->EraseSelectedPointFitting(true));
   EXPECT_EQ(m().FindPoint(1)->m_dwFlags & 0x3BF40, bits);
   EXPECT_EQ(Header() & 0x800, header & 0x800);
@@ -254,7 +255,7 @@ TEST_F(FittingEdits, KindsThatAreNeverTurnedAnswerTrueUnchanged) {
     const auto now = Ports();
     EXPECT_LE(now.first.distanceTo(before.first), 1e-9);
   }
-  command->m_selectedFitting = PartRecord();
+  TestFields(command).m_selectedFitting = PartRecord();
   EXPECT_FALSE(command->ChangeFittingPlacement());
 }
 
@@ -270,11 +271,11 @@ TEST(FittingTurns, TheTurnSequencesFollowTheTriangularSteps) {
 // kept in the built-parts-shown flag.
 TEST_F(FittingEdits, BuiltPartsAreShownOrHiddenInsideBatchMode) {
   EXPECT_FALSE(command->ReleaseBuiltState(false));
-  EXPECT_EQ(command->m_bBuiltPartsShown, 0);
-  EXPECT_EQ(command->m_bFittingsSuppressed, 0) << "the route's suppression is another matter";
+  EXPECT_EQ(TestFields(command).m_bBuiltPartsShown, 0);
+  EXPECT_EQ(TestFields(command).m_bFittingsSuppressed, 0) << "the route's suppression is another matter";
   BuildL();
   std::vector<kyrWorkID> parts;
-  ForEachValue(command->m_routeManager.GetFittingData().m_elements,
+  ForEachValue(TestFields(command).m_routeManager.GetFittingData().m_elements,
                [&](int, const RouteElement& element) { parts.push_back(element.m_part.m_idObject); });
   ASSERT_FALSE(parts.empty());
   for (const kyrWorkID& part : parts)
@@ -283,7 +284,7 @@ TEST_F(FittingEdits, BuiltPartsAreShownOrHiddenInsideBatchMode) {
     SCOPED_TRACE(on);
     kytyp::ClearHostCalls();
     EXPECT_TRUE(command->ReleaseBuiltState(on));
-    EXPECT_EQ(command->m_bBuiltPartsShown, on ? 1 : 0);
+    EXPECT_EQ(TestFields(command).m_bBuiltPartsShown, on ? 1 : 0);
     std::vector<std::string> calls;
     for (const kytyp::HostCall& call : kytyp::HostCalls())
       if (call.call == "IKyNativeGate::setBatchMode" || call.call == "IKyDisplayObject::setDisplayValue")
@@ -306,7 +307,7 @@ TEST_F(FittingEdits, AJointEditedThroughItsDialogIsRebuiltOnlyOnOk) {
   values.m_nValue = 1;
   ASSERT_TRUE(command->PlaceTubeJoint(1, nullptr, &values, true));
   ASSERT_TRUE(command->BuildAll());
-  command->m_nSelectedPoint = 1;
+  TestFields(command).m_nSelectedPoint = 1;
   TubeJointRecord joint;
   ASSERT_TRUE(m().GetTubeJoint(1, joint));
   const std::vector<std::u16string> before = DocumentIds();
@@ -350,7 +351,7 @@ TEST_F(FittingEdits, AFlangeJointEditedThroughTheEditorIsRebuiltWithOtherFlanges
   ASSERT_TRUE(command->BuildAll());
   FlangeJointRecord before;
   ASSERT_TRUE(m().GetFlangeJoint(1, before));
-  command->m_nSelectedPoint = 1;
+  TestFields(command).m_nSelectedPoint = 1;
   const std::vector<std::u16string> ids = DocumentIds();
   kytyp::PushFlangeAnswer(std::nullopt);
   EXPECT_FALSE(command->EditPointFittingParameters());
@@ -429,7 +430,7 @@ TEST_F(FittingEdits, AnUnansweredPartEditChangesNothing) {
 // Nothing selected and no point: no edit.
 TEST_F(FittingEdits, AnEditWithoutSelectionIsRefused) {
   BuildL();
-  command->m_nSelectedPoint = -1;
+  TestFields(command).m_nSelectedPoint = -1;
   EXPECT_FALSE(command->EditPointFittingParameters());
 }
 
@@ -493,8 +494,8 @@ TEST_F(RecordParts, ErasingAtAPointWithoutAFittingTakesItsTubes) {
   ASSERT_TRUE(command->BuildAll());
   RouteElement elbow;
   ASSERT_TRUE(m().GetElement(1, elbow, true));
-  command->m_selectedFitting = PartRecord();
-  command->m_nSelectedPoint = 3;
+  TestFields(command).m_selectedFitting = PartRecord();
+  TestFields(command).m_nSelectedPoint = 3;
   EXPECT_TRUE(command->EraseSelectedPointFitting(false));
   const auto tubes = Tubes();
   ASSERT_EQ(tubes.size(), 1u);

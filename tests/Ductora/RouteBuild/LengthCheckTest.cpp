@@ -3,6 +3,7 @@
 // what cannot be cut, and what is refused without a change. Expected points are worked out by
 // hand from the run lengths.
 #include "BuildTestUtil.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <cmath>
 
@@ -92,13 +93,13 @@ TEST_F(LengthCheck, RunsAreCutOrMarkedWhereTheLimitFalls) {
       }
       Limits(6000);
       const int points = m().GetPointCount();
-      command->m_state.m_nCurrentPoint = 77;
+      TestFields(command).m_state.m_nCurrentPoint = 77;
       int count = -1;
       EXPECT_EQ(command->CheckRouteBeforeBuild(&count), c.answer);
       EXPECT_EQ(count, c.added);
       EXPECT_EQ(m().GetPointCount(), points + c.added);
       EXPECT_TRUE(SamePoints(Joints(), c.joints)) << Joints().size();
-      EXPECT_EQ(command->m_state.m_nCurrentPoint, 77) << "the routing state is restored";
+      EXPECT_EQ(TestFields(command).m_state.m_nCurrentPoint, 77) << "the routing state is restored";
       EXPECT_EQ(m().GetHeader().m_dwFlags & 0x4000000, 0u);
       // The next pass finds nothing more to cut.
       EXPECT_TRUE(command->CheckRouteBeforeBuild(&count));

@@ -2,6 +2,7 @@
 // written into a placed part) and its pipeline size match, against a part of the stand-in
 // host.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyPartObject.h>
@@ -53,7 +54,7 @@ protected:
     part.Attach(raw);
   }
   void Settings(int type) {
-    PipelineSettings& s = command->m_routeManager.GetPipelineSettings();
+    PipelineSettings& s = TestFields(command).m_routeManager.GetPipelineSettings();
     FillJointDefaults(type, s);
   }
   double Value(const char16_t* name, int which = 0) {
@@ -155,7 +156,7 @@ TEST_F(FittingParameters, NotifiedFlagGoesToTheSecondList) {
 
 TEST_F(FittingParameters, ModeTwoSetsEveryPortSizeTheKindHas) {
   Settings(1);
-  command->m_routeManager.GetPipelineSettings().m_dDiameter = 57;
+  TestFields(command).m_routeManager.GetPipelineSettings().m_dDiameter = 57;
   MakePart({Number(u"rDnE1", 10), Number(u"rDnE2", 10), Number(u"rDnE3", 10), Number(u"rDnE4", 10)});
   EntityParamArray params;
   EXPECT_TRUE(command->SetFittingParameters(part, params, 3, 2)); // a T-joint: three ports
@@ -166,7 +167,7 @@ TEST_F(FittingParameters, ModeTwoSetsEveryPortSizeTheKindHas) {
   part.Release();
   holder.Release();
   Settings(9);
-  command->m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = 25;
+  TestFields(command).m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = 25;
   MakePart({Number(u"DN1", 0), Number(u"DN2", 0)});
   EntityParamArray thread;
   EXPECT_TRUE(command->SetFittingParameters(part, thread, 4, 2));
@@ -227,7 +228,7 @@ TEST_F(FittingParameters, PipelineSizeMatch) {
       {4, 62.9998, 3, true},  {9, 57, 0, false},       {9, 32.00001, 0, true},
   };
   for (const Case& c : cases) {
-    PipelineSettings& s = command->m_routeManager.GetPipelineSettings();
+    PipelineSettings& s = TestFields(command).m_routeManager.GetPipelineSettings();
     FillJointDefaults(c.type, s);
     s.m_dDiameter = 57;
     s.m_dWall = 3;

@@ -4,6 +4,7 @@
 // reference pipe and the touch test.
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyPartObject.h>
@@ -101,7 +102,7 @@ protected:
     }
     kytyp::AddBrowserNode(u"Element", Key(id), params);
   }
-  PipelineSettings& Settings() { return command->m_routeManager.GetPipelineSettings(); }
+  PipelineSettings& Settings() { return TestFields(command).m_routeManager.GetPipelineSettings(); }
   // The pipeline type's defaults with a category of that kind holding the keys.
   void Pipeline(int type, double diameter) {
     FillJointDefaults(type, Settings());
@@ -127,12 +128,12 @@ protected:
   }
   PartInfo Info(int index) {
     PartInfo info;
-    EXPECT_TRUE(command->m_partInfos.GetAt(index, info));
+    EXPECT_TRUE(TestFields(command).m_partInfos.GetAt(index, info));
     return info;
   }
   TubeTypeInfo Tube(const DbId& key) {
     TubeTypeInfo info;
-    EXPECT_TRUE(command->m_tubeTypes.GetAt(command->m_tubeTypes.IndexOf(key), info));
+    EXPECT_TRUE(TestFields(command).m_tubeTypes.GetAt(TestFields(command).m_tubeTypes.IndexOf(key), info));
     return info;
   }
   // The objects of the active document.
@@ -174,7 +175,7 @@ TEST_F(PartDescriptions, AnElementWithoutItsTableOfSizesOrTemplateIsNoDescriptio
   Element(0x111, {u"x"}, {{1}}, {Num(u"Dtr", 10)});
   kytyp::FailCall("IKyObjManager::addObject", 1, E_FAIL);
   EXPECT_EQ(command->FindPartInfo(Key(0x111), 7, true), -1) << "the template part cannot be made";
-  EXPECT_EQ(command->m_partInfos.GetSize(), 0);
+  EXPECT_EQ(TestFields(command).m_partInfos.GetSize(), 0);
   EXPECT_EQ(gPartInfoCache->GetSize(), 0);
 }
 
@@ -253,8 +254,8 @@ TEST_F(PartDescriptions, ACategoryEndsWithOneChosenEntryThatFits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < command->m_partInfos.m_items.GetSize(); ++i) {
-      PartInfo& info = command->m_partInfos.m_items[i];
+    for (int i = 0; i < TestFields(command).m_partInfos.m_items.GetSize(); ++i) {
+      PartInfo& info = TestFields(command).m_partInfos.m_items[i];
       info.m_bFlag = 1;
       for (ULONGLONG id : c.unfit)
         if (info.m_key == Key(id))
@@ -583,14 +584,14 @@ TEST_F(PartDescriptions, TheTouchTestReadsWhatTheTouchedObjectTellsTheTester) {
     SCOPED_TRACE(c.name);
     Pipeline(c.routeType, c.routeSize);
     Settings().m_referencePipe.m_dPassage = c.routeSize;
-    command->m_nRoutingState = c.state;
-    command->m_state.m_nMode = c.mode;
+    TestFields(command).m_nRoutingState = c.state;
+    TestFields(command).m_state.m_nMode = c.mode;
     kytyp::QueueScriptEventAnswer(u"OnTouchObject", c.answer);
     // One tester for all: what an earlier touch wrote does not answer for a later one.
     EXPECT_EQ(command->TestTouchObject(other, KyGePoint3d(1, 2, 3)), c.result);
     if (c.state != 5 && c.mode != 7)
       continue;
-    const TouchRecord& record = c.state == 5 ? command->m_startTouch : command->m_targetTouch;
+    const TouchRecord& record = c.state == 5 ? TestFields(command).m_startTouch : TestFields(command).m_targetTouch;
     if (c.answer.empty()) {
       EXPECT_EQ(record.pipelineType, 0);
       continue;
@@ -602,21 +603,21 @@ TEST_F(PartDescriptions, TheTouchTestReadsWhatTheTouchedObjectTellsTheTester) {
     EXPECT_EQ(record.ioItem, 2);
   }
   // The tester was told the point and the object.
-  command->m_nRoutingState = 5;
+  TestFields(command).m_nRoutingState = 5;
   command->ReleaseBuilderParts();
   kytyp::QueueScriptEventAnswer(u"OnTouchObject", touch(4, 57, 3));
   ASSERT_TRUE(command->TestTouchObject(other, KyGePoint3d(1, 2, 3)));
   EntityParamArray second;
-  ASSERT_EQ(command->m_pTouchTester->getParameters(second, 1), S_OK);
+  ASSERT_EQ(TestFields(command).m_pTouchTester->getParameters(second, 1), S_OK);
   EntityParam p;
   ASSERT_TRUE(second.Lookup(u"pntTestForTouch", p));
   EXPECT_EQ(p.m_nType, KYRPARAM_POINT);
   EXPECT_EQ(p.m_point, KyGePoint3d(1, 2, 3));
-  ASSERT_EQ(command->m_pTouchTester->getLinks().GetSize(), 1);
-  EXPECT_EQ(command->m_pTouchTester->getLinks()[0], other);
+  ASSERT_EQ(TestFields(command).m_pTouchTester->getLinks().GetSize(), 1);
+  EXPECT_EQ(TestFields(command).m_pTouchTester->getLinks()[0], other);
   // An object that is not there touches nothing.
   EXPECT_FALSE(command->TestTouchObject(kyrGenerateWorkID(), KyGePoint3d()));
-  EXPECT_EQ(command->m_startTouch.pipelineType, 0);
+  EXPECT_EQ(TestFields(command).m_startTouch.pipelineType, 0);
 }
 
 } // namespace

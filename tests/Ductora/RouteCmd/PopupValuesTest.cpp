@@ -10,6 +10,7 @@
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 
 #include <KyTypHost.h>
@@ -46,20 +47,20 @@ protected:
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardDialog(*c);
-    w = &static_cast<RouteWizardDialog*>(c->m_pWizard.get())->Popup();
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(*c);
+    w = &static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get())->Popup();
     ASSERT_EQ(c->InitGraphics(), S_OK);
     ASSERT_EQ(c->StartInputMonitor(), S_OK);
     PipelineSettings& settings = M().GetPipelineSettings();
     settings.m_dMinStraight = 40.0;
     settings.m_dMinBendRadius = 50.0;
-    RoutingState& s = c->m_state;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
     M().GetHeader().m_nState = 2;
-    ASSERT_TRUE(c->m_pWizard->CreateWizard(nullptr, 2));
-    ASSERT_TRUE(c->m_pWizard->CreatePopup(nullptr));
+    ASSERT_TRUE(TestFields(c).m_pWizard->CreateWizard(nullptr, 2));
+    ASSERT_TRUE(TestFields(c).m_pWizard->CreatePopup(nullptr));
   }
   void TearDown() override {
     while (kywin::TakeAnswer(kywin::AnswerKind::Pick))
@@ -68,25 +69,25 @@ protected:
     kywin::TakeLeftoverUi();
     CommandsHost::TearDown();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   // L with its current point 3 on line 4.
   void L() {
     BuildL(M());
     ASSERT_TRUE(M().ShowAll(true));
-    c->m_state.m_ucsOrigin = KyGePoint3d(1000, 1000, 0);
-    c->m_state.m_nCurrentPoint = 3;
-    c->m_state.m_nCurrentSegment = 4;
+    TestFields(c).m_state.m_ucsOrigin = KyGePoint3d(1000, 1000, 0);
+    TestFields(c).m_state.m_nCurrentPoint = 3;
+    TestFields(c).m_state.m_nCurrentSegment = 4;
     KyRouteSegment line;
     ASSERT_TRUE(M().GetSegment(4, line));
-    c->m_state.m_currentSegment = line.m_geometry;
+    TestFields(c).m_state.m_currentSegment = line.m_geometry;
     kytyp::ClearHostCalls();
   }
   // Mode 28 with line 2's length dimension picked (subroute mode 5) and the popup shown.
   void PickLengthOfLine2() {
-    c->m_state.m_nMode = 28;
+    TestFields(c).m_state.m_nMode = 28;
     ASSERT_TRUE(M().HighlightSegment(2, true));
     ASSERT_EQ(M().GetSubrouteMode(), 5);
-    c->m_state.m_nPreviousPickedSegment = 2;
+    TestFields(c).m_state.m_nPreviousPickedSegment = 2;
     ASSERT_TRUE(w->ShowForDimension(true));
     kytyp::ClearHostCalls();
   }
@@ -104,7 +105,8 @@ protected:
     bool operator==(const Picture&) const = default;
   };
   Picture Take() {
-    return {ChunksOf(M()), c->m_undoStack.GetSize(), c->m_nUndoPosition, M().GetUndoStepCount(), M().GetUndoPosition()};
+    return {ChunksOf(M()), TestFields(c).m_undoStack.GetSize(), TestFields(c).m_nUndoPosition, M().GetUndoStepCount(),
+            M().GetUndoPosition()};
   }
   std::vector<KyGePoint3d> PreviewPoints() {
     std::vector<KyGePoint3d> out;
@@ -188,16 +190,16 @@ TEST_F(PopupValuesTest, ANewLengthIsPreviewedWithoutATraceAndAppliedAsOneStep) {
   EXPECT_TRUE(Shown().empty()) << "a preview shows no message";
 
   ASSERT_TRUE(c->ApplyPopupValue(1200.0));
-  EXPECT_EQ(c->m_undoStack.GetSize(), 1);
-  EXPECT_EQ(c->m_nUndoPosition, 1);
+  EXPECT_EQ(TestFields(c).m_undoStack.GetSize(), 1);
+  EXPECT_EQ(TestFields(c).m_nUndoPosition, 1);
   EXPECT_EQ(M().GetUndoStepCount(), 1);
   EXPECT_TRUE(Near(At(0), KyGePoint3d(0, 0, 0)));
   EXPECT_TRUE(Near(At(1), KyGePoint3d(1200, 0, 0)));
   EXPECT_TRUE(Near(At(3), KyGePoint3d(1200, 1000, 0)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, KyGePoint3d(1200, 1000, 0))) << "the moved current point";
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, KyGePoint3d(1200, 1000, 0))) << "the moved current point";
   EXPECT_FALSE(Visible(c->PreviewArray(RPI_MANAGER_POINTS, false)));
-  EXPECT_EQ(c->m_dPopupValue, 1e308);
-  EXPECT_EQ(c->m_bPopupValueActive, 0);
+  EXPECT_EQ(TestFields(c).m_dPopupValue, 1e308);
+  EXPECT_EQ(TestFields(c).m_bPopupValueActive, 0);
 
   // A preview on a route with a history leaves that history too.
   const Picture applied = Take();
@@ -238,7 +240,7 @@ TEST_F(PopupValuesTest, RefusedValuesLeaveTheRouteAndShowThePopupAgain) {
       EXPECT_EQ(shown[0], k.message);
     }
     EXPECT_TRUE(w->IsVisible()) << "shown again for the correction";
-    EXPECT_EQ(c->m_bPopupValueActive, 0);
+    EXPECT_EQ(TestFields(c).m_bPopupValueActive, 0);
   }
   // A value equal to the minimum is taken.
   TearDown();
@@ -253,19 +255,19 @@ TEST_F(PopupValuesTest, RefusedValuesLeaveTheRouteAndShowThePopupAgain) {
 // about point 1, point 0 to (1000,-1000,0), and the dimension is gone.
 TEST_F(PopupValuesTest, AHalfTurnClearsTheSelectionAndHidesThePopup) {
   L();
-  c->m_state.m_nMode = 28;
-  c->m_state.m_bShowAllDimensions = 1;
+  TestFields(c).m_state.m_nMode = 28;
+  TestFields(c).m_state.m_bShowAllDimensions = 1;
   ASSERT_TRUE(M().ShowDimensions(true, false));
   const DimensionKey key{2, 4, 1};
   ASSERT_TRUE(M().SetDimensionEditMode(10, key));
-  c->m_state.m_previousDimension = key;
+  TestFields(c).m_state.m_previousDimension = key;
   ASSERT_TRUE(w->ShowForDimension(true));
   ASSERT_TRUE(c->ApplyPopupValue(180.0));
   EXPECT_TRUE(Near(At(0), KyGePoint3d(1000, -1000, 0)));
   EXPECT_EQ(M().FindDimension(key), nullptr);
-  EXPECT_EQ(c->m_state.m_previousDimension.m_nFirst, -1);
+  EXPECT_EQ(TestFields(c).m_state.m_previousDimension.m_nFirst, -1);
   EXPECT_FALSE(w->IsVisible());
-  EXPECT_EQ(c->m_undoStack.GetSize(), 1);
+  EXPECT_EQ(TestFields(c).m_undoStack.GetSize(), 1);
 }
 
 // The angle {2,4,1} of L in subroute mode 6 set to 60: the corner slides down line 4's line
@@ -283,13 +285,13 @@ TEST_F(PopupValuesTest, AnAngleIsTakenModuloHalfTurnsAndAHugeOneEnds) {
     TearDown();
     SetUp();
     L();
-    c->m_state.m_nMode = 28;
-    c->m_state.m_bShowAllDimensions = 1;
+    TestFields(c).m_state.m_nMode = 28;
+    TestFields(c).m_state.m_bShowAllDimensions = 1;
     ASSERT_TRUE(M().ShowDimensions(true, false));
     const DimensionKey key{2, 4, 1};
     ASSERT_EQ(M().FindDimension(key)->m_nFlags & 0xFF00, 0x100) << "mode 6";
     ASSERT_TRUE(M().SetDimensionEditMode(6, key));
-    c->m_state.m_previousDimension = key;
+    TestFields(c).m_state.m_previousDimension = key;
     const Picture before = Take();
     const bool applied = c->ApplyPopupValue(k.degrees);
     if (k.applies) {
@@ -307,17 +309,17 @@ TEST_F(PopupValuesTest, AnAngleIsTakenModuloHalfTurnsAndAHugeOneEnds) {
 
 TEST_F(PopupValuesTest, WithNothingSelectedOrTheWizardHiddenNothingIsTried) {
   L();
-  c->m_state.m_nMode = 28;
+  TestFields(c).m_state.m_nMode = 28;
   const Picture before = Take();
   EXPECT_FALSE(c->PreviewDimensionValue(1200.0)) << "no segment, no dimension";
   EXPECT_FALSE(c->ApplyPopupValue(1200.0));
   EXPECT_TRUE(Take() == before);
   PickLengthOfLine2();
   const Picture picked = Take(); // the highlight is the pick's
-  c->m_state.m_nMode = 6;
+  TestFields(c).m_state.m_nMode = 6;
   EXPECT_FALSE(c->PreviewDimensionValue(1200.0)) << "mode 28 only";
-  c->m_state.m_nMode = 28;
-  ShowWindow(c->m_pWizard->GetWizardWindow(), SW_HIDE);
+  TestFields(c).m_state.m_nMode = 28;
+  ShowWindow(TestFields(c).m_pWizard->GetWizardWindow(), SW_HIDE);
   EXPECT_FALSE(c->PreviewDimensionValue(1200.0));
   EXPECT_FALSE(c->ApplyPopupValue(1200.0));
   EXPECT_TRUE(Take() == picked);
@@ -342,18 +344,18 @@ TEST_F(PopupValuesTest, TheSplitPositionIsMeasuredFromTheSwitchsEnd) {
     routetest::AddPointAt(M(), KyGePoint3d(100, 0, 0));
     routetest::AddLine(M(), 0, 1);
     ASSERT_TRUE(M().ShowAll(true));
-    c->m_state.m_nMode = k.mode;
-    c->m_state.m_bBranchFromStart = k.fromStart;
-    c->m_state.m_nPickedSegment = 2;
+    TestFields(c).m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_bBranchFromStart = k.fromStart;
+    TestFields(c).m_state.m_nPickedSegment = 2;
     KyRouteSegment line;
     ASSERT_TRUE(M().GetSegment(2, line));
-    c->m_state.m_branchSegment = line.m_geometry;
+    TestFields(c).m_state.m_branchSegment = line.m_geometry;
     kytyp::ClearHostCalls();
     ASSERT_TRUE(c->ApplyPopupValue(k.value));
-    EXPECT_TRUE(Near(c->m_state.m_branchPoint, KyGePoint3d(k.x, 0, 0)));
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_branchPoint, KyGePoint3d(k.x, 0, 0)));
     EXPECT_EQ(DimensionText(0), std::to_string(static_cast<int>(k.x)) + ".0") << "from the start";
     EXPECT_EQ(DimensionText(1), std::to_string(static_cast<int>(100 - k.x)) + ".0") << "from the end";
-    EXPECT_EQ(c->m_bValueTyped, 1);
+    EXPECT_EQ(TestFields(c).m_bValueTyped, 1);
     EXPECT_EQ(PicksEnded(), 1);
     EXPECT_EQ(M().GetPointCount(), 2) << "the loop splits when the pick has ended";
   }
@@ -364,7 +366,7 @@ TEST_F(PopupValuesTest, TheLoopSplitsWhereTheTypedValueSays) {
   // so the split is 250 from the end, at (750,0,0).
   L();
   c->SetRoutingMode(22);
-  c->m_state.m_bBranchFromStart = 0;
+  TestFields(c).m_state.m_bBranchFromStart = 0;
   KyRouteSegment line;
   ASSERT_TRUE(M().GetSegment(2, line));
   kytyp::PickAnswer move;
@@ -384,7 +386,7 @@ TEST_F(PopupValuesTest, TheLoopSplitsWhereTheTypedValueSays) {
     if (M().FindPoint(id2) && Near(At(id2), KyGePoint3d(750, 0, 0)))
       found = true;
   EXPECT_TRUE(found) << "a point at (750,0,0)";
-  EXPECT_EQ(c->m_bValueTyped, 0) << "taken by the pick";
+  EXPECT_EQ(TestFields(c).m_bValueTyped, 0) << "taken by the pick";
 }
 
 // ---- Mode 8: the length along the axis ----
@@ -395,27 +397,27 @@ TEST_F(PopupValuesTest, ModeEightMeasuresAlongTheAxisAndZeroJoinsTheSnappedPoint
   L();
   const int target = routetest::AddPointAt(M(), KyGePoint3d(0, 1000, 0));
   c->SetRoutingMode(8);
-  c->m_state.m_nBasePlane = 0;
-  c->m_state.m_nAxisChoice = 0;
-  c->m_state.m_bBendingOn = 0;
+  TestFields(c).m_state.m_nBasePlane = 0;
+  TestFields(c).m_state.m_nAxisChoice = 0;
+  TestFields(c).m_state.m_bBendingOn = 0;
   c->UpdateStepDialog();
   kyrGeomEntArray* sphere = c->PreviewArray(RPI_MOVED_SPHERE);
   ASSERT_NE(sphere, nullptr);
   sphere->init(1, KYRGEOM_SPHERE);
   (*sphere)[0].setSphere(KyGePoint3d(0, 1000, 0), 10.0);
-  c->m_state.m_nSnappedPoint = target;
+  TestFields(c).m_state.m_nSnappedPoint = target;
   kytyp::ClearHostCalls();
   ASSERT_TRUE(c->ApplyPopupValue(0.0));
   EXPECT_EQ(M().GetPointCount(), 4) << "no new point";
   KyRouteSegment joined;
-  ASSERT_TRUE(M().GetSegment(c->m_state.m_nCurrentSegment, joined));
+  ASSERT_TRUE(M().GetSegment(TestFields(c).m_state.m_nCurrentSegment, joined));
   EXPECT_EQ(joined.m_nStart, 3);
   EXPECT_EQ(joined.m_nEnd, target);
-  EXPECT_EQ(c->m_state.m_nMode, 6);
-  EXPECT_EQ(c->m_state.m_nSnappedPoint, -1);
-  EXPECT_EQ(c->m_bInterrupt, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 6);
+  EXPECT_EQ(TestFields(c).m_state.m_nSnappedPoint, -1);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 1);
   EXPECT_EQ(PicksEnded(), 1);
-  EXPECT_EQ(c->m_undoStack.GetSize(), 1);
+  EXPECT_EQ(TestFields(c).m_undoStack.GetSize(), 1);
 
   // Without a snapped point: 200 along +Y from the sphere at (1500,1000,0) is a new point
   // (1500,1200,0), and the mode stays.
@@ -423,19 +425,19 @@ TEST_F(PopupValuesTest, ModeEightMeasuresAlongTheAxisAndZeroJoinsTheSnappedPoint
   SetUp();
   L();
   c->SetRoutingMode(8);
-  c->m_state.m_nBasePlane = 0;
-  c->m_state.m_nAxisChoice = 0;
+  TestFields(c).m_state.m_nBasePlane = 0;
+  TestFields(c).m_state.m_nAxisChoice = 0;
   c->UpdateStepDialog();
   sphere = c->PreviewArray(RPI_MOVED_SPHERE);
   sphere->init(1, KYRGEOM_SPHERE);
   (*sphere)[0].setSphere(KyGePoint3d(1500, 1000, 0), 10.0);
-  c->m_offsetDirection = KyGeVector3d(0, 1, 0);
+  TestFields(c).m_offsetDirection = KyGeVector3d(0, 1, 0);
   ASSERT_TRUE(c->ApplyPopupValue(200.0));
   EXPECT_EQ(M().GetPointCount(), 4);
-  EXPECT_TRUE(Near(At(c->m_state.m_nCurrentPoint), KyGePoint3d(1500, 1200, 0)));
-  EXPECT_EQ(c->m_state.m_nMode, 8);
+  EXPECT_TRUE(Near(At(TestFields(c).m_state.m_nCurrentPoint), KyGePoint3d(1500, 1200, 0)));
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 8);
   // With no axis chosen only 0 can be meant; a refusal leaves the candidate as it was.
-  c->m_offsetDirection = KyGeVector3d(0, 0, 0);
+  TestFields(c).m_offsetDirection = KyGeVector3d(0, 0, 0);
   const Picture before = Take();
   EXPECT_FALSE(c->ApplyPopupValue(150.0));
   EXPECT_TRUE(Take() == before);
@@ -446,15 +448,15 @@ TEST_F(PopupValuesTest, ModeEightMeasuresAlongTheAxisAndZeroJoinsTheSnappedPoint
 TEST_F(PopupValuesTest, ModeTenMovesThePlaneAndGoesOnToBuildToIt) {
   L();
   c->SetRoutingMode(10);
-  c->m_bPlanePicked = 1;
-  c->m_planeOrigin = KyGePoint3d(0, 0, 0);
-  c->m_planeNormal = KyGeVector3d(0, 0, 1);
-  c->m_pickedBlock.set(KyGePoint3d(-100, -100, 0), KyGePoint3d(100, 100, 0));
+  TestFields(c).m_bPlanePicked = 1;
+  TestFields(c).m_planeOrigin = KyGePoint3d(0, 0, 0);
+  TestFields(c).m_planeNormal = KyGeVector3d(0, 0, 1);
+  TestFields(c).m_pickedBlock.set(KyGePoint3d(-100, -100, 0), KyGePoint3d(100, 100, 0));
   kytyp::ClearHostCalls();
   ASSERT_TRUE(c->ApplyPopupValue(50.0));
-  EXPECT_TRUE(Near(c->m_planeOrigin, KyGePoint3d(0, 0, 50)));
-  EXPECT_EQ(c->m_state.m_nMode, 11);
-  EXPECT_EQ(c->m_bInterrupt, 1);
+  EXPECT_TRUE(Near(TestFields(c).m_planeOrigin, KyGePoint3d(0, 0, 50)));
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 11);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 1);
   EXPECT_EQ(PicksEnded(), 1);
   EXPECT_EQ(M().GetPointCount(), 3) << "the route is not touched";
 }
@@ -472,21 +474,21 @@ TEST_F(PopupValuesTest, TheSideSwitchKeepsTheSplitPlace) {
     TearDown();
     SetUp();
     L();
-    c->m_state.m_nMode = 13;
-    c->m_state.m_bBranchFromStart = 0;
-    c->m_state.m_nPickedSegment = 2;
+    TestFields(c).m_state.m_nMode = 13;
+    TestFields(c).m_state.m_bBranchFromStart = 0;
+    TestFields(c).m_state.m_nPickedSegment = 2;
     KyRouteSegment line;
     ASSERT_TRUE(M().GetSegment(2, line));
-    c->m_state.m_branchSegment = line.m_geometry;
+    TestFields(c).m_state.m_branchSegment = line.m_geometry;
     ASSERT_EQ(c->ShowMarkerPreview(), S_OK);
     KyrStringW text;
     for (const char* p = k.text; *p; ++p)
       text += static_cast<WCHAR>(*p);
     (*c->PreviewArray(RPI_MEASURE_DIMENSIONS))[0].setDimText(text);
     ASSERT_TRUE(c->ChangeDimensionSide());
-    EXPECT_EQ(c->m_state.m_bBranchFromStart, 1);
+    EXPECT_EQ(TestFields(c).m_state.m_bBranchFromStart, 1);
     // No number reads as 1, which the minimal straight length keeps 40 from the start.
-    EXPECT_TRUE(Near(c->m_state.m_branchPoint, KyGePoint3d(k.x, 0, 0)));
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_branchPoint, KyGePoint3d(k.x, 0, 0)));
     EXPECT_EQ(M().GetPointCount(), 3);
   }
 }
@@ -494,12 +496,12 @@ TEST_F(PopupValuesTest, TheSideSwitchKeepsTheSplitPlace) {
 TEST_F(PopupValuesTest, InModeTwentyEightTheSideSwitchFlipsTheDimension) {
   L();
   ASSERT_TRUE(M().ShowDimensions(true, false));
-  c->m_state.m_nMode = 28;
+  TestFields(c).m_state.m_nMode = 28;
   // A keyed angle: its active mode goes to the other side.
   const DimensionKey key{2, 4, 1};
   ASSERT_EQ(M().FindDimension(key)->m_nFlags & 0xFF00, 0x100);
   const int flags = M().FindDimension(key)->m_nFlags;
-  c->m_state.m_previousDimension = key;
+  TestFields(c).m_state.m_previousDimension = key;
   ASSERT_TRUE(c->ChangeDimensionSide());
   EXPECT_NE(M().FindDimension(key)->m_nFlags & 0x3F00, flags & 0x3F00);
   EXPECT_EQ(M().FindDimension(key)->m_nFlags & 0x0200, 0x0200) << "0x100 becomes 0x200";
@@ -509,8 +511,8 @@ TEST_F(PopupValuesTest, InModeTwentyEightTheSideSwitchFlipsTheDimension) {
   BuildLBL(M());
   ASSERT_TRUE(M().ShowAll(true));
   ASSERT_TRUE(M().ShowDimensions(true, false));
-  c->m_state.m_nMode = 28;
-  c->m_state.m_nPreviousPickedSegment = 4;
+  TestFields(c).m_state.m_nMode = 28;
+  TestFields(c).m_state.m_nPreviousPickedSegment = 4;
   ASSERT_TRUE(M().SetSubrouteMode(2, 4)); // one-sided: the radius has a moving end
   KyRouteSegment arc;
   ASSERT_TRUE(M().GetSegment(4, arc));
@@ -520,7 +522,7 @@ TEST_F(PopupValuesTest, InModeTwentyEightTheSideSwitchFlipsTheDimension) {
   EXPECT_EQ(arc.m_dwFlags ^ before, static_cast<DWORD>(KYRROUTE_DIM_BIT));
   // Other modes have no side.
   for (int mode : {6, 8, 10, 12}) {
-    c->m_state.m_nMode = mode;
+    TestFields(c).m_state.m_nMode = mode;
     EXPECT_FALSE(c->ChangeDimensionSide()) << mode;
   }
 }
@@ -529,9 +531,9 @@ TEST_F(PopupValuesTest, OtherModesTakeNoValue) {
   L();
   const Picture before = Take();
   for (int mode : {0, 6, 7, 9, 11, 12, 14, 15, 30}) {
-    c->m_state.m_nMode = mode;
+    TestFields(c).m_state.m_nMode = mode;
     EXPECT_FALSE(c->ApplyPopupValue(100.0)) << mode;
-    EXPECT_EQ(c->m_bPopupValueActive, 0);
+    EXPECT_EQ(TestFields(c).m_bPopupValueActive, 0);
   }
   EXPECT_TRUE(Take() == before);
 }

@@ -5,6 +5,7 @@
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KYR4I.h>
@@ -50,7 +51,7 @@ TEST_F(RouteCmdGraphicsTest, ItemsAreMadeOnceBoundAgainAndRebuiltWhenTheHostRefu
   ASSERT_EQ(command.InitGraphics(), S_OK);
   EXPECT_EQ(CreatedEntities(), 27u);
   for (int item = 0; item < RPI_COUNT; ++item)
-    EXPECT_TRUE(command.m_previewItems[item]) << item;
+    EXPECT_TRUE(TestFields(command).m_previewItems[item]) << item;
   kytyp::ClearHostCalls();
   ASSERT_EQ(command.InitGraphics(), S_OK);
   EXPECT_EQ(CreatedEntities(), 0u) << "the same space binds the items again";
@@ -75,7 +76,7 @@ TEST_F(RouteCmdGraphicsTest, ClearingRaisesTheBridgeByteAtEveryErasureOnly) {
   EXPECT_EQ(bytes.size(), 27u);
   EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](int b) { return b == 1; }));
   EXPECT_EQ(g_fInTransactionReactor, 0);
-  EXPECT_FALSE(command.m_pPreview);
+  EXPECT_FALSE(TestFields(command).m_pPreview);
   EXPECT_EQ(command.ShowCurrentSegment(true, true), static_cast<HRESULT>(E_POINTER)) << "no container";
 }
 
@@ -84,7 +85,7 @@ TEST_F(RouteCmdGraphicsTest, ClearingRaisesTheBridgeByteAtEveryErasureOnly) {
 TEST_F(RouteCmdGraphicsTest, TheCompassPutsTicksAndLabelsRoundItsCentre) {
   kyrCmdPiping command;
   ASSERT_EQ(command.InitGraphics(), S_OK);
-  CompassPreview& compass = command.m_state.m_compass;
+  CompassPreview& compass = TestFields(command).m_state.m_compass;
   compass.m_origin = P(1000, 0, 0);
   compass.m_normal = KyGeVector3d(0, 0, 1);
   compass.m_xAxis = KyGeVector3d(1, 0, 0);
@@ -145,11 +146,11 @@ TEST_F(RouteCmdGraphicsTest, TheCompassPutsTicksAndLabelsRoundItsCentre) {
 TEST_F(RouteCmdGraphicsTest, TheUcsGlyphFollowsTheRoutingPagesButtons) {
   kyrCmdPiping command;
   ASSERT_EQ(command.InitGraphics(), S_OK);
-  command.m_state.m_ucsOrigin = P(100, 200, 300);
-  command.m_state.m_ucsX = KyGeVector3d(1, 0, 0);
-  command.m_state.m_ucsY = KyGeVector3d(0, 1, 0);
-  command.m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
-  command.m_state.m_nMode = 6; // the pick preview shows the arrows
+  TestFields(command).m_state.m_ucsOrigin = P(100, 200, 300);
+  TestFields(command).m_state.m_ucsX = KyGeVector3d(1, 0, 0);
+  TestFields(command).m_state.m_ucsY = KyGeVector3d(0, 1, 0);
+  TestFields(command).m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
+  TestFields(command).m_state.m_nMode = 6; // the pick preview shows the arrows
   RouteWizardRecording().buttons = {{RWC_SQUARE_XY, true}, {RWC_ARROW_X, true}, {RWC_ARROW_Z, true}};
   ASSERT_EQ(command.DrawUcsGlyph(true), S_OK);
   KyGePoint3d start;
@@ -176,11 +177,11 @@ TEST_F(RouteCmdGraphicsTest, TheUcsGlyphFollowsTheRoutingPagesButtons) {
 TEST_F(RouteCmdGraphicsTest, ThePlaneGridIsTheSquareOverThePickedBlocksDiagonal) {
   kyrCmdPiping command;
   ASSERT_EQ(command.InitGraphics(), S_OK);
-  command.m_planeOrigin = P(0, 0, 0);
-  command.m_planeNormal = KyGeVector3d(0, 0, 1);
-  command.m_pickedBlock.set(P(0, 0, 0), P(100, 200, 10));
+  TestFields(command).m_planeOrigin = P(0, 0, 0);
+  TestFields(command).m_planeNormal = KyGeVector3d(0, 0, 1);
+  TestFields(command).m_pickedBlock.set(P(0, 0, 0), P(100, 200, 10));
   ASSERT_EQ(command.DrawPlaneGrid(50.0, false), S_OK);
-  EXPECT_TRUE(Near(command.m_planeOrigin, P(0, 0, 50)));
+  EXPECT_TRUE(Near(TestFields(command).m_planeOrigin, P(0, 0, 50)));
   const std::vector<KyGePoint3d> corners = Corners(*command.PreviewArray(RPI_TARGET_PLANE, false));
   const std::vector<KyGePoint3d> expected = {P(0, 0, 50), P(150, 50, 50), P(100, 200, 50), P(-50, 150, 50)};
   ASSERT_EQ(corners.size(), 4u);
@@ -191,10 +192,10 @@ TEST_F(RouteCmdGraphicsTest, ThePlaneGridIsTheSquareOverThePickedBlocksDiagonal)
 TEST_F(RouteCmdGraphicsTest, ModeEightsAxesReachTheBasePlane) {
   kyrCmdPiping command;
   ASSERT_EQ(command.InitGraphics(), S_OK);
-  command.m_state.m_ucsX = KyGeVector3d(1, 0, 0);
-  command.m_state.m_ucsY = KyGeVector3d(0, 1, 0);
-  command.m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
-  command.m_state.m_nBasePlane = 1;
+  TestFields(command).m_state.m_ucsX = KyGeVector3d(1, 0, 0);
+  TestFields(command).m_state.m_ucsY = KyGeVector3d(0, 1, 0);
+  TestFields(command).m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
+  TestFields(command).m_state.m_nBasePlane = 1;
   const KyGePoint3d centre = P(500, 300, 7000);
   kyrGeomEntArray& sphere = *command.PreviewArray(RPI_MOVED_SPHERE);
   sphere.init(1, KYRGEOM_SPHERE);
@@ -233,14 +234,14 @@ TEST_F(RouteCmdGraphicsTest, ColoursAndModePreviewFollowTheSettingsAndTheMode) {
   PipeDisplaySettings.routeArrowColor = 0x445566;
   PipeDisplaySettings.routeArrow2Color = 0x778899;
   PipeDisplaySettings.routePreview2Color = 0xABCDEF;
-  command.m_state.m_compass.m_dwColor = 0x010203;
+  TestFields(command).m_state.m_compass.m_dwColor = 0x010203;
   command.PreviewArray(RPI_SEGMENT_LINES)->init(1, KYRGEOM_LINE);
   command.PreviewArray(RPI_UCS_SQUARE_XZ)->init(2, KYRGEOM_TRIANGLE);
   command.PreviewArray(RPI_MOVED_SPHERE)->init(1, KYRGEOM_SPHERE);
   command.PreviewArray(RPI_COMPASS_TICKS)->init(1, KYRGEOM_CYLINDER);
-  command.m_state.m_nMode = 13;
+  TestFields(command).m_state.m_nMode = 13;
   ASSERT_EQ(command.ShowMarkerPreview(), S_OK);
-  command.m_state.m_bBranchFromStart = 1;
+  TestFields(command).m_state.m_bBranchFromStart = 1;
   ASSERT_EQ(command.ApplyPreviewColours(), S_OK);
   const auto colour = [&](int item, int index = 0) {
     return command.PreviewArray(item, false)->GetAt(index).getColor();
@@ -261,7 +262,7 @@ TEST_F(RouteCmdGraphicsTest, ColoursAndModePreviewFollowTheSettingsAndTheMode) {
   };
   for (const auto& a : arrays)
     EXPECT_EQ(colour(a.item, a.index), a.colour) << a.name;
-  command.m_state.m_bBranchFromStart = 0;
+  TestFields(command).m_state.m_bBranchFromStart = 0;
   command.ResetArrowColours();
   EXPECT_EQ(colour(RPI_MEASURE_DIMENSIONS, 0), 0x445566u) << "swapped";
   EXPECT_EQ(colour(RPI_MEASURE_DIMENSIONS, 1), 0x112233u);
@@ -283,7 +284,7 @@ TEST_F(RouteCmdGraphicsTest, ColoursAndModePreviewFollowTheSettingsAndTheMode) {
   command.PreviewArray(RPI_UCS_ARROW_X)->init(1, KYRGEOM_ARROW);
   command.PreviewArray(RPI_AXIS_X)->init(1, KYRGEOM_LINE);
   for (const auto& m : modes) {
-    command.m_state.m_nMode = m.mode;
+    TestFields(command).m_state.m_nMode = m.mode;
     command.UpdateModePreview();
     EXPECT_EQ(command.PreviewArray(RPI_MEASURE_LINES, false)->GetAt(0).isVisible(), m.branch) << m.mode;
     EXPECT_EQ(command.PreviewArray(RPI_AXIS_X, false)->GetAt(0).isVisible(), m.plane) << m.mode;
@@ -297,13 +298,13 @@ TEST_F(RouteCmdGraphicsTest, ShortSegmentsTakeTheirOwnColourInTheDrawingModes) {
   ASSERT_EQ(command.InitGraphics(), S_OK);
   PipeDisplaySettings.routePreviewColor = 0x11;
   PipeDisplaySettings.routeFlag8Color = 0x22;
-  command.m_routeManager.GetPipelineSettings().m_dMinStraight = 40.0;
+  TestFields(command).m_routeManager.GetPipelineSettings().m_dMinStraight = 40.0;
   kyrGeomEntArray& lines = *command.PreviewArray(RPI_SEGMENT_LINES);
   lines.init(2, KYRGEOM_LINE);
   lines[0].setLine(P(0, 0), P(39, 0));
   lines[1].setLine(P(0, 0), P(40, 0));
   for (int mode : {6, 8, 11, 12}) {
-    command.m_state.m_nMode = mode;
+    TestFields(command).m_state.m_nMode = mode;
     ASSERT_EQ(command.ShowCurrentSegment(true, false), S_OK);
     EXPECT_EQ(lines[0].getColor(), mode == 12 ? 0x11u : 0x22u) << mode;
     EXPECT_EQ(lines[1].getColor(), 0x11u) << mode << ": the minimum itself is not short";
@@ -318,9 +319,9 @@ TEST_F(RouteCmdGraphicsTest, TheFittingPictureIsTheOutlineTurnedToItsFacing) {
   EXPECT_EQ(none.ShowFittingImage(false, false), static_cast<HRESULT>(E_FAIL)) << "no graphics";
   kyrCmdPiping command;
   ASSERT_EQ(command.InitGraphics(), S_OK);
-  command.m_pictureAnchor = P(100, 50, 0);
-  command.m_dPictureSize1 = 20.0;
-  command.m_dPictureSize2 = 30.0;
+  TestFields(command).m_pictureAnchor = P(100, 50, 0);
+  TestFields(command).m_dPictureSize1 = 20.0;
+  TestFields(command).m_dPictureSize2 = 30.0;
   const struct {
     const char* name;
     int kind;
@@ -338,24 +339,24 @@ TEST_F(RouteCmdGraphicsTest, TheFittingPictureIsTheOutlineTurnedToItsFacing) {
       {"short facing -X", 0, true, KyGeVector3d(-1, 0, 0), {P(100, 20), P(90, 20), P(90, 40), P(100, 40)}},
   };
   for (const auto& c : cases) {
-    command.m_nPictureKind = c.kind;
-    command.m_bPictureShort = c.shortOutline ? 1 : 0;
-    command.m_pictureDirection = c.facing;
+    TestFields(command).m_nPictureKind = c.kind;
+    TestFields(command).m_bPictureShort = c.shortOutline ? 1 : 0;
+    TestFields(command).m_pictureDirection = c.facing;
     ASSERT_EQ(command.ShowFittingImage(true, true), S_OK) << c.name;
-    const kyrGeomEntArray& picture = command.m_pPictureItem->geometry(false);
+    const kyrGeomEntArray& picture = TestFields(command).m_pPictureItem->geometry(false);
     const std::vector<KyGePoint3d> corners = Corners(picture);
     ASSERT_EQ(corners.size(), c.corners.size()) << c.name;
     for (size_t i = 0; i < corners.size(); ++i)
       EXPECT_TRUE(Near(corners[i], c.corners[i], 1e-9)) << c.name << " " << i;
     EXPECT_EQ(picture[0].getColor(), 0xFF0000u);
   }
-  command.m_pictureDirection = KyGeVector3d(0, 0, 0);
+  TestFields(command).m_pictureDirection = KyGeVector3d(0, 0, 0);
   EXPECT_EQ(command.ShowFittingImage(true, false), static_cast<HRESULT>(E_INVALIDARG));
-  command.m_pictureDirection = KyGeVector3d(0, 1, 0);
-  command.m_dPictureSize1 = NAN;
+  TestFields(command).m_pictureDirection = KyGeVector3d(0, 1, 0);
+  TestFields(command).m_dPictureSize1 = NAN;
   EXPECT_EQ(command.ShowFittingImage(true, false), static_cast<HRESULT>(E_INVALIDARG));
   EXPECT_EQ(command.ShowFittingImage(false, false), S_OK);
-  EXPECT_FALSE(command.m_pPictureItem->geometry(false)[0].isVisible());
+  EXPECT_FALSE(TestFields(command).m_pPictureItem->geometry(false)[0].isVisible());
 }
 
 } // namespace routecmdgraphics

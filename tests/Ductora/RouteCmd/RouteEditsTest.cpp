@@ -8,6 +8,7 @@
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyTypHost.h>
@@ -35,14 +36,14 @@ protected:
     RouteWizardRecording().Reset();
     InstallRouteWizardRecorder(true);
     c = std::make_unique<kyrCmdPiping>();
-    ASSERT_TRUE(c->m_pWizard);
-    c->m_pWizard->CreateWizard(nullptr, 0);
+    ASSERT_TRUE(TestFields(c).m_pWizard);
+    TestFields(c).m_pWizard->CreateWizard(nullptr, 0);
     ASSERT_EQ(c->InitGraphics(), S_OK);
-    PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+    PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
     settings.m_dMinStraight = 10.0;
     settings.m_dMinBendRadius = 20.0;
-    c->m_dBendRadius = 20.0;
-    c->m_state.m_nMode = 6;
+    TestFields(c).m_dBendRadius = 20.0;
+    TestFields(c).m_state.m_nMode = 6;
     kytyp::ClearHostCalls();
   }
   void TearDown() override {
@@ -50,7 +51,7 @@ protected:
     InstallRouteWizardRecorder(false);
     CommandsHost::TearDown();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
 
   // A corner at (100,0,0): points 0 (100-a,0,0), 1 (100,0,0), 3 (100,b,0), lines 2 and 4.
   void Corner(double a, double b) {
@@ -360,24 +361,24 @@ TEST_F(RouteEditsTest, SplitAtThreeHundredMakesPointFiveCurrent) {
   EXPECT_EQ(l6.end, 1);
   EXPECT_NEAR(l2.a.distanceTo(l2.b), 300.0, 1e-9);
   EXPECT_NEAR(l6.a.distanceTo(l6.b), 700.0, 1e-9);
-  EXPECT_EQ(c->m_state.m_nCurrentPoint, 5);
-  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, P(300, 0)));
-  EXPECT_FALSE(c->m_state.m_compass.m_bEnabled);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, 5);
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, P(300, 0)));
+  EXPECT_FALSE(TestFields(c).m_state.m_compass.m_bEnabled);
 }
 
 TEST_F(RouteEditsTest, SplitAsABranchShowsTheCompassAndUndoKeepsIt) {
   BuildL(M());
   const std::string before = Snapshot();
   ASSERT_TRUE(c->SplitSegmentAt(2, P(300, 0), true));
-  const CompassPreview& compass = c->m_state.m_compass;
+  const CompassPreview& compass = TestFields(c).m_state.m_compass;
   EXPECT_TRUE(compass.m_bEnabled);
   EXPECT_TRUE(Near(compass.m_origin, P(300, 0)));
   EXPECT_TRUE(Near(compass.m_normal, KyGeVector3d(1, 0, 0)));
   EXPECT_TRUE(Near(compass.m_xAxis, KyGeVector3d(0, 1, 0)));
   ASSERT_TRUE(c->Undo());
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_TRUE(c->m_state.m_compass.m_bEnabled);
-  EXPECT_TRUE(Near(c->m_state.m_compass.m_origin, P(300, 0)));
+  EXPECT_TRUE(TestFields(c).m_state.m_compass.m_bEnabled);
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_compass.m_origin, P(300, 0)));
 }
 
 TEST_F(RouteEditsTest, SplitsThatWouldLeaveNoSegmentChangeNothing) {
@@ -422,19 +423,19 @@ TEST_F(RouteEditsTest, ErasingEverythingIsRefusedWithItsMessage) {
 
 TEST_F(RouteEditsTest, ErasingTheCurrentEndMovesOnToTheNeighbour) {
   BuildL(M());
-  c->m_state.m_nCurrentPoint = 3;
-  c->m_state.m_nCurrentSegment = 4;
+  TestFields(c).m_state.m_nCurrentPoint = 3;
+  TestFields(c).m_state.m_nCurrentSegment = 4;
   KyrIntArray points, segments;
   points.Add(3);
   segments.Add(4);
   ASSERT_TRUE(c->EraseSubroute(points, segments));
   EXPECT_EQ(PointIds(), (std::vector<int>{0, 1}));
   EXPECT_EQ(SegmentIds(), (std::vector<int>{2}));
-  EXPECT_EQ(c->m_state.m_nCurrentPoint, 1);
-  EXPECT_EQ(c->m_state.m_nCurrentSegment, 2);
-  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, P(1000, 0)));
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentSegment, 2);
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, P(1000, 0)));
   KyGePoint3d a, b;
-  EXPECT_TRUE(c->m_state.m_currentSegment.getLine(a, b));
+  EXPECT_TRUE(TestFields(c).m_state.m_currentSegment.getLine(a, b));
   EXPECT_EQ(c->GetUndoStepCount(), 1);
 }
 
@@ -460,14 +461,14 @@ TEST_F(RouteEditsTest, ErasingTheCurrentPointWithNowhereToGoClearsTheCurrentIds)
   AddLine(M(), 3, 0);
   AddPointAt(M(), P(0, -100));
   EXPECT_EQ(AddLine(M(), 0, 6), 7);
-  c->m_state.m_nCurrentPoint = 6;
-  c->m_state.m_nCurrentSegment = 7;
+  TestFields(c).m_state.m_nCurrentPoint = 6;
+  TestFields(c).m_state.m_nCurrentSegment = 7;
   KyrIntArray points, segments;
   points.Add(6);
   segments.Add(7);
   ASSERT_TRUE(c->EraseSubroute(points, segments));
-  EXPECT_EQ(c->m_state.m_nCurrentPoint, -1);
-  EXPECT_EQ(c->m_state.m_nCurrentSegment, -1);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, -1);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentSegment, -1);
 }
 
 TEST_F(RouteEditsTest, LockAndUnlockAreOneStepEach) {
@@ -486,8 +487,8 @@ TEST_F(RouteEditsTest, LockAndUnlockAreOneStepEach) {
 
 TEST_F(RouteEditsTest, EditsDoNothingWhileTheWizardIsHidden) {
   BuildL(M());
-  c->m_pWizard->DestroyWizard();
-  ASSERT_FALSE(c->m_pWizard->IsWizardVisible());
+  TestFields(c).m_pWizard->DestroyWizard();
+  ASSERT_FALSE(TestFields(c).m_pWizard->IsWizardVisible());
   const std::string before = Snapshot();
   KyrIntArray points, segments;
   segments.Add(4);
@@ -629,7 +630,7 @@ TEST_F(RouteEditsTest, TheSketchIsTheObjectTheInputMonitorPickedLast) {
   kytyp::Set3dSiteAvailable(true);
   IUnknown* unknown = nullptr;
   ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
-  c->m_p3dAssembly = unknown;
+  TestFields(c).m_p3dAssembly = unknown;
   unknown->Release();
   const kyrWorkID sketch(GUID{0x5C000000, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}});
   ASSERT_TRUE(kytyp::AddAssemblySketch(sketch));
@@ -640,18 +641,18 @@ TEST_F(RouteEditsTest, TheSketchIsTheObjectTheInputMonitorPickedLast) {
   BuildL(M());
   const std::string before = Snapshot();
   // No monitor: nothing to read.
-  c->m_idPicked = sketch;
+  TestFields(c).m_idPicked = sketch;
   EXPECT_TRUE(c->BuildFromSketch());
   EXPECT_EQ(Snapshot(), before);
   // The monitor's last pick names the sketch.
   kytyp::PushPick(
       *kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, u"o={5C000000-0000-0000-0000-000000000001} p=0,0,0"));
   ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
-  c->m_pMonitor = unknown;
+  TestFields(c).m_pMonitor = unknown;
   unknown->Release();
   PickResult pick;
-  ASSERT_EQ(c->m_pMonitor->getInput(u"Select", 0, &pick, 0, nullptr), S_OK);
-  c->m_idPicked = kyrWorkID();
+  ASSERT_EQ(TestFields(c).m_pMonitor->getInput(u"Select", 0, &pick, 0, nullptr), S_OK);
+  TestFields(c).m_idPicked = kyrWorkID();
   kytyp::ClearHostCalls();
   EXPECT_TRUE(c->BuildFromSketch());
   EXPECT_EQ(c->GetUndoStepCount(), 1);
@@ -664,7 +665,7 @@ TEST_F(RouteEditsTest, TheSketchIsTheObjectTheInputMonitorPickedLast) {
   EXPECT_TRUE(read);
   // A later pick of empty space leaves nothing to read: no step.
   kytyp::PushPick(*kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, u"p=0,0,0"));
-  ASSERT_EQ(c->m_pMonitor->getInput(u"Select", 0, &pick, 0, nullptr), S_OK);
+  ASSERT_EQ(TestFields(c).m_pMonitor->getInput(u"Select", 0, &pick, 0, nullptr), S_OK);
   const std::string after = Snapshot();
   EXPECT_TRUE(c->BuildFromSketch());
   EXPECT_EQ(c->GetUndoStepCount(), 1);

@@ -10,6 +10,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyPartObject.h>
@@ -58,14 +59,14 @@ protected:
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
     c = std::make_unique<kyrCmdPiping>();
-    ASSERT_TRUE(c->m_pWizard);
-    c->m_pWizard->CreateWizard(nullptr, 0);
+    ASSERT_TRUE(TestFields(c).m_pWizard);
+    TestFields(c).m_pWizard->CreateWizard(nullptr, 0);
     ASSERT_EQ(c->InitGraphics(), S_OK);
-    PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+    PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
     settings.m_dMinStraight = 10.0;
     settings.m_dMinBendRadius = 20.0;
-    c->m_dBendRadius = 20.0;
-    RoutingState& s = c->m_state;
+    TestFields(c).m_dBendRadius = 20.0;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
@@ -83,16 +84,16 @@ protected:
     TearDown();
     SetUp();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   void Graphics() { ASSERT_TRUE(M().ShowAll(true)); }
   kyrWorkID PointGraphics(int id) { return M().FindPoint(id)->m_idGraphics; }
   kyrWorkID SegmentGraphics(int id) { return M().FindSegment(id)->m_idGraphics; }
-  kyrWorkID Item(int item) { return c->m_previewIds[kRoutePreviewFirstItemId + item]; }
+  kyrWorkID Item(int item) { return TestFields(c).m_previewIds[kRoutePreviewFirstItemId + item]; }
 
   // One cursor move; answers the accept byte.
   BYTE Move(int mode, const KyGePoint3d& cursor, const kyrWorkID& object = kyrWorkID(),
             const KyrEntityGeometry& geometry = KyrEntityGeometry(), const KyGeVector3d& view = kDown) {
-    c->m_state.m_nMode = mode;
+    TestFields(c).m_state.m_nMode = mode;
     PickResult pick;
     pick.m_pntCursor = cursor;
     pick.m_pntPick = cursor;
@@ -110,7 +111,7 @@ protected:
     kytyp::Set3dSiteAvailable(true);
     IUnknown* unknown = nullptr;
     ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
-    c->m_p3dAssembly = unknown;
+    TestFields(c).m_p3dAssembly = unknown;
     unknown->Release();
     kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), {});
   }
@@ -167,15 +168,15 @@ TEST_F(RouteMonitorTest, Mode5FindsTheStartAndItsDirection) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Renew();
-    c->m_nRoutingState = 5;
+    TestFields(c).m_nRoutingState = 5;
     kywin::SetKeyHeld(VK_CONTROL, k.ctrl);
     EXPECT_EQ(Move(5, k.cursor, kyrWorkID(), k.geometry, k.view), 1);
-    EXPECT_TRUE(Near(c->m_startPoint, k.start));
-    EXPECT_EQ(c->m_bStartDirectionKnown, k.direction.has_value());
+    EXPECT_TRUE(Near(TestFields(c).m_startPoint, k.start));
+    EXPECT_EQ(TestFields(c).m_bStartDirectionKnown, k.direction.has_value());
     EXPECT_TRUE(Shown(RPI_START_MARKER));
     EXPECT_EQ(Shown(RPI_START_ARROW), k.direction.has_value());
     if (k.direction) {
-      EXPECT_TRUE(Near(c->m_startDirection, *k.direction));
+      EXPECT_TRUE(Near(TestFields(c).m_startDirection, *k.direction));
       KyGePoint3d from;
       KyGeVector3d vector;
       double size = 0.0, head = 0.0;
@@ -189,13 +190,13 @@ TEST_F(RouteMonitorTest, Mode5FindsTheStartAndItsDirection) {
 TEST_F(RouteMonitorTest, Mode5CtrlReleasedRestoresTheDirectionAtTheNextMove) {
   KyrEntityGeometry cylinder;
   cylinder.setCylinder(P(0, 0), KyGeVector3d(0, 0, 200), 5.0);
-  c->m_nRoutingState = 5;
+  TestFields(c).m_nRoutingState = 5;
   kywin::SetKeyHeld(VK_CONTROL, true);
   Move(5, P(3, 50, 190), kyrWorkID(), cylinder, KyGeVector3d(0, -1, 0));
-  EXPECT_TRUE(Near(c->m_startDirection, KyGeVector3d(0, 0, -1)));
+  EXPECT_TRUE(Near(TestFields(c).m_startDirection, KyGeVector3d(0, 0, -1)));
   kywin::SetKeyHeld(VK_CONTROL, false);
   Move(5, P(3, 50, 190), kyrWorkID(), cylinder, KyGeVector3d(0, -1, 0));
-  EXPECT_TRUE(Near(c->m_startDirection, KyGeVector3d(0, 0, 1)));
+  EXPECT_TRUE(Near(TestFields(c).m_startDirection, KyGeVector3d(0, 0, 1)));
 }
 
 TEST_F(RouteMonitorTest, Mode5HidesMarkerAndArrowForOtherKinds) {
@@ -247,16 +248,16 @@ TEST_F(RouteMonitorTest, Modes7And15TakeOnlyPointsFreeForContinuation) {
         AddArc(M(), hub, arc, AddPointAt(M(), i == 0 ? P(600, 600) : P(400, 400)));
       }
       Graphics();
-      c->m_state.m_nCurrentPoint = k.current ? hub : 99;
+      TestFields(c).m_state.m_nCurrentPoint = k.current ? hub : 99;
       const BYTE accept = Move(mode, hubAt, PointGraphics(hub));
       const bool expected = mode == 7 ? k.mode7 : k.mode15;
       if (mode == 15) {
         EXPECT_EQ(accept, expected ? 1 : 0);
-        EXPECT_EQ(c->m_state.m_nPickedPoint, expected ? hub : -1);
+        EXPECT_EQ(TestFields(c).m_state.m_nPickedPoint, expected ? hub : -1);
         continue;
       }
-      EXPECT_EQ(c->m_bPickValid, expected ? 1 : 0);
-      EXPECT_EQ(c->m_bRoutePointPicked, expected ? 1 : 0);
+      EXPECT_EQ(TestFields(c).m_bPickValid, expected ? 1 : 0);
+      EXPECT_EQ(TestFields(c).m_bRoutePointPicked, expected ? 1 : 0);
       EXPECT_EQ(Shown(RPI_MOVED_SPHERE), expected);
       if (!expected)
         continue;
@@ -280,9 +281,9 @@ TEST_F(RouteMonitorTest, Mode7OtherPicksDrawOneAxisLine) {
   KyrEntityGeometry plane;
   plane.setPlane(P(0, 0, 50), KyGeVector3d(0, 0, 1));
   Move(7, P(30, 40, 500), kyrWorkID(), plane);
-  EXPECT_EQ(c->m_bPickValid, 1);
-  EXPECT_EQ(c->m_bRoutePointPicked, 0);
-  EXPECT_TRUE(Near(c->m_moveTarget, P(30, 40, 50)));
+  EXPECT_EQ(TestFields(c).m_bPickValid, 1);
+  EXPECT_EQ(TestFields(c).m_bRoutePointPicked, 0);
+  EXPECT_TRUE(Near(TestFields(c).m_moveTarget, P(30, 40, 50)));
   KyGePoint3d a, b;
   ASSERT_TRUE(First(RPI_AXIS_X).getLine(a, b));
   EXPECT_TRUE(Near(a, P(30, 40, -4950)) && Near(b, P(30, 40, 5050)));
@@ -291,7 +292,7 @@ TEST_F(RouteMonitorTest, Mode7OtherPicksDrawOneAxisLine) {
   EXPECT_FALSE(Shown(RPI_AXIS_Z));
   // Nothing valid: all four hidden.
   Move(7, P(0, 0), kyrWorkID(), KyrEntityGeometry());
-  EXPECT_EQ(c->m_bPickValid, 0);
+  EXPECT_EQ(TestFields(c).m_bPickValid, 0);
   EXPECT_FALSE(Shown(RPI_MOVED_SPHERE));
   EXPECT_FALSE(Shown(RPI_AXIS_X));
 }
@@ -321,12 +322,12 @@ TEST_F(RouteMonitorTest, APickedPointTakesTheDirectionItsObjectGives) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    c->m_nRoutingState = 5;
+    TestFields(c).m_nRoutingState = 5;
     kywin::SetKeyHeld(VK_CONTROL, k.ctrl);
     EXPECT_EQ(Move(5, P(11, 20, 30), k.object, point), 1);
     kywin::SetKeyHeld(VK_CONTROL, false);
-    EXPECT_TRUE(Near(c->m_startPoint, P(10, 20, 30)));
-    EXPECT_EQ(c->m_bStartDirectionKnown, k.direction.has_value());
+    EXPECT_TRUE(Near(TestFields(c).m_startPoint, P(10, 20, 30)));
+    EXPECT_EQ(TestFields(c).m_bStartDirectionKnown, k.direction.has_value());
     EXPECT_TRUE(Shown(RPI_START_MARKER));
     EXPECT_EQ(Shown(RPI_START_ARROW), k.direction.has_value());
     if (k.direction) {
@@ -338,11 +339,11 @@ TEST_F(RouteMonitorTest, APickedPointTakesTheDirectionItsObjectGives) {
       EXPECT_TRUE(Near(vector, *k.direction * 100.0));
     }
     // Mode 7: the pick is valid either way; its one line follows the direction, else X.
-    c->m_nRoutingState = 0;
+    TestFields(c).m_nRoutingState = 0;
     if (kyrIsNullWorkID(k.object) || k.ctrl)
       continue;
     Move(7, P(11, 20, 30), k.object, point);
-    EXPECT_EQ(c->m_bPickValid, 1);
+    EXPECT_EQ(TestFields(c).m_bPickValid, 1);
     KyGePoint3d a, b;
     AxisLine(RPI_AXIS_X, a, b);
     const KyGeVector3d along = k.direction ? *k.direction : KyGeVector3d(1, 0, 0);
@@ -372,16 +373,16 @@ TEST_F(RouteMonitorTest, Mode5ATouchedTubeGivesTheStart) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    c->m_nRoutingState = 5;
+    TestFields(c).m_nRoutingState = 5;
     if (k.touched)
       Touch(4, 57, P(0, 0, 205), KyGeVector3d(0, 1, 0));
     kywin::SetKeyHeld(VK_CONTROL, k.ctrl);
     EXPECT_EQ(Move(5, P(3, 50, 190), tube, cylinder, front), 1);
     kywin::SetKeyHeld(VK_CONTROL, false);
-    EXPECT_TRUE(Near(c->m_startPoint, k.start));
-    EXPECT_TRUE(c->m_bStartDirectionKnown);
-    EXPECT_TRUE(Near(c->m_startDirection, k.direction));
-    EXPECT_EQ(c->m_startTouch.object, k.touched ? tube : kyrWorkID());
+    EXPECT_TRUE(Near(TestFields(c).m_startPoint, k.start));
+    EXPECT_TRUE(TestFields(c).m_bStartDirectionKnown);
+    EXPECT_TRUE(Near(TestFields(c).m_startDirection, k.direction));
+    EXPECT_EQ(TestFields(c).m_startTouch.object, k.touched ? tube : kyrWorkID());
     KyGePoint3d from;
     KyGeVector3d vector;
     double size = 0.0, head = 0.0;
@@ -415,8 +416,8 @@ TEST_F(RouteMonitorTest, Mode7ATouchedTubeOfTheRoutesSizeTakesTheTarget) {
     SCOPED_TRACE(k.name);
     Touch(4, k.size, P(30, 40, 5), KyGeVector3d(1, 0, 0));
     Move(7, P(30, 40, 500), tube, plane);
-    EXPECT_EQ(c->m_bPickValid, 1);
-    EXPECT_TRUE(Near(c->m_moveTarget, k.target));
+    EXPECT_EQ(TestFields(c).m_bPickValid, 1);
+    EXPECT_TRUE(Near(TestFields(c).m_moveTarget, k.target));
     KyGePoint3d centre;
     double radius = 0.0;
     ASSERT_TRUE(First(RPI_MOVED_SPHERE).getSphere(centre, radius));
@@ -469,8 +470,8 @@ TEST_F(RouteMonitorTest, Mode8ReadsTheMovedDistanceWithItsSign) {
       line[0].setLine(centre - along[i], centre + along[i]);
     }
     EXPECT_EQ(Move(8, k.cursor, Item(RPI_AXIS_X)), 1);
-    EXPECT_EQ(c->m_nChosenAxis, 1);
-    EXPECT_EQ(Narrow(c->m_popupText), k.text);
+    EXPECT_EQ(TestFields(c).m_nChosenAxis, 1);
+    EXPECT_EQ(Narrow(TestFields(c).m_popupText), k.text);
     const kyrGeomEntArray& lines = *c->PreviewArray(RPI_MEASURE_LINES, false);
     ASSERT_EQ(lines.GetSize(), 2);
     KyGePoint3d a, b;
@@ -490,11 +491,11 @@ TEST_F(RouteMonitorTest, Mode8TheSphereClearsTheAxisAndHidesThePopup) {
   kyrGeomEntArray& sphere = *c->PreviewArray(RPI_MOVED_SPHERE);
   sphere.init(1, KYRGEOM_SPHERE);
   sphere[0].setSphere(P(0, 0), 10.0);
-  c->m_nChosenAxis = 2;
-  c->m_state.m_nPickedPoint = 1;
+  TestFields(c).m_nChosenAxis = 2;
+  TestFields(c).m_state.m_nPickedPoint = 1;
   EXPECT_EQ(Move(8, P(0, 0), Item(RPI_MOVED_SPHERE)), 1);
-  EXPECT_EQ(c->m_nChosenAxis, 0);
-  EXPECT_EQ(c->m_bSnapped, 1);
+  EXPECT_EQ(TestFields(c).m_nChosenAxis, 0);
+  EXPECT_EQ(TestFields(c).m_bSnapped, 1);
   EXPECT_FALSE(RouteWizardRecording().popupShown);
   // Nothing under the cursor and no point picked: not taken.
   EXPECT_EQ(Move(8, P(50, 50)), 0);
@@ -508,22 +509,22 @@ TEST_F(RouteMonitorTest, Modes9To11PickAPlaneItsOffsetAndTheTargetPlane) {
   point.setPoint(P(1, 2, 3));
   // Mode 9: only a plane is taken, kept with its unit normal.
   EXPECT_EQ(Move(9, P(0, 0), kyrWorkID(), point), 0);
-  EXPECT_EQ(c->m_bPlanePicked, 0);
+  EXPECT_EQ(TestFields(c).m_bPlanePicked, 0);
   EXPECT_EQ(Move(9, P(0, 0), kyrWorkID(), plane), 1);
-  EXPECT_EQ(c->m_bPlanePicked, 1);
-  EXPECT_TRUE(Near(c->m_planeOrigin, P(0, 0, 50)));
-  EXPECT_TRUE(Near(c->m_planeNormal, KyGeVector3d(0, 0, 1)));
+  EXPECT_EQ(TestFields(c).m_bPlanePicked, 1);
+  EXPECT_TRUE(Near(TestFields(c).m_planeOrigin, P(0, 0, 50)));
+  EXPECT_TRUE(Near(TestFields(c).m_planeNormal, KyGeVector3d(0, 0, 1)));
   // Mode 10: the cursor 62.4 above the plane reads 60 with the snap at 5; the popup's value
   // wins when "Measure distance" is down and is not written back.
   PipeDisplaySettings.routingSwitch = true;
   PipeDisplaySettings.routingStep = 5.0;
   Move(10, P(0, 0, 112.4));
-  EXPECT_EQ(Narrow(c->m_popupText), "60.000");
-  c->m_popupText.Empty();
+  EXPECT_EQ(Narrow(TestFields(c).m_popupText), "60.000");
+  TestFields(c).m_popupText.Empty();
   RouteWizardRecording().measureDown = true;
   RouteWizardRecording().values[RWC_POPUP_VALUE] = 33.0;
   Move(10, P(0, 0, 112.4));
-  EXPECT_TRUE(c->m_popupText.IsEmpty());
+  EXPECT_TRUE(TestFields(c).m_popupText.IsEmpty());
   RouteWizardRecording().measureDown = false;
   // Mode 11: a plane sphere or a picked point is taken, the target plane and empty space not.
   EXPECT_EQ(Move(11, P(0, 0), Item(RPI_PLANE_SPHERE_2)), 1);
@@ -560,14 +561,14 @@ TEST_F(RouteMonitorTest, Modes13And22PlaceTheBranchPoint) {
     M().GetPipelineSettings().m_dMinStraight = 40.0;
     PipeDisplaySettings.routingSwitch = true;
     PipeDisplaySettings.routingStep = 5.0;
-    c->m_state.m_bBranchFromStart = k.fromStart ? 1 : 0;
+    TestFields(c).m_state.m_bBranchFromStart = k.fromStart ? 1 : 0;
     RouteWizardRecording().measureDown = k.typed.has_value();
     if (k.typed)
       RouteWizardRecording().values[RWC_POPUP_VALUE] = *k.typed;
     EXPECT_EQ(Move(k.mode, P(k.x, 30), SegmentGraphics(2)), 1);
-    EXPECT_EQ(c->m_state.m_nPickedSegment, 2);
-    EXPECT_TRUE(Near(c->m_state.m_branchPoint, P(k.at, 0)));
-    EXPECT_EQ(Narrow(c->m_popupText), k.popup);
+    EXPECT_EQ(TestFields(c).m_state.m_nPickedSegment, 2);
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_branchPoint, P(k.at, 0)));
+    EXPECT_EQ(Narrow(TestFields(c).m_popupText), k.popup);
     const kyrGeomEntArray& dims = *c->PreviewArray(RPI_MEASURE_DIMENSIONS, false);
     ASSERT_EQ(dims.GetSize(), 2);
     KyrStringW first, second;
@@ -595,7 +596,7 @@ TEST_F(RouteMonitorTest, Modes13And22RefuseAnArcOrEmptySpace) {
   Graphics();
   EXPECT_EQ(Move(13, P(950, 50), SegmentGraphics(4)), 0);
   EXPECT_EQ(Move(22, P(500, 500)), 0);
-  EXPECT_EQ(c->m_state.m_nPickedSegment, -1);
+  EXPECT_EQ(TestFields(c).m_state.m_nPickedSegment, -1);
 }
 
 // ---- Modes 19, 20, 21: bend, unbend, combine ----
@@ -637,7 +638,7 @@ TEST_F(RouteMonitorTest, Mode20DrawsTheLegsToTheCorner) {
   BuildLBL(M());
   Graphics();
   EXPECT_EQ(Move(20, P(970, 30), SegmentGraphics(4)), 1);
-  EXPECT_EQ(c->m_state.m_nPickedSegment, 4);
+  EXPECT_EQ(TestFields(c).m_state.m_nPickedSegment, 4);
   const kyrGeomEntArray& lines = *c->PreviewArray(RPI_SEGMENT_LINES, false);
   ASSERT_EQ(lines.GetSize(), 2);
   KyGePoint3d a, b;
@@ -691,24 +692,24 @@ TEST_F(RouteMonitorTest, DimensionsMarkersAndFittings) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    c->m_state.m_nPickedSegment = -1;
-    c->m_state.m_dimension = DimensionKey();
-    c->m_nHoveredMarker = -1;
-    c->m_hoveredFitting = PartRecord();
+    TestFields(c).m_state.m_nPickedSegment = -1;
+    TestFields(c).m_state.m_dimension = DimensionKey();
+    TestFields(c).m_nHoveredMarker = -1;
+    TestFields(c).m_hoveredFitting = PartRecord();
     EXPECT_EQ(Move(k.mode, P(0, 0), k.object), k.accept);
   }
   // What the picks left.
-  c->m_state.m_nPickedSegment = -1;
+  TestFields(c).m_state.m_nPickedSegment = -1;
   Move(28, P(0, 0), lineDimension);
-  EXPECT_EQ(c->m_state.m_nPickedSegment, 2);
+  EXPECT_EQ(TestFields(c).m_state.m_nPickedSegment, 2);
   Move(28, P(0, 0), angleDimension);
-  EXPECT_EQ(c->m_state.m_nPickedSegment, -1);
-  EXPECT_TRUE(c->m_state.m_dimension == angleKey);
-  c->m_nHoveredMarker = -1;
+  EXPECT_EQ(TestFields(c).m_state.m_nPickedSegment, -1);
+  EXPECT_TRUE(TestFields(c).m_state.m_dimension == angleKey);
+  TestFields(c).m_nHoveredMarker = -1;
   Move(32, P(0, 0), marker(3));
-  EXPECT_EQ(c->m_nHoveredMarker, 3);
+  EXPECT_EQ(TestFields(c).m_nHoveredMarker, 3);
   Move(35, P(0, 0), marker(0));
-  EXPECT_EQ(c->m_nHoveredFittingPoint, 0);
+  EXPECT_EQ(TestFields(c).m_nHoveredFittingPoint, 0);
 }
 
 TEST_F(RouteMonitorTest, Mode35MarksTheHoveredFittingAndResetsTheLastOne) {
@@ -735,19 +736,19 @@ TEST_F(RouteMonitorTest, Mode35MarksTheHoveredFittingAndResetsTheLastOne) {
     return out;
   };
   EXPECT_EQ(Move(35, P(0, 0), tee), 1);
-  EXPECT_EQ(c->m_hoveredFitting.m_idObject, tee);
-  EXPECT_EQ(c->m_hoveredFitting.m_nKind, 26);
+  EXPECT_EQ(TestFields(c).m_hoveredFitting.m_idObject, tee);
+  EXPECT_EQ(TestFields(c).m_hoveredFitting.m_nKind, 26);
   EXPECT_EQ(states(), (std::vector<std::string>{"setObjectState"}));
   // Again over the same fitting: taken at once, marked again.
   EXPECT_EQ(Move(35, P(0, 0), tee), 1);
   EXPECT_EQ(states(), (std::vector<std::string>{"setObjectState"}));
   // The bend's section stands for the bend's own object.
   EXPECT_EQ(Move(35, P(0, 0), section), 1);
-  EXPECT_EQ(c->m_hoveredFitting.m_idObject, bendObject);
+  EXPECT_EQ(TestFields(c).m_hoveredFitting.m_idObject, bendObject);
   EXPECT_EQ(states(), (std::vector<std::string>{"resetObjectState", "setObjectState"}));
   EXPECT_EQ(Move(35, P(0, 0)), 0);
-  EXPECT_EQ(c->m_nHoveredFittingPoint, -1);
-  EXPECT_TRUE(kyrIsNullWorkID(c->m_hoveredFitting.m_idObject));
+  EXPECT_EQ(TestFields(c).m_nHoveredFittingPoint, -1);
+  EXPECT_TRUE(kyrIsNullWorkID(TestFields(c).m_hoveredFitting.m_idObject));
   EXPECT_EQ(states(), (std::vector<std::string>{"resetObjectState"}));
 }
 
@@ -759,7 +760,7 @@ TEST_F(RouteMonitorTest, TheUcsGlyphIsTakenInEveryModeAndTheViewStaysAsItIs) {
     for (int item : {RPI_UCS_ARROW_Y, RPI_UCS_SQUARE_XZ}) {
       const std::vector<std::string> before = kytyp::PreviewLines();
       EXPECT_EQ(Move(mode, P(0, 0), Item(item)), 1);
-      EXPECT_EQ(c->m_idHoveredGlyph, Item(item));
+      EXPECT_EQ(TestFields(c).m_idHoveredGlyph, Item(item));
       EXPECT_EQ(kytyp::PreviewLines(), before);
     }
   }
@@ -767,12 +768,12 @@ TEST_F(RouteMonitorTest, TheUcsGlyphIsTakenInEveryModeAndTheViewStaysAsItIs) {
 
 TEST_F(RouteMonitorTest, MonitorCommandsFlipTheTwoDisplaySwitches) {
   EXPECT_FALSE(c->OnMonitorCommand(1645));
-  EXPECT_EQ(c->m_state.m_bShowAllUcs, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllUcs, 1);
   EXPECT_TRUE(RouteWizardRecording().buttons[1645]);
   EXPECT_FALSE(c->OnMonitorCommand(1658));
-  EXPECT_EQ(c->m_state.m_bShowAllDimensions, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllDimensions, 1);
   EXPECT_FALSE(c->OnMonitorCommand(1645));
-  EXPECT_EQ(c->m_state.m_bShowAllUcs, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllUcs, 0);
   EXPECT_FALSE(c->OnMonitorCommand(7));
 }
 

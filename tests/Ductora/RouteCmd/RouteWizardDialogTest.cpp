@@ -9,6 +9,7 @@
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "RouteTools/RouteServices.h"
@@ -54,8 +55,8 @@ protected:
   }
   void MakeCommand() {
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardDialog(*c);
-    d = static_cast<RouteWizardDialog*>(c->m_pWizard.get());
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(*c);
+    d = static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get());
     ASSERT_EQ(c->InitGraphics(), S_OK);
     PipelineSettings& settings = M().GetPipelineSettings();
     settings.m_nPipelineType = 4;
@@ -73,21 +74,21 @@ protected:
     settings.m_categories.Add(tubes);
     TubeTypeInfo known;
     known.m_key = tube.m_idReference;
-    c->m_tubeTypes.Add(known);
+    TestFields(c).m_tubeTypes.Add(known);
     // The catalogue has an entry for type 4 only.
     PipelineSettings entry;
     entry.m_nPipelineType = 4;
-    c->m_catalogue.RemoveAll();
-    c->m_catalogue.Add(entry);
-    c->m_pCatalogue = &c->m_catalogue;
+    TestFields(c).m_catalogue.RemoveAll();
+    TestFields(c).m_catalogue.Add(entry);
+    TestFields(c).m_pCatalogue = &TestFields(c).m_catalogue;
   }
   // A route already handed to the assembly, so pages 3 and 4 need no synchronisation.
   void MarkSynchronised() {
     M().GetHeader().m_idSketch.id.Data1 = 7;
-    c->m_bNewRoute = 0;
+    TestFields(c).m_bNewRoute = 0;
     M().GetHeader().m_dwFlags &= ~0x100u; // nothing left to hand over
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   static void Ui(const std::string& line) {
     const kywin::UiParse p = kywin::ParseUi(line);
     ASSERT_TRUE(p.action.has_value()) << line << ": " << p.error;
@@ -164,7 +165,7 @@ TEST_F(WizardFrameTest, PagesShowTheirTitleButtonsAndMode) {
     EXPECT_EQ(Title(), k.title);
     EXPECT_EQ(Enabled(ID_RW_BACK), k.back);
     EXPECT_EQ(Enabled(ID_RW_NEXT), k.next);
-    EXPECT_EQ(c->m_state.m_nMode, k.mode);
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, k.mode);
     // Only the shown page is the wizard's child and visible.
     for (int p = 0; p < 5; ++p) {
       EXPECT_EQ(IsWindowVisible(d->GetPageWindow(p)) != FALSE, p == k.page) << "page " << p;
@@ -177,10 +178,10 @@ TEST_F(WizardFrameTest, PagesShowTheirTitleButtonsAndMode) {
 // A route started from a tube routes on from the tube's end, however much it holds.
 TEST_F(WizardFrameTest, ARouteFromATubeRoutesInModeSix) {
   BuildL(M());
-  c->m_startRecord.m_nMode = 2;
+  TestFields(c).m_startRecord.m_nMode = 2;
   ASSERT_TRUE(d->CreateWizard(nullptr, 2));
   EXPECT_EQ(d->GetActivePage(), 2);
-  EXPECT_EQ(c->m_state.m_nMode, 6);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 6);
 }
 
 // Suppressed fittings of a built route: the routing page lists the advice to unsuppress them
@@ -191,7 +192,7 @@ TEST_F(WizardFrameTest, SuppressedFittingsAreReportedOnTheRoutingAndPlacingPages
   kyrWorkID part{};
   part.id.Data1 = 42;
   M().GetPartRecords().SetAt(part, PartRecord());
-  c->m_bFittingsSuppressed = 1;
+  TestFields(c).m_bFittingsSuppressed = 1;
   kytyp::TakeHostMessages();
   ASSERT_TRUE(d->CreateWizard(nullptr, 2));
   const std::vector<kytyp::HostMessage> notices = kytyp::TakeHostMessages();
@@ -216,7 +217,7 @@ TEST_F(WizardFrameTest, ARefusedPageKeepsTitleButtonsAndBothNumbers) {
   BuildL(M());
   MarkSynchronised();
   ASSERT_TRUE(d->CreateWizard(nullptr, 1));
-  c->m_catalogue.RemoveAll();
+  TestFields(c).m_catalogue.RemoveAll();
   Ui("click 1118/tb:1671");
   ASSERT_EQ(d->GetActivePage(), 2);
   const std::string title = Title();
@@ -342,20 +343,20 @@ TEST_F(WizardFrameTest, TheWarningButtonFollowsTheWarningBits) {
 TEST_F(WizardFrameTest, LeavingRoutingClearsItsTogglesAndEachChangeInterruptsOnce) {
   BuildL(M());
   ASSERT_TRUE(d->CreateWizard(nullptr, 2));
-  c->m_state.m_bShowAllUcs = 1;
-  c->m_state.m_bShowAllDimensions = 1;
+  TestFields(c).m_state.m_bShowAllUcs = 1;
+  TestFields(c).m_state.m_bShowAllDimensions = 1;
   d->SetButtonChecked(ID_RP_SHOW_ALL_UCS, true);
   d->SetButtonChecked(ID_RP_SHOW_ALL_DIMENSIONS, true);
-  c->m_bPageChanged = 0;
-  c->m_bInterrupt = 0;
+  TestFields(c).m_bPageChanged = 0;
+  TestFields(c).m_bInterrupt = 0;
   Ui("click 1118/tb:1673");
   EXPECT_EQ(d->GetActivePage(), 1);
-  EXPECT_EQ(c->m_state.m_bShowAllUcs, 0);
-  EXPECT_EQ(c->m_state.m_bShowAllDimensions, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllUcs, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllDimensions, 0);
   EXPECT_FALSE(d->IsButtonChecked(ID_RP_SHOW_ALL_UCS));
   EXPECT_FALSE(d->IsButtonChecked(ID_RP_SHOW_ALL_DIMENSIONS));
-  EXPECT_EQ(c->m_bPageChanged, 1);
-  EXPECT_EQ(c->m_bInterrupt, 1);
+  EXPECT_EQ(TestFields(c).m_bPageChanged, 1);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 1);
   // Leaving page 4 hides the fitting markers.
   MarkSynchronised();
   c.reset();
@@ -605,9 +606,9 @@ TEST_F(WizardFrameTest, NothingIsLiveAfterTheWizardCloses) {
     MakeCommand();
     ASSERT_TRUE(d->CreateWizard(nullptr, 1));
     ASSERT_TRUE(d->CreatePopup(nullptr));
-    c->m_bFinish = 0;
+    TestFields(c).m_bFinish = 0;
     Ui(end);
-    EXPECT_EQ(c->m_bFinish, 1);
+    EXPECT_EQ(TestFields(c).m_bFinish, 1);
     d->DestroyWizard();
     EXPECT_EQ(d->GetWizardWindow(), nullptr);
     c.reset();
@@ -634,14 +635,14 @@ TEST_F(WizardFrameTest, MakeRouteNameFindsTheFirstFreeCaption) {
     kytyp::NewDocument(u"Names");
     for (const std::u16string& name : k.others) {
       kyrCmdPiping other;
-      other.m_routeManager.GetPipelineSettings().m_strName = name.c_str();
+      TestFields(other).m_routeManager.GetPipelineSettings().m_strName = name.c_str();
       SaveRouteToEntity(&other);
     }
     c.reset();
     MakeCommand();
-    c->m_caption = k.caption;
+    TestFields(c).m_caption = k.caption;
     c->MakeRouteName();
-    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(c->m_caption)), k.made);
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(TestFields(c).m_caption)), k.made);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KyTypHost.h>
 #include <kywin/testing.h>
@@ -204,8 +205,8 @@ TEST_F(RoutingCommandTest, AnUnknownPipelineTypeAsksAndNoLeavesTheDrawingAlone) 
   RouteStartRecord start;
   start.m_idEntity = route;
   EXPECT_EQ(command.Execute(&start), 0);
-  EXPECT_EQ(command.m_routeManager.GetPipelineSettings().m_nPipelineType, 0);
-  EXPECT_EQ(command.m_routeManager.GetPipelineSettings().m_categories.GetSize(), 0);
+  EXPECT_EQ(TestFields(command).m_routeManager.GetPipelineSettings().m_nPipelineType, 0);
+  EXPECT_EQ(TestFields(command).m_routeManager.GetPipelineSettings().m_categories.GetSize(), 0);
 }
 
 // ---- A new route ----
@@ -358,7 +359,7 @@ TEST_F(RoutingCommandTest, ALostSketchIsClearedAndReported) {
   start.m_idEntity = route;
   kytyp::ClearHostCalls();
   EXPECT_EQ(command.Execute(&start), 0);
-  EXPECT_TRUE(kyrIsNullWorkID(command.m_routeManager.GetHeader().m_idSketch));
+  EXPECT_TRUE(kyrIsNullWorkID(TestFields(command).m_routeManager.GetHeader().m_idSketch));
   const std::vector<std::string> shown = Args(kytyp::TakeHostCalls(), "IKyContext::showMessage");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "\"Sketch is lost!\",0") << "a warning";
@@ -369,7 +370,7 @@ TEST_F(RoutingCommandTest, ALostSketchIsClearedAndReported) {
 TEST_F(RoutingCommandTest, TheMergeKeepsTheRoutesChoicesAndTheirParameters) {
   kyrCmdPiping command;
   command.LoadJointCatalogue();
-  PipelineSettings& route = command.m_routeManager.GetPipelineSettings();
+  PipelineSettings& route = TestFields(command).m_routeManager.GetPipelineSettings();
   route.m_nPipelineType = 4;
   FittingCategory tubes;
   tubes.m_nId = 1;
@@ -390,8 +391,8 @@ TEST_F(RoutingCommandTest, TheMergeKeepsTheRoutesChoicesAndTheirParameters) {
   other.m_nState = 0;
   elbows.m_entries.Add(other);
   route.m_categories.Add(elbows);
-  command.m_routeManager.GetHeader().m_dwFlags |= KYRROUTE_PENDING_RESET;
-  command.m_pendingChange.m_lists[0].Add(3);
+  TestFields(command).m_routeManager.GetHeader().m_dwFlags |= KYRROUTE_PENDING_RESET;
+  TestFields(command).m_pendingChange.m_lists[0].Add(3);
 
   EXPECT_TRUE(command.MergePipelineSettings());
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(route.m_strName)), u"Catalogue steel");
@@ -403,9 +404,9 @@ TEST_F(RoutingCommandTest, TheMergeKeepsTheRoutesChoicesAndTheirParameters) {
   EXPECT_EQ(merged.m_entries[1].m_nState, 1) << "7 was chosen first";
   EXPECT_EQ(BytesOf(merged.m_entries[1].m_pParams), BytesOf(tubes.m_entries[0].m_pParams)) << "parameters copied";
   EXPECT_EQ(route.m_categories[1].m_entries[0].m_nState, 1) << "none chosen: the first";
-  EXPECT_EQ(command.m_routeManager.GetHeader().m_dwFlags & KYRROUTE_PENDING_RESET, 0u);
-  EXPECT_EQ(command.m_pendingChange.m_lists[0].GetSize(), 0) << "the pending change is dropped";
-  EXPECT_EQ(command.m_routeManager.GetHeader().m_dwFlags & 0x4C0u, 0x4C0u);
+  EXPECT_EQ(TestFields(command).m_routeManager.GetHeader().m_dwFlags & KYRROUTE_PENDING_RESET, 0u);
+  EXPECT_EQ(TestFields(command).m_pendingChange.m_lists[0].GetSize(), 0) << "the pending change is dropped";
+  EXPECT_EQ(TestFields(command).m_routeManager.GetHeader().m_dwFlags & 0x4C0u, 0x4C0u);
 
   route.m_nPipelineType = 0;
   EXPECT_FALSE(command.MergePipelineSettings());
@@ -413,13 +414,13 @@ TEST_F(RoutingCommandTest, TheMergeKeepsTheRoutesChoicesAndTheirParameters) {
 
 TEST_F(RoutingCommandTest, AStartTubeIsTheOneChosenEntry) {
   kyrCmdPiping command;
-  SteelPipeline(command.m_routeManager);
-  command.m_startRecord.m_params.m_tubeKey = KeyOf(5);
+  SteelPipeline(TestFields(command).m_routeManager);
+  TestFields(command).m_startRecord.m_params.m_tubeKey = KeyOf(5);
   EXPECT_TRUE(command.SelectStartTube());
-  const FittingCategory& tubes = command.m_routeManager.GetPipelineSettings().m_categories[0];
+  const FittingCategory& tubes = TestFields(command).m_routeManager.GetPipelineSettings().m_categories[0];
   EXPECT_EQ(tubes.m_entries[0].m_nState, 1);
   EXPECT_EQ(tubes.m_entries[1].m_nState, 0);
-  command.m_startRecord.m_params.m_tubeKey = KeyOf(8);
+  TestFields(command).m_startRecord.m_params.m_tubeKey = KeyOf(8);
   EXPECT_FALSE(command.SelectStartTube()) << "a key the category lacks";
 }
 
@@ -458,12 +459,12 @@ TEST_F(RoutingCommandTest, TheEndOfARunShowsTheBuiltPartsARoutingModeHid) {
     script.Reset();
     script.loopResult = 0;
     script.duringExecute = [&](kyrCmdPiping& command) {
-      EXPECT_EQ(command.m_bBuiltPartsShown, 1);
+      EXPECT_EQ(TestFields(command).m_bBuiltPartsShown, 1);
       if (c.hide) {
         EXPECT_TRUE(command.ReleaseBuiltState(false));
-        EXPECT_EQ(command.m_bBuiltPartsShown, 0);
+        EXPECT_EQ(TestFields(command).m_bBuiltPartsShown, 0);
       }
-      command.m_bFittingsSuppressed = c.suppressed ? 1 : 0;
+      TestFields(command).m_bFittingsSuppressed = c.suppressed ? 1 : 0;
     };
     kytyp::ClearHostCalls();
     EXPECT_EQ(Run(route), 0);
@@ -491,7 +492,7 @@ TEST_F(RoutingCommandTest, WithoutAScriptTheStepsKeepNoRecords) {
   SetRoutingCommandRecorder(nullptr);
   {
     kyrCmdPiping command;
-    command.m_p3dAssembly = static_cast<IKy3dAssembly*>(nullptr);
+    TestFields(command).m_p3dAssembly = static_cast<IKy3dAssembly*>(nullptr);
     EXPECT_EQ(command.RunRouting(), static_cast<int>(E_FAIL)) << "no assembly";
     EXPECT_EQ(command.RouteFromTube(), static_cast<int>(E_FAIL));
     EXPECT_EQ(command.SyncWithHost(), E_FAIL);

@@ -9,6 +9,7 @@
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
@@ -95,8 +96,8 @@ protected:
     c = std::make_unique<kyrCmdPiping>();
     auto wizard = std::make_unique<HookedWizard>();
     hooked = wizard.get();
-    c->m_pWizard = std::move(wizard);
-    c->m_pWizard->CreateWizard(nullptr, 0);
+    TestFields(c).m_pWizard = std::move(wizard);
+    TestFields(c).m_pWizard->CreateWizard(nullptr, 0);
     ASSERT_EQ(c->InitGraphics(), S_OK);
     ASSERT_EQ(c->StartInputMonitor(), S_OK);
     BuildL(M());
@@ -104,8 +105,8 @@ protected:
     PipelineSettings& settings = M().GetPipelineSettings();
     settings.m_dMinStraight = 40.0;
     settings.m_dMinBendRadius = 20.0;
-    c->m_dBendRadius = 20.0;
-    RoutingState& s = c->m_state;
+    TestFields(c).m_dBendRadius = 20.0;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
@@ -127,7 +128,7 @@ protected:
     TearDown();
     SetUp();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   kyrWorkID SegmentGraphics(int id) { return M().FindSegment(id)->m_idGraphics; }
   static void Queue(kytyp::PickAnswer::Kind kind, const std::u16string& text) {
     const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(kind, text);
@@ -189,13 +190,13 @@ TEST_F(RoutingLoopTest, CancelsGoWhereTheModeSays) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     Renew();
-    c->m_state.m_nMode = k.mode;
-    c->m_state.m_nPreviousMode = k.previous;
+    TestFields(c).m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nPreviousMode = k.previous;
     QueueCancel();
     c->RunLoopStep();
-    EXPECT_EQ(c->m_state.m_nMode, k.expected);
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, k.expected);
     EXPECT_EQ(PointCount(), 3u) << "the route as it was";
-    EXPECT_EQ(c->m_bFinish, 0) << "the wizard is shown: a cancel does not end the loop";
+    EXPECT_EQ(TestFields(c).m_bFinish, 0) << "the wizard is shown: a cancel does not end the loop";
   }
 }
 
@@ -226,7 +227,7 @@ TEST_F(RoutingLoopTest, EachModeAsksWithItsPrompt) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.mode);
     Renew();
-    c->m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nMode = k.mode;
     QueueCancel();
     c->RunLoopStep();
     const std::vector<std::string> prompts = Prompts();
@@ -237,15 +238,15 @@ TEST_F(RoutingLoopTest, EachModeAsksWithItsPrompt) {
 
 TEST_F(RoutingLoopTest, Mode7GoesTo8OnlyAfterAValidPick) {
   // A bare point with nothing under it is no valid target.
-  c->m_state.m_nMode = 7;
+  TestFields(c).m_state.m_nMode = 7;
   Queue(kytyp::PickAnswer::Point, u"p=500,500,0");
   c->RunLoopStep();
-  EXPECT_EQ(c->m_state.m_nMode, 7);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 7);
   // A face is: its hit and its normal.
   Queue(kytyp::PickAnswer::Point, u"p=1500,500,0 g=65536 n=0,0,1");
   c->RunLoopStep();
-  EXPECT_EQ(c->m_state.m_nMode, 8);
-  EXPECT_EQ(c->m_state.m_nPreviousMode, 7);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 8);
+  EXPECT_EQ(TestFields(c).m_state.m_nPreviousMode, 7);
 }
 
 // Mode 35 keeps the picked fitting as the selected one and hands the page back to mode 4
@@ -256,26 +257,26 @@ TEST_F(RoutingLoopTest, Mode35SelectsThePickedFitting) {
   fitting.m_nKind = 4;
   fitting.m_nPoint = 1;
   ASSERT_TRUE(M().AddPartRecord(fitting));
-  c->m_nSelectedPoint = 7;
-  c->m_state.m_nMode = 35;
+  TestFields(c).m_nSelectedPoint = 7;
+  TestFields(c).m_state.m_nMode = 35;
   RouteWizardRecording().Reset();
   const std::u16string object = std::u16string(static_cast<const WCHAR*>(KYRVariant(fitting.m_idObject).ToString()));
   Queue(kytyp::PickAnswer::Object, u"o=" + object + u" p=1000,0,0");
   c->RunLoopStep();
-  EXPECT_TRUE(c->m_selectedFitting.m_idObject == fitting.m_idObject);
-  EXPECT_EQ(c->m_selectedFitting.m_nKind, 4);
-  EXPECT_EQ(c->m_selectedFitting.m_nPoint, 1);
-  EXPECT_EQ(c->m_nSelectedPoint, -1);
-  EXPECT_EQ(c->m_state.m_nMode, 4);
+  EXPECT_TRUE(TestFields(c).m_selectedFitting.m_idObject == fitting.m_idObject);
+  EXPECT_EQ(TestFields(c).m_selectedFitting.m_nKind, 4);
+  EXPECT_EQ(TestFields(c).m_selectedFitting.m_nPoint, 1);
+  EXPECT_EQ(TestFields(c).m_nSelectedPoint, -1);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 4);
   const auto& calls = RouteWizardRecording().calls;
   EXPECT_NE(std::find(calls.begin(), calls.end(), "UpdateButtons true"), calls.end());
 
-  c->m_state.m_nMode = 35;
+  TestFields(c).m_state.m_nMode = 35;
   RouteWizardRecording().Reset();
   QueueCancel();
   c->RunLoopStep();
-  EXPECT_TRUE(c->m_selectedFitting.m_idObject == fitting.m_idObject);
-  EXPECT_EQ(c->m_state.m_nMode, 4);
+  EXPECT_TRUE(TestFields(c).m_selectedFitting.m_idObject == fitting.m_idObject);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 4);
   EXPECT_NE(std::find(calls.begin(), calls.end(), "UpdateButtons false"), calls.end());
 }
 
@@ -288,12 +289,12 @@ TEST_F(RoutingLoopTest, TheObjectPickOptionFollowsTheMode) {
     SCOPED_TRACE(k.mode);
     Renew();
     // Registered with the option on at the start.
-    c->m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nMode = k.mode;
     QueueCancel();
     c->RunLoopStep();
     const std::vector<kytyp::HostCall> sinks = CallsNamed(kytyp::TakeHostCalls(), "IEntityMonitor::setSink");
     EXPECT_EQ(sinks.size(), k.on ? 0u : 1u) << "registered again only when the option changes";
-    EXPECT_EQ(c->m_pickOptions.m_nOptions & 1, k.on ? 1 : 0);
+    EXPECT_EQ(TestFields(c).m_pickOptions.m_nOptions & 1, k.on ? 1 : 0);
   }
 }
 
@@ -311,8 +312,8 @@ TEST_F(RoutingLoopTest, LargeModelsAddOptions) {
     kytyp::SetDocument3dType(m_document, k.type);
     kytyp::SetHostParam(1051, KYRVariant(k.param));
     ASSERT_EQ(c->StartInputMonitor(), S_OK);
-    EXPECT_EQ(c->m_pickOptions.m_nOptions, k.options);
-    EXPECT_EQ(c->m_pickOptions.m_wFlags, 0x0101);
+    EXPECT_EQ(TestFields(c).m_pickOptions.m_nOptions, k.options);
+    EXPECT_EQ(TestFields(c).m_pickOptions.m_wFlags, 0x0101);
   }
 }
 
@@ -362,8 +363,8 @@ TEST_F(RoutingLoopTest, ABranchSplitsWhereItsDimensionReads) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     Renew();
-    c->m_state.m_nMode = k.mode;
-    c->m_state.m_nPreviousMode = 6;
+    TestFields(c).m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nPreviousMode = 6;
     if (k.typed) {
       const std::u16string typed = k.typed;
       hooked->onPopupShown = [this, typed] {
@@ -375,7 +376,7 @@ TEST_F(RoutingLoopTest, ABranchSplitsWhereItsDimensionReads) {
     PipeDisplaySettings.routingStep = 5.0;
     QueueBranchPick(512);
     c->RunLoopStep();
-    EXPECT_EQ(c->m_state.m_nMode, k.after);
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, k.after);
     EXPECT_EQ(PointCount(), k.split ? 4u : 3u);
     if (k.split) {
       KyRouteSegment first;
@@ -396,7 +397,7 @@ TEST_F(RoutingLoopTest, TheStartPickTakesThePointAndTheBaseSystem) {
   ASSERT_EQ(c->StartInputMonitor(), S_OK);
   Queue(kytyp::PickAnswer::Point, u"p=10,20,30");
   EXPECT_EQ(c->SelectRouteStart(), 0);
-  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, P(10, 20, 30)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, P(10, 20, 30)));
   KyGePoint3d origin;
   KyGeVector3d x, y, z;
   M().GetBaseCoordinateSystem(origin, x, y, z);
@@ -408,16 +409,16 @@ TEST_F(RoutingLoopTest, TheStartPickTakesThePointAndTheBaseSystem) {
 
   QueueCancel();
   EXPECT_EQ(c->SelectRouteStart(), 1);
-  EXPECT_EQ(c->m_bStartCancelled, 1);
-  c->m_pMonitor.Release();
+  EXPECT_EQ(TestFields(c).m_bStartCancelled, 1);
+  TestFields(c).m_pMonitor.Release();
   EXPECT_EQ(c->SelectRouteStart(), static_cast<int>(E_FAIL)) << "no monitor";
 }
 
 TEST_F(RoutingLoopTest, RequestStopAndOkEndTheLoop) {
   // OK: the header takes the page, point and segment; commit and finish are set.
   EXPECT_TRUE(c->ApplySettingsPage());
-  EXPECT_EQ(c->m_bCommit, 1);
-  EXPECT_EQ(c->m_bFinish, 1);
+  EXPECT_EQ(TestFields(c).m_bCommit, 1);
+  EXPECT_EQ(TestFields(c).m_bFinish, 1);
   EXPECT_EQ(M().GetHeader().m_nState, 2);
   EXPECT_EQ(M().GetHeader().m_nCurrentPoint, 3);
   EXPECT_EQ(M().GetHeader().m_nCurrentSegment, 4);
@@ -425,24 +426,24 @@ TEST_F(RoutingLoopTest, RequestStopAndOkEndTheLoop) {
 
   Renew();
   c->RequestStop();
-  EXPECT_EQ(c->m_bFinish, 1);
-  EXPECT_EQ(c->m_bCommit, 0);
+  EXPECT_EQ(TestFields(c).m_bFinish, 1);
+  EXPECT_EQ(TestFields(c).m_bCommit, 0);
 
   // A pick ended by Enter applies the settings before the next pick.
   Renew();
   Queue(kytyp::PickAnswer::Enter, u"");
   c->RunLoopStep();
-  EXPECT_EQ(c->m_bFinish, 0);
+  EXPECT_EQ(TestFields(c).m_bFinish, 0);
   c->RunLoopStep();
-  EXPECT_EQ(c->m_bCommit, 1);
-  EXPECT_EQ(c->m_bFinish, 1);
+  EXPECT_EQ(TestFields(c).m_bCommit, 1);
+  EXPECT_EQ(TestFields(c).m_bFinish, 1);
 }
 
 TEST_F(RoutingLoopTest, WithoutAWizardACancelEndsTheLoop) {
-  c->m_pWizard.reset();
+  TestFields(c).m_pWizard.reset();
   QueueCancel();
   c->RunLoopStep();
-  EXPECT_EQ(c->m_bFinish, 1);
+  EXPECT_EQ(TestFields(c).m_bFinish, 1);
 }
 
 } // namespace routingloop
@@ -497,7 +498,7 @@ TEST_F(RoutingLoopTest, ThroughPassCategoriesNeedAFittingWithAllPortsOfOneSize) 
         param.SetDouble(ports[p]);
         info.m_params.Add(param);
       }
-      c->m_partInfos.Add(info);
+      TestFields(c).m_partInfos.Add(info);
     }
     // A chosen-off entry that would pass is not looked at.
     FittingEntry off;
@@ -583,7 +584,7 @@ TEST_F(RoutingLoopTest, CategoriesWithoutAThroughPassFittingAreListedByTheirKind
           param.SetDouble(ports[p]);
           info.m_params.Add(param);
         }
-        c->m_partInfos.Add(info);
+        TestFields(c).m_partInfos.Add(info);
       }
       settings.m_categories.Add(category);
     }
@@ -623,7 +624,7 @@ TEST_F(RoutingLoopTest, ApplyingThePageListsThePendingWarnings) {
     EXPECT_EQ(TakeMessages(), k.messages);
     const auto& log = RouteWizardRecording().calls;
     EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateWarningButton"), 1);
-    EXPECT_EQ(c->m_bCommit, 1);
+    EXPECT_EQ(TestFields(c).m_bCommit, 1);
   }
 }
 
@@ -646,7 +647,7 @@ TEST_F(RoutingLoopTest, ANewRouteCancelledAtItsStartLeavesNothing) {
     RouteStartRecord start;
     QueueCancel();
     result = command.Execute(&start);
-    EXPECT_EQ(command.m_bStartCancelled, 1);
+    EXPECT_EQ(TestFields(command).m_bStartCancelled, 1);
     for (int item = 0; item < RPI_COUNT; ++item) {
       const kyrGeomEntArray* array = command.PreviewArray(item, false);
       for (int i = 0; array && i < array->GetSize(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "RouteDlg/RoutingPage.h"
@@ -65,8 +66,8 @@ protected:
   void Make(Route route = Route::L, int currentPoint = 3, double minRadius = 50.0) {
     c.reset();
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardDialog(*c);
-    d = static_cast<RouteWizardDialog*>(c->m_pWizard.get());
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(*c);
+    d = static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get());
     ASSERT_EQ(c->InitGraphics(), S_OK);
     if (route == Route::L)
       BuildL(M());
@@ -76,7 +77,7 @@ protected:
     settings.m_nPipelineType = 4;
     settings.m_dMinBendRadius = minRadius;
     settings.m_dMinStraight = 40.0;
-    RoutingState& s = c->m_state;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
@@ -89,11 +90,11 @@ protected:
     ASSERT_TRUE(d->CreateWizard(nullptr, 2));
     ASSERT_TRUE(d->CreatePopup(nullptr));
     p = &d->GetRoutingPage();
-    c->m_bInterrupt = 0;
+    TestFields(c).m_bInterrupt = 0;
     kytyp::ClearHostCalls();
     kywin::TakeUiLog();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   HWND Page() { return p->m_hWnd; }
   HWND Item(int id) { return GetDlgItem(Page(), id); }
   bool Enabled(int id) { return IsWindowEnabled(Item(id)) != FALSE; }
@@ -142,11 +143,12 @@ protected:
   }
   // The command's routing state as one line.
   std::string State() {
-    const RoutingState& s = c->m_state;
+    const RoutingState& s = TestFields(c).m_state;
     std::ostringstream out;
     out << "mode " << s.m_nMode << " prev " << s.m_nPreviousMode << " constraint " << s.m_nAxisChoice << " plane "
         << s.m_nBasePlane << " ortho " << int(s.m_bOrthogonalInput) << " polar " << int(s.m_bPolarInput) << " bend "
-        << int(s.m_bBendingOn) << " radius " << c->m_dBendRadius << " interrupt " << int(c->m_bInterrupt);
+        << int(s.m_bBendingOn) << " radius " << TestFields(c).m_dBendRadius << " interrupt "
+        << int(TestFields(c).m_bInterrupt);
     return out.str();
   }
   void Command(int id, int code = 0) { SendMessageW(Page(), WM_COMMAND, MAKEWPARAM(id, code), 0); }
@@ -205,8 +207,8 @@ TEST_F(RoutingPageTest, SetModeSetsUpEachMode) {
     p->SetMode(7);
     p->SetMode(row.mode);
     SCOPED_TRACE(State());
-    EXPECT_EQ(c->m_state.m_nMode, row.mode);
-    EXPECT_EQ(c->m_state.m_nPreviousMode, row.mode == 7 ? 0 : 7);
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, row.mode);
+    EXPECT_EQ(TestFields(c).m_state.m_nPreviousMode, row.mode == 7 ? 0 : 7);
     for (int button : kModeButtons) {
       EXPECT_EQ(BarChecked(p->GetModeBar(), button), button == row.button) << button;
       const bool enabled = row.mode == 14 ? button != 1068 && button != 1644 : true;
@@ -225,22 +227,22 @@ TEST_F(RoutingPageTest, SetModeSetsUpEachMode) {
     EXPECT_EQ(AxisEnabled(), e.axisOn);
     EXPECT_EQ(PlaneChecked(), e.planeChecked);
     EXPECT_EQ(AxisChecked(), e.axisChecked);
-    EXPECT_EQ(c->m_state.m_nAxisChoice, e.constraint);
-    EXPECT_EQ(c->m_state.m_nBasePlane, e.plane);
+    EXPECT_EQ(TestFields(c).m_state.m_nAxisChoice, e.constraint);
+    EXPECT_EQ(TestFields(c).m_state.m_nBasePlane, e.plane);
     // Each measure button follows its edit.
     EXPECT_EQ(Measures(), std::string(e.edits) + ((e.radius || mode19) ? "1" : "0"));
     EXPECT_EQ(d->IsPopupVisible(), row.mode == 10);
-    EXPECT_EQ(c->m_state.m_bShowAllDimensions, row.mode == 28 ? 1 : 0);
+    EXPECT_EQ(TestFields(c).m_state.m_bShowAllDimensions, row.mode == 28 ? 1 : 0);
     EXPECT_EQ(BarChecked(p->GetToolsBar(), ID_RP_SHOW_ALL_DIMENSIONS), row.mode == 28);
-    EXPECT_EQ(c->m_state.m_bShowAllUcs, row.mode == 27 ? 1 : 0);
+    EXPECT_EQ(TestFields(c).m_state.m_bShowAllUcs, row.mode == 27 ? 1 : 0);
     EXPECT_EQ(BarChecked(p->GetToolsBar(), ID_RP_SHOW_ALL_UCS), row.mode == 27);
     if (row.mode == 12) {
       // 2R and 0, the length held.
       EXPECT_EQ(Text(RWC_EDIT_LENGTH), "100.000");
       EXPECT_EQ(Text(RWC_EDIT_ANGLE), "0.000");
       EXPECT_TRUE(BarChecked(p->GetMeasureBar(1288), 1288));
-      EXPECT_EQ(c->m_state.m_bPolarInput, 1);
-      EXPECT_EQ(c->m_state.m_bBendingOn, 0);
+      EXPECT_EQ(TestFields(c).m_state.m_bPolarInput, 1);
+      EXPECT_EQ(TestFields(c).m_state.m_bBendingOn, 0);
     }
   }
 }
@@ -262,7 +264,7 @@ TEST_F(RoutingPageTest, ModeTwelveNeedsAPointWithOneStraightSegment) {
     Make(k.route, k.point);
     p->SetMode(6);
     p->SetMode(12);
-    EXPECT_EQ(c->m_state.m_nMode, k.expected) << State();
+    EXPECT_EQ(TestFields(c).m_state.m_nMode, k.expected) << State();
     EXPECT_EQ(BarEnabled(p->GetModeBar(), 1649), k.expected == 12);
   }
 }
@@ -301,7 +303,7 @@ TEST_F(RoutingPageTest, ModeNineteenChecksAndLocksBending) {
     EXPECT_EQ(Checked(IDC_RP_BENDING), radius > 0.0);
     EXPECT_FALSE(Enabled(IDC_RP_BENDING));
     EXPECT_EQ(Enabled(RWC_EDIT_RADIUS), radius > 0.0);
-    EXPECT_EQ(c->m_state.m_bBendingOn, radius > 0.0 ? 1 : 0);
+    EXPECT_EQ(TestFields(c).m_state.m_bBendingOn, radius > 0.0 ? 1 : 0);
   }
 }
 
@@ -310,7 +312,7 @@ TEST_F(RoutingPageTest, LeavingAOneShotModeRestoresTheControlsAndEndsTheHostSele
   p->SetMode(6);
   Toggle(p->GetPlaneBar(), RWC_SQUARE_XZ);
   Toggle(p->GetDirectionBar(), RWC_ARROW_Z);
-  ASSERT_EQ(c->m_state.m_nAxisChoice, 5);
+  ASSERT_EQ(TestFields(c).m_state.m_nAxisChoice, 5);
   const std::string planes = PlaneChecked(), axes = AxisChecked(), planesOn = PlaneEnabled(), edits = Edits();
   const HWND main = kytyp::HostMainWindow();
   MSG msg{};
@@ -322,7 +324,7 @@ TEST_F(RoutingPageTest, LeavingAOneShotModeRestoresTheControlsAndEndsTheHostSele
     EXPECT_EQ(Edits(), "00000");
     EXPECT_EQ(PlaneEnabled(), "000");
     p->SetMode(6);
-    EXPECT_EQ(c->m_state.m_nPreviousMode, 6) << State();
+    EXPECT_EQ(TestFields(c).m_state.m_nPreviousMode, 6) << State();
     EXPECT_EQ(PlaneChecked(), planes);
     EXPECT_EQ(AxisChecked(), axes);
     EXPECT_EQ(PlaneEnabled(), planesOn);
@@ -336,16 +338,16 @@ TEST_F(RoutingPageTest, LeavingAOneShotModeRestoresTheControlsAndEndsTheHostSele
   // One one-shot mode after another keeps the mode the user worked in.
   p->SetMode(16);
   p->SetMode(17);
-  EXPECT_EQ(c->m_state.m_nPreviousMode, 6);
+  EXPECT_EQ(TestFields(c).m_state.m_nPreviousMode, 6);
 }
 
 TEST_F(RoutingPageTest, ModeTwentyFourHasNoButtonButItsCommand) {
   Make();
   p->SetMode(6);
-  c->m_bInterrupt = 0;
+  TestFields(c).m_bInterrupt = 0;
   Command(ID_RP_MODE_COIL);
-  EXPECT_EQ(c->m_state.m_nMode, 24);
-  EXPECT_EQ(c->m_bInterrupt, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 24);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 1);
   EXPECT_EQ(Edits(), "00000");
 }
 
@@ -354,14 +356,14 @@ TEST_F(RoutingPageTest, ModeTwentyFourHasNoButtonButItsCommand) {
 TEST_F(RoutingPageTest, ModeButtonsSwitchAndRestartThePick) {
   Make();
   p->SetMode(6);
-  c->m_bInterrupt = 0;
+  TestFields(c).m_bInterrupt = 0;
   Command(1648);
-  EXPECT_EQ(c->m_state.m_nMode, 7);
-  EXPECT_EQ(c->m_bInterrupt, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 7);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 1);
   // The same mode again does nothing.
-  c->m_bInterrupt = 0;
+  TestFields(c).m_bInterrupt = 0;
   p->SetRoutingMode(7);
-  EXPECT_EQ(c->m_bInterrupt, 0);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 0);
   // Built parts on show are released first: their display goes through one native batch.
   RouteElement element;
   element.m_part.m_idObject.id.Data1 = 5;
@@ -372,20 +374,20 @@ TEST_F(RoutingPageTest, ModeButtonsSwitchAndRestartThePick) {
       count += call.call == "IKyNativeGate::setBatchMode" ? 1 : 0;
     return count;
   };
-  c->m_bBuiltPartsShown = 1;
+  TestFields(c).m_bBuiltPartsShown = 1;
   kytyp::ClearHostCalls();
   p->SetRoutingMode(9);
   EXPECT_EQ(batches(), 2);
-  EXPECT_EQ(c->m_state.m_nMode, 9);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 9);
   // Not while the fittings are suppressed, nor with the display switch off.
-  c->m_bFittingsSuppressed = 1;
+  TestFields(c).m_bFittingsSuppressed = 1;
   p->SetRoutingMode(13);
   EXPECT_EQ(batches(), 0);
-  c->m_bFittingsSuppressed = 0;
-  c->m_bBuiltPartsShown = 0;
+  TestFields(c).m_bFittingsSuppressed = 0;
+  TestFields(c).m_bBuiltPartsShown = 0;
   p->SetRoutingMode(15);
   EXPECT_EQ(batches(), 0);
-  EXPECT_EQ(c->m_state.m_nMode, 15);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 15);
 }
 
 // ---- Direction buttons and base planes ----
@@ -400,7 +402,7 @@ TEST_F(RoutingPageTest, DirectionButtonsGiveTheConstraint) {
     SCOPED_TRACE(std::to_string(k.x) + std::to_string(k.y) + std::to_string(k.z));
     Make();
     p->SetMode(6);
-    RoutingState& s = c->m_state;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(0, 1, 0);
     s.m_ucsY = KyGeVector3d(0, 0, 1);
     s.m_ucsZ = KyGeVector3d(1, 0, 0);
@@ -438,7 +440,7 @@ TEST_F(RoutingPageTest, EnabledEditsFollowConstraintPlaneAndEntryKind) {
                  (k.polar ? " polar" : ""));
     Make();
     p->SetMode(0); // everything off
-    RoutingState& s = c->m_state;
+    RoutingState& s = TestFields(c).m_state;
     s.m_nBasePlane = k.plane;
     s.m_bOrthogonalInput = k.ortho;
     s.m_bPolarInput = k.polar;
@@ -462,10 +464,10 @@ TEST_F(RoutingPageTest, BasePlanesOfferTheirAxes) {
     Make();
     p->SetMode(6);
     Toggle(p->GetPlaneBar(), k.button);
-    EXPECT_EQ(c->m_state.m_nBasePlane, k.plane) << State();
+    EXPECT_EQ(TestFields(c).m_state.m_nBasePlane, k.plane) << State();
     EXPECT_EQ(AxisEnabled(), k.on);
     EXPECT_EQ(AxisChecked(), k.checked);
-    EXPECT_EQ(c->m_state.m_nAxisChoice, k.plane == 3 ? 2 : 1);
+    EXPECT_EQ(TestFields(c).m_state.m_nAxisChoice, k.plane == 3 ? 2 : 1);
   }
 }
 
@@ -476,24 +478,24 @@ TEST_F(RoutingPageTest, ModeEightPlanesAreIndependentAndReleasable) {
   ASSERT_TRUE(d->ShowForDimension(true));
   Toggle(p->GetPlaneBar(), RWC_SQUARE_XZ);
   EXPECT_FALSE(d->IsPopupVisible());
-  EXPECT_EQ(c->m_state.m_nBasePlane, 2);
+  EXPECT_EQ(TestFields(c).m_state.m_nBasePlane, 2);
   EXPECT_EQ(PlaneChecked(), "010");
   // Another plane unchecks the first; released, it leaves no plane and no direction.
   Toggle(p->GetPlaneBar(), RWC_SQUARE_XY);
   EXPECT_EQ(PlaneChecked(), "100");
-  EXPECT_EQ(c->m_state.m_nBasePlane, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_nBasePlane, 1);
   Toggle(p->GetPlaneBar(), RWC_SQUARE_XY);
   EXPECT_EQ(PlaneChecked(), "000");
-  EXPECT_EQ(c->m_state.m_nBasePlane, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_nBasePlane, 0);
   EXPECT_EQ(AxisChecked(), "000");
   EXPECT_EQ(AxisEnabled(), "000");
-  EXPECT_EQ(c->m_state.m_nAxisChoice, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_nAxisChoice, 0);
 }
 
 TEST_F(RoutingPageTest, CoordinateKinds) {
   Make();
   p->SetMode(6);
-  RoutingState& s = c->m_state;
+  RoutingState& s = TestFields(c).m_state;
   // Both true: nothing.
   const std::string before = State();
   p->SetCoordinateKind(true, true);
@@ -547,7 +549,7 @@ TEST_F(RoutingPageTest, TurningAndBendingAllowedByThePoint) {
     SCOPED_TRACE(k.name);
     Make(k.route, k.point, k.radius);
     CheckDlgButton(Page(), IDC_RP_BENDING, BST_CHECKED);
-    c->m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nMode = k.mode;
     p->UpdatePointInfo();
     EXPECT_EQ(p->TurningAllowed(), k.turning);
     EXPECT_EQ(p->BendingAllowed(), k.bending);
@@ -575,7 +577,7 @@ TEST_F(RoutingPageTest, EnterTakesOrthogonalValues) {
   EXPECT_EQ(Text(RWC_EDIT_RADIUS), "60,5");
   ASSERT_EQ(M().GetPointCount(), points + 1);
   // The new point lies 120.5 along the UCS X axis from point 3.
-  const KyGePoint3d at = WorldPosition(M(), c->m_state.m_nCurrentPoint);
+  const KyGePoint3d at = WorldPosition(M(), TestFields(c).m_state.m_nCurrentPoint);
   EXPECT_NEAR(at.x, 1120.5, 1e-9);
   EXPECT_NEAR(at.y, 1000.0, 1e-9);
   EXPECT_NEAR(at.z, 0.0, 1e-9);
@@ -595,7 +597,7 @@ TEST_F(RoutingPageTest, EnterTakesPolarDegreesAsRadians) {
   EXPECT_EQ(Text(RWC_EDIT_LENGTH), "200.000");
   EXPECT_EQ(Text(RWC_EDIT_ANGLE), "-90.000");
   // XY plane, X constraint: the UCS X axis turned by -pi/2 about Z points along -Y.
-  const KyGePoint3d at = WorldPosition(M(), c->m_state.m_nCurrentPoint);
+  const KyGePoint3d at = WorldPosition(M(), TestFields(c).m_state.m_nCurrentPoint);
   EXPECT_NEAR(at.x, 1000.0, 1e-6);
   EXPECT_NEAR(at.y, 800.0, 1e-6);
 }
@@ -613,8 +615,8 @@ TEST_F(RoutingPageTest, EnterInModeFourteenTurnsTheBranch) {
   } cases[] = {{"0", {1, 0, 0}}, {"90", {0, 0, -1}}, {"180", {-1, 0, 0}}, {"-90", {0, 0, 1}}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.angle);
-    c->m_bInterrupt = 0;
-    c->m_bValueTyped = 0;
+    TestFields(c).m_bInterrupt = 0;
+    TestFields(c).m_bValueTyped = 0;
     SetText(RWC_EDIT_ANGLE, k.angle);
     Command(IDC_RP_ENTER);
     KyGePoint3d a, b;
@@ -624,18 +626,18 @@ TEST_F(RoutingPageTest, EnterInModeFourteenTurnsTheBranch) {
     EXPECT_NEAR(b.x - a.x, k.direction.x, 1e-12);
     EXPECT_NEAR(b.y - a.y, k.direction.y, 1e-12);
     EXPECT_NEAR(b.z - a.z, k.direction.z, 1e-12);
-    EXPECT_EQ(c->m_bValueTyped, 1);
-    EXPECT_EQ(c->m_bInterrupt, 1);
+    EXPECT_EQ(TestFields(c).m_bValueTyped, 1);
+    EXPECT_EQ(TestFields(c).m_bInterrupt, 1);
   }
   // Without the candidate entity nothing is written and the pick goes on.
   lines->RemoveAll();
-  c->m_bInterrupt = 0;
-  c->m_bValueTyped = 0;
+  TestFields(c).m_bInterrupt = 0;
+  TestFields(c).m_bValueTyped = 0;
   MonitorTraces();
   Command(IDC_RP_ENTER);
   EXPECT_EQ(lines->GetSize(), 0);
-  EXPECT_EQ(c->m_bValueTyped, 0);
-  EXPECT_EQ(c->m_bInterrupt, 0);
+  EXPECT_EQ(TestFields(c).m_bValueTyped, 0);
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 0);
   EXPECT_TRUE(HasTrace(MonitorTraces(), "no candidate segment"));
 }
 
@@ -653,9 +655,9 @@ TEST_F(RoutingPageTest, TheBendRadiusEditTakesOnlyFiniteRadiiFromTheMinimum) {
     CheckDlgButton(Page(), IDC_RP_BENDING, BST_CHECKED);
     Command(IDC_RP_BENDING);
     ASSERT_TRUE(Enabled(RWC_EDIT_RADIUS));
-    ASSERT_EQ(c->m_dBendRadius, 50.0);
+    ASSERT_EQ(TestFields(c).m_dBendRadius, 50.0);
     SetText(RWC_EDIT_RADIUS, k.text);
-    EXPECT_DOUBLE_EQ(c->m_dBendRadius, k.radius);
+    EXPECT_DOUBLE_EQ(TestFields(c).m_dBendRadius, k.radius);
   }
 }
 
@@ -775,9 +777,9 @@ TEST_F(RoutingPageTest, ShowLengthKeepsALargerRadiusUnlessTheRouteIsEmpty) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.offered);
     Make(k.route);
-    ASSERT_EQ(c->m_dBendRadius, 50.0);
+    ASSERT_EQ(TestFields(c).m_dBendRadius, 50.0);
     p->ShowLength(k.offered);
-    EXPECT_DOUBLE_EQ(c->m_dBendRadius, k.radius);
+    EXPECT_DOUBLE_EQ(TestFields(c).m_dBendRadius, k.radius);
     EXPECT_EQ(Text(RWC_EDIT_RADIUS), k.text);
   }
   Make();
@@ -794,20 +796,20 @@ TEST_F(RoutingPageTest, ShowAllTogglesAndLeavingDimensionEditing) {
   Make();
   p->SetMode(6);
   Toggle(p->GetToolsBar(), ID_RP_SHOW_ALL_UCS);
-  EXPECT_EQ(c->m_state.m_bShowAllUcs, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllUcs, 1);
   Toggle(p->GetToolsBar(), ID_RP_SHOW_ALL_UCS);
-  EXPECT_EQ(c->m_state.m_bShowAllUcs, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllUcs, 0);
   Toggle(p->GetToolsBar(), ID_RP_SHOW_ALL_DIMENSIONS);
-  EXPECT_EQ(c->m_state.m_bShowAllDimensions, 1);
-  EXPECT_EQ(c->m_state.m_nMode, 6);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllDimensions, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 6);
   // Off in mode 28: back to the mode before, the pick restarted.
   Command(1657);
-  ASSERT_EQ(c->m_state.m_nMode, 28);
-  c->m_bInterrupt = 0;
+  ASSERT_EQ(TestFields(c).m_state.m_nMode, 28);
+  TestFields(c).m_bInterrupt = 0;
   Toggle(p->GetToolsBar(), ID_RP_SHOW_ALL_DIMENSIONS);
-  EXPECT_EQ(c->m_state.m_bShowAllDimensions, 0);
-  EXPECT_EQ(c->m_state.m_nMode, 6) << State();
-  EXPECT_EQ(c->m_bInterrupt, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_bShowAllDimensions, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_nMode, 6) << State();
+  EXPECT_EQ(TestFields(c).m_bInterrupt, 1);
 }
 
 TEST_F(RoutingPageTest, UndoAndRedoFollowTheStack) {

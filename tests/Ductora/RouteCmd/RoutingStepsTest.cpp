@@ -10,6 +10,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyTypHost.h>
@@ -43,14 +44,14 @@ protected:
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
     c = std::make_unique<kyrCmdPiping>();
-    ASSERT_TRUE(c->m_pWizard);
-    c->m_pWizard->CreateWizard(nullptr, 0);
+    ASSERT_TRUE(TestFields(c).m_pWizard);
+    TestFields(c).m_pWizard->CreateWizard(nullptr, 0);
     ASSERT_EQ(c->InitGraphics(), S_OK);
-    PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+    PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
     settings.m_dMinStraight = 40.0;
     settings.m_dMinBendRadius = 50.0;
-    c->m_dBendRadius = 50.0;
-    RoutingState& s = c->m_state;
+    TestFields(c).m_dBendRadius = 50.0;
+    RoutingState& s = TestFields(c).m_state;
     s.m_nMode = 6;
     s.m_bOrthogonalInput = 1;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
@@ -69,7 +70,7 @@ protected:
 
   // Line 2 from the origin along X, outside any undo step; its end is the current point.
   void Line2(double length = 1000.0) {
-    KyRouteManager& m = c->m_routeManager;
+    KyRouteManager& m = TestFields(c).m_routeManager;
     KyRoutePoint a, b;
     a.m_geometry.setPoint(KyGePoint3d(0, 0, 0));
     b.m_geometry.setPoint(KyGePoint3d(length, 0, 0));
@@ -81,16 +82,16 @@ protected:
     line.m_geometry.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(length, 0, 0));
     ASSERT_TRUE(m.AddSegment(line));
     ASSERT_EQ(line.m_nId, 2);
-    c->m_state.m_nCurrentPoint = 1;
-    c->m_state.m_nCurrentSegment = 2;
-    c->m_state.m_currentSegment = line.m_geometry;
-    c->m_state.m_ucsOrigin = KyGePoint3d(length, 0, 0);
+    TestFields(c).m_state.m_nCurrentPoint = 1;
+    TestFields(c).m_state.m_nCurrentSegment = 2;
+    TestFields(c).m_state.m_currentSegment = line.m_geometry;
+    TestFields(c).m_state.m_ucsOrigin = KyGePoint3d(length, 0, 0);
     c->UpdateStepDialog();
   }
   void Set(int mode, int axis, bool bending) {
-    c->m_state.m_nMode = mode;
-    c->m_state.m_nAxisChoice = axis;
-    c->m_state.m_bBendingOn = bending ? 1 : 0;
+    TestFields(c).m_state.m_nMode = mode;
+    TestFields(c).m_state.m_nAxisChoice = axis;
+    TestFields(c).m_state.m_bBendingOn = bending ? 1 : 0;
     c->UpdateStepDialog();
   }
   std::vector<Seg> Lines() {
@@ -128,7 +129,7 @@ protected:
   // The sum of the route's line lengths and arc lengths.
   double RouteLength() {
     KyRouteSegmentArray segments;
-    c->m_routeManager.GetAllSegments(segments);
+    TestFields(c).m_routeManager.GetAllSegments(segments);
     double total = 0.0;
     for (int i = 0; i < segments.GetSize(); ++i) {
       KyGePoint3d a, b;
@@ -143,7 +144,7 @@ protected:
   KyGePoint3d PointAt(int id) {
     KyRoutePoint point;
     KyGePoint3d at(-1e9, -1e9, -1e9);
-    if (c->m_routeManager.GetPoint(id, point))
+    if (TestFields(c).m_routeManager.GetPoint(id, point))
       point.m_geometry.getPoint(at);
     return at;
   }
@@ -274,12 +275,12 @@ TEST_F(RoutingStepsTest, CandidateFollowsTheConstraintModeAndBending) {
     SCOPED_TRACE(k.name);
     Fresh();
     Line2(k.line2);
-    c->m_state.m_nPreviousMode = k.previous;
+    TestFields(c).m_state.m_nPreviousMode = k.previous;
     Set(k.mode, k.axis, k.bending);
-    const KyGeVector3d before = c->m_state.m_currentDirection;
+    const KyGeVector3d before = TestFields(c).m_state.m_currentDirection;
     ASSERT_EQ(c->ComputeNextSegment(k.cursor, k.view, kyrWorkID()), k.built);
     if (!k.built) {
-      EXPECT_TRUE(Near(c->m_state.m_currentDirection, before));
+      EXPECT_TRUE(Near(TestFields(c).m_state.m_currentDirection, before));
       continue;
     }
     const std::vector<Seg> lines = Lines();
@@ -310,7 +311,7 @@ TEST_F(RoutingStepsTest, TheFortyFiveDegreeBendIsAnEighthOfItsCircle) {
 TEST_F(RoutingStepsTest, TurningBy180IsAHalfCircleAlongTheCompassAxis) {
   Line2();
   Set(12, 0, false);
-  c->m_state.m_compass.m_normal = KyGeVector3d(0, 0, 1);
+  TestFields(c).m_state.m_compass.m_normal = KyGeVector3d(0, 0, 1);
   ASSERT_TRUE(c->ComputeNextSegment({1000, 200, 0}, kDown, kyrWorkID()));
   const std::vector<Seg> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -325,10 +326,10 @@ TEST_F(RoutingStepsTest, TurningBy180IsAHalfCircleAlongTheCompassAxis) {
 TEST_F(RoutingStepsTest, PolarInputSnapsToTheNearestTickAndFollowsTheCursor) {
   Line2();
   Set(6, 1, false);
-  c->m_state.m_bOrthogonalInput = 0;
-  c->m_state.m_bPolarInput = 1;
-  c->m_state.m_nBasePlane = 1;
-  CompassPreview& compass = c->m_state.m_compass;
+  TestFields(c).m_state.m_bOrthogonalInput = 0;
+  TestFields(c).m_state.m_bPolarInput = 1;
+  TestFields(c).m_state.m_nBasePlane = 1;
+  CompassPreview& compass = TestFields(c).m_state.m_compass;
   compass.m_origin = KyGePoint3d(1000, 0, 0);
   compass.m_xAxis = KyGeVector3d(1, 0, 0);
   compass.m_normal = KyGeVector3d(0, 0, 1);
@@ -380,11 +381,12 @@ TEST_F(RoutingStepsTest, ModeEightSnapsToAPlaneSphere) {
   kyrGeomEntArray& sphere = *c->PreviewArray(RPI_PLANE_SPHERE_2);
   sphere.init(1, KYRGEOM_SPHERE);
   sphere[0].setSphere(KyGePoint3d(1000, 500, 0), 10.0);
-  ASSERT_TRUE(c->ComputeNextSegment({1200, 900, 0}, kDown, c->m_previewItems[RPI_PLANE_SPHERE_2]->getWorkId()));
-  EXPECT_EQ(c->m_bSnapped, 1);
+  ASSERT_TRUE(
+      c->ComputeNextSegment({1200, 900, 0}, kDown, TestFields(c).m_previewItems[RPI_PLANE_SPHERE_2]->getWorkId()));
+  EXPECT_EQ(TestFields(c).m_bSnapped, 1);
   EXPECT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1000, 500, 0)));
   ASSERT_TRUE(c->ComputeNextSegment({1200, 900, 0}, kDown, kyrWorkID()));
-  EXPECT_EQ(c->m_bSnapped, 0);
+  EXPECT_EQ(TestFields(c).m_bSnapped, 0);
   EXPECT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1200, 900, 0)));
 }
 
@@ -394,7 +396,7 @@ TEST_F(RoutingStepsTest, DegenerateAndNonFiniteInputGiveNoCandidate) {
   Line2();
   Set(6, 0, false);
   ASSERT_TRUE(c->ComputeNextSegment({1000, 700, 0}, kDown, kyrWorkID()));
-  const KyGeVector3d direction = c->m_state.m_currentDirection;
+  const KyGeVector3d direction = TestFields(c).m_state.m_currentDirection;
   const std::vector<Seg> before = Lines();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -413,8 +415,8 @@ TEST_F(RoutingStepsTest, DegenerateAndNonFiniteInputGiveNoCandidate) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     EXPECT_FALSE(c->ComputeNextSegment(k.cursor, k.view, kyrWorkID()));
-    EXPECT_TRUE(std::isfinite(c->m_state.m_currentDirection.x));
-    EXPECT_TRUE(Near(c->m_state.m_currentDirection, direction));
+    EXPECT_TRUE(std::isfinite(TestFields(c).m_state.m_currentDirection.x));
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_currentDirection, direction));
     ASSERT_EQ(Lines().size(), before.size());
     EXPECT_TRUE(Near(Lines()[0].b, before[0].b));
   }
@@ -491,32 +493,32 @@ TEST_F(RoutingStepsTest, CommitsAddThePointsSegmentsAndBendsOfTheCandidate) {
     Fresh();
     Set(6, 0, k.bending);
     ASSERT_TRUE(Typed(1000, 0));
-    EXPECT_EQ(c->m_state.m_nCurrentPoint, 1);
-    EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, KyGePoint3d(1000, 0, 0)));
-    c->m_state.m_compass.m_normal = KyGeVector3d(0, 0, 1);
+    EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, 1);
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, KyGePoint3d(1000, 0, 0)));
+    TestFields(c).m_state.m_compass.m_normal = KyGeVector3d(0, 0, 1);
     Set(k.mode, k.axis, k.bending);
     ASSERT_TRUE(Typed(k.typed.x, k.typed.y, k.typed.z));
-    EXPECT_EQ(c->m_routeManager.GetPointCount(), static_cast<int>(k.points.size()));
+    EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), static_cast<int>(k.points.size()));
     for (const auto& [id, at] : k.points)
       EXPECT_TRUE(Near(PointAt(id), at, 1e-6)) << "point " << id;
-    EXPECT_EQ(c->m_routeManager.GetSegmentCount(), static_cast<int>(k.lines.size() + k.arcs.size()));
+    EXPECT_EQ(TestFields(c).m_routeManager.GetSegmentCount(), static_cast<int>(k.lines.size() + k.arcs.size()));
     for (int id : k.lines) {
       KyRouteSegment s;
       KyGePoint3d a, b;
-      ASSERT_TRUE(c->m_routeManager.GetSegment(id, s)) << id;
+      ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(id, s)) << id;
       EXPECT_TRUE(s.m_geometry.getLine(a, b)) << id;
     }
     for (const auto& [id, centre] : k.arcs) {
       KyRouteSegment s;
       KyGeCircArc3d arc;
-      ASSERT_TRUE(c->m_routeManager.GetSegment(id, s)) << id;
+      ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(id, s)) << id;
       ASSERT_TRUE(s.m_geometry.getArc(arc)) << id;
       EXPECT_TRUE(Near(arc.center(), centre, 1e-6)) << id;
       EXPECT_NEAR(arc.radius(), k.mode == 12 ? 100.0 : 50.0, 1e-9);
     }
     EXPECT_NEAR(RouteLength(), k.length, 1e-3);
-    EXPECT_EQ(c->m_state.m_nCurrentPoint, k.points.back().first);
-    EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, k.points.back().second, 1e-6));
+    EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, k.points.back().first);
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, k.points.back().second, 1e-6));
   }
 }
 
@@ -528,19 +530,19 @@ TEST_F(RoutingStepsTest, ARouteStartedAtAnObjectLocksAndConnectsItsFirstPoint) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.kind);
     Fresh();
-    c->m_startConnection.m_idObject = SketchId();
-    c->m_startConnection.m_nKind = k.kind;
-    c->m_startConnection.m_connection = KyGePoint3d(0, 0, 0);
-    c->m_startConnection.m_direction = KyGeVector3d(-1, 0, 0);
-    c->m_routeManager.GetPipelineSettings().m_dDiameter = 20.0;
+    TestFields(c).m_startConnection.m_idObject = SketchId();
+    TestFields(c).m_startConnection.m_nKind = k.kind;
+    TestFields(c).m_startConnection.m_connection = KyGePoint3d(0, 0, 0);
+    TestFields(c).m_startConnection.m_direction = KyGeVector3d(-1, 0, 0);
+    TestFields(c).m_routeManager.GetPipelineSettings().m_dDiameter = 20.0;
     ASSERT_TRUE(Typed(1000, 0));
     KyRoutePoint first;
     KyRouteSegment line;
-    ASSERT_TRUE(c->m_routeManager.GetPoint(0, first));
-    ASSERT_TRUE(c->m_routeManager.GetSegment(2, line));
+    ASSERT_TRUE(TestFields(c).m_routeManager.GetPoint(0, first));
+    ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(2, line));
     EXPECT_EQ(first.m_dwFlags, 0x4004u);
     EXPECT_EQ(line.m_dwFlags, 4u);
-    const auto& ports = c->m_routeManager.GetFittingData().m_ports;
+    const auto& ports = TestFields(c).m_routeManager.GetFittingData().m_ports;
     ASSERT_EQ(ports.GetSize(), 1);
     EXPECT_TRUE(ports[0].m_idPart == SketchId());
     EXPECT_EQ(ports[0].m_nPoint, 0);
@@ -555,28 +557,28 @@ TEST_F(RoutingStepsTest, ModeEightJoinsTheSnappedPointWithoutANewPoint) {
   Line2();
   KyRoutePoint target;
   target.m_geometry.setPoint(KyGePoint3d(0, 1000, 0));
-  ASSERT_TRUE(c->m_routeManager.AddPoint(target));
+  ASSERT_TRUE(TestFields(c).m_routeManager.AddPoint(target));
   Set(8, 0, false);
-  c->m_state.m_nSnappedPoint = target.m_nId;
+  TestFields(c).m_state.m_nSnappedPoint = target.m_nId;
   RouteWizardRecording().popupShown = true;
   RouteWizardRecording().values[RWC_POPUP_VALUE] = 0.0;
   ASSERT_TRUE(c->ComputeNextSegment({0, 1000, 0}, kDown, kyrWorkID()));
   ASSERT_TRUE(c->RunEditStep());
-  EXPECT_EQ(c->m_routeManager.GetPointCount(), 3) << "no new point";
+  EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 3) << "no new point";
   KyRouteSegment joined;
-  ASSERT_TRUE(c->m_routeManager.GetSegment(4, joined));
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(4, joined));
   EXPECT_EQ(joined.m_nStart, 1);
   EXPECT_EQ(joined.m_nEnd, target.m_nId);
-  EXPECT_EQ(c->m_state.m_nCurrentPoint, target.m_nId);
-  EXPECT_EQ(c->m_bJoin, 0);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, target.m_nId);
+  EXPECT_EQ(TestFields(c).m_bJoin, 0);
 }
 
 TEST_F(RoutingStepsTest, ABendOfRadiusPointZeroOneAddsNoArc) {
   Line2();
-  c->m_dBendRadius = 0.01;
+  TestFields(c).m_dBendRadius = 0.01;
   Set(6, 0, true);
   ASSERT_TRUE(Typed(0, 1000));
-  EXPECT_EQ(c->m_routeManager.GetSegmentCount(), 2);
+  EXPECT_EQ(TestFields(c).m_routeManager.GetSegmentCount(), 2);
   EXPECT_TRUE(Near(PointAt(1), KyGePoint3d(1000, 0, 0)));
   EXPECT_TRUE(Near(PointAt(3), KyGePoint3d(1000, 1000, 0)));
 }
@@ -603,12 +605,12 @@ TEST_F(RoutingStepsTest, RefusedCandidatesLeaveRouteArraysAndStackAsTheyWere) {
     Fresh();
     if (k.line2)
       Line2();
-    c->m_dBendRadius = k.radius;
+    TestFields(c).m_dBendRadius = k.radius;
     Set(6, 0, true);
     ASSERT_TRUE(c->ComputeNextSegment({1000, 700, 0}, kDown, kyrWorkID()) || !k.line2);
     const kyrGeomEntArray lines = *c->PreviewArray(RPI_SEGMENT_LINES, false);
     const kyrGeomEntArray arcs = *c->PreviewArray(RPI_SEGMENT_ARCS, false);
-    const int points = c->m_routeManager.GetPointCount();
+    const int points = TestFields(c).m_routeManager.GetPointCount();
     Shown();
     EXPECT_FALSE(Typed(k.typed.x, k.typed.y, k.typed.z));
     const std::vector<std::string> shown = Shown();
@@ -618,10 +620,10 @@ TEST_F(RoutingStepsTest, RefusedCandidatesLeaveRouteArraysAndStackAsTheyWere) {
     } else {
       EXPECT_TRUE(shown.empty());
     }
-    EXPECT_EQ(c->m_routeManager.GetPointCount(), points);
+    EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), points);
     EXPECT_EQ(c->GetUndoStepCount(), 0);
-    EXPECT_EQ(c->m_routeManager.GetUndoStepCount(), 0);
-    EXPECT_FALSE(c->m_bStepOpen);
+    EXPECT_EQ(TestFields(c).m_routeManager.GetUndoStepCount(), 0);
+    EXPECT_FALSE(TestFields(c).m_bStepOpen);
     EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_LINES, false), lines));
     EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_ARCS, false), arcs));
   }
@@ -636,7 +638,7 @@ TEST_F(RoutingStepsTest, AHiddenWizardRecordsNothing) {
   EXPECT_FALSE(c->SetCurrentUcs({1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
   EXPECT_EQ(c->GetUndoStepCount(), 0);
   EXPECT_EQ(c->GetUndoPosition(), 0);
-  EXPECT_TRUE(c->m_routeManager.IsEmpty());
+  EXPECT_TRUE(TestFields(c).m_routeManager.IsEmpty());
   RouteWizardRecording().hidden = false;
   ASSERT_TRUE(Typed(1000, 0));
   RouteWizardRecording().hidden = true;
@@ -657,22 +659,22 @@ TEST_F(RoutingStepsTest, ANewStepDropsTheRedoTail) {
   ASSERT_TRUE(Typed(0, -1000));
   EXPECT_EQ(c->GetUndoStepCount(), 2);
   EXPECT_EQ(c->GetUndoPosition(), 2);
-  EXPECT_EQ(c->m_routeManager.GetPointCount(), 3);
-  EXPECT_TRUE(Near(PointAt(c->m_state.m_nCurrentPoint), KyGePoint3d(1000, -1000, 0)));
+  EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 3);
+  EXPECT_TRUE(Near(PointAt(TestFields(c).m_state.m_nCurrentPoint), KyGePoint3d(1000, -1000, 0)));
   EXPECT_FALSE(c->Redo());
 }
 
 TEST_F(RoutingStepsTest, AUcsOnlyStepIsUndoneFromTheStateAlone) {
-  const int position = c->m_routeManager.GetUndoPosition();
+  const int position = TestFields(c).m_routeManager.GetUndoPosition();
   ASSERT_TRUE(c->SetCurrentUcs({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}));
   ASSERT_EQ(c->GetUndoStepCount(), 1);
-  EXPECT_EQ(c->m_undoStack[0].m_nValues[0], c->m_undoStack[0].m_nValues[1]);
+  EXPECT_EQ(TestFields(c).m_undoStack[0].m_nValues[0], TestFields(c).m_undoStack[0].m_nValues[1]);
   ASSERT_TRUE(c->Undo());
-  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(1, 0, 0)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, 1, 0)));
-  EXPECT_EQ(c->m_routeManager.GetUndoPosition(), position);
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsX, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsY, KyGeVector3d(0, 1, 0)));
+  EXPECT_EQ(TestFields(c).m_routeManager.GetUndoPosition(), position);
   ASSERT_TRUE(c->Redo());
-  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(0, 1, 0)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsX, KyGeVector3d(0, 1, 0)));
 }
 
 // The open step is rolled back before the entry's state is taken: the state then names only
@@ -683,14 +685,14 @@ TEST_F(RoutingStepsTest, UndoWithAStepOpenEndsInTheEntrysBeforeState) {
   ASSERT_TRUE(c->BeginEditStep());
   KyRoutePoint extra;
   extra.m_geometry.setPoint(KyGePoint3d(5, 5, 5));
-  ASSERT_TRUE(c->m_routeManager.AddPoint(extra));
-  c->m_state.m_nCurrentPoint = extra.m_nId;
+  ASSERT_TRUE(TestFields(c).m_routeManager.AddPoint(extra));
+  TestFields(c).m_state.m_nCurrentPoint = extra.m_nId;
   ASSERT_TRUE(c->Undo());
-  EXPECT_FALSE(c->m_bStepOpen);
-  EXPECT_EQ(c->m_routeManager.GetPointCount(), 2);
-  EXPECT_EQ(c->m_state.m_nCurrentPoint, 1);
-  EXPECT_EQ(c->m_state.m_nCurrentSegment, 2);
-  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, KyGePoint3d(1000, 0, 0)));
+  EXPECT_FALSE(TestFields(c).m_bStepOpen);
+  EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 2);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentSegment, 2);
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, KyGePoint3d(1000, 0, 0)));
   EXPECT_EQ(c->GetUndoPosition(), 1);
 }
 
@@ -698,11 +700,11 @@ TEST_F(RoutingStepsTest, UndoAndRedoStopAtTheEndsAndWhileApplying) {
   EXPECT_FALSE(c->Undo()) << "nothing to undo";
   ASSERT_TRUE(Typed(1000, 0));
   EXPECT_FALSE(c->Redo()) << "nothing to redo";
-  c->m_bApplying = 1;
+  TestFields(c).m_bApplying = 1;
   EXPECT_FALSE(c->BeginEditStep());
   EXPECT_FALSE(c->Undo());
   EXPECT_FALSE(Typed(0, 1000));
-  c->m_bApplying = 0;
+  TestFields(c).m_bApplying = 0;
   EXPECT_FALSE(c->CommitEditStep()) << "no step open";
   EXPECT_FALSE(c->CancelEditStep());
   EXPECT_EQ(c->GetUndoStepCount(), 1);
@@ -713,15 +715,15 @@ TEST_F(RoutingStepsTest, UndoRestoresTheRouteBitForBitAndRedoDoesItAgain) {
   ASSERT_TRUE(Typed(1000, 0));
   KyRoutePoint point1;
   KyRouteSegment line2;
-  ASSERT_TRUE(c->m_routeManager.GetPoint(1, point1));
-  ASSERT_TRUE(c->m_routeManager.GetSegment(2, line2));
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetPoint(1, point1));
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(2, line2));
   ASSERT_TRUE(Typed(0, 1000));
   ASSERT_TRUE(Near(PointAt(1), KyGePoint3d(950, 0, 0)));
   ASSERT_TRUE(c->Undo());
   KyRoutePoint p;
   KyRouteSegment s;
-  ASSERT_TRUE(c->m_routeManager.GetPoint(1, p));
-  ASSERT_TRUE(c->m_routeManager.GetSegment(2, s));
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetPoint(1, p));
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(2, s));
   KyGePoint3d a, b, a0, b0, at, at0;
   p.m_geometry.getPoint(at);
   point1.m_geometry.getPoint(at0);
@@ -734,12 +736,12 @@ TEST_F(RoutingStepsTest, UndoRestoresTheRouteBitForBitAndRedoDoesItAgain) {
   EXPECT_EQ(b.x, b0.x);
   EXPECT_EQ(b.y, b0.y);
   EXPECT_EQ(a.x, a0.x);
-  EXPECT_EQ(c->m_routeManager.GetPointCount(), 2);
-  EXPECT_EQ(c->m_state.m_nCurrentPoint, 1);
+  EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 2);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, 1);
   ASSERT_TRUE(c->Redo());
-  EXPECT_EQ(c->m_routeManager.GetPointCount(), 4);
+  EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 4);
   EXPECT_TRUE(Near(PointAt(5), KyGePoint3d(1000, 1000, 0)));
-  EXPECT_EQ(c->m_state.m_nCurrentPoint, 5);
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentPoint, 5);
   EXPECT_NEAR(RouteLength(), 1978.540, 1e-3);
 }
 
@@ -750,10 +752,10 @@ TEST_F(RoutingStepsTest, ClearingEmptiesTheStackAndTheManagersHistory) {
   ASSERT_TRUE(c->ClearUndoStack());
   EXPECT_EQ(c->GetUndoStepCount(), 0);
   EXPECT_EQ(c->GetUndoPosition(), 0);
-  EXPECT_EQ(c->m_routeManager.GetUndoStepCount(), 0);
+  EXPECT_EQ(TestFields(c).m_routeManager.GetUndoStepCount(), 0);
   EXPECT_FALSE(c->Undo());
   EXPECT_FALSE(c->Redo());
-  EXPECT_EQ(c->m_routeManager.GetPointCount(), 2) << "the route stays";
+  EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 2) << "the route stays";
   RouteWizardRecording().hidden = true;
   EXPECT_FALSE(c->ClearUndoStack());
 }
@@ -761,13 +763,13 @@ TEST_F(RoutingStepsTest, ClearingEmptiesTheStackAndTheManagersHistory) {
 // ---- UCS and compass ----
 
 TEST_F(RoutingStepsTest, AlignOnASegmentAlongZ) {
-  ASSERT_TRUE(c->m_routeManager.IsEmpty());
-  c->m_state.m_currentSegment.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(0, 0, 500));
+  ASSERT_TRUE(TestFields(c).m_routeManager.IsEmpty());
+  TestFields(c).m_state.m_currentSegment.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(0, 0, 500));
   ASSERT_TRUE(c->AlignUcsToSegment(false));
-  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, KyGePoint3d(0, 0, 500)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(0, 0, 1)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(1, 0, 0)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsZ, KyGeVector3d(0, 1, 0)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsOrigin, KyGePoint3d(0, 0, 500)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsX, KyGeVector3d(0, 0, 1)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsY, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsZ, KyGeVector3d(0, 1, 0)));
   EXPECT_EQ(c->GetUndoStepCount(), 1);
 }
 
@@ -780,46 +782,47 @@ TEST_F(RoutingStepsTest, APickedLineMustLieInThePickedPlane) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.degrees);
     const double r = k.degrees * kPi / 180.0 - off;
-    c->m_state.m_ucsX = KyGeVector3d(1, 0, 0);
-    c->m_pickedLineDirection = KyGeVector3d(std::cos(r), 0, std::sin(r));
-    c->m_planeNormal = KyGeVector3d(0, 0, 1);
+    TestFields(c).m_state.m_ucsX = KyGeVector3d(1, 0, 0);
+    TestFields(c).m_pickedLineDirection = KyGeVector3d(std::cos(r), 0, std::sin(r));
+    TestFields(c).m_planeNormal = KyGeVector3d(0, 0, 1);
     Shown();
     EXPECT_EQ(c->SetAxisFromLine(), k.accepted);
     const std::vector<std::string> shown = Shown();
     if (k.accepted) {
       EXPECT_TRUE(shown.empty());
-      EXPECT_TRUE(Near(c->m_state.m_ucsZ, KyGeVector3d(0, 0, 1)));
-      EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, 1, 0), 1e-4));
+      EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsZ, KyGeVector3d(0, 0, 1)));
+      EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsY, KyGeVector3d(0, 1, 0), 1e-4));
     } else {
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0], "The selected line is out of the selected plane.");
     }
   }
-  c->m_pickedLineDirection = KyGeVector3d(1, 0, 0);
+  TestFields(c).m_pickedLineDirection = KyGeVector3d(1, 0, 0);
   ASSERT_TRUE(c->SetAxisFromLine());
-  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(1, 0, 0)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, 1, 0)));
-  c->m_pickedLineDirection = KyGeVector3d(0, 0, 1);
-  const KyGeVector3d x = c->m_state.m_ucsX;
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsX, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsY, KyGeVector3d(0, 1, 0)));
+  TestFields(c).m_pickedLineDirection = KyGeVector3d(0, 0, 1);
+  const KyGeVector3d x = TestFields(c).m_state.m_ucsX;
   EXPECT_FALSE(c->SetAxisFromLine());
-  EXPECT_TRUE(Near(c->m_state.m_ucsX, x)) << "the UCS is kept";
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsX, x)) << "the UCS is kept";
 }
 
 TEST_F(RoutingStepsTest, StoredUcsIsRightHanded) {
   Line2();
   Set(6, 0, false);
-  c->m_state.m_nBasePlane = 2;
+  TestFields(c).m_state.m_nBasePlane = 2;
   ASSERT_TRUE(c->ComputeNextSegment({1000, 0, 400}, {0, -1, 0}, kyrWorkID()));
   ASSERT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1000, 0, 400)));
-  c->m_state.m_compass.m_normal = KyGeVector3d(1, 0, 0);
+  TestFields(c).m_state.m_compass.m_normal = KyGeVector3d(1, 0, 0);
   ASSERT_TRUE(c->StoreUcsAtPoint());
-  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(0, 0, 1)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, -1, 0)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsZ, KyGeVector3d(1, 0, 0)));
-  EXPECT_TRUE(Near(c->m_state.m_ucsX.crossProduct(c->m_state.m_ucsY), c->m_state.m_ucsZ));
-  EXPECT_EQ(c->m_state.m_nCurrentSegment, -1);
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsX, KyGeVector3d(0, 0, 1)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsY, KyGeVector3d(0, -1, 0)));
+  EXPECT_TRUE(Near(TestFields(c).m_state.m_ucsZ, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(
+      Near(TestFields(c).m_state.m_ucsX.crossProduct(TestFields(c).m_state.m_ucsY), TestFields(c).m_state.m_ucsZ));
+  EXPECT_EQ(TestFields(c).m_state.m_nCurrentSegment, -1);
   KyRoutePoint stored;
-  ASSERT_TRUE(c->m_routeManager.GetPoint(1, stored));
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetPoint(1, stored));
   EXPECT_TRUE(Near(stored.m_yAxis, KyGeVector3d(0, -1, 0)));
 }
 
@@ -831,14 +834,14 @@ TEST_F(RoutingStepsTest, TheCompassFollowsTheBasePlaneAndConstraint) {
       {2, 1, {1, 0, 0}, {0, 1, 0}}, {2, 3, {0, 0, 1}, {0, 1, 0}}, {1, 2, {0, 1, 0}, {0, 0, 1}},
       {1, 1, {1, 0, 0}, {0, 0, 1}}, {3, 3, {0, 0, 1}, {1, 0, 0}}, {3, 2, {0, 1, 0}, {1, 0, 0}},
   };
-  c->m_state.m_ucsOrigin = KyGePoint3d(5, 6, 7);
+  TestFields(c).m_state.m_ucsOrigin = KyGePoint3d(5, 6, 7);
   for (const auto& k : cases) {
-    c->m_state.m_nBasePlane = k.plane;
-    c->m_state.m_nAxisChoice = k.axis;
+    TestFields(c).m_state.m_nBasePlane = k.plane;
+    TestFields(c).m_state.m_nAxisChoice = k.axis;
     EXPECT_EQ(c->SwitchCoordinateMode(false, false), S_OK);
-    EXPECT_TRUE(Near(c->m_state.m_compass.m_xAxis, k.reference)) << k.plane << "/" << k.axis;
-    EXPECT_TRUE(Near(c->m_state.m_compass.m_normal, k.normal)) << k.plane << "/" << k.axis;
-    EXPECT_TRUE(Near(c->m_state.m_compass.m_origin, KyGePoint3d(5, 6, 7)));
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_compass.m_xAxis, k.reference)) << k.plane << "/" << k.axis;
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_compass.m_normal, k.normal)) << k.plane << "/" << k.axis;
+    EXPECT_TRUE(Near(TestFields(c).m_state.m_compass.m_origin, KyGePoint3d(5, 6, 7)));
   }
 }
 
@@ -846,7 +849,7 @@ TEST_F(RoutingStepsTest, APickedSquareLatchesItsButtonAndSetsTheBasePlane) {
   EXPECT_FALSE(c->ApplyPickedUcsMarker()) << "nothing picked";
   ASSERT_EQ(c->DrawUcsGlyph(false), S_OK);
   RouteWizardRecording().buttons[1061] = true;
-  c->m_idPicked = c->m_previewItems[RPI_UCS_SQUARE_XZ]->getWorkId();
+  TestFields(c).m_idPicked = TestFields(c).m_previewItems[RPI_UCS_SQUARE_XZ]->getWorkId();
   RouteWizardRecording().calls.clear();
   ASSERT_TRUE(c->ApplyPickedUcsMarker());
   EXPECT_TRUE(RouteWizardRecording().buttons[1062]);
@@ -857,7 +860,7 @@ TEST_F(RoutingStepsTest, APickedSquareLatchesItsButtonAndSetsTheBasePlane) {
   RouteWizardRecording().calls.clear();
   ASSERT_TRUE(c->ApplyPickedUcsMarker());
   EXPECT_EQ(LastLogged("SetBasePlane"), "");
-  c->m_idPicked = c->m_previewItems[RPI_UCS_ARROW_Y]->getWorkId();
+  TestFields(c).m_idPicked = TestFields(c).m_previewItems[RPI_UCS_ARROW_Y]->getWorkId();
   ASSERT_TRUE(c->ApplyPickedUcsMarker());
   EXPECT_TRUE(RouteWizardRecording().buttons[1065]);
   EXPECT_EQ(LastLogged("SetAxisDirection"), "SetAxisDirectionY");

@@ -8,6 +8,7 @@
 #include "RouteDlg/PdmsImport.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/TubeJointCatalogue.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <kywin/testing.h>
 #include <msxml2.h>
@@ -632,11 +633,11 @@ TEST_F(PdmsImportTest, WeldJointPartsAreChosenInTheirCategories) {
   using States = std::vector<std::pair<ULONGLONG, int>>;
   {
     std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-    JointCatalogue* holder = &command->m_catalogue;
+    JointCatalogue* holder = &TestFields(command).m_catalogue;
     ASSERT_EQ(LoadTubeJointCatalogue(&holder), S_OK);
-    ASSERT_EQ(command->m_catalogue.GetSize(), 1);
-    KyRouteManager& m = command->m_routeManager;
-    m.GetPipelineSettings() = command->m_catalogue[0];
+    ASSERT_EQ(TestFields(command).m_catalogue.GetSize(), 1);
+    KyRouteManager& m = TestFields(command).m_routeManager;
+    m.GetPipelineSettings() = TestFields(command).m_catalogue[0];
     const States joints = EntryStates(m, 39);
     ASSERT_EQ(joints.size(), 4u);
     CKyPDMSTool tool;
@@ -647,7 +648,7 @@ TEST_F(PdmsImportTest, WeldJointPartsAreChosenInTheirCategories) {
     EXPECT_EQ(EntryStates(m, 40), (States{{0x4401ull, 1}, {0x4402ull, 0}}));
     EXPECT_EQ(EntryStates(m, 39), joints);
     // Without the T-joints the other two are still chosen, and the answer is false.
-    m.GetPipelineSettings() = command->m_catalogue[0];
+    m.GetPipelineSettings() = TestFields(command).m_catalogue[0];
     m.GetPipelineSettings().m_categories.RemoveAt(1);
     ASSERT_EQ(CategoryOf(m, 3), nullptr);
     EXPECT_FALSE(tool.SelectBranchPipeline(*command));

@@ -5,6 +5,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteTools/RouteServices.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KYRPropNames.h>
 #include <KyTypHostParts.h>
@@ -27,8 +28,8 @@ TEST_F(RouteServicesTest, SaveStoresTheWritersBytesTheNameAndShowsTheEntity) {
   kytyp::Set3dSiteAvailable(true);
   ASSERT_TRUE(kytyp::AddAssemblySketch(SketchId()));
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  BuildLBL(command->m_routeManager);
-  SteelPipeline(command->m_routeManager);
+  BuildLBL(TestFields(command).m_routeManager);
+  SteelPipeline(TestFields(command).m_routeManager);
   // What the writers make of the same route, by a manager of its own.
   KyRouteManager reference;
   BuildLBL(reference);
@@ -38,11 +39,11 @@ TEST_F(RouteServicesTest, SaveStoresTheWritersBytesTheNameAndShowsTheEntity) {
   kytyp::ClearHostCalls();
 
   ASSERT_EQ(SaveRouteToEntity(command.get()), S_OK);
-  ASSERT_TRUE(command->m_pRouteEntity);
-  const kyrWorkID id = static_cast<IKyRouteEntity*>(command->m_pRouteEntity)->getWorkId();
+  ASSERT_TRUE(TestFields(command).m_pRouteEntity);
+  const kyrWorkID id = static_cast<IKyRouteEntity*>(TestFields(command).m_pRouteEntity)->getWorkId();
   ASSERT_FALSE(kyrIsNullWorkID(id)) << "committed into the active document";
   EXPECT_EQ(StoredChunks(id), expected);
-  IKyRouteEntity* entity = command->m_pRouteEntity;
+  IKyRouteEntity* entity = TestFields(command).m_pRouteEntity;
   KYRVariant name;
   ASSERT_EQ(entity->GetProperty(kyrPropName, name), S_OK);
   EXPECT_EQ(std::u16string(name.ToString()), u"Steel tube");
@@ -64,7 +65,7 @@ TEST_F(RouteServicesTest, SaveStoresTheWritersBytesTheNameAndShowsTheEntity) {
 
 TEST_F(RouteServicesTest, SaveWithoutASketchShowsNone) {
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  BuildL(command->m_routeManager);
+  BuildL(TestFields(command).m_routeManager);
   ASSERT_EQ(SaveRouteToEntity(command.get()), S_OK);
   EXPECT_TRUE(CallsNamed(kytyp::TakeHostCalls(), "IKy3dAssembly::setSketchShown").empty());
 }
@@ -75,27 +76,27 @@ TEST_F(RouteServicesTest, SaveFailuresAreTracedAndAnsweredTheEntityKept) {
 
   // The second stream of the five cannot be made.
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  BuildL(command->m_routeManager);
+  BuildL(TestFields(command).m_routeManager);
   // The entity's own five streams come first; the save's first stream then fails.
   kytyp::StreamFailFromCreation(2);
   const HRESULT hr = SaveRouteToEntity(command.get());
   kytyp::StreamFailFromCreation(0);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_TRUE(HasTrace(MonitorTraces(), "ERRRET : "));
-  EXPECT_TRUE(command->m_pRouteEntity) << "the new entity stays in the command's holder";
+  EXPECT_TRUE(TestFields(command).m_pRouteEntity) << "the new entity stays in the command's holder";
   EXPECT_TRUE(CallsNamed(kytyp::TakeHostCalls(), "IKyObjManager::updateObject").empty());
 
   // No route entity class: nothing to hold.
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
   EXPECT_EQ(SaveRouteToEntity(command.get()), E_FAIL);
-  EXPECT_FALSE(command->m_pRouteEntity);
+  EXPECT_FALSE(TestFields(command).m_pRouteEntity);
 }
 
 TEST_F(RouteServicesTest, SaveAnswersAFailingRedraw) {
   kytyp::FailCall("IKyGraphicsObject::redraw", 1, E_FAIL);
   std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  BuildL(command->m_routeManager);
+  BuildL(TestFields(command).m_routeManager);
   EXPECT_EQ(SaveRouteToEntity(command.get()), E_FAIL);
 }
 

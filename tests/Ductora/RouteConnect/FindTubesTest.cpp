@@ -5,6 +5,7 @@
 #include "ConnectTestUtil.h"
 
 #include "RouteCmd/RouteUtils.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <3dRoute.h>
 
@@ -109,8 +110,8 @@ protected:
   void Commander() {
     gSet.clear();
     gSetResult = S_OK;
-    command->m_pCommander.Release();
-    command->m_pCommander.Attach(static_cast<IKyObject*>(new RecordingCommander));
+    TestFields(command).m_pCommander.Release();
+    TestFields(command).m_pCommander.Attach(static_cast<IKyObject*>(new RecordingCommander));
   }
   kyrWorkID ConnectedTube() {
     ConnectionRecord connection;
@@ -160,7 +161,7 @@ TEST_F(FindTubes, AConnectionTakesTheTubeBuiltAtItsSegment) {
   EXPECT_EQ(gSet[0].route, IdText(Object(70)));
   EXPECT_EQ(gSet[0].kind, 0);
   EXPECT_EQ(gSet[0].object, IdText(built));
-  EXPECT_EQ(gSet[0].second, IdText(command->m_startRecord.m_idEntity));
+  EXPECT_EQ(gSet[0].second, IdText(TestFields(command).m_startRecord.m_idEntity));
   EXPECT_EQ(gSet[0].point, 0);
   EXPECT_EQ(gSet[0].segment, 2);
   EXPECT_EQ(gSet[0].third, IdText(Object(30)));
@@ -247,9 +248,9 @@ TEST_F(FindTubes, WithoutTheConnectionServiceOrTheCommanderNothingIsReBound) {
     SetUp();
     Commander();
     if (service) {
-      command->m_pCommander.Release();
+      TestFields(command).m_pCommander.Release();
     } else {
-      command->m_pTubeService.Release();
+      TestFields(command).m_pTubeService.Release();
     }
     Connection(t0);
     TubeOverLine2(60, -1);

@@ -5,6 +5,7 @@
 #include "RouteEventsTestUtil.h"
 
 #include "RouteTools/RouteEvents.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,10 +46,10 @@ TEST_F(EventsSink, EntityEvent) {
   EXPECT_EQ(m_sink.OnEntityEvent(nullptr, 0, 0), 1);
 
   auto command = std::make_unique<kyrCmdPiping>();
-  command->m_previewIds[kRoutePreviewContainerId] = containerId;
+  TestFields(command).m_previewIds[kRoutePreviewContainerId] = containerId;
   kyrGeomEntArray space;
   space.Add(KyrEntityGeometry());
-  gp3dServer->showTransient(space, &command->m_previewIds[kRoutePreviewSpaceId]);
+  gp3dServer->showTransient(space, &TestFields(command).m_previewIds[kRoutePreviewSpaceId]);
   ASSERT_EQ(kytyp::TransientCount(), 1);
   gpActiveRoutingCommand = command.get();
   kytyp::ClearHostCalls();
@@ -61,7 +62,7 @@ TEST_F(EventsSink, EntityEvent) {
   gpActiveRoutingCommand = nullptr;
   EXPECT_EQ(CallsNamed(kytyp::HostCalls(), "IKy3dServer::hideTransient").size(), 1u);
   EXPECT_EQ(kytyp::TransientCount(), 0);
-  EXPECT_TRUE(kyrIsNullWorkID(command->m_previewIds[kRoutePreviewContainerId])) << "the preview was cleared";
+  EXPECT_TRUE(kyrIsNullWorkID(TestFields(command).m_previewIds[kRoutePreviewContainerId])) << "the preview was cleared";
 }
 
 TEST_F(EventsSink, EditAndMatchPropertiesInAnyCaseApplyThePendingChanges) {

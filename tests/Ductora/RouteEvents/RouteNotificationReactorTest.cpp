@@ -4,6 +4,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteObj/RouteNotificationReactor.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <memory>
 
@@ -91,12 +92,12 @@ TEST_F(Reactor, LongPathsFlashTheSegmentsOfTheRunningCommand) {
   EXPECT_EQ(CallNames(), std::vector<std::string>{"IKyObjManager::flushUpdates"});
 
   auto command = std::make_unique<kyrCmdPiping>();
-  KyRouteManager& m = command->m_routeManager;
+  KyRouteManager& m = TestFields(command).m_routeManager;
   BuildL(m);
   MObjPtr<IKyPreview> preview;
   ASSERT_EQ(gpKyContext->createPreview(preview, nullptr), S_OK);
   ASSERT_TRUE(m.AttachGraphics(preview));
-  command->m_pPreview = static_cast<IKyPreview*>(preview);
+  TestFields(command).m_pPreview = static_cast<IKyPreview*>(preview);
   gpActiveRoutingCommand = command.get();
   kytyp::ClearHostCalls();
   EXPECT_TRUE(m_reactor->OnNotification(4));

@@ -4,6 +4,7 @@
 #include "RouteEventsTestUtil.h"
 
 #include "PipeTools/PipeTools.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <cmath>
 #include <memory>
@@ -251,7 +252,7 @@ TEST_F(ScriptFunctions, ChangeWhileACommandEditsAnotherRouteIsRefused) {
     auto command = std::make_unique<kyrCmdPiping>();
     if (withEntity) {
       IKyRouteEntity* entity = FindRouteEntity(other);
-      command->m_pRouteEntity = entity;
+      TestFields(command).m_pRouteEntity = entity;
       entity->Release();
     }
     const std::vector<kytyp::ParamImage> before = Params(m_pipe);
@@ -276,10 +277,10 @@ TEST_F(ScriptFunctions, KindFourUnderACommandTakesATubeByTheRingTest) {
     AddTube(pipe, c.b, c.s, 0, 16);
     auto command = std::make_unique<kyrCmdPiping>();
     IKyRouteEntity* entity = FindRouteEntity(m_route);
-    command->m_pRouteEntity = entity;
+    TestFields(command).m_pRouteEntity = entity;
     entity->Release();
-    command->m_routeManager.GetPipelineSettings().m_dDiameter = 20;
-    command->m_routeManager.GetPipelineSettings().m_dWall = 2;
+    TestFields(command).m_routeManager.GetPipelineSettings().m_dDiameter = 20;
+    TestFields(command).m_routeManager.GetPipelineSettings().m_dWall = 2;
     ChangeArgs args;
     args.dn = 25, args.s = 3;
     gpActiveRoutingCommand = command.get();
@@ -304,7 +305,7 @@ TEST_F(ScriptFunctions, MovedEndsUnderACommandMoveThePath) {
   const kyrWorkID pipe = AddPipe(m_routeText, 4, true);
   auto command = std::make_unique<kyrCmdPiping>();
   IKyRouteEntity* entity = FindRouteEntity(m_route);
-  command->m_pRouteEntity = entity;
+  TestFields(command).m_pRouteEntity = entity;
   entity->Release();
   ChangeArgs args;
   args.wp1 = KyGePoint3d(0, 0, 100);

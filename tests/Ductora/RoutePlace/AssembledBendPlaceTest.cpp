@@ -10,6 +10,7 @@
 #include "RouteTools/AssembledBendDialog.h"
 #include "RouteTools/AssembledBendGeometry.h"
 #include "RouteTools/PartDialogWindow.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <CommonImageLists.h>
 #include <KyTypHostParts.h>
@@ -326,7 +327,7 @@ TEST_F(BendPlace, EditingThePlacedBendRebuildsItOnlyOnOk) {
   AssembledBendRecord before;
   ASSERT_TRUE(m().GetAssembledBend(1, before));
   const int objects = ObjectCount();
-  command->m_nSelectedPoint = 1;
+  TestFields(command).m_nSelectedPoint = 1;
   answer = IDCANCEL;
   shown = 0;
   EXPECT_FALSE(command->EditPointFittingParameters());

@@ -5,6 +5,7 @@
 #include "PlaceTestUtil.h"
 
 #include "RouteCmd/RouteUtils.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <algorithm>
 
@@ -286,7 +287,7 @@ protected:
 
 TEST_F(ClearPoint, WithoutTubesNothingIsRead) {
   EXPECT_TRUE(command->FixPlacedPart(77, 4)) << "no such point, but no tubes either";
-  EXPECT_EQ(command->m_pointFittings.GetSize(), 0);
+  EXPECT_EQ(TestFields(command).m_pointFittings.GetSize(), 0);
 }
 
 TEST_F(ClearPoint, TheTubesThroughThePointGoWithTheirEndPartsAndTheTrimmingBendsCuts) {
@@ -306,7 +307,7 @@ TEST_F(ClearPoint, TheTubesThroughThePointGoWithTheirEndPartsAndTheTrimmingBends
   ASSERT_TRUE(m().GetAssembledBend(1, stored));
   EXPECT_TRUE(IsNullId(stored.m_idObjects[0]) && IsNullId(stored.m_idObjects[1]));
   EXPECT_EQ(stored.m_ids1.GetSize() + stored.m_ids2.GetSize(), 0);
-  EXPECT_EQ(command->m_pointFittings.GetSize(), 0);
+  EXPECT_EQ(TestFields(command).m_pointFittings.GetSize(), 0);
 }
 
 TEST_F(ClearPoint, ABendOfAnotherKindKeepsItsCuts) {

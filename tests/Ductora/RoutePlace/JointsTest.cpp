@@ -9,6 +9,7 @@
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "PlaceTestUtil.h"
 #include "RouteTools/TubeJointCatalogue.h"
@@ -288,7 +289,7 @@ protected:
     kytyp::ClearHostCalls();
     monitor::Take();
   }
-  KyRouteManager& m() { return command->m_routeManager; }
+  KyRouteManager& m() { return TestFields(command).m_routeManager; }
   DWORD Flags(int id) { return m().FindPoint(id)->m_dwFlags; }
   static TubeJointRecord Joint(int kind, double s, double gap, double L) {
     TubeJointRecord joint;
@@ -513,7 +514,7 @@ TEST_F(Joints, AButtStrapThatCannotBeMadeFailsTheJointAndLeavesNothing) {
     SetUp();
     Make();
     if (std::string(c.name) == "no tube type")
-      command->m_tubeTypes.RemoveAll();
+      TestFields(command).m_tubeTypes.RemoveAll();
     const int before = ObjectCount();
     c.breakIt();
     TubeJointRecord joint = Joint(2, 3, 3, 114);
@@ -884,7 +885,7 @@ TEST_F(CuttingIn, ANewCuttingInStartsTheBranchAndRecordsItsConnection) {
   EXPECT_EQ(gConnections[0].route, kNewRoute);
   EXPECT_EQ(gConnections[0].object, tube);
   EXPECT_EQ(gConnections[0].point, 1);
-  EXPECT_EQ(command->m_idBranchRoute, kNewRoute);
+  EXPECT_EQ(TestFields(command).m_idBranchRoute, kNewRoute);
   EXPECT_EQ(gBranch.settingsPages, 1);
   EXPECT_TRUE(m().GetHeader().m_dwFlags & 0x200);
   EXPECT_EQ(Showed("IKyConnectionService::writeConnection"), 1);
@@ -984,7 +985,7 @@ TEST_F(CuttingIn, ARebuiltTubeIsTakenWrittenAndToldToTheBranch) {
       EXPECT_EQ(gConnections[0].route, kNewRoute);
       EXPECT_EQ(gConnections[0].kind, 41);
       EXPECT_EQ(gConnections[0].object, tube);
-      EXPECT_EQ(gConnections[0].second, command->m_startRecord.m_idEntity);
+      EXPECT_EQ(gConnections[0].second, TestFields(command).m_startRecord.m_idEntity);
       EXPECT_EQ(gConnections[0].point, 1);
     }
     const std::vector<std::string> traces = Traces();

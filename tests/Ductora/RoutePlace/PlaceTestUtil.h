@@ -5,6 +5,7 @@
 
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteFittingsTestUtil.h"
 
 #include <KyPartObject.h>
@@ -62,7 +63,7 @@ protected:
     gTubeTypeCache = nullptr;
     FittingsHost::TearDown();
   }
-  KyRouteManager& m() { return command->m_routeManager; }
+  KyRouteManager& m() { return TestFields(command).m_routeManager; }
 
   // A part of the document; a tube has its end point.
   kyrWorkID Part(unsigned n, std::vector<kytyp::ParamImage> params = {}) {

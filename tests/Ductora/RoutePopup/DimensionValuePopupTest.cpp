@@ -10,6 +10,7 @@
 
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/DimensionValuePopup.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
@@ -65,22 +66,22 @@ protected:
     gpActiveRoutingCommand = nullptr;
     c.reset();
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardDialog(*c);
-    wizard = static_cast<RouteWizardDialog*>(c->m_pWizard.get());
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(*c);
+    wizard = static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get());
     p = &wizard->Popup();
     ASSERT_EQ(c->InitGraphics(), S_OK);
     ASSERT_EQ(c->StartInputMonitor(), S_OK);
     PipelineSettings& settings = M().GetPipelineSettings();
     settings.m_dMinStraight = 40.0;
     settings.m_dMinBendRadius = 50.0;
-    RoutingState& s = c->m_state;
+    RoutingState& s = TestFields(c).m_state;
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
     M().GetHeader().m_nState = 2;
     gpActiveRoutingCommand = c.get();
-    ASSERT_TRUE(c->m_pWizard->CreateWizard(nullptr, 2));
-    ASSERT_TRUE(c->m_pWizard->CreatePopup(nullptr));
+    ASSERT_TRUE(TestFields(c).m_pWizard->CreateWizard(nullptr, 2));
+    ASSERT_TRUE(TestFields(c).m_pWizard->CreatePopup(nullptr));
     kytyp::ClearHostCalls();
     kytyp::TakeHostMessages();
   }
@@ -94,7 +95,7 @@ protected:
     kywin::TakeLeftoverUi();
     CommandsHost::TearDown();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   static void Ui(const std::string& line) {
     const kywin::UiParse parse = kywin::ParseUi(line);
     ASSERT_TRUE(parse.action.has_value()) << line << ": " << parse.error;
@@ -136,14 +137,14 @@ protected:
   void L() {
     BuildL(M());
     ASSERT_TRUE(M().ShowAll(true));
-    c->m_state.m_nCurrentPoint = 3;
-    c->m_state.m_nCurrentSegment = 4;
+    TestFields(c).m_state.m_nCurrentPoint = 3;
+    TestFields(c).m_state.m_nCurrentSegment = 4;
   }
   // Mode 28 with line 2 (segment) picked as the routing command leaves it while it waits.
   void EditLine2() {
-    c->m_state.m_nMode = 28;
+    TestFields(c).m_state.m_nMode = 28;
     ASSERT_TRUE(M().HighlightSegment(2, true));
-    c->m_state.m_nPreviousPickedSegment = 2;
+    TestFields(c).m_state.m_nPreviousPickedSegment = 2;
   }
   // The last menu shown ("menu at X,Y: ITEM | ITEM ..."), from the UI log; and the refusals.
   std::string LastMenu() {
@@ -256,9 +257,9 @@ TEST_F(PopupTest, TheLayoutFollowsTheRoutingAndSubrouteModes) {
       ASSERT_EQ(M().GetSubrouteMode(), k.subroute);
     }
     // Each case starts from the popup as mode 8 leaves it, but for mode 8 itself.
-    c->m_state.m_nMode = k.mode == 8 ? 28 : 8;
+    TestFields(c).m_state.m_nMode = k.mode == 8 ? 28 : 8;
     p->UpdateLayout();
-    c->m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nMode = k.mode;
     p->UpdateLayout();
     EXPECT_EQ(Caption(), k.caption);
     EXPECT_EQ(Image(ID_DVP_APPLY), k.applyImage);
@@ -325,25 +326,25 @@ TEST_F(PopupTest, TheDropDownOffersTheModesOfTheDimensionAndSwitchesToTheChosenO
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);
     MakeCommand();
-    c->m_state.m_nPreviousPickedSegment = -1;
-    c->m_state.m_previousDimension = DimensionKey();
+    TestFields(c).m_state.m_nPreviousPickedSegment = -1;
+    TestFields(c).m_state.m_previousDimension = DimensionKey();
     if (k.start <= 2) {
       BuildLBL(M());
       ASSERT_TRUE(M().ShowAll(true));
       ASSERT_TRUE(M().SetSubrouteMode(k.start, 4));
-      c->m_state.m_nPreviousPickedSegment = 4;
+      TestFields(c).m_state.m_nPreviousPickedSegment = 4;
     } else if (k.start <= 5) {
       BuildL(M());
       ASSERT_TRUE(M().ShowAll(true));
       ASSERT_TRUE(M().SetSubrouteMode(k.start, 2));
-      c->m_state.m_nPreviousPickedSegment = 2;
+      TestFields(c).m_state.m_nPreviousPickedSegment = 2;
     } else {
       BuildL(M());
       ASSERT_TRUE(M().ShowDimensions(true, false));
       ASSERT_TRUE(M().SetDimensionEditMode(k.start, Key(2, 4, 1)));
-      c->m_state.m_previousDimension = Key(2, 4, 1);
+      TestFields(c).m_state.m_previousDimension = Key(2, 4, 1);
     }
-    c->m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nMode = k.mode;
     kywin::TakeUiLog();
     DropDown(k.choice);
     EXPECT_EQ(MenuItems(LastMenu()), k.items);
@@ -364,8 +365,8 @@ TEST_F(PopupTest, AHalfCircleOffersOnlyTheOneSidedRadiusAndModeThirteenOnlyDynam
          3);
   ASSERT_TRUE(M().ShowAll(true));
   ASSERT_TRUE(M().SetSubrouteMode(2, 4));
-  c->m_state.m_nMode = 28;
-  c->m_state.m_nPreviousPickedSegment = 4;
+  TestFields(c).m_state.m_nMode = 28;
+  TestFields(c).m_state.m_nPreviousPickedSegment = 4;
   kywin::TakeUiLog();
   DropDown(11);
   EXPECT_EQ(MenuItems(LastMenu()), 1);
@@ -376,12 +377,12 @@ TEST_F(PopupTest, AHalfCircleOffersOnlyTheOneSidedRadiusAndModeThirteenOnlyDynam
   EXPECT_EQ(M().GetSubrouteMode(), 2);
   EXPECT_EQ(refused_.size(), 1u);
 
-  c->m_state.m_nMode = 13;
+  TestFields(c).m_state.m_nMode = 13;
   DropDown(12);
   EXPECT_EQ(MenuItems(LastMenu()), 1);
   EXPECT_EQ(refused_.size(), 1u);
   EXPECT_EQ(M().GetSubrouteMode(), 2) << "Dynamical switches nothing";
-  c->m_state.m_nMode = 10;
+  TestFields(c).m_state.m_nMode = 10;
   DropDown(0);
   EXPECT_EQ(LastMenu(), "") << "no menu outside the dimension modes";
 }
@@ -432,7 +433,7 @@ TEST_F(PopupTest, TooltipsNameTheCurrentModeAndTheMeasureKind) {
     } else if (k.subroute) {
       ASSERT_TRUE(M().SetSubrouteMode(k.subroute, 2));
     }
-    c->m_state.m_nMode = k.mode;
+    TestFields(c).m_state.m_nMode = k.mode;
     NMTTDISPINFOW request{};
     request.hdr = {nullptr, static_cast<UINT_PTR>(k.command), TTN_GETDISPINFOW};
     SendMessageW(p->GetWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request));
@@ -468,8 +469,8 @@ TEST_F(PopupTest, ALineDimensionShowsWhenAnEndMovesAndItsDriveFlagFollowsTheMovi
     ASSERT_TRUE(M().GetSegment(2, line));
     line.m_dwFlags = (line.m_dwFlags & ~0x20u) | k.flagBefore;
     ASSERT_TRUE(M().SetSegment(2, line));
-    c->m_state.m_nMode = 28;
-    c->m_state.m_nPickedSegment = 2;
+    TestFields(c).m_state.m_nMode = 28;
+    TestFields(c).m_state.m_nPickedSegment = 2;
     EXPECT_EQ(p->ShowForDimension(true), k.shown);
     EXPECT_EQ(p->IsVisible(), k.shown);
     if (k.shown) {
@@ -485,8 +486,8 @@ TEST_F(PopupTest, ALineDimensionShowsWhenAnEndMovesAndItsDriveFlagFollowsTheMovi
 TEST_F(PopupTest, AnAngularDimensionNeedsAnUnlockedSegmentAndItsFlagsEnableTheButtons) {
   L();
   ASSERT_TRUE(M().ShowDimensions(true, false));
-  c->m_state.m_nMode = 28;
-  c->m_state.m_dimension = Key(2, 4, 1);
+  TestFields(c).m_state.m_nMode = 28;
+  TestFields(c).m_state.m_dimension = Key(2, 4, 1);
   RouteDimension dimension;
   ASSERT_TRUE(M().GetDimension(Key(2, 4, 1), dimension));
   ASSERT_NE(dimension.m_nFlags & 0xFF, 0);
@@ -505,7 +506,7 @@ TEST_F(PopupTest, AnAngularDimensionNeedsAnUnlockedSegmentAndItsFlagsEnableTheBu
   EXPECT_EQ(messages[0].kind, "notice");
   EXPECT_EQ(messages[0].text, u"Before edit this angular dimension you should unlock one or both attached segments.");
 
-  c->m_state.m_dimension = Key(7, 8, 9);
+  TestFields(c).m_state.m_dimension = Key(7, 8, 9);
   EXPECT_FALSE(p->ShowForDimension(true)) << "a key without a dimension";
 }
 
@@ -522,8 +523,8 @@ TEST_F(PopupTest, TheFlagsOfAnAngularDimensionEnableSideAndMode) {
   L();
   ASSERT_TRUE(M().ShowDimensions(true, false));
   ASSERT_TRUE(M().SetDimensionEditMode(6, Key(2, 4, 1)));
-  c->m_state.m_nMode = 28;
-  c->m_state.m_dimension = Key(2, 4, 1);
+  TestFields(c).m_state.m_nMode = 28;
+  TestFields(c).m_state.m_dimension = Key(2, 4, 1);
   for (const auto& k : kCases) {
     // The stored record's flags as the route manager would have left them.
     const_cast<RouteDimension*>(M().FindDimension(Key(2, 4, 1)))->m_nFlags = k.flags;
@@ -563,7 +564,7 @@ TEST_F(PopupTest, ThePopupOpensBesideTheCursorInsideTheWorkArea) {
 
 TEST_F(PopupTest, ModeEightDisablesTheButtonsAndModeTwentyEightDropsTheTypedMark) {
   L();
-  c->m_state.m_nMode = 8;
+  TestFields(c).m_state.m_nMode = 8;
   SendMessageW(p->GetWindow(), WM_ROUTE_TYPED_KEY, '5', 0);
   ASSERT_TRUE(p->IsMeasureDown());
   ASSERT_TRUE(p->ShowForDimension(true));
@@ -644,18 +645,18 @@ TEST_F(PopupTest, SetNewDimensionValueAppliesOnceAndDropsTheTypedMark) {
 
 TEST_F(PopupTest, ChangeSideReappliesTheValueAtOnceWithoutATimer) {
   L();
-  c->m_state.m_nMode = 13;
-  c->m_state.m_nPickedSegment = 2;
+  TestFields(c).m_state.m_nMode = 13;
+  TestFields(c).m_state.m_nPickedSegment = 2;
   KyRouteSegment line;
   ASSERT_TRUE(M().GetSegment(2, line));
-  c->m_state.m_branchSegment = line.m_geometry;
-  c->m_state.m_bBranchFromStart = 0;
+  TestFields(c).m_state.m_branchSegment = line.m_geometry;
+  TestFields(c).m_state.m_bBranchFromStart = 0;
   ASSERT_TRUE(p->ShowForDimension(true));
   EXPECT_TRUE(Enabled(ID_DVP_SIDE));
   p->SetValueText(u"300");
   kywin::TakeUiLog();
   Ui("click 1122/tb:1659");
-  EXPECT_EQ(c->m_state.m_bBranchFromStart, 1);
+  EXPECT_EQ(TestFields(c).m_state.m_bBranchFromStart, 1);
   for (const std::u16string& line : kywin::TakeUiLog())
     EXPECT_EQ(line.find(u"timer"), std::u16string::npos) << Narrow(line.c_str());
 }
@@ -724,11 +725,11 @@ TEST_F(PopupTest, MeasuringHidesPopupAndWizardAndWritesTheValue) {
   ASSERT_TRUE(M().ShowDimensions(true, false));
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);
-    c->m_state.m_nMode = 28;
-    c->m_state.m_nPickedSegment = -1;
-    c->m_state.m_dimension = DimensionKey();
-    c->m_state.m_nPreviousPickedSegment = k.angular ? -1 : 2;
-    c->m_state.m_previousDimension = k.angular ? Key(2, 4, 1) : DimensionKey();
+    TestFields(c).m_state.m_nMode = 28;
+    TestFields(c).m_state.m_nPickedSegment = -1;
+    TestFields(c).m_state.m_dimension = DimensionKey();
+    TestFields(c).m_state.m_nPreviousPickedSegment = k.angular ? -1 : 2;
+    TestFields(c).m_state.m_previousDimension = k.angular ? Key(2, 4, 1) : DimensionKey();
     ASSERT_TRUE(p->ShowForDimension(true));
     p->SetValueText(u"77");
     kytyp::PushMeasureAnswer(k.answer);
@@ -778,7 +779,7 @@ TEST_F(PopupTest, NothingIsLeftLiveWhenTheWizardAndThePopupAreGone) {
   EditLine2();
   ASSERT_TRUE(p->ShowForDimension(true));
   Ui("set 1122/1267 300");
-  c->m_pWizard->DestroyWizard();
+  TestFields(c).m_pWizard->DestroyWizard();
   EXPECT_EQ(p->GetWindow(), nullptr);
   c.reset();
   kywin::PumpUi();

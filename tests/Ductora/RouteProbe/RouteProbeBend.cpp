@@ -15,6 +15,7 @@
 // of each section inside it and in the assembly) and the element (ports and cut planes).
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/AssembledBendDialog.h"
 
 #include <KyrHostUtils.h>
@@ -62,13 +63,13 @@ int Done(bool ok) { return ok ? 1 : 2; }
 
 void LogBend(kyrCmdPiping& c, const char* what, bool ok, int pointId) {
   KyRoutePoint point;
-  const unsigned bits = c.m_routeManager.GetPoint(pointId, point) ? point.m_dwFlags & 0x23F40 : 0u;
+  const unsigned bits = TestFields(c).m_routeManager.GetPoint(pointId, point) ? point.m_dwFlags & 0x23F40 : 0u;
   char flags[64];
   std::snprintf(flags, sizeof flags, "point flags 0x%X header 0x%X", bits,
-                static_cast<unsigned>(c.m_routeManager.GetHeader().m_dwFlags));
+                static_cast<unsigned>(TestFields(c).m_routeManager.GetHeader().m_dwFlags));
   RouteProbeLog(std::string(what) + ": " + (ok ? "true " : "false ") + flags);
   AssembledBendRecord bend;
-  if (!c.m_routeManager.GetAssembledBend(pointId, bend)) {
+  if (!TestFields(c).m_routeManager.GetAssembledBend(pointId, bend)) {
     RouteProbeLog("  no bend");
     return;
   }
@@ -88,7 +89,7 @@ void LogBend(kyrCmdPiping& c, const char* what, bool ok, int pointId) {
     RouteProbeLog("  cut plane " + std::to_string(i) + " " + Pt(bend.m_planes[i].pointOnPlane()) + " normal " +
                   Vec(bend.m_planes[i].normal()));
   RouteElement element;
-  if (!c.m_routeManager.GetElement(pointId, element, true))
+  if (!TestFields(c).m_routeManager.GetElement(pointId, element, true))
     return;
   RouteProbeLog("  element kind " + std::to_string(element.m_part.m_nKind) + " object " +
                 Id(element.m_part.m_idObject));
@@ -181,7 +182,7 @@ int RP_RebuildBend(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 0;
   const int pointId = Int(args[0]);
   AssembledBendRecord stored;
-  if (!c->m_routeManager.GetAssembledBend(pointId, stored)) {
+  if (!TestFields(c).m_routeManager.GetAssembledBend(pointId, stored)) {
     RouteProbeLog("rebuild bend: no bend");
     return 2;
   }

@@ -21,6 +21,7 @@
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteObj/RouteManagerUtil.h"
 
 #include <KyrHostUtils.h>
@@ -110,7 +111,7 @@ std::string TubePath(const kyrWorkID& id) {
 }
 
 void LogBuilt(kyrCmdPiping& c) {
-  KyRouteManager& m = c.m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   char flags[32];
   std::snprintf(flags, sizeof flags, "0x%X", static_cast<unsigned>(m.GetHeader().m_dwFlags));
   RouteProbeLog(std::string("  header ") + flags);
@@ -142,10 +143,10 @@ void LogBuilt(kyrCmdPiping& c) {
 }
 
 void LogFailed(kyrCmdPiping& c) {
-  for (int i = 0; i < c.m_buildFailedPoints.GetSize(); ++i)
-    RouteProbeLog("  failed point " + std::to_string(c.m_buildFailedPoints[i]));
-  for (int i = 0; i < c.m_buildFailedRuns.GetSize(); ++i)
-    RouteProbeLog("  failed run " + Utf8(c.m_buildFailedRuns[i]));
+  for (int i = 0; i < TestFields(c).m_buildFailedPoints.GetSize(); ++i)
+    RouteProbeLog("  failed point " + std::to_string(TestFields(c).m_buildFailedPoints[i]));
+  for (int i = 0; i < TestFields(c).m_buildFailedRuns.GetSize(); ++i)
+    RouteProbeLog("  failed run " + Utf8(TestFields(c).m_buildFailedRuns[i]));
 }
 
 int RP_Choose(int argc, EntityParam* args, const kyrWorkID&, void*) {
@@ -154,7 +155,7 @@ int RP_Choose(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (!c || argc != 2 || args[0].m_nType != KYRPARAM_NUMBER || !KeyOf(args[1], key))
     return 0;
   const int kind = Int(args[0]);
-  auto& categories = c->m_routeManager.GetPipelineSettings().m_categories;
+  auto& categories = TestFields(c).m_routeManager.GetPipelineSettings().m_categories;
   int found = -1;
   for (int i = 0; i < categories.GetSize(); ++i)
     if (categories[i].m_nId == kind)
@@ -178,8 +179,8 @@ int RP_BuildAll(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (!c || argc > 1 || !Numbers(argc, args, 0, argc))
     return 0;
   if (argc == 1) {
-    c->m_routeManager.GetHeader().m_dwFlags |= 0x1000;
-    c->m_routeManager.GetPipelineSettings().m_dMaxPipeLength = args[0].m_dValue;
+    TestFields(c).m_routeManager.GetHeader().m_dwFlags |= 0x1000;
+    TestFields(c).m_routeManager.GetPipelineSettings().m_dMaxPipeLength = args[0].m_dValue;
   }
   const bool ok = c->BuildAll();
   RouteProbeLog(std::string("build all: ") + (ok ? "true" : "false"));
@@ -210,13 +211,14 @@ int RP_Select(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
   if (!c || argc < 1 || argc > 2 || !Numbers(argc, args, 0, argc))
     return 0;
-  c->m_nSelectedPoint = Int(args[0]);
-  c->m_selectedFitting = PartRecord();
+  TestFields(c).m_nSelectedPoint = Int(args[0]);
+  TestFields(c).m_selectedFitting = PartRecord();
   RouteElement element;
-  if ((argc == 1 || args[1].m_dValue != 0.0) && c->m_routeManager.GetElement(Int(args[0]), element, true))
-    c->m_selectedFitting = element.m_part;
-  RouteProbeLog("select " + std::to_string(c->m_nSelectedPoint) + ": fitting " +
-                IdText(c->m_selectedFitting.m_idObject) + " kind " + std::to_string(c->m_selectedFitting.m_nKind));
+  if ((argc == 1 || args[1].m_dValue != 0.0) && TestFields(c).m_routeManager.GetElement(Int(args[0]), element, true))
+    TestFields(c).m_selectedFitting = element.m_part;
+  RouteProbeLog("select " + std::to_string(TestFields(c).m_nSelectedPoint) + ": fitting " +
+                IdText(TestFields(c).m_selectedFitting.m_idObject) + " kind " +
+                std::to_string(TestFields(c).m_selectedFitting.m_nKind));
   return 1;
 }
 
@@ -266,7 +268,8 @@ int RP_Turn(int argc, EntityParam*, const kyrWorkID&, void*) {
   const bool ok = c->ChangeFittingPlacement();
   std::string ports;
   MObjPtr<IKyObject> object;
-  if (gpKyObjManager && SUCCEEDED(gpKyObjManager->getObject(object, c->m_selectedFitting.m_idObject)) && object) {
+  if (gpKyObjManager && SUCCEEDED(gpKyObjManager->getObject(object, TestFields(c).m_selectedFitting.m_idObject)) &&
+      object) {
     PipePartPtr part(static_cast<IKyObject*>(object));
     EntityParamArray params;
     if (part && SUCCEEDED(part->getParameters(params, 0)))
@@ -305,7 +308,7 @@ int RP_Record(int argc, EntityParam*, const kyrWorkID&, void*) {
     return 0;
   const bool ok = c->RecordPlacedParts();
   RouteProbeLog(std::string("record: ") + (ok ? "true" : "false") + " " +
-                std::to_string(c->m_routeManager.GetPartRecords().GetCount()) + " part records");
+                std::to_string(TestFields(c).m_routeManager.GetPartRecords().GetCount()) + " part records");
   return Done(ok);
 }
 

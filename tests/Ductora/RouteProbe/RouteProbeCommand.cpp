@@ -28,6 +28,7 @@
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyrHostUtils.h>
@@ -80,7 +81,8 @@ void PrintCandidate(kyrCmdPiping& c) {
   if (!lines || !arcs)
     return;
   RouteProbeLog("candidate: " + std::to_string(lines->GetSize()) + " lines, " + std::to_string(arcs->GetSize()) +
-                " arcs, direction " + Vec(c.m_state.m_currentDirection) + (c.m_bSnapped ? ", snapped" : ""));
+                " arcs, direction " + Vec(TestFields(c).m_state.m_currentDirection) +
+                (TestFields(c).m_bSnapped ? ", snapped" : ""));
   for (int i = 0; i < lines->GetSize(); ++i) {
     KyGePoint3d a, b;
     if ((*lines)[i].getLine(a, b))
@@ -95,7 +97,7 @@ void PrintCandidate(kyrCmdPiping& c) {
 }
 
 void PrintUcs(kyrCmdPiping& c) {
-  const RoutingState& s = c.m_state;
+  const RoutingState& s = TestFields(c).m_state;
   RouteProbeLog("ucs: origin " + Pt(s.m_ucsOrigin) + " X " + Vec(s.m_ucsX) + " Y " + Vec(s.m_ucsY) + " Z " +
                 Vec(s.m_ucsZ));
 }
@@ -109,13 +111,13 @@ int RP_Command(int argc, EntityParam* args, const kyrWorkID&, void*) {
   PipeDisplaySettings.routingStep = 0.0;
   RouteWizardRecording().Reset();
   kyrCmdPiping& c = *RouteProbeNewCommand();
-  if (!c.m_pWizard || !c.m_pWizard->CreateWizard(nullptr, 0) || FAILED(c.InitGraphics()))
+  if (!TestFields(c).m_pWizard || !TestFields(c).m_pWizard->CreateWizard(nullptr, 0) || FAILED(c.InitGraphics()))
     return 2;
-  PipelineSettings& settings = c.m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   settings.m_dMinStraight = straight;
   settings.m_dMinBendRadius = radius;
-  c.m_dBendRadius = radius;
-  RoutingState& s = c.m_state;
+  TestFields(c).m_dBendRadius = radius;
+  RoutingState& s = TestFields(c).m_state;
   s.m_nMode = 6;
   s.m_bOrthogonalInput = 1;
   s.m_ucsOrigin = KyGePoint3d(0, 0, 0);
@@ -131,7 +133,7 @@ int RP_CmdSet(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (!command || argc < 2 || args[0].m_nType != KYRPARAM_TEXT)
     return 0;
   kyrCmdPiping& c = *command;
-  RoutingState& s = c.m_state;
+  RoutingState& s = TestFields(c).m_state;
   RouteWizardLog& page = RouteWizardRecording();
   if (argc == 3 && Numbers(argc, args, 1, 3)) {
     const int id = static_cast<int>(args[1].m_dValue);
@@ -167,11 +169,11 @@ int RP_CmdSet(int argc, EntityParam* args, const kyrWorkID&, void*) {
   else if (IsText(args[0], u"snapped"))
     s.m_nSnappedPoint = n;
   else if (IsText(args[0], u"radius"))
-    c.m_dBendRadius = value;
+    TestFields(c).m_dBendRadius = value;
   else if (IsText(args[0], u"straight"))
-    c.m_routeManager.GetPipelineSettings().m_dMinStraight = value;
+    TestFields(c).m_routeManager.GetPipelineSettings().m_dMinStraight = value;
   else if (IsText(args[0], u"minradius"))
-    c.m_routeManager.GetPipelineSettings().m_dMinBendRadius = value;
+    TestFields(c).m_routeManager.GetPipelineSettings().m_dMinBendRadius = value;
   else if (IsText(args[0], u"visible"))
     page.hidden = !on;
   else if (IsText(args[0], u"popup")) {
@@ -199,14 +201,14 @@ int RP_CmdMove(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrWorkID object;
   if (argc == 3) {
     const int item = static_cast<int>(args[2].m_dValue);
-    if (item < 0 || item >= RPI_COUNT || !c->m_previewItems[item])
+    if (item < 0 || item >= RPI_COUNT || !TestFields(c).m_previewItems[item])
       return 0;
-    object = c->m_previewItems[item]->getWorkId();
+    object = TestFields(c).m_previewItems[item]->getWorkId();
   }
   const bool built = c->ComputeNextSegment(args[0].m_point, args[1].m_vector, object);
   // As the input monitor does at the end of a move.
-  if (c->m_pPreview)
-    c->m_pPreview->update(0, 1);
+  if (TestFields(c).m_pPreview)
+    TestFields(c).m_pPreview->update(0, 1);
   if (built)
     PrintCandidate(*c);
   else
@@ -237,20 +239,20 @@ int RP_CmdUcs(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (IsText(args[0], u"align") && argc == 1) {
     done = c->AlignUcsToSegment(true);
   } else if (IsText(args[0], u"point") && argc == 3 && Numbers(argc, args, 1, 3)) {
-    c->m_state.m_nPickedPoint = static_cast<int>(args[1].m_dValue);
+    TestFields(c).m_state.m_nPickedPoint = static_cast<int>(args[1].m_dValue);
     done = c->TakeUcsFromPoint(args[2].m_dValue != 0.0);
   } else if (IsText(args[0], u"line") && argc == 3 && args[1].m_nType == KYRPARAM_VECTOR &&
              args[2].m_nType == KYRPARAM_VECTOR) {
-    c->m_pickedLineDirection = args[1].m_vector;
-    c->m_planeNormal = args[2].m_vector;
+    TestFields(c).m_pickedLineDirection = args[1].m_vector;
+    TestFields(c).m_planeNormal = args[2].m_vector;
     done = c->SetAxisFromLine();
   } else if (IsText(args[0], u"store") && argc == 1) {
     done = c->StoreUcsAtPoint();
   } else if (IsText(args[0], u"switch") && argc == 3 && Numbers(argc, args, 1, 3)) {
-    c->m_state.m_nBasePlane = static_cast<int>(args[1].m_dValue);
-    c->m_state.m_nAxisChoice = static_cast<int>(args[2].m_dValue);
+    TestFields(c).m_state.m_nBasePlane = static_cast<int>(args[1].m_dValue);
+    TestFields(c).m_state.m_nAxisChoice = static_cast<int>(args[2].m_dValue);
     done = SUCCEEDED(c->SwitchCoordinateMode(false, true));
-    const CompassPreview& compass = c->m_state.m_compass;
+    const CompassPreview& compass = TestFields(c).m_state.m_compass;
     RouteProbeLog("compass: centre " + Pt(compass.m_origin) + " reference " + Vec(compass.m_xAxis) + " axis " +
                   Vec(compass.m_normal));
     return Done(done);
@@ -277,15 +279,15 @@ int RP_CmdStack(int argc, EntityParam*, const kyrWorkID&, void*) {
     return 0;
   kyrCmdPiping& c = *command;
   RouteProbeLog("stack: size " + std::to_string(c.GetUndoStepCount()) + ", position " +
-                std::to_string(c.GetUndoPosition()) + (c.m_bStepOpen ? ", step open" : ""));
-  for (int i = 0; i < c.m_undoStack.GetSize(); ++i) {
-    const RoutingEditStep& entry = c.m_undoStack[i];
+                std::to_string(c.GetUndoPosition()) + (TestFields(c).m_bStepOpen ? ", step open" : ""));
+  for (int i = 0; i < TestFields(c).m_undoStack.GetSize(); ++i) {
+    const RoutingEditStep& entry = TestFields(c).m_undoStack[i];
     RouteProbeLog("  entry " + std::to_string(i) + ": history " + std::to_string(entry.m_nValues[0]) + "->" +
                   std::to_string(entry.m_nValues[1]) + ", mode " + std::to_string(entry.m_before.m_nMode) + "->" +
                   std::to_string(entry.m_after.m_nMode) + ", point " + std::to_string(entry.m_before.m_nCurrentPoint) +
                   "->" + std::to_string(entry.m_after.m_nCurrentPoint));
   }
-  const RoutingState& s = c.m_state;
+  const RoutingState& s = TestFields(c).m_state;
   RouteProbeLog("state: mode " + std::to_string(s.m_nMode) + ", point " + std::to_string(s.m_nCurrentPoint) +
                 ", segment " + std::to_string(s.m_nCurrentSegment) + ", at " + Pt(s.m_ucsOrigin) + ", X " +
                 Vec(s.m_ucsX) + ", Y " + Vec(s.m_ucsY));

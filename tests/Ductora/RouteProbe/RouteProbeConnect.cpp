@@ -20,6 +20,7 @@
 //                                    connections' and cutting-ins' tubes
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyrHostUtils.h>
@@ -93,13 +94,13 @@ void LogPort(const std::string& where, const RouteElementPort& port) {
 
 void LogAttached(kyrCmdPiping& c) {
   std::vector<std::pair<int, RouteElement>> elements;
-  c.m_routeManager.GetFittingData().m_elements.ForEachAhead(
+  TestFields(c).m_routeManager.GetFittingData().m_elements.ForEachAhead(
       [&](int point, const RouteElement& element) { elements.emplace_back(point, element); });
   std::sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [point, element] : elements)
     for (int port = 0; port < 4; ++port)
       LogPort("  point " + std::to_string(point) + " port " + std::to_string(port) + ":", element.m_ends[port]);
-  const auto& links = c.m_routeManager.GetFittingData().m_ports;
+  const auto& links = TestFields(c).m_routeManager.GetFittingData().m_ports;
   for (int i = 0; i < links.GetSize(); ++i)
     LogPort("  end link at point " + std::to_string(links[i].m_nPoint) + ":", links[i].m_end);
 }
@@ -125,7 +126,7 @@ bool TakeEntries(kyrCmdPiping& c, int argc, const EntityParam* args) {
     std::memcpy(&value, &bits, sizeof(value));
     DbId key;
     key.SetFromDouble(value);
-    PipelineSettings& settings = c.m_routeManager.GetPipelineSettings();
+    PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
     KyrArray<DbId, const DbId&> ids;
     FindCategoryEntries(settings, static_cast<int>(kind), 1, ids);
     bool known = false;
@@ -176,7 +177,7 @@ int RP_ConnectEnds(int argc, EntityParam*, const kyrWorkID&, void*) {
   if (!c || argc != 0)
     return 0;
   const bool ok = c->ConnectRouteEnds();
-  const auto& links = c->m_routeManager.GetFittingData().m_ports;
+  const auto& links = TestFields(c).m_routeManager.GetFittingData().m_ports;
   RouteProbeLog(std::string("connect ends: ") + (ok ? "true " : "false ") + std::to_string(links.GetSize()) + " links");
   for (int i = 0; i < links.GetSize(); ++i) {
     const RouteEndLink& l = links[i];
@@ -192,19 +193,19 @@ int RP_ConnectEnds(int argc, EntityParam*, const kyrWorkID&, void*) {
 
 void LogPointFlags(kyrCmdPiping& c) {
   KyRoutePointArray points;
-  c.m_routeManager.GetAllPoints(points);
+  TestFields(c).m_routeManager.GetAllPoints(points);
   std::vector<int> ids;
   for (int i = 0; i < points.GetSize(); ++i)
     ids.push_back(points[i].m_nId);
   std::sort(ids.begin(), ids.end());
   for (int id : ids) {
     KyRoutePoint point;
-    c.m_routeManager.GetPoint(id, point);
+    TestFields(c).m_routeManager.GetPoint(id, point);
     char flags[32];
     std::snprintf(flags, sizeof flags, "0x%X", static_cast<unsigned>(point.m_dwFlags & 0x23F40));
     std::string line = "  point " + std::to_string(id) + " flags " + flags;
     RouteElement element;
-    if (c.m_routeManager.GetElement(id, element, true))
+    if (TestFields(c).m_routeManager.GetElement(id, element, true))
       line += " element kind " + std::to_string(element.m_part.m_nKind) + " part " + IdText(element.m_part.m_idObject);
     RouteProbeLog(line);
   }
@@ -214,7 +215,7 @@ int RP_PointFittings(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
   if (!c || !TakeEntries(*c, argc, args))
     return 0;
-  c->m_routeManager.UpdatePointFittingKinds();
+  TestFields(c).m_routeManager.UpdatePointFittingKinds();
   const bool ok = c->PlacePointFittings();
   RouteProbeLog(std::string("point fittings: ") + (ok ? "true" : "false"));
   LogPointFlags(*c);
@@ -240,7 +241,7 @@ int RP_JointEntry(int argc, EntityParam* args, const kyrWorkID&, void*) {
     if (FAILED(record.Write(entry.m_pParams)))
       return 2;
   }
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   int category = -1;
   for (int k = 0; k < settings.m_categories.GetSize(); ++k)
     if (settings.m_categories[k].m_nId == 39)
@@ -270,7 +271,7 @@ int RP_FindTubes(int argc, EntityParam*, const kyrWorkID&, void*) {
     return 0;
   const bool ok = c->FindTubes();
   RouteProbeLog(std::string("find tubes: ") + (ok ? "true" : "false"));
-  RouteFittingData& data = c->m_routeManager.GetFittingData();
+  RouteFittingData& data = TestFields(c).m_routeManager.GetFittingData();
   std::vector<std::pair<int, std::string>> lines;
   data.m_tubeJoints.ForEachAhead([&](int point, const TubeJointRecord& joint) {
     std::string ids;

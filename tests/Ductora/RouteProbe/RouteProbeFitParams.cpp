@@ -6,6 +6,7 @@
 #include "RouteProbeFitParams.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KYRVariant.h>
@@ -63,7 +64,7 @@ int RP_FitParams(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const int kind = static_cast<int>(args[2].m_dValue);
   const int mode = static_cast<int>(args[3].m_dValue);
   const auto command = std::make_unique<kyrCmdPiping>();
-  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(command).m_routeManager.GetPipelineSettings();
   FillJointDefaults(type, settings);
   settings.m_dDiameter = args[4].m_dValue;
   settings.m_dWall = args[5].m_dValue;

@@ -22,6 +22,7 @@
 //                                    cut tube); logs the answer, the record and the bits
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "PipeTools/PipeTools.h"
 #include "RouteTools/TubeJointDialog.h"
@@ -116,12 +117,12 @@ std::string NumberOf(const kyrWorkID& id, const WCHAR* name) {
 
 void LogPoint(kyrCmdPiping& c, const std::string& what, bool ok, int pointId) {
   KyRoutePoint point;
-  const unsigned bits = c.m_routeManager.GetPoint(pointId, point) ? point.m_dwFlags & 0x3BF44 : 0u;
+  const unsigned bits = TestFields(c).m_routeManager.GetPoint(pointId, point) ? point.m_dwFlags & 0x3BF44 : 0u;
   char flags[64];
   std::snprintf(flags, sizeof flags, "point flags 0x%X", bits);
   RouteProbeLog(what + ": " + (ok ? "true " : "false ") + flags);
   RouteElement element;
-  if (!c.m_routeManager.GetElement(pointId, element, true))
+  if (!TestFields(c).m_routeManager.GetElement(pointId, element, true))
     return;
   RouteProbeLog("  element kind " + std::to_string(element.m_part.m_nKind) + " object " +
                 IdText(element.m_part.m_idObject));
@@ -134,7 +135,7 @@ void LogPoint(kyrCmdPiping& c, const std::string& what, bool ok, int pointId) {
 
 void LogFlanges(kyrCmdPiping& c, int pointId) {
   FlangeJointRecord flange;
-  if (!c.m_routeManager.GetFlangeJoint(pointId, flange))
+  if (!TestFields(c).m_routeManager.GetFlangeJoint(pointId, flange))
     return;
   const FlangeJointData& d = flange.m_data;
   RouteProbeLog("  flanges " + IdText(d.m_idFlange1) + " " + IdText(d.m_idFlange2) + ", " +
@@ -166,7 +167,7 @@ int RP_PlaceJoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
   DbId key;
   if (!c || argc != 6 || !Numbers(argc, args, 0, 5) || !KeyOf(args[5], key))
     return 0;
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   bool chosen = false;
   for (int i = 0; i < settings.m_categories.GetSize() && !chosen; ++i)
     chosen = settings.m_categories[i].m_nId == 1;
@@ -198,7 +199,7 @@ int RP_PlaceJoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
   SetTubeJointDialogRunner(installed);
   LogPoint(*c, "joint", ok, pointId);
   TubeJointRecord stored;
-  if (ok && c->m_routeManager.GetTubeJoint(pointId, stored) && !kyrIsNullWorkID(stored.m_idJoint)) {
+  if (ok && TestFields(c).m_routeManager.GetTubeJoint(pointId, stored) && !kyrIsNullWorkID(stored.m_idJoint)) {
     std::string path;
     if (PipePartPtr part = PartOf(stored.m_idJoint)) {
       MObjPtr<CManipulationTools> tools;
@@ -232,7 +233,8 @@ int RP_RebuildFlange(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const int pointId = Int(args[0]);
   FlangeJointRecord stored;
   RouteElement element;
-  if (!c->m_routeManager.GetFlangeJoint(pointId, stored) || !c->m_routeManager.GetElement(pointId, element, true)) {
+  if (!TestFields(c).m_routeManager.GetFlangeJoint(pointId, stored) ||
+      !TestFields(c).m_routeManager.GetElement(pointId, element, true)) {
     RouteProbeLog("rebuild flange: no flange joint");
     return 2;
   }
@@ -269,14 +271,14 @@ int RP_CuttingIn(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const int pointId = Int(args[0]);
   const bool moduleBranch = argc == 2 && Int(args[1]) == 1;
   CuttingInRecord stored;
-  const bool editing = c->m_routeManager.GetCuttingIn(pointId, stored);
+  const bool editing = TestFields(c).m_routeManager.GetCuttingIn(pointId, stored);
   const BranchRouteFactory installed = GetBranchRouteFactory();
   SetBranchRouteFactory(moduleBranch ? MakeRoutingBranchCommand : MakeProbeBranch);
   const bool ok = c->InsertCuttingIn(pointId, editing ? &stored : nullptr);
   SetBranchRouteFactory(installed);
   LogPoint(*c, "cutting-in", ok, pointId);
   CuttingInRecord record;
-  if (ok && c->m_routeManager.GetCuttingIn(pointId, record))
+  if (ok && TestFields(c).m_routeManager.GetCuttingIn(pointId, record))
     RouteProbeLog("  record point " + std::to_string(record.m_nPoint) + " tube " + IdText(record.m_idObject) +
                   " route " + IdText(record.m_idSecond) + " data " +
                   (record.m_pData && !record.m_pData->isEmpty() ? "kept" : "none"));

@@ -13,6 +13,7 @@
 //   RP_CmdEdit "sketch"              BuildFromSketch of the object picked last
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KyManagers.h>
 #include <KyrHostUtils.h>
@@ -69,18 +70,21 @@ private:
 };
 
 void PrintPick(kyrCmdPiping& c, HRESULT result, int accept) {
-  const RoutingState& s = c.m_state;
+  const RoutingState& s = TestFields(c).m_state;
   RouteProbeLog("pick: result " + std::to_string(static_cast<long>(result)) + ", accept " + std::to_string(accept) +
                 ", point " + std::to_string(s.m_nPickedPoint) + ", segment " + std::to_string(s.m_nPickedSegment) +
-                ", axis " + std::to_string(c.m_nChosenAxis) + (c.m_bSnapped ? ", snapped" : ""));
+                ", axis " + std::to_string(TestFields(c).m_nChosenAxis) +
+                (TestFields(c).m_bSnapped ? ", snapped" : ""));
   switch (s.m_nMode) {
   case 5:
-    RouteProbeLog("  start " + Pt(c.m_startPoint) +
-                  (c.m_bStartDirectionKnown ? " direction " + Vec(c.m_startDirection) : std::string(" no direction")));
+    RouteProbeLog("  start " + Pt(TestFields(c).m_startPoint) +
+                  (TestFields(c).m_bStartDirectionKnown ? " direction " + Vec(TestFields(c).m_startDirection)
+                                                        : std::string(" no direction")));
     break;
   case 7:
-    RouteProbeLog("  target " + Pt(c.m_moveTarget) + (c.m_bPickValid ? " valid" : " not valid") +
-                  (c.m_bRoutePointPicked ? " route point" : ""));
+    RouteProbeLog("  target " + Pt(TestFields(c).m_moveTarget) +
+                  (TestFields(c).m_bPickValid ? " valid" : " not valid") +
+                  (TestFields(c).m_bRoutePointPicked ? " route point" : ""));
     break;
   case 13:
   case 22: RouteProbeLog("  branch point " + Pt(s.m_branchPoint)); break;
@@ -90,8 +94,8 @@ void PrintPick(kyrCmdPiping& c, HRESULT result, int accept) {
     break;
   default: break;
   }
-  if (!c.m_popupText.IsEmpty())
-    RouteProbeLog("  popup \"" + Narrow(c.m_popupText) + "\"");
+  if (!TestFields(c).m_popupText.IsEmpty())
+    RouteProbeLog("  popup \"" + Narrow(TestFields(c).m_popupText) + "\"");
 }
 
 int RP_CmdPick(int argc, EntityParam* args, const kyrWorkID&, void*) {
@@ -99,9 +103,9 @@ int RP_CmdPick(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (!c || argc != 1 || args[0].m_nType != KYRPARAM_NUMBER || !gpKyContext)
     return 0;
   const int mode = static_cast<int>(args[0].m_dValue);
-  c->m_state.m_nMode = mode;
-  c->m_nRoutingState = mode == 5 ? 5 : 0;
-  c->m_popupText.Empty();
+  TestFields(c).m_state.m_nMode = mode;
+  TestFields(c).m_nRoutingState = mode == 5 ? 5 : 0;
+  TestFields(c).m_popupText.Empty();
   IUnknown* unknown = nullptr;
   if (FAILED(gpKyContext->createInput(&unknown)) || !unknown)
     return 2;
@@ -114,14 +118,14 @@ int RP_CmdPick(int argc, EntityParam* args, const kyrWorkID&, void*) {
   monitor->setSink(&sink, nullptr);
   // The command keeps the monitor of its pick, as the routing loop does; the sketch import
   // asks it for the object picked last.
-  c->m_pMonitor = monitor;
+  TestFields(c).m_pMonitor = monitor;
   const std::string number = std::to_string(mode);
   const std::u16string prompt = u"Routing mode " + std::u16string(number.begin(), number.end());
   PickResult result;
   const HRESULT outcome = monitor->getInput(prompt.c_str(), 0, &result, 0, nullptr);
   monitor->setSink(nullptr, nullptr);
   if (outcome == S_OK)
-    c->m_idPicked = result.m_idObject;
+    TestFields(c).m_idPicked = result.m_idObject;
   PrintPick(*c, outcome, sink.m_lastAccept);
   return outcome == S_OK ? 1 : 2;
 }
@@ -152,8 +156,9 @@ int RP_CmdEdit(int argc, EntityParam* args, const kyrWorkID&, void*) {
   else if (IsText(args[0], u"split") && argc == 4 && number1 && args[2].m_nType == KYRPARAM_POINT &&
            args[3].m_nType == KYRPARAM_NUMBER) {
     done = c->SplitSegmentAt(id, args[2].m_point, args[3].m_dValue != 0.0);
-    const CompassPreview& compass = c->m_state.m_compass;
-    RouteProbeLog("current point " + std::to_string(c->m_state.m_nCurrentPoint) + " at " + Pt(c->m_state.m_ucsOrigin) +
+    const CompassPreview& compass = TestFields(c).m_state.m_compass;
+    RouteProbeLog("current point " + std::to_string(TestFields(c).m_state.m_nCurrentPoint) + " at " +
+                  Pt(TestFields(c).m_state.m_ucsOrigin) +
                   (compass.m_bEnabled ? ", compass at " + Pt(compass.m_origin) + " axis " + Vec(compass.m_normal) +
                                             " reference " + Vec(compass.m_xAxis)
                                       : std::string()));
@@ -164,8 +169,8 @@ int RP_CmdEdit(int argc, EntityParam* args, const kyrWorkID&, void*) {
     done = IsText(args[0], u"erase") ? c->EraseSubroute(points, segments)
                                      : c->LockSubroute(IsText(args[0], u"lock"), points, segments);
     if (IsText(args[0], u"erase"))
-      RouteProbeLog("current point " + std::to_string(c->m_state.m_nCurrentPoint) + ", segment " +
-                    std::to_string(c->m_state.m_nCurrentSegment));
+      RouteProbeLog("current point " + std::to_string(TestFields(c).m_state.m_nCurrentPoint) + ", segment " +
+                    std::to_string(TestFields(c).m_state.m_nCurrentSegment));
   } else if (IsText(args[0], u"sketch") && argc == 1)
     done = c->BuildFromSketch();
   else

@@ -15,6 +15,7 @@
 
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyrHostUtils.h>
@@ -75,7 +76,7 @@ bool KeyOf(const EntityParam& arg, DbId& key) {
 kyrCmdPiping& Command(int type, double diameter) {
   if (!gPartsCommand)
     gPartsCommand = new kyrCmdPiping;
-  PipelineSettings& settings = gPartsCommand->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(gPartsCommand).m_routeManager.GetPipelineSettings();
   if (settings.m_nPipelineType != type)
     FillJointDefaults(type, settings);
   settings.m_dDiameter = diameter;
@@ -83,7 +84,7 @@ kyrCmdPiping& Command(int type, double diameter) {
 }
 
 std::string Caches(const kyrCmdPiping& c, bool tubes) {
-  const int own = tubes ? c.m_tubeTypes.GetSize() : c.m_partInfos.GetSize();
+  const int own = tubes ? TestFields(c).m_tubeTypes.GetSize() : TestFields(c).m_partInfos.GetSize();
   const int shared =
       tubes ? (gTubeTypeCache ? gTubeTypeCache->GetSize() : 0) : (gPartInfoCache ? gPartInfoCache->GetSize() : 0);
   return "cached " + std::to_string(own) + ", process-wide " + std::to_string(shared);
@@ -96,7 +97,7 @@ int RP_PartInfo(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping& c = Command(static_cast<int>(args[0].m_dValue), args[1].m_dValue);
   const int at = c.FindPartInfo(key, static_cast<int>(args[3].m_dValue), args[4].m_dValue != 0);
   PartInfo info;
-  if (at < 0 || !c.m_partInfos.GetAt(at, info)) {
+  if (at < 0 || !TestFields(c).m_partInfos.GetAt(at, info)) {
     Log("part info: none; " + Caches(c, false));
     return 2;
   }
@@ -132,8 +133,8 @@ int RP_TubeWalls(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 0;
   kyrCmdPiping& c = Command(static_cast<int>(args[0].m_dValue), args[1].m_dValue);
   if (argc == 5) {
-    c.m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = args[3].m_dValue;
-    c.m_routeManager.GetPipelineSettings().m_nSeries = static_cast<int>(args[4].m_dValue);
+    TestFields(c).m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = args[3].m_dValue;
+    TestFields(c).m_routeManager.GetPipelineSettings().m_nSeries = static_cast<int>(args[4].m_dValue);
   }
   KyrArray<double, double> walls;
   const bool found = c.GetTubeWalls(key, walls);
@@ -149,11 +150,11 @@ int RP_Touch(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (FAILED(CLSIDFromString(args[4].m_strText, &guid)))
     return 0;
   kyrCmdPiping& c = Command(static_cast<int>(args[2].m_dValue), args[3].m_dValue);
-  c.m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = args[3].m_dValue;
-  c.m_nRoutingState = static_cast<int>(args[0].m_dValue);
-  c.m_state.m_nMode = static_cast<int>(args[1].m_dValue);
+  TestFields(c).m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = args[3].m_dValue;
+  TestFields(c).m_nRoutingState = static_cast<int>(args[0].m_dValue);
+  TestFields(c).m_state.m_nMode = static_cast<int>(args[1].m_dValue);
   const bool touches = c.TestTouchObject(kyrWorkID(guid), args[5].m_point);
-  const TouchRecord& r = c.m_nRoutingState == 5 ? c.m_startTouch : c.m_targetTouch;
+  const TouchRecord& r = TestFields(c).m_nRoutingState == 5 ? TestFields(c).m_startTouch : TestFields(c).m_targetTouch;
   Log(std::string("touch: ") + (touches ? "yes" : "no") + "; type " + std::to_string(r.pipelineType) + " outer " +
       Number(r.outerDiameter) + " passage " + Number(r.passage) + " wall " + Number(r.wall) + " item " +
       std::to_string(r.ioItem) + " point (" + Number(r.point.x) + ", " + Number(r.point.y) + ", " + Number(r.point.z) +

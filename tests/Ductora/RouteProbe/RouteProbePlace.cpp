@@ -22,6 +22,7 @@
 #include "RouteProbePlace.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyrHostUtils.h>
@@ -93,7 +94,7 @@ int Done(bool ok) { return ok ? 1 : 2; }
 
 void LogElement(kyrCmdPiping& c, int pointId) {
   RouteElement element;
-  if (!c.m_routeManager.GetElement(pointId, element, true)) {
+  if (!TestFields(c).m_routeManager.GetElement(pointId, element, true)) {
     RouteProbeLog("  no element");
     return;
   }
@@ -112,7 +113,7 @@ int RP_Pipeline(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
   if (!c || (argc != 3 && argc != 4) || !Numbers(argc, args, 0, argc))
     return 0;
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   if (!FillJointDefaults(Int(args[0]), settings))
     return 2;
   settings.m_dDiameter = args[1].m_dValue;
@@ -133,10 +134,10 @@ int RP_Place(int argc, EntityParam* args, const kyrWorkID&, void*) {
     c->FindPartInfo(key, kind, false);
   const bool ok = c->PlaceFitting(key, kind, pointId, args[3].m_dValue != 0.0);
   KyRoutePoint point;
-  const unsigned bits = c->m_routeManager.GetPoint(pointId, point) ? point.m_dwFlags & 0x23F40 : 0u;
+  const unsigned bits = TestFields(c).m_routeManager.GetPoint(pointId, point) ? point.m_dwFlags & 0x23F40 : 0u;
   char flags[64];
   std::snprintf(flags, sizeof flags, "point flags 0x%X header 0x%X", bits,
-                static_cast<unsigned>(c->m_routeManager.GetHeader().m_dwFlags));
+                static_cast<unsigned>(TestFields(c).m_routeManager.GetHeader().m_dwFlags));
   RouteProbeLog(std::string("place: ") + (ok ? "true " : "false ") + flags);
   LogElement(*c, pointId);
   return Done(ok);
@@ -153,7 +154,7 @@ int RP_Trim(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (!c || argc != 5 || !Numbers(argc, args, 0, 5))
     return 0;
   const int pointId = Int(args[0]);
-  KyRouteManager& m = c->m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   AssembledBendRecord bend;
   if (!m.GetAssembledBend(pointId, bend)) {
     RouteElement element;
@@ -184,7 +185,7 @@ int RP_FixJoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (!c || argc != 3 || !Numbers(argc, args, 0, 3))
     return 0;
   const int pointId = Int(args[0]);
-  KyRouteManager& m = c->m_routeManager;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   TubeJointRecord joint;
   if (!m.GetTubeJoint(pointId, joint)) {
     RouteElement element;
@@ -207,7 +208,7 @@ int RP_ClearPoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 0;
   const bool ok = c->FixPlacedPart(Int(args[0]), 0);
   kyrWorkIDArray tubes;
-  c->m_routeManager.CollectPartLinkObjects(tubes);
+  TestFields(c).m_routeManager.CollectPartLinkObjects(tubes);
   RouteProbeLog(std::string("clear: ") + (ok ? "true" : "false") + " part links left " +
                 std::to_string(tubes.GetSize()));
   return Done(ok);

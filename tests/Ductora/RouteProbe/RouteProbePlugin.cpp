@@ -87,6 +87,7 @@
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 #include "RouteObj/RouteEntity.h"
@@ -126,7 +127,7 @@ void Drop() {
 
 KyRouteManager& Manager() {
   if (gCommandRoute && gCommand)
-    return gCommand->m_routeManager;
+    return TestFields(gCommand).m_routeManager;
   if (!gManager) {
     gManager = new KyRouteManager();
     for (int kind = 1; kind <= 41; ++kind)
@@ -175,12 +176,12 @@ int RP_CmdGraphics(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (verb == u"show" && argc == 2 && Numbers(argc, args, 1, 2))
     return Done(SUCCEEDED(c.ShowAllPreview(number(1) != 0)));
   if (verb == u"mode" && argc == 2 && Numbers(argc, args, 1, 2)) {
-    c.m_state.m_nMode = static_cast<int>(number(1));
+    TestFields(c).m_state.m_nMode = static_cast<int>(number(1));
     c.UpdateModePreview();
-    return Done(c.m_pPreview && SUCCEEDED(c.m_pPreview->update(0, 1)));
+    return Done(TestFields(c).m_pPreview && SUCCEEDED(TestFields(c).m_pPreview->update(0, 1)));
   }
   if (verb == u"compass" && argc == 4 && args[1].m_nType == KYRPARAM_POINT && Numbers(argc, args, 2, 4)) {
-    CompassPreview& compass = c.m_state.m_compass;
+    CompassPreview& compass = TestFields(c).m_state.m_compass;
     compass.m_origin = args[1].m_point;
     compass.m_normal = KyGeVector3d(0, 0, 1);
     compass.m_xAxis = KyGeVector3d(1, 0, 0);
@@ -195,28 +196,28 @@ int RP_CmdGraphics(int argc, EntityParam* args, const kyrWorkID&, void*) {
     RouteWizardRecording().buttons.clear();
     for (int bit = 0; bit < 6; ++bit)
       RouteWizardRecording().buttons[RWC_SQUARE_XY + bit] = (mask >> bit & 1) != 0;
-    c.m_state.m_ucsOrigin = args[1].m_point;
-    c.m_state.m_ucsX = KyGeVector3d(1, 0, 0);
-    c.m_state.m_ucsY = KyGeVector3d(0, 1, 0);
-    c.m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
-    c.m_state.m_nMode = 6;
+    TestFields(c).m_state.m_ucsOrigin = args[1].m_point;
+    TestFields(c).m_state.m_ucsX = KyGeVector3d(1, 0, 0);
+    TestFields(c).m_state.m_ucsY = KyGeVector3d(0, 1, 0);
+    TestFields(c).m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
+    TestFields(c).m_state.m_nMode = 6;
     return Done(SUCCEEDED(c.DrawUcsGlyph(true)));
   }
   if (verb == u"grid" && argc == 5 && Numbers(argc, args, 1, 3) && args[3].m_nType == KYRPARAM_POINT &&
       args[4].m_nType == KYRPARAM_POINT) {
-    c.m_planeOrigin = KyGePoint3d(0, 0, number(1));
-    c.m_planeNormal = KyGeVector3d(0, 0, 1);
-    c.m_pickedBlock.set(args[3].m_point, args[4].m_point);
+    TestFields(c).m_planeOrigin = KyGePoint3d(0, 0, number(1));
+    TestFields(c).m_planeNormal = KyGeVector3d(0, 0, 1);
+    TestFields(c).m_pickedBlock.set(args[3].m_point, args[4].m_point);
     return Done(SUCCEEDED(c.DrawPlaneGrid(number(2), true)));
   }
   if (verb == u"picture" && argc == 7 && args[1].m_nType == KYRPARAM_POINT && args[2].m_nType == KYRPARAM_VECTOR &&
       Numbers(argc, args, 3, 7)) {
-    c.m_pictureAnchor = args[1].m_point;
-    c.m_pictureDirection = args[2].m_vector;
-    c.m_dPictureSize1 = number(3);
-    c.m_dPictureSize2 = number(4);
-    c.m_nPictureKind = static_cast<int>(number(5));
-    c.m_bPictureShort = number(6) != 0 ? 1 : 0;
+    TestFields(c).m_pictureAnchor = args[1].m_point;
+    TestFields(c).m_pictureDirection = args[2].m_vector;
+    TestFields(c).m_dPictureSize1 = number(3);
+    TestFields(c).m_dPictureSize2 = number(4);
+    TestFields(c).m_nPictureKind = static_cast<int>(number(5));
+    TestFields(c).m_bPictureShort = number(6) != 0 ? 1 : 0;
     return Done(SUCCEEDED(c.ShowFittingImage(true, true)));
   }
   return 0;
@@ -1011,7 +1012,7 @@ int RP_Matches(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (argc != 6 || !Numbers(argc, args, 0, 6) || !gpKyContext)
     return 0;
   kyrCmdPiping* command = new kyrCmdPiping;
-  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(command).m_routeManager.GetPipelineSettings();
   FillJointDefaults(Id(args[0]), settings);
   settings.m_dDiameter = args[1].m_dValue;
   settings.m_dWall = args[2].m_dValue;

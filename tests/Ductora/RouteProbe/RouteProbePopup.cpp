@@ -12,6 +12,7 @@
 // Answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/DimensionValuePopup.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
@@ -41,7 +42,7 @@ std::string Narrow(const WCHAR* text) {
   return out;
 }
 
-RouteWizardDialog* Wizard(kyrCmdPiping& c) { return dynamic_cast<RouteWizardDialog*>(c.m_pWizard.get()); }
+RouteWizardDialog* Wizard(kyrCmdPiping& c) { return dynamic_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get()); }
 
 void PrintPopup(kyrCmdPiping& c, const char* when) {
   RouteWizardDialog* wizard = Wizard(c);
@@ -70,13 +71,13 @@ void PrintPopup(kyrCmdPiping& c, const char* when) {
   RouteProbeLog(std::string("popup ") + when + ": " + (popup.IsVisible() ? "shown" : "hidden") + ", \"" +
                 Narrow(caption) + "\", value \"" + Narrow(value) + "\", typed " + (popup.IsMeasureDown() ? "1" : "0") +
                 ", side " + button(ID_DVP_SIDE) + ", mode " + button(ID_DVP_NEXT_MODE) + " \"" + Narrow(mode) +
-                "\", subroute " + std::to_string(c.m_routeManager.GetSubrouteMode()));
+                "\", subroute " + std::to_string(TestFields(c).m_routeManager.GetSubrouteMode()));
 }
 
 void TakeDown(kyrCmdPiping& c) {
   if (RouteWizardDialog* wizard = Wizard(c))
     wizard->DestroyWizard();
-  c.m_pWizard = std::move(gRecorder);
+  TestFields(c).m_pWizard = std::move(gRecorder);
   gpActiveRoutingCommand = gActiveBefore;
   gPopupCommand = nullptr;
   RouteProbeLog("popup gone: hooks " + std::to_string(kywin::Live().hooks) + ", timers " +
@@ -109,19 +110,19 @@ int RP_Popup(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (argc == 1)
     return 0;
   if (!gPopupCommand) {
-    gRecorder = std::move(c.m_pWizard);
-    c.m_pWizard = MakeRouteWizardDialog(c);
+    gRecorder = std::move(TestFields(c).m_pWizard);
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(c);
     gActiveBefore = gpActiveRoutingCommand;
     gpActiveRoutingCommand = &c;
     gPopupCommand = &c;
     const HWND main = gpKyContext ? gpKyContext->getMainWindow() : nullptr;
-    if (!c.m_pWizard->CreateWizard(main, 2) || !c.m_pWizard->CreatePopup(main)) {
+    if (!TestFields(c).m_pWizard->CreateWizard(main, 2) || !TestFields(c).m_pWizard->CreatePopup(main)) {
       TakeDown(c);
       return 2;
     }
   }
-  RoutingState& s = c.m_state;
-  KyRouteManager& m = c.m_routeManager;
+  RoutingState& s = TestFields(c).m_state;
+  KyRouteManager& m = TestFields(c).m_routeManager;
   s.m_nMode = mode;
   s.m_nPickedSegment = -1;
   s.m_dimension = DimensionKey();
@@ -144,7 +145,7 @@ int RP_Popup(int argc, EntityParam* args, const kyrWorkID&, void*) {
           s.m_dimension = keys->GetData()[i];
     m.HighlightDimension(s.m_dimension, true);
   }
-  c.m_pWizard->ShowForDimension(true);
+  TestFields(c).m_pWizard->ShowForDimension(true);
   if (mode == 28) {
     s.m_nPreviousPickedSegment = s.m_nPickedSegment;
     s.m_previousDimension = s.m_dimension;

@@ -17,6 +17,7 @@
 // Each logs the answer and the header's flag word, and answers 1 when done, 2 when the step
 // answered false, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
 #include <KyrHostUtils.h>
@@ -43,7 +44,7 @@ std::string Hex(DWORD value) {
 }
 
 void LogResult(kyrCmdPiping& c, const std::string& step, const std::string& answer) {
-  RouteProbeLog(step + " " + answer + ", header " + Hex(c.m_routeManager.GetHeader().m_dwFlags));
+  RouteProbeLog(step + " " + answer + ", header " + Hex(TestFields(c).m_routeManager.GetHeader().m_dwFlags));
 }
 
 int RP_SetHeaderFlags(int argc, EntityParam* args, const kyrWorkID&, void*) {
@@ -60,7 +61,7 @@ int RP_SetHeaderFlags(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const unsigned long value = std::strtoul(text.c_str(), &end, 16);
   if (text.empty() || *end || value > 0xFFFFFFFFul)
     return 0;
-  c->m_routeManager.GetHeader().m_dwFlags = static_cast<DWORD>(value);
+  TestFields(c).m_routeManager.GetHeader().m_dwFlags = static_cast<DWORD>(value);
   return 1;
 }
 
@@ -68,7 +69,7 @@ int RP_Settings(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
   if (!c || argc < 1 || argc > 3 || args[0].m_nType != KYRPARAM_TEXT)
     return 0;
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   if (IsText(args[0], u"size")) {
     if (argc != 3 || args[1].m_nType != KYRPARAM_NUMBER || args[2].m_nType != KYRPARAM_NUMBER)
       return 0;
@@ -102,8 +103,8 @@ int RP_Settings(int argc, EntityParam* args, const kyrWorkID&, void*) {
   } else if (IsText(args[0], u"apply")) {
     ok = c->ApplySettingsPage();
     LogResult(*c, "apply", ok ? "true" : "false");
-    RouteProbeLog("  page " + std::to_string(c->m_routeManager.GetHeader().m_nState) + ", commit " +
-                  std::to_string(c->m_bCommit) + ", finish " + std::to_string(c->m_bFinish));
+    RouteProbeLog("  page " + std::to_string(TestFields(c).m_routeManager.GetHeader().m_nState) + ", commit " +
+                  std::to_string(TestFields(c).m_bCommit) + ", finish " + std::to_string(TestFields(c).m_bFinish));
   } else if (IsText(args[0], u"sync") && argc == 2) {
     ok = c->SyncModifiedRoute(number != 0);
     LogResult(*c, "sync", ok ? "true" : "false");

@@ -14,6 +14,7 @@
 //                                    in one size only); none turns it off
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <KyTypHostParts.h>
 #include <KyrHostUtils.h>
@@ -76,18 +77,18 @@ std::string Param(IKyPartObject* part, const WCHAR* name) {
 // tubes (their ends, "Dn" and "s") in key order; the warning bits and lists.
 void LogParts(kyrCmdPiping& c) {
   std::vector<std::pair<int, RouteElement>> elements;
-  c.m_routeManager.GetFittingData().m_elements.ForEachAhead(
+  TestFields(c).m_routeManager.GetFittingData().m_elements.ForEachAhead(
       [&](int point, const RouteElement&) { elements.emplace_back(point, RouteElement()); });
   std::sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [point, element] : elements) {
-    c.m_routeManager.GetElement(point, element, true);
+    TestFields(c).m_routeManager.GetElement(point, element, true);
     PipePartPtr part = PartById(element.m_part.m_idObject);
     std::string line = "  point " + std::to_string(point) + " kind " + std::to_string(element.m_part.m_nKind) + " " +
                        (part ? Param(part, u"strTheName") : std::string("(gone)"));
     for (int i = 0; i < 2; ++i)
       line += " port " + Pt(element.m_ends[i].m_position) + " on " + std::to_string(element.m_ends[i].m_nValue) +
               " size " + Num(element.m_ends[i].m_dValue);
-    if (const KyRoutePoint* at = c.m_routeManager.FindPoint(point)) {
+    if (const KyRoutePoint* at = TestFields(c).m_routeManager.FindPoint(point)) {
       line += " kinds";
       for (int k = 0; k < at->m_fittingKinds.GetSize(); ++k)
         line += " " + std::to_string(at->m_fittingKinds[k]);
@@ -97,7 +98,7 @@ void LogParts(kyrCmdPiping& c) {
     RouteProbeLog(line);
   }
   std::vector<std::pair<std::string, kyrWorkID>> links;
-  c.m_routeManager.GetFittingData().m_partLinks.ForEachAhead(
+  TestFields(c).m_routeManager.GetFittingData().m_partLinks.ForEachAhead(
       [&](const KyrStringW& key, const PartLinkRecord& link) { links.emplace_back(Utf8(key), link.m_idTube); });
   std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [key, id] : links) {
@@ -116,10 +117,10 @@ void LogParts(kyrCmdPiping& c) {
     RouteProbeLog("  tube " + key + ": " + Pt(start) + "-" + Pt(end.m_point) + " Dn " + Param(tube, u"Dn") + " s " +
                   Param(tube, u"s"));
   }
-  const DWORD flags = c.m_routeManager.GetHeader().m_dwFlags;
+  const DWORD flags = TestFields(c).m_routeManager.GetHeader().m_dwFlags;
   char bits[32];
   std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(flags & 0xFC000000u));
-  const RouteWarningLists& lists = c.m_routeManager.GetWarningLists();
+  const RouteWarningLists& lists = TestFields(c).m_routeManager.GetWarningLists();
   RouteProbeLog("  warnings " + std::string(bits) + " lists " + std::to_string(lists.m_lists[0].GetSize()) + " " +
                 std::to_string(lists.m_lists[1].GetSize()) + " " + std::to_string(lists.m_lists[2].GetSize()));
 }
@@ -130,9 +131,9 @@ int RP_Sync(int argc, EntityParam*, const kyrWorkID&, void*) {
     return 0;
   if (!c)
     return 2;
-  const bool first = !c->m_changes.m_bTaken;
+  const bool first = !TestFields(c).m_changes.m_bTaken;
   const HRESULT hr = c->SyncWithHost();
-  const RouteChangeSet& s = c->m_changes;
+  const RouteChangeSet& s = TestFields(c).m_changes;
   if (first) {
     RouteProbeLog(std::string("sync: ") + (SUCCEEDED(hr) ? "state kept" : "failed"));
     return SUCCEEDED(hr) ? 1 : 2;
@@ -151,7 +152,7 @@ int RP_SizeChange(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 0;
   if (!c)
     return 2;
-  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   settings.m_dDiameter = args[0].m_dValue;
   settings.m_dWall = args[1].m_dValue;
   const bool check = args[2].m_dValue != 0.0;
@@ -168,7 +169,7 @@ int RP_UpdateWalls(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 0;
   if (!c)
     return 2;
-  c->m_routeManager.GetPipelineSettings().m_dWall = args[0].m_dValue;
+  TestFields(c).m_routeManager.GetPipelineSettings().m_dWall = args[0].m_dValue;
   RouteProbeLog(std::string("walls ") + Num(args[0].m_dValue) + ": " + (c->UpdateReferencePipes() ? "yes" : "no"));
   LogParts(*c);
   return 1;

@@ -15,6 +15,7 @@
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyrHostUtils.h>
@@ -113,14 +114,14 @@ void LogTube(const std::string& key, const kyrWorkID& id) {
 
 void LogPartLinks(kyrCmdPiping& c) {
   std::vector<std::pair<std::string, kyrWorkID>> links;
-  c.m_routeManager.GetFittingData().m_partLinks.ForEachAhead(
+  TestFields(c).m_routeManager.GetFittingData().m_partLinks.ForEachAhead(
       [&](const KyrStringW& key, const PartLinkRecord& link) { links.emplace_back(Utf8(key), link.m_idTube); });
   std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   RouteProbeLog("  " + std::to_string(links.size()) + " part links");
   for (const auto& [key, id] : links)
     LogTube(key, id);
   std::vector<std::pair<int, RouteElement>> elements;
-  c.m_routeManager.GetFittingData().m_elements.ForEachAhead(
+  TestFields(c).m_routeManager.GetFittingData().m_elements.ForEachAhead(
       [&](int point, const RouteElement& element) { elements.emplace_back(point, element); });
   std::sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [point, element] : elements)
@@ -138,12 +139,12 @@ int RP_ElementPort(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const int point = static_cast<int>(args[0].m_dValue);
   const int port = static_cast<int>(args[1].m_dValue);
   RouteElement element;
-  if (!command || port < 0 || port > 3 || !command->m_routeManager.GetElement(point, element, true))
+  if (!command || port < 0 || port > 3 || !TestFields(command).m_routeManager.GetElement(point, element, true))
     return 2;
   element.m_ends[port].m_position = args[2].m_point;
   element.m_ends[port].m_direction = args[3].m_vector;
   element.m_ends[port].m_nValue = static_cast<int>(args[4].m_dValue);
-  return command->m_routeManager.SetElement(point, element, true) ? 1 : 2;
+  return TestFields(command).m_routeManager.SetElement(point, element, true) ? 1 : 2;
 }
 
 int RP_BuildTubes(int argc, EntityParam* args, const kyrWorkID&, void*) {
@@ -157,7 +158,7 @@ int RP_BuildTubes(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 2;
   }
   kyrCmdPiping& c = *command;
-  PipelineSettings& settings = c.m_routeManager.GetPipelineSettings();
+  PipelineSettings& settings = TestFields(c).m_routeManager.GetPipelineSettings();
   FillJointDefaults(static_cast<int>(args[0].m_dValue), settings);
   settings.m_dDiameter = args[1].m_dValue;
   settings.m_dWall = args[2].m_dValue;
@@ -189,7 +190,7 @@ int RP_TubeRun(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const bool done = command->BuildTubeRun(args[0].m_strText);
   RouteProbeLog("tube run " + Utf8(args[0].m_strText) + ": " + (done ? "yes" : "no"));
   PartLinkRecord link;
-  if (done && command->m_routeManager.FindPartLink(args[0].m_strText, link))
+  if (done && TestFields(command).m_routeManager.FindPartLink(args[0].m_strText, link))
     LogTube(Utf8(args[0].m_strText), link.m_idTube);
   return done ? 1 : 2;
 }

@@ -9,6 +9,7 @@
 // Answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 #include "RouteDlg/RouteWizardUtils.h"
@@ -39,13 +40,13 @@ int RP_Wizard(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (!command || argc != 1 || args[0].m_nType != KYRPARAM_NUMBER)
     return 0;
   kyrCmdPiping& c = *command;
-  std::unique_ptr<RouteWizardCallbacks> recorder = std::move(c.m_pWizard);
+  std::unique_ptr<RouteWizardCallbacks> recorder = std::move(TestFields(c).m_pWizard);
   auto owned = MakeRouteWizardDialog(c);
   auto* wizard = static_cast<RouteWizardDialog*>(owned.get());
-  c.m_pWizard = std::move(owned);
+  TestFields(c).m_pWizard = std::move(owned);
   kyrCmdPiping* active = gpActiveRoutingCommand;
   gpActiveRoutingCommand = &c;
-  c.m_bFinish = c.m_bCommit = 0;
+  TestFields(c).m_bFinish = TestFields(c).m_bCommit = 0;
   const bool made =
       wizard->CreateWizard(gpKyContext ? gpKyContext->getMainWindow() : nullptr, static_cast<int>(args[0].m_dValue));
   if (made) {
@@ -60,15 +61,16 @@ int RP_Wizard(int argc, EntityParam* args, const kyrWorkID&, void*) {
     };
     RouteProbeLog("wizard: page " + std::to_string(wizard->GetActivePage()) + ", previous " +
                   std::to_string(wizard->GetPreviousPage()) + ", title \"" + Narrow(title) + "\", mode " +
-                  std::to_string(c.m_state.m_nMode) + ", back " + enabled(ID_RW_BACK) + ", next " +
+                  std::to_string(TestFields(c).m_state.m_nMode) + ", back " + enabled(ID_RW_BACK) + ", next " +
                   enabled(ID_RW_NEXT) + ", warning " +
                   (wizard->GetHelpBar() && IsToolbarButtonVisible(wizard->GetHelpBar(), ID_RW_WARNING) ? "on" : "off") +
-                  ", finish " + std::to_string(c.m_bFinish) + ", commit " + std::to_string(c.m_bCommit) +
-                  (window ? "" : ", closed") + ", hooks " + std::to_string(kywin::Live().hooks));
+                  ", finish " + std::to_string(TestFields(c).m_bFinish) + ", commit " +
+                  std::to_string(TestFields(c).m_bCommit) + (window ? "" : ", closed") + ", hooks " +
+                  std::to_string(kywin::Live().hooks));
   }
   wizard->DestroyWizard();
   gpActiveRoutingCommand = active;
-  c.m_pWizard = std::move(recorder);
+  TestFields(c).m_pWizard = std::move(recorder);
   RouteProbeLog("wizard gone: hooks " + std::to_string(kywin::Live().hooks));
   return made ? 1 : 2;
 }

@@ -8,6 +8,7 @@
 #include "RouteObj/RouteEntity.h"
 #include "RouteTools/TubeJointCatalogue.h"
 #include "RouteTools/PendingPipeChange.h"
+#include "kyrCmdPipingTestAccess.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ protected:
   }
   int Apply(const PendingPipeChange& change, int hostKind = 1) {
     kyrCmdPiping fresh;
-    fresh.m_nHostKind = hostKind;
+    TestFields(fresh).m_nHostKind = hostKind;
     return fresh.ApplyNewDiameter(&change);
   }
   // The stored pipeline settings.
@@ -187,7 +188,7 @@ TEST_F(NewDiameter, RecordsThatChangeNothingOrCannotApply) {
     EXPECT_DOUBLE_EQ(Param(elbow, u"rDnE1"), 10.0);
   }
   kyrCmdPiping fresh;
-  fresh.m_nHostKind = 1;
+  TestFields(fresh).m_nHostKind = 1;
   EXPECT_EQ(fresh.ApplyNewDiameter(nullptr), static_cast<int>(E_POINTER));
 }
 

@@ -5,6 +5,7 @@
 #include "SyncTestUtil.h"
 
 #include "RouteDlg/RouteWizardRecorder.h"
+#include "kyrCmdPipingTestAccess.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,8 +22,8 @@ protected:
     SyncHost::SetUp();
     RouteWizardRecording().Reset();
     RoutingCommandStandIn().Reset();
-    command->m_pWizard = std::make_unique<RouteWizardRecorder>(RouteWizardRecording());
-    command->m_pWizard->CreateWizard(nullptr, 0);
+    TestFields(command).m_pWizard = std::make_unique<RouteWizardRecorder>(RouteWizardRecording());
+    TestFields(command).m_pWizard->CreateWizard(nullptr, 0);
   }
   void TearDown() override {
     RouteWizardRecording().Reset();
@@ -130,8 +131,8 @@ TEST_F(SettingsApply, EachChangeIsMarkedAndCarriedThrough) {
     S().m_dMinBendRadius = 50;
     ASSERT_TRUE(command->LoadSettingsPage());
     AddArc();
-    command->m_undoStack.Add(RoutingEditStep());
-    command->m_nUndoPosition = 1;
+    TestFields(command).m_undoStack.Add(RoutingEditStep());
+    TestFields(command).m_nUndoPosition = 1;
     m().GetHeader().m_dwFlags = k.before;
     RoutingCommandStandIn().calls.clear();
     k.change(S());
@@ -171,7 +172,7 @@ TEST_F(SettingsApply, AnotherChosenTubeIsATubeChange) {
         categories[i].m_entries[e].m_nState = categories[i].m_entries[e].m_idReference == Key(0x902) ? 1 : 0;
   PipelineSettings snapshot;
   RouteWizardRecording().snapshotSet = true;
-  command->m_pWizard->GetSettingsSnapshot(snapshot);
+  TestFields(command).m_pWizard->GetSettingsSnapshot(snapshot);
   DbId chosen;
   ASSERT_TRUE(command->FindCategoryFittings(chosen) == Key(0x902));
   m().GetHeader().m_dwFlags = 0;
@@ -194,18 +195,18 @@ TEST_F(SettingsApply, AReferenceThatIsNoTubeRefusesOnTheSettingsPage) {
     SetUp();
     Build(false);
     S().m_dMinBendRadius = 35;
-    command->m_dBendRadius = 10;
+    TestFields(command).m_dBendRadius = 10;
     RouteWizardRecording().activePage = page;
     m().GetHeader().m_dwFlags = 0x20000000;
     S().m_dWall = 1.5;
     EXPECT_EQ(command->ApplyPipelineType(false), page != 1);
     EXPECT_EQ(Called("UpdateReferencePipes"), page != 1);
     EXPECT_EQ(m().GetHeader().m_dwFlags & 0x10, 0u) << "refused before anything was marked";
-    EXPECT_DOUBLE_EQ(command->m_dBendRadius, 10.0) << "refused or not on the settings page: radius kept";
+    EXPECT_DOUBLE_EQ(TestFields(command).m_dBendRadius, 10.0) << "refused or not on the settings page: radius kept";
     // Without the warning the settings page resets the bend radius to the route's minimal one.
     m().GetHeader().m_dwFlags = 0;
     EXPECT_TRUE(command->ApplyPipelineType(false));
-    EXPECT_DOUBLE_EQ(command->m_dBendRadius, page == 1 ? 35.0 : 10.0);
+    EXPECT_DOUBLE_EQ(TestFields(command).m_dBendRadius, page == 1 ? 35.0 : 10.0);
     EXPECT_EQ(Logged("ShowLength 35"), page == 1);
     m().GetHeader().m_dwFlags = 0x20000000;
     // The OK of the page: the warning listed, the route committed all the same.
@@ -213,7 +214,7 @@ TEST_F(SettingsApply, AReferenceThatIsNoTubeRefusesOnTheSettingsPage) {
     RouteWizardRecording().activePage = 1;
     EXPECT_TRUE(command->ApplySettingsPage());
     EXPECT_EQ(Messages(), (std::vector<std::string>{"4|top|Referenced object is not a tube!"}));
-    EXPECT_EQ(command->m_bCommit, 1);
+    EXPECT_EQ(TestFields(command).m_bCommit, 1);
     EXPECT_EQ(m().GetHeader().m_nState, 1);
   }
 }
@@ -268,7 +269,7 @@ TEST_F(SettingsApply, AModifiedRouteIsSynchronisedAsForceSays) {
     RouteHeader& header = m().GetHeader();
     header.m_dwFlags = (k.modified ? 0x100u : 0u) | 0x40000000u;
     header.m_idSketch = k.noSketch ? kyrWorkID() : Sketch();
-    command->m_pointsAfter.Add(RoutePointEntry());
+    TestFields(command).m_pointsAfter.Add(RoutePointEntry());
     RoutingCommandStandIn().calls.clear();
     EXPECT_TRUE(command->SyncModifiedRoute(k.force));
     EXPECT_EQ(Called("SyncWithHost"), k.syncs);
@@ -276,8 +277,8 @@ TEST_F(SettingsApply, AModifiedRouteIsSynchronisedAsForceSays) {
     // A synchronisation starts from empty lists of what was built and changed: the stale
     // entry is gone and the list holds the route's points as handed to the host.
     EXPECT_EQ(header.m_dwFlags & 0x40000000, k.syncs ? 0u : 0x40000000u);
-    EXPECT_EQ(command->m_pointsAfter.GetSize(), k.syncs ? routePoints.GetSize() : 1);
-    command->m_pointsAfter.RemoveAll();
+    EXPECT_EQ(TestFields(command).m_pointsAfter.GetSize(), k.syncs ? routePoints.GetSize() : 1);
+    TestFields(command).m_pointsAfter.RemoveAll();
     EXPECT_EQ(command->ApplyPipelineSizes(k.force), true) << "the wizard's name of the same step";
   }
   // A failing synchronisation answers false and keeps the route modified.
@@ -297,19 +298,19 @@ TEST_F(SettingsApply, StalePointFlagsAreRefreshedIntoBothLists) {
   ASSERT_NE(cornerBits, 0) << "the elbow's point carries a fitting bit";
   for (DWORD bits : {0x0u, 0x200u, 0x800u, 0xA00u}) {
     SCOPED_TRACE(bits);
-    command->m_pointsBefore.RemoveAll();
-    command->m_pointsAfter.RemoveAll();
+    TestFields(command).m_pointsBefore.RemoveAll();
+    TestFields(command).m_pointsAfter.RemoveAll();
     RoutePointEntry entry;
     entry.m_nId = 1;
     entry.m_nFlags = 0;
-    command->m_pointsBefore.Add(entry);
+    TestFields(command).m_pointsBefore.Add(entry);
     m().GetHeader().m_dwFlags = bits | 0x1000;
     EXPECT_TRUE(command->ApplyPointFlags());
     EXPECT_EQ(m().GetHeader().m_dwFlags, 0x1000u);
-    EXPECT_EQ(command->m_pointsBefore[0].m_nFlags, bits ? cornerBits : 0);
-    ASSERT_EQ(command->m_pointsAfter.GetSize(), bits ? 1 : 0);
+    EXPECT_EQ(TestFields(command).m_pointsBefore[0].m_nFlags, bits ? cornerBits : 0);
+    ASSERT_EQ(TestFields(command).m_pointsAfter.GetSize(), bits ? 1 : 0);
     if (bits) {
-      EXPECT_EQ(command->m_pointsAfter[0].m_nFlags, cornerBits);
+      EXPECT_EQ(TestFields(command).m_pointsAfter[0].m_nFlags, cornerBits);
     }
   }
 }
@@ -357,13 +358,13 @@ TEST_F(SettingsApply, ThePartCatalogueReloadsAsTheBitsAsk) {
     SetUp();
     Build(false);
     if (k.emptyCache)
-      command->m_partInfos.RemoveAll();
+      TestFields(command).m_partInfos.RemoveAll();
     m().GetHeader().m_dwFlags = k.flags | 0x4000000;
     EXPECT_TRUE(command->RefreshPartCatalogue()) << "the elbow fits";
     EXPECT_EQ(m().GetHeader().m_dwFlags, 0x4000000u) << "0x40 and 0x80 done";
     EXPECT_TRUE(Logged(k.page));
     EXPECT_TRUE(Logged("UpdateWarningButton"));
-    EXPECT_GT(command->m_partInfos.GetSize(), 0);
+    EXPECT_GT(TestFields(command).m_partInfos.GetSize(), 0);
   }
 }
 

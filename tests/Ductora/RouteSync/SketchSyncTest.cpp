@@ -5,6 +5,7 @@
 // caption and the parent window are those the assembly is to show; a failing assembly keeps
 // the last good snapshot.
 #include "SyncTestUtil.h"
+#include "kyrCmdPipingTestAccess.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ template <class Array> int FlagsOf(const Array& entries, int id) {
 
 class SketchSync : public SyncHost {
 protected:
-  const RouteSketchSnapshot& Snap() { return command->m_sketch; }
+  const RouteSketchSnapshot& Snap() { return TestFields(command).m_sketch; }
   // The arguments of the last IKy3dAssembly::syncRouteSketch call.
   std::vector<std::u16string> LastSyncArgs() {
     std::vector<std::u16string> args;
@@ -47,8 +48,8 @@ TEST_F(SketchSync, AFirstSyncAddsEverythingInHostUnitsAndTakesTheReferencesBack)
   for (const bool scaled : {true, false}) {
     SCOPED_TRACE(scaled);
     kytyp::SetScaledModels(scaled);
-    command->m_pointsBefore.RemoveAll();
-    command->m_segmentsBefore.RemoveAll();
+    TestFields(command).m_pointsBefore.RemoveAll();
+    TestFields(command).m_segmentsBefore.RemoveAll();
     m().GetHeader().m_idSketch = kyrWorkID();
     ASSERT_EQ(command->SyncWithHost(), S_OK);
 
@@ -86,15 +87,15 @@ TEST_F(SketchSync, AFirstSyncAddsEverythingInHostUnitsAndTakesTheReferencesBack)
         EXPECT_FALSE(seen[a] == seen[b]) << a << " " << b << ": two new references for each of five items";
 
     EXPECT_FALSE(kyrIsNullWorkID(m().GetHeader().m_idSketch));
-    EXPECT_FALSE(command->m_p3dAssembly->isSketchShown(m().GetHeader()));
-    EXPECT_EQ(Ids(command->m_pointsBefore), Ints({0, 1, 3}));
-    EXPECT_EQ(Ids(command->m_segmentsBefore), Ints({2, 4}));
+    EXPECT_FALSE(TestFields(command).m_p3dAssembly->isSketchShown(m().GetHeader()));
+    EXPECT_EQ(Ids(TestFields(command).m_pointsBefore), Ints({0, 1, 3}));
+    EXPECT_EQ(Ids(TestFields(command).m_segmentsBefore), Ints({2, 4}));
     const double f = scaled ? 0.1 : 1.0;
     const KyGePoint3d expected[] = {P(0, 0), P(1000 * f, 0), P(1000 * f, 1000 * f)};
     for (int i = 0; i < 3; ++i)
-      EXPECT_TRUE(Near(command->m_pointsBefore[i].m_position, expected[i])) << i;
+      EXPECT_TRUE(Near(TestFields(command).m_pointsBefore[i].m_position, expected[i])) << i;
     KyGePoint3d s, e;
-    ASSERT_TRUE(command->m_segmentsBefore[1].m_geometry.getLine(s, e));
+    ASSERT_TRUE(TestFields(command).m_segmentsBefore[1].m_geometry.getLine(s, e));
     EXPECT_TRUE(Near(s, P(1000 * f, 0)) && Near(e, P(1000 * f, 1000 * f)));
     // The route itself stays in model units.
     KyRoutePoint corner;
@@ -169,8 +170,8 @@ TEST_F(SketchSync, CaptionAndParentWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    command->m_caption = c.caption;
-    command->m_startRecord.m_nMode = c.mode;
+    TestFields(command).m_caption = c.caption;
+    TestFields(command).m_startRecord.m_nMode = c.mode;
     kytyp::ClearHostCalls();
     ASSERT_EQ(command->SyncWithHost(), S_OK);
     const std::vector<std::u16string> args = LastSyncArgs();
@@ -188,13 +189,13 @@ TEST_F(SketchSync, AFailedSyncKeepsTheLastGoodSnapshot) {
   Move(3, P(1000, 1200));
   kytyp::SetAssemblyAnswer("syncRouteSketch", std::nullopt, E_ACCESSDENIED);
   EXPECT_EQ(command->SyncWithHost(), E_ACCESSDENIED);
-  EXPECT_TRUE(Near(command->m_pointsBefore[2].m_position, P(1000, 1000))) << "the last good snapshot";
+  EXPECT_TRUE(Near(TestFields(command).m_pointsBefore[2].m_position, P(1000, 1000))) << "the last good snapshot";
   kytyp::SetAssemblyAnswer("syncRouteSketch", std::nullopt, S_OK);
   ASSERT_EQ(command->SyncWithHost(), S_OK);
   EXPECT_EQ(Ids(Snap().m_changedPoints), Ints({3}));
-  EXPECT_TRUE(Near(command->m_pointsBefore[2].m_position, P(1000, 1200)));
+  EXPECT_TRUE(Near(TestFields(command).m_pointsBefore[2].m_position, P(1000, 1200)));
 
-  command->m_p3dAssembly = static_cast<IKy3dAssembly*>(nullptr);
+  TestFields(command).m_p3dAssembly = static_cast<IKy3dAssembly*>(nullptr);
   kytyp::ClearHostCalls();
   EXPECT_EQ(command->SyncWithHost(), E_FAIL);
   EXPECT_TRUE(LastSyncArgs().empty());

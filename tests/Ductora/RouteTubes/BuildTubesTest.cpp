@@ -11,6 +11,7 @@
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteManagerTestUtil.h"
 #include "RouteObj/RouteEntity.h"
@@ -184,7 +185,7 @@ protected:
     gModuleTol = KyGeTol();
   }
 
-  KyRouteManager& Route() { return command->m_routeManager; }
+  KyRouteManager& Route() { return TestFields(command).m_routeManager; }
   PipelineSettings& Settings() { return Route().GetPipelineSettings(); }
 
   // The pipeline of the type with its tube chosen and read, and the straight-tube template
@@ -364,8 +365,8 @@ TEST_F(BuildTubes, TheTubesNameTheirRouteEntity) {
     if (saved) {
       gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
       ASSERT_EQ(SaveRouteToEntity(command.get()), S_OK);
-      ASSERT_TRUE(command->m_pRouteEntity);
-      const GUID& g = static_cast<IKyRouteEntity*>(command->m_pRouteEntity)->getWorkId().id;
+      ASSERT_TRUE(TestFields(command).m_pRouteEntity);
+      const GUID& g = static_cast<IKyRouteEntity*>(TestFields(command).m_pRouteEntity)->getWorkId().id;
       char text[40];
       std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                     static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
@@ -672,7 +673,7 @@ TEST_F(BuildTubes, ARouteFromATubeIsOneStraightSegmentWithItsTube) {
     kytyp::SetDocument3dType(kytyp::NewDocument(u"Assembly"), 4);
     command = std::make_unique<kyrCmdPiping>(); // takes the active assembly
     Pipeline(4, 20, 2);
-    RouteStartRecord& start = command->m_startRecord;
+    RouteStartRecord& start = TestFields(command).m_startRecord;
     start.m_nMode = 2;
     start.m_params.m_tubeKey = Key(k.key);
     start.m_params.m_start = P(0, 0);
@@ -684,7 +685,7 @@ TEST_F(BuildTubes, ARouteFromATubeIsOneStraightSegmentWithItsTube) {
     if (k.key != kTubeElement) {
       EXPECT_EQ(result, static_cast<int>(E_INVALIDARG));
       EXPECT_EQ(Route().GetPointCount(), 0) << "nothing added";
-      EXPECT_EQ(command->m_bCommit, 0);
+      EXPECT_EQ(TestFields(command).m_bCommit, 0);
       continue;
     }
     ASSERT_EQ(result, 0);
@@ -707,7 +708,7 @@ TEST_F(BuildTubes, ARouteFromATubeIsOneStraightSegmentWithItsTube) {
     EXPECT_EQ(Route().GetHeader().m_nCurrentSegment, 2);
     EXPECT_EQ(Route().GetHeader().m_nState, 2);
     EXPECT_EQ(HostCallCount("IKyObjManager::regenerateAll"), 1);
-    EXPECT_EQ(command->m_bCommit, 1);
+    EXPECT_EQ(TestFields(command).m_bCommit, 1);
     EXPECT_FALSE(kyrIsNullWorkID(start.m_idBuiltPart)) << "the tube that begins at the start";
     EXPECT_EQ(PartLinkCount(), 1);
   }
@@ -749,10 +750,10 @@ TEST_F(BuildTubes, TheSecondCommandOfACuttingInAnswersAFailedRun) {
   kyrWorkIDArray routes;
   gpKyObjManager->queryObjects(query, routes);
   EXPECT_EQ(routes.GetSize(), 0) << "no route entity left";
-  EXPECT_EQ(command->m_bCommit, 0);
+  EXPECT_EQ(TestFields(command).m_bCommit, 0);
   branch->ApplySettingsPage(*command);
-  EXPECT_EQ(command->m_bCommit, 1);
-  EXPECT_EQ(command->m_bFinish, 1);
+  EXPECT_EQ(TestFields(command).m_bCommit, 1);
+  EXPECT_EQ(TestFields(command).m_bFinish, 1);
 }
 
 } // namespace buildtubestest

@@ -4,6 +4,7 @@
 #include "RouteDlg/PipelineSettingsPage.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyManagers.h>
@@ -296,7 +297,7 @@ protected:
       p.SetDouble(value);
       tube.m_params.Add(p);
     }
-    return command->m_tubeTypes.Add(tube);
+    return TestFields(command).m_tubeTypes.Add(tube);
   }
   std::unique_ptr<kyrCmdPiping> command;
 };
@@ -320,9 +321,9 @@ TEST_F(PipelineSettingsPageTest, UpdateBendRadiusReadsTheTubeTypesRadius) {
   const Case cases[] = {{"R_isg 120", true, 120}, {"no R_isg", false, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    command->m_tubeTypes.RemoveAll();
+    TestFields(command).m_tubeTypes.RemoveAll();
     const int index = c.withRadius ? TubeType({{u"R_isg", 120}, {u"B", 100}}) : TubeType({{u"B", 100}});
-    PipelineSettings& s = command->m_routeManager.GetPipelineSettings();
+    PipelineSettings& s = TestFields(command).m_routeManager.GetPipelineSettings();
     s.m_nPipelineType = 4;
     s.m_dDiameter = 100;
     s.m_dMinBendRadius = 80;
@@ -565,15 +566,15 @@ protected:
     }
     s.m_categories.Add(tubes);
     command = std::make_unique<kyrCmdPiping>();
-    command->m_routeManager.GetPipelineSettings() = s;
-    command->m_catalogue.RemoveAll();
-    command->m_catalogue.Add(s);
-    command->m_pCatalogue = &command->m_catalogue;
+    TestFields(command).m_routeManager.GetPipelineSettings() = s;
+    TestFields(command).m_catalogue.RemoveAll();
+    TestFields(command).m_catalogue.Add(s);
+    TestFields(command).m_pCatalogue = &TestFields(command).m_catalogue;
     GetProcessTubeJointCatalogue().RemoveAll();
     GetProcessTubeJointCatalogue().Add(s);
     TubeTypeInfo b;
     b.m_key = kytyp::DbIdFromBits(kKeys[1]);
-    command->m_tubeTypes.Add(b);
+    TestFields(command).m_tubeTypes.Add(b);
     ASSERT_TRUE(page.SetCommand(command.get()));
   }
   void TearDown() override {
@@ -592,8 +593,8 @@ protected:
     return out;
   }
   std::vector<std::string> Everywhere() {
-    std::vector<std::string> all = Tubes(command->m_routeManager.GetPipelineSettings(), "");
-    for (const std::string& t : Tubes(command->m_catalogue[0], "copy "))
+    std::vector<std::string> all = Tubes(TestFields(command).m_routeManager.GetPipelineSettings(), "");
+    for (const std::string& t : Tubes(TestFields(command).m_catalogue[0], "copy "))
       all.push_back(t);
     for (const std::string& t : Tubes(GetProcessTubeJointCatalogue()[0], "module "))
       all.push_back(t);
@@ -657,12 +658,12 @@ TEST_F(TubeReferencesTest, ErasingAsksAndRemovesTheDatabaseEntryFirst) {
     EXPECT_EQ(Everywhere(), everywhere);
     EXPECT_EQ(Count(kytyp::TakeHostCalls(), "IKyBrowser::removeNode"), k.answer == IDYES ? 1u : 0u);
     EXPECT_EQ(InDatabase(kKeys[k.entry]), !k.erased);
-    EXPECT_EQ(command->m_tubeTypes.IndexOf(kytyp::DbIdFromBits(kKeys[1])) >= 0, !(k.erased && k.entry == 1));
+    EXPECT_EQ(TestFields(command).m_tubeTypes.IndexOf(kytyp::DbIdFromBits(kKeys[1])) >= 0, !(k.erased && k.entry == 1));
   }
 }
 
 TEST_F(TubeReferencesTest, TheLastReferenceIsKeptWithAMessage) {
-  PipelineSettings& s = command->m_routeManager.GetPipelineSettings();
+  PipelineSettings& s = TestFields(command).m_routeManager.GetPipelineSettings();
   s.m_categories[0].m_entries.SetSize(1);
   kywin::ClearMessageBoxLog();
   kytyp::ClearHostCalls();
@@ -692,7 +693,7 @@ TEST_F(TubeReferencesTest, AChosenPartBecomesALinkedReference) {
   EXPECT_EQ(Everywhere(),
             (std::vector<std::string>{"A 1", "B 0", "C 0", "Tube 76 0", "copy A 1", "copy B 0", "copy C 0",
                                       "copy Tube 76 0", "module A 1", "module B 0", "module C 0", "module Tube 76 0"}));
-  const FittingEntry& made = command->m_routeManager.GetPipelineSettings().m_categories[0].m_entries[added];
+  const FittingEntry& made = TestFields(command).m_routeManager.GetPipelineSettings().m_categories[0].m_entries[added];
   EXPECT_EQ(Utf8(made.m_strSecond), "76x4");
   EXPECT_EQ(made.m_nCategory, 1);
   EXPECT_NE(made.m_idReference, kytyp::DbIdFromBits(kPart));
@@ -722,7 +723,7 @@ TEST_F(TubeReferencesTest, NothingIsAddedWithoutANewLinkedPart) {
       TubeTypeInfo known;
       known.m_key = kytyp::DbIdFromBits(0xE0199);
       known.m_idElement = kytyp::DbIdFromBits(kPart);
-      command->m_tubeTypes.Add(known);
+      TestFields(command).m_tubeTypes.Add(known);
     }
     kytyp::PushBrowseAnswer(k.answer);
     kytyp::ClearHostCalls();

@@ -9,6 +9,7 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/PipelineSettingsPage.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardUtils.h"
@@ -160,21 +161,21 @@ protected:
   }
   void MakeCommand() {
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardDialog(*c);
-    d = static_cast<RouteWizardDialog*>(c->m_pWizard.get());
+    TestFields(c).m_pWizard = MakeRouteWizardDialog(*c);
+    d = static_cast<RouteWizardDialog*>(TestFields(c).m_pWizard.get());
     ASSERT_EQ(c->InitGraphics(), S_OK);
     Pipeline(S(), 4, u"Weld joint");
-    c->m_catalogue.RemoveAll();
+    TestFields(c).m_catalogue.RemoveAll();
     for (const auto& [type, name] : {std::pair{4, u"Weld joint"}, std::pair{1, u"External cone"}}) {
       PipelineSettings entry;
       Pipeline(entry, type, name);
       entry.m_dMinBendRadius = 10;
       entry.m_dMinStraight = 5;
-      c->m_catalogue.Add(entry);
+      TestFields(c).m_catalogue.Add(entry);
     }
-    c->m_pCatalogue = &c->m_catalogue;
+    TestFields(c).m_pCatalogue = &TestFields(c).m_catalogue;
     GetProcessTubeJointCatalogue().RemoveAll();
-    GetProcessTubeJointCatalogue().Add(c->m_catalogue[0]);
+    GetProcessTubeJointCatalogue().Add(TestFields(c).m_catalogue[0]);
   }
   // The wizard on page 1.
   void Open() {
@@ -186,7 +187,7 @@ protected:
     params = GetDlgItem(page->m_hWnd, IDC_PSP_PARAMS);
     kywin::TakeUiLog();
   }
-  KyRouteManager& M() { return c->m_routeManager; }
+  KyRouteManager& M() { return TestFields(c).m_routeManager; }
   PipelineSettings& S() { return M().GetPipelineSettings(); }
   FittingCategory& Tubes() { return S().m_categories[0]; }
   static void Play(const std::vector<std::string>& lines) {
@@ -358,7 +359,7 @@ TEST_F(SettingsPageTest, AChosenTubeBringsItsListsAndTheNearestSizes) {
   Tubes().m_entries[0].m_nState = 0;
   Tubes().m_entries[1].m_nState = 1;
   Open();
-  c->m_startConnection.m_dDiameter = 80; // the reference diameter the user asked for
+  TestFields(c).m_startConnection.m_dDiameter = 80; // the reference diameter the user asked for
   Play({"icon 1104/1281 #0"});
   EXPECT_DOUBLE_EQ(S().m_dDiameter, 76.0);
   EXPECT_DOUBLE_EQ(S().m_dWall, 4.0);
@@ -378,7 +379,8 @@ TEST_F(SettingsPageTest, NumberMenusListTheTubesSizes) {
   Play({ValueCell(0x1), "menu 1002"});
   EXPECT_DOUBLE_EQ(S().m_dDiameter, 100.0);
   EXPECT_DOUBLE_EQ(S().m_dWall, 4.0) << "3 is no wall of 100: the first wall of the list";
-  EXPECT_DOUBLE_EQ(c->m_startConnection.m_dDiameter, 100.0) << "no reference tube: the reference diameter too";
+  EXPECT_DOUBLE_EQ(TestFields(c).m_startConnection.m_dDiameter, 100.0)
+      << "no reference tube: the reference diameter too";
   EXPECT_EQ(Value(0x1), "100");
   Play({ValueCell(0x2), "menu 1001"}); // the walls of 100: 4, 5
   EXPECT_DOUBLE_EQ(S().m_dWall, 5.0);
@@ -432,10 +434,10 @@ TEST_F(SettingsPageTest, PassageAndSeriesReloadTheSizes) {
   Open();
   Play({ValueCell(0x8000), "menu 1001"}); // 65
   EXPECT_DOUBLE_EQ(S().m_referencePipe.m_dPassage, 65.0);
-  EXPECT_DOUBLE_EQ(c->m_startConnection.m_dPassage, 65.0);
+  EXPECT_DOUBLE_EQ(TestFields(c).m_startConnection.m_dPassage, 65.0);
   // The tube part takes the passage.
   TubeTypeInfo tube;
-  ASSERT_TRUE(c->m_tubeTypes.Lookup(Key(kTable), tube));
+  ASSERT_TRUE(TestFields(c).m_tubeTypes.Lookup(Key(kTable), tube));
   EntityParam passage;
   ASSERT_TRUE(tube.m_params.Lookup(u"Passage", passage));
   EXPECT_DOUBLE_EQ(passage.m_dValue, 65.0);
@@ -479,7 +481,7 @@ TEST_F(SettingsPageTest, TypedValuesKeepTheirBounds) {
 TEST_F(SettingsPageTest, TheCaptionIsStoredTrimmed) {
   Open();
   Play({ValueCell(0x10000), "set focus   Main line  ", "key enter"});
-  EXPECT_EQ(Narrow(std::u16string(static_cast<const WCHAR*>(c->m_caption))), "Main line");
+  EXPECT_EQ(Narrow(std::u16string(static_cast<const WCHAR*>(TestFields(c).m_caption))), "Main line");
   EXPECT_EQ(Value(0x10000), "Main line");
 }
 
