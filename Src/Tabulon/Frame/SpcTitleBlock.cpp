@@ -33,7 +33,7 @@ constexpr const WCHAR* kTitleBlockNames[] = {
     u"Original#",     u"Sign&date 1",       u"Instead#",          u"Duplicate#",        u"Sign&date 2",
     u"Reference#"};
 
-KyrStringW SourceText(CLinkedFileManager* manager, const WCHAR* name) {
+KyrStringW SourceText(ILinkedFileManager* manager, const WCHAR* name) {
   KYRVariant value;
   if (!manager->GetProperty(name, value) || value.IsEmpty())
     return KyrStringW();
@@ -128,7 +128,7 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification) {
   if (!specification)
     return false;
   const TabulonResourceScope resources;
-  MObjPtr<CLinkedFileManager> manager;
+  MObjPtr<ILinkedFileManager> manager;
   manager.Attach(specification->GetLinkedFileManager());
   if (!manager)
     return false;
