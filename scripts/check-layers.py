@@ -3,11 +3,12 @@
 include path points to the including folder itself or to a lower layer, never up and never
 sideways to a component of the same layer (so no plug-in reaches another).
 
-Includes are resolved by folder, as the build's include paths find them: a quoted name next to
-the including file first, then any file of the tree whose path ends with the included name.
-A name that only a file of the including component has is its own; a name that several
-components hold must be allowed from all of them. Names that no file of the tree has are the
-system's and the libraries', and are not checked.
+Includes are resolved as the build finds them: a quoted name beside the including file first,
+then the name below every include folder that the components' CMake files declare
+(target_include_directories, and a plug-in's own folder for ky_plugin). A name that a file of
+the including component holds is its own; a name that other components hold must be allowed
+from all of them. Names that no file of the tree has are the system's and the libraries', and
+are not checked.
 
 Every source and header must lie in a component or in a folder the rules put outside the
 layering (tests, benchmarks, fuzz targets), so that a new folder cannot escape the check. A file
