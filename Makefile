@@ -1,12 +1,12 @@
 # Front door: `make run` builds kyhost, the plug-ins and setup, plays the examples and the setup dry run
-# and ends with a summary; `make check` runs every test in the plain and the sanitizer builds and each
-# fuzz target briefly.
+# and ends with a summary; `make check` checks the format and the layering, runs every test in the
+# plain and the sanitizer builds and each fuzz target briefly.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 FUZZ_LONG_SECONDS ?= 3600
 FUZZ_LONG_DIR ?= build/fuzz-long
 
-.PHONY: run setup-run check deps format format-check build build-asan build-fuzz test test-asan fuzz fuzz-long clean
+.PHONY: run setup-run check deps format format-check layers build build-asan build-fuzz test test-asan fuzz fuzz-long clean
 
 # What the examples load: kyhost, the plug-ins, the setup programs and the platform libraries they
 # load by name (the rest are linked in). No test or benchmark is built.
@@ -29,7 +29,7 @@ setup-run: deps
 	cmake --build --preset default -j $(JOBS) --target setup setup_child Msi Mapi
 	scripts/setup-run.sh
 
-check: deps format-check test test-asan fuzz
+check: deps format-check layers test test-asan fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -40,6 +40,11 @@ format: deps
 
 format-check: deps
 	scripts/format.sh --check
+
+# Includes and links point down the layers that scripts/layers.txt lists, and no plug-in reaches
+# another (a few seconds, no build).
+layers:
+	python3 scripts/check-layers.py
 
 build:
 	cmake --preset default >/dev/null

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <ILinkedFileManager.h>
 #include <kyrspecification.h>
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
@@ -15,7 +16,6 @@
 #include <SpcTypes.h>
 #include <ISpecificationStyle.h>
 
-class CLinkedFileManager;
 class CRecord;
 struct IKyrStream;
 
@@ -139,8 +139,9 @@ public:
   virtual HRESULT Store(int save) = 0;
   // Opens the editor; E_NOTIMPL here.
   virtual HRESULT Edit(KYRVariant argument) = 0;
-  // A new linked-file manager with one reference for the caller, or null.
-  virtual CLinkedFileManager* GetLinkedFileManager() = 0;
+  // A new linked-file manager with one reference for the caller, or null. The plug-in's classes
+  // answer their own manager class, which derives from the interface alone (same slot).
+  virtual ILinkedFileManager* GetLinkedFileManager() = 0;
   virtual void SetOwnerId(const KYRVariant& id) = 0;
   virtual KYRVariant* GetOwnerId(KYRVariant* out) = 0;
   // Stores a copy of the bytes under the name; 1.

@@ -670,3 +670,29 @@ class KyrIntArray : public KyrArray<int, int> {};
 
 // The host's array of work ids, which its entity dependency interface fills.
 class kyrWorkIDArray : public KyrArray<kyrWorkID, const kyrWorkID&> {};
+
+// ---------------------------------------------------------------------------------
+// The string's split into an array (declared with the string by the core library).
+
+inline int KyrStringW::Split(const WCHAR* chars, KyrArray<KyrStringW, const WCHAR*>& out) const {
+  // This string may be one of out's elements: keep its buffer while out is emptied.
+  const KyrStringW self(*this);
+  out.SetSize(0);
+  const WCHAR* text = self.m_pchData;
+  const int length = self.GetLength();
+  const auto separates = [chars](WCHAR ch) {
+    for (const WCHAR* p = chars; p && *p; ++p)
+      if (*p == ch)
+        return true;
+    return false;
+  };
+  int start = 0;
+  for (int i = 0; i <= length; ++i) {
+    if (i == length || separates(text[i])) {
+      if (i > start)
+        out.Add(KyrStringW(text + start, i - start));
+      start = i + 1;
+    }
+  }
+  return out.GetSize();
+}

@@ -1,4 +1,5 @@
-// Named values and the records handed to the host's pick, browser and object queries.
+// Named values and the records handed to the host's pick and browser queries. The answer of a
+// pick and the object query carry the host's entity geometry and live with it (KyHostRecords.h).
 //
 // EntityParam is one named parameter of an entity: entities hand out and take back their
 // parameters in it, and script functions receive their arguments as an array of them.
@@ -12,7 +13,6 @@
 #include <KyGePlane.h>
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
-#include <KyrEntityGeometry.h>
 #include <KyrString.h>
 #include <KyrWorkId.h>
 #include <kyrWorkID.h>
@@ -222,30 +222,6 @@ static_assert(offsetof(PickOptions, m_wReserved) == 2 && offsetof(PickOptions, m
                   offsetof(PickOptions, m_nLevel) == 20,
               "the host's pick options offsets");
 
-// The answer of a pick: the geometry type and geometry under the cursor, the picked
-// object and the item inside it, the picked point and the cursor position, the view
-// direction and the surface normal at the pick, the picked plane, the picked geometry
-// parameter and a byte flag.
-struct PickResult {
-  PickResult() : m_nGeomType(0), m_llReserved(0), m_bFlag(0) {
-    m_nGeomType = m_geometry.getType();
-    m_geomParam.purge();
-  }
-
-  int m_nGeomType;
-  KyrEntityGeometry m_geometry;
-  kyrWorkID m_idObject;
-  kyrWorkID m_idItem;
-  KyGePoint3d m_pntPick;
-  KyGePoint3d m_pntCursor;
-  KyGeVector3d m_vecView;
-  KyGeVector3d m_vecNormal;
-  LONGLONG m_llReserved;
-  KyGePlane m_plane;
-  KyGeometryParam m_geomParam;
-  BYTE m_bFlag;
-};
-
 // A query of the host's database browser; every field starts at zero.
 struct BrowserFolderQuery {
   BrowserFolderQuery() noexcept : m_llFolder(0), m_id(), m_nFlags(0), m_nKind(0), m_llReserved(0) {}
@@ -277,21 +253,4 @@ struct BrowserRequest {
   WORD m_wFlags;
   KyrArray<DbId, const DbId&> m_selected;
   KyrStringW m_strName;
-};
-
-// The query of IKyObjManager::queryObjects: a kind (32 at first), the class ids looked
-// for, two flags (both 1), a box (empty: anywhere), two id lists, a reserved value and a
-// further class-id list.
-struct ObjectQuery {
-  ObjectQuery() noexcept : m_nKind(32), m_bFirst(1), m_bSecond(1), m_llReserved(0) {}
-
-  int m_nKind;
-  KyrArray<GUID, const GUID&> m_classIds;
-  BYTE m_bFirst;
-  BYTE m_bSecond;
-  kyrBoundBlock m_box;
-  kyrWorkIDArray m_firstIds;
-  kyrWorkIDArray m_secondIds;
-  LONGLONG m_llReserved;
-  KyrArray<GUID, const GUID&> m_moreClassIds;
 };

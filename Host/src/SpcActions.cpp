@@ -8,8 +8,8 @@
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
-#include <Frame/SpcNativeCodeUtilities.h>
-#include <Specification/LinkedFileManager.h>
+#include <ILinkedFileManager.h>
+#include <KySpecNativeCodeUtilities.h>
 #include <SpcEntityObject.h>
 #include <VelmCtlTesting.h>
 

@@ -1,5 +1,6 @@
 #include "GearTableInsert.h"
 
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 
 static_assert(sizeof(CGearTableInsert) == 2 * sizeof(void*), "the operation table and the held interface");

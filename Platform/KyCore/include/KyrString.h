@@ -95,7 +95,8 @@ public:
   int CompareNumeric(const WCHAR* other) const noexcept;
 
   // The pieces between occurrences of any character of chars, empty pieces left out,
-  // into out (emptied first); answers their count.
+  // into out (emptied first); answers their count. Defined with the array (KyrArray.h of
+  // the core header library), whose operations it calls.
   int Split(const WCHAR* chars, KyrArray<KyrStringW, const WCHAR*>& out) const;
 
   // 0 when text is this string's own buffer, else lstrcmpW of the two texts (a null

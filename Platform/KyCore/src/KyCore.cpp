@@ -1,8 +1,6 @@
-// The library's counters, the module token, the shared IMObject bodies and the
-// table of exports by ordinal.
+// The library's counters, the module token and the table of exports by ordinal.
 
 #include <KyCore.h>
-#include <KYRTypes.h>
 
 #include <dlfcn.h>
 
@@ -19,15 +17,6 @@ __attribute__((noinline)) ULONGLONG KyCoreGetModuleToken(int /*reserved*/) {
   if (!dladdr(caller, &info) || !info.dli_fbase)
     return 0;
   return static_cast<ULONGLONG>(reinterpret_cast<uintptr_t>(info.dli_fbase));
-}
-
-LONG IMObject::addRef() { return __atomic_add_fetch(&m_nRefCount, 1, __ATOMIC_RELAXED); }
-
-LONG IMObject::release() {
-  const LONG count = __atomic_sub_fetch(&m_nRefCount, 1, __ATOMIC_ACQ_REL);
-  if (count == 0)
-    delete this;
-  return count;
 }
 
 KYWIN_ORDINAL_TABLE = {

@@ -1,9 +1,20 @@
 // The host's generic object: reference count, interface table and the operations of
-// IKyObject that the core library supplies.
+// IKyObject that the core library supplies, and the shared IMObject bodies. Both classes are
+// declared in the core header library (KYRTypes.h) with its tracked allocator, which is why
+// this one file of the library reads a header from above it (scripts/layers.txt).
 
 #include <KYRTypes.h>
 
 #include <cstdlib>
+
+LONG IMObject::addRef() { return __atomic_add_fetch(&m_nRefCount, 1, __ATOMIC_RELAXED); }
+
+LONG IMObject::release() {
+  const LONG count = __atomic_sub_fetch(&m_nRefCount, 1, __ATOMIC_ACQ_REL);
+  if (count == 0)
+    delete this;
+  return count;
+}
 
 IKyObject::IKyObject() : m_nRefCount(1), m_interfaces{nullptr, 0, 0} { addInterface(IID_IKyObject, this); }
 

@@ -3,7 +3,6 @@
 #include "KyrStringBuffer.h"
 
 #include <KyrString.h>
-#include <kyrtempl.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -526,23 +525,6 @@ bool operator<=(const WCHAR* a, const KyrStringW& b) noexcept { return CompareTe
 bool operator>=(const KyrStringW& a, const KyrStringW& b) noexcept { return a.Compare(b) >= 0; }
 bool operator>=(const KyrStringW& a, const WCHAR* b) noexcept { return a.Compare(b) >= 0; }
 bool operator>=(const WCHAR* a, const KyrStringW& b) noexcept { return CompareText(a, b) >= 0; }
-
-int KyrStringW::Split(const WCHAR* chars, KyrArray<KyrStringW, const WCHAR*>& out) const {
-  // This string may be one of out's elements: keep its buffer while out is emptied.
-  const KyrStringW self(*this);
-  out.SetSize(0);
-  const WCHAR* text = self.m_pchData;
-  const int length = self.GetLength();
-  int start = 0;
-  for (int i = 0; i <= length; ++i) {
-    if (i == length || InSet(text[i], chars)) {
-      if (i > start)
-        out.Add(KyrStringW(text + start, i - start));
-      start = i + 1;
-    }
-  }
-  return out.GetSize();
-}
 
 // ---------------------------------------------------------------------------------
 // KyrStringA

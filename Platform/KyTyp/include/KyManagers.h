@@ -17,6 +17,7 @@
 #include <KYRVariant.h>
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
+#include <KyHostRecords.h>
 #include <KyTypApi.h>
 #include <KyrEntityGeometry.h>
 #include <KyrStream.h>
@@ -29,9 +30,7 @@
 
 class EntityParamArray;
 class KyrNamedValueList;
-struct ObjectQuery;
 struct PickOptions;
-struct PickResult;
 struct IKyProgress;
 struct IKyImage3d;
 struct IKyModelObject;

@@ -1,6 +1,7 @@
 #include "RouteTools/PartDialogFrame.h"
 
 #include <KyrDebug.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 
 #include <algorithm>

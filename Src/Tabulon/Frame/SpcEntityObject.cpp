@@ -14,6 +14,7 @@
 #include "Specification/Specification.h"
 
 #include <KyrDebug.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <KYRPropNames.h>

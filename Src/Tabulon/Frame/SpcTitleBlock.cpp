@@ -33,7 +33,7 @@ constexpr const WCHAR* kTitleBlockNames[] = {
     u"Original#",     u"Sign&date 1",       u"Instead#",          u"Duplicate#",        u"Sign&date 2",
     u"Reference#"};
 
-KyrStringW SourceText(CLinkedFileManager* manager, const WCHAR* name) {
+KyrStringW SourceText(ILinkedFileManager* manager, const WCHAR* name) {
   KYRVariant value;
   if (!manager->GetProperty(name, value) || value.IsEmpty())
     return KyrStringW();
@@ -146,7 +146,7 @@ bool CollectDocumentRecords(ISpcBase* specification, KyrArray<IRecord*>& records
 }
 
 // Source values by name, but for the mass and the zone, whose captions are skipped too.
-void CopySourceFieldsByName(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager,
+void CopySourceFieldsByName(ISpcBase* specification, MObjPtr<ILinkedFileManager>& manager,
                             KyrArray<IRecord*>& records) {
   KyrStringW massCaption;
   KyrStringW zoneCaption;
@@ -169,7 +169,7 @@ void CopySourceFieldsByName(ISpcBase* specification, MObjPtr<CLinkedFileManager>
 }
 
 // With the drafting standard: the mark from the designation, the name from the drawing type.
-void SetDraftingDesignation(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager,
+void SetDraftingDesignation(ISpcBase* specification, MObjPtr<ILinkedFileManager>& manager,
                             KyrArray<IRecord*>& records) {
   KyrStringW designation = SourceText(manager, u"Assembly Designation");
   if (designation.IsEmpty())
@@ -201,7 +201,7 @@ void SetDraftingDesignation(ISpcBase* specification, MObjPtr<CLinkedFileManager>
 
 // Without the drafting standard: the drawing name, the mark and the designation; the name from the
 // drawing type for a record made here. True when a record or property changed.
-bool SetDesignation(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager, KyrArray<IRecord*>& records,
+bool SetDesignation(ISpcBase* specification, MObjPtr<ILinkedFileManager>& manager, KyrArray<IRecord*>& records,
                     bool modellingHost, bool created) {
   bool changed = false;
   const KyrStringW drawingName = SourceText(manager, u"DrawingName");
@@ -241,7 +241,7 @@ bool SetDesignation(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manage
 
 // The format: from the source in 3D or with the drafting standard (true when it was set), else the
 // document's format names, given to the owner entity and its parent's record too.
-bool SetFormatField(ISpcBase* specification, MObjPtr<CLinkedFileManager>& manager, KyrArray<IRecord*>& records,
+bool SetFormatField(ISpcBase* specification, MObjPtr<ILinkedFileManager>& manager, KyrArray<IRecord*>& records,
                     bool is3D, bool draftingStandard, bool modellingHost, bool native) {
   if (is3D || draftingStandard) {
     const KyrStringW format = SourceText(manager, u"Format");
@@ -280,7 +280,7 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification) {
   if (!specification)
     return false;
   const TabulonResourceScope resources;
-  MObjPtr<CLinkedFileManager> manager;
+  MObjPtr<ILinkedFileManager> manager;
   manager.Attach(specification->GetLinkedFileManager());
   if (!manager)
     return false;

@@ -6,6 +6,7 @@
 #include "resource.h"
 
 #include <KyGeLine3d.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <afx.h>
 

@@ -8,6 +8,7 @@
 #include "resource.h"
 
 #include <KyPartObject.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <SpcEntityObject.h>
 #include <afx.h>

@@ -3,6 +3,7 @@
 #include "KYRSpcLeader/KyrBoxSink.h"
 
 #include <KyrEntityGeometry.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 
 #include <cmath>

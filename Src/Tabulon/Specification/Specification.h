@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Specification/ISpcBase.h"
+#include "Specification/LinkedFileManager.h"
 #include "Specification/SpcRecord.h"
 
 #include <KyrMap.h>

@@ -1,6 +1,7 @@
 // The records the plug-ins hand to the host (picks, browser queries, object queries), the
 // pipe connection task, and the preview text's setters that mark a change.
 
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 
 #include <gtest/gtest.h>

@@ -16,6 +16,7 @@
 #include <KyPartObject.h>
 #include <KyTypHost.h>
 #include <KyTypHostParts.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <kywin/testing.h>
 

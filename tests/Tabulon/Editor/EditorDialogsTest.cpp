@@ -15,6 +15,7 @@
 #include "resource.h"
 
 #include <KyrDebug.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <VelmCtlTesting.h>
 #include <commctrl.h>

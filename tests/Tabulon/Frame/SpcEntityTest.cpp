@@ -8,6 +8,7 @@
 #include "Specification/Specification.h"
 
 #include <KyTypHost.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
 

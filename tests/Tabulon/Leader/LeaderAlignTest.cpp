@@ -7,6 +7,7 @@
 
 #include "LeaderTestSupport.h"
 
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "LeaderTestSupport.h"
 
 #include <KyPartObject.h>
+#include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <SpcEntityObject.h>
 

@@ -7,7 +7,7 @@
 #include <KyTableHost.h>
 #include <KyTypHost.h>
 #include <KyrStream.h>
-#include <VelmCtl.h>
+#include <KyGraphicsObject.h>
 #include <kywin/testing.h>
 
 #include <algorithm>

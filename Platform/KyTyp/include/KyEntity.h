@@ -10,8 +10,8 @@
 #include <KYRVariant.h>
 #include <KyEntityCompanion.h>
 #include <KyrEntityGeometry.h>
+#include <KyGraphicsObject.h>
 #include <KyrPtr.h>
-#include <VelmCtl.h>
 #include <kyrtempl.h>
 
 class KyGeMatrix3d;
@@ -29,8 +29,10 @@ inline constexpr IID IID_IKyEntity = {0x00000005, 0x0001, 0xAAAA, {0xAA, 0xAA, 0
 // IKyObject is a virtual base, so an entity has an IKyObject part and an IKyEntity
 // part with tables of their own. The IKyEntity part's operations are declared first,
 // in the host's order; the bodies this part gives the IKyObject part follow them.
-// Operations marked "base" are the host's (VelmCtl).
-class VELMCTL_API IKyEntity : public virtual IKyObject {
+// Operations marked "base" are the host's: the entity base library (VelmCtl), which sits
+// above this one, defines them and exports the class; the host's objects here only call
+// through it.
+class __attribute__((visibility("default"))) IKyEntity : public virtual IKyObject {
 public:
   // Guard bit of the flag word: set while a query is delegated to the owner, so that an
   // owner asking the entity back ends the round instead of recursing.
