@@ -70,7 +70,8 @@ const ExampleCase kExamples[] = {
     {"pipe-2d.kys", {"6: number 328.5398", "6: number 478.5398", "path version 3"}},
     {"pipe-3d.kys", {"4: vector (0, -1, 0)", "6: number 478.5398", ".txt\n"}},
     {"route-wizard.kys",
-     {"plug-in object", "line (0, 0, 0) (950, 0, 0)", "radius 50", "line (1000, 50.00000000000001, 0) (1000, 1000, 0)"}},
+     {"plug-in object", "line (0, 0, 0) (950, 0, 0)", "radius 50",
+      "line (1000, 50.00000000000001, 0) (1000, 1000, 0)"}},
     {"pdms-import.kys", {"7 points, 4 segments", "\"Tube\" part origin (0 0 0)", "\"Tube\" part origin (1100 1200 0)"}},
 };
 

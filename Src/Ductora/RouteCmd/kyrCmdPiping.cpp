@@ -1,7 +1,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/RouteServices.h"

@@ -2,8 +2,8 @@
 // route, one pick after another as the routing mode says, and the one-shot route from a tube.
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "resource.h"
 

@@ -3,8 +3,8 @@
 // coordinates, and the UCS and compass operations.
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 

@@ -1,8 +1,7 @@
 #include "RouteObj/PipelineCommander.h"
 
 #include "DuctoraModule.h"
-#include "RouteCmd/RouteCommands.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RoutingCommandAccess.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 
@@ -97,9 +96,9 @@ DbId FirstSelectedTube(const PipelineSettings& settings) {
   return DbId();
 }
 
-void ShowSketch(kyrCmdPiping& command) {
-  if (command.m_p3dAssembly)
-    command.m_p3dAssembly->setSketchShown(command.m_routeManager.GetHeader(), true);
+void ShowSketch(RoutingCommandAccess& command) {
+  if (command.Assembly())
+    command.Assembly()->setSketchShown(command.RouteManager().GetHeader(), true);
 }
 
 HRESULT Redraw(IKyRouteEntity* entity) {
@@ -262,8 +261,8 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));
@@ -274,8 +273,8 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
 
   const bool singleSegment = manager.GetSegmentCount() == 1;
   if (!singleSegment) {
-    manager.GetPointsAndSegments(command->m_pointsBefore, command->m_segmentsBefore);
-    command->ToSketchUnits(command->m_pointsBefore, command->m_segmentsBefore);
+    manager.GetPointsAndSegments(command->PointsBefore(), command->SegmentsBefore());
+    command->ToSketchUnits(command->PointsBefore(), command->SegmentsBefore());
   }
 
   ConnectionRecord connection;
@@ -330,8 +329,8 @@ HRESULT CKyPipelineCommander::removeCuttingIn(const kyrWorkID& route, int pointI
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadFittings(streams.fittings));
@@ -364,8 +363,8 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));
   COMMANDER_TRY(manager.ReadFittings(streams.fittings));
@@ -384,8 +383,8 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
   return S_OK;
 }
 
-bool CKyPipelineCommander::ApplyRouteLengthChange(kyrCmdPiping& command, double length) {
-  KyRouteManager& manager = command.m_routeManager;
+bool CKyPipelineCommander::ApplyRouteLengthChange(RoutingCommandAccess& command, double length) {
+  KyRouteManager& manager = command.RouteManager();
   KyRouteSegment straight;
   if (!manager.GetSegment(2, straight))
     return false;
@@ -415,8 +414,8 @@ HRESULT CKyPipelineCommander::updateRoute(const kyrWorkID& route, const RouteSta
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-  KyRouteManager& manager = command->m_routeManager;
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));

@@ -1,8 +1,8 @@
 #include "RouteTools/RouteServices.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "DuctoraModule.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RoutingCommandAccess.h"
 #include "RouteObj/RouteEntity.h"
 
 #include <KYRPropNames.h>
@@ -49,25 +49,26 @@ bool IsPlainFolderName(const KyrStringW& name) {
 
 } // namespace
 
-HRESULT SaveRouteToEntity(kyrCmdPiping* command) {
-  if (!command) {
+HRESULT SaveRouteToEntity(kyrCmdPiping* piping) {
+  if (!piping) {
     TraceServiceError(__LINE__);
     return E_FAIL;
   }
-  command->m_pRouteEntity = static_cast<IKyRouteEntity*>(nullptr);
+  const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*piping);
+  command->RouteEntity() = static_cast<IKyRouteEntity*>(nullptr);
   if (gpKyObjManager) {
     IKyObject* object = nullptr;
     if (SUCCEEDED(gpKyObjManager->createObject(&object, CLSID_KyRouteEntity, 0)) && object) {
-      command->m_pRouteEntity = object;
+      command->RouteEntity() = object;
       object->Release();
     }
   }
-  IKyRouteEntity* entity = command->m_pRouteEntity;
+  IKyRouteEntity* entity = command->RouteEntity();
   if (!entity) {
     TraceServiceError(__LINE__);
     return E_FAIL;
   }
-  KyRouteManager& manager = command->m_routeManager;
+  KyRouteManager& manager = command->RouteManager();
   RouteStreamHolder streams[5];
   for (RouteStreamHolder& stream : streams) {
     SERVICE_TRY(kyrCreateStream(stream, 0));
@@ -97,8 +98,8 @@ HRESULT SaveRouteToEntity(kyrCmdPiping* command) {
   const HRESULT redrawn = graphics->redraw();
   graphics->Release();
   SERVICE_TRY(redrawn);
-  if (!kyrIsNullWorkID(manager.GetHeader().m_idSketch) && command->m_p3dAssembly)
-    command->m_p3dAssembly->setSketchShown(manager.GetHeader(), true);
+  if (!kyrIsNullWorkID(manager.GetHeader().m_idSketch) && command->Assembly())
+    command->Assembly()->setSketchShown(manager.GetHeader(), true);
   return S_OK;
 }
 

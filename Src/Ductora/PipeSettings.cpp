@@ -1,4 +1,4 @@
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <algorithm>
 #include <numbers>
