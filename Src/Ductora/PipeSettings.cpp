@@ -78,3 +78,19 @@ void UnregisterPipeParamReactor() {
   if (gpKyContext)
     gpKyContext->removeEventsSink(&gPipeParamReactor, 0);
 }
+
+bool GetDefaultParamValue(int id, DWORD flags, int reserved) {
+  bool value = false;
+  if (gpKyDefParamManager)
+    gpKyDefParamManager->getParamBool(id, &value, flags, static_cast<DWORD>(reserved));
+  return value;
+}
+
+HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int /*reserved*/) {
+  return gpKyDefParamManager ? gpKyDefParamManager->setParam(id, value, flags) : E_POINTER;
+}
+
+int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved) {
+  return gpKyDefParamManager ? gpKyDefParamManager->editParamPage(parent, pageId, static_cast<DWORD>(reserved))
+                             : IDCANCEL;
+}

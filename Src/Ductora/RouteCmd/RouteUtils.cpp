@@ -53,22 +53,6 @@ bool IsNewRoute(const RouteHeader& header) {
 
 bool AcceptIdLists(const IdList& /*first*/, const IdList& /*second*/) { return true; }
 
-bool GetDefaultParamValue(int id, DWORD flags, int reserved) {
-  bool value = false;
-  if (gpKyDefParamManager)
-    gpKyDefParamManager->getParamBool(id, &value, flags, static_cast<DWORD>(reserved));
-  return value;
-}
-
-HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int /*reserved*/) {
-  return gpKyDefParamManager ? gpKyDefParamManager->setParam(id, value, flags) : E_POINTER;
-}
-
-int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved) {
-  return gpKyDefParamManager ? gpKyDefParamManager->editParamPage(parent, pageId, static_cast<DWORD>(reserved))
-                             : IDCANCEL;
-}
-
 void TransformPlacement(const KyGeMatrix3d& matrix, KyGePoint3d& point, KyGeVector3d& first, KyGeVector3d& second,
                         KyrArray<KyGePoint3d, const KyGePoint3d&>& points,
                         KyrArray<KyGeVector3d, const KyGeVector3d&>& vectors) {

@@ -1,7 +1,8 @@
 // Small helpers the routing command, the builder and the wizard share: type tests of parts,
-// host default parameters, placements, tool-bar button states and named values. The
-// part-link key text, stream rewinding and the tube wall overlap, which the route model and
-// the route tools use too, are in RouteTypes/RouteRecordUtils.h.
+// placements, tool-bar button states and named values. The part-link key text, stream
+// rewinding and the tube wall overlap, which the route model and the route tools use too, are
+// in RouteTypes/RouteRecordUtils.h; the host's default parameters are with the module's
+// settings (PipeSettings.h).
 #pragma once
 
 #include <windows.h>
@@ -20,12 +21,6 @@ bool IsEmptyText(const KyrStringW& text);
 bool IsNewRoute(const RouteHeader& header);
 // Any two id lists are accepted.
 bool AcceptIdLists(const IdList& first, const IdList& second);
-
-// The host's boolean default parameter (false when the host has none).
-bool GetDefaultParamValue(int id, DWORD flags, int reserved);
-HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int reserved);
-// Opens a host settings page; its answer (IDOK 1), IDCANCEL without a host.
-int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved);
 
 // Transforms the point, the two vectors and every point and vector of the lists in place.
 void TransformPlacement(const KyGeMatrix3d& matrix, KyGePoint3d& point, KyGeVector3d& first, KyGeVector3d& second,

@@ -9,7 +9,6 @@
 #include "Pipe2DDlg/Pipe3DModifyDialog.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "PipeTools/PipeGeometry.h"
-#include "RouteCmd/RouteUtils.h"
 #include "resource.h"
 
 #include <KyCore.h>
