@@ -21,9 +21,7 @@ public:
   IKyPreview* Preview() override { return m_command.m_pPreview; }
   const kyrWorkID& PreviewSpaceId() override { return m_command.m_previewIds[kRoutePreviewSpaceId]; }
   const kyrWorkID& PreviewContainerId() override { return m_command.m_previewIds[kRoutePreviewContainerId]; }
-  RouteEntityHolder& RouteEntity() override { return m_command.m_pRouteEntity; }
-  RoutePointEntryArray& PointsBefore() override { return m_command.m_pointsBefore; }
-  RouteSegmentEntryArray& SegmentsBefore() override { return m_command.m_segmentsBefore; }
+  IKyRouteEntity* RouteEntity() override { return m_command.m_pRouteEntity; }
 
   HRESULT LoadJointCatalogue() override { return m_command.LoadJointCatalogue(); }
   HRESULT LoadRoute(IKyrStream* header, IKyrStream* geometry, IKyrStream* settings, IKyrStream* fittings,
@@ -32,8 +30,20 @@ public:
   }
   bool MergePipelineSettings() override { return m_command.MergePipelineSettings(); }
   HRESULT SyncWithHost() override { return m_command.SyncWithHost(); }
-  void ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) override {
-    m_command.ToSketchUnits(points, segments);
+  void KeepSketchBaseline() override {
+    m_command.m_routeManager.GetPointsAndSegments(m_command.m_pointsBefore, m_command.m_segmentsBefore);
+    m_command.ToSketchUnits(m_command.m_pointsBefore, m_command.m_segmentsBefore);
+  }
+  IKyRouteEntity* MakeRouteEntity() override {
+    m_command.m_pRouteEntity = static_cast<IKyRouteEntity*>(nullptr);
+    if (gpKyObjManager) {
+      IKyObject* object = nullptr;
+      if (SUCCEEDED(gpKyObjManager->createObject(&object, CLSID_KyRouteEntity, 0)) && object) {
+        m_command.m_pRouteEntity = object;
+        object->Release();
+      }
+    }
+    return m_command.m_pRouteEntity;
   }
   int FindTubeType(const DbId& key) override { return m_command.FindTubeType(key); }
   bool BuildTubes() override { return m_command.BuildTubes(); }

@@ -273,8 +273,7 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
 
   const bool singleSegment = manager.GetSegmentCount() == 1;
   if (!singleSegment) {
-    manager.GetPointsAndSegments(command->PointsBefore(), command->SegmentsBefore());
-    command->ToSketchUnits(command->PointsBefore(), command->SegmentsBefore());
+    command->KeepSketchBaseline();
   }
 
   ConnectionRecord connection;

@@ -13,8 +13,6 @@
 #include "RouteObj/RouteManager.h"
 #include "RouteTypes/RouteTypes.h"
 
-#include <KyRouteAssembly.h>
-
 #include <memory>
 
 class KYRVariant;
@@ -43,9 +41,7 @@ public:
   // The host ids of the preview space and of the preview container.
   virtual const kyrWorkID& PreviewSpaceId() = 0;
   virtual const kyrWorkID& PreviewContainerId() = 0;
-  virtual RouteEntityHolder& RouteEntity() = 0;
-  virtual RoutePointEntryArray& PointsBefore() = 0;
-  virtual RouteSegmentEntryArray& SegmentsBefore() = 0;
+  virtual IKyRouteEntity* RouteEntity() = 0;
 
   // ---- Operations ----
   virtual HRESULT LoadJointCatalogue() = 0;
@@ -53,7 +49,11 @@ public:
                             IKyrStream* extra) = 0;
   virtual bool MergePipelineSettings() = 0;
   virtual HRESULT SyncWithHost() = 0;
-  virtual void ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) = 0;
+  // Keeps the route as it now lies (sketch units) as the state the next synchronisation
+  // compares with.
+  virtual void KeepSketchBaseline() = 0;
+  // Stores a new route entity in the command; null when the host makes none.
+  virtual IKyRouteEntity* MakeRouteEntity() = 0;
   virtual int FindTubeType(const DbId& key) = 0;
   virtual bool BuildTubes() = 0;
   virtual bool FindTubes() = 0;

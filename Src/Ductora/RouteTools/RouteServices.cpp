@@ -55,15 +55,7 @@ HRESULT SaveRouteToEntity(kyrCmdPiping* piping) {
     return E_FAIL;
   }
   const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*piping);
-  command->RouteEntity() = static_cast<IKyRouteEntity*>(nullptr);
-  if (gpKyObjManager) {
-    IKyObject* object = nullptr;
-    if (SUCCEEDED(gpKyObjManager->createObject(&object, CLSID_KyRouteEntity, 0)) && object) {
-      command->RouteEntity() = object;
-      object->Release();
-    }
-  }
-  IKyRouteEntity* entity = command->RouteEntity();
+  IKyRouteEntity* entity = command->MakeRouteEntity();
   if (!entity) {
     TraceServiceError(__LINE__);
     return E_FAIL;
