@@ -22,8 +22,8 @@
 
 #include "Commands/InsertNode.h"
 #include "Commands/PipeScriptFunctions.h"
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "DuctoraModule.h"

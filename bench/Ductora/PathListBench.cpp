@@ -5,7 +5,7 @@
 // The path is a staircase along +X and +Y with steps of 300 and bends of 50; each point is
 // measured from the one before it.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/Pipe3DModifyDialog.h"

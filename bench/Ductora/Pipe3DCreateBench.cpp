@@ -4,7 +4,7 @@
 //
 // The path is a staircase in the XY plane, steps 200 long, every inner point a bend of 50.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"

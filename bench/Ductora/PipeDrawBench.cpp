@@ -3,7 +3,7 @@
 // the rebuild of its path with a riser at the start, and its grip points. Each at 10 000
 // and 20 000 bends: the work grows with the bends and nothing more.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "PipeTools/PipeTools.h"
 
 #include <KyTypHost.h>

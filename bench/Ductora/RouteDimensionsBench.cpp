@@ -9,7 +9,7 @@
 // snapshots, which a cold heap asks the system for afresh on every selection.
 
 #include "BenchRatios.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>

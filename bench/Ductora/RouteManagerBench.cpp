@@ -13,7 +13,7 @@
 // is, so that the figures show the manager's own work; without it they show the cold case.
 
 #include "BenchRatios.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>

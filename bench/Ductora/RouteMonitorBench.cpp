@@ -4,7 +4,7 @@
 // monitor reads only what lies under the cursor and edits the preview in place, so the larger
 // route should cost within 1.5 times the smaller one.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"

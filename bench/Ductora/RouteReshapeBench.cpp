@@ -4,7 +4,7 @@
 // refreshed for the next value. The work should grow with n and nothing more: the 10 000-point
 // figure is expected within 12 times the 1 000-point one.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>

@@ -2,7 +2,7 @@
 // virtual fitting at every tenth point: the work is linear in the route, so 10 000 points
 // should take no more than 12 times what 1 000 take.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>

@@ -4,7 +4,7 @@
 // into plain vectors. The manager's time should grow with n and stay within a small factor
 // of the primitives; the second is the least any reader of these fields costs.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>

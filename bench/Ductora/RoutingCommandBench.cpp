@@ -3,7 +3,7 @@
 // chunks written and read by the route manager alone. The run should stay within a small
 // factor (3) of the chunks alone and grow linearly with n.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/RouteEntity.h"
 

@@ -3,7 +3,7 @@
 // headless windows. Each entered segment is one undo step and redraws the whole route, so the
 // session grows with the square of n: 2 000 segments should cost within 4.5 times 1 000.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"

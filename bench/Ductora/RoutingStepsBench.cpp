@@ -4,7 +4,7 @@
 // last of 10 and 1 000 typed steps (one step's copies each, within 2 times; the last-UCS-step
 // figures leave out the preview entities a step erases and makes again).
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"

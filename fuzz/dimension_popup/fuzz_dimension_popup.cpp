@@ -6,7 +6,7 @@
 // segment or an angle dimension) shown in the popup. After every operation each point and
 // segment of the route is a finite number and no edit step is left open.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"

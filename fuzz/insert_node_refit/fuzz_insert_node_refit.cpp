@@ -8,7 +8,7 @@
 // manager finds sound.
 
 #include "Commands/InsertNode.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <KyTypHost.h>
 #include <KyrTolerance.h>

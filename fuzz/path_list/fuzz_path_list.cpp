@@ -9,7 +9,7 @@
 // finite, and RowPoint ends for every row.
 
 #include "../pipe_edit/FuzzPipe.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "PathBlockWriter.h"

@@ -14,7 +14,7 @@
 // again; Escape at the end puts back the bytes the pipe opened with.
 
 #include "../pipe_edit/FuzzPipe.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"

@@ -6,7 +6,7 @@
 // finds sound and that loads again.
 
 #include "Commands/PipeScriptFunctions.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
 

@@ -2,7 +2,7 @@
 // link 1; (300,300,0) r 50 link 2; (600,300,0) r 50 link 5; (600,300,300)) or path T (the same
 // with (400,300,0) and (900,300,0) / (900,300,300) for points 3 to 5).
 #include "../pipe_edit/FuzzPipe.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "PathBlockWriter.h"

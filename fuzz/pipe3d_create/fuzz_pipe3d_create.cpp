@@ -8,7 +8,7 @@
 // After every action the rows must be the fixed points, the corner row in the plane modes
 // and the moving row, and the row count must match the engine's rows.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"

@@ -10,7 +10,7 @@
 // anything else Escape. Points are three little-endian 16-bit numbers, a quarter each. The run
 // must end and leave no dialog open.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "DuctoraModule.h"
 #include "Pipe3DLogDialogs.h"
 #include "PipeTools/PipeTools.h"

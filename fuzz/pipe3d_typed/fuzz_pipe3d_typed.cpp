@@ -10,7 +10,7 @@
 // port diameter 25, version-2 path). A refused connection changes nothing; a taken one
 // finishes the dialog on finite rows.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"

@@ -7,7 +7,7 @@
 
 #include "PipeTools/PipeTools.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <KyTypHost.h>
 #include <KyrTolerance.h>

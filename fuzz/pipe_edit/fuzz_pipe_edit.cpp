@@ -8,7 +8,7 @@
 #include "FuzzPipe.h"
 #include "PipeTools/PipeTools.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <KyTypHost.h>
 #include <KyrTolerance.h>

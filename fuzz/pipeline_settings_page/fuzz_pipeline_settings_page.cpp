@@ -8,7 +8,7 @@
 // stored is at least its bound; after the last one nothing is left.
 
 #include "../FuzzBytes.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"

@@ -8,7 +8,7 @@
 // bit for bit as they were, and so does every value that is refused; after every operation
 // each point and segment is a finite number.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"

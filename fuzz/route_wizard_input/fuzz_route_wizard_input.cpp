@@ -8,7 +8,7 @@
 // the page on the screen is the wizard's current page; after the last one nothing is left.
 
 #include "../FuzzBytes.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"

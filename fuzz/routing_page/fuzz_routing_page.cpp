@@ -8,7 +8,7 @@
 // vectors are finite; after the last one nothing is left.
 
 #include "../FuzzBytes.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"

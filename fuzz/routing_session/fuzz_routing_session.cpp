@@ -9,7 +9,7 @@
 // and segment is finite; the run ends within its passes, and the route it leaves reads back
 // from its stored geometry finite.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "../FuzzBytes.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"

@@ -8,7 +8,7 @@
 // come in. After every operation each point, segment and UCS value is a finite number; at the
 // end, undoing every step leaves the empty route and the state the command started with.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"

@@ -7,8 +7,8 @@
 #include <KyrHostUtils.h>
 
 #include "Commands/PipeScriptFunctions.h"
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 

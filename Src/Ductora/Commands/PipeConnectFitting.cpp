@@ -11,7 +11,7 @@
 
 #include "Commands/PipeEndConnection.h"
 #include "Commands/PipeScriptFunctions.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 

@@ -3,7 +3,7 @@
 #include <KyrTolerance.h>
 
 #include "Commands/PipeScriptFunctions.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "resource.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <KyrDebug.h>
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "PipeTools/ChooseEquipmentIntConePipeDialog.h"

@@ -7,8 +7,8 @@
 #include <KyrDebug.h>
 #include <KyrHostUtils.h>
 
-#include "Commands/PipeVocabulary.h"
-#include "Pipe2DDlg/Pipe2DModifyDialog.h"
+#include "PipeVocabulary.h"
+#include "Commands/Pipe2DDialogSeam.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 
@@ -413,7 +413,7 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
 
 int kyrCmd4Acad_Pipe::StateNine(PickResult& pick, PickOptions&) {
   (void)pick;
-  CPipe2DModifyDialog* dialog = gpPipe2DModifyDialog;
+  Pipe2DDialogSeam* dialog = gpPipe2DModifyDialog;
   if (!dialog)
     return 1;
   if (pick.m_nGeomType == 256) {
@@ -716,7 +716,7 @@ int kyrCmd4Acad_Pipe::StartLastSegment() {
 }
 
 HRESULT kyrCmd4Acad_Pipe::ApplyAlignmentDistance(double distance, const KyGePoint3d* point) {
-  CPipe2DModifyDialog* dialog = gpPipe2DModifyDialog;
+  Pipe2DDialogSeam* dialog = gpPipe2DModifyDialog;
   if (!dialog)
     return E_POINTER;
   dialog->m_alignDistance = distance;

@@ -5,20 +5,14 @@
 #include <KyrDebug.h>
 #include <KyrHostUtils.h>
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
-#include "Pipe2DDlg/Pipe3DModifyDialog.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "Pipe3DDlg/Pipe3DDialogs.h"
-#include "UniCreatePipe3DDialog/UniCreatePipe3DDialog.h"
 #include "resource.h"
 
 #include <cmath>
 
 kyrCmd4Inv_Pipe gPipe3DCommand;
-Pipe3DDialogFactory gPipe3DDialogFactory = {
-    &MakeUniCreatePipe3DDialog, // the creation dialog
-    &CreatePipe3DModifyDialog,  // the edit dialog
-};
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "PathList/PathListCtrl.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "PipeTools/PipeGeometry.h"

@@ -1,7 +1,7 @@
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/Pipe2DDlgUtil.h"
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-CPipe2DModifyDialog* gpPipe2DModifyDialog = nullptr;
+Pipe2DDialogSeam* gpPipe2DModifyDialog = nullptr;
 
 namespace {
 
@@ -85,7 +85,7 @@ Pipe2DModifyDialogFactory SetPipe2DModifyDialogFactory(Pipe2DModifyDialogFactory
   return old;
 }
 
-CPipe2DModifyDialog* CreatePipe2DModifyDialog(HWND parent) { return gFactory(parent); }
+Pipe2DDialogSeam* CreatePipe2DModifyDialog(HWND parent) { return gFactory(parent); }
 
 BEGIN_MESSAGE_MAP(CPipe2DModifyDialog, CDialog)
 ON_WM_HELPINFO()

@@ -5,18 +5,19 @@
 // every edit works on the engine's plan path (m_sections) and refits the bends through
 // CManipulationTools::MoveSegment.
 //
-// The 2D pipe command reaches the dialog through the factory and the global pointer below;
-// its tests put scripted doubles in its place, so the operations the command calls are
-// virtual.
+// The 2D pipe command reaches the dialog through the factory below and the interface and
+// global pointer of Commands/Pipe2DDialogSeam.h; its tests put scripted doubles in its place,
+// so the operations the command calls are virtual.
 #pragma once
 
 #include <afxwin.h>
 
 #include <commctrl.h>
 
+#include "Commands/Pipe2DDialogSeam.h"
 #include "PipeTools/PipeTools.h"
 
-class CPipe2DModifyDialog : public CDialog {
+class CPipe2DModifyDialog : public CDialog, public Pipe2DDialogSeam {
 public:
   explicit CPipe2DModifyDialog(CWnd* parent = nullptr);
   ~CPipe2DModifyDialog() override;
@@ -28,17 +29,17 @@ public:
   // Prepares the plan path: a new pipe without a path block between two connected ends gets
   // an automatic path between the engine's ends (startDirection is the engine's own start
   // direction); a stored pipe loads its path. False when no path can be made.
-  virtual bool Initialize(const KyGeVector3d& startDirection, bool startConnected, bool endConnected);
+  bool Initialize(const KyGeVector3d& startDirection, bool startConnected, bool endConnected) override;
   // The current straight to the length: 0 done, 1 refused, or a failing code of the move.
   int SetSegmentLength(double length);
   // The current bend to the axis radius: 0 done, 1 refused, or a failing code.
   int SetBendRadius(double radius);
   // Aligns the current inner straight by m_alignMode: 0 aligned (or already aligned), 1
   // refused (the caller restores its backup), or a failing code.
-  virtual int RebuildSegment();
+  int RebuildSegment() override;
   // All rows of the plan path into the backup (emptied first), and back.
-  virtual void SaveVertices(KyrArray<PathArcVertex>* backup);
-  virtual void RestoreVertices(void* reserved, KyrArray<PathArcVertex>* backup);
+  void SaveVertices(KyrArray<PathArcVertex>* backup) override;
+  void RestoreVertices(void* reserved, KyrArray<PathArcVertex>* backup) override;
   // Writes the accepted edit into the pipe: path rebuilt, end point and direction, end
   // codes, a version-3 block. False when nothing could be saved (the stored path stays).
   bool WriteBack();
@@ -46,9 +47,9 @@ public:
   // ---- The window ----
 
   INT_PTR DoModal() override;
-  virtual void Show(bool shown);
+  void Show(bool shown) override;
   // Enables or disables "Undo last alignment".
-  virtual void EnableUndo(bool enabled);
+  void EnableUndo(bool enabled) override;
   // The controls for the current segment; with redraw the pipe is drawn with it lit.
   void ShowSegment(bool redraw);
   // What OK and Enter outside the number edits do, and what Cancel and Escape do, without
@@ -56,19 +57,11 @@ public:
   void AcceptActions();
   void DiscardActions();
 
-  void SetTools(CManipulationTools* tools) { m_tools = tools; }
+  void SetTools(CManipulationTools* tools) override { m_tools = tools; }
   CManipulationTools* Tools() const { return m_tools; }
 
-  // 0 vertical, 1 horizontal, 2 object perpendicular, 3 object parallel, 4 object parallel
-  // by distance.
-  int m_alignMode = 0;
-  double m_alignDistance = 0.0;
-  KyGePoint3d m_alignLineStart;
-  KyGePoint3d m_alignLineEnd;
-  KyGePoint3d m_alignPoint;
-  bool m_alignPointGiven = false;
-  // The undo backup (before each alignment) and the initial one (made by Initialize).
-  KyrArray<PathArcVertex> m_backup;
+  // The alignment fields and the undo backup are the seam's (Commands/Pipe2DDialogSeam.h);
+  // the initial backup is made by Initialize.
   KyrArray<PathArcVertex> m_initialBackup;
   // The pipe's extended data as the dialog found it: Cancel puts it back.
   KyrArray<BYTE> m_initialExData;
@@ -124,8 +117,5 @@ private:
 // Makes the dialog over its parent; null when none can be made.
 using Pipe2DModifyDialogFactory = CPipe2DModifyDialog* (*)(HWND parent);
 // The factory in use; the module's own makes the dialog above. Returns the one it replaced.
+// CreatePipe2DModifyDialog (Commands/Pipe2DDialogSeam.h) makes it with the factory in use.
 Pipe2DModifyDialogFactory SetPipe2DModifyDialogFactory(Pipe2DModifyDialogFactory factory);
-CPipe2DModifyDialog* CreatePipe2DModifyDialog(HWND parent);
-
-// The open dialog, null when none is.
-extern CPipe2DModifyDialog* gpPipe2DModifyDialog;

@@ -2,8 +2,8 @@
 // five alignments, the backups and the write-back.
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "Pipe2DDlg/Pipe2DDlgUtil.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"

@@ -1,6 +1,6 @@
 #include "Pipe2DDlg/Pipe3DModifyDialog.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"

@@ -1,6 +1,6 @@
 #include "Pipe2DDlg/ToolbarButtons.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 
 #include <KyManagers.h>

@@ -1,9 +1,8 @@
 // The two modeless dialogs of the 3D pipe command: the creation dialog (template 1006),
 // which builds a new path point by point, and the edit dialog (template 1000) of a stored
 // path. The command feeds them the cursor and the picks; they steer the command through
-// its pick mode and flags. The factory below makes the creation dialog
-// (UniCreatePipe3DDialog); the edit dialog is not part of the module yet, and for it the
-// command answers "not implemented".
+// its pick mode and flags. The command knows the dialogs only by these interfaces: the
+// dialogs' side fills the factory below with the module's own (UniCreatePipe3DDialog.cpp).
 #pragma once
 
 #include <windows.h>

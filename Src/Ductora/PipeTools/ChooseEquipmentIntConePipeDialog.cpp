@@ -1,6 +1,6 @@
 #include "PipeTools/ChooseEquipmentIntConePipeDialog.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "resource.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "PipeTools/PipeGeometry.h"
 
 namespace {

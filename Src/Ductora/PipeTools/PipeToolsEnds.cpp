@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 

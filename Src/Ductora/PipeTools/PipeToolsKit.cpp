@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "PipeTools/PipeGeometry.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // array per item, their colours, the items each routing mode shows, and the fitting picture.
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <KyManagers.h>
 #include <KyrDebug.h>

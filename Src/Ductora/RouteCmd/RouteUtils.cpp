@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -30,8 +29,6 @@ bool SameIgnoringCase(const WCHAR* a, const char16_t* b) {
   return FoldAscii(*a) == FoldAscii(*b);
 }
 
-bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 } // namespace
 
 bool IsStraightTubeKind(const WCHAR* type, const WCHAR* kind, const WCHAR* subKind) {
@@ -56,71 +53,6 @@ bool IsNewRoute(const RouteHeader& header) {
 
 bool AcceptIdLists(const IdList& /*first*/, const IdList& /*second*/) { return true; }
 
-KyrStringW FormatPartLinkKey(const PartLinkRecord& record) {
-  KyrStringW key;
-  key.Format(u"%d %d %d %d %d %d", record.m_nFirstPoint, record.m_nLastPoint, record.m_nFirstSegment,
-             record.m_nLastSegment, record.m_nFirstEnd, record.m_nLastEnd);
-  return key;
-}
-
-bool ParsePartLinkKey(const WCHAR* text, PartLinkRecord& record) {
-  if (!text)
-    return false;
-  int values[6];
-  const WCHAR* p = text;
-  for (int i = 0; i < 6; ++i) {
-    const WCHAR* const before = p;
-    while (IsBlank(*p))
-      ++p;
-    // Numbers are separated by blanks: "1-2" is no pair.
-    if (i > 0 && p == before)
-      return false;
-    bool negative = false;
-    if (*p == u'+' || *p == u'-')
-      negative = *p++ == u'-';
-    if (*p < u'0' || *p > u'9')
-      return false;
-    long long value = 0;
-    while (*p >= u'0' && *p <= u'9') {
-      value = value * 10 + (*p++ - u'0');
-      if (value > static_cast<long long>(INT_MAX) + 1)
-        return false;
-    }
-    if (negative)
-      value = -value;
-    if (value < INT_MIN || value > INT_MAX)
-      return false;
-    values[i] = static_cast<int>(value);
-  }
-  while (IsBlank(*p))
-    ++p;
-  if (*p)
-    return false;
-  record.m_nFirstPoint = values[0];
-  record.m_nLastPoint = values[1];
-  record.m_nFirstSegment = values[2];
-  record.m_nLastSegment = values[3];
-  record.m_nFirstEnd = values[4];
-  record.m_nLastEnd = values[5];
-  return true;
-}
-
-bool GetDefaultParamValue(int id, DWORD flags, int reserved) {
-  bool value = false;
-  if (gpKyDefParamManager)
-    gpKyDefParamManager->getParamBool(id, &value, flags, static_cast<DWORD>(reserved));
-  return value;
-}
-
-HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int /*reserved*/) {
-  return gpKyDefParamManager ? gpKyDefParamManager->setParam(id, value, flags) : E_POINTER;
-}
-
-int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved) {
-  return gpKyDefParamManager ? gpKyDefParamManager->editParamPage(parent, pageId, static_cast<DWORD>(reserved))
-                             : IDCANCEL;
-}
-
 void TransformPlacement(const KyGeMatrix3d& matrix, KyGePoint3d& point, KyGeVector3d& first, KyGeVector3d& second,
                         KyrArray<KyGePoint3d, const KyGePoint3d&>& points,
                         KyrArray<KyGeVector3d, const KyGeVector3d&>& vectors) {
@@ -131,10 +63,6 @@ void TransformPlacement(const KyGeMatrix3d& matrix, KyGePoint3d& point, KyGeVect
     points.GetData()[i].transformBy(matrix);
   for (int i = 0; i < vectors.GetSize(); ++i)
     vectors.GetData()[i].transformBy(matrix);
-}
-
-bool TubeWallsOverlap(double dn, double s, double b, double s2) {
-  return dn - 2.0 * s < b - 1e-4 && b - 2.0 * s2 < dn - 1e-4;
 }
 
 BYTE GetToolbarButtonInfo(HWND toolbar, int commandId) {
@@ -153,8 +81,6 @@ bool IsToolbarButtonEnabled(HWND toolbar, int commandId) {
 }
 
 double GetJointLengthFactor(const TubeJointRecord& joint) { return std::sqrt(5.0) * joint.m_dValues[6]; }
-
-HRESULT RewindStream(IKyrStream* stream) { return stream ? stream->seek(0, KYRSTM_SEEK_START) : E_POINTER; }
 
 void SetEntityParamName(EntityParam& param, const WCHAR* name) { param.SetName(name); }
 

@@ -1,10 +1,13 @@
-// Small helpers the routing command, the route manager, the builder and the wizard share:
-// type tests of parts, the part-link key text, host default parameters, placements,
-// tube wall overlap, tool-bar button states, stream rewinding and named values.
+// Small helpers the routing command, the builder and the wizard share: type tests of parts,
+// placements, tool-bar button states and named values. The part-link key text, stream
+// rewinding and the tube wall overlap, which the route model and the route tools use too, are
+// in RouteTypes/RouteRecordUtils.h; the host's default parameters are with the module's
+// settings (PipeSettings.h).
 #pragma once
 
 #include <windows.h>
 
+#include "RouteTypes/RouteRecordUtils.h"
 #include "RouteTypes/RouteTypes.h"
 
 // Kind "Tube" with sub-kind "Round", kind "stNipple" with sub-kind "Tube", or kind "Pipe"
@@ -19,28 +22,10 @@ bool IsNewRoute(const RouteHeader& header);
 // Any two id lists are accepted.
 bool AcceptIdLists(const IdList& first, const IdList& second);
 
-// The part-link key: the record's six integers as "%d %d %d %d %d %d".
-KyrStringW FormatPartLinkKey(const PartLinkRecord& record);
-// Reads a key back into the record's six integers: exactly six whole numbers in the int32
-// range, separated by blanks, with nothing but blanks around them. False (the record
-// untouched) for a null text or anything else.
-bool ParsePartLinkKey(const WCHAR* text, PartLinkRecord& record);
-
-// The host's boolean default parameter (false when the host has none).
-bool GetDefaultParamValue(int id, DWORD flags, int reserved);
-HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int reserved);
-// Opens a host settings page; its answer (IDOK 1), IDCANCEL without a host.
-int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved);
-
 // Transforms the point, the two vectors and every point and vector of the lists in place.
 void TransformPlacement(const KyGeMatrix3d& matrix, KyGePoint3d& point, KyGeVector3d& first, KyGeVector3d& second,
                         KyrArray<KyGePoint3d, const KyGePoint3d&>& points,
                         KyrArray<KyGeVector3d, const KyGeVector3d&>& vectors);
-
-// Whether the wall ring of a tube (outer diameter dn, wall s) overlaps that of another
-// (outer diameter b, wall s2): dn - 2s < b - 1e-4 and b - 2 s2 < dn - 1e-4. Rings that
-// only touch do not overlap.
-bool TubeWallsOverlap(double dn, double s, double b, double s2);
 
 // The button's state byte (TB_GETBUTTONINFOW with the state mask); 0 when the tool bar
 // has no such button.
@@ -51,9 +36,6 @@ bool IsToolbarButtonEnabled(HWND toolbar, int commandId);
 // The minimal straight length of a tube joint (the record's last double) times the square
 // root of 5. The joint's length value is taken to be that minimal straight length.
 double GetJointLengthFactor(const TubeJointRecord& joint);
-
-// Back to the stream's start.
-HRESULT RewindStream(IKyrStream* stream);
 
 void SetEntityParamName(EntityParam& param, const WCHAR* name);
 // Sets the text of the value of that name and makes it a text (type 16); false when no

@@ -1,8 +1,8 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteCmd/kyrCmdPipingInternal.h"
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/RouteServices.h"

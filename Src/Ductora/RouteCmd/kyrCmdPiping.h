@@ -14,6 +14,7 @@
 #include "RouteCmd/RouteWizardCallbacks.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
+#include "RouteTypes/RouteRecordUtils.h"
 #include "RouteTypes/RouteTypes.h"
 #include "RouteTools/PendingPipeChange.h"
 #include "PipeTools/PipeTools.h"
@@ -29,8 +30,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-typedef MComQIPtr<IKyRouteEntity, &IID_IKyRouteEntity> RouteEntityHolder;
 
 // The command's preview items, in the order InitGraphics makes them.
 enum RoutePreviewItem : int {
@@ -942,8 +941,6 @@ private:
 // The sketch snapshot's lists in the order of their ids.
 void SortRoutePoints(RoutePointEntryArray& points);
 void SortRouteSegments(RouteSegmentEntryArray& segments);
-// A segment as the 3D assembly takes it (world coordinates, references and flags).
-RouteSegmentEntry SegmentEntry(const KyRouteSegment& segment);
 // Whether the port lies on the line strictly between its ends (at most 1e-3 off it).
 bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line);
 

@@ -3,7 +3,7 @@
 // gathered into a sub-assembly and recorded with the point; and the rebuild of a placed bend
 // after its record changed. The section geometry comes from the bend dialog's record work
 // (the sections' lengths and angles) and ComputeBendPlacement (where each section goes).
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTemplate.h"
 #include "RouteCmd/RouteUtils.h"

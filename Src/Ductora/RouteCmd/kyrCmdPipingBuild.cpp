@@ -2,7 +2,7 @@
 // steps in their fixed order (the parts before the tubes must exist when the tubes look for the
 // last part of each chain, and the parts after the tubes need the tube ids the tubes wrote), and
 // an account of what could not be built.
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "resource.h"
 

@@ -3,7 +3,7 @@
 // and its fittings follow, or everything goes back to the old sizes.
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "resource.h"
 
 #include <KYRVariant.h>

@@ -2,7 +2,7 @@
 // fittings or all tubes, suppressing the fittings, editing the selected one, and recording the
 // section parts of assembled bends. Turning a fitting is in kyrCmdPipingPlace.cpp, beside the
 // placement search it shares.
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"

@@ -4,7 +4,7 @@
 // which a new route starts.
 #include "RouteCmd/kyrCmdPipingJoints.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/TubeRunPath.h"

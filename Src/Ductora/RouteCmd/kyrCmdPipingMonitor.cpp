@@ -4,7 +4,7 @@
 // preview. It only edits the existing preview items and redraws once.
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <KyManagers.h>
 #include <KyrTolerance.h>

@@ -5,7 +5,7 @@
 #include "DuctoraModule.h"
 #include "PipeTools/PipeGeometry.h"
 #include "PipeTools/PipeTemplate.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteTools/TubeJointCatalogue.h"
@@ -96,18 +96,6 @@ bool PointWithSegments(const KyRouteManager& manager, int id, KyRoutePoint& poin
 }
 
 } // namespace
-
-RouteSegmentEntry SegmentEntry(const KyRouteSegment& segment) {
-  RouteSegmentEntry entry;
-  entry.m_nId = segment.m_nId;
-  entry.m_nFlags = static_cast<int>(segment.m_dwFlags);
-  entry.m_idRefA = segment.m_idRefA;
-  entry.m_idRefB = segment.m_idRefB;
-  entry.m_geometry = segment.m_geometry;
-  entry.m_nStart = segment.m_nStart;
-  entry.m_nEnd = segment.m_nEnd;
-  return entry;
-}
 
 bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line) {
   const KyGeVector3d d = line.endPoint() - line.startPoint();

@@ -3,7 +3,7 @@
 // through-pass categories, and the host's page of the route display settings.
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteTools/RouteServices.h"
 #include "RouteTools/TubeJointCatalogue.h"

@@ -4,7 +4,7 @@
 // route.
 #include "RouteCmd/kyrCmdPiping.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "resource.h"
 
 #include <KyManagers.h>

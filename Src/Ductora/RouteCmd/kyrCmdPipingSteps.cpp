@@ -4,8 +4,8 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteCmd/kyrCmdPipingInternal.h"
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 

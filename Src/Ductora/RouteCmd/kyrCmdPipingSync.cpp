@@ -3,7 +3,7 @@
 // Fittings that lost their place are erased, moved ones are re-placed or replaced by another
 // catalogue fitting, and those that cannot follow stay detached where they were and are
 // listed; the tubes of changed segments take their new path.
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeTemplate.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"

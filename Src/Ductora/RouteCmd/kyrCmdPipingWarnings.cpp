@@ -1,7 +1,7 @@
 // The route's warnings in the host's message list: one top message per warning bit of the
 // route header, the objects it concerns below it, and a record on the route's notification
 // reactor for each message that can show its objects.
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/RouteNotificationReactor.h"

@@ -1,6 +1,6 @@
 #include "RouteDlg/FittingPreviewWindow.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "resource.h"

@@ -1,6 +1,6 @@
 #include "RouteDlg/RoutingPage.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/kyrCmdPiping.h"

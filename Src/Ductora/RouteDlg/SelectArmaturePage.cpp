@@ -1,6 +1,6 @@
 #include "RouteDlg/SelectArmaturePage.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteUtils.h"

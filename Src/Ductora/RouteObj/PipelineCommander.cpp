@@ -1,8 +1,7 @@
 #include "RouteObj/PipelineCommander.h"
 
 #include "DuctoraModule.h"
-#include "RouteCmd/RouteCommands.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RoutingCommandAccess.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 
@@ -97,7 +96,7 @@ DbId FirstSelectedTube(const PipelineSettings& settings) {
   return DbId();
 }
 
-void ShowSketch(kyrCmdPiping& command) {
+void ShowSketch(RoutingCommandAccess& command) {
   if (command.Assembly())
     command.Assembly()->setSketchShown(command.RouteManager().GetHeader(), true);
 }
@@ -262,7 +261,7 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
@@ -329,7 +328,7 @@ HRESULT CKyPipelineCommander::removeCuttingIn(const kyrWorkID& route, int pointI
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
@@ -363,7 +362,7 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));
@@ -383,7 +382,7 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
   return S_OK;
 }
 
-bool CKyPipelineCommander::ApplyRouteLengthChange(kyrCmdPiping& command, double length) {
+bool CKyPipelineCommander::ApplyRouteLengthChange(RoutingCommandAccess& command, double length) {
   KyRouteManager& manager = command.RouteManager();
   KyRouteSegment straight;
   if (!manager.GetSegment(2, straight))
@@ -414,7 +413,7 @@ HRESULT CKyPipelineCommander::updateRoute(const kyrWorkID& route, const RouteSta
   COMMANDER_TRY(GetRouteEntity(route, entity));
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));

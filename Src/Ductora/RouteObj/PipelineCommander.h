@@ -13,7 +13,7 @@
 #include <3dRoute.h>
 #include <KyrAlloc.h>
 
-class kyrCmdPiping;
+class RoutingCommandAccess;
 
 class CKyPipelineCommander final : public IKyPipelineCommander {
 public:
@@ -45,7 +45,7 @@ private:
   HRESULT RunStartRecord();
   // The new length of the first straight segment (segment 2) applied as a dimension value
   // inside an undo step; false when it could not be applied.
-  bool ApplyRouteLengthChange(kyrCmdPiping& command, double length);
+  bool ApplyRouteLengthChange(RoutingCommandAccess& command, double length);
 
   RouteStartRecord m_startRecord;
 };

@@ -4,7 +4,7 @@
 // and their placement, labels and colours in the preview.
 #include "RouteObj/RouteManager.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManagerUtil.h"
 
 #include <KyrTolerance.h>

@@ -1,8 +1,8 @@
 #include "RouteObj/RouteEntity.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
-#include "RouteCmd/RouteCommands.h"
+#include "RouteObj/RoutingCommandAccess.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteTypes/RouteTypes.h"
 #include "resource.h"

@@ -53,6 +53,9 @@ public:
   virtual HRESULT setGeometry(const kyrGeomEntArray& geometry) = 0;
 };
 
+// A held route entity (the routing command's, the commander's and the tools').
+typedef MComQIPtr<IKyRouteEntity, &IID_IKyRouteEntity> RouteEntityHolder;
+
 class CKyRouteEntity final : public IKyRouteEntity {
 public:
   DECLARE_KYRMEM_OPERATORS()

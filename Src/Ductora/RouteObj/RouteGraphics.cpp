@@ -3,7 +3,7 @@
 // and the way back from a picked entity to the route object it draws.
 #include "RouteObj/RouteManager.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManagerUtil.h"
 
 #include <cmath>

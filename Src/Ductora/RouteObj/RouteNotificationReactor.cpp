@@ -1,8 +1,7 @@
 #include "RouteObj/RouteNotificationReactor.h"
 
-#include "RouteCmd/RouteCommands.h"
-#include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/RouteManager.h"
+#include "RouteObj/RoutingCommandAccess.h"
 
 #include <KyManagers.h>
 
@@ -57,9 +56,9 @@ bool KyRouteNotificationReactor::OnNotification(LONGLONG handle) {
     if (gpKyObjManager)
       gpKyObjManager->setObjectState(record.m_idObject, kMarked);
   } else if (record.m_dwKind == KYRROUTE_WARN_LONG_PATHS) {
-    kyrCmdPiping* command = gpActiveRoutingCommand;
-    if (!command)
+    if (!gpActiveRoutingCommand)
       return true;
+    const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*gpActiveRoutingCommand);
     KyRouteManager& manager = command->RouteManager();
     SetFlash(manager, record.m_segments, true);
     manager.ShowAll(true);

@@ -3,9 +3,8 @@
 // between points (part links), with the cascades that erase what they name in the host.
 #include "RouteObj/RouteManager.h"
 
-#include "RouteCmd/RouteUtils.h"
+#include "RouteTypes/RouteRecordUtils.h"
 #include "RouteObj/RouteManagerUtil.h"
-#include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyrDebug.h>
 

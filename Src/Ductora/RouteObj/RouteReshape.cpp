@@ -6,7 +6,7 @@
 // step records it and a tentative step can take it back.
 #include "RouteObj/RouteManager.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 

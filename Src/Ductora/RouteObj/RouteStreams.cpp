@@ -8,8 +8,8 @@
 
 #include "RouteObj/RouteManager.h"
 
-#include "Commands/PipeSettings.h"
-#include "RouteCmd/RouteUtils.h"
+#include "PipeSettings.h"
+#include "RouteTypes/RouteRecordUtils.h"
 #include "RouteObj/RouteManagerUtil.h"
 
 #include <KyFlangeData.h>

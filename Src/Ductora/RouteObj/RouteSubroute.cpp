@@ -5,7 +5,7 @@
 // is walked without deep recursion.
 #include "RouteObj/RouteManager.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManagerUtil.h"
 
 #include <KyrTolerance.h>

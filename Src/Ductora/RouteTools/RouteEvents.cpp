@@ -1,9 +1,9 @@
 #include "RouteTools/RouteEvents.h"
 
 #include "DuctoraModule.h"
-#include "Commands/PipeVocabulary.h"
-#include "RouteCmd/RouteCommands.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "PipeVocabulary.h"
+#include "RouteObj/RoutingCommandAccess.h"
+#include "RouteTypes/RouteRecordUtils.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteTools/PendingPipeChange.h"
@@ -53,8 +53,8 @@ void ApplyPendingChanges() {
     const PendingPipeChange& change = changes[i];
     if (kyrIsNullWorkID(change.m_idRoute))
       continue;
-    std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-    gpActiveRoutingCommand = command.get();
+    std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+    gpActiveRoutingCommand = command->Command();
     const int result = command->ApplyNewDiameter(&change);
     gpActiveRoutingCommand = nullptr;
     if (result < 0)
@@ -163,7 +163,7 @@ void UpdateRoute(const kyrWorkID& id) {
     TraceError(__LINE__);
     return;
   }
-  std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+  std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
   KyRouteManager& manager = command->RouteManager();
   manager.SetSketch(command->Assembly());
   if (FAILED(manager.ReadHeader(header)) || FAILED(manager.ReadGeometry(geometry)) ||
@@ -224,16 +224,16 @@ void UpdateRoutes() {
 } // namespace
 
 HRESULT KyRouteEvents::OnEntityEvent(IKyObject* pObject, LONG_PTR, LONG_PTR) {
-  kyrCmdPiping* command = gpActiveRoutingCommand;
-  if (!command)
+  if (!gpActiveRoutingCommand)
     return 1;
   if (!pObject)
     return E_INVALIDARG;
+  const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*gpActiveRoutingCommand);
   const kyrWorkID id = pObject->getWorkId();
-  const kyrWorkID& container = command->PreviewId(kRoutePreviewContainerId);
+  const kyrWorkID& container = command->PreviewContainerId();
   if (!kyrIsNullWorkID(container) && id == container) {
     if (gp3dServer)
-      gp3dServer->hideTransient(command->PreviewId(kRoutePreviewSpaceId));
+      gp3dServer->hideTransient(command->PreviewSpaceId());
     command->ClearGraphics();
   }
   return 0;

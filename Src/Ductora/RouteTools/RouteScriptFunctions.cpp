@@ -2,9 +2,8 @@
 
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
-#include "RouteCmd/RouteCommands.h"
-#include "RouteCmd/RouteUtils.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RoutingCommandAccess.h"
+#include "RouteTypes/RouteRecordUtils.h"
 #include "RouteTools/PendingPipeChange.h"
 
 #include <KYRVariant.h>
@@ -171,7 +170,7 @@ void EraseTemplate(IKyPartObject* part) {
 // change: the tube's "B", "s" and "Passage" must be what was asked for (for joint kind 4 the
 // ring test of the requested Dn and s against the tube's "B" and "s" stands in for the first
 // two). The outer diameter comes from the tube's "D" or, without one, from the command.
-bool CheckTube(kyrCmdPiping& command, const PipeValues& v, double dn, double wall, double passage, bool dnAsked,
+bool CheckTube(RoutingCommandAccess& command, const PipeValues& v, double dn, double wall, double passage, bool dnAsked,
                bool wallAsked, bool passageAsked, TubeSizes& out) {
   DbId key;
   if (!ReferencePipeKey(v.params, key))
@@ -241,7 +240,7 @@ HRESULT OpenPipeTools(IKyPartObject* part, MObjPtr<CManipulationTools>& tools) {
 }
 
 // The route entity id the command edits; the null id for a command without an entity.
-kyrWorkID CommandRouteId(kyrCmdPiping& command) {
+kyrWorkID CommandRouteId(RoutingCommandAccess& command) {
   IKyRouteEntity* entity = command.RouteEntity();
   return entity ? entity->getWorkId() : kyrWorkID();
 }
@@ -277,7 +276,8 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
   KyGePoint3d first = args[0].m_point, second = args[2].m_point;
   const KyGeVector3d firstDir = args[1].m_vector, secondDir = args[3].m_vector;
   TubeSizes sizes;
-  if (kyrCmdPiping* command = gpActiveRoutingCommand) {
+  if (gpActiveRoutingCommand) {
+    const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*gpActiveRoutingCommand);
     if (!(CommandRouteId(*command) == RouteIdOf(v.route)))
       return -1;
     if (sizeChanged) {
@@ -323,7 +323,7 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
   }
 
   if (sizeChanged) {
-    std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+    std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
     if (!CheckTube(*command, v, dn, wall, passage, dnAsked, wallAsked, passageAsked, sizes))
       return -1;
     // A tube of joint kind 4 that the part's own sizes fit already is no change of size.

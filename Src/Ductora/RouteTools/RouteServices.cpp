@@ -1,8 +1,8 @@
 #include "RouteTools/RouteServices.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "DuctoraModule.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RoutingCommandAccess.h"
 #include "RouteObj/RouteEntity.h"
 
 #include <KYRPropNames.h>
@@ -49,11 +49,12 @@ bool IsPlainFolderName(const KyrStringW& name) {
 
 } // namespace
 
-HRESULT SaveRouteToEntity(kyrCmdPiping* command) {
-  if (!command) {
+HRESULT SaveRouteToEntity(kyrCmdPiping* piping) {
+  if (!piping) {
     TraceServiceError(__LINE__);
     return E_FAIL;
   }
+  const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*piping);
   IKyRouteEntity* entity = command->MakeRouteEntity();
   if (!entity) {
     TraceServiceError(__LINE__);

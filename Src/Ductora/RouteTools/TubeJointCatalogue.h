@@ -9,6 +9,7 @@
 // function of its arguments.
 #pragma once
 
+#include "RouteTypes/RouteRecordUtils.h"
 #include "RouteTypes/RouteTypes.h"
 
 // One PipelineSettings record per joint kind found, in the order of the database folders.
@@ -50,13 +51,6 @@ bool IsSelectableElement(const PipelineSettings& settings, int elementKind);
 // The element kinds before and after the kind in the joint (0 for none); false when the
 // kind occurs in no chain.
 bool GetElementPorts(const PipelineSettings& settings, int elementKind, int& before, int& after);
-// The number of ports of an element of the kind, out of a route element's four: 4 for
-// cross tees (2), 3 for T-joints (3) and screw cross tees (28), 2 for angles, adaptors,
-// increasers, bends, screw T-joints and the built point fittings 38 to 40, 1 for screw
-// angles and adaptors (30), 0 for every other kind.
-int GetElementPortCount(int kind);
-// True for the kinds with ports: 2 to 6, 25, 26, 28 to 30, 38, 39 and 40.
-bool IsMultiPortElement(int kind);
 // "strTheType" is "vaFlatFlange" or "strTheSubType" is "vaPipeFlange", letter case aside.
 bool IsFlangePart(const EntityParamArray& params);
 // The part parameter that carries a port's diameter for the joint kind ("" for none).

@@ -1,6 +1,6 @@
 #include "RouteTypes/RouteTypes.h"
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "resource.h"
 #include <KyrDebug.h>
 

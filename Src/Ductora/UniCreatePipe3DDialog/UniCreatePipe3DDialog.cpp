@@ -2,13 +2,13 @@
 
 #include "Commands/PipeEndConnection.h"
 #include "Commands/PipeScriptFunctions.h"
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
+#include "Pipe2DDlg/Pipe3DModifyDialog.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "PipeTools/PipeGeometry.h"
-#include "RouteCmd/RouteUtils.h"
 #include "resource.h"
 
 #include <KyCore.h>
@@ -1747,3 +1747,10 @@ private:
 } // namespace
 
 CUniCreatePipe3DDialog* MakeUniCreatePipe3DDialog() { return new UniCreatePipe3DSeam; }
+
+// The 3D pipe command's dialogs: it knows them only by their interfaces (Pipe3DDlg), so the
+// dialogs' side puts the module's own in its factory.
+Pipe3DDialogFactory gPipe3DDialogFactory = {
+    &MakeUniCreatePipe3DDialog, // the creation dialog
+    &CreatePipe3DModifyDialog,  // the edit dialog
+};

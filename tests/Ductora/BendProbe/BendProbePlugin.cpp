@@ -8,8 +8,8 @@
 //                                    failed: the host then shows 57686, as the dialogs do)
 //   BP_ExcelDrivers 0|1              no ODBC driver / the machine's default Excel driver
 #include "DuctoraModule.h"
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeTools.h"
 #include "resource.h"
 

@@ -2,7 +2,7 @@
 // the values the parameter reactor copies when the host reports a change, and the route
 // text heights it refuses.
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <KYRVariant.h>
 #include <KyManagers.h>

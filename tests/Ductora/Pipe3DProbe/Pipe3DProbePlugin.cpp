@@ -13,8 +13,8 @@
 //                          opens, either dialog)
 //   P3_Run on <pipe>       the command's result (tools pressed are forgotten afterwards)
 #include "DuctoraModule.h"
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "Pipe3DLogDialogs.h"
 #include "PipeTools/PipeTools.h"
 

@@ -2,8 +2,8 @@
 // parameter lists, and the engine built on them in the callers' order.
 #pragma once
 
-#include "Commands/PipeSettings.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "PathBlockWriter.h"
 #include "PipeTools/PipeTools.h"
 

@@ -4,7 +4,7 @@
 // none splits, one synchronisation, tubes no longer than the limit, a refused route that builds
 // nothing) and the point fittings alone.
 #include "BuildTestUtil.h"
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "resource.h"
 #include "kyrCmdPipingTestAccess.h"
 

@@ -1,7 +1,7 @@
 // Loading the catalogue from the host database: which folders are read and in what order,
 // the weld joint's own category, the process-wide copy and when it is reused, and the
 // failures (no root folder, no fittings folder, an empty one).
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyTypHost.h>

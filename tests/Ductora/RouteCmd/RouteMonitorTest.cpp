@@ -8,7 +8,7 @@
 
 #include "RouteCommandsTestUtil.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"

@@ -3,7 +3,7 @@
 
 #include "RouteCommandsTestUtil.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteTools/RouteServices.h"
 #include "kyrCmdPipingTestAccess.h"
 

@@ -2,7 +2,7 @@
 
 #include "RouteEventsTestUtil.h"
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteNotificationReactor.h"
 #include "kyrCmdPipingTestAccess.h"
 

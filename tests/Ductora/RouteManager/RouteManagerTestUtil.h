@@ -6,7 +6,7 @@
 // arc 4 (centre (900,100,0), radius 100, 1->3) and line 6 (3->5).
 #pragma once
 
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>

@@ -26,7 +26,7 @@
 //   RP_CmdUndo, RP_CmdRedo           the command's undo and redo
 //   RP_CmdStack                      the undo stack and the routing state
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardRecorder.h"

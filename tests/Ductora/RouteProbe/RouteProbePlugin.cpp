@@ -84,7 +84,7 @@
 #include "RouteProbeDialogs.h"
 #include "RouteProbeFitParams.h"
 #include "RouteProbePlace.h"
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"

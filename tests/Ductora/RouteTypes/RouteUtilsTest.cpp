@@ -2,6 +2,7 @@
 // default parameters, placements, tool-bar button states and named values, against
 // values worked out by hand.
 
+#include "PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 
 #include <KyTypHost.h>

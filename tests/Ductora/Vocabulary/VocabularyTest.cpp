@@ -2,7 +2,7 @@
 // pipe kinds, the null work id test, the plug-in's string table, and the shared
 // property-name constants.
 
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "resource.h"
 

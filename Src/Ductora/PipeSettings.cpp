@@ -1,4 +1,4 @@
-#include "Commands/PipeSettings.h"
+#include "PipeSettings.h"
 
 #include <algorithm>
 #include <numbers>
@@ -77,4 +77,20 @@ HRESULT InitPipeSettings() {
 void UnregisterPipeParamReactor() {
   if (gpKyContext)
     gpKyContext->removeEventsSink(&gPipeParamReactor, 0);
+}
+
+bool GetDefaultParamValue(int id, DWORD flags, int reserved) {
+  bool value = false;
+  if (gpKyDefParamManager)
+    gpKyDefParamManager->getParamBool(id, &value, flags, static_cast<DWORD>(reserved));
+  return value;
+}
+
+HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int /*reserved*/) {
+  return gpKyDefParamManager ? gpKyDefParamManager->setParam(id, value, flags) : E_POINTER;
+}
+
+int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved) {
+  return gpKyDefParamManager ? gpKyDefParamManager->editParamPage(parent, pageId, static_cast<DWORD>(reserved))
+                             : IDCANCEL;
 }

@@ -4,7 +4,8 @@
 // parameters; start-up gives them their defaults and registers the parameter reactor,
 // which copies the pipe part whenever the host reports a change and refuses bad route
 // text heights. The route part is read afresh from the host at the start of every
-// routing run.
+// routing run. The host's default parameters by number and its settings pages are read and
+// opened here too.
 #pragma once
 
 #include <windows.h>
@@ -97,3 +98,9 @@ inline int GetParamId(const int& nParamKey) { return nParamKey; }
 HRESULT InitPipeSettings();
 // Unregisters the reactor. Called by KYRUnInit.
 void UnregisterPipeParamReactor();
+
+// The host's boolean default parameter (false when the host has none).
+bool GetDefaultParamValue(int id, DWORD flags, int reserved);
+HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int reserved);
+// Opens a host settings page; its answer (IDOK 1), IDCANCEL without a host.
+int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved);

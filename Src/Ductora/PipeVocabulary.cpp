@@ -1,4 +1,4 @@
-#include "Commands/PipeVocabulary.h"
+#include "PipeVocabulary.h"
 
 #include <KYRTypes.h>
 
