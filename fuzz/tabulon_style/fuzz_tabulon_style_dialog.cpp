@@ -3,8 +3,9 @@
 // and a second OK without edits changes nothing further.
 // The bytes after the stream's top chunk are a user's actions, two bytes each, on the open dialog
 // (tabs, the field and partition lists with their add and name dialogs, checks, symbols, the
-// numbering edits): after every action row i of each list shows entry i, ids stay unique, and
-// writing a list page puts each row's checks and symbol on its own entry.
+// numbering edits): after every action row i of each list shows entry i, the dialog repeats no
+// id (a stored style may already repeat one), and writing a list page puts each row's checks and
+// symbol on its own entry.
 // Blocks, named data and numbering live in hash maps and are written in map order, which a copy
 // (the dialog edits one) may change for keys sharing a bucket; readers find them by key. So the
 // comparisons sort each run of neighbouring chunks inside the style's chunk.
@@ -120,13 +121,39 @@ void Queue(const std::string& line) {
 
 std::u16string Text(const CString& text) { return text.GetString(); }
 
-void CheckUniqueIds(ISpecificationStyle* style) {
+// How many field and partition ids repeat one before them. A stored style may already repeat one
+// (the stream reader takes the lists as they stand); the dialog must never add a repeat.
+struct RepeatedIds {
+  int fields = 0;
+  int partitions = 0;
+};
+
+RepeatedIds CountRepeatedIds(ISpecificationStyle* style) {
+  RepeatedIds repeated;
   std::set<int> fields;
   for (int i = 0; i < style->GetFieldCount(); ++i)
-    stylefuzz::Check(fields.insert(style->GetFieldId(i)).second);
+    repeated.fields += fields.insert(style->GetFieldId(i)).second ? 0 : 1;
   std::set<int> partitions;
   for (int i = 0; i < style->GetPartitionCount(); ++i)
-    stylefuzz::Check(partitions.insert(style->GetPartitionId(i)).second);
+    repeated.partitions += partitions.insert(style->GetPartitionId(i)).second ? 0 : 1;
+  return repeated;
+}
+
+void CheckNoNewRepeatedIds(ISpecificationStyle* style, const RepeatedIds& stored) {
+  const RepeatedIds now = CountRepeatedIds(style);
+  stylefuzz::Check(now.fields <= stored.fields);
+  stylefuzz::Check(now.partitions <= stored.partitions);
+}
+
+// The ids that more than one entry carries. The style finds an entry by its id, so what it says of
+// such an id is the first entry's; the rows of the others are not checked against it.
+template <class IdAt> std::set<int> RepeatedIdsOf(int count, IdAt idAt) {
+  std::set<int> seen;
+  std::set<int> repeated;
+  for (int i = 0; i < count; ++i)
+    if (!seen.insert(idAt(i)).second)
+      repeated.insert(idAt(i));
+  return repeated;
 }
 
 // Row i shows field i; written, its checks are the field's.
@@ -136,8 +163,13 @@ void CheckFieldRows(CSpcStyleHeaderEmb* page) {
   if (!style || !list.GetSafeHwnd())
     return;
   stylefuzz::Check(list.GetItemCount() == style->GetFieldCount());
+  const std::set<int> repeated = RepeatedIdsOf(style->GetFieldCount(), [style](int i) { return style->GetFieldId(i); });
   std::vector<std::pair<bool, bool>> checks;
   for (int i = 0; i < list.GetItemCount(); ++i) {
+    if (repeated.count(style->GetFieldId(i))) {
+      checks.emplace_back();
+      continue;
+    }
     KyrStringW name;
     style->GetFieldName(&name, style->GetFieldId(i));
     stylefuzz::Check(Text(list.GetItemText(list.GetItem(i), 0)) == static_cast<const WCHAR*>(name));
@@ -147,6 +179,8 @@ void CheckFieldRows(CSpcStyleHeaderEmb* page) {
   page->Exchange(1);
   for (size_t i = 0; i < checks.size(); ++i) {
     const int id = style->GetFieldId(static_cast<int>(i));
+    if (repeated.count(id))
+      continue;
     stylefuzz::Check((style->GetFieldWidth(id, 1) != 0) == checks[i].first);
     stylefuzz::Check((style->GetFieldWidth(id, 0) != 0) == checks[i].second);
   }
@@ -159,8 +193,14 @@ void CheckPartitionRows(CSpcStylePartitionsEmb* page) {
   if (!style || !list.GetSafeHwnd())
     return;
   stylefuzz::Check(list.GetItemCount() == style->GetPartitionCount());
+  const std::set<int> repeated =
+      RepeatedIdsOf(style->GetPartitionCount(), [style](int i) { return style->GetPartitionId(i); });
   std::vector<std::pair<bool, std::u16string>> rows;
   for (int i = 0; i < list.GetItemCount(); ++i) {
+    if (repeated.count(style->GetPartitionId(i))) {
+      rows.emplace_back();
+      continue;
+    }
     stylefuzz::Check(Text(list.GetItemText(list.GetItem(i), 0)) == style->GetPartitionName(style->GetPartitionId(i)));
     rows.emplace_back(Text(list.GetItemText(list.GetItem(i), 1)) == kSpcCheckOn,
                       Text(list.GetItemText(list.GetItem(i), 2)));
@@ -168,6 +208,8 @@ void CheckPartitionRows(CSpcStylePartitionsEmb* page) {
   page->Exchange(1);
   for (size_t i = 0; i < rows.size(); ++i) {
     const int id = style->GetPartitionId(static_cast<int>(i));
+    if (repeated.count(id))
+      continue;
     KyrStringW text;
     style->GetPartitionText(&text, id);
     stylefuzz::Check((style->GetPartitionFlags(id) != 0) == rows[i].first);
@@ -221,6 +263,7 @@ std::vector<std::string> Action(uint8_t op, uint8_t arg, int fieldRows, int part
 // The user's actions on the open dialog, checked after each.
 void PlayActions(ISpecificationStyle* style, const uint8_t* data, size_t size) {
   constexpr size_t kMaxActions = 48;
+  const RepeatedIds stored = CountRepeatedIds(style);
   CSpcStyleDlg dialog(nullptr);
   dialog.SetStyle(style, 0);
   stylefuzz::Check(dialog.Create(IDD_SPC_STYLE, nullptr) != FALSE);
@@ -236,12 +279,12 @@ void PlayActions(ISpecificationStyle* style, const uint8_t* data, size_t size) {
     CheckFieldRows(fieldsPage);
     CheckPartitionRows(partitionsPage);
     if (ISpecificationStyle* copy = fieldsPage->GetStyle())
-      CheckUniqueIds(copy);
+      CheckNoNewRepeatedIds(copy, stored);
   }
   MObjPtr<ISpecificationStyle> edited;
   edited.Attach(dialog.GetStyle());
   stylefuzz::Check(edited != nullptr);
-  CheckUniqueIds(edited);
+  CheckNoNewRepeatedIds(edited, stored);
   stylefuzz::Snapshot(edited); // writes
   dialog.DestroyWindow();
   kywin::TakeLeftoverUi();
