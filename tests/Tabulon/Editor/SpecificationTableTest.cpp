@@ -450,6 +450,31 @@ TEST_F(SpcTable, DeleteAsksWithTheRecordsTexts) {
   EXPECT_EQ(RowOf(a), -1);
 }
 
+// Group B deletes a record together with the records equal to it; a row of such a record that
+// was on show must go with them, not stay naming a record that is gone.
+TEST_F(SpcTable, GroupBDeletesTheRowsOfTheEqualRecordsItDeletes) {
+  Open(2);
+  const int parts = spc_->GetPartitionId(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Nut")}});
+  const int c = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}});
+  grid_->Reload();
+  const int heading = HeadingRow(PartsKey());
+  grid_->RecordAction(heading, -1, -1);
+  ASSERT_GE(RowOf(a), 0);
+  ASSERT_GE(RowOf(c), 0) << "both equal records are on show";
+  grid_->SelectItem(RowOf(a), -1);
+  grid_->DeleteRecord();
+  EXPECT_EQ(spc_->GetRecord(a), nullptr);
+  EXPECT_EQ(spc_->GetRecord(c), nullptr);
+  EXPECT_NE(spc_->GetRecord(b), nullptr);
+  for (int row = 0; row < grid_->GetItemCount(); ++row) {
+    const int id = grid_->GetRowRecordId(row);
+    EXPECT_TRUE(id == -1 || spc_->GetRecord(id) != nullptr) << "row " << row << " names deleted record " << id;
+  }
+  EXPECT_GE(RowOf(b), 0);
+}
+
 TEST_F(SpcTable, InsertMakesARecordInTheSelectedPartition) {
   Open(0);
   const int parts = spc_->GetPartitionId(0);
