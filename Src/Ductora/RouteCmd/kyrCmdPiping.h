@@ -932,6 +932,20 @@ private:
   void ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments);
   // Releases the assembly constraints of every element and part link. Always true.
   bool UpdateElementObjects();
+  // The steps of UpdateBuiltParts (RouteCmd/kyrCmdPipingSync.cpp); what one call gathers on its
+  // way (messages, misplaced fittings, segments to re-path) is its BuiltPartsUpdate.
+  struct BuiltPartsUpdate;
+  void DropRemovedPoints();
+  void DropRemovedSegmentTubes();
+  void UpdatePointParts(const RouteChangeItem& now, BuiltPartsUpdate& update);
+  void ReplaceAssembledBendAt(int pointId, RouteElement& element, BuiltPartsUpdate& update);
+  void FollowCatalogueFitting(int pointId, const KyRoutePoint& point, const KyRouteSegmentArray& segments,
+                              RouteElement& element, BuiltPartsUpdate& update);
+  PipePartPtr FindReplacementFitting(int kind, int pointId, const KyGePoint3d& at, const SegmentLineArray& lines);
+  bool SwapInReplacement(PipePartPtr& replacement, int kind, int pointId, const KyRouteSegmentArray& segments,
+                         const SegmentLineArray& lines, const RouteElement& element, PipePartPtr& oldPart,
+                         const KyrStringW& oldName, BuiltPartsUpdate& update);
+  void RepathChangedTubes(BuiltPartsUpdate& update);
   // Moves the element's part onto its point's segments and takes its ports again.
   bool RepositionElement(RouteElement& element);
   // One warning bit of ReportWarnings.
