@@ -590,8 +590,27 @@ private:
   void AlignNextDirection(bool dominant, const KyGePoint3d& target, KyGePoint3d& corner);
   bool ComputeSegmentUcs(KyGePoint3d& end, KyGeVector3d& direction);
   bool CheckMinimumSizes();
+  // The steps of ComputeNextSegment (RouteCmd/kyrCmdPipingSteps.cpp): the point the direction
+  // constraint takes from the cursor line (false: no candidate), the snap to the preview's
+  // markers of modes 8 and 11 (sets the snapped flag), the typed, held and grid values, and
+  // the routing page's readouts of the candidate.
+  bool ConstrainedCandidate(const KyGePoint3d& cursor, const KyGeVector3d& view, KyGePoint3d& candidate);
+  void SnapToMarkers(const KyGePoint3d& cursor, const kyrWorkID& object, KyGePoint3d& candidate);
+  void ApplyHeldValues(KyGePoint3d& candidate);
+  void ShowCandidateReadouts(const KyGePoint3d& candidate);
   // The candidate turned into route points and segments.
   bool CommitCandidateSegments();
+  // The steps of CommitCandidateSegments; what one commit adds, and the axes its points take,
+  // is its SegmentCommit.
+  struct SegmentCommit;
+  bool StartRoute(const kyrGeomEntArray& lineItems, SegmentCommit& commit);
+  bool ExtendRoute(const kyrGeomEntArray& lineItems, const kyrGeomEntArray& arcItems, int mode, SegmentCommit& commit);
+  bool JoinsSnappedPoint(int mode, int lines, int bends, SegmentCommit& commit);
+  bool AddCandidateBend(const KyGeCircArc3d& arc, SegmentCommit& commit, KyGePoint3d& bendEnd);
+  bool AddCandidateLine(const KyGePoint3d& from, const KyGePoint3d& to, bool join, SegmentCommit& commit);
+  bool FinishCommit(const kyrGeomEntArray& lineItems, int mode, const SegmentCommit& commit);
+  // A connection record of the object at the point and segment.
+  void AddPortConnection(const TubeReference& object, int pointId, int segmentId);
   // Mode 28 as one step of the undo stack; a refused value leaves the route as it was and the
   // popup where it was.
   bool SetSegmentValue(double value);
