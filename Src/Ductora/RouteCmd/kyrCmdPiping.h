@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+struct BendPlacement; // RouteTools/AssembledBendGeometry.h
+
 // The command's preview items, in the order InitGraphics makes them.
 enum RoutePreviewItem : int {
   RPI_SEGMENT_LINES,
@@ -889,6 +891,16 @@ private:
   // The host's part edit of the catalogue fitting at the point, then the part back onto the
   // route with its ports and tubes; an edit that cannot go back is listed as misplaced.
   bool EditCatalogueFitting(int pointId, const KyGePoint3d& at);
+  // The steps of PlaceAssembledBend (RouteCmd/kyrCmdPipingBend.cpp): the section template, the
+  // sections chosen (edited: the record of an edit), the section parts made, matched with their
+  // parts inside the sub-assembly, and the bend stored.
+  bool OpenBendSectionTemplate();
+  bool ChooseBendSections(int pointId, const KyGePoint3d& p, const KyGeVector3d& u0, const KyGeVector3d& u1,
+                          const AssembledBendRecord* edited, bool rebuild, AssembledBendRecord& record);
+  bool MakeBendSections(const BendPlacement& placement, AssembledBendRecord& record, kyrWorkIDArray& made);
+  void MatchBendSections(const BendPlacement& placement, const KyrStringW& bendName, AssembledBendRecord& record);
+  void StoreAssembledBend(int pointId, RouteElement element, const BendPlacement& placement,
+                          AssembledBendRecord& record, RouteElement* editElement, AssembledBendRecord* editBend);
 
 public:
   // ==== The synchronisation: the route handed to the host's sketch, and the built parts kept in
