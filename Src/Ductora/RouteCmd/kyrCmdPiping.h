@@ -901,6 +901,10 @@ private:
   void MatchBendSections(const BendPlacement& placement, const KyrStringW& bendName, AssembledBendRecord& record);
   void StoreAssembledBend(int pointId, RouteElement element, const BendPlacement& placement,
                           AssembledBendRecord& record, RouteElement* editElement, AssembledBendRecord* editBend);
+  // RebuildFlangeJoint with other flanges (RouteCmd/kyrCmdPipingJoints.cpp): the tubes of the
+  // element's ports bound to the new flanges instead of the old ones, which leave the route.
+  void RebindFlangeTubes(int pointId, const FlangeJointRecord& values, const FlangeJointData& old,
+                         RouteElement& element);
 
 public:
   // ==== The synchronisation: the route handed to the host's sketch, and the built parts kept in
