@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+struct BendPlacement; // RouteTools/AssembledBendGeometry.h
+
 // The command's preview items, in the order InitGraphics makes them.
 enum RoutePreviewItem : int {
   RPI_SEGMENT_LINES,
@@ -590,8 +592,27 @@ private:
   void AlignNextDirection(bool dominant, const KyGePoint3d& target, KyGePoint3d& corner);
   bool ComputeSegmentUcs(KyGePoint3d& end, KyGeVector3d& direction);
   bool CheckMinimumSizes();
+  // The steps of ComputeNextSegment (RouteCmd/kyrCmdPipingSteps.cpp): the point the direction
+  // constraint takes from the cursor line (false: no candidate), the snap to the preview's
+  // markers of modes 8 and 11 (sets the snapped flag), the typed, held and grid values, and
+  // the routing page's readouts of the candidate.
+  bool ConstrainedCandidate(const KyGePoint3d& cursor, const KyGeVector3d& view, KyGePoint3d& candidate);
+  void SnapToMarkers(const KyGePoint3d& cursor, const kyrWorkID& object, KyGePoint3d& candidate);
+  void ApplyHeldValues(KyGePoint3d& candidate);
+  void ShowCandidateReadouts(const KyGePoint3d& candidate);
   // The candidate turned into route points and segments.
   bool CommitCandidateSegments();
+  // The steps of CommitCandidateSegments; what one commit adds, and the axes its points take,
+  // is its SegmentCommit.
+  struct SegmentCommit;
+  bool StartRoute(const kyrGeomEntArray& lineItems, SegmentCommit& commit);
+  bool ExtendRoute(const kyrGeomEntArray& lineItems, const kyrGeomEntArray& arcItems, int mode, SegmentCommit& commit);
+  bool JoinsSnappedPoint(int mode, int lines, int bends, SegmentCommit& commit);
+  bool AddCandidateBend(const KyGeCircArc3d& arc, SegmentCommit& commit, KyGePoint3d& bendEnd);
+  bool AddCandidateLine(const KyGePoint3d& from, const KyGePoint3d& to, bool join, SegmentCommit& commit);
+  bool FinishCommit(const kyrGeomEntArray& lineItems, int mode, const SegmentCommit& commit);
+  // A connection record of the object at the point and segment.
+  void AddPortConnection(const TubeReference& object, int pointId, int segmentId);
   // Mode 28 as one step of the undo stack; a refused value leaves the route as it was and the
   // popup where it was.
   bool SetSegmentValue(double value);
@@ -870,6 +891,20 @@ private:
   // The host's part edit of the catalogue fitting at the point, then the part back onto the
   // route with its ports and tubes; an edit that cannot go back is listed as misplaced.
   bool EditCatalogueFitting(int pointId, const KyGePoint3d& at);
+  // The steps of PlaceAssembledBend (RouteCmd/kyrCmdPipingBend.cpp): the section template, the
+  // sections chosen (edited: the record of an edit), the section parts made, matched with their
+  // parts inside the sub-assembly, and the bend stored.
+  bool OpenBendSectionTemplate();
+  bool ChooseBendSections(int pointId, const KyGePoint3d& p, const KyGeVector3d& u0, const KyGeVector3d& u1,
+                          const AssembledBendRecord* edited, bool rebuild, AssembledBendRecord& record);
+  bool MakeBendSections(const BendPlacement& placement, AssembledBendRecord& record, kyrWorkIDArray& made);
+  void MatchBendSections(const BendPlacement& placement, const KyrStringW& bendName, AssembledBendRecord& record);
+  void StoreAssembledBend(int pointId, RouteElement element, const BendPlacement& placement,
+                          AssembledBendRecord& record, RouteElement* editElement, AssembledBendRecord* editBend);
+  // RebuildFlangeJoint with other flanges (RouteCmd/kyrCmdPipingJoints.cpp): the tubes of the
+  // element's ports bound to the new flanges instead of the old ones, which leave the route.
+  void RebindFlangeTubes(int pointId, const FlangeJointRecord& values, const FlangeJointData& old,
+                         RouteElement& element);
 
 public:
   // ==== The synchronisation: the route handed to the host's sketch, and the built parts kept in
@@ -932,6 +967,20 @@ private:
   void ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments);
   // Releases the assembly constraints of every element and part link. Always true.
   bool UpdateElementObjects();
+  // The steps of UpdateBuiltParts (RouteCmd/kyrCmdPipingSync.cpp); what one call gathers on its
+  // way (messages, misplaced fittings, segments to re-path) is its BuiltPartsUpdate.
+  struct BuiltPartsUpdate;
+  void DropRemovedPoints();
+  void DropRemovedSegmentTubes();
+  void UpdatePointParts(const RouteChangeItem& now, BuiltPartsUpdate& update);
+  void ReplaceAssembledBendAt(int pointId, RouteElement& element, BuiltPartsUpdate& update);
+  void FollowCatalogueFitting(int pointId, const KyRoutePoint& point, const KyRouteSegmentArray& segments,
+                              RouteElement& element, BuiltPartsUpdate& update);
+  PipePartPtr FindReplacementFitting(int kind, int pointId, const KyGePoint3d& at, const SegmentLineArray& lines);
+  bool SwapInReplacement(PipePartPtr& replacement, int kind, int pointId, const KyRouteSegmentArray& segments,
+                         const SegmentLineArray& lines, const RouteElement& element, PipePartPtr& oldPart,
+                         const KyrStringW& oldName, BuiltPartsUpdate& update);
+  void RepathChangedTubes(BuiltPartsUpdate& update);
   // Moves the element's part onto its point's segments and takes its ports again.
   bool RepositionElement(RouteElement& element);
   // One warning bit of ReportWarnings.

@@ -166,10 +166,205 @@ KyrStringW FormatSubAssemblyText(const WCHAR* fileName, LONGLONG holder) {
   return text;
 }
 
+namespace {
+
+// The route point a bend is placed at: its two segments (the incoming one first), P and the unit
+// directions from P towards the segments' far ends.
+struct BendSite {
+  KyRoutePoint point;
+  KyRouteSegmentArray segments;
+  KyGePoint3d p;
+  KyGeVector3d u0;
+  KyGeVector3d u1;
+};
+
+// False (traced) for a point that has not exactly two segments.
+bool ReadBendSite(const KyRouteManager& manager, int pointId, BendSite& site) {
+  if (!PointWithSegments(manager, pointId, site.point, site.segments) || site.segments.GetSize() != 2) {
+    Trace(u"ERRBREAK : an assembled bend needs a point of two segments", __LINE__);
+    return false;
+  }
+  site.point.m_geometry.getPoint(site.p);
+  const kyrCmdPiping::SegmentLineArray lines = kyrCmdPiping::SegmentLines(site.segments, site.p);
+  if (lines.GetSize() != 2)
+    return false;
+  site.u0 = AwayFrom(lines[0], site.p);
+  site.u1 = AwayFrom(lines[1], site.p);
+  return true;
+}
+
+// The bend record for the point: the given record's values (when there is one) with the point,
+// its segments, the pipeline's sizes, the deflection and the radius limits written over them.
+AssembledBendRecord NewBendRecord(int pointId, const BendSite& site, const PipelineSettings& settings,
+                                  const AssembledBendRecord* given) {
+  const double outer = settings.GetOuterDiameter();
+  AssembledBendRecord record;
+  if (given)
+    record = *given;
+  record.m_nIds[0] = pointId;
+  record.m_nIds[1] = site.segments[0].m_nId;
+  record.m_nIds[2] = site.segments[1].m_nId;
+  record.m_dValues[kBendD] = outer;
+  record.m_dValues[kBendWall] = settings.m_dWall;
+  record.m_dValues[kBendRadius] = 1.5 * outer;
+  record.m_dValues[kBendAngle] = kPi - site.u0.angleTo(site.u1);
+  SetBendLimit(record, kBendMinRadius, outer);
+  SetBendLimit(record, kBendMaxRadius,
+               std::fmin(SegmentLength(site.segments[0]), SegmentLength(site.segments[1])) - settings.m_dMinStraight);
+  SetBendLimit(record, kBendTubeDiameter, outer);
+  SetBendLimit(record, kBendTubeWall, settings.m_dWall);
+  return record;
+}
+
+// An edit's sections by the edited record's kind: a standard bend (or a custom one of other than
+// one section) takes the standard table's count for the angle, a custom bend of one section
+// stays one, anything else is a trimming of tubes. False (traced) when the table has no bend
+// of the angle.
+bool TakeEditedSections(const AssembledBendDialog& dialog, int standard, const AssembledBendRecord& edited,
+                        AssembledBendRecord& record) {
+  double angle = 0.0;
+  int count = 0;
+  record.m_sections.RemoveAll();
+  const int kind = edited.m_nValue;
+  if (kind == 1 || (kind == 2 && edited.m_nSections != 1)) {
+    if (!dialog.GetSectionPart(standard, angle, count)) {
+      Trace(u"ERRBREAK : no standard bend of this angle", __LINE__);
+      return false;
+    }
+    record.m_nValue = 1;
+    record.m_nSections = count;
+  } else if (kind == 2) {
+    record.m_nSections = 1;
+  } else {
+    record.m_nValue = 3;
+  }
+  return true;
+}
+
+// A new bend's proposal for the dialog: the standard bend of the angle, else a custom bend of
+// three sections beyond a right angle and of two up to it.
+void ProposeSections(const AssembledBendDialog& dialog, int standard, double deflection, AssembledBendRecord& record) {
+  double angle = 0.0;
+  int count = 0;
+  if (dialog.GetSectionPart(standard, angle, count)) {
+    record.m_nValue = 1;
+    record.m_nSections = count;
+  } else {
+    record.m_nValue = 2;
+    record.m_nSections = deflection > kPi / 2 + 1e-5 ? 3 : 2;
+  }
+}
+
+// Two or more sections are gathered into a sub-assembly, which the host makes at the next
+// regeneration and hands back through the holder: the object is made, given the section parts,
+// the insertion point and its file name. The record takes the object's id; false when the host
+// refuses any of it.
+bool MakeBendSubAssembly(const kyrWorkIDArray& made, const KyGePoint3d& p, const KyrStringW& bendName, LONGLONG holder,
+                         MObjPtr<IKyObject>& subObject, AssembledBendRecord& record) {
+  do {
+    ERRBREAK_IF(!gpKyObjManager);
+    ERRBREAK(gpKyObjManager->createObject(subObject, CLSID_KySubAssembly, 0));
+    ERRBREAK_IF(!subObject);
+    record.m_idBend = subObject->getWorkId();
+    MComQIPtr<IKySubAssembly, &IID_IKySubAssembly> sub(static_cast<IKyObject*>(subObject));
+    MComQIPtr<IKyPartObject, &IID_IKyPartObject> subPart(static_cast<IKyObject*>(subObject));
+    ERRBREAK_IF(!sub || !subPart);
+    ERRBREAK(sub->setComponentParts(made));
+    ERRBREAK(sub->setPointValue(kInsertionPoint, p));
+    KyrStringW fileName;
+    if (!MakeUniquePartFileName(bendName, u"iam", fileName))
+      fileName.Format(u"%s.iam", static_cast<const WCHAR*>(bendName));
+    EntityParamArray subParams;
+    EntityParam text;
+    text.SetName(u"subasm");
+    text.SetText(FormatSubAssemblyText(fileName, holder));
+    subParams.Add(text);
+    EntityParam origin;
+    origin.SetName(u"pntOrigin");
+    origin.SetPoint(p);
+    subParams.Add(origin);
+    ERRBREAK(subPart->setParameters(subParams, 3));
+    return true;
+  } while (false);
+  return false;
+}
+
+// The element: its object the sub-assembly (or the only section), port 0 on the first segment
+// and port 1 on the second.
+RouteElement BendElement(int pointId, const BendSite& site, const BendPlacement& placement,
+                         const AssembledBendRecord& record) {
+  RouteElement element;
+  element.m_part.m_idObject = record.m_idBend;
+  element.m_part.m_nKind = kAssembledBendKind;
+  element.m_part.m_nPoint = pointId;
+  const KyGeVector3d directions[2] = {site.u0, site.u1};
+  for (int i = 0; i < 2; ++i) {
+    RouteElementEnd& end = element.m_ends[i];
+    end.m_position = placement.ports[i];
+    end.m_direction = directions[i];
+    end.m_dValue = record.m_dValues[kBendD];
+    end.m_nValue = site.segments[i].m_nId;
+  }
+  return element;
+}
+
+} // namespace
+
 bool kyrCmdPiping::PlaceAssembledBend(int pointId, RouteElement* editElement, AssembledBendRecord* editBend,
                                       bool rebuild) {
   ClearUndoStack();
   gFittingPositionFailed = false;
+  if (!OpenBendSectionTemplate())
+    return false;
+  const bool edit = editElement && editBend;
+  BendSite site;
+  if (!ReadBendSite(m_routeManager, pointId, site))
+    return false;
+  AssembledBendRecord record = NewBendRecord(pointId, site, m_routeManager.GetPipelineSettings(), editBend);
+  if (!ChooseBendSections(pointId, site.p, site.u0, site.u1, edit ? editBend : nullptr, rebuild, record))
+    return false;
+
+  BendPlacement placement;
+  if (!ComputeBendPlacement(site.p, site.u0, site.u1, record.m_dValues[kBendD], record.m_dValues[kBendTrim1],
+                            record.m_dValues[kBendTrim2], record.m_sections, placement)) {
+    Trace(u"ERRBREAK : the bend's ends do not meet the segments", __LINE__);
+    return false;
+  }
+  const int n = record.m_sections.GetSize();
+  record.m_idBend = kyrWorkID();
+  record.m_planes[0] = placement.startCut;
+  record.m_planes[1] = placement.endCut;
+
+  kyrWorkIDArray made;
+  bool placed = false;
+  do {
+    if (!MakeBendSections(placement, record, made))
+      break;
+    KyrStringW bendName;
+    LoadResString(bendName, IDS_ASSEMBLED_BEND);
+    ComponentHolder holder;
+    MObjPtr<IKyObject> subObject;
+    if (n >= 2 && !MakeBendSubAssembly(made, site.p, bendName, holder.Handle(), subObject, record))
+      break;
+    if (n > 0 && (!gpKyObjManager || FAILED(gpKyObjManager->regenerateAll())))
+      Trace(u"ERRCONTINUE : regenerateAll", __LINE__);
+    // A sub-assembly the host did not make holds nothing: the bend is not placed.
+    ERRBREAK_IF(n >= 2 && !holder.Filled());
+    if (n >= 2)
+      MatchBendSections(placement, bendName, record);
+    StoreAssembledBend(pointId, BendElement(pointId, site, placement, record), placement, record, editElement,
+                       editBend);
+    placed = true;
+  } while (false);
+  if (placed)
+    return true;
+  EraseMade(made, n >= 2 ? record.m_idBend : kyrWorkID());
+  return false;
+}
+
+// The section template of the host database, opened on first use and kept; false (traced)
+// without it.
+bool kyrCmdPiping::OpenBendSectionTemplate() {
   if (!m_pBendSectionTemplate && gpKyBrowser) {
     double key = 0.0;
     std::memcpy(&key, &kBendSectionTemplateId, sizeof(key));
@@ -181,73 +376,26 @@ bool kyrCmdPiping::PlaceAssembledBend(int pointId, RouteElement* editElement, As
     Trace(u"ERRBREAK : the bend section template is missing", __LINE__);
     return false;
   }
-  const bool edit = editElement && editBend;
+  return true;
+}
 
-  KyRoutePoint point;
-  KyRouteSegmentArray segments;
-  if (!PointWithSegments(m_routeManager, pointId, point, segments) || segments.GetSize() != 2) {
-    Trace(u"ERRBREAK : an assembled bend needs a point of two segments", __LINE__);
-    return false;
-  }
-  KyGePoint3d p;
-  point.m_geometry.getPoint(p);
-  const SegmentLineArray lines = SegmentLines(segments, p);
-  if (lines.GetSize() != 2)
-    return false;
-  const KyGeVector3d u0 = AwayFrom(lines[0], p);
-  const KyGeVector3d u1 = AwayFrom(lines[1], p);
-  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
-  const double outer = settings.GetOuterDiameter();
-  const double deflection = kPi - u0.angleTo(u1);
-
-  AssembledBendRecord record;
-  if (editBend)
-    record = *editBend;
-  record.m_nIds[0] = pointId;
-  record.m_nIds[1] = segments[0].m_nId;
-  record.m_nIds[2] = segments[1].m_nId;
-  record.m_dValues[kBendD] = outer;
-  record.m_dValues[kBendWall] = settings.m_dWall;
-  record.m_dValues[kBendRadius] = 1.5 * outer;
-  record.m_dValues[kBendAngle] = deflection;
-  SetBendLimit(record, kBendMinRadius, outer);
-  SetBendLimit(record, kBendMaxRadius,
-               std::fmin(SegmentLength(segments[0]), SegmentLength(segments[1])) - settings.m_dMinStraight);
-  SetBendLimit(record, kBendTubeDiameter, outer);
-  SetBendLimit(record, kBendTubeWall, settings.m_dWall);
-
-  // The sections: the record's own kind and count for a rebuild, else the standard table.
+// The sections: the record's own kind and count for a rebuild, else the standard table; a new
+// bend of its own also shows the bend dialog. The record takes the dialog's sections; false
+// when the edit has no standard bend or the user cancels.
+bool kyrCmdPiping::ChooseBendSections(int pointId, const KyGePoint3d& p, const KyGeVector3d& u0, const KyGeVector3d& u1,
+                                      const AssembledBendRecord* edited, bool rebuild, AssembledBendRecord& record) {
   AssembledBendDialog dialog;
   if (rebuild) {
     dialog.SetRecord(record, true);
   } else {
+    const double deflection = record.m_dValues[kBendAngle];
     const int standard = dialog.FindSection(deflection, -1);
-    double angle = 0.0;
-    int count = 0;
-    if (edit) {
-      record.m_sections.RemoveAll();
-      const int kind = editBend->m_nValue;
-      if (kind == 1 || (kind == 2 && editBend->m_nSections != 1)) {
-        if (!dialog.GetSectionPart(standard, angle, count)) {
-          Trace(u"ERRBREAK : no standard bend of this angle", __LINE__);
-          return false;
-        }
-        record.m_nValue = 1;
-        record.m_nSections = count;
-      } else if (kind == 2) {
-        record.m_nSections = 1;
-      } else {
-        record.m_nValue = 3;
-      }
+    if (edited) {
+      if (!TakeEditedSections(dialog, standard, *edited, record))
+        return false;
       dialog.SetRecord(record, true);
     } else {
-      if (dialog.GetSectionPart(standard, angle, count)) {
-        record.m_nValue = 1;
-        record.m_nSections = count;
-      } else {
-        record.m_nValue = 2;
-        record.m_nSections = deflection > kPi / 2 + 1e-5 ? 3 : 2;
-      }
+      ProposeSections(dialog, standard, deflection, record);
       dialog.SetRecord(record, true);
       const BendDialogRunner& runner = AssembledBendDialogRunner();
       if (!runner) {
@@ -263,175 +411,122 @@ bool kyrCmdPiping::PlaceAssembledBend(int pointId, RouteElement* editElement, As
   }
   dialog.GetRecord(record);
   record.m_nSections = record.m_sections.GetSize();
+  return true;
+}
 
-  const double diameter = record.m_dValues[kBendD];
-  BendPlacement placement;
-  if (!ComputeBendPlacement(p, u0, u1, diameter, record.m_dValues[kBendTrim1], record.m_dValues[kBendTrim2],
-                            record.m_sections, placement)) {
-    Trace(u"ERRBREAK : the bend's ends do not meet the segments", __LINE__);
-    return false;
-  }
+// The section parts, each made from the template at its place with its sizes and angles; the
+// only section of a one-section bend is committed and becomes the bend's object. Every part made
+// is listed in made; false when the host refuses one.
+bool kyrCmdPiping::MakeBendSections(const BendPlacement& placement, AssembledBendRecord& record, kyrWorkIDArray& made) {
   const int n = record.m_sections.GetSize();
-  record.m_idBend = kyrWorkID();
-  record.m_planes[0] = placement.startCut;
-  record.m_planes[1] = placement.endCut;
-
-  kyrWorkIDArray made;
-  bool placed = false;
-  do {
-    // The section parts, each at its place with its sizes and angles.
-    bool sectionsMade = true;
-    for (int k = 0; k < n && sectionsMade; ++k) {
-      BendSection& section = record.m_sections[k];
-      const BendSectionFrame& frame = placement.sections[static_cast<size_t>(k)];
-      EntityParamArray params = SectionParameters(diameter, record.m_dValues[kBendWall], section);
-      PipePartPtr part;
-      sectionsMade = false;
-      ERRBREAK(CreatePipeFromTemplate(m_pBendSectionTemplate, frame.origin, frame.xAxis, frame.yAxis, params, part, 0));
-      const MObjPtr<IKyObject> object = ObjectOf(part);
-      ERRBREAK_IF(!object);
-      const kyrWorkID id = object->getWorkId();
-      made.Add(id);
-      section.m_idSection = kyrWorkID();
-      section.m_idSecond = id;
-      ERRBREAK(part->setParameters(params, 1));
-      ERRBREAK(part->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters));
-      if (n == 1) {
-        ERRBREAK_IF(!gpKyObjManager);
-        ERRBREAK(gpKyObjManager->updateObject(object, 0));
-        ERRBREAK(part->refresh());
-        record.m_idBend = id;
-      }
-      sectionsMade = true;
-    }
-    if (!sectionsMade)
-      break;
-
-    // Two or more sections are gathered into a sub-assembly, which the host makes at the
-    // next regeneration and hands back through the holder.
-    KyrStringW bendName;
-    LoadResString(bendName, IDS_ASSEMBLED_BEND);
-    ComponentHolder holder;
-    MObjPtr<IKyObject> subObject;
-    if (n >= 2) {
+  const double diameter = record.m_dValues[kBendD];
+  bool sectionsMade = true;
+  for (int k = 0; k < n && sectionsMade; ++k) {
+    BendSection& section = record.m_sections[k];
+    const BendSectionFrame& frame = placement.sections[static_cast<size_t>(k)];
+    EntityParamArray params = SectionParameters(diameter, record.m_dValues[kBendWall], section);
+    PipePartPtr part;
+    sectionsMade = false;
+    ERRBREAK(CreatePipeFromTemplate(m_pBendSectionTemplate, frame.origin, frame.xAxis, frame.yAxis, params, part, 0));
+    const MObjPtr<IKyObject> object = ObjectOf(part);
+    ERRBREAK_IF(!object);
+    const kyrWorkID id = object->getWorkId();
+    made.Add(id);
+    section.m_idSection = kyrWorkID();
+    section.m_idSecond = id;
+    ERRBREAK(part->setParameters(params, 1));
+    ERRBREAK(part->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters));
+    if (n == 1) {
       ERRBREAK_IF(!gpKyObjManager);
-      ERRBREAK(gpKyObjManager->createObject(subObject, CLSID_KySubAssembly, 0));
-      ERRBREAK_IF(!subObject);
-      record.m_idBend = subObject->getWorkId();
-      MComQIPtr<IKySubAssembly, &IID_IKySubAssembly> sub(static_cast<IKyObject*>(subObject));
-      MComQIPtr<IKyPartObject, &IID_IKyPartObject> subPart(static_cast<IKyObject*>(subObject));
-      ERRBREAK_IF(!sub || !subPart);
-      ERRBREAK(sub->setComponentParts(made));
-      ERRBREAK(sub->setPointValue(kInsertionPoint, p));
-      KyrStringW fileName;
-      if (!MakeUniquePartFileName(bendName, u"iam", fileName))
-        fileName.Format(u"%s.iam", static_cast<const WCHAR*>(bendName));
-      EntityParamArray subParams;
-      EntityParam text;
-      text.SetName(u"subasm");
-      text.SetText(FormatSubAssemblyText(fileName, holder.Handle()));
-      subParams.Add(text);
-      EntityParam origin;
-      origin.SetName(u"pntOrigin");
-      origin.SetPoint(p);
-      subParams.Add(origin);
-      ERRBREAK(subPart->setParameters(subParams, 3));
+      ERRBREAK(gpKyObjManager->updateObject(object, 0));
+      ERRBREAK(part->refresh());
+      record.m_idBend = id;
     }
+    sectionsMade = true;
+  }
+  return sectionsMade;
+}
 
-    if (n > 0 && (!gpKyObjManager || FAILED(gpKyObjManager->regenerateAll())))
-      Trace(u"ERRCONTINUE : regenerateAll", __LINE__);
-    // A sub-assembly the host did not make holds nothing: the bend is not placed.
-    ERRBREAK_IF(n >= 2 && !holder.Filled());
-
-    if (n >= 2) {
-      kyrWorkIDArray ids;
-      do {
-        ERRBREAK_IF(!m_p3dAssembly);
-        ERRBREAK(m_p3dAssembly->getComponentParts(record.m_idBend, ids));
-        if (ids.GetSize() != n + 1)
+// Once the host made the sub-assembly: each section takes the part inside it that stands where
+// the section's own part stands (and that part's id in the assembly), the record the
+// sub-assembly's id as the host reports it, and the sub-assembly its name and its binding to
+// the first part. What the assembly cannot answer leaves the record as it was.
+void kyrCmdPiping::MatchBendSections(const BendPlacement& placement, const KyrStringW& bendName,
+                                     AssembledBendRecord& record) {
+  const int n = record.m_sections.GetSize();
+  kyrWorkIDArray ids;
+  do {
+    ERRBREAK_IF(!m_p3dAssembly);
+    ERRBREAK(m_p3dAssembly->getComponentParts(record.m_idBend, ids));
+    if (ids.GetSize() != n + 1)
+      break;
+    kyrWorkIDArray instances;
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      kyrWorkID instance;
+      if (FAILED(m_p3dAssembly->getPartInstance(ids[i], &instance)))
+        instance = kyrWorkID();
+      instances.Add(instance);
+    }
+    for (int k = 0; k < n; ++k) {
+      const KyGePoint3d& at = placement.sections[static_cast<size_t>(k)].origin;
+      for (int i = 0; i < n; ++i) {
+        MObjPtr<IKyObject> object;
+        if (IsNull(instances[i]) || FAILED(gpKyObjManager->getObject(object, instances[i])) || !object)
+          continue;
+        MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+        KyGePoint3d origin;
+        KyGeVector3d x, y;
+        if (part && SUCCEEDED(part->getPlacement(origin, x, y)) && origin.isEqualTo(at, gModuleTol)) {
+          record.m_sections[k].m_idSection = ids[i];
+          record.m_sections[k].m_idSecond = instances[i];
           break;
-        kyrWorkIDArray instances;
-        for (int i = 0; i < ids.GetSize(); ++i) {
-          kyrWorkID instance;
-          if (FAILED(m_p3dAssembly->getPartInstance(ids[i], &instance)))
-            instance = kyrWorkID();
-          instances.Add(instance);
         }
-        // Each section takes the returned part that stands where its own part stands.
-        for (int k = 0; k < n; ++k) {
-          const KyGePoint3d& at = placement.sections[static_cast<size_t>(k)].origin;
-          for (int i = 0; i < n; ++i) {
-            MObjPtr<IKyObject> object;
-            if (IsNull(instances[i]) || FAILED(gpKyObjManager->getObject(object, instances[i])) || !object)
-              continue;
-            MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
-            KyGePoint3d origin;
-            KyGeVector3d x, y;
-            if (part && SUCCEEDED(part->getPlacement(origin, x, y)) && origin.isEqualTo(at, gModuleTol)) {
-              record.m_sections[k].m_idSection = ids[i];
-              record.m_sections[k].m_idSecond = instances[i];
-              break;
-            }
-          }
-        }
-        record.m_idBend = ids[n];
-        if (FAILED(m_p3dAssembly->setComponentName(record.m_idBend, bendName)))
-          Trace(u"ERRCONTINUE : setComponentName", __LINE__);
-        if (FAILED(m_p3dAssembly->linkComponentPart(ids[0], record.m_idBend)))
-          Trace(u"ERRCONTINUE : linkComponentPart", __LINE__);
-      } while (false);
-    }
-
-    // The element: its object the sub-assembly (or the only section), port 0 on the first
-    // segment and port 1 on the second.
-    RouteElement element;
-    element.m_part.m_idObject = record.m_idBend;
-    element.m_part.m_nKind = kAssembledBendKind;
-    element.m_part.m_nPoint = pointId;
-    const KyGeVector3d directions[2] = {u0, u1};
-    for (int i = 0; i < 2; ++i) {
-      RouteElementEnd& end = element.m_ends[i];
-      end.m_position = placement.ports[i];
-      end.m_direction = directions[i];
-      end.m_dValue = diameter;
-      end.m_nValue = segments[i].m_nId;
-    }
-
-    if (edit) {
-      *editBend = record;
-      *editElement = element;
-    } else {
-      m_routeManager.AddElement(element, true);
-      TrimAndFix(&record, true);
-      m_routeManager.AddAssembledBend(record);
-      KyRoutePoint marked;
-      m_routeManager.GetPoint(pointId, marked);
-      marked.m_dwFlags = (marked.m_dwFlags & ~kFittingBits) | placement.pointFlag;
-      m_routeManager.SetPoint(pointId, marked);
-    }
-    if (n > 0) {
-      RoutePartRecord partRecord;
-      partRecord.m_nKind = kAssembledBendKind;
-      partRecord.m_nPoint = pointId;
-      partRecord.m_idObject = record.m_idBend;
-      m_routeManager.AddPartRecord(partRecord);
-      for (int k = 0; k < n; ++k) {
-        partRecord.m_idObject = record.m_sections[k].m_idSecond;
-        if (!IsNull(partRecord.m_idObject))
-          m_routeManager.AddPartRecord(partRecord);
       }
     }
-    if (!edit) {
-      m_routeManager.ShowFittingMarkers(true, true, 1);
-      FixPlacedPart(pointId, kAssembledBendKind);
-    }
-    m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
-    placed = true;
+    record.m_idBend = ids[n];
+    if (FAILED(m_p3dAssembly->setComponentName(record.m_idBend, bendName)))
+      Trace(u"ERRCONTINUE : setComponentName", __LINE__);
+    if (FAILED(m_p3dAssembly->linkComponentPart(ids[0], record.m_idBend)))
+      Trace(u"ERRCONTINUE : linkComponentPart", __LINE__);
   } while (false);
-  if (placed)
-    return true;
-  EraseMade(made, n >= 2 ? record.m_idBend : kyrWorkID());
-  return false;
+}
+
+// The placed bend into the route (an edit: into the caller's records instead), with a part
+// record for the bend and each section, and the route's "parts added" flag.
+void kyrCmdPiping::StoreAssembledBend(int pointId, RouteElement element, const BendPlacement& placement,
+                                      AssembledBendRecord& record, RouteElement* editElement,
+                                      AssembledBendRecord* editBend) {
+  const bool edit = editElement && editBend;
+  const int n = record.m_sections.GetSize();
+  if (edit) {
+    *editBend = record;
+    *editElement = element;
+  } else {
+    m_routeManager.AddElement(element, true);
+    TrimAndFix(&record, true);
+    m_routeManager.AddAssembledBend(record);
+    KyRoutePoint marked;
+    m_routeManager.GetPoint(pointId, marked);
+    marked.m_dwFlags = (marked.m_dwFlags & ~kFittingBits) | placement.pointFlag;
+    m_routeManager.SetPoint(pointId, marked);
+  }
+  if (n > 0) {
+    RoutePartRecord partRecord;
+    partRecord.m_nKind = kAssembledBendKind;
+    partRecord.m_nPoint = pointId;
+    partRecord.m_idObject = record.m_idBend;
+    m_routeManager.AddPartRecord(partRecord);
+    for (int k = 0; k < n; ++k) {
+      partRecord.m_idObject = record.m_sections[k].m_idSecond;
+      if (!IsNull(partRecord.m_idObject))
+        m_routeManager.AddPartRecord(partRecord);
+    }
+  }
+  if (!edit) {
+    m_routeManager.ShowFittingMarkers(true, true, 1);
+    FixPlacedPart(pointId, kAssembledBendKind);
+  }
+  m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
 }
 
 bool kyrCmdPiping::RebuildAssembledBend(AssembledBendRecord* stored, const AssembledBendRecord* changed) {

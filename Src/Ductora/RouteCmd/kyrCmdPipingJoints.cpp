@@ -248,16 +248,12 @@ IKyConnectionService* kyrCmdPiping::connectionService() {
 
 // ---- Joint of tubes ----
 
-bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement* element, TubeJointRecord* joint, bool rebuild) {
-  ClearUndoStack();
-  gFittingPositionFailed = false;
-  StraightPoint sp;
-  if (!ReadStraightPoint(m_routeManager, pointId, 2, 2, sp))
-    return false;
-  const bool edit = element && joint;
-  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+namespace {
 
-  // 1. A fresh record.
+// Step 1 of a joint of tubes: an edit's record, or a build's kind and sizes, with the point, its
+// segments and the tube's sizes written over; the joint's own part is made anew.
+TubeJointRecord NewTubeJointRecord(int pointId, const StraightPoint& sp, const PipelineSettings& settings,
+                                   const TubeJointRecord* joint, bool edit) {
   TubeJointRecord r;
   if (edit) {
     r = *joint;
@@ -266,109 +262,108 @@ bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement* element, TubeJointR
     for (int i = 0; i < 3; ++i)
       r.m_dValues[i] = joint->m_dValues[i];
   }
-  // The joint's own part is made anew.
   r.m_idJoint = kyrWorkID();
   r.m_nIds[0] = pointId;
   r.m_nIds[1] = sp.Segment(0);
   r.m_nIds[2] = sp.Segment(1);
-  const double D = settings.GetOuterDiameter();
   const double t = settings.m_dWall;
-  r.m_dValues[kJointTubeD] = D;
+  r.m_dValues[kJointTubeD] = settings.GetOuterDiameter();
   r.m_dValues[kJointTubeWall] = t;
   r.m_dValues[5] = 3.0 * t;
   r.m_dValues[6] = sp.shorter - settings.m_dMinStraight;
+  return r;
+}
 
-  // 2. The kind and sizes: from the record, or chosen by the user.
+// Step 2: the kind and sizes through the joint-of-tubes dialog's record work; interactive, the
+// user chooses them in the dialog (the point's marker hidden meanwhile). False when the user
+// cancels.
+bool ChooseTubeJoint(kyrCmdPiping& command, int pointId, const StraightPoint& sp, bool interactive,
+                     TubeJointRecord& r) {
   TubeJointDialog dialog;
-  if (!rebuild && !edit) {
-    if (!joint)
-      r.m_nValue = 1;
-    dialog.SetRecord(r);
-    m_routeManager.ShowPointFittingMarker(pointId, false);
-    const int answer = gJointDialogRunner ? gJointDialogRunner(dialog, WizardWindow(*this), sp.at, sp.u0) : IDCANCEL;
-    m_routeManager.ShowPointFittingMarker(pointId, true);
+  dialog.SetRecord(r);
+  if (interactive) {
+    KyRouteManager& manager = command.RouteManager();
+    manager.ShowPointFittingMarker(pointId, false);
+    const int answer = gJointDialogRunner ? gJointDialogRunner(dialog, WizardWindow(command), sp.at, sp.u0) : IDCANCEL;
+    manager.ShowPointFittingMarker(pointId, true);
     if (answer != IDOK)
       return false;
-  } else {
-    dialog.SetRecord(r);
   }
   dialog.GetRecord(r);
+  return true;
+}
+
+// Step 4: a butt strap (kind 2) or an insert (kind 3) is a tube part centred on the point along
+// u0, sized against the tube (D, t) and given a straight path; the record takes its id. One that
+// cannot be made fails the joint, and what was made of it goes.
+bool MakeJointPart(kyrCmdPiping& command, const StraightPoint& sp, double D, double t, TubeJointRecord& r) {
   const int kind = r.m_nValue;
   const double s = r.m_dValues[kJointStripWall];
-  const double gap = r.m_dValues[kJointGap];
   const double L = r.m_dValues[kJointPartLength];
-  if (kind < 1 || kind > 5 || !Finite(s) || !Finite(gap) || !Finite(L) || !Finite(D) || !Finite(t)) {
-    Trace(u"The joint of tubes has no kind or sizes that are no numbers", __LINE__);
-    return false;
+  const KyGePoint3d start = sp.at - sp.u0 * (L / 2.0);
+  const KyGePoint3d end = start + sp.u0 * L;
+  PipePartPtr part;
+  bool made = false;
+  do {
+    if (!(L > kTolerance) || !(s > 0.0)) {
+      Trace(u"The butt strap or insert has no length or wall", __LINE__);
+      break;
+    }
+    const bool referenced = command.SetReferencePipeParameters(start, sp.u0, part);
+    if (!referenced || !part) {
+      TraceBreak(__LINE__);
+      break;
+    }
+    EntityParamArray params;
+    if (FAILED(part->getParameters(params, 0))) {
+      TraceBreak(__LINE__);
+      break;
+    }
+    SetNumber(params, u"Dn", kind == 2 ? D + 2.0 * s : D - 2.0 * t);
+    SetNumber(params, u"s", s);
+    int index = -1;
+    if (params.FindIndex(u"pntEnd", index))
+      params[index].SetPoint(end);
+    if (params.FindIndex(u"vecEnd", index)) {
+      params[index].m_vector = sp.u0;
+      params[index].m_nType = KYRPARAM_VECTOR;
+    }
+    if (FAILED(part->setParameters(params, 1)) || !WriteStraightPath(part, start, end, sp.u0)) {
+      TraceBreak(__LINE__);
+      break;
+    }
+    IKyObject* object = nullptr;
+    part->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object));
+    const HRESULT committed = FAILED(part->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters)) ? E_FAIL
+                              : object && gpKyObjManager ? gpKyObjManager->updateObject(object, 0)
+                                                         : E_FAIL;
+    if (object)
+      object->Release();
+    if (FAILED(committed)) {
+      TraceBreak(__LINE__);
+      break;
+    }
+    r.m_idJoint = IdOf(part);
+    made = !IsNull(r.m_idJoint);
+  } while (false);
+  if (!made) {
+    const kyrWorkID id = IdOf(part);
+    part.Release();
+    EraseMade(id);
   }
+  return made;
+}
 
-  // 3. The element.
+// Step 5: the element, its object the joint's own part, its ports on the two segments: at the
+// gap from the point, or, on a flared side, past the flare's transition (a rise of t over a run
+// of 2 t).
+RouteElement TubeJointElement(int pointId, const StraightPoint& sp, const TubeJointRecord& r, double D, double t) {
+  const int kind = r.m_nValue;
+  const double gap = r.m_dValues[kJointGap];
   RouteElement el;
   el.m_part.m_nKind = kTubeJointKind;
   el.m_part.m_nPoint = pointId;
-
-  // 4. A butt strap or an insert: a tube part centred on P along u0. One that cannot be made
-  // fails the joint, and what was made of it goes.
-  if (kind == 2 || kind == 3) {
-    const KyGePoint3d start = sp.at - sp.u0 * (L / 2.0);
-    const KyGePoint3d end = start + sp.u0 * L;
-    PipePartPtr part;
-    bool made = false;
-    do {
-      if (!(L > kTolerance) || !(s > 0.0)) {
-        Trace(u"The butt strap or insert has no length or wall", __LINE__);
-        break;
-      }
-      const bool referenced = SetReferencePipeParameters(start, sp.u0, part);
-      if (!referenced || !part) {
-        TraceBreak(__LINE__);
-        break;
-      }
-      EntityParamArray params;
-      if (FAILED(part->getParameters(params, 0))) {
-        TraceBreak(__LINE__);
-        break;
-      }
-      SetNumber(params, u"Dn", kind == 2 ? D + 2.0 * s : D - 2.0 * t);
-      SetNumber(params, u"s", s);
-      int index = -1;
-      if (params.FindIndex(u"pntEnd", index))
-        params[index].SetPoint(end);
-      if (params.FindIndex(u"vecEnd", index)) {
-        params[index].m_vector = sp.u0;
-        params[index].m_nType = KYRPARAM_VECTOR;
-      }
-      if (FAILED(part->setParameters(params, 1)) || !WriteStraightPath(part, start, end, sp.u0)) {
-        TraceBreak(__LINE__);
-        break;
-      }
-      IKyObject* object = nullptr;
-      part->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object));
-      const HRESULT committed = FAILED(part->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters)) ? E_FAIL
-                                : object && gpKyObjManager ? gpKyObjManager->updateObject(object, 0)
-                                                           : E_FAIL;
-      if (object)
-        object->Release();
-      if (FAILED(committed)) {
-        TraceBreak(__LINE__);
-        break;
-      }
-      r.m_idJoint = IdOf(part);
-      made = !IsNull(r.m_idJoint);
-    } while (false);
-    if (!made) {
-      const kyrWorkID id = IdOf(part);
-      part.Release();
-      EraseMade(id);
-      return false;
-    }
-  }
-
-  // 5. The ports.
-  if (gpKyObjManager)
-    gpKyObjManager->regenerateAll();
   el.m_part.m_idObject = r.m_idJoint;
-  // The flared end's transition: a rise of t over a run of 2 t.
   const double flared = std::sqrt(5.0) * t;
   const double d0 = kind == 4 ? flared : gap;
   const double d1 = kind == 5 ? flared : gap;
@@ -382,6 +377,47 @@ bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement* element, TubeJointR
   port1.m_direction = sp.u1;
   port1.m_dValue = D;
   port1.m_nValue = sp.Segment(1);
+  return el;
+}
+
+} // namespace
+
+bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement* element, TubeJointRecord* joint, bool rebuild) {
+  ClearUndoStack();
+  gFittingPositionFailed = false;
+  StraightPoint sp;
+  if (!ReadStraightPoint(m_routeManager, pointId, 2, 2, sp))
+    return false;
+  const bool edit = element && joint;
+  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+  const double D = settings.GetOuterDiameter();
+  const double t = settings.m_dWall;
+
+  // 1. A fresh record.
+  TubeJointRecord r = NewTubeJointRecord(pointId, sp, settings, joint, edit);
+
+  // 2. The kind and sizes: from the record, or chosen by the user (a new joint offered as a
+  // simple one).
+  const bool interactive = !rebuild && !edit;
+  if (interactive && !joint)
+    r.m_nValue = 1;
+  if (!ChooseTubeJoint(*this, pointId, sp, interactive, r))
+    return false;
+  const int kind = r.m_nValue;
+  if (kind < 1 || kind > 5 || !Finite(r.m_dValues[kJointStripWall]) || !Finite(r.m_dValues[kJointGap]) ||
+      !Finite(r.m_dValues[kJointPartLength]) || !Finite(D) || !Finite(t)) {
+    Trace(u"The joint of tubes has no kind or sizes that are no numbers", __LINE__);
+    return false;
+  }
+
+  // 3.-4. A butt strap or an insert has a part of its own.
+  if ((kind == 2 || kind == 3) && !MakeJointPart(*this, sp, D, t, r))
+    return false;
+
+  // 5. The element and its ports.
+  if (gpKyObjManager)
+    gpKyObjManager->regenerateAll();
+  RouteElement el = TubeJointElement(pointId, sp, r, D, t);
 
   // 6. The point's flag and the joint's own part.
   KyRoutePoint point = sp.point;
@@ -573,65 +609,46 @@ bool kyrCmdPiping::PlaceFlangeJoint(int pointId, RouteElement* element, FlangeJo
   return true;
 }
 
-bool kyrCmdPiping::RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJointRecord& values) {
-  if (!stored)
-    return false;
-  const int pointId = stored->m_nPoint;
-  RouteElement element;
-  StraightPoint sp;
-  if (!m_routeManager.GetElement(pointId, element, true) || !ReadStraightPoint(m_routeManager, pointId, 1, 2, sp))
-    return false;
-  const FlangeJointData& n = values.m_data;
-  const FlangeJointData& old = stored->m_data;
-  PipePartPtr flanges[2] = {PartOf(n.m_idFlange1), PartOf(n.m_idFlange2)};
-  if (!flanges[0] || !flanges[1])
-    return false;
-  EntityParamArray params[2];
-  for (int i = 0; i < 2; ++i)
-    if (FAILED(flanges[i]->getParameters(params[i], 0)))
-      return false;
-  const bool changed = n.m_idFlange1 != old.m_idFlange1 || n.m_idFlange2 != old.m_idFlange2;
-  const double diameter = FlangeJointDiameter(n);
-  const double wall = FlangeJointWall(n);
-  if (!Finite(diameter) || !Finite(wall))
-    return false;
+namespace {
 
-  // 3. New sizes into the flanges and the tubes at the ports. Other flanges take the joint's
-  // sizes too: the editor made them in its own.
-  const bool resized = std::fabs(diameter - FlangeJointDiameter(old)) > kTolerance ||
-                       std::fabs(wall - FlangeJointWall(old)) > kTolerance;
-  if (resized || changed) {
-    const int type = m_routeManager.GetPipelineSettings().m_nPipelineType;
-    KyrStringW sizeName, wallName;
-    sizeName.Format(u"%s%d", static_cast<const WCHAR*>(GetPortDiameterKey(type)), 2);
-    wallName.Format(u"%s%d", static_cast<const WCHAR*>(GetWallKey(type)), 2);
-    for (int i = 0; i < 2; ++i) {
-      if (!SetNumber(params[i], sizeName, diameter) || !SetNumber(params[i], wallName, wall))
-        SetNumber(params[i], u"dn", diameter);
-      if (FAILED(flanges[i]->setParameters(params[i], 1)) || FAILED(flanges[i]->update(0)) ||
-          FAILED(flanges[i]->getParameters(params[i], 0))) {
-        TraceBreak(__LINE__);
-        return false;
-      }
-    }
-    for (int i = 0; i < 2; ++i) {
-      PipePartPtr tube = PartOf(element.m_ends[i].m_idObject);
-      if (!tube)
-        continue;
-      SetPartNumber(tube, u"Dn", diameter);
-      SetPartNumber(tube, u"s", wall);
-      tube->update(-1);
+// Step 3 of a flange joint's rebuild: the joint's sizes written on both flanges (the port size
+// and wall of their second port, else "dn"), the flanges rebuilt and read again, and the tubes
+// at the element's ports given the same sizes. False (traced) when a flange refuses them.
+bool ResizeFlanges(PipePartPtr (&flanges)[2], EntityParamArray (&params)[2], int pipelineType, double diameter,
+                   double wall, const RouteElement& element) {
+  KyrStringW sizeName, wallName;
+  sizeName.Format(u"%s%d", static_cast<const WCHAR*>(GetPortDiameterKey(pipelineType)), 2);
+  wallName.Format(u"%s%d", static_cast<const WCHAR*>(GetWallKey(pipelineType)), 2);
+  for (int i = 0; i < 2; ++i) {
+    if (!SetNumber(params[i], sizeName, diameter) || !SetNumber(params[i], wallName, wall))
+      SetNumber(params[i], u"dn", diameter);
+    if (FAILED(flanges[i]->setParameters(params[i], 1)) || FAILED(flanges[i]->update(0)) ||
+        FAILED(flanges[i]->getParameters(params[i], 0))) {
+      TraceBreak(__LINE__);
+      return false;
     }
   }
+  for (int i = 0; i < 2; ++i) {
+    PipePartPtr tube = PartOf(element.m_ends[i].m_idObject);
+    if (!tube)
+      continue;
+    SetPartNumber(tube, u"Dn", diameter);
+    SetPartNumber(tube, u"s", wall);
+    tube->update(-1);
+  }
+  return true;
+}
 
-  // 4. The flanges back onto the point, facing the route.
+// Step 4: the flanges and the joint's other parts moved back onto the point and turned to face
+// the route, measured on the first flange's workplanes; moved parts are rebuilt. False (traced)
+// when the first flange has not both workplanes.
+bool AlignFlanges(const StraightPoint& sp, const FlangeJointData& n, PipePartPtr (&flanges)[2], bool flat) {
   KyGePoint3d wp1, wp2;
   KyGeVector3d wp1Normal, wp2Normal;
   if (!Workplane(flanges[0], u"WP1", wp1, wp1Normal) || !Workplane(flanges[0], u"WP2", wp2, wp2Normal)) {
     TraceBreak(__LINE__);
     return false;
   }
-  const bool flat = IsFlatFlange(params[0]);
   const KyGePoint3d reference = sp.segments.GetSize() == 1 && !flat ? wp2 : wp1;
   const double angle = (-sp.u0).angleTo(wp1Normal);
   std::vector<PipePartPtr> moved = {flanges[0], flanges[1]};
@@ -660,66 +677,30 @@ bool kyrCmdPiping::RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJoi
   if (anything)
     for (PipePartPtr& part : moved)
       part->update(0);
+  return true;
+}
 
-  // 5. Other flanges: the tubes let go of the old ones and are bound to the new.
-  if (changed) {
-    const kyrWorkID* oldFlanges[2] = {&old.m_idFlange1, &old.m_idFlange2};
-    const kyrWorkID newFlanges[2] = {n.m_idFlange1, n.m_idFlange2};
-    for (int i = 0; i < 2; ++i) {
-      const kyrWorkID tubeId = element.m_ends[i].m_idObject;
-      PipePartPtr tube = PartOf(tubeId);
-      if (!tube)
-        continue;
-      kyrWorkIDArray& links = tube->getLinks();
-      for (int k = 0; k < links.GetSize(); ++k)
-        if (!IsNull(links[k]) && (links[k] == *oldFlanges[0] || links[k] == *oldFlanges[1]))
-          links[k] = kyrWorkID();
-      KyrArray<KyPartLinkRecord>& touched = tube->getLinkRecords();
-      for (int k = touched.GetSize() - 1; k >= 0; --k) {
-        const KyPartLinkRecord& record = touched[k];
-        for (const kyrWorkID* oldId : oldFlanges)
-          if (!IsNull(*oldId) && (record.first == *oldId || record.second == *oldId)) {
-            touched.RemoveAt(k);
-            break;
-          }
-      }
-      KyrStringW key;
-      PartLinkRecord link;
-      if (!m_routeManager.FindPartLinkKey(tubeId, key) || !m_routeManager.FindPartLink(key, link))
-        continue;
-      const bool onSegment =
-          (link.m_nFirstPoint == pointId &&
-           (link.m_nFirstSegment == values.m_nValues[0] || link.m_nFirstSegment == values.m_nValues[1])) ||
-          (link.m_nLastPoint == pointId &&
-           (link.m_nLastSegment == values.m_nValues[0] || link.m_nLastSegment == values.m_nValues[1]));
-      if (!onSegment)
-        continue;
-      kyrWorkIDArray ids;
-      ids.Add(newFlanges[i]);
-      EntityParamArray refs;
-      EntityParam which;
-      which.SetName(u"rPart");
-      which.SetDouble(link.m_nFirstPoint == pointId ? 0.0 : 1.0);
-      refs.Add(which);
-      tube->getFlags() |= kTubeBound;
-      if (FAILED(tube->setPartReferences(ids, 0, &refs)))
-        TraceBreak(__LINE__);
-      tube->update(-1);
-    }
+// The tube lets go of the old flanges: its links to them emptied, its records of touching them
+// dropped.
+void ReleaseOldFlanges(IKyPartObject* tube, const kyrWorkID* const (&oldFlanges)[2]) {
+  kyrWorkIDArray& links = tube->getLinks();
+  for (int k = 0; k < links.GetSize(); ++k)
+    if (!IsNull(links[k]) && (links[k] == *oldFlanges[0] || links[k] == *oldFlanges[1]))
+      links[k] = kyrWorkID();
+  KyrArray<KyPartLinkRecord>& touched = tube->getLinkRecords();
+  for (int k = touched.GetSize() - 1; k >= 0; --k) {
+    const KyPartLinkRecord& record = touched[k];
     for (const kyrWorkID* oldId : oldFlanges)
-      if (!IsNull(*oldId) && *oldId != newFlanges[0] && *oldId != newFlanges[1])
-        m_routeManager.EraseHostObject(*oldId);
-    for (const kyrWorkID& id : newFlanges) {
-      RoutePartRecord record;
-      record.m_idObject = id;
-      record.m_nKind = kFlangeJointKind;
-      record.m_nPoint = pointId;
-      m_routeManager.AddPartRecord(record);
-    }
-    element.m_part.m_idObject = n.m_idFlange1;
+      if (!IsNull(*oldId) && (record.first == *oldId || record.second == *oldId)) {
+        touched.RemoveAt(k);
+        break;
+      }
   }
+}
 
-  // 6. The ports from the flanges as they now lie.
+// Step 6: the ports from the flanges as they now lie (workplane "WP1" of a flat flange, else
+// "WP2"). False (traced) when a flange has not that workplane.
+bool TakeFlangePorts(PipePartPtr (&flanges)[2], bool flat, double diameter, RouteElement& element) {
   const WCHAR* plane = flat ? u"WP1" : u"WP2";
   for (int i = 0; i < 2; ++i) {
     KyGePoint3d origin;
@@ -732,6 +713,54 @@ bool kyrCmdPiping::RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJoi
     element.m_ends[i].m_direction = normal;
     element.m_ends[i].m_dValue = diameter;
   }
+  return true;
+}
+
+} // namespace
+
+bool kyrCmdPiping::RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJointRecord& values) {
+  if (!stored)
+    return false;
+  const int pointId = stored->m_nPoint;
+  RouteElement element;
+  StraightPoint sp;
+  if (!m_routeManager.GetElement(pointId, element, true) || !ReadStraightPoint(m_routeManager, pointId, 1, 2, sp))
+    return false;
+  const FlangeJointData& n = values.m_data;
+  const FlangeJointData& old = stored->m_data;
+  PipePartPtr flanges[2] = {PartOf(n.m_idFlange1), PartOf(n.m_idFlange2)};
+  if (!flanges[0] || !flanges[1])
+    return false;
+  EntityParamArray params[2];
+  for (int i = 0; i < 2; ++i)
+    if (FAILED(flanges[i]->getParameters(params[i], 0)))
+      return false;
+  const bool changed = n.m_idFlange1 != old.m_idFlange1 || n.m_idFlange2 != old.m_idFlange2;
+  const double diameter = FlangeJointDiameter(n);
+  const double wall = FlangeJointWall(n);
+  if (!Finite(diameter) || !Finite(wall))
+    return false;
+
+  // 3. New sizes into the flanges and the tubes at the ports. Other flanges take the joint's
+  // sizes too: the editor made them in its own.
+  const bool resized = std::fabs(diameter - FlangeJointDiameter(old)) > kTolerance ||
+                       std::fabs(wall - FlangeJointWall(old)) > kTolerance;
+  if ((resized || changed) &&
+      !ResizeFlanges(flanges, params, m_routeManager.GetPipelineSettings().m_nPipelineType, diameter, wall, element))
+    return false;
+
+  // 4. The flanges back onto the point, facing the route.
+  const bool flat = IsFlatFlange(params[0]);
+  if (!AlignFlanges(sp, n, flanges, flat))
+    return false;
+
+  // 5. Other flanges: the tubes let go of the old ones and are bound to the new.
+  if (changed)
+    RebindFlangeTubes(pointId, values, old, element);
+
+  // 6. The ports from the flanges as they now lie.
+  if (!TakeFlangePorts(flanges, flat, diameter, element))
+    return false;
   m_routeManager.SetElement(pointId, element, true);
   const int keepPoint = stored->m_nPoint;
   *stored = values;
@@ -743,7 +772,184 @@ bool kyrCmdPiping::RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJoi
   return true;
 }
 
+// The tubes at the element's ports let go of the old flanges; a tube whose part link ends at
+// this point on one of the joint's segments is bound to the new flange of its side. The old
+// flanges leave the route's built objects, the new ones are recorded and become the element's
+// object.
+void kyrCmdPiping::RebindFlangeTubes(int pointId, const FlangeJointRecord& values, const FlangeJointData& old,
+                                     RouteElement& element) {
+  const FlangeJointData& n = values.m_data;
+  const kyrWorkID* const oldFlanges[2] = {&old.m_idFlange1, &old.m_idFlange2};
+  const kyrWorkID newFlanges[2] = {n.m_idFlange1, n.m_idFlange2};
+  for (int i = 0; i < 2; ++i) {
+    const kyrWorkID tubeId = element.m_ends[i].m_idObject;
+    PipePartPtr tube = PartOf(tubeId);
+    if (!tube)
+      continue;
+    ReleaseOldFlanges(tube, oldFlanges);
+    KyrStringW key;
+    PartLinkRecord link;
+    if (!m_routeManager.FindPartLinkKey(tubeId, key) || !m_routeManager.FindPartLink(key, link))
+      continue;
+    const bool onSegment = (link.m_nFirstPoint == pointId && (link.m_nFirstSegment == values.m_nValues[0] ||
+                                                              link.m_nFirstSegment == values.m_nValues[1])) ||
+                           (link.m_nLastPoint == pointId &&
+                            (link.m_nLastSegment == values.m_nValues[0] || link.m_nLastSegment == values.m_nValues[1]));
+    if (!onSegment)
+      continue;
+    kyrWorkIDArray ids;
+    ids.Add(newFlanges[i]);
+    EntityParamArray refs;
+    EntityParam which;
+    which.SetName(u"rPart");
+    which.SetDouble(link.m_nFirstPoint == pointId ? 0.0 : 1.0);
+    refs.Add(which);
+    tube->getFlags() |= kTubeBound;
+    if (FAILED(tube->setPartReferences(ids, 0, &refs)))
+      TraceBreak(__LINE__);
+    tube->update(-1);
+  }
+  for (const kyrWorkID* oldId : oldFlanges)
+    if (!IsNull(*oldId) && *oldId != newFlanges[0] && *oldId != newFlanges[1])
+      m_routeManager.EraseHostObject(*oldId);
+  for (const kyrWorkID& id : newFlanges) {
+    RoutePartRecord record;
+    record.m_idObject = id;
+    record.m_nKind = kFlangeJointKind;
+    record.m_nPoint = pointId;
+    m_routeManager.AddPartRecord(record);
+  }
+  element.m_part.m_idObject = n.m_idFlange1;
+}
+
 // ---- Cutting-in ----
+
+namespace {
+
+// Step 1 of a cutting-in: the branch starts at the point, across the tube, with the pipeline's
+// sizes (the reference pipe is the caller's to find).
+KyCuttingInValues BranchStartValues(const PipelineSettings& settings, const StraightPoint& sp) {
+  KyCuttingInValues values;
+  values.m_nMode = 2;
+  values.m_nPipelineType = settings.m_nPipelineType;
+  values.m_dDiameter = settings.GetOuterDiameter();
+  values.m_dWall = settings.m_dWall;
+  values.m_dMinStraight = settings.m_dMinStraight;
+  values.m_point = sp.at;
+  values.m_firstDirection = sp.u0.perpVector().normal();
+  values.m_secondDirection = sp.u0;
+  return values;
+}
+
+// Step 2: the tube built along the point's first segment (its part link's tube id), and step 3:
+// the tube at the point as the assembly sees it. False when there is none (with a message when
+// no tube was built), or more than one.
+bool FindCutTube(kyrCmdPiping& command, const StraightPoint& sp, kyrWorkID& tubeId, kyrWorkID& tube) {
+  KyRouteManager& manager = command.RouteManager();
+  KyrIntArray first;
+  first.Add(sp.Segment(0));
+  PartLinkKeyArray keys;
+  manager.CollectPartLinksOf(first, keys);
+  if (keys.GetSize() == 0) {
+    KyrStringW text;
+    LoadResString(text, IDS_CUTTING_IN_NEEDS_TUBE);
+    if (gpKyContext)
+      gpKyContext->showMessage(text, 0);
+    return false;
+  }
+  PartLinkRecord link;
+  if (keys.GetSize() > 1 || !manager.FindPartLink(keys[0], link))
+    return false;
+  tubeId = link.m_idTube;
+  kyrWorkIDArray objects;
+  KyrArray<KyGePoint3d> points;
+  IKy3dAssembly* assembly = command.Assembly();
+  if (!assembly || assembly->findTubeAtPoint(link, sp.at, KyGeLineSeg3d(sp.far0, sp.far1), objects, points) != S_OK ||
+      objects.GetSize() == 0)
+    return false;
+  tube = objects[0];
+  return true;
+}
+
+// Step 4 of an edit: the branch route's start as the pipeline commander knows it, taken into the
+// values; false when the commander cannot tell.
+bool ReadBranchStart(IKyPipelineCommander* commander, const kyrWorkID& route, KyCuttingInValues& values,
+                     RouteStartParameters& branch) {
+  if (!commander || FAILED(commander->getRouteInfo(route, branch)))
+    return false;
+  values.m_nPipelineType = branch.m_nPipelineType;
+  values.m_dDiameter = branch.m_dDiameter;
+  values.m_dWall = branch.m_dWall;
+  values.m_point = branch.m_start;
+  values.m_firstDirection = branch.m_firstDirection;
+  return true;
+}
+
+// Step 5: the host's cutting-in dialog, the point's marker hidden and the wizard disabled
+// meanwhile; whether the user took it.
+bool RunCuttingInDialog(kyrCmdPiping& command, IKyConnectionService* service, int pointId, KyCuttingInValues& values,
+                        const kyrWorkID& tubeId, const kyrWorkID& tube, StreamPtr& stream) {
+  HRESULT answer = E_FAIL;
+  command.RouteManager().ShowPointFittingMarker(pointId, false);
+  {
+    WizardDisabled disabled(WizardWindow(command));
+    answer = service->runCuttingInDialog(values, tubeId, tube, stream);
+  }
+  command.RouteManager().ShowPointFittingMarker(pointId, true);
+  return answer == S_OK;
+}
+
+// The branch route's start record from the cutting-in's values.
+void FillBranchStart(RouteStartRecord& start, const KyCuttingInValues& values, const kyrWorkID& tubeId) {
+  start.m_params.m_nPipelineType = values.m_nPipelineType;
+  start.m_params.m_dDiameter = values.m_dDiameter;
+  start.m_params.m_dWall = values.m_dWall;
+  start.m_params.m_dFirstLength = values.m_dMinStraight;
+  start.m_params.m_tubeKey = values.m_referencePipe;
+  start.m_params.m_start = values.m_point;
+  start.m_params.m_firstDirection = values.m_firstDirection;
+  start.m_params.m_secondDirection = values.m_secondDirection;
+  start.m_idTube = tubeId;
+}
+
+// Whether the user moved the branch's start or changed its sizes.
+bool BranchStartChanged(const KyCuttingInValues& values, const KyCuttingInValues& before) {
+  return !values.m_point.isEqualTo(before.m_point, KyGeTol(kTolerance, kTolerance)) ||
+         !values.m_firstDirection.isEqualTo(before.m_firstDirection, KyGeTol(kTolerance, kTolerance)) ||
+         std::fabs(values.m_dDiameter - before.m_dDiameter) > kTolerance ||
+         std::fabs(values.m_dWall - before.m_dWall) > kTolerance ||
+         std::fabs(values.m_dMinStraight - before.m_dMinStraight) > kTolerance;
+}
+
+// Step 6 of an edit: the commander rebuilds the branch route from its start with the new values.
+void UpdateBranchRoute(IKyPipelineCommander* commander, const kyrWorkID& route, RouteStartParameters branch,
+                       const KyCuttingInValues& values) {
+  branch.m_nPipelineType = values.m_nPipelineType;
+  branch.m_dDiameter = values.m_dDiameter;
+  branch.m_dWall = values.m_dWall;
+  branch.m_start = values.m_point;
+  branch.m_firstDirection = values.m_firstDirection;
+  if (FAILED(commander->updateRoute(route, branch)))
+    TraceBreak(__LINE__);
+  if (gpKyObjManager)
+    gpKyObjManager->regenerateAll();
+}
+
+// Step 8 of a new cutting-in: its record into the route, the point's flag and the cut tube's two
+// segments locked.
+void RecordCuttingIn(KyRouteManager& manager, const StraightPoint& sp, const CuttingInRecord& record) {
+  KyRoutePoint point = sp.point;
+  point.m_dwFlags = (point.m_dwFlags & ~kCuttingInClears) | kCuttingIn;
+  manager.AddCuttingIn(record);
+  manager.SetPoint(record.m_nPoint, point);
+  for (int i = 0; i < 2; ++i) {
+    KyRouteSegment segment = sp.segments[i];
+    segment.m_dwFlags |= kCutSegment;
+    manager.SetSegment(segment.m_nId, segment);
+  }
+}
+
+} // namespace
 
 bool kyrCmdPiping::InsertCuttingIn(int pointId, CuttingInRecord* stored) {
   IKyConnectionService* service = connectionService();
@@ -754,49 +960,20 @@ bool kyrCmdPiping::InsertCuttingIn(int pointId, CuttingInRecord* stored) {
   StraightPoint sp;
   if (!ReadStraightPoint(m_routeManager, pointId, 2, 2, sp))
     return false;
-  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
 
   // 1. Where the branch starts.
   RouteStartRecord start;
   start.m_nMode = 2;
   if (FAILED(kyrCreateStream(start.m_pSettings, 0)))
     return false;
-  KyCuttingInValues values;
-  values.m_nMode = 2;
-  values.m_nPipelineType = settings.m_nPipelineType;
-  values.m_dDiameter = settings.GetOuterDiameter();
-  values.m_dWall = settings.m_dWall;
-  values.m_dMinStraight = settings.m_dMinStraight;
+  KyCuttingInValues values = BranchStartValues(m_routeManager.GetPipelineSettings(), sp);
   FindCategoryFittings(values.m_referencePipe);
-  values.m_point = sp.at;
-  values.m_firstDirection = sp.u0.perpVector().normal();
-  values.m_secondDirection = sp.u0;
 
-  // 2. The tube built through the point.
-  KyrIntArray first;
-  first.Add(sp.Segment(0));
-  PartLinkKeyArray keys;
-  m_routeManager.CollectPartLinksOf(first, keys);
-  if (keys.GetSize() == 0) {
-    KyrStringW text;
-    LoadResString(text, IDS_CUTTING_IN_NEEDS_TUBE);
-    if (gpKyContext)
-      gpKyContext->showMessage(text, 0);
+  // 2.-3. The tube built through the point, as the assembly sees it.
+  kyrWorkID tubeId;
+  kyrWorkID tube;
+  if (!FindCutTube(*this, sp, tubeId, tube))
     return false;
-  }
-  PartLinkRecord link;
-  if (keys.GetSize() > 1 || !m_routeManager.FindPartLink(keys[0], link))
-    return false;
-  kyrWorkID tubeId = link.m_idTube;
-
-  // 3. The tube at the point as the assembly sees it.
-  kyrWorkIDArray objects;
-  KyrArray<KyGePoint3d> points;
-  if (!m_p3dAssembly ||
-      m_p3dAssembly->findTubeAtPoint(link, sp.at, KyGeLineSeg3d(sp.far0, sp.far1), objects, points) != S_OK ||
-      objects.GetSize() == 0)
-    return false;
-  const kyrWorkID tube = objects[0];
 
   // 4. An edit starts from the branch as it is.
   MComQIPtr<IKyPipelineCommander, &IID_IKyPipelineCommander> commander(static_cast<IKyObject*>(m_pCommander));
@@ -804,14 +981,7 @@ bool kyrCmdPiping::InsertCuttingIn(int pointId, CuttingInRecord* stored) {
   RouteStartParameters branch;
   bool branchKnown = false;
   if (stored) {
-    if (commander && SUCCEEDED(commander->getRouteInfo(stored->m_idSecond, branch))) {
-      branchKnown = true;
-      values.m_nPipelineType = branch.m_nPipelineType;
-      values.m_dDiameter = branch.m_dDiameter;
-      values.m_dWall = branch.m_dWall;
-      values.m_point = branch.m_start;
-      values.m_firstDirection = branch.m_firstDirection;
-    }
+    branchKnown = ReadBranchStart(commander, stored->m_idSecond, values, branch);
     tubeId = stored->m_idObject;
     CopyStreamContent(stream, stored->m_pData);
     if (!stream)
@@ -823,50 +993,19 @@ bool kyrCmdPiping::InsertCuttingIn(int pointId, CuttingInRecord* stored) {
   const KyCuttingInValues before = values;
 
   // 5. The user's cutting-in.
-  HRESULT answer = E_FAIL;
-  m_routeManager.ShowPointFittingMarker(pointId, false);
-  {
-    WizardDisabled disabled(WizardWindow(*this));
-    answer = service->runCuttingInDialog(values, tubeId, tube, stream);
-  }
-  m_routeManager.ShowPointFittingMarker(pointId, true);
-  if (answer != S_OK)
+  if (!RunCuttingInDialog(*this, service, pointId, values, tubeId, tube, stream))
     return false;
 
   // 6. The branch route: rebuilt when its start changed, or made.
   kyrWorkID route;
   kyrWorkID routeSecond;
   std::unique_ptr<BranchRouteCommand> branchCommand;
-  start.m_params.m_nPipelineType = values.m_nPipelineType;
-  start.m_params.m_dDiameter = values.m_dDiameter;
-  start.m_params.m_dWall = values.m_dWall;
-  start.m_params.m_dFirstLength = values.m_dMinStraight;
-  start.m_params.m_tubeKey = values.m_referencePipe;
-  start.m_params.m_start = values.m_point;
-  start.m_params.m_firstDirection = values.m_firstDirection;
-  start.m_params.m_secondDirection = values.m_secondDirection;
-  start.m_idTube = tubeId;
+  FillBranchStart(start, values, tubeId);
   if (stored) {
     route = stored->m_idSecond;
     routeSecond = stored->m_idThird;
-    const bool moved = !values.m_point.isEqualTo(before.m_point, KyGeTol(kTolerance, kTolerance)) ||
-                       !values.m_firstDirection.isEqualTo(before.m_firstDirection, KyGeTol(kTolerance, kTolerance)) ||
-                       std::fabs(values.m_dDiameter - before.m_dDiameter) > kTolerance ||
-                       std::fabs(values.m_dWall - before.m_dWall) > kTolerance ||
-                       std::fabs(values.m_dMinStraight - before.m_dMinStraight) > kTolerance;
-    if (moved && commander) {
-      if (!branchKnown)
-        branch = start.m_params;
-      branch.m_nPipelineType = values.m_nPipelineType;
-      branch.m_dDiameter = values.m_dDiameter;
-      branch.m_dWall = values.m_dWall;
-      branch.m_start = values.m_point;
-      branch.m_firstDirection = values.m_firstDirection;
-      if (FAILED(commander->updateRoute(route, branch)))
-        TraceBreak(__LINE__);
-      if (gpKyObjManager)
-        gpKyObjManager->regenerateAll();
-    }
+    if (BranchStartChanged(values, before) && commander)
+      UpdateBranchRoute(commander, route, branchKnown ? branch : start.m_params, values);
   } else {
     branchCommand = gBranchRouteFactory ? gBranchRouteFactory(*this) : nullptr;
     const HRESULT ran = branchCommand ? branchCommand->Execute(start) : E_NOTIMPL;
@@ -889,8 +1028,6 @@ bool kyrCmdPiping::InsertCuttingIn(int pointId, CuttingInRecord* stored) {
   RewindStream(stream);
 
   // 8. Into the route.
-  KyRoutePoint point = sp.point;
-  point.m_dwFlags = (point.m_dwFlags & ~kCuttingInClears) | kCuttingIn;
   if (stored) {
     stored->m_pData = stream;
     CuttingInRecord kept;
@@ -904,13 +1041,7 @@ bool kyrCmdPiping::InsertCuttingIn(int pointId, CuttingInRecord* stored) {
     record.m_idSecond = route;
     record.m_idThird = routeSecond;
     record.m_pData = stream;
-    m_routeManager.AddCuttingIn(record);
-    m_routeManager.SetPoint(pointId, point);
-    for (int i = 0; i < 2; ++i) {
-      KyRouteSegment segment = sp.segments[i];
-      segment.m_dwFlags |= kCutSegment;
-      m_routeManager.SetSegment(segment.m_nId, segment);
-    }
+    RecordCuttingIn(m_routeManager, sp, record);
     if (commander && FAILED(commander->setConnection(route, kCuttingInKind, tubeId, m_startRecord.m_idEntity, pointId,
                                                      -1, kyrWorkID(), stream)))
       Trace(u"Save CuttingIn-data in new route failed!", __LINE__);

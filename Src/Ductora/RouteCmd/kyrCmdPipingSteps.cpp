@@ -400,11 +400,61 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
   return true;
 }
 
+namespace {
+
+// The compass tick nearest to the angle (a tick wins only when nearer by more than the
+// tolerance); the angle itself when there are no ticks.
+double NearestTick(const CompassPreview& compass, double angle) {
+  double best = angle, distance = 2.0 * kPi;
+  for (int i = 0; i < compass.m_tickAngles.GetSize(); ++i) {
+    const double tick = compass.m_tickAngles[i];
+    if (std::fabs(tick - angle) < distance - kTol) {
+      distance = std::fabs(tick - angle);
+      best = tick;
+    }
+  }
+  return best;
+}
+
+// The candidate moved along its direction from p so that its length follows the cursor as seen
+// in the view (along v); false when the direction is seen end-on.
+bool FollowCursor(const KyGePoint3d& p, const KyGePoint3d& cursor, const KyGeVector3d& v, KyGePoint3d& a) {
+  const KyGeVector3d d = a - p;
+  const KyGeVector3d projected = d - v * v.dotProduct(d);
+  const double along = d.dotProduct(projected);
+  if (Length(projected) <= 1e-12 || std::fabs(along) <= 1e-12)
+    return false;
+  a = p + d * ((cursor - p).dotProduct(projected) / along);
+  return Finite(a);
+}
+
+} // namespace
+
 bool kyrCmdPiping::ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVector3d& view, const kyrWorkID& object) {
   m_bSnapped = 0;
   if (!Finite(cursor) || !Finite(view) || Length(view) <= 1e-12)
     return false;
   const KyGeVector3d v = Unit(view);
+  KyGePoint3d a;
+  if (!ConstrainedCandidate(cursor, v, a))
+    return false;
+  SnapToMarkers(cursor, object, a);
+  if (!m_bSnapped && !FollowCursor(m_state.m_ucsOrigin, cursor, v, a))
+    return false;
+  ApplyHeldValues(a);
+  if (!Finite(a))
+    return false;
+
+  KyGePoint3d corner;
+  if (!BuildCandidateSegment(a, corner))
+    return false;
+  ShowCandidateReadouts(a);
+  // The input monitor redraws the preview once at the end of the move.
+  ShowCurrentSegment(true, false);
+  return true;
+}
+
+bool kyrCmdPiping::ConstrainedCandidate(const KyGePoint3d& cursor, const KyGeVector3d& v, KyGePoint3d& a) {
   const KyGePoint3d p = m_state.m_ucsOrigin;
   const KyGeVector3d axes[3] = {m_state.m_ucsX, m_state.m_ucsY, m_state.m_ucsZ};
   const int mode = m_state.m_nMode;
@@ -414,52 +464,44 @@ bool kyrCmdPiping::ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVecto
   // Y (XZ) or X (YZ).
   const KyGeVector3d baseNormal = m_state.m_nBasePlane == 2 ? axes[1] : m_state.m_nBasePlane == 3 ? axes[0] : axes[2];
 
-  KyGePoint3d a = p;
-  bool have = false;
-  if (constraint == 0) {
-    have = MeetPlane(cursor, v, p, baseNormal, a);
-    if (have && a.distanceTo(p) <= kTol)
-      return false;
-  } else if (constraint >= 1 && constraint <= 3) {
+  a = p;
+  if (constraint == 0)
+    return MeetPlane(cursor, v, p, baseNormal, a) && !(a.distanceTo(p) <= kTol);
+  if (constraint >= 1 && constraint <= 3) {
     const KyGeVector3d axis = Unit(axes[constraint - 1]);
-    if (mode == 12) {
-      have = MeetPlane(cursor, v, p, axes[0], a);
-    } else if (mode == 14) {
-      have = MeetPlane(cursor, v, p, compass.m_normal, a);
-    } else if (!m_state.m_bPolarInput) {
+    if (mode == 12)
+      return MeetPlane(cursor, v, p, axes[0], a);
+    if (mode == 14)
+      return MeetPlane(cursor, v, p, compass.m_normal, a);
+    if (!m_state.m_bPolarInput) {
       // The point of the axis line nearest to the cursor line (also with neither panel on).
       const double b = axis.dotProduct(v);
       const double denominator = 1.0 - b * b;
-      if (denominator > 1e-12) {
-        const KyGeVector3d w = p - cursor;
-        const double s = (b * v.dotProduct(w) - axis.dotProduct(w)) / denominator;
-        a = p + axis * s;
-        have = Finite(a);
-      }
-    } else if (MeetPlane(cursor, v, p, baseNormal, a)) {
-      double angle = AngleAbout(compass.m_xAxis, a - p, compass.m_normal);
-      if (compass.m_bSnap && compass.m_tickAngles.GetSize() > 0) {
-        double best = angle, distance = 2.0 * kPi;
-        for (int i = 0; i < compass.m_tickAngles.GetSize(); ++i) {
-          const double tick = compass.m_tickAngles[i];
-          if (std::fabs(tick - angle) < distance - kTol) {
-            distance = std::fabs(tick - angle);
-            best = tick;
-          }
-        }
-        angle = best;
-      }
-      a = compass.m_origin + Turned(Unit(compass.m_xAxis), compass.m_normal, angle);
-      have = Finite(a);
+      if (!(denominator > 1e-12))
+        return false;
+      const KyGeVector3d w = p - cursor;
+      const double s = (b * v.dotProduct(w) - axis.dotProduct(w)) / denominator;
+      a = p + axis * s;
+      return Finite(a);
     }
-  } else if (IsPlaneConstraint(constraint)) {
-    const KyGeVector3d normal = constraint == 4 ? axes[2] : constraint == 5 ? axes[1] : axes[0];
-    have = MeetPlane(cursor, v, p, normal, a);
+    if (!MeetPlane(cursor, v, p, baseNormal, a))
+      return false;
+    double angle = AngleAbout(compass.m_xAxis, a - p, compass.m_normal);
+    if (compass.m_bSnap && compass.m_tickAngles.GetSize() > 0)
+      angle = NearestTick(compass, angle);
+    a = compass.m_origin + Turned(Unit(compass.m_xAxis), compass.m_normal, angle);
+    return Finite(a);
   }
-  if (!have)
-    return false;
+  if (IsPlaneConstraint(constraint)) {
+    const KyGeVector3d normal = constraint == 4 ? axes[2] : constraint == 5 ? axes[1] : axes[0];
+    return MeetPlane(cursor, v, p, normal, a);
+  }
+  return false;
+}
 
-  // Snapping to the markers of modes 8 and 11.
+void kyrCmdPiping::SnapToMarkers(const KyGePoint3d& cursor, const kyrWorkID& object, KyGePoint3d& a) {
+  const int mode = m_state.m_nMode;
+  const int constraint = m_state.m_nAxisChoice;
   const auto itemIs = [&](int item) {
     return !kyrIsNullWorkID(object) && m_previewItems[item] && m_previewItems[item]->getWorkId() == object;
   };
@@ -480,8 +522,9 @@ bool kyrCmdPiping::ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVecto
         a = snapped;
         m_bSnapped = 1;
       } else if (constraint >= 1 && constraint <= 3) {
+        const KyGeVector3d axes[3] = {m_state.m_ucsX, m_state.m_ucsY, m_state.m_ucsZ};
         const KyGeVector3d axis = Unit(axes[constraint - 1]);
-        a = p + axis * axis.dotProduct(snapped - p);
+        a = m_state.m_ucsOrigin + axis * axis.dotProduct(snapped - m_state.m_ucsOrigin);
         m_bSnapped = 1;
       }
     }
@@ -504,80 +547,69 @@ bool kyrCmdPiping::ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVecto
         m_bSnapped = 1;
       }
   }
+}
 
-  if (!m_bSnapped) {
-    // The length follows the cursor along the chosen direction, as seen in the view.
-    const KyGeVector3d d = a - p;
-    const KyGeVector3d projected = d - v * v.dotProduct(d);
-    const double along = d.dotProduct(projected);
-    if (Length(projected) <= 1e-12 || std::fabs(along) <= 1e-12)
-      return false;
-    a = p + d * ((cursor - p).dotProduct(projected) / along);
-    if (!Finite(a))
-      return false;
-  }
-
-  // Typed, held and grid values.
+void kyrCmdPiping::ApplyHeldValues(KyGePoint3d& a) {
+  const int mode = m_state.m_nMode;
   const bool valueModes = mode == 6 || mode == 8 || mode == 11 || mode == 12 || mode == 14;
+  if (!valueModes || m_bSnapped)
+    return;
+  const KyGePoint3d p = m_state.m_ucsOrigin;
+  const KyGeVector3d axes[3] = {m_state.m_ucsX, m_state.m_ucsY, m_state.m_ucsZ};
   const double step = PipeDisplaySettings.routingStep;
   const bool grid = (mode == 6 || mode == 8 || mode == 11 || mode == 12) && PipeDisplaySettings.routingSwitch &&
                     Finite(step) && IsGreaterTol(step, 1e-4, kTol);
   const auto snapToGrid = [&](double value) { return grid ? std::trunc(value / step) * step : value; };
   const auto held = [&](int id) { return m_pWizard && m_pWizard->IsButtonChecked(id); };
   const auto edit = [&](int id) { return m_pWizard ? m_pWizard->GetEditValue(id) : 0.0; };
-  if (valueModes && !m_bSnapped) {
-    if (m_state.m_bOrthogonalInput) {
-      const bool holds[3] = {held(1285), held(1286), held(1287)};
-      if (holds[0] || holds[1] || holds[2] || grid) {
-        const int edits[3] = {RWC_EDIT_X, RWC_EDIT_Y, RWC_EDIT_Z};
-        KyGePoint3d moved = p;
-        for (int i = 0; i < 3; ++i) {
-          double value = (a - p).dotProduct(axes[i]);
-          value = holds[i] ? edit(edits[i]) : snapToGrid(value);
-          moved = moved + axes[i] * value;
-        }
-        a = moved;
+  if (m_state.m_bOrthogonalInput) {
+    const bool holds[3] = {held(1285), held(1286), held(1287)};
+    if (holds[0] || holds[1] || holds[2] || grid) {
+      const int edits[3] = {RWC_EDIT_X, RWC_EDIT_Y, RWC_EDIT_Z};
+      KyGePoint3d moved = p;
+      for (int i = 0; i < 3; ++i) {
+        double value = (a - p).dotProduct(axes[i]);
+        value = holds[i] ? edit(edits[i]) : snapToGrid(value);
+        moved = moved + axes[i] * value;
       }
-    } else if (m_state.m_bPolarInput) {
-      const bool lengthHeld = held(1288), angleHeld = held(1289);
-      if (lengthHeld || angleHeld || PipeDisplaySettings.routingSwitch) {
-        const double length = edit(RWC_EDIT_LENGTH);
-        const double angle = edit(RWC_EDIT_ANGLE) * kPi / 180.0;
-        const KyGePoint3d& centre = compass.m_origin;
-        const KyGeVector3d turned = Turned(Unit(compass.m_xAxis), compass.m_normal, angle);
-        if (lengthHeld && !angleHeld)
-          a = centre + Unit(a - centre) * length;
-        else if (lengthHeld && angleHeld)
-          a = centre + turned * length;
-        else if (!angleHeld)
-          a = centre + Unit(a - centre) * snapToGrid(centre.distanceTo(a));
-        else
-          a = centre + turned * snapToGrid(centre.distanceTo(a));
-      }
+      a = moved;
+    }
+  } else if (m_state.m_bPolarInput) {
+    const bool lengthHeld = held(1288), angleHeld = held(1289);
+    if (lengthHeld || angleHeld || PipeDisplaySettings.routingSwitch) {
+      const CompassPreview& compass = m_state.m_compass;
+      const double length = edit(RWC_EDIT_LENGTH);
+      const double angle = edit(RWC_EDIT_ANGLE) * kPi / 180.0;
+      const KyGePoint3d& centre = compass.m_origin;
+      const KyGeVector3d turned = Turned(Unit(compass.m_xAxis), compass.m_normal, angle);
+      if (lengthHeld && !angleHeld)
+        a = centre + Unit(a - centre) * length;
+      else if (lengthHeld && angleHeld)
+        a = centre + turned * length;
+      else if (!angleHeld)
+        a = centre + Unit(a - centre) * snapToGrid(centre.distanceTo(a));
+      else
+        a = centre + turned * snapToGrid(centre.distanceTo(a));
     }
   }
-  if (!Finite(a))
-    return false;
+}
 
-  KyGePoint3d corner;
-  if (!BuildCandidateSegment(a, corner))
-    return false;
-
-  if (m_pWizard) {
-    if (m_state.m_bOrthogonalInput) {
-      m_pWizard->ShowDirection((a - p).dotProduct(axes[0]), (a - p).dotProduct(axes[1]), (a - p).dotProduct(axes[2]));
-      m_pWizard->ShowCoordinates(0.0, 0.0);
-    } else if (m_state.m_bPolarInput) {
-      double degrees = AngleAbout(compass.m_xAxis, a - p, compass.m_normal) * 180.0 / kPi;
-      if (IsGreaterTol(degrees, 180.0, kTol))
-        degrees -= 360.0;
-      m_pWizard->ShowDirection(0.0, 0.0, 0.0);
-      m_pWizard->ShowCoordinates(p.distanceTo(a), degrees);
-    }
+void kyrCmdPiping::ShowCandidateReadouts(const KyGePoint3d& a) {
+  if (!m_pWizard)
+    return;
+  const KyGePoint3d p = m_state.m_ucsOrigin;
+  if (m_state.m_bOrthogonalInput) {
+    m_pWizard->ShowDirection((a - p).dotProduct(m_state.m_ucsX), (a - p).dotProduct(m_state.m_ucsY),
+                             (a - p).dotProduct(m_state.m_ucsZ));
+    m_pWizard->ShowCoordinates(0.0, 0.0);
+  } else if (m_state.m_bPolarInput) {
+    const CompassPreview& compass = m_state.m_compass;
+    double degrees = AngleAbout(compass.m_xAxis, a - p, compass.m_normal) * 180.0 / kPi;
+    if (IsGreaterTol(degrees, 180.0, kTol))
+      degrees -= 360.0;
+    m_pWizard->ShowDirection(0.0, 0.0, 0.0);
+    m_pWizard->ShowCoordinates(p.distanceTo(a), degrees);
   }
-  // The input monitor redraws the preview once at the end of the move.
-  ShowCurrentSegment(true, false);
-  return true;
 }
 
 bool kyrCmdPiping::CheckMinimumSizes() {
@@ -677,7 +709,43 @@ int PortOfKind(int kind) {
   return -1;
 }
 
+// A snapped candidate in a plane may have one leg of no length: it is dropped (the first one
+// found), so that the commit adds no point on top of another.
+void DropZeroLengthLine(kyrGeomEntArray& lineItems) {
+  for (int i = 0; i < 2; ++i) {
+    KyGePoint3d a, b;
+    if (lineItems[i].getLine(a, b) && IsEqualTol(a.distanceTo(b), 0.0, 1e-5)) {
+      lineItems.RemoveAt(i, 1);
+      break;
+    }
+  }
+}
+
 } // namespace
+
+// One commit of the candidate into the route: the UCS axes its new points take (the UCS as the
+// commit starts), the flags of what it adds, the snapped point a line may end on, and the
+// route's end as it grows (the point and segment the next bend or line starts at, which become
+// the current ones when the commit is done).
+struct kyrCmdPiping::SegmentCommit {
+  KyGeVector3d x, y, z;
+  DWORD flags = 0;
+  int joinId = -1;
+  KyrEntityGeometry joinGeometry;
+  int point = -1;
+  int segment = -1;
+  KyrEntityGeometry geometry;
+
+  KyRoutePoint MakePoint(const KyGePoint3d& at, DWORD pointFlags) const {
+    KyRoutePoint made;
+    made.m_geometry.setPoint(at);
+    made.m_xAxis = x;
+    made.m_yAxis = y;
+    made.m_zAxis = z;
+    made.m_dwFlags = pointFlags;
+    return made;
+  }
+};
 
 bool kyrCmdPiping::CommitCandidateSegments() {
   kyrGeomEntArray* lineItems = PreviewArray(RPI_SEGMENT_LINES);
@@ -685,217 +753,225 @@ bool kyrCmdPiping::CommitCandidateSegments() {
   if (!lineItems || !arcItems)
     return false;
   const int mode = m_state.m_nMode;
-  if ((mode == 8 || mode == 11) && m_bSnapped && IsPlaneConstraint(m_state.m_nAxisChoice) &&
-      lineItems->GetSize() == 2) {
-    for (int i = 0; i < 2; ++i) {
-      KyGePoint3d a, b;
-      if ((*lineItems)[i].getLine(a, b) && IsEqualTol(a.distanceTo(b), 0.0, 1e-5)) {
-        lineItems->RemoveAt(i, 1);
-        break;
-      }
-    }
-  }
+  if ((mode == 8 || mode == 11) && m_bSnapped && IsPlaneConstraint(m_state.m_nAxisChoice) && lineItems->GetSize() == 2)
+    DropZeroLengthLine(*lineItems);
   if (!CheckMinimumSizes())
     return false;
   if (!ItemsFinite(*lineItems) || !ItemsFinite(*arcItems))
     return false;
 
-  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
-  const KyGeVector3d x = m_state.m_ucsX, y = m_state.m_ucsY, z = m_state.m_ucsZ;
-  const auto makePoint = [&](const KyGePoint3d& at, DWORD flags) {
-    KyRoutePoint point;
-    point.m_geometry.setPoint(at);
-    point.m_xAxis = x;
-    point.m_yAxis = y;
-    point.m_zAxis = z;
-    point.m_dwFlags = flags;
-    return point;
-  };
-  const auto addConnection = [&](const TubeReference& object, int pointId, int segmentId) {
-    PortConnection connection;
-    connection.m_idPart = object.m_idObject;
-    connection.m_nPoint = pointId;
-    connection.m_nPort = PortOfKind(object.m_nKind);
-    connection.m_end.m_position = object.m_connection;
-    connection.m_end.m_direction = object.m_direction;
-    connection.m_end.m_dValue = settings.GetOuterDiameter();
-    connection.m_end.m_nValue = segmentId;
-    m_routeManager.GetFittingData().m_ports.Add(connection);
-  };
+  SegmentCommit commit;
+  commit.x = m_state.m_ucsX;
+  commit.y = m_state.m_ucsY;
+  commit.z = m_state.m_ucsZ;
+  const bool added =
+      m_routeManager.IsEmpty() ? StartRoute(*lineItems, commit) : ExtendRoute(*lineItems, *arcItems, mode, commit);
+  return added && FinishCommit(*lineItems, mode, commit);
+}
 
-  int lastPoint = -1, lastSegment = -1;
-  KyrEntityGeometry lastGeometry;
-  if (m_routeManager.IsEmpty()) {
-    KyGePoint3d a, b;
-    if (lineItems->GetSize() < 1 || !(*lineItems)[0].getLine(a, b))
-      return false;
-    const bool atObject = !kyrIsNullWorkID(m_startConnection.m_idObject);
-    KyRoutePoint first = makePoint(a, atObject ? 0x4004 : 0);
-    KyRoutePoint second = makePoint(b, 0);
-    if (!m_routeManager.AddPoint(first) || !m_routeManager.AddPoint(second))
-      return false;
-    KyRouteSegment segment;
-    segment.m_geometry.setLine(a, b);
-    segment.m_nStart = first.m_nId;
-    segment.m_nEnd = second.m_nId;
-    segment.m_dwFlags = atObject ? static_cast<DWORD>(KYRROUTE_LOCKED) : 0;
-    if (!m_routeManager.AddSegment(segment))
-      return false;
-    if (atObject)
-      addConnection(m_startConnection, first.m_nId, segment.m_nId);
-    m_state.m_currentSegment = segment.m_geometry;
-    lastPoint = second.m_nId;
-    lastSegment = segment.m_nId;
-    lastGeometry = segment.m_geometry;
-    if (m_pWizard)
-      m_pWizard->SetMode(6);
-    m_state.m_nPreviousMode = m_state.m_nMode;
-    m_state.m_nMode = 6;
-  } else {
-    KyRoutePoint current;
-    if (!m_routeManager.GetPoint(m_state.m_nCurrentPoint, current))
-      return false;
-    int bends = arcItems->GetSize();
-    int lines = lineItems->GetSize();
-    const int snappedPoint = m_state.m_nSnappedPoint;
-    // The value being applied from the popup, else the one the shown popup holds.
-    const bool popupZero = m_bPopupValueActive
-                               ? m_dPopupValue == 0.0
-                               : m_pWizard && m_pWizard->IsPopupVisible() && m_pWizard->GetPopupValue() == 0.0;
-    if (mode == 8 && snappedPoint >= 0 && popupZero && lines == 1 && bends < 2) {
-      m_bJoin = 1;
-      m_state.m_nPickedPoint = snappedPoint;
-    }
-    KyRoutePoint joined;
-    const bool joining =
-        m_bJoin && snappedPoint >= 0 && lines == 1 && bends < 2 && m_routeManager.GetPoint(snappedPoint, joined);
-    if (bends == 1 && lines == 1 && mode == 12)
-      lines = 0;
-    const DWORD flags = (m_bSnapped && !joining) ? static_cast<DWORD>(KYRROUTE_LOCKED) : 0;
-    int pointId = m_state.m_nCurrentPoint;
-    int segmentId = m_state.m_nCurrentSegment;
-    KyrEntityGeometry geometry = m_state.m_currentSegment;
+void kyrCmdPiping::AddPortConnection(const TubeReference& object, int pointId, int segmentId) {
+  PortConnection connection;
+  connection.m_idPart = object.m_idObject;
+  connection.m_nPoint = pointId;
+  connection.m_nPort = PortOfKind(object.m_nKind);
+  connection.m_end.m_position = object.m_connection;
+  connection.m_end.m_direction = object.m_direction;
+  connection.m_end.m_dValue = m_routeManager.GetPipelineSettings().GetOuterDiameter();
+  connection.m_end.m_nValue = segmentId;
+  m_routeManager.GetFittingData().m_ports.Add(connection);
+}
 
-    // A bend between the current segment and the next line: the current point moves to
-    // the bend's start, the current segment is shortened to it, and the bend's end and
-    // the arc are added.
-    const auto addBend = [&](const KyGeCircArc3d& arc, KyGePoint3d& bendEnd) {
-      KyGePoint3d s = arc.startPoint(), e = arc.endPoint();
-      KyGeCircArc3d bend = arc;
-      KyRouteSegment segment;
-      KyGePoint3d ls, le;
-      if (segmentId >= 0 && m_routeManager.GetSegment(segmentId, segment) && LineOf(segment.m_geometry, ls, le)) {
-        if (!(Unit(s - ls).dotProduct(Unit(le - ls)) > 1.0 - kTol)) {
-          // The arc runs the other way: the same arc from its end back to its start.
-          const KyGePoint3d middle = arc.evalPoint((arc.startAng() + arc.endAng()) / 2.0);
-          std::swap(s, e);
-          if (!ArcThrough(s, middle, e, bend))
-            return false;
-        }
-        KyRoutePoint moved;
-        if (!m_routeManager.GetPoint(pointId, moved))
-          return false;
-        moved.m_geometry.setPoint(s);
-        if (!m_routeManager.SetPoint(pointId, moved))
-          return false;
-        segment.m_geometry.setLine(ls, s);
-        if (!m_routeManager.SetSegment(segmentId, segment))
-          return false;
-      }
-      KyRoutePoint endPoint = makePoint(e, flags);
-      if (!m_routeManager.AddPoint(endPoint))
-        return false;
-      KyRouteSegment arcSegment;
-      arcSegment.m_geometry.setArc(bend);
-      arcSegment.m_nStart = pointId;
-      arcSegment.m_nEnd = endPoint.m_nId;
-      arcSegment.m_dwFlags = flags;
-      if (!m_routeManager.AddSegment(arcSegment))
-        return false;
-      pointId = endPoint.m_nId;
-      segmentId = arcSegment.m_nId;
-      geometry = arcSegment.m_geometry;
-      bendEnd = e;
-      return true;
-    };
-    const auto addLine = [&](const KyGePoint3d& from, const KyGePoint3d& to, bool join) {
-      int endId = -1;
-      KyGePoint3d end = to;
-      if (join) {
-        endId = snappedPoint;
-        joined.m_geometry.getPoint(end);
-      } else {
-        KyRoutePoint endPoint = makePoint(to, flags);
-        if (!m_routeManager.AddPoint(endPoint))
-          return false;
-        endId = endPoint.m_nId;
-      }
-      KyRouteSegment line;
-      line.m_geometry.setLine(from, end);
-      line.m_nStart = pointId;
-      line.m_nEnd = endId;
-      line.m_dwFlags = flags;
-      if (!m_routeManager.AddSegment(line))
-        return false;
-      pointId = endId;
-      segmentId = line.m_nId;
-      geometry = line.m_geometry;
-      return true;
-    };
+// The first line of an empty route: its two points and the segment between them (locked, with
+// a connection, when the route starts at an object); the routing page goes on in mode 6.
+bool kyrCmdPiping::StartRoute(const kyrGeomEntArray& lineItems, SegmentCommit& commit) {
+  KyGePoint3d a, b;
+  if (lineItems.GetSize() < 1 || !lineItems[0].getLine(a, b))
+    return false;
+  const bool atObject = !kyrIsNullWorkID(m_startConnection.m_idObject);
+  KyRoutePoint first = commit.MakePoint(a, atObject ? 0x4004 : 0);
+  KyRoutePoint second = commit.MakePoint(b, 0);
+  if (!m_routeManager.AddPoint(first) || !m_routeManager.AddPoint(second))
+    return false;
+  KyRouteSegment segment;
+  segment.m_geometry.setLine(a, b);
+  segment.m_nStart = first.m_nId;
+  segment.m_nEnd = second.m_nId;
+  segment.m_dwFlags = atObject ? static_cast<DWORD>(KYRROUTE_LOCKED) : 0;
+  if (!m_routeManager.AddSegment(segment))
+    return false;
+  if (atObject)
+    AddPortConnection(m_startConnection, first.m_nId, segment.m_nId);
+  m_state.m_currentSegment = segment.m_geometry;
+  commit.point = second.m_nId;
+  commit.segment = segment.m_nId;
+  commit.geometry = segment.m_geometry;
+  if (m_pWizard)
+    m_pWizard->SetMode(6);
+  m_state.m_nPreviousMode = m_state.m_nMode;
+  m_state.m_nMode = 6;
+  return true;
+}
 
-    KyGePoint3d bendEnd;
-    bool bendAdded = false;
-    KyGeCircArc3d arc;
-    if (bends > 0 && (*arcItems)[0].getArc(arc) && IsGreaterTol(arc.radius(), kNoBendRadius, kTol)) {
-      if (!addBend(arc, bendEnd))
-        return false;
-      bendAdded = true;
-    }
-    if (lines > 0) {
-      KyGePoint3d a, b;
-      if (!(*lineItems)[0].getLine(a, b) || !addLine(bendAdded ? bendEnd : a, b, joining))
-        return false;
-    }
-    if (lines >= 2) {
-      KyGePoint3d a, b;
-      if (!(*lineItems)[1].getLine(a, b))
-        return false;
-      bool secondBend = false;
-      if (bends >= 2 && (*arcItems)[1].getArc(arc) && IsGreaterTol(arc.radius(), kNoBendRadius, kTol)) {
-        if (!addBend(arc, bendEnd))
-          return false;
-        secondBend = true;
-      }
-      if (!addLine(secondBend ? bendEnd : a, b, false))
-        return false;
-    }
-    if (pointId == m_state.m_nCurrentPoint && segmentId == m_state.m_nCurrentSegment)
+// The candidate's bends and lines added at the current point: the first bend, the first line
+// (ending on the snapped point when the commit joins it), then a second bend and line. False when
+// nothing was added.
+bool kyrCmdPiping::ExtendRoute(const kyrGeomEntArray& lineItems, const kyrGeomEntArray& arcItems, int mode,
+                               SegmentCommit& commit) {
+  KyRoutePoint current;
+  if (!m_routeManager.GetPoint(m_state.m_nCurrentPoint, current))
+    return false;
+  const int bends = arcItems.GetSize();
+  int lines = lineItems.GetSize();
+  const bool joining = JoinsSnappedPoint(mode, lines, bends, commit);
+  if (bends == 1 && lines == 1 && mode == 12)
+    lines = 0;
+  commit.flags = (m_bSnapped && !joining) ? static_cast<DWORD>(KYRROUTE_LOCKED) : 0;
+  commit.point = m_state.m_nCurrentPoint;
+  commit.segment = m_state.m_nCurrentSegment;
+  commit.geometry = m_state.m_currentSegment;
+
+  KyGePoint3d bendEnd;
+  bool bendAdded = false;
+  KyGeCircArc3d arc;
+  if (bends > 0 && arcItems[0].getArc(arc) && IsGreaterTol(arc.radius(), kNoBendRadius, kTol)) {
+    if (!AddCandidateBend(arc, commit, bendEnd))
       return false;
-    lastPoint = pointId;
-    lastSegment = segmentId;
-    lastGeometry = geometry;
+    bendAdded = true;
   }
+  if (lines > 0) {
+    KyGePoint3d a, b;
+    if (!lineItems[0].getLine(a, b) || !AddCandidateLine(bendAdded ? bendEnd : a, b, joining, commit))
+      return false;
+  }
+  if (lines >= 2) {
+    KyGePoint3d a, b;
+    if (!lineItems[1].getLine(a, b))
+      return false;
+    bool secondBend = false;
+    if (bends >= 2 && arcItems[1].getArc(arc) && IsGreaterTol(arc.radius(), kNoBendRadius, kTol)) {
+      if (!AddCandidateBend(arc, commit, bendEnd))
+        return false;
+      secondBend = true;
+    }
+    if (!AddCandidateLine(secondBend ? bendEnd : a, b, false, commit))
+      return false;
+  }
+  return commit.point != m_state.m_nCurrentPoint || commit.segment != m_state.m_nCurrentSegment;
+}
 
-  // Finish.
+// Mode 8 with the popup's value 0 and a single line: the line ends on the snapped point. Whether
+// this commit joins it (its id and place then in the commit).
+bool kyrCmdPiping::JoinsSnappedPoint(int mode, int lines, int bends, SegmentCommit& commit) {
+  const int snappedPoint = m_state.m_nSnappedPoint;
+  // The value being applied from the popup, else the one the shown popup holds.
+  const bool popupZero = m_bPopupValueActive
+                             ? m_dPopupValue == 0.0
+                             : m_pWizard && m_pWizard->IsPopupVisible() && m_pWizard->GetPopupValue() == 0.0;
+  if (mode == 8 && snappedPoint >= 0 && popupZero && lines == 1 && bends < 2) {
+    m_bJoin = 1;
+    m_state.m_nPickedPoint = snappedPoint;
+  }
+  KyRoutePoint joined;
+  const bool joining =
+      m_bJoin && snappedPoint >= 0 && lines == 1 && bends < 2 && m_routeManager.GetPoint(snappedPoint, joined);
+  if (joining) {
+    commit.joinId = snappedPoint;
+    commit.joinGeometry = joined.m_geometry;
+  }
+  return joining;
+}
+
+// A bend between the route's end and the next line: the end point moves to the bend's start,
+// the end segment is shortened to it, and the bend's end and the arc are added.
+bool kyrCmdPiping::AddCandidateBend(const KyGeCircArc3d& arc, SegmentCommit& commit, KyGePoint3d& bendEnd) {
+  KyGePoint3d s = arc.startPoint(), e = arc.endPoint();
+  KyGeCircArc3d bend = arc;
+  KyRouteSegment segment;
+  KyGePoint3d ls, le;
+  if (commit.segment >= 0 && m_routeManager.GetSegment(commit.segment, segment) && LineOf(segment.m_geometry, ls, le)) {
+    if (!(Unit(s - ls).dotProduct(Unit(le - ls)) > 1.0 - kTol)) {
+      // The arc runs the other way: the same arc from its end back to its start.
+      const KyGePoint3d middle = arc.evalPoint((arc.startAng() + arc.endAng()) / 2.0);
+      std::swap(s, e);
+      if (!ArcThrough(s, middle, e, bend))
+        return false;
+    }
+    KyRoutePoint moved;
+    if (!m_routeManager.GetPoint(commit.point, moved))
+      return false;
+    moved.m_geometry.setPoint(s);
+    if (!m_routeManager.SetPoint(commit.point, moved))
+      return false;
+    segment.m_geometry.setLine(ls, s);
+    if (!m_routeManager.SetSegment(commit.segment, segment))
+      return false;
+  }
+  KyRoutePoint endPoint = commit.MakePoint(e, commit.flags);
+  if (!m_routeManager.AddPoint(endPoint))
+    return false;
+  KyRouteSegment arcSegment;
+  arcSegment.m_geometry.setArc(bend);
+  arcSegment.m_nStart = commit.point;
+  arcSegment.m_nEnd = endPoint.m_nId;
+  arcSegment.m_dwFlags = commit.flags;
+  if (!m_routeManager.AddSegment(arcSegment))
+    return false;
+  commit.point = endPoint.m_nId;
+  commit.segment = arcSegment.m_nId;
+  commit.geometry = arcSegment.m_geometry;
+  bendEnd = e;
+  return true;
+}
+
+// A line from the route's end to a new point, or to the snapped point when it joins.
+bool kyrCmdPiping::AddCandidateLine(const KyGePoint3d& from, const KyGePoint3d& to, bool join, SegmentCommit& commit) {
+  int endId = -1;
+  KyGePoint3d end = to;
+  if (join) {
+    endId = commit.joinId;
+    commit.joinGeometry.getPoint(end);
+  } else {
+    KyRoutePoint endPoint = commit.MakePoint(to, commit.flags);
+    if (!m_routeManager.AddPoint(endPoint))
+      return false;
+    endId = endPoint.m_nId;
+  }
+  KyRouteSegment line;
+  line.m_geometry.setLine(from, end);
+  line.m_nStart = commit.point;
+  line.m_nEnd = endId;
+  line.m_dwFlags = commit.flags;
+  if (!m_routeManager.AddSegment(line))
+    return false;
+  commit.point = endId;
+  commit.segment = line.m_nId;
+  commit.geometry = line.m_geometry;
+  return true;
+}
+
+// The commit's last point and segment become the current ones: a point on the object the route
+// ends at is connected to it, the UCS moves to the point, and the candidate, the glyph, the
+// compass and the route's preview start again from there.
+bool kyrCmdPiping::FinishCommit(const kyrGeomEntArray& lineItems, int mode, const SegmentCommit& commit) {
   m_routeManager.RebuildGraphics();
-  m_state.m_nCurrentPoint = lastPoint;
-  m_state.m_nCurrentSegment = lastSegment;
-  m_state.m_currentSegment = lastGeometry;
+  m_state.m_nCurrentPoint = commit.point;
+  m_state.m_nCurrentSegment = commit.segment;
+  m_state.m_currentSegment = commit.geometry;
   KyRoutePoint last;
-  if (!m_routeManager.GetPoint(lastPoint, last))
+  if (!m_routeManager.GetPoint(commit.point, last))
     return false;
   KyGePoint3d at;
   last.m_geometry.getPoint(at);
   if (m_bSnapped && !kyrIsNullWorkID(m_endConnection.m_idObject) &&
       at.distanceTo(m_endConnection.m_connection) <= kTol) {
     last.m_dwFlags |= KYRROUTE_PORT_CONNECTION;
-    m_routeManager.SetPoint(lastPoint, last);
-    addConnection(m_endConnection, lastPoint, lastSegment);
+    m_routeManager.SetPoint(commit.point, last);
+    AddPortConnection(m_endConnection, commit.point, commit.segment);
   }
-  if (mode == 12 && lineItems->GetSize() == 1)
-    m_state.m_currentSegment = (*lineItems)[0];
+  if (mode == 12 && lineItems.GetSize() == 1)
+    m_state.m_currentSegment = lineItems[0];
   m_state.m_ucsOrigin = at;
-  m_routeManager.SetPointAxes(lastPoint, x, y, z);
+  m_routeManager.SetPointAxes(commit.point, commit.x, commit.y, commit.z);
   m_bJoin = 0;
   UpdateStepDialog();
   DrawUcsGlyph(false);

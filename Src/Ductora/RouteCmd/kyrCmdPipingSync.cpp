@@ -300,18 +300,158 @@ static bool TakePorts(kyrCmdPiping& command, IKyPartObject* part, RouteElement& 
   return true;
 }
 
-bool kyrCmdPiping::UpdateBuiltParts() {
-  RouteChangeSet& c = m_changes;
-  RouteHeader& header = m_routeManager.GetHeader();
+namespace {
+
+// How a point's segments changed since the last synchronisation.
+struct SegmentChanges {
+  bool added = false;
+  bool changed = false;
+  bool removed = false;
+  bool arc = false; // a segment now at the point is an arc
+};
+
+// The point's class by its segments: the first of its segments now (outgoing, then incoming)
+// that was added or changed decides; else one it had before that was removed or re-connected.
+// False for a point whose segments did not change.
+bool ClassifyPoint(const RouteChangeSet& c, const RouteChangeItem& now, const RouteChangeItem& before,
+                   SegmentChanges& change) {
+  // Walked in place, as every point of the route is looked at.
+  const std::vector<int>* current[2] = {&now.m_outgoing, &now.m_incoming};
+  for (const std::vector<int>* list : current) {
+    for (int id : *list) {
+      if (Has(c.m_addedSegments, id)) {
+        change.added = true;
+        break;
+      }
+      if (Has(c.m_changedSegments, id)) {
+        change.changed = true;
+        break;
+      }
+    }
+    if (change.added || change.changed)
+      break;
+  }
+  if (!change.added && !change.changed) {
+    for (const std::vector<int>* list : {&before.m_outgoing, &before.m_incoming})
+      for (int id : *list)
+        change.removed |= Has(c.m_removedSegments, id);
+    if (!change.removed)
+      return false;
+  }
+  for (const std::vector<int>* list : current)
+    for (int id : *list)
+      if (const RouteChangeItem* segment = Find(c.m_segmentsNow, id))
+        change.arc |= segment->m_geometry.getType() == KYRGEOM_ARC;
+  return true;
+}
+
+// The kind a fitting at the point should have: its own when the point's candidate list holds it
+// and the point has enough segments for its ports (or fewer than two), else the point's first
+// candidate kind.
+int FittingKindFor(int kind, const KyrIntArray& candidates, int segmentCount) {
+  bool listed = false;
+  for (int i = 0; i < candidates.GetSize(); ++i)
+    listed |= candidates[i] == kind;
+  return listed && (segmentCount >= GetElementPortCount(kind) || segmentCount < 2) ? kind : candidates[0];
+}
+
+// The frame a replacement fitting is copied to: along the first segment, and towards the
+// second one (a perpendicular when there is none or it runs in line).
+void ReplacementAxes(const kyrCmdPiping::SegmentLineArray& lines, KyGeVector3d& xAxis, KyGeVector3d& yAxis) {
+  xAxis = (lines[0].endPoint() - lines[0].startPoint()).normal();
+  if (lines.GetSize() >= 2) {
+    const KyGeVector3d second = (lines[1].endPoint() - lines[1].startPoint()).normal();
+    yAxis = (second - xAxis * second.dotProduct(xAxis)).normal();
+  }
+  if (yAxis.isZeroLength(gModuleTol))
+    yAxis = xAxis.perpVector();
+}
+
+// What was bound to the old fitting at the new element's ports is bound to the new one.
+void RebindToReplacement(const RouteElement& made, const kyrWorkID& oldId, const kyrWorkID& newId) {
+  for (const RouteElementEnd& end : made.m_ends) {
+    std::vector<kyrWorkID> bound{end.m_idObject};
+    for (int i = 0; i < end.m_objects.GetSize(); ++i)
+      bound.push_back(end.m_objects[i].m_idObject);
+    for (const kyrWorkID& id : bound)
+      if (PipePartPtr linked = PartById(id)) {
+        kyrWorkIDArray& links = linked->getLinks();
+        for (int l = 0; l < links.GetSize(); ++l)
+          if (links[l] == oldId)
+            links[l] = newId;
+      }
+  }
+}
+
+} // namespace
+
+// What one UpdateBuiltParts call gathers on its way through the points: its two message groups,
+// the fittings it lists as misplaced and the segments whose tubes follow their new path at the
+// end.
+struct kyrCmdPiping::BuiltPartsUpdate {
+  explicit BuiltPartsUpdate(KyRouteManager& manager)
+      : header(manager.GetHeader()), misplaced(manager.GetWarningLists().m_lists[2]) {}
+
+  RouteHeader& header;
+  KyrArray<WarningEntry, const WarningEntry&>& misplaced;
   GroupMessages messages;
+  std::vector<int> repath;
+
+  void Repath(int segmentId) {
+    if (!Has(repath, segmentId))
+      repath.push_back(segmentId);
+  }
+  // A fitting is listed as misplaced once, and no longer once it is back on the route.
+  int Listed(const kyrWorkID& id) const {
+    for (int i = 0; i < misplaced.GetSize(); ++i)
+      if (misplaced[i].m_idObject == id)
+        return i;
+    return -1;
+  }
+  void Misplace(const kyrWorkID& id, int elementKind, const KyrStringW& name) {
+    messages.NotRepositioned(name);
+    if (Listed(id) < 0) {
+      WarningEntry entry;
+      entry.m_idObject = id;
+      entry.m_nValue = elementKind;
+      misplaced.Add(entry);
+    }
+    header.m_dwFlags |= KYRROUTE_WARN_POSITION;
+  }
+  void Unlist(const kyrWorkID& id) {
+    for (int i = Listed(id); i >= 0; i = Listed(id))
+      misplaced.RemoveAt(i);
+  }
+};
+
+bool kyrCmdPiping::UpdateBuiltParts() {
   m_routeManager.UpdatePointFittingKinds();
   if (m_partInfos.GetSize() == 0) {
     ReloadPartInfos();
     LoadCategoryParts(true);
   }
-  MComQIPtr<IKyPipelineCommander, &IID_IKyPipelineCommander> commander(static_cast<IKyObject*>(m_pCommander));
+  DropRemovedPoints();
+  DropRemovedSegmentTubes();
+  BuiltPartsUpdate update(m_routeManager);
+  for (const RouteChangeItem& now : m_changes.m_pointsNow)
+    UpdatePointParts(now, update);
+  RepathChangedTubes(update);
 
-  // Points that are gone take their records and parts with them.
+  // A warning whose list emptied (a fitting back on the route) no longer stands.
+  m_routeManager.ClearStaleWarnings();
+  if (m_pWizard && m_pWizard->UpdateWarningButton(update.header.m_dwFlags))
+    ReportWarnings();
+  if (gpKyObjManager)
+    gpKyObjManager->regenerateAll();
+  FindTubes();
+  return true;
+}
+
+// Points that are gone take their records and parts with them; the pipeline commander hears of
+// the cutting-ins and connections that went.
+void kyrCmdPiping::DropRemovedPoints() {
+  const RouteChangeSet& c = m_changes;
+  MComQIPtr<IKyPipelineCommander, &IID_IKyPipelineCommander> commander(static_cast<IKyObject*>(m_pCommander));
   for (int id : c.m_removedPoints) {
     const RouteChangeItem* before = Find(c.m_pointsBefore, id);
     if (!before) {
@@ -344,319 +484,270 @@ bool kyrCmdPiping::UpdateBuiltParts() {
       m_routeManager.DeleteFlangeJoint(id);
     }
   }
+}
 
-  // Segments that are gone or joined to other points lose their tubes and the parts at the
-  // tubes' ends.
-  {
-    KyrIntArray removed;
-    for (int id : c.m_removedSegments)
-      removed.Add(id);
-    PartLinkKeyArray keys;
-    if (removed.GetSize() > 0 && m_routeManager.CollectPartLinksOf(removed, keys))
-      for (int k = 0; k < keys.GetSize(); ++k) {
-        PartLinkRecord link;
-        const bool parsed = ParsePartLinkKey(keys[k], link);
-        m_routeManager.RemovePartLink(keys[k]);
-        if (!parsed)
-          continue;
-        if (link.m_nFirstPoint != -1 && link.m_nFirstEnd != -1)
-          m_routeManager.EraseElementEndParts(link.m_nFirstPoint, link.m_nFirstEnd);
-        if (link.m_nLastPoint != -1 && link.m_nLastEnd != -1)
-          m_routeManager.EraseElementEndParts(link.m_nLastPoint, link.m_nLastEnd);
-      }
+// Segments that are gone or joined to other points lose their tubes and the parts at the tubes'
+// ends.
+void kyrCmdPiping::DropRemovedSegmentTubes() {
+  KyrIntArray removed;
+  for (int id : m_changes.m_removedSegments)
+    removed.Add(id);
+  PartLinkKeyArray keys;
+  if (removed.GetSize() == 0 || !m_routeManager.CollectPartLinksOf(removed, keys))
+    return;
+  for (int k = 0; k < keys.GetSize(); ++k) {
+    PartLinkRecord link;
+    const bool parsed = ParsePartLinkKey(keys[k], link);
+    m_routeManager.RemovePartLink(keys[k]);
+    if (!parsed)
+      continue;
+    if (link.m_nFirstPoint != -1 && link.m_nFirstEnd != -1)
+      m_routeManager.EraseElementEndParts(link.m_nFirstPoint, link.m_nFirstEnd);
+    if (link.m_nLastPoint != -1 && link.m_nLastEnd != -1)
+      m_routeManager.EraseElementEndParts(link.m_nLastPoint, link.m_nLastEnd);
   }
+}
 
-  // The points whose segments changed.
-  std::vector<int> repath;
-  for (const RouteChangeItem& now : c.m_pointsNow) {
-    if (now.m_nChanges & 1)
-      continue;
-    // A virtual fitting has nothing to follow; a point that kept the virtual bit beside an
-    // element's bit is handled as that element.
-    if ((now.m_dwFlags & kVirtual) && !(now.m_dwFlags & kElementBits))
-      continue;
-    const RouteChangeItem* before = Find(c.m_pointsBefore, now.m_nId);
-    if (!before) {
-      Trace(u"ERRCONTINUE : ", __LINE__);
-      continue;
-    }
-    bool added = false, changed = false, removed = false, arc = false;
-    // The point's segments now (outgoing, then incoming) and before; walked in place, as
-    // every point of the route is looked at.
-    const std::vector<int>* current[2] = {&now.m_outgoing, &now.m_incoming};
-    for (const std::vector<int>* list : current) {
-      for (int id : *list) {
-        if (Has(c.m_addedSegments, id)) {
-          added = true;
-          break;
-        }
-        if (Has(c.m_changedSegments, id)) {
-          changed = true;
-          break;
-        }
-      }
-      if (added || changed)
-        break;
-    }
-    if (!added && !changed) {
-      for (const std::vector<int>* list : {&before->m_outgoing, &before->m_incoming})
-        for (int id : *list)
-          removed |= Has(c.m_removedSegments, id);
-      if (!removed)
-        continue;
-    }
-    for (const std::vector<int>* list : current)
-      for (int id : *list)
-        if (const RouteChangeItem* segment = Find(c.m_segmentsNow, id))
-          arc |= segment->m_geometry.getType() == KYRGEOM_ARC;
+// A point that was there before and whose segments changed: what it carries follows, goes or is
+// listed as misplaced.
+void kyrCmdPiping::UpdatePointParts(const RouteChangeItem& now, BuiltPartsUpdate& update) {
+  if (now.m_nChanges & 1)
+    return;
+  // A virtual fitting has nothing to follow; a point that kept the virtual bit beside an
+  // element's bit is handled as that element.
+  if ((now.m_dwFlags & kVirtual) && !(now.m_dwFlags & kElementBits))
+    return;
+  const RouteChangeItem* before = Find(m_changes.m_pointsBefore, now.m_nId);
+  if (!before) {
+    Trace(u"ERRCONTINUE : ", __LINE__);
+    return;
+  }
+  SegmentChanges change;
+  if (!ClassifyPoint(m_changes, now, *before, change))
+    return;
 
-    KyRoutePoint point;
-    KyRouteSegmentArray segments;
-    if (!m_routeManager.GetPointWithSegments(now.m_nId, point, segments))
-      continue;
-    KyGePoint3d at;
-    point.m_geometry.getPoint(at);
+  KyRoutePoint point;
+  KyRouteSegmentArray segments;
+  if (!m_routeManager.GetPointWithSegments(now.m_nId, point, segments))
+    return;
 
-    RouteElement element;
-    if (!m_routeManager.GetElement(now.m_nId, element, true)) {
-      if ((point.m_dwFlags & kLinkBits) || removed || added || arc) {
-        KyrIntArray ids;
-        for (int i = 0; i < segments.GetSize(); ++i)
-          ids.Add(segments[i].m_nId);
-        PartLinkKeyArray keys;
-        if (m_routeManager.CollectPartLinksOf(ids, keys))
-          for (int k = 0; k < keys.GetSize(); ++k)
-            m_routeManager.RemovePartLink(keys[k]);
-      }
-      if (arc)
-        EraseFittingAt(m_routeManager, now.m_nId);
-      continue;
+  RouteElement element;
+  if (!m_routeManager.GetElement(now.m_nId, element, true)) {
+    if ((point.m_dwFlags & kLinkBits) || change.removed || change.added || change.arc) {
+      KyrIntArray ids;
+      for (int i = 0; i < segments.GetSize(); ++i)
+        ids.Add(segments[i].m_nId);
+      PartLinkKeyArray keys;
+      if (m_routeManager.CollectPartLinksOf(ids, keys))
+        for (int k = 0; k < keys.GetSize(); ++k)
+          m_routeManager.RemovePartLink(keys[k]);
     }
-    if (removed || added || arc) {
+    if (change.arc)
       EraseFittingAt(m_routeManager, now.m_nId);
-      continue;
-    }
-
-    const int kind = element.m_part.m_nKind;
-    if (kind == 41)
-      continue;
-    if (kind == 40) {
-      FlangeJointRecord stored;
-      if (m_routeManager.GetFlangeJoint(now.m_nId, stored)) {
-        FlangeJointRecord copy = stored;
-        if (RebuildFlangeJoint(&copy, stored))
-          m_routeManager.SetFlangeJoint(now.m_nId, copy);
-      }
-      continue;
-    }
-    // A fitting is listed as misplaced once, and no longer once it is back on the route.
-    auto& misplaced = m_routeManager.GetWarningLists().m_lists[2];
-    const auto listed = [&](const kyrWorkID& id) {
-      for (int i = 0; i < misplaced.GetSize(); ++i)
-        if (misplaced[i].m_idObject == id)
-          return i;
-      return -1;
-    };
-    const auto misplace = [&](const kyrWorkID& id, int elementKind, const KyrStringW& name) {
-      messages.NotRepositioned(name);
-      if (listed(id) < 0) {
-        WarningEntry entry;
-        entry.m_idObject = id;
-        entry.m_nValue = elementKind;
-        misplaced.Add(entry);
-      }
-      header.m_dwFlags |= KYRROUTE_WARN_POSITION;
-    };
-    const auto unlist = [&](const kyrWorkID& id) {
-      for (int i = listed(id); i >= 0; i = listed(id))
-        misplaced.RemoveAt(i);
-    };
-    if (kind == 38) {
-      AssembledBendRecord stored;
-      if (!m_routeManager.GetAssembledBend(now.m_nId, stored))
-        continue;
-      TrimAndFix(&stored, false);
-      for (int s = 1; s <= 2; ++s)
-        if (stored.m_nIds[s] >= 0 && !Has(repath, stored.m_nIds[s]))
-          repath.push_back(stored.m_nIds[s]);
-      RouteElement newElement = element;
-      AssembledBendRecord newBend = stored;
-      if (!PlaceAssembledBend(now.m_nId, &newElement, &newBend, false)) {
-        if (stored.m_nValue == 3) {
-          // The bend stays, so its cuts and fixes go back on; it is listed as misplaced.
-          TrimAndFix(&stored, true);
-          m_routeManager.SetAssembledBend(now.m_nId, stored);
-        } else if (m_p3dAssembly) {
-          m_p3dAssembly->notifyRoutePart(element.m_ids);
-          element.m_ids.RemoveAll();
-          m_routeManager.SetElement(now.m_nId, element, true);
-        }
-        misplace(element.m_part.m_idObject, kind, stored.m_strName);
-        continue;
-      }
-      if (stored.m_nValue != 3) {
-        m_routeManager.DeleteAssembledBend(now.m_nId);
-        messages.Replaced(stored.m_strName, newBend.m_strName);
-      }
-      m_routeManager.SetElement(now.m_nId, newElement, true);
-      m_routeManager.AddAssembledBend(newBend);
-      unlist(element.m_part.m_idObject);
-      continue;
-    }
-
-    // A catalogue fitting (or a joint of tubes).
-    PipePartPtr oldPart = PartById(element.m_part.m_idObject);
-    if (!oldPart)
-      continue;
-    const KyrStringW oldName = PartName(element.m_part.m_idObject);
-    const SegmentLineArray lines = SegmentLines(segments, at);
-    const KyrIntArray& candidates = point.m_fittingKinds;
-    const int count = segments.GetSize();
-    bool done = false;
-    if (count >= 1 && count <= 4 && candidates.GetSize() > 1 && lines.GetSize() == count) {
-      bool listed = false;
-      for (int i = 0; i < candidates.GetSize(); ++i)
-        listed |= candidates[i] == kind;
-      const int a = listed && (count >= GetElementPortCount(kind) || count < 2) ? kind : candidates[0];
-      if (a == kind && RepositionElement(element)) {
-        unlist(element.m_part.m_idObject);
-        continue;
-      }
-
-      // Another catalogue fitting of kind a: chosen entries first, then the user's.
-      const KyGeVector3d xAxis = (lines[0].endPoint() - lines[0].startPoint()).normal();
-      KyGeVector3d yAxis;
-      if (count >= 2) {
-        const KyGeVector3d second = (lines[1].endPoint() - lines[1].startPoint()).normal();
-        yAxis = (second - xAxis * second.dotProduct(xAxis)).normal();
-      }
-      if (yAxis.isZeroLength(gModuleTol))
-        yAxis = xAxis.perpVector();
-      PipePartPtr replacement;
-      DbId replacementKey;
-      for (int state = 1; state <= 2 && !replacement; ++state) {
-        KyrArray<DbId, const DbId&> ids;
-        if (!FindCategoryEntries(m_routeManager.GetPipelineSettings(), a, state, ids))
-          continue;
-        for (int e = 0; e < ids.GetSize() && !replacement; ++e) {
-          PartInfo info;
-          if (!m_partInfos.GetAt(m_partInfos.IndexOf(ids[e]), info) || !info.m_pPart ||
-              !FittingFitsPoint(a, now.m_nId, ids[e]))
-            continue;
-          PipePartPtr copy;
-          if (FAILED(CopyPipeToPlacement(PipePartPtr(static_cast<IKyObject*>(info.m_pPart)), at, xAxis, yAxis, copy)) ||
-              !copy)
-            continue;
-          EntityParamArray params;
-          if (SetFittingParameters(copy, params, a, 1) && SetFittingParameters(copy, params, a, 2) &&
-              RepositionFitting(copy, params, a, lines, at)) {
-            replacement = copy;
-            replacementKey = ids[e];
-          } else if (gpKyObjManager) {
-            const MObjPtr<IKyObject> object = ObjectOf(copy);
-            const kyrWorkID id = object ? object->getWorkId() : kyrWorkID();
-            copy.Release();
-            gpKyObjManager->regenerateObject(id);
-          }
-          gFittingPositionFailed = false;
-        }
-      }
-      if (replacement) {
-        const MObjPtr<IKyObject> object = ObjectOf(replacement);
-        const kyrWorkID newId = object ? object->getWorkId() : kyrWorkID();
-        do {
-          ERRBREAK_IF(!gpKyObjManager || FAILED(gpKyObjManager->updateObject(object, 0)));
-          ERRBREAK(replacement->update(0));
-          header.m_dwFlags |= kPartsAdded;
-          // The old fitting goes: its constraints, its bindings and its part.
-          if (m_p3dAssembly && element.m_ids.GetSize() > 0)
-            m_p3dAssembly->notifyRoutePart(element.m_ids);
-          Detach(oldPart);
-          oldPart.Release();
-          m_routeManager.EraseHostObject(element.m_part.m_idObject);
-          m_routeManager.DeleteAssembledBend(now.m_nId);
-
-          RouteElement made;
-          made.m_part.m_idObject = newId;
-          made.m_part.m_nKind = a;
-          made.m_part.m_nPoint = now.m_nId;
-          TakePorts(*this, replacement, made, segments, lines, element);
-          RouteSegmentEntryArray entries;
-          for (int i = 0; i < segments.GetSize(); ++i)
-            entries.Add(SegmentEntry(segments[i]));
-          if (!m_p3dAssembly || m_p3dAssembly->buildConstraints(made, header, entries, made.m_ids) != S_OK)
-            Trace(u"Building constraints failed...", __LINE__);
-          // What was bound to the old fitting is bound to the new one.
-          for (const RouteElementEnd& end : made.m_ends) {
-            std::vector<kyrWorkID> bound{end.m_idObject};
-            for (int i = 0; i < end.m_objects.GetSize(); ++i)
-              bound.push_back(end.m_objects[i].m_idObject);
-            for (const kyrWorkID& id : bound)
-              if (PipePartPtr linked = PartById(id)) {
-                kyrWorkIDArray& links = linked->getLinks();
-                for (int l = 0; l < links.GetSize(); ++l)
-                  if (links[l] == element.m_part.m_idObject)
-                    links[l] = newId;
-              }
-          }
-          m_routeManager.SetElement(now.m_nId, made, true);
-          RoutePartRecord record;
-          record.m_idObject = newId;
-          record.m_nKind = a;
-          record.m_nPoint = now.m_nId;
-          m_routeManager.AddPartRecord(record);
-          messages.Replaced(oldName, PartName(newId));
-          for (int i = 0; i < segments.GetSize(); ++i)
-            if (!Has(repath, segments[i].m_nId))
-              repath.push_back(segments[i].m_nId);
-          done = true;
-        } while (false);
-        if (!done && gpKyObjManager) {
-          replacement.Release();
-          gpKyObjManager->regenerateObject(newId);
-        }
-      }
-      (void)replacementKey;
-    }
-    if (done)
-      continue;
-    // It cannot follow: it stays where it was, free of the route, and is listed.
-    if (oldPart) {
-      Detach(oldPart);
-      if (m_p3dAssembly && element.m_ids.GetSize() > 0)
-        m_p3dAssembly->notifyRoutePart(element.m_ids);
-      misplace(element.m_part.m_idObject, kind, oldName);
-    }
+    return;
+  }
+  if (change.removed || change.added || change.arc) {
+    EraseFittingAt(m_routeManager, now.m_nId);
+    return;
   }
 
-  // The tubes of the changed segments follow their new path.
-  for (const int id : c.m_changedSegments) {
-    const RouteChangeItem* segment = Find(c.m_segmentsNow, id);
+  const int kind = element.m_part.m_nKind;
+  if (kind == 41)
+    return;
+  if (kind == 40) {
+    FlangeJointRecord stored;
+    if (m_routeManager.GetFlangeJoint(now.m_nId, stored)) {
+      FlangeJointRecord copy = stored;
+      if (RebuildFlangeJoint(&copy, stored))
+        m_routeManager.SetFlangeJoint(now.m_nId, copy);
+    }
+    return;
+  }
+  if (kind == 38)
+    ReplaceAssembledBendAt(now.m_nId, element, update);
+  else
+    FollowCatalogueFitting(now.m_nId, point, segments, element, update);
+}
+
+// The assembled bend at the point placed again on its moved segments; one that cannot be is
+// listed as misplaced.
+void kyrCmdPiping::ReplaceAssembledBendAt(int pointId, RouteElement& element, BuiltPartsUpdate& update) {
+  const int kind = element.m_part.m_nKind;
+  AssembledBendRecord stored;
+  if (!m_routeManager.GetAssembledBend(pointId, stored))
+    return;
+  TrimAndFix(&stored, false);
+  for (int s = 1; s <= 2; ++s)
+    if (stored.m_nIds[s] >= 0)
+      update.Repath(stored.m_nIds[s]);
+  RouteElement newElement = element;
+  AssembledBendRecord newBend = stored;
+  if (!PlaceAssembledBend(pointId, &newElement, &newBend, false)) {
+    if (stored.m_nValue == 3) {
+      // The bend stays, so its cuts and fixes go back on; it is listed as misplaced.
+      TrimAndFix(&stored, true);
+      m_routeManager.SetAssembledBend(pointId, stored);
+    } else if (m_p3dAssembly) {
+      m_p3dAssembly->notifyRoutePart(element.m_ids);
+      element.m_ids.RemoveAll();
+      m_routeManager.SetElement(pointId, element, true);
+    }
+    update.Misplace(element.m_part.m_idObject, kind, stored.m_strName);
+    return;
+  }
+  if (stored.m_nValue != 3) {
+    m_routeManager.DeleteAssembledBend(pointId);
+    update.messages.Replaced(stored.m_strName, newBend.m_strName);
+  }
+  m_routeManager.SetElement(pointId, newElement, true);
+  m_routeManager.AddAssembledBend(newBend);
+  update.Unlist(element.m_part.m_idObject);
+}
+
+// A catalogue fitting (or a joint of tubes) on moved segments: repositioned when it still
+// suits the point, else replaced by a catalogue fitting of the kind the point wants; one that
+// can do neither stays where it was, free of the route, and is listed as misplaced.
+void kyrCmdPiping::FollowCatalogueFitting(int pointId, const KyRoutePoint& point, const KyRouteSegmentArray& segments,
+                                          RouteElement& element, BuiltPartsUpdate& update) {
+  const int kind = element.m_part.m_nKind;
+  PipePartPtr oldPart = PartById(element.m_part.m_idObject);
+  if (!oldPart)
+    return;
+  const KyrStringW oldName = PartName(element.m_part.m_idObject);
+  KyGePoint3d at;
+  point.m_geometry.getPoint(at);
+  const SegmentLineArray lines = SegmentLines(segments, at);
+  const KyrIntArray& candidates = point.m_fittingKinds;
+  const int count = segments.GetSize();
+  if (count >= 1 && count <= 4 && candidates.GetSize() > 1 && lines.GetSize() == count) {
+    const int a = FittingKindFor(kind, candidates, count);
+    if (a == kind && RepositionElement(element)) {
+      update.Unlist(element.m_part.m_idObject);
+      return;
+    }
+    PipePartPtr replacement = FindReplacementFitting(a, pointId, at, lines);
+    if (replacement && SwapInReplacement(replacement, a, pointId, segments, lines, element, oldPart, oldName, update))
+      return;
+  }
+  // It cannot follow: it stays where it was, free of the route, and is listed.
+  if (oldPart) {
+    Detach(oldPart);
+    if (m_p3dAssembly && element.m_ids.GetSize() > 0)
+      m_p3dAssembly->notifyRoutePart(element.m_ids);
+    update.Misplace(element.m_part.m_idObject, kind, oldName);
+  }
+}
+
+// The first catalogue fitting of the kind that fits the point once copied there, sized and
+// repositioned: the chosen entries first, then the user's. A copy that does not fit is erased
+// again; null when none fits.
+PipePartPtr kyrCmdPiping::FindReplacementFitting(int kind, int pointId, const KyGePoint3d& at,
+                                                 const SegmentLineArray& lines) {
+  KyGeVector3d xAxis, yAxis;
+  ReplacementAxes(lines, xAxis, yAxis);
+  PipePartPtr replacement;
+  for (int state = 1; state <= 2 && !replacement; ++state) {
+    KyrArray<DbId, const DbId&> ids;
+    if (!FindCategoryEntries(m_routeManager.GetPipelineSettings(), kind, state, ids))
+      continue;
+    for (int e = 0; e < ids.GetSize() && !replacement; ++e) {
+      PartInfo info;
+      if (!m_partInfos.GetAt(m_partInfos.IndexOf(ids[e]), info) || !info.m_pPart ||
+          !FittingFitsPoint(kind, pointId, ids[e]))
+        continue;
+      PipePartPtr copy;
+      if (FAILED(CopyPipeToPlacement(PipePartPtr(static_cast<IKyObject*>(info.m_pPart)), at, xAxis, yAxis, copy)) ||
+          !copy)
+        continue;
+      EntityParamArray params;
+      if (SetFittingParameters(copy, params, kind, 1) && SetFittingParameters(copy, params, kind, 2) &&
+          RepositionFitting(copy, params, kind, lines, at)) {
+        replacement = copy;
+      } else if (gpKyObjManager) {
+        const MObjPtr<IKyObject> object = ObjectOf(copy);
+        const kyrWorkID id = object ? object->getWorkId() : kyrWorkID();
+        copy.Release();
+        gpKyObjManager->regenerateObject(id);
+      }
+      gFittingPositionFailed = false;
+    }
+  }
+  return replacement;
+}
+
+// The replacement committed in place of the old fitting: the old one's constraints, bindings and
+// part go, the new element takes the old one's tubes and parts at the same segments and is
+// constrained, recorded and reported. False, the replacement erased again, when the host does
+// not take it; the old fitting is then still there.
+bool kyrCmdPiping::SwapInReplacement(PipePartPtr& replacement, int kind, int pointId,
+                                     const KyRouteSegmentArray& segments, const SegmentLineArray& lines,
+                                     const RouteElement& element, PipePartPtr& oldPart, const KyrStringW& oldName,
+                                     BuiltPartsUpdate& update) {
+  const MObjPtr<IKyObject> object = ObjectOf(replacement);
+  const kyrWorkID newId = object ? object->getWorkId() : kyrWorkID();
+  bool done = false;
+  do {
+    ERRBREAK_IF(!gpKyObjManager || FAILED(gpKyObjManager->updateObject(object, 0)));
+    ERRBREAK(replacement->update(0));
+    update.header.m_dwFlags |= kPartsAdded;
+    // The old fitting goes: its constraints, its bindings and its part.
+    if (m_p3dAssembly && element.m_ids.GetSize() > 0)
+      m_p3dAssembly->notifyRoutePart(element.m_ids);
+    Detach(oldPart);
+    oldPart.Release();
+    m_routeManager.EraseHostObject(element.m_part.m_idObject);
+    m_routeManager.DeleteAssembledBend(pointId);
+
+    RouteElement made;
+    made.m_part.m_idObject = newId;
+    made.m_part.m_nKind = kind;
+    made.m_part.m_nPoint = pointId;
+    TakePorts(*this, replacement, made, segments, lines, element);
+    RouteSegmentEntryArray entries;
+    for (int i = 0; i < segments.GetSize(); ++i)
+      entries.Add(SegmentEntry(segments[i]));
+    if (!m_p3dAssembly || m_p3dAssembly->buildConstraints(made, update.header, entries, made.m_ids) != S_OK)
+      Trace(u"Building constraints failed...", __LINE__);
+    RebindToReplacement(made, element.m_part.m_idObject, newId);
+    m_routeManager.SetElement(pointId, made, true);
+    RoutePartRecord record;
+    record.m_idObject = newId;
+    record.m_nKind = kind;
+    record.m_nPoint = pointId;
+    m_routeManager.AddPartRecord(record);
+    update.messages.Replaced(oldName, PartName(newId));
+    for (int i = 0; i < segments.GetSize(); ++i)
+      update.Repath(segments[i].m_nId);
+    done = true;
+  } while (false);
+  if (!done && gpKyObjManager) {
+    replacement.Release();
+    gpKyObjManager->regenerateObject(newId);
+  }
+  return done;
+}
+
+// The tubes of the changed segments (and of the bends placed again) follow their new path.
+void kyrCmdPiping::RepathChangedTubes(BuiltPartsUpdate& update) {
+  for (const int id : m_changes.m_changedSegments) {
+    const RouteChangeItem* segment = Find(m_changes.m_segmentsNow, id);
     if (!segment) {
       Trace(u"ERRCONTINUE : ", __LINE__);
       continue;
     }
-    if ((segment->m_nChanges & 2) && !Has(repath, id))
-      repath.push_back(id);
+    if (segment->m_nChanges & 2)
+      update.Repath(id);
   }
   KyrIntArray ids;
-  for (int id : repath)
+  for (int id : update.repath)
     ids.Add(id);
   PartLinkKeyArray keys;
-  if (ids.GetSize() > 0 && m_routeManager.CollectPartLinksOf(ids, keys))
-    for (int k = 0; k < keys.GetSize(); ++k)
-      if (!BuildTubeRun(keys[k])) {
-        KyrStringW text;
-        text.Format(u"Can't update tube's path. Bad tube's key = [%s]", static_cast<const WCHAR*>(keys[k]));
-        Trace(text, __LINE__);
-      }
-
-  // A warning whose list emptied (a fitting back on the route) no longer stands.
-  m_routeManager.ClearStaleWarnings();
-  if (m_pWizard && m_pWizard->UpdateWarningButton(header.m_dwFlags))
-    ReportWarnings();
-  if (gpKyObjManager)
-    gpKyObjManager->regenerateAll();
-  FindTubes();
-  return true;
+  if (ids.GetSize() == 0 || !m_routeManager.CollectPartLinksOf(ids, keys))
+    return;
+  for (int k = 0; k < keys.GetSize(); ++k)
+    if (!BuildTubeRun(keys[k])) {
+      KyrStringW text;
+      text.Format(u"Can't update tube's path. Bad tube's key = [%s]", static_cast<const WCHAR*>(keys[k]));
+      Trace(text, __LINE__);
+    }
 }

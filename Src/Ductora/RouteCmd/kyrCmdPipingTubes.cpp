@@ -341,6 +341,218 @@ struct UnboundTube {
 };
 } // namespace
 
+namespace {
+
+// The two-vertex path from start to end written, so that the tube can be bound at its start;
+// the tube's origin after the binding is the start point from then on, and the engine reads the
+// tube again for the path. False (traced) when the binding fails or the tube cannot be read
+// again.
+bool BindStart(IKyPartObject* tube, MObjPtr<CManipulationTools>& engine, TubeEnd& start, const TubeEnd& end) {
+  engine->m_vertices.RemoveAll();
+  PathVertex a, b;
+  a.x = start.point.x, a.y = start.point.y, a.z = start.point.z;
+  b.x = end.point.x, b.y = end.point.y, b.z = end.point.z;
+  engine->m_vertices.Add(a);
+  engine->m_vertices.Add(b);
+  if (FAILED(engine->SavePath(kFromVertices, 0)))
+    TraceContinue(__LINE__);
+  if (FAILED(Bind(tube, start.object, 0, nullptr))) {
+    TraceContinue(__LINE__);
+    return false;
+  }
+  KyGeVector3d direction, normal;
+  tube->getPlacement(start.point, direction, normal);
+  engine = OpenEngine(tube);
+  if (!engine) {
+    TraceContinue(__LINE__);
+    return false;
+  }
+  engine->m_startPoint = start.point;
+  engine->m_startDir = start.direction;
+  engine->m_endPoint = end.point;
+  return true;
+}
+
+// The end codes the path keeps: what the bindings gave, a flared end 8. False when the path
+// reads back as not finite: it reaches farther from the tube's origin than its frame can hold
+// (stored ports far beyond any model), and such a tube is not kept. A path that cannot be read
+// or written again is traced and kept.
+bool KeepEndCodes(IKyPartObject* tube, const TubeEnd& start, const TubeEnd& end) {
+  MObjPtr<CManipulationTools> codes = OpenEngine(tube);
+  if (!codes) {
+    TraceContinue(__LINE__);
+    return true;
+  }
+  const int startCode = IsFlared(start.kind) ? kFlaredEndCode : codes->m_startCode;
+  const int endCode = IsFlared(end.kind) ? kFlaredEndCode : codes->m_endCode;
+  if (FAILED(codes->LoadPath())) {
+    TraceContinue(__LINE__);
+  } else if (!AllFinite(codes->m_points)) {
+    return false;
+  } else if (codes->m_startCode != startCode || codes->m_endCode != endCode) {
+    codes->m_startCode = startCode;
+    codes->m_endCode = endCode;
+    if (FAILED(codes->SavePath(kFromVertices, 0)))
+      TraceContinue(__LINE__);
+  }
+  return true;
+}
+
+// The pipeline's parameters of the tube's ends: threads (type 9) and flare lengths (type 4).
+void SetEndParameters(IKyPartObject* tube, const PipelineSettings& settings, const TubeEnd& start, const TubeEnd& end) {
+  if (settings.m_nPipelineType == 9)
+    SetThreads(tube, settings);
+  if (settings.m_nPipelineType == 4) {
+    if (IsFlared(start.kind))
+      SetNumber(tube, u"ExFlare1_Length", start.flare);
+    if (IsFlared(end.kind))
+      SetNumber(tube, u"ExFlare2_Length", end.flare);
+  }
+}
+
+// The tube's id into what it ends at: the fitting element's port, or the route-end link.
+void StoreTubeAtEnds(KyRouteManager& m, const PartLinkRecord& link, const TubeEnd& start, const TubeEnd& end) {
+  const std::pair<const TubeEnd*, int> ends[2] = {{&start, link.m_nFirstPoint}, {&end, link.m_nLastPoint}};
+  for (const auto& [at, pointId] : ends) {
+    if (at->element && at->index >= 0 && at->index < 4) {
+      RouteElement element;
+      if (m.GetElement(pointId, element, true)) {
+        element.m_ends[at->index].m_idObject = link.m_idTube;
+        m.SetElement(pointId, element, true);
+      }
+    } else if (at->endLink >= 0) {
+      RouteEndLink& endLink = m.GetFittingData().m_ports[at->endLink];
+      if (!kyrIsNullWorkID(endLink.m_idPart))
+        endLink.m_end.m_idObject = link.m_idTube;
+    }
+  }
+}
+
+// One BuildTubes call: how tubes attach at fittings (directly, or to the part of kind `before`
+// at their ports), the route's id for the tubes, and the run being built.
+class RunTubeBuilder {
+public:
+  RunTubeBuilder(kyrCmdPiping& command, KyRouteManager& manager, bool direct, int before, const KyrStringW& routeId)
+      : m_command(command), m_manager(manager), m_direct(direct), m_before(before), m_routeId(routeId) {}
+
+  // The run's tube, when the run has none yet and one can be made, bound and recorded.
+  void Build(const TubeRun& run);
+
+private:
+  bool ReadEnds(const TubeRun& run, TubeEnd& start, TubeEnd& end);
+  bool MakeTube(const TubeEnd& start, PipePartPtr& tube);
+
+  kyrCmdPiping& m_command;
+  KyRouteManager& m_manager;
+  const bool m_direct;
+  const int m_before;
+  const KyrStringW& m_routeId;
+  std::vector<KyRoutePoint> m_points;
+  std::vector<KyRouteSegment> m_segments;
+};
+
+void RunTubeBuilder::Build(const TubeRun& run) {
+  TubeEnd start, end;
+  if (!ReadEnds(run, start, end))
+    return;
+  PartLinkRecord link;
+  link.m_nFirstPoint = m_points.front().m_nId;
+  link.m_nLastPoint = m_points.back().m_nId;
+  link.m_nFirstSegment = m_segments.front().m_nId;
+  link.m_nLastSegment = m_segments.back().m_nId;
+  link.m_nFirstEnd = start.index;
+  link.m_nLastEnd = end.index;
+  const KyrStringW key = FormatPartLinkKey(link);
+  if (m_manager.HasPartLink(key))
+    return;
+
+  PipePartPtr tube;
+  UnboundTube guard{tube};
+  if (!MakeTube(start, tube))
+    return;
+  MObjPtr<CManipulationTools> engine = OpenEngine(tube);
+  if (!engine) {
+    TraceContinue(__LINE__);
+    return;
+  }
+  engine->m_startPoint = start.point;
+  engine->m_startDir = start.direction;
+  engine->m_endPoint = end.point;
+  if (!kyrIsNullWorkID(start.object) && !BindStart(tube, engine, start, end))
+    return;
+  KyrArray<PathArcVertex> arcs;
+  if (!RunArcs(m_points, m_segments, start.point, end.point, arcs) || FAILED(WriteArcs(*engine, arcs))) {
+    TraceContinue(__LINE__);
+    return;
+  }
+  if (!kyrIsNullWorkID(end.object) && FAILED(Bind(tube, end.object, 1, &end.point))) {
+    TraceContinue(__LINE__);
+    return;
+  }
+  if (!KeepEndCodes(tube, start, end)) {
+    TraceContinue(__LINE__);
+    return;
+  }
+  SetEndParameters(tube, m_manager.GetPipelineSettings(), start, end);
+  tube->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters);
+  tube->update(-1);
+
+  link.m_idTube = IdOf(tube);
+  link.m_run = run;
+  m_manager.AddPartLink(key, link);
+  m_manager.AddPartLinkKey(link.m_idTube, key);
+  guard.recorded = true;
+  StoreTubeAtEnds(m_manager, link, start, end);
+}
+
+// The run's points and segments and where its tube would end on both sides; false for a run
+// that gets no tube.
+bool RunTubeBuilder::ReadEnds(const TubeRun& run, TubeEnd& start, TubeEnd& end) {
+  if (!ReadRun(m_manager, run, m_points, m_segments)) {
+    TraceContinue(__LINE__);
+    return false;
+  }
+  if (!Buildable(m_points, m_segments))
+    return false;
+  if (!WorkOutEnd(m_manager, m_points.front(), m_segments.front(), m_direct, m_before, start) ||
+      !WorkOutEnd(m_manager, m_points.back(), m_segments.back(), m_direct, m_before, end))
+    return false;
+  // Nothing is made for ends the tube cannot be placed at.
+  if (!Placeable(start) || !Placeable(end)) {
+    TraceContinue(__LINE__);
+    return false;
+  }
+  return true;
+}
+
+// The tube made at the start from the straight-tube template, given the route's id and
+// committed; false (traced) when it cannot be made or committed.
+bool RunTubeBuilder::MakeTube(const TubeEnd& start, PipePartPtr& tube) {
+  if (!m_command.SetReferencePipeParameters(start.point, start.direction, tube)) {
+    TraceContinue(__LINE__);
+    return false;
+  }
+  if (!m_routeId.IsEmpty()) {
+    EntityParam route;
+    route.SetName(u"widRoute");
+    route.SetText(m_routeId);
+    tube->setParam(route);
+  }
+  IKyObject* object = nullptr;
+  tube->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object));
+  const HRESULT hr = gpKyObjManager && object ? gpKyObjManager->updateObject(object, 0) : E_FAIL;
+  if (object)
+    object->Release();
+  if (FAILED(hr)) {
+    TraceContinue(__LINE__);
+    return false;
+  }
+  m_manager.GetHeader().m_dwFlags |= kPartsAdded;
+  return true;
+}
+
+} // namespace
+
 bool kyrCmdPiping::BuildTubes() {
   PipelineSettings& settings = m_routeManager.GetPipelineSettings();
   int before = 0, after = 0;
@@ -353,166 +565,9 @@ bool kyrCmdPiping::BuildTubes() {
   KyrStringW routeId;
   if (IKyRouteEntity* entity = m_pRouteEntity)
     GuidToText(entity->getWorkId().id, routeId);
-
-  std::vector<KyRoutePoint> points;
-  std::vector<KyRouteSegment> segments;
-  for (int r = 0; r < runs.GetSize(); ++r) {
-    const TubeRun& run = runs[r];
-    if (!ReadRun(m_routeManager, run, points, segments)) {
-      TraceContinue(__LINE__);
-      continue;
-    }
-    if (!Buildable(points, segments))
-      continue;
-    TubeEnd start, end;
-    if (!WorkOutEnd(m_routeManager, points.front(), segments.front(), direct, before, start) ||
-        !WorkOutEnd(m_routeManager, points.back(), segments.back(), direct, before, end))
-      continue;
-    // Nothing is made for ends the tube cannot be placed at.
-    if (!Placeable(start) || !Placeable(end)) {
-      TraceContinue(__LINE__);
-      continue;
-    }
-
-    PartLinkRecord link;
-    link.m_nFirstPoint = points.front().m_nId;
-    link.m_nLastPoint = points.back().m_nId;
-    link.m_nFirstSegment = segments.front().m_nId;
-    link.m_nLastSegment = segments.back().m_nId;
-    link.m_nFirstEnd = start.index;
-    link.m_nLastEnd = end.index;
-    const KyrStringW key = FormatPartLinkKey(link);
-    if (m_routeManager.HasPartLink(key))
-      continue;
-
-    PipePartPtr tube;
-    UnboundTube guard{tube};
-    if (!SetReferencePipeParameters(start.point, start.direction, tube)) {
-      TraceContinue(__LINE__);
-      continue;
-    }
-    if (!routeId.IsEmpty()) {
-      EntityParam route;
-      route.SetName(u"widRoute");
-      route.SetText(routeId);
-      tube->setParam(route);
-    }
-    {
-      IKyObject* object = nullptr;
-      tube->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object));
-      const HRESULT hr = gpKyObjManager && object ? gpKyObjManager->updateObject(object, 0) : E_FAIL;
-      if (object)
-        object->Release();
-      if (FAILED(hr)) {
-        TraceContinue(__LINE__);
-        continue;
-      }
-    }
-    m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
-
-    MObjPtr<CManipulationTools> engine = OpenEngine(tube);
-    if (!engine) {
-      TraceContinue(__LINE__);
-      continue;
-    }
-    engine->m_startPoint = start.point;
-    engine->m_startDir = start.direction;
-    engine->m_endPoint = end.point;
-
-    if (!kyrIsNullWorkID(start.object)) {
-      engine->m_vertices.RemoveAll();
-      PathVertex a, b;
-      a.x = start.point.x, a.y = start.point.y, a.z = start.point.z;
-      b.x = end.point.x, b.y = end.point.y, b.z = end.point.z;
-      engine->m_vertices.Add(a);
-      engine->m_vertices.Add(b);
-      if (FAILED(engine->SavePath(kFromVertices, 0)))
-        TraceContinue(__LINE__);
-      if (FAILED(Bind(tube, start.object, 0, nullptr))) {
-        TraceContinue(__LINE__);
-        continue;
-      }
-      KyGeVector3d direction, normal;
-      tube->getPlacement(start.point, direction, normal);
-      engine = OpenEngine(tube);
-      if (!engine) {
-        TraceContinue(__LINE__);
-        continue;
-      }
-      engine->m_startPoint = start.point;
-      engine->m_startDir = start.direction;
-      engine->m_endPoint = end.point;
-    }
-
-    KyrArray<PathArcVertex> arcs;
-    if (!RunArcs(points, segments, start.point, end.point, arcs) || FAILED(WriteArcs(*engine, arcs))) {
-      TraceContinue(__LINE__);
-      continue;
-    }
-
-    if (!kyrIsNullWorkID(end.object) && FAILED(Bind(tube, end.object, 1, &end.point))) {
-      TraceContinue(__LINE__);
-      continue;
-    }
-
-    // The end codes: what the bindings give, a flared end 8.
-    bool brokenPath = false;
-    if (MObjPtr<CManipulationTools> codes = OpenEngine(tube)) {
-      const int startCode = IsFlared(start.kind) ? kFlaredEndCode : codes->m_startCode;
-      const int endCode = IsFlared(end.kind) ? kFlaredEndCode : codes->m_endCode;
-      if (FAILED(codes->LoadPath())) {
-        TraceContinue(__LINE__);
-      } else if (!AllFinite(codes->m_points)) {
-        brokenPath = true;
-      } else if (codes->m_startCode != startCode || codes->m_endCode != endCode) {
-        codes->m_startCode = startCode;
-        codes->m_endCode = endCode;
-        if (FAILED(codes->SavePath(kFromVertices, 0)))
-          TraceContinue(__LINE__);
-      }
-    } else {
-      TraceContinue(__LINE__);
-    }
-    // A path reaching farther from the tube's origin than its frame can hold (stored ports far
-    // beyond any model) reads back as infinities; such a tube is not kept.
-    if (brokenPath) {
-      TraceContinue(__LINE__);
-      continue;
-    }
-
-    if (settings.m_nPipelineType == 9)
-      SetThreads(tube, settings);
-    if (settings.m_nPipelineType == 4) {
-      if (IsFlared(start.kind))
-        SetNumber(tube, u"ExFlare1_Length", start.flare);
-      if (IsFlared(end.kind))
-        SetNumber(tube, u"ExFlare2_Length", end.flare);
-    }
-    tube->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters);
-    tube->update(-1);
-
-    link.m_idTube = IdOf(tube);
-    link.m_run = run;
-    m_routeManager.AddPartLink(key, link);
-    m_routeManager.AddPartLinkKey(link.m_idTube, key);
-    guard.recorded = true;
-
-    // The tube's id into what it ends at.
-    const std::pair<const TubeEnd*, int> ends[2] = {{&start, link.m_nFirstPoint}, {&end, link.m_nLastPoint}};
-    for (const auto& [at, pointId] : ends) {
-      if (at->element && at->index >= 0 && at->index < 4) {
-        RouteElement element;
-        if (m_routeManager.GetElement(pointId, element, true)) {
-          element.m_ends[at->index].m_idObject = link.m_idTube;
-          m_routeManager.SetElement(pointId, element, true);
-        }
-      } else if (at->endLink >= 0) {
-        RouteEndLink& endLink = m_routeManager.GetFittingData().m_ports[at->endLink];
-        if (!kyrIsNullWorkID(endLink.m_idPart))
-          endLink.m_end.m_idObject = link.m_idTube;
-      }
-    }
-  }
+  RunTubeBuilder builder(*this, m_routeManager, direct, before, routeId);
+  for (int r = 0; r < runs.GetSize(); ++r)
+    builder.Build(runs[r]);
   return true;
 }
 
