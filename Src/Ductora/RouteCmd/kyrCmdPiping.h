@@ -439,6 +439,29 @@ public:
   int RunRouting();
   int RouteFromTube();
 
+private:
+  // Steps of the run.
+  // The start record's route entity with its five streams and caption; without one, a new
+  // route of mode 1 takes its settings stream and caption from the host settings section.
+  void OpenStartRoute(RouteStreamHolder (&streams)[5]);
+  void ReadSettingsSection(RouteStreamHolder& settings);
+  // A stored route: its pipeline type checked against the catalogue (false when the user
+  // declines to go on without its settings), the entity's own graphics hidden behind the
+  // preview, the sketch hidden (noted when it was shown) and the fittings' suppressed state.
+  bool PrepareStoredRoute(IKyRouteEntity* entity, bool& sketchWasShown);
+  // A new route entity handed to the host; null when the host makes none.
+  IKyRouteEntity* CreateRouteEntity();
+  // The route's five streams, preview geometry and caption into the entity; a writer's
+  // failure is answered and leaves the entity as it was.
+  HRESULT WriteRouteToEntity(IKyRouteEntity* entity);
+  // The pipeline settings and caption kept in the host settings section for the next route.
+  void WriteSettingsSection();
+  // A changed suppressed state carried to the assembly, with the fittings of every route in
+  // the document when they are now suppressed; the entity is released. False without an
+  // active document.
+  bool ApplyFittingsSuppression(IKyRouteEntity* entity);
+
+public:
   // ---- The routing loop (RouteCmd/kyrCmdPipingLoop.cpp) ----
   // A new input monitor with the command as its sink; E_POINTER when the host makes none.
   HRESULT StartInputMonitor();
