@@ -125,6 +125,48 @@ bool HasBuiltElements(KyRouteManager& manager) {
   return built;
 }
 
+// The entity's five streams: header, geometry, settings, fittings and extra.
+void ReadRouteStreams(IKyRouteEntity* entity, RouteStreamHolder (&streams)[5]) {
+  entity->getHeaderStream(streams[0]);
+  entity->getGeometryStream(streams[1]);
+  entity->getSettingsStream(streams[2]);
+  entity->getFittingsStream(streams[3]);
+  entity->getExtraStream(streams[4]);
+}
+
+// The host objects of the elements and of the part links of every route entity in the
+// document; a route that cannot be read is passed over.
+void CollectRouteFittingObjects(kyrWorkIDArray& elementObjects, kyrWorkIDArray& linkObjects) {
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyRouteEntity);
+  kyrWorkIDArray routes;
+  gpKyObjManager->queryObjects(query, routes);
+  for (int i = 0; i < routes.GetSize(); ++i) {
+    RouteEntityHolder other;
+    IKyObject* object = nullptr;
+    if (FAILED(gpKyObjManager->getObject(&object, routes[i])) || !object)
+      continue;
+    other = object;
+    object->Release();
+    if (!other)
+      continue;
+    RouteStreamHolder chunks[5];
+    ReadRouteStreams(other, chunks);
+    KyRouteManager stored;
+    if (FAILED(stored.ReadHeader(chunks[0])) || FAILED(stored.ReadGeometry(chunks[1])) ||
+        FAILED(stored.ReadPipelineSettings(chunks[2])) || FAILED(stored.ReadFittings(chunks[3])) ||
+        FAILED(stored.ReadExtra(chunks[4]))) {
+      TraceRunContinue(__LINE__);
+      continue;
+    }
+    stored.GetFittingData().m_elements.ForEachAhead([&](const int&, const RouteElement& element) {
+      for (int k = 0; k < element.m_ids.GetSize(); ++k)
+        elementObjects.Add(element.m_ids[k]);
+    });
+    stored.CollectPartLinkObjects(linkObjects);
+  }
+}
+
 void SetDisplayFactor(IKyRouteEntity* entity, double factor) {
   if (!entity)
     return;
@@ -231,41 +273,9 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
   LoadResString(m_caption, IDS_ROUTE);
   m_startRecord = start ? *start : RouteStartRecord();
 
-  m_pRouteEntity = static_cast<IKyRouteEntity*>(nullptr);
-  if (!kyrIsNullWorkID(m_startRecord.m_idEntity) && gpKyObjManager) {
-    IKyObject* object = nullptr;
-    if (SUCCEEDED(gpKyObjManager->getObject(&object, m_startRecord.m_idEntity)) && object) {
-      m_pRouteEntity = object;
-      object->Release();
-    }
-  }
-
   RouteStreamHolder streams[5];
+  OpenStartRoute(streams);
   IKyRouteEntity* entity = m_pRouteEntity;
-  if (entity) {
-    m_bNewRoute = 0;
-    entity->getHeaderStream(streams[0]);
-    entity->getGeometryStream(streams[1]);
-    entity->getSettingsStream(streams[2]);
-    entity->getFittingsStream(streams[3]);
-    entity->getExtraStream(streams[4]);
-    KYRVariant name;
-    if (SUCCEEDED(entity->GetProperty(kyrPropName, name)) && name.GetType() == KYRVT_STRING)
-      m_caption = name.ToString();
-  } else if (m_startRecord.m_nMode == 1 && gpKyContext) {
-    if (IKySettingsSection* section = gpKyContext->getSettingsSection(kSettingsSection)) {
-      KyrStringW text, caption;
-      section->getString(kSettingsValue, &text);
-      section->getString(kCaptionValue, &caption);
-      section->release();
-      if (caption.GetLength() > 0)
-        m_caption = caption;
-      RouteStreamHolder stream;
-      if (SUCCEEDED(kyrCreateStream(stream, 0)) && stream && text.GetLength() > 0 &&
-          SUCCEEDED(stream->loadFromText(text)))
-        streams[2] = stream;
-    }
-  }
 
   HRESULT hr = LoadJointCatalogue();
   if (FAILED(hr)) {
@@ -286,27 +296,8 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
   m_bFittingsSuppressed = 0;
   bool sketchWasShown = false;
   RouteHeader& header = m_routeManager.GetHeader();
-  if (entity) {
-    bool known = false;
-    const int type = m_routeManager.GetPipelineSettings().m_nPipelineType;
-    for (int i = 0; m_pCatalogue && i < m_pCatalogue->GetSize() && !known; ++i)
-      known = (*m_pCatalogue)[i].m_nPipelineType == type;
-    if (!known) {
-      KyrStringW question;
-      LoadResString(question, IDS_UNKNOWN_PIPELINE_TYPE);
-      if (gpKyContext && gpKyContext->askMessageBox(52, question) == IDNO)
-        return 1;
-      m_routeManager.GetPipelineSettings() = PipelineSettings();
-    }
-    SetDisplayFactor(entity, 0.0);
-    if (!kyrIsNullWorkID(header.m_idSketch) && m_p3dAssembly) {
-      if (m_p3dAssembly->isSketchShown(header)) {
-        sketchWasShown = true;
-        m_p3dAssembly->setSketchShown(header, false);
-      }
-      m_bFittingsSuppressed = m_p3dAssembly->areFittingsSuppressed(header) ? 1 : 0;
-    }
-  }
+  if (entity && !PrepareStoredRoute(entity, sketchWasShown))
+    return 1;
   const BYTE suppressedBefore = m_bFittingsSuppressed;
 
   // The document's kind is tested before a new entity is made: a part or a drawing gets
@@ -314,17 +305,11 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
   const int documentType = ActiveModel3dType();
   const bool routable = documentType == 1 || documentType == 4;
   if (routable && !entity && m_bNewRoute) {
-    IKyObject* object = nullptr;
-    if (gpKyObjManager && SUCCEEDED(gpKyObjManager->createObject(&object, CLSID_KyRouteEntity, 0)) && object) {
-      m_pRouteEntity = object;
-      object->Release();
-    }
-    entity = m_pRouteEntity;
+    entity = CreateRouteEntity();
     if (!entity) {
       TraceRunError(__LINE__);
       return E_FAIL;
     }
-    gpKyObjManager->updateObject(entity, 0);
   }
 
   if (!routable)
@@ -340,37 +325,13 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
     ReleaseBuiltState(true);
 
   bool committed = false;
-  HRESULT writeFailure = S_OK;
   if (SUCCEEDED(result) && m_bCommit && entity) {
-    RouteStreamHolder out[5];
-    kyrGeomEntArray preview;
-    for (RouteStreamHolder& stream : out)
-      if (SUCCEEDED(writeFailure) && (FAILED(writeFailure = kyrCreateStream(stream, 0)) || !stream))
-        writeFailure = FAILED(writeFailure) ? writeFailure : E_OUTOFMEMORY;
-    if (SUCCEEDED(writeFailure))
-      writeFailure = m_routeManager.WriteHeader(out[0]);
-    if (SUCCEEDED(writeFailure))
-      writeFailure = m_routeManager.WriteGeometry(out[1], preview);
-    if (SUCCEEDED(writeFailure))
-      writeFailure = m_routeManager.WritePipelineSettings(out[2]);
-    if (SUCCEEDED(writeFailure))
-      writeFailure = m_routeManager.WriteFittings(out[3]);
-    if (SUCCEEDED(writeFailure))
-      writeFailure = m_routeManager.WriteExtra(out[4]);
+    const HRESULT writeFailure = WriteRouteToEntity(entity);
     if (FAILED(writeFailure)) {
       // The entity keeps its old streams; the rest ends as a run without commit.
       TraceRunError(__LINE__);
       result = writeFailure;
     } else {
-      entity->setHeaderStream(out[0]);
-      entity->setGeometryStream(out[1]);
-      entity->setSettingsStream(out[2]);
-      entity->setFittingsStream(out[3]);
-      entity->setExtraStream(out[4]);
-      entity->setGeometry(preview);
-      KYRVariant name;
-      name.SetString(m_caption);
-      entity->SetProperty(kyrPropName, name);
       committed = true;
     }
   }
@@ -383,17 +344,8 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
     entity = nullptr;
   }
 
-  if (m_startRecord.m_nMode == 1 && gpKyContext)
-    if (IKySettingsSection* section = gpKyContext->getSettingsSection(kSettingsSection)) {
-      RouteStreamHolder stream;
-      KyrStringW text;
-      if (SUCCEEDED(kyrCreateStream(stream, 0)) && stream && SUCCEEDED(m_routeManager.WritePipelineSettings(stream)) &&
-          SUCCEEDED(stream->saveToText(&text))) {
-        section->setString(kSettingsValue, text);
-        section->setString(kCaptionValue, m_caption);
-      }
-      section->release();
-    }
+  if (m_startRecord.m_nMode == 1)
+    WriteSettingsSection();
 
   if (entity) {
     SetDisplayFactor(entity, 1.0);
@@ -402,61 +354,154 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
   }
 
   if (committed) {
-    if (m_bFittingsSuppressed != suppressedBefore) {
-      if (IKyGraphicsObject* graphics = GetEntityGraphics(entity)) {
-        graphics->redraw();
-        graphics->Release();
-      }
-      m_pRouteEntity = static_cast<IKyRouteEntity*>(nullptr);
-      entity = nullptr;
-      IKyDocument* document = ActiveDocument();
-      if (!document)
-        return 1;
-      document->Release();
-      kyrWorkIDArray elementObjects, linkObjects;
-      if (m_bFittingsSuppressed && gpKyObjManager) {
-        ObjectQuery query;
-        query.m_classIds.Add(CLSID_KyRouteEntity);
-        kyrWorkIDArray routes;
-        gpKyObjManager->queryObjects(query, routes);
-        for (int i = 0; i < routes.GetSize(); ++i) {
-          RouteEntityHolder other;
-          IKyObject* object = nullptr;
-          if (FAILED(gpKyObjManager->getObject(&object, routes[i])) || !object)
-            continue;
-          other = object;
-          object->Release();
-          if (!other)
-            continue;
-          RouteStreamHolder chunks[5];
-          other->getHeaderStream(chunks[0]);
-          other->getGeometryStream(chunks[1]);
-          other->getSettingsStream(chunks[2]);
-          other->getFittingsStream(chunks[3]);
-          other->getExtraStream(chunks[4]);
-          KyRouteManager stored;
-          if (FAILED(stored.ReadHeader(chunks[0])) || FAILED(stored.ReadGeometry(chunks[1])) ||
-              FAILED(stored.ReadPipelineSettings(chunks[2])) || FAILED(stored.ReadFittings(chunks[3])) ||
-              FAILED(stored.ReadExtra(chunks[4]))) {
-            TraceRunContinue(__LINE__);
-            continue;
-          }
-          stored.GetFittingData().m_elements.ForEachAhead([&](const int&, const RouteElement& element) {
-            for (int k = 0; k < element.m_ids.GetSize(); ++k)
-              elementObjects.Add(element.m_ids[k]);
-          });
-          stored.CollectPartLinkObjects(linkObjects);
-        }
-      }
-      if (m_p3dAssembly)
-        m_p3dAssembly->suppressRouteFittings(header, elementObjects, linkObjects, m_bFittingsSuppressed != 0);
-    }
+    if (m_bFittingsSuppressed != suppressedBefore && !ApplyFittingsSuppression(entity))
+      return 1;
     if ((guard.m_bFirst || guard.m_bSecond) && gpKyContext)
       gpKyContext->runCommand(u"update", true, 0, 0, 0);
   } else if (!(m_bNewRoute && m_bStartCancelled) && gpKyTransManager) {
     gpKyTransManager->abortTransaction();
   }
   return result;
+}
+
+void kyrCmdPiping::OpenStartRoute(RouteStreamHolder (&streams)[5]) {
+  m_pRouteEntity = static_cast<IKyRouteEntity*>(nullptr);
+  if (!kyrIsNullWorkID(m_startRecord.m_idEntity) && gpKyObjManager) {
+    IKyObject* object = nullptr;
+    if (SUCCEEDED(gpKyObjManager->getObject(&object, m_startRecord.m_idEntity)) && object) {
+      m_pRouteEntity = object;
+      object->Release();
+    }
+  }
+  IKyRouteEntity* entity = m_pRouteEntity;
+  if (entity) {
+    m_bNewRoute = 0;
+    ReadRouteStreams(entity, streams);
+    KYRVariant name;
+    if (SUCCEEDED(entity->GetProperty(kyrPropName, name)) && name.GetType() == KYRVT_STRING)
+      m_caption = name.ToString();
+  } else if (m_startRecord.m_nMode == 1) {
+    ReadSettingsSection(streams[2]);
+  }
+}
+
+void kyrCmdPiping::ReadSettingsSection(RouteStreamHolder& settings) {
+  if (!gpKyContext)
+    return;
+  IKySettingsSection* section = gpKyContext->getSettingsSection(kSettingsSection);
+  if (!section)
+    return;
+  KyrStringW text, caption;
+  section->getString(kSettingsValue, &text);
+  section->getString(kCaptionValue, &caption);
+  section->release();
+  if (caption.GetLength() > 0)
+    m_caption = caption;
+  RouteStreamHolder stream;
+  if (SUCCEEDED(kyrCreateStream(stream, 0)) && stream && text.GetLength() > 0 && SUCCEEDED(stream->loadFromText(text)))
+    settings = stream;
+}
+
+bool kyrCmdPiping::PrepareStoredRoute(IKyRouteEntity* entity, bool& sketchWasShown) {
+  bool known = false;
+  const int type = m_routeManager.GetPipelineSettings().m_nPipelineType;
+  for (int i = 0; m_pCatalogue && i < m_pCatalogue->GetSize() && !known; ++i)
+    known = (*m_pCatalogue)[i].m_nPipelineType == type;
+  if (!known) {
+    KyrStringW question;
+    LoadResString(question, IDS_UNKNOWN_PIPELINE_TYPE);
+    if (gpKyContext && gpKyContext->askMessageBox(52, question) == IDNO)
+      return false;
+    m_routeManager.GetPipelineSettings() = PipelineSettings();
+  }
+  SetDisplayFactor(entity, 0.0);
+  const RouteHeader& header = m_routeManager.GetHeader();
+  if (!kyrIsNullWorkID(header.m_idSketch) && m_p3dAssembly) {
+    if (m_p3dAssembly->isSketchShown(header)) {
+      sketchWasShown = true;
+      m_p3dAssembly->setSketchShown(header, false);
+    }
+    m_bFittingsSuppressed = m_p3dAssembly->areFittingsSuppressed(header) ? 1 : 0;
+  }
+  return true;
+}
+
+IKyRouteEntity* kyrCmdPiping::CreateRouteEntity() {
+  IKyObject* object = nullptr;
+  if (gpKyObjManager && SUCCEEDED(gpKyObjManager->createObject(&object, CLSID_KyRouteEntity, 0)) && object) {
+    m_pRouteEntity = object;
+    object->Release();
+  }
+  IKyRouteEntity* entity = m_pRouteEntity;
+  if (entity)
+    gpKyObjManager->updateObject(entity, 0);
+  return entity;
+}
+
+HRESULT kyrCmdPiping::WriteRouteToEntity(IKyRouteEntity* entity) {
+  RouteStreamHolder out[5];
+  kyrGeomEntArray preview;
+  HRESULT writeFailure = S_OK;
+  for (RouteStreamHolder& stream : out)
+    if (SUCCEEDED(writeFailure) && (FAILED(writeFailure = kyrCreateStream(stream, 0)) || !stream))
+      writeFailure = FAILED(writeFailure) ? writeFailure : E_OUTOFMEMORY;
+  if (SUCCEEDED(writeFailure))
+    writeFailure = m_routeManager.WriteHeader(out[0]);
+  if (SUCCEEDED(writeFailure))
+    writeFailure = m_routeManager.WriteGeometry(out[1], preview);
+  if (SUCCEEDED(writeFailure))
+    writeFailure = m_routeManager.WritePipelineSettings(out[2]);
+  if (SUCCEEDED(writeFailure))
+    writeFailure = m_routeManager.WriteFittings(out[3]);
+  if (SUCCEEDED(writeFailure))
+    writeFailure = m_routeManager.WriteExtra(out[4]);
+  if (FAILED(writeFailure))
+    return writeFailure;
+  entity->setHeaderStream(out[0]);
+  entity->setGeometryStream(out[1]);
+  entity->setSettingsStream(out[2]);
+  entity->setFittingsStream(out[3]);
+  entity->setExtraStream(out[4]);
+  entity->setGeometry(preview);
+  KYRVariant name;
+  name.SetString(m_caption);
+  entity->SetProperty(kyrPropName, name);
+  return S_OK;
+}
+
+void kyrCmdPiping::WriteSettingsSection() {
+  if (!gpKyContext)
+    return;
+  IKySettingsSection* section = gpKyContext->getSettingsSection(kSettingsSection);
+  if (!section)
+    return;
+  RouteStreamHolder stream;
+  KyrStringW text;
+  if (SUCCEEDED(kyrCreateStream(stream, 0)) && stream && SUCCEEDED(m_routeManager.WritePipelineSettings(stream)) &&
+      SUCCEEDED(stream->saveToText(&text))) {
+    section->setString(kSettingsValue, text);
+    section->setString(kCaptionValue, m_caption);
+  }
+  section->release();
+}
+
+bool kyrCmdPiping::ApplyFittingsSuppression(IKyRouteEntity* entity) {
+  if (IKyGraphicsObject* graphics = GetEntityGraphics(entity)) {
+    graphics->redraw();
+    graphics->Release();
+  }
+  m_pRouteEntity = static_cast<IKyRouteEntity*>(nullptr);
+  IKyDocument* document = ActiveDocument();
+  if (!document)
+    return false;
+  document->Release();
+  kyrWorkIDArray elementObjects, linkObjects;
+  if (m_bFittingsSuppressed && gpKyObjManager)
+    CollectRouteFittingObjects(elementObjects, linkObjects);
+  if (m_p3dAssembly)
+    m_p3dAssembly->suppressRouteFittings(m_routeManager.GetHeader(), elementObjects, linkObjects,
+                                         m_bFittingsSuppressed != 0);
+  return true;
 }
 
 bool RoutingCommandScript::Scripted() const {

@@ -441,6 +441,29 @@ public:
   int RunRouting();
   int RouteFromTube();
 
+private:
+  // Steps of the run.
+  // The start record's route entity with its five streams and caption; without one, a new
+  // route of mode 1 takes its settings stream and caption from the host settings section.
+  void OpenStartRoute(RouteStreamHolder (&streams)[5]);
+  void ReadSettingsSection(RouteStreamHolder& settings);
+  // A stored route: its pipeline type checked against the catalogue (false when the user
+  // declines to go on without its settings), the entity's own graphics hidden behind the
+  // preview, the sketch hidden (noted when it was shown) and the fittings' suppressed state.
+  bool PrepareStoredRoute(IKyRouteEntity* entity, bool& sketchWasShown);
+  // A new route entity handed to the host; null when the host makes none.
+  IKyRouteEntity* CreateRouteEntity();
+  // The route's five streams, preview geometry and caption into the entity; a writer's
+  // failure is answered and leaves the entity as it was.
+  HRESULT WriteRouteToEntity(IKyRouteEntity* entity);
+  // The pipeline settings and caption kept in the host settings section for the next route.
+  void WriteSettingsSection();
+  // A changed suppressed state carried to the assembly, with the fittings of every route in
+  // the document when they are now suppressed; the entity is released. False without an
+  // active document.
+  bool ApplyFittingsSuppression(IKyRouteEntity* entity);
+
+public:
   // ---- The routing loop (RouteCmd/kyrCmdPipingLoop.cpp) ----
   // A new input monitor with the command as its sink; E_POINTER when the host makes none.
   HRESULT StartInputMonitor();
@@ -515,6 +538,69 @@ public:
   bool OnMonitorCommand(int id);
   bool OnMonitorCommand(int id, const WCHAR*) override { return OnMonitorCommand(id); }
 
+private:
+  // Steps of the input monitor, one for each routing mode that looks under the cursor; each
+  // says through accept whether a click there would be taken.
+  // What one cursor move hands the monitor, read once.
+  struct MonitorPick;
+  // Whether the object is the preview item's host entity.
+  bool IsPreviewItem(const kyrWorkID& object, int item) const;
+  // Every mode first: whether the object is an arrow or square of the UCS glyph (then kept as
+  // the hovered glyph).
+  bool HoverUcsGlyph(const kyrWorkID& object);
+  // Mode 5: the start point and, where the geometry gives one, the start direction; a tube
+  // touched there gives both; Ctrl reverses the direction.
+  void MonitorRouteStart(const MonitorPick& in);
+  // Modes 6, 12 and 14: the candidate next segment towards the cursor; mode 6 takes no click
+  // on the route's own points and segments. False when nothing is to be redrawn.
+  bool MonitorNextSegment(const MonitorPick& in, BYTE& accept);
+  // Mode 7: the point to pass through (a picked point, arc, plane, cylinder or cone end, or a
+  // route point free for going on from) with its axes, or a tube touched there.
+  void MonitorPassPoint(const MonitorPick& in);
+  // The moved-point sphere and the first lineCount axis lines at the move target.
+  void ShowMoveTarget(int lineCount);
+  // Mode 8: the handle under the cursor, then the distance moved along the chosen axis with
+  // its dimension and the candidate made from it; without a chosen axis the candidate follows
+  // the cursor.
+  void MonitorMoveAlongAxis(const MonitorPick& in, BYTE& accept);
+  // Which handle of the moved point lies under the cursor: its sphere, a plane sphere or an
+  // axis line (which becomes the chosen axis), as the base plane and axis choice allow.
+  void MonitorMoveHandle(const MonitorPick& in, BYTE& accept);
+  // The moved distance's extension lines and dimension, offset from the axis, and the popup.
+  void ShowMoveMeasure(const KyGePoint3d& centre, const KyGePoint3d& moved, const KyGeVector3d& offset,
+                       double distance);
+  // Mode 9: a picked plane kept as the plane to pass along.
+  void MonitorPassPlane(const MonitorPick& in, BYTE& accept);
+  // Mode 10: the target plane at the cursor's (or the popup's) offset from the picked plane.
+  void MonitorPlaneOffset(const MonitorPick& in);
+  // Mode 11: a plane sphere or a point, and the candidate towards the cursor.
+  void MonitorTargetPlane(const MonitorPick& in, BYTE& accept);
+  // Modes 13 and 22: the straight segment under the cursor and the branch point on it, kept at
+  // least the minimal straight length from both ends.
+  void MonitorBranchPoint(const MonitorPick& in, BYTE& accept);
+  // The branch point's extension lines, its two dimensions (the one from the switch's end
+  // active), the measure point and the popup.
+  void ShowBranchMeasure(const KyGePoint3d& s, const KyGePoint3d& candidate, const KyGePoint3d& e, double t,
+                         double length, const KyGeVector3d& across);
+  // Modes 15 and 27: a route point (in mode 15 only one free for going on from).
+  void MonitorRoutePoint(const MonitorPick& in, BYTE& accept);
+  // Modes 19 to 21: the bend to remove (20) or the point to bend or combine at, and the
+  // current-segment preview shown while a click would be taken.
+  void MonitorShapeEdit(const MonitorPick& in, BYTE& accept);
+  // The arc whose bend can be removed, its corner's legs into the segment lines.
+  void MonitorBendToRemove(int arcId, BYTE& accept, kyrGeomEntArray* lines);
+  // A point of two straight segments: parallel ones to combine (21), a bend to make (19), its
+  // arc into the segment arcs.
+  void MonitorBendPoint(const MonitorPick& in, BYTE& accept, kyrGeomEntArray* arcs);
+  // Mode 28: a picked point (nothing to edit) or a route dimension, by segment or by key.
+  void MonitorDimension(const MonitorPick& in, BYTE& accept);
+  // Modes 30 to 34: a fitting marker whose point admits the mode's fitting kind.
+  void MonitorFittingMarker(const MonitorPick& in, BYTE& accept);
+  // Mode 35: a placed fitting's part (an assembled bend as its own object) or a marked fitting
+  // point, highlighted while hovered.
+  void MonitorPlacedFitting(const MonitorPick& in, BYTE& accept);
+
+public:
   // ==== The drawing steps: the candidate segment, the undo stack, the route's shape edits and
   // the values typed into the dimension popup (RouteCmd/kyrCmdPipingSteps.cpp,
   // kyrCmdPipingEdits.cpp, kyrCmdPipingValues.cpp) ====

@@ -488,10 +488,234 @@ void MarkerStep(kyrCmdPiping& c, int mode) {
   }
 }
 
-void RunModeStep(kyrCmdPiping& c) {
+// Mode 7: the point to pass through; with a valid pick (a tube touched there becomes the
+// route's end connection) the point is moved along an axis next.
+void PassPointStep(kyrCmdPiping& c) {
   kyrCmdPipingFields& fields = PipingState(c);
   RoutingState& s = fields.m_state;
-  const int mode = s.m_nMode;
+  fields.m_endConnection = TubeReference();
+  s.m_nPickedPoint = -1;
+  s.m_nSnappedPoint = -1;
+  c.ShowCurrentSegment(false, false);
+  c.ShowPreview(false);
+  const HRESULT r = Pick(c, IDS_ROUTE_SELECT_PASS_POINT, 0x7F0201);
+  c.ShowPreview(true);
+  c.ShowPlanePreview(false, false);
+  c.ShowCurrentSegment(true, true);
+  if (Stopped(c))
+    return;
+  if (r < 0) {
+    Back(c, 7);
+  } else if (r == 0 && fields.m_bPickValid) {
+    if (!kyrIsNullWorkID(fields.m_targetTouch.object)) {
+      TubeReference& end = fields.m_endConnection;
+      end.m_idObject = fields.m_targetTouch.object;
+      end.m_nPipelineType = fields.m_targetTouch.pipelineType;
+      end.m_dDiameter = fields.m_targetTouch.outerDiameter;
+      end.m_dPassage = fields.m_targetTouch.passage;
+      end.m_dWall = fields.m_targetTouch.wall;
+      end.m_connection = fields.m_targetTouch.point;
+      end.m_touch = fields.m_targetTouch.point;
+      end.m_direction = fields.m_targetTouch.direction;
+      end.m_nKind = fields.m_targetTouch.ioItem;
+    }
+    c.SetRoutingMode(8);
+  }
+}
+
+// Whether the route now ends at the end connection: the current point on its connection point
+// and the current segment along its direction.
+bool ReachedEndConnection(kyrCmdPipingFields& fields) {
+  const RoutingState& s = fields.m_state;
+  KyRoutePoint current;
+  KyGePoint3d at, a, b;
+  return !kyrIsNullWorkID(fields.m_endConnection.m_idObject) &&
+         fields.m_routeManager.GetPoint(s.m_nCurrentPoint, current) && current.m_geometry.getPoint(at) &&
+         at.distanceTo(fields.m_endConnection.m_connection) <= kTol && s.m_currentSegment.getLine(a, b) &&
+         Unit(b - a).crossProduct(Unit(fields.m_endConnection.m_direction)).length() <= kTol;
+}
+
+// Mode 8: the point moved along the chosen axis as an edit step; a move onto a route point
+// goes on serially, one onto the end connection goes on from a point. The snap is kept only
+// while it still holds the picked point.
+void MovePointStep(kyrCmdPiping& c) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  RoutingState& s = fields.m_state;
+  c.ShowMarkerPreview();
+  c.ResetArrowColours();
+  c.ShowPlanePreview(true, true);
+  const HRESULT r = Pick(c, IDS_ROUTE_MOVE_POINT, 0x101);
+  if (!Stopped(c) && r == 0 && c.RunEditStep()) {
+    if (s.m_nSnappedPoint >= 0) {
+      c.SetRoutingMode(6);
+    } else if (ReachedEndConnection(fields)) {
+      fields.m_endConnection = TubeReference();
+      c.SetRoutingMode(15);
+    }
+  }
+  if (!(s.m_nMode == 8 && s.m_nSnappedPoint >= 0 && s.m_nSnappedPoint == s.m_nPickedPoint)) {
+    s.m_nSnappedPoint = -1;
+    fields.m_bSnapped = 0;
+  }
+}
+
+// Mode 9: the plane to pass along; its object's bounding block sizes the plane grid, and the
+// plane is moved to its offset next.
+void PassPlaneStep(kyrCmdPiping& c) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  const HRESULT r = Pick(c, IDS_ROUTE_SELECT_PASS_PLANE, 0x10001);
+  if (Stopped(c))
+    return;
+  if (r < 0) {
+    Back(c, 9);
+  } else if (r == 0 && fields.m_bPlanePicked && fields.m_p3dAssembly &&
+             SUCCEEDED(fields.m_p3dAssembly->getObjectBoundingBlock(fields.m_pMonitor->getPickedObject(),
+                                                                    &fields.m_pickedBlock))) {
+    c.DrawPlaneGrid(0.0, true);
+    c.SetRoutingMode(10);
+  }
+}
+
+// Modes 14 and 23: the direction after a branch, or the sketch to build from; a value typed
+// in the popup counts as a pick. Either goes on serially.
+void DirectionOrSketchStep(kyrCmdPiping& c, int mode) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  HRESULT r = mode == 14 ? Pick(c, IDS_ROUTE_SELECT_DIRECTION, 1) : Pick(c, IDS_ROUTE_SELECT_SKETCH, 0xF01);
+  if (fields.m_bValueTyped) {
+    fields.m_bValueTyped = 0;
+    fields.m_bInterrupt = 0;
+    r = 0;
+  }
+  if (Stopped(c))
+    return;
+  if (r < 0) {
+    if (mode == 23)
+      AdjustPreviousMode(c);
+    Back(c, mode);
+  } else if (r == 0) {
+    if (mode == 14)
+      c.StoreUcsAtPoint();
+    else
+      c.BuildFromSketch();
+    c.SetRoutingMode(6);
+  }
+}
+
+// Modes 15 and 27: the UCS taken from a route point; in mode 15 routing goes on from that
+// point and its first segment.
+void RoutePointStep(kyrCmdPiping& c, int mode) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  RoutingState& s = fields.m_state;
+  const HRESULT r = Pick(c, IDS_ROUTE_SELECT_POINT, 1);
+  if (Stopped(c))
+    return;
+  if (r < 0) {
+    Back(c, mode);
+    return;
+  }
+  if (r != 0 || s.m_nPickedPoint < 0)
+    return;
+  const int picked = s.m_nPickedPoint;
+  if (!c.TakeUcsFromPoint(mode == 15))
+    return;
+  if (mode != 15) {
+    Back(c, 27);
+    return;
+  }
+  KyRoutePoint point;
+  s.m_nCurrentPoint = picked;
+  s.m_nCurrentSegment = -1;
+  s.m_currentSegment.setNull();
+  if (fields.m_routeManager.GetPoint(picked, point)) {
+    const int first = point.m_incoming.GetSize() > 0   ? point.m_incoming[0]
+                      : point.m_outgoing.GetSize() > 0 ? point.m_outgoing[0]
+                                                       : -1;
+    KyRouteSegment segment;
+    if (first >= 0 && fields.m_routeManager.GetSegment(first, segment)) {
+      s.m_nCurrentSegment = first;
+      s.m_currentSegment = segment.m_geometry;
+    }
+  }
+  c.SetRoutingMode(6);
+}
+
+// Modes 19 to 21: a bend made at a point, a bend removed, or two collinear segments combined;
+// the mode stays. A pick without its point or arc is a cancel.
+void ShapeEditStep(kyrCmdPiping& c, int mode) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  RoutingState& s = fields.m_state;
+  const HRESULT r = mode == 20 ? Pick(c, IDS_ROUTE_SELECT_ARC, 0x201) : Pick(c, IDS_ROUTE_SELECT_POINT, 1);
+  if (Stopped(c))
+    return;
+  const bool picked = r == 0 && (mode == 20 ? s.m_nPickedSegment >= 0 : s.m_nPickedPoint >= 0);
+  if (!picked) {
+    Back(c, mode);
+    return;
+  }
+  if (mode == 19)
+    c.MakeBending(s.m_nPickedPoint);
+  else if (mode == 20)
+    c.RemoveBending(s.m_nPickedSegment);
+  else
+    c.CombineCollinearSegments(s.m_nPickedPoint);
+  if (fields.m_pPreview)
+    fields.m_pPreview->update(0, 1);
+}
+
+// Mode 25: the new XY plane of the UCS; its normal is kept and the X axis is asked for next.
+void UcsPlaneStep(kyrCmdPiping& c) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  const HRESULT r = Pick(c, IDS_PIPE3D_SELECT_PLANE, 0x10000);
+  if (Stopped(c))
+    return;
+  if (r < 0) {
+    Back(c, 25);
+  } else if (r == 0 && fields.m_pick.m_geometry.getType() == KYRGEOM_FACE) {
+    fields.m_planeNormal = Unit(fields.m_pick.m_vecNormal);
+    fields.m_state.m_nMode = 26; // straight on, without the page
+    if (fields.m_pWizard)
+      fields.m_pWizard->SetMode(26);
+  }
+}
+
+// Mode 26: the new X axis along a picked line; the UCS is set from the plane and the line.
+void UcsAxisStep(kyrCmdPiping& c) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  const HRESULT r = Pick(c, IDS_PIPE3D_SELECT_AXIS, 0x100);
+  if (Stopped(c))
+    return;
+  KyGePoint3d a, b;
+  if (r < 0) {
+    Back(c, 26);
+  } else if (r == 0 && fields.m_pick.m_geometry.getLine(a, b)) {
+    fields.m_pickedLineDirection = Unit(b - a);
+    if (c.SetAxisFromLine())
+      Back(c, 26);
+  }
+}
+
+// Mode 35: a placed fitting (or marked point) picked for the place-fittings page's buttons.
+void FittingAtPointStep(kyrCmdPiping& c) {
+  kyrCmdPipingFields& fields = PipingState(c);
+  if (gpKyObjManager)
+    gpKyObjManager->flushUpdates();
+  fields.m_nHoveredMarker = -1;
+  const HRESULT r = Pick(c, IDS_ROUTE_SELECT_FITTING_AT_POINT, 1);
+  // The picked fitting (or marked point) becomes the one the page's buttons work on.
+  if (!fields.m_bInterrupt && r == 0) {
+    fields.m_selectedFitting = fields.m_hoveredFitting;
+    fields.m_nSelectedPoint = fields.m_nHoveredFittingPoint;
+  }
+  if (!fields.m_bInterrupt && fields.m_pWizard) {
+    fields.m_pWizard->SetFittingMode(4);
+    fields.m_state.m_nMode = 4;
+    fields.m_pWizard->UpdateButtons(r == 0);
+  }
+}
+
+// The routing mode's pick and what it does.
+void RunModeStep(kyrCmdPiping& c) {
+  const int mode = PipingState(c).m_state.m_nMode;
   HRESULT r = 0;
   switch (mode) {
   case 6:
@@ -499,74 +723,9 @@ void RunModeStep(kyrCmdPiping& c) {
     if (!Stopped(c) && r == 0)
       c.RunEditStep();
     break;
-  case 7: {
-    fields.m_endConnection = TubeReference();
-    s.m_nPickedPoint = -1;
-    s.m_nSnappedPoint = -1;
-    c.ShowCurrentSegment(false, false);
-    c.ShowPreview(false);
-    r = Pick(c, IDS_ROUTE_SELECT_PASS_POINT, 0x7F0201);
-    c.ShowPreview(true);
-    c.ShowPlanePreview(false, false);
-    c.ShowCurrentSegment(true, true);
-    if (Stopped(c))
-      break;
-    if (r < 0) {
-      Back(c, 7);
-    } else if (r == 0 && fields.m_bPickValid) {
-      if (!kyrIsNullWorkID(fields.m_targetTouch.object)) {
-        TubeReference& end = fields.m_endConnection;
-        end.m_idObject = fields.m_targetTouch.object;
-        end.m_nPipelineType = fields.m_targetTouch.pipelineType;
-        end.m_dDiameter = fields.m_targetTouch.outerDiameter;
-        end.m_dPassage = fields.m_targetTouch.passage;
-        end.m_dWall = fields.m_targetTouch.wall;
-        end.m_connection = fields.m_targetTouch.point;
-        end.m_touch = fields.m_targetTouch.point;
-        end.m_direction = fields.m_targetTouch.direction;
-        end.m_nKind = fields.m_targetTouch.ioItem;
-      }
-      c.SetRoutingMode(8);
-    }
-    break;
-  }
-  case 8: {
-    c.ShowMarkerPreview();
-    c.ResetArrowColours();
-    c.ShowPlanePreview(true, true);
-    r = Pick(c, IDS_ROUTE_MOVE_POINT, 0x101);
-    if (!Stopped(c) && r == 0 && c.RunEditStep()) {
-      KyRoutePoint current;
-      KyGePoint3d at, a, b;
-      if (s.m_nSnappedPoint >= 0) {
-        c.SetRoutingMode(6);
-      } else if (!kyrIsNullWorkID(fields.m_endConnection.m_idObject) &&
-                 fields.m_routeManager.GetPoint(s.m_nCurrentPoint, current) && current.m_geometry.getPoint(at) &&
-                 at.distanceTo(fields.m_endConnection.m_connection) <= kTol && s.m_currentSegment.getLine(a, b) &&
-                 Unit(b - a).crossProduct(Unit(fields.m_endConnection.m_direction)).length() <= kTol) {
-        fields.m_endConnection = TubeReference();
-        c.SetRoutingMode(15);
-      }
-    }
-    if (!(s.m_nMode == 8 && s.m_nSnappedPoint >= 0 && s.m_nSnappedPoint == s.m_nPickedPoint)) {
-      s.m_nSnappedPoint = -1;
-      fields.m_bSnapped = 0;
-    }
-    break;
-  }
-  case 9:
-    r = Pick(c, IDS_ROUTE_SELECT_PASS_PLANE, 0x10001);
-    if (Stopped(c))
-      break;
-    if (r < 0) {
-      Back(c, 9);
-    } else if (r == 0 && fields.m_bPlanePicked && fields.m_p3dAssembly &&
-               SUCCEEDED(fields.m_p3dAssembly->getObjectBoundingBlock(fields.m_pMonitor->getPickedObject(),
-                                                                      &fields.m_pickedBlock))) {
-      c.DrawPlaneGrid(0.0, true);
-      c.SetRoutingMode(10);
-    }
-    break;
+  case 7: PassPointStep(c); break;
+  case 8: MovePointStep(c); break;
+  case 9: PassPlaneStep(c); break;
   case 10:
     r = Pick(c, IDS_ROUTE_MOVE_PLANE, 1);
     if (!Stopped(c) && r == 0)
@@ -589,136 +748,25 @@ void RunModeStep(kyrCmdPiping& c) {
   case 13:
   case 22: BranchStep(c, mode); break;
   case 14:
-  case 23: {
-    r = mode == 14 ? Pick(c, IDS_ROUTE_SELECT_DIRECTION, 1) : Pick(c, IDS_ROUTE_SELECT_SKETCH, 0xF01);
-    if (fields.m_bValueTyped) {
-      fields.m_bValueTyped = 0;
-      fields.m_bInterrupt = 0;
-      r = 0;
-    }
-    if (Stopped(c))
-      break;
-    if (r < 0) {
-      if (mode == 23)
-        AdjustPreviousMode(c);
-      Back(c, mode);
-    } else if (r == 0) {
-      if (mode == 14)
-        c.StoreUcsAtPoint();
-      else
-        c.BuildFromSketch();
-      c.SetRoutingMode(6);
-    }
-    break;
-  }
+  case 23: DirectionOrSketchStep(c, mode); break;
   case 15:
-  case 27:
-    r = Pick(c, IDS_ROUTE_SELECT_POINT, 1);
-    if (Stopped(c))
-      break;
-    if (r < 0) {
-      Back(c, mode);
-    } else if (r == 0 && s.m_nPickedPoint >= 0) {
-      const int picked = s.m_nPickedPoint;
-      if (!c.TakeUcsFromPoint(mode == 15))
-        break;
-      if (mode == 15) {
-        KyRoutePoint point;
-        s.m_nCurrentPoint = picked;
-        s.m_nCurrentSegment = -1;
-        s.m_currentSegment.setNull();
-        if (fields.m_routeManager.GetPoint(picked, point)) {
-          const int first = point.m_incoming.GetSize() > 0   ? point.m_incoming[0]
-                            : point.m_outgoing.GetSize() > 0 ? point.m_outgoing[0]
-                                                             : -1;
-          KyRouteSegment segment;
-          if (first >= 0 && fields.m_routeManager.GetSegment(first, segment)) {
-            s.m_nCurrentSegment = first;
-            s.m_currentSegment = segment.m_geometry;
-          }
-        }
-        c.SetRoutingMode(6);
-      } else {
-        Back(c, 27);
-      }
-    }
-    break;
+  case 27: RoutePointStep(c, mode); break;
   case 16:
   case 17:
   case 18: SubrouteStep(c, mode); break;
   case 19:
   case 20:
-  case 21: {
-    r = mode == 20 ? Pick(c, IDS_ROUTE_SELECT_ARC, 0x201) : Pick(c, IDS_ROUTE_SELECT_POINT, 1);
-    if (Stopped(c))
-      break;
-    const bool picked = r == 0 && (mode == 20 ? s.m_nPickedSegment >= 0 : s.m_nPickedPoint >= 0);
-    if (!picked) {
-      Back(c, mode);
-      break;
-    }
-    if (mode == 19)
-      c.MakeBending(s.m_nPickedPoint);
-    else if (mode == 20)
-      c.RemoveBending(s.m_nPickedSegment);
-    else
-      c.CombineCollinearSegments(s.m_nPickedPoint);
-    if (fields.m_pPreview)
-      fields.m_pPreview->update(0, 1);
-    break;
-  }
+  case 21: ShapeEditStep(c, mode); break;
   case 24: Pick(c, u"Build Coil segment", 1); break;
-  case 25: {
-    r = Pick(c, IDS_PIPE3D_SELECT_PLANE, 0x10000);
-    if (Stopped(c))
-      break;
-    if (r < 0) {
-      Back(c, 25);
-    } else if (r == 0 && fields.m_pick.m_geometry.getType() == KYRGEOM_FACE) {
-      fields.m_planeNormal = Unit(fields.m_pick.m_vecNormal);
-      s.m_nMode = 26; // straight on, without the page
-      if (fields.m_pWizard)
-        fields.m_pWizard->SetMode(26);
-    }
-    break;
-  }
-  case 26: {
-    r = Pick(c, IDS_PIPE3D_SELECT_AXIS, 0x100);
-    if (Stopped(c))
-      break;
-    KyGePoint3d a, b;
-    if (r < 0) {
-      Back(c, 26);
-    } else if (r == 0 && fields.m_pick.m_geometry.getLine(a, b)) {
-      fields.m_pickedLineDirection = Unit(b - a);
-      if (c.SetAxisFromLine())
-        Back(c, 26);
-    }
-    break;
-  }
+  case 25: UcsPlaneStep(c); break;
+  case 26: UcsAxisStep(c); break;
   case 28: DimensionStep(c); break;
   case 30:
   case 31:
   case 32:
   case 33:
   case 34: MarkerStep(c, mode); break;
-  case 35: {
-    if (gpKyObjManager)
-      gpKyObjManager->flushUpdates();
-    fields.m_nHoveredMarker = -1;
-    r = Pick(c, IDS_ROUTE_SELECT_FITTING_AT_POINT, 1);
-    // The picked fitting (or marked point) becomes the one the page's buttons work on.
-    if (!fields.m_bInterrupt && r == 0) {
-      fields.m_selectedFitting = fields.m_hoveredFitting;
-      fields.m_nSelectedPoint = fields.m_nHoveredFittingPoint;
-    }
-    if (!fields.m_bInterrupt && fields.m_pWizard) {
-      fields.m_pWizard->SetFittingMode(4);
-      fields.m_state.m_nMode = 4;
-      fields.m_pWizard->UpdateButtons(r == 0);
-    }
-    break;
-  }
+  case 35: FittingAtPointStep(c); break;
   default:
     // Modes that only keep the host input alive until the wizard changes the mode.
     Pick(c, u" XYZ", 1);
