@@ -310,6 +310,15 @@ private:
   void PlaceStart(const KyGePoint3d& point, const KyGeVector3d& direction);
   HRESULT ResetPointPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   HRESULT ResetArcPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
+  // The arc path's refit: the window of records round the moved end (1 nothing to do,
+  // E_NOTIMPL none fits), its ends, its one or two bends, and the moved end's riser; each
+  // false when the end cannot be reached.
+  struct ArcWindow;
+  HRESULT ChooseArcWindow(ArcWindow& window) const;
+  bool PlaceArcWindowEnds(ArcWindow& window) const;
+  bool FitOneBendWindow(const ArcWindow& window, KyrArray<PathArcVertex>& rows) const;
+  bool FitTwoBendWindow(const ArcWindow& window, KyrArray<PathArcVertex>& rows);
+  bool BuildMovedEndRiser(const ArcWindow& window, KyrArray<PathArcVertex>& riser);
   bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
 
