@@ -319,6 +319,15 @@ private:
   bool FitOneBendWindow(const ArcWindow& window, KyrArray<PathArcVertex>& rows) const;
   bool FitTwoBendWindow(const ArcWindow& window, KyrArray<PathArcVertex>& rows);
   bool BuildMovedEndRiser(const ArcWindow& window, KyrArray<PathArcVertex>& riser);
+  // The grip move's steps: the line the grip moves along and where it goes (false:
+  // refused), then the refit of a one-bend plan or of the two-bend window round the grip.
+  struct GripMove;
+  double EndStraightRoom(const KyGeVector3d& direction, const KyGePoint3d& point) const;
+  bool PlaceGripLine(GripMove& grip) const;
+  bool MoveGripAlongLine(GripMove& grip, const KyGeVector3d& move, const RadiusRequest* request) const;
+  HRESULT MoveOneBend(const GripMove& grip, const RadiusRequest* request);
+  HRESULT MoveTwoBends(const GripMove& grip, const KyGeVector3d& move, const RadiusRequest* request);
+  HRESULT RefitTwoBends(int u, const KyGePoint3d (&w)[6], const GripMove& grip, const RadiusRequest* request);
   bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
 
