@@ -304,6 +304,17 @@ public:
 
 private:
   bool IsConePipe() const;
+  // The kit's steps at one end: the working point of the node at the end that the kit
+  // meets, as m_portIndex (false, traced or shown, when the node is missing or its size
+  // there is not the pipe's); the parts made, linked and committed (the failure's code,
+  // with the parts erased and the pipe as it was); and the pipe linked to the nipple and
+  // its script told (false after a traced failure).
+  bool FindKitNodePort(const kyrWorkID& link, KyGePoint3d& point, KyGeVector3d& direction);
+  HRESULT PlaceEndKit(int end, IKyDbNode* nippleTemplate, IKyDbNode* ringTemplate, IKyDbNode* nutTemplate,
+                      const KyGePoint3d& point, const KyGeVector3d& direction, const kyrWorkID& link,
+                      KyrNamedValueList& params);
+  bool LinkPipeToKit(int end, IKyPartObject* nipple, const KyGePoint3d& nipplePoint, const KyGeVector3d& direction,
+                     KyrNamedValueList& params);
   // The end reset's parts: the bends and straights checked against a larger diameter,
   // the placement moved to a new start, and the refit of point paths and arc paths.
   bool SuitsLargerDiameter() const;
