@@ -304,12 +304,41 @@ public:
 
 private:
   bool IsConePipe() const;
+  // The kit's steps at one end: the working point of the node at the end that the kit
+  // meets, as m_portIndex (false, traced or shown, when the node is missing or its size
+  // there is not the pipe's); the parts made, linked and committed (the failure's code,
+  // with the parts erased and the pipe as it was); and the pipe linked to the nipple and
+  // its script told (false after a traced failure).
+  bool FindKitNodePort(const kyrWorkID& link, KyGePoint3d& point, KyGeVector3d& direction);
+  HRESULT PlaceEndKit(int end, IKyDbNode* nippleTemplate, IKyDbNode* ringTemplate, IKyDbNode* nutTemplate,
+                      const KyGePoint3d& point, const KyGeVector3d& direction, const kyrWorkID& link,
+                      KyrNamedValueList& params);
+  bool LinkPipeToKit(int end, IKyPartObject* nipple, const KyGePoint3d& nipplePoint, const KyGeVector3d& direction,
+                     KyrNamedValueList& params);
   // The end reset's parts: the bends and straights checked against a larger diameter,
   // the placement moved to a new start, and the refit of point paths and arc paths.
   bool SuitsLargerDiameter() const;
   void PlaceStart(const KyGePoint3d& point, const KyGeVector3d& direction);
   HRESULT ResetPointPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   HRESULT ResetArcPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
+  // The arc path's refit: the window of records round the moved end (1 nothing to do,
+  // E_NOTIMPL none fits), its ends, its one or two bends, and the moved end's riser; each
+  // false when the end cannot be reached.
+  struct ArcWindow;
+  HRESULT ChooseArcWindow(ArcWindow& window) const;
+  bool PlaceArcWindowEnds(ArcWindow& window) const;
+  bool FitOneBendWindow(const ArcWindow& window, KyrArray<PathArcVertex>& rows) const;
+  bool FitTwoBendWindow(const ArcWindow& window, KyrArray<PathArcVertex>& rows);
+  bool BuildMovedEndRiser(const ArcWindow& window, KyrArray<PathArcVertex>& riser);
+  // The grip move's steps: the line the grip moves along and where it goes (false:
+  // refused), then the refit of a one-bend plan or of the two-bend window round the grip.
+  struct GripMove;
+  double EndStraightRoom(const KyGeVector3d& direction, const KyGePoint3d& point) const;
+  bool PlaceGripLine(GripMove& grip) const;
+  bool MoveGripAlongLine(GripMove& grip, const KyGeVector3d& move, const RadiusRequest* request) const;
+  HRESULT MoveOneBend(const GripMove& grip, const RadiusRequest* request);
+  HRESULT MoveTwoBends(const GripMove& grip, const KyGeVector3d& move, const RadiusRequest* request);
+  HRESULT RefitTwoBends(int u, const KyGePoint3d (&w)[6], const GripMove& grip, const RadiusRequest* request);
   bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
 

@@ -168,40 +168,95 @@ bool CManipulationTools::FitConnection(const PipeConnection& reference, PipeConn
 // ---------------------------------------------------------------------------------
 // Grip move
 
+// A grip move once the grip is found: the line the grip moves along and where it goes.
+struct CManipulationTools::GripMove {
+  int f = 0;    // the straight the grip lies on
+  int kind = 0; // 0 its start, 1 its middle, 2 its end
+  int m = 0;    // the moved straight's first row
+  // The grip, the reference point that sets its line, and where the grip goes.
+  KyGePoint3d g, q, moved;
+  // A middle grip: the plan angle of its line and the reference point's distance.
+  double phi = 0.0;
+  double reach = 0.0;
+  // The least the first and the last straight of the plan keep.
+  double startRoom = 0.0;
+  double finishRoom = 0.0;
+};
+
+namespace {
+
+// A middle grip's move: the straight between the window's two bends goes with the grip,
+// and the straights either side keep their lines. False when they no longer meet it, or
+// when, with bends that turn the same way, the side straights would cross.
+bool ShiftMiddleStraight(KyGePoint3d (&w)[6], const KyGePoint3d& g, double phi, double reach, KyGePoint3d moved,
+                         const KyGeVector3d& move, bool radiusOnly) {
+  KyrArray<KyGePoint3d> shape;
+  for (int i : {0, 1, 4, 5})
+    shape.Add(w[i]);
+  int sense = 1;
+  const bool known = TurnSense(shape, sense) == S_OK;
+  if (known && sense == 0 && !radiusOnly) {
+    // Bends that turn opposite ways: the middle straight moves across the old way.
+    const KyGePoint3d q = g + KyGeVector3d(std::cos(phi + kHalfPi), std::sin(phi + kHalfPi), 0.0) * reach;
+    ProjectPointOnLine(g, q - g, g + move, moved);
+  }
+  const KyGeVector3d d = moved - g;
+  const KyGePoint3d w1 = w[1] + d, w4 = w[4] + d;
+  KyGePoint3d nw1, nw4;
+  if (!IntersectLines(w[0], w[1], w1, w4, nw1, 0) || !IntersectLines(w[4], w[5], w1, w4, nw4, 0))
+    return false;
+  w[1] = nw1;
+  w[4] = nw4;
+  KyGePoint3d crossing;
+  if (known && sense == 1 && IntersectLines(w[0], w[1], w[4], w[5], crossing, 3))
+    return false;
+  return true;
+}
+
+} // namespace
+
 HRESULT CManipulationTools::MoveSegment(int grip, const KyGeVector3d& move, const RadiusRequest* request) {
   const int n = m_sections.GetSize();
   // Bends take two rows each, starting on odd rows: anything else is no path to edit (the
   // one-bend move below rewrites row 2 by its position only).
   if (n < 4 || !PlanRowsSound())
     return 1;
-  int f = 0, kind = 0;
-  ERRRET(LocateGripPoint(grip, f, kind));
-  if (f < 0 || f > n - 1)
+  GripMove moving;
+  ERRRET(LocateGripPoint(grip, moving.f, moving.kind));
+  if (moving.f < 0 || moving.f > n - 1)
     return 1;
+  if (!PlaceGripLine(moving) || !MoveGripAlongLine(moving, move, request))
+    return 1;
+  if (n == 4)
+    return MoveOneBend(moving, request);
+  return MoveTwoBends(moving, move, request);
+}
+
+double CManipulationTools::EndStraightRoom(const KyGeVector3d& direction, const KyGePoint3d& point) const {
+  if (AlongZ(direction))
+    return GetRiserLength();
+  if (OffPlane(direction, point))
+    return GetRiserReach();
+  return m_minStraight;
+}
+
+bool CManipulationTools::PlaceGripLine(GripMove& grip) const {
+  const int n = m_sections.GetSize();
+  const int f = grip.f;
   const auto row = [&](int i) { return PointOf(m_sections[i]); };
-  const int m = f + 1 < n ? f : f - 1;
-
+  grip.m = f + 1 < n ? f : f - 1;
   // The straights at the ends keep room for the risers the rebuild adds there.
-  const auto riserRoom = [&](const KyGeVector3d& direction, const KyGePoint3d& point) {
-    if (AlongZ(direction))
-      return GetRiserLength();
-    if (OffPlane(direction, point))
-      return GetRiserReach();
-    return m_minStraight;
-  };
-  const double startRoom = riserRoom(m_startDir, m_startPoint);
-  const double finishRoom = riserRoom(m_endDir, m_endPoint);
+  grip.startRoom = EndStraightRoom(m_startDir, m_startPoint);
+  grip.finishRoom = EndStraightRoom(m_endDir, m_endPoint);
 
-  KyGePoint3d g, q;
-  double phi = 0.0, reach = 0.0;
-  if (kind == 0) {
-    g = row(m), q = row(m + 1);
-  } else if (kind == 2) {
-    g = row(m + 1), q = row(m);
+  if (grip.kind == 0) {
+    grip.g = row(grip.m), grip.q = row(grip.m + 1);
+  } else if (grip.kind == 2) {
+    grip.g = row(grip.m + 1), grip.q = row(grip.m);
   } else {
     if (f < 2 || f + 3 > n - 1)
-      return 1;
-    g = MidPoint(row(m), row(m + 1));
+      return false;
+    grip.g = MidPoint(row(grip.m), row(grip.m + 1));
     double before = PlanAngle(row(f - 1), row(f - 2));
     double after = PlanAngle(row(f + 2), row(f + 3));
     // Halfway the short way round: two angles either side of the half turn average to it.
@@ -209,74 +264,87 @@ HRESULT CManipulationTools::MoveSegment(int grip, const KyGeVector3d& move, cons
       before += 2 * kPi;
     else if (before - after > kPi)
       after += 2 * kPi;
-    phi = (before + after) / 2;
-    reach = std::max(row(f - 1).distanceTo(row(f - 2)), row(f + 2).distanceTo(row(f + 3)));
-    q = g + KyGeVector3d(std::cos(phi), std::sin(phi), 0.0) * reach;
+    grip.phi = (before + after) / 2;
+    grip.reach = std::max(row(f - 1).distanceTo(row(f - 2)), row(f + 2).distanceTo(row(f + 3)));
+    grip.q = grip.g + KyGeVector3d(std::cos(grip.phi), std::sin(grip.phi), 0.0) * grip.reach;
   }
+  return true;
+}
 
-  KyGePoint3d moved = g;
+bool CManipulationTools::MoveGripAlongLine(GripMove& grip, const KyGeVector3d& move,
+                                           const RadiusRequest* request) const {
+  const int n = m_sections.GetSize();
+  const KyGePoint3d &g = grip.g, &q = grip.q;
+  grip.moved = g;
   if (!request) {
-    ProjectPointOnLine(g, q - g, g + move, moved);
-    if (IsEqualPointTol(moved, q, 1e-4) || IsEqualPointTol(moved, g, 1e-4))
-      return 1;
+    ProjectPointOnLine(g, q - g, g + move, grip.moved);
+    if (IsEqualPointTol(grip.moved, q, 1e-4) || IsEqualPointTol(grip.moved, g, 1e-4))
+      return false;
   }
-  if (kind != 1) {
-    const double bound = m == 0 ? startRoom : (m + 1 == n - 1 ? finishRoom : m_minStraight);
+  // A grip at either end of its straight stops where the straight would fall below its
+  // least length.
+  if (grip.kind != 1) {
+    const double bound = grip.m == 0 ? grip.startRoom : (grip.m + 1 == n - 1 ? grip.finishRoom : m_minStraight);
     const KyGePoint3d x = q + Unit(g - q) * bound;
-    if (!IsEqualPointTol(x, g, 1e-4) && !(moved - x).isCodirectionalTo(g - x, gPipeTol))
-      moved = x;
+    if (!IsEqualPointTol(x, g, 1e-4) && !(grip.moved - x).isCodirectionalTo(g - x, gPipeTol))
+      grip.moved = x;
   }
+  return true;
+}
 
-  if (n == 4) {
-    const KyGePoint3d p0 = row(0), t1 = row(1), t2 = row(2), p3 = row(3);
-    const KyGeVector3d in = Unit(t1 - p0), out = Unit(t2 - p3);
-    double r = 0.0;
-    if (request) {
-      r = request->radius;
-    } else {
-      const KyGeVector3d delta = moved - g;
-      double s = delta.length();
-      if (!delta.isCodirectionalTo(in, gPipeTol) && !delta.isCodirectionalTo(out, gPipeTol))
-        s = -s;
-      const KyGePoint3d t1s = t1 + in * s, t2s = t2 + out * s;
-      KyGePoint3d centre;
-      if (!IntersectLines(t1s, t1s + Turned(in, kHalfPi, KyGeVector3d::kZAxis), t2s,
-                          t2s + Turned(out, kHalfPi, KyGeVector3d::kZAxis), centre, 0))
-        return 1;
-      r = t1s.distanceTo(centre);
-    }
-    if (!(r >= m_minBendRadius - 1e-4))
+HRESULT CManipulationTools::MoveOneBend(const GripMove& grip, const RadiusRequest* request) {
+  const auto row = [&](int i) { return PointOf(m_sections[i]); };
+  const KyGePoint3d p0 = row(0), t1 = row(1), t2 = row(2), p3 = row(3);
+  const KyGeVector3d in = Unit(t1 - p0), out = Unit(t2 - p3);
+  double r = 0.0;
+  if (request) {
+    r = request->radius;
+  } else {
+    const KyGeVector3d delta = grip.moved - grip.g;
+    double s = delta.length();
+    if (!delta.isCodirectionalTo(in, gPipeTol) && !delta.isCodirectionalTo(out, gPipeTol))
+      s = -s;
+    const KyGePoint3d t1s = t1 + in * s, t2s = t2 + out * s;
+    KyGePoint3d centre;
+    if (!IntersectLines(t1s, t1s + Turned(in, kHalfPi, KyGeVector3d::kZAxis), t2s,
+                        t2s + Turned(out, kHalfPi, KyGeVector3d::kZAxis), centre, 0))
       return 1;
-    KyGePoint3d corner;
-    if (!IntersectLines(p0, t1, t2, p3, corner, 0))
-      return 1;
-    KyGeCircArc3d arc;
-    if (!FilletArc(p0, corner, p3, r, arc))
-      return 1;
-    KyGePoint3d n1, n2;
-    if (FilletTangentPoint(p0, corner, p3, r, 1, n1) != 0 || FilletTangentPoint(p0, corner, p3, r, 2, n2) != 0)
-      return 1;
-    if (!SameVector(Unit(n1 - p0), in) || !SameVector(Unit(n2 - p3), out))
-      return 1;
-    if (p0.distanceTo(n1) < startRoom - 1e-4 || n2.distanceTo(p3) < finishRoom - 1e-4)
-      return 1;
-    double sweep = arc.endAng() - arc.startAng();
-    if (sweep > kPi)
-      sweep = 2 * kPi - sweep;
-    const KyGePoint3d c = arc.center();
-    const double sign = (t1 - p0).angleTo(c - p0, KyGeVector3d::kZAxis) <= kPi ? 1.0 : -1.0;
-    PathArcVertex& first = m_sections[1];
-    first.x = n1.x, first.y = n1.y, first.z = n1.z;
-    first.cx = c.x, first.cy = c.y, first.cz = c.z;
-    first.radius = r;
-    first.bulge = sign * std::fabs(std::tan(sweep / 4));
-    PathArcVertex& second = m_sections[2];
-    second.x = n2.x, second.y = n2.y, second.z = n2.z;
-    return S_OK;
+    r = t1s.distanceTo(centre);
   }
+  if (!(r >= m_minBendRadius - 1e-4))
+    return 1;
+  KyGePoint3d corner;
+  if (!IntersectLines(p0, t1, t2, p3, corner, 0))
+    return 1;
+  KyGeCircArc3d arc;
+  if (!FilletArc(p0, corner, p3, r, arc))
+    return 1;
+  KyGePoint3d n1, n2;
+  if (FilletTangentPoint(p0, corner, p3, r, 1, n1) != 0 || FilletTangentPoint(p0, corner, p3, r, 2, n2) != 0)
+    return 1;
+  if (!SameVector(Unit(n1 - p0), in) || !SameVector(Unit(n2 - p3), out))
+    return 1;
+  if (p0.distanceTo(n1) < grip.startRoom - 1e-4 || n2.distanceTo(p3) < grip.finishRoom - 1e-4)
+    return 1;
+  double sweep = arc.endAng() - arc.startAng();
+  if (sweep > kPi)
+    sweep = 2 * kPi - sweep;
+  const KyGePoint3d c = arc.center();
+  const double sign = (t1 - p0).angleTo(c - p0, KyGeVector3d::kZAxis) <= kPi ? 1.0 : -1.0;
+  PathArcVertex& first = m_sections[1];
+  first.x = n1.x, first.y = n1.y, first.z = n1.z;
+  first.cx = c.x, first.cy = c.y, first.cz = c.z;
+  first.radius = r;
+  first.bulge = sign * std::fabs(std::tan(sweep / 4));
+  PathArcVertex& second = m_sections[2];
+  second.x = n2.x, second.y = n2.y, second.z = n2.z;
+  return S_OK;
+}
 
-  // Two or more bends: a window of two bends between two straights that stay on their
-  // lines.
+HRESULT CManipulationTools::MoveTwoBends(const GripMove& grip, const KyGeVector3d& move, const RadiusRequest* request) {
+  const int n = m_sections.GetSize();
+  const int f = grip.f, kind = grip.kind;
+  // A window of two bends between two straights that stay on their lines.
   int u = 0;
   bool endAnchored = false;
   if (kind == 1) {
@@ -292,39 +360,25 @@ HRESULT CManipulationTools::MoveSegment(int grip, const KyGeVector3d& move, cons
     return 1;
   KyGePoint3d w[6];
   for (int i = 0; i < 6; ++i)
-    w[i] = row(u + i);
+    w[i] = PointOf(m_sections[u + i]);
   const double a0 = PlanAngle(w[0], w[1]);
   const double a5 = PlanAngle(w[5], w[4]);
 
   if (kind == 0)
-    w[endAnchored ? 4 : 0] = moved;
+    w[endAnchored ? 4 : 0] = grip.moved;
   else if (kind == 2)
-    w[endAnchored ? 5 : 1] = moved;
-  else {
-    KyrArray<KyGePoint3d> shape;
-    for (int i : {0, 1, 4, 5})
-      shape.Add(w[i]);
-    int sense = 1;
-    const bool known = TurnSense(shape, sense) == S_OK;
-    if (known && sense == 0 && !request) {
-      // Bends that turn opposite ways: the middle straight moves across the old way.
-      q = g + KyGeVector3d(std::cos(phi + kHalfPi), std::sin(phi + kHalfPi), 0.0) * reach;
-      ProjectPointOnLine(g, q - g, g + move, moved);
-    }
-    const KyGeVector3d d = moved - g;
-    const KyGePoint3d w1 = w[1] + d, w4 = w[4] + d;
-    KyGePoint3d nw1, nw4;
-    if (!IntersectLines(w[0], w[1], w1, w4, nw1, 0) || !IntersectLines(w[4], w[5], w1, w4, nw4, 0))
-      return 1;
-    w[1] = nw1;
-    w[4] = nw4;
-    KyGePoint3d crossing;
-    if (known && sense == 1 && IntersectLines(w[0], w[1], w[4], w[5], crossing, 3))
-      return 1;
-  }
+    w[endAnchored ? 5 : 1] = grip.moved;
+  else if (!ShiftMiddleStraight(w, grip.g, grip.phi, grip.reach, grip.moved, move, request != nullptr))
+    return 1;
+  // Neither side straight may reverse its direction.
   if (!SameAngle(PlanAngle(w[0], w[1]), a0) || !SameAngle(PlanAngle(w[5], w[4]), a5))
     return 1;
+  return RefitTwoBends(u, w, grip, request);
+}
 
+HRESULT CManipulationTools::RefitTwoBends(int u, const KyGePoint3d (&w)[6], const GripMove& grip,
+                                          const RadiusRequest* request) {
+  const int n = m_sections.GetSize();
   PipeConnection reference;
   reference.m_pntStart = w[0];
   reference.m_vecStartDir = Unit(w[1] - w[0]);
@@ -334,8 +388,8 @@ HRESULT CManipulationTools::MoveSegment(int grip, const KyGeVector3d& move, cons
   reference.m_dStartBulge = m_sections[u + 1].bulge;
   reference.m_dEndRadius = m_sections[u + 3].radius;
   reference.m_dEndBulge = m_sections[u + 3].bulge;
-  reference.m_dStartLength = std::max(u == 0 ? startRoom : m_minStraight, w[0].distanceTo(w[1]));
-  reference.m_dEndLength = std::max(u + 5 == n - 1 ? finishRoom : m_minStraight, w[4].distanceTo(w[5]));
+  reference.m_dStartLength = std::max(u == 0 ? grip.startRoom : m_minStraight, w[0].distanceTo(w[1]));
+  reference.m_dEndLength = std::max(u + 5 == n - 1 ? grip.finishRoom : m_minStraight, w[4].distanceTo(w[5]));
   PipeConnection work = reference;
   if (request && request->selector == 1)
     work.m_dStartRadius = request->radius;

@@ -359,35 +359,111 @@ HRESULT CManipulationTools::ResetPointPathEnd(int end, const KyGePoint3d& p, con
   return SavePath(1, 0);
 }
 
+// The records an arc path's end reset refits round the moved end, and the riser it
+// rebuilds there.
+struct CManipulationTools::ArcWindow {
+  int end = 1; // 1 start, 2 finish
+  // The new end and its direction into the pipe.
+  KyGePoint3d p;
+  KyGeVector3d v;
+  // The path's ends that run along Z or lie off the plane with an in-plane direction, and
+  // whether the host is a 2D drafting host, the only one where a moved end's riser is
+  // rebuilt.
+  bool startZ = false, finishZ = false, startOff = false, finishOff = false;
+  bool drafting = false;
+  int first = -1; // the window's first and last record
+  int last = -1;
+  bool four = false; // four records and one bend, else six records and two bends
+  // The moved end's riser, rebuilt: only the kind of riser the path has there.
+  bool movedZ = false;
+  bool movedOff = false;
+  // The window's ends and the directions from them into it.
+  KyGePoint3d m, nEnd;
+  KyGeVector3d j, o;
+  KyGePoint3d plan;     // the moved end in the plane
+  double endRoom = 0.0; // what the moved end keeps of its straight, measured from plan
+
+  bool Riser() const { return movedZ || movedOff; }
+};
+
+namespace {
+
+KyGeVector3d PlanNormal(const KyGeVector3d& planeNormal) {
+  return planeNormal.isZeroLength() ? KyGeVector3d::kZAxis : planeNormal;
+}
+
+// The bulges take the sign of the side their centre lies on, for the bends of the plan
+// (a riser's bends stand across the plane and keep theirs).
+void NormaliseBulgeSigns(KyrArray<PathArcVertex>& rec, const KyGeVector3d& normal) {
+  const int n = rec.GetSize();
+  for (int i = 2; i <= n; i += 2) {
+    PathArcVertex& bend = rec[i - 1];
+    const KyGePoint3d from = PointOf(rec[i - 2]);
+    const KyGeVector3d toPoint = PointOf(bend) - from;
+    const KyGeVector3d toCentre = KyGePoint3d(bend.cx, bend.cy, bend.cz) - from;
+    if (!IsNearlyEqual(toPoint.dotProduct(normal), 0.0, 1e-4) || !IsNearlyEqual(toCentre.dotProduct(normal), 0.0, 1e-4))
+      continue;
+    const double size = std::fabs(bend.bulge);
+    bend.bulge = toPoint.angleTo(toCentre, normal) < kTwoPi / 2 ? size : -size;
+  }
+}
+
+} // namespace
+
 HRESULT CManipulationTools::ResetArcPathEnd(int end, const KyGePoint3d& p, const KyGeVector3d& v) {
   KyrArray<PathArcVertex>& rec = m_arcVertices;
   const int n = rec.GetSize();
-  const double lMin = m_minStraight;
-  const KyGeVector3d normal = m_planeNormal.isZeroLength() ? KyGeVector3d::kZAxis : m_planeNormal;
+  if (n > 3)
+    NormaliseBulgeSigns(rec, PlanNormal(m_planeNormal));
 
-  // The bulges take the sign of the side their centre lies on, for the bends of the plan
-  // (a riser's bends stand across the plane and keep theirs).
-  if (n > 3) {
-    for (int i = 2; i <= n; i += 2) {
-      PathArcVertex& bend = rec[i - 1];
-      const KyGePoint3d from = PointOf(rec[i - 2]);
-      const KyGeVector3d toPoint = PointOf(bend) - from;
-      const KyGeVector3d toCentre = KyGePoint3d(bend.cx, bend.cy, bend.cz) - from;
-      if (!IsNearlyEqual(toPoint.dotProduct(normal), 0.0, 1e-4) ||
-          !IsNearlyEqual(toCentre.dotProduct(normal), 0.0, 1e-4))
-        continue;
-      const double size = std::fabs(bend.bulge);
-      bend.bulge = toPoint.angleTo(toCentre, normal) < kTwoPi / 2 ? size : -size;
-    }
+  ArcWindow w;
+  w.end = end;
+  w.p = p;
+  w.v = v;
+  if (const HRESULT chosen = ChooseArcWindow(w); chosen != S_OK)
+    return chosen;
+  if (!PlaceArcWindowEnds(w))
+    return E_NOTIMPL;
+  KyrArray<PathArcVertex> window;
+  if (w.four ? !FitOneBendWindow(w, window) : !FitTwoBendWindow(w, window))
+    return E_NOTIMPL;
+  KyrArray<PathArcVertex> riser;
+  if (w.Riser() && !BuildMovedEndRiser(w, riser))
+    return E_NOTIMPL;
+
+  // The start riser first, the window over it, the finish riser last: each overwrites
+  // what the one before left in its records.
+  if (end == 1)
+    for (int i = 0; i < riser.GetSize(); ++i)
+      rec[i] = riser[i];
+  for (int i = 0; i < window.GetSize(); ++i)
+    rec[w.first + i] = window[i];
+  if (end == 2)
+    for (int i = 1; i < riser.GetSize(); ++i)
+      rec[n - riser.GetSize() + i] = riser[i];
+
+  if (end == 1) {
+    PlaceStart(p, v);
+  } else {
+    m_endPoint = p;
+    m_endDir = v;
   }
+  BuildSections();
+  ERRRET(BuildPipeDrawing(0));
+  return SavePath(0, 1);
+}
 
-  const bool startZ = RunsAlongZ(m_startDir);
-  const bool finishZ = RunsAlongZ(m_endDir);
-  const bool startOff = LiesOffPlane(m_startDir, m_startPoint);
-  const bool finishOff = LiesOffPlane(m_endDir, m_endPoint);
+HRESULT CManipulationTools::ChooseArcWindow(ArcWindow& w) const {
+  const int n = m_arcVertices.GetSize();
+  const int end = w.end;
+  w.startZ = RunsAlongZ(m_startDir);
+  w.finishZ = RunsAlongZ(m_endDir);
+  w.startOff = LiesOffPlane(m_startDir, m_startPoint);
+  w.finishOff = LiesOffPlane(m_endDir, m_endPoint);
+  w.drafting = DraftingHost();
+  const bool startZ = w.startZ, finishZ = w.finishZ, startOff = w.startOff, finishOff = w.finishOff;
   const int zc = startZ + finishZ;
   const int oc = startOff + finishOff;
-  const bool drafting = DraftingHost();
 
   int first = -1; // four-record window
   if (n == 4)
@@ -405,7 +481,7 @@ HRESULT CManipulationTools::ResetArcPathEnd(int end, const KyGePoint3d& p, const
     if (n < 6)
       return E_NOTIMPL;
     first = end == 1 ? 0 : n - 6;
-    if (drafting) {
+    if (w.drafting) {
       if (end == 1 && startZ)
         first = 6;
       else if (end == 2 && finishZ)
@@ -421,151 +497,159 @@ HRESULT CManipulationTools::ResetArcPathEnd(int end, const KyGePoint3d& p, const
   const int last = first + (four ? 3 : 5);
   if (last > n - 1)
     return 1;
+  w.first = first;
+  w.last = last;
+  w.four = four;
+  return S_OK;
+}
 
-  // The moved end's riser, rebuilt below: only the kind of riser the path has there.
-  const bool movedZ = drafting && (end == 1 ? startZ : finishZ);
-  const bool movedOff = drafting && !movedZ && (end == 1 ? startOff : finishOff);
-  if (movedZ && !RunsAlongZ(v))
-    return E_NOTIMPL;
-  if (movedOff && !LiesOffPlane(v, p))
-    return E_NOTIMPL;
+bool CManipulationTools::PlaceArcWindowEnds(ArcWindow& w) const {
+  const KyrArray<PathArcVertex>& rec = m_arcVertices;
+  const double lMin = m_minStraight;
+  const int end = w.end;
+  const KyGePoint3d& p = w.p;
+  const KyGeVector3d& v = w.v;
+  w.movedZ = w.drafting && (end == 1 ? w.startZ : w.finishZ);
+  w.movedOff = w.drafting && !w.movedZ && (end == 1 ? w.startOff : w.finishOff);
+  if (w.movedZ && !RunsAlongZ(v))
+    return false;
+  if (w.movedOff && !LiesOffPlane(v, p))
+    return false;
 
-  KyGePoint3d m = end == 1 ? p : PointOf(rec[first]);
-  KyGePoint3d nEnd = end == 2 ? p : PointOf(rec[last]);
-  KyGeVector3d j = end == 1 ? v : (PointOf(rec[first + 1]) - PointOf(rec[first])).normal();
-  KyGeVector3d o = end == 2 ? v : (PointOf(rec[last - 1]) - PointOf(rec[last])).normal();
-  KyGePoint3d plan = p; // the moved end in the plane
-  plan.z = 0.0;
-  double endRoom = lMin; // what the moved end keeps of its straight, measured from plan
-  if (movedZ || movedOff) {
-    endRoom = movedZ ? GetRiserLength() : GetRiserReach();
+  w.m = end == 1 ? p : PointOf(rec[w.first]);
+  w.nEnd = end == 2 ? p : PointOf(rec[w.last]);
+  w.j = end == 1 ? v : (PointOf(rec[w.first + 1]) - PointOf(rec[w.first])).normal();
+  w.o = end == 2 ? v : (PointOf(rec[w.last - 1]) - PointOf(rec[w.last])).normal();
+  w.plan = p;
+  w.plan.z = 0.0;
+  w.endRoom = lMin;
+  // An end with a riser keeps the in-plane direction and starts its straight where the
+  // riser will come down into the plane.
+  if (w.Riser()) {
+    w.endRoom = w.movedZ ? GetRiserLength() : GetRiserReach();
     if (end == 1) {
-      j = (PointOf(rec[first + 1]) - PointOf(rec[first])).normal();
-      m = plan + j * (endRoom - lMin);
+      w.j = (PointOf(rec[w.first + 1]) - PointOf(rec[w.first])).normal();
+      w.m = w.plan + w.j * (w.endRoom - lMin);
     } else {
-      o = (PointOf(rec[last - 1]) - PointOf(rec[last])).normal();
-      nEnd = plan + o * (endRoom - lMin);
+      w.o = (PointOf(rec[w.last - 1]) - PointOf(rec[w.last])).normal();
+      w.nEnd = w.plan + w.o * (w.endRoom - lMin);
     }
   }
+  return true;
+}
 
-  KyrArray<PathArcVertex> window;
-  if (four) {
-    const double r = rec[first + 1].radius;
-    KyGePoint3d k, t1, t2;
-    KyGePoint3d centre;
-    double sweep = 0.0;
-    if (IntersectLines(m, m + j, nEnd, nEnd + o, k, 0)) {
-      KyGeCircArc3d arc;
-      // Neither straight may run backwards to the corner.
-      if (!SameVector((k - m).normal(), j) || !SameVector((k - nEnd).normal(), o) || !FilletArc(m, k, nEnd, r, arc))
-        return E_NOTIMPL;
-      if (FilletTangentPoint(m, k, nEnd, r, 1, t1) != 0 || FilletTangentPoint(m, k, nEnd, r, 2, t2) != 0)
-        return E_NOTIMPL;
-      centre = arc.center();
-      sweep = arc.endAng() - arc.startAng();
-    } else {
-      ProjectPointOnLine(m, j, nEnd, k);
-      if (k.distanceTo(nEnd) < 2 * m_minBendRadius - 1e-4)
-        return E_NOTIMPL;
-      t2 = nEnd + o * lMin;
-      ProjectPointOnLine(m, j, t2, t1);
-      const double half = t1.distanceTo(t2) / 2;
-      KyGe::ErrorCondition error = KyGe::kOk;
-      KyGeCircArc3d arc;
-      arc.set(t1, MidPoint(t1, t2) + j * half, t2, error);
-      if (error != KyGe::kOk)
-        return E_NOTIMPL;
-      centre = arc.center();
-      sweep = kTwoPi / 2;
-    }
-    // The straights the bend leaves at both ends, from the new ends.
-    const KyGePoint3d startFrom = end == 1 && (movedZ || movedOff) ? plan : m;
-    const KyGePoint3d finishFrom = end == 2 && (movedZ || movedOff) ? plan : nEnd;
-    if (TooShort(startFrom.distanceTo(t1), end == 1 ? endRoom : lMin) ||
-        TooShort(t2.distanceTo(finishFrom), end == 2 ? endRoom : lMin))
-      return E_NOTIMPL;
-    if (sweep > kTwoPi / 2 + 1e-9)
-      sweep = kTwoPi - sweep;
-    const double size = std::fabs(std::tan(sweep / 4));
-    const double bulge = (t1 - m).angleTo(centre - m, normal) > kTwoPi / 2 ? -size : size;
-    PathArcVertex rows[4] = {rec[first], rec[first + 1], rec[first + 2], rec[first + 3]};
-    SetPoint(rows[0], m);
-    SetPoint(rows[1], t1);
-    rows[1].cx = centre.x, rows[1].cy = centre.y, rows[1].cz = centre.z;
-    rows[1].bulge = bulge;
-    SetPoint(rows[2], t2);
-    SetPoint(rows[3], nEnd);
-    for (const PathArcVertex& row : rows)
-      window.Add(row);
+bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVertex>& window) const {
+  const KyrArray<PathArcVertex>& rec = m_arcVertices;
+  const double lMin = m_minStraight;
+  const int end = w.end, first = w.first;
+  const KyGePoint3d &m = w.m, &nEnd = w.nEnd;
+  const KyGeVector3d &j = w.j, &o = w.o;
+  const double r = rec[first + 1].radius;
+  KyGePoint3d k, t1, t2;
+  KyGePoint3d centre;
+  double sweep = 0.0;
+  if (IntersectLines(m, m + j, nEnd, nEnd + o, k, 0)) {
+    KyGeCircArc3d arc;
+    // Neither straight may run backwards to the corner.
+    if (!SameVector((k - m).normal(), j) || !SameVector((k - nEnd).normal(), o) || !FilletArc(m, k, nEnd, r, arc))
+      return false;
+    if (FilletTangentPoint(m, k, nEnd, r, 1, t1) != 0 || FilletTangentPoint(m, k, nEnd, r, 2, t2) != 0)
+      return false;
+    centre = arc.center();
+    sweep = arc.endAng() - arc.startAng();
   } else {
-    PipeConnection reference;
-    reference.m_pntStart = m;
-    reference.m_vecStartDir = j;
-    reference.m_pntEnd = nEnd;
-    reference.m_vecEndDir = o;
-    reference.m_dStartRadius = rec[first + 1].radius;
-    reference.m_dStartBulge = rec[first + 1].bulge;
-    reference.m_dEndRadius = rec[first + 3].radius;
-    reference.m_dEndBulge = rec[first + 3].bulge;
-    reference.m_dStartLength = std::fmax(lMin, PointOf(rec[first]).distanceTo(PointOf(rec[first + 1])));
-    reference.m_dEndLength = std::fmax(lMin, PointOf(rec[first + 4]).distanceTo(PointOf(rec[first + 5])));
-    PipeConnection work = reference;
-    KyrArray<PathArcVertex> rows;
-    if (FitConnection(reference, work, rows))
-      return E_NOTIMPL;
-    PathArcVertex head = rec[first];
-    PathArcVertex tail = rec[last];
-    if (end == 1 && !movedZ && !movedOff)
-      SetPoint(head, p);
-    if (end == 2 && !movedZ && !movedOff)
-      SetPoint(tail, p);
-    window.Add(head);
-    window.Append(rows);
-    window.Add(tail);
+    ProjectPointOnLine(m, j, nEnd, k);
+    if (k.distanceTo(nEnd) < 2 * m_minBendRadius - 1e-4)
+      return false;
+    t2 = nEnd + o * lMin;
+    ProjectPointOnLine(m, j, t2, t1);
+    const double half = t1.distanceTo(t2) / 2;
+    KyGe::ErrorCondition error = KyGe::kOk;
+    KyGeCircArc3d arc;
+    arc.set(t1, MidPoint(t1, t2) + j * half, t2, error);
+    if (error != KyGe::kOk)
+      return false;
+    centre = arc.center();
+    sweep = kTwoPi / 2;
   }
+  // The straights the bend leaves at both ends, from the new ends.
+  const KyGePoint3d startFrom = end == 1 && w.Riser() ? w.plan : m;
+  const KyGePoint3d finishFrom = end == 2 && w.Riser() ? w.plan : nEnd;
+  if (TooShort(startFrom.distanceTo(t1), end == 1 ? w.endRoom : lMin) ||
+      TooShort(t2.distanceTo(finishFrom), end == 2 ? w.endRoom : lMin))
+    return false;
+  if (sweep > kTwoPi / 2 + 1e-9)
+    sweep = kTwoPi - sweep;
+  const double size = std::fabs(std::tan(sweep / 4));
+  const double bulge = (t1 - m).angleTo(centre - m, PlanNormal(m_planeNormal)) > kTwoPi / 2 ? -size : size;
+  PathArcVertex rows[4] = {rec[first], rec[first + 1], rec[first + 2], rec[first + 3]};
+  SetPoint(rows[0], m);
+  SetPoint(rows[1], t1);
+  rows[1].cx = centre.x, rows[1].cy = centre.y, rows[1].cz = centre.z;
+  rows[1].bulge = bulge;
+  SetPoint(rows[2], t2);
+  SetPoint(rows[3], nEnd);
+  for (const PathArcVertex& row : rows)
+    window.Add(row);
+  return true;
+}
 
-  // The moved end's riser, from the end to the window's straight.
-  KyrArray<PathArcVertex> riser;
-  if (movedZ || movedOff) {
-    PipeConnection task;
-    if (end == 1) {
-      task.m_pntStart = p;
-      task.m_vecStartDir = v;
-      task.m_pntEnd = m + j * lMin;
-      task.m_vecEndDir = -j;
-    } else {
-      task.m_pntStart = nEnd + o * lMin;
-      task.m_vecStartDir = -o;
-      task.m_pntEnd = p;
-      task.m_vecEndDir = v;
-    }
-    task.m_dStartRadius = task.m_dEndRadius = m_minBendRadius;
-    task.m_dStartLength = task.m_dEndLength = lMin;
-    const HRESULT built = movedZ ? BuildThreeSegmentConnection(task, riser) : BuildFiveSegmentConnection(task, riser);
-    // The riser must fit the records it replaces; a finish riser's first row is the
-    // window's own end and stays as the window wrote it.
-    const int rows = riser.GetSize();
-    const int written = end == 1 ? rows : rows - 1;
-    if (built != S_OK || written > n || (end == 1 && written > first + 2) || (end == 2 && n - written < last))
-      return E_NOTIMPL;
-  }
+bool CManipulationTools::FitTwoBendWindow(const ArcWindow& w, KyrArray<PathArcVertex>& window) {
+  const KyrArray<PathArcVertex>& rec = m_arcVertices;
+  const double lMin = m_minStraight;
+  const int first = w.first;
+  PipeConnection reference;
+  reference.m_pntStart = w.m;
+  reference.m_vecStartDir = w.j;
+  reference.m_pntEnd = w.nEnd;
+  reference.m_vecEndDir = w.o;
+  reference.m_dStartRadius = rec[first + 1].radius;
+  reference.m_dStartBulge = rec[first + 1].bulge;
+  reference.m_dEndRadius = rec[first + 3].radius;
+  reference.m_dEndBulge = rec[first + 3].bulge;
+  reference.m_dStartLength = std::fmax(lMin, PointOf(rec[first]).distanceTo(PointOf(rec[first + 1])));
+  reference.m_dEndLength = std::fmax(lMin, PointOf(rec[first + 4]).distanceTo(PointOf(rec[first + 5])));
+  PipeConnection work = reference;
+  KyrArray<PathArcVertex> rows;
+  if (FitConnection(reference, work, rows))
+    return false;
+  PathArcVertex head = rec[first];
+  PathArcVertex tail = rec[w.last];
+  if (w.end == 1 && !w.Riser())
+    SetPoint(head, w.p);
+  if (w.end == 2 && !w.Riser())
+    SetPoint(tail, w.p);
+  window.Add(head);
+  window.Append(rows);
+  window.Add(tail);
+  return true;
+}
 
-  if (end == 1)
-    for (int i = 0; i < riser.GetSize(); ++i)
-      rec[i] = riser[i];
-  for (int i = 0; i < window.GetSize(); ++i)
-    rec[first + i] = window[i];
-  if (end == 2)
-    for (int i = 1; i < riser.GetSize(); ++i)
-      rec[n - riser.GetSize() + i] = riser[i];
-
+bool CManipulationTools::BuildMovedEndRiser(const ArcWindow& w, KyrArray<PathArcVertex>& riser) {
+  const int n = m_arcVertices.GetSize();
+  const double lMin = m_minStraight;
+  const int end = w.end;
+  // From the moved end to the window's straight.
+  PipeConnection task;
   if (end == 1) {
-    PlaceStart(p, v);
+    task.m_pntStart = w.p;
+    task.m_vecStartDir = w.v;
+    task.m_pntEnd = w.m + w.j * lMin;
+    task.m_vecEndDir = -w.j;
   } else {
-    m_endPoint = p;
-    m_endDir = v;
+    task.m_pntStart = w.nEnd + w.o * lMin;
+    task.m_vecStartDir = -w.o;
+    task.m_pntEnd = w.p;
+    task.m_vecEndDir = w.v;
   }
-  BuildSections();
-  ERRRET(BuildPipeDrawing(0));
-  return SavePath(0, 1);
+  task.m_dStartRadius = task.m_dEndRadius = m_minBendRadius;
+  task.m_dStartLength = task.m_dEndLength = lMin;
+  const HRESULT built = w.movedZ ? BuildThreeSegmentConnection(task, riser) : BuildFiveSegmentConnection(task, riser);
+  // The riser must fit the records it replaces; a finish riser's first row is the
+  // window's own end and stays as the window wrote it.
+  const int rows = riser.GetSize();
+  const int written = end == 1 ? rows : rows - 1;
+  if (built != S_OK || written > n || (end == 1 && written > w.first + 2) || (end == 2 && n - written < w.last))
+    return false;
+  return true;
 }

@@ -419,20 +419,8 @@ void RoutingPage::SetMode(int mode) {
     mode = 6;
   c.SwitchMode(mode, !IsOneShot(s.m_nMode));
   m_nShownMode = mode;
-
-  for (const auto& b : kModeButtons)
-    Check(b.command, false);
-  if (const int button = ModeButton(mode))
-    Check(button, true);
   const bool empty = RouteEmpty();
-  for (const auto& b : kModeButtons) {
-    bool enable = !empty;
-    if (b.command == 1647 || b.command == 1068 || b.command == 59964)
-      enable = true;
-    else if (b.command == 1649)
-      enable = !empty && m_bTurningAllowed;
-    Enable(b.command, enable);
-  }
+  ShowModeButtons(mode, empty);
 
   if (IsOneShot(mode) && !IsOneShot(old))
     SaveControlState();
@@ -445,106 +433,16 @@ void RoutingPage::SetMode(int mode) {
   for (int plane : kPlaneButtons)
     SetButtonStyle(m_hPlaneBar, plane, mode == 8 ? TBSTYLE_CHECK : TBSTYLE_CHECKGROUP);
 
-  const auto checkOnly = [&](const int(&buttons)[3], int which) {
-    for (int i = 0; i < 3; ++i)
-      Check(buttons[i], i == which);
-  };
-  const auto enableSix = [&](bool enable) {
-    for (int i = 0; i < 3; ++i) {
-      Enable(kPlaneButtons[i], enable);
-      Enable(kAxisButtons[i], enable);
-    }
-  };
-  const auto enableEdits = [&](bool enable) {
-    for (int i = 0; i < 5; ++i)
-      EnableControl(kEdits[i], enable);
-  };
   switch (mode) {
   case 6:
-  case 11: // D
-    c.SetInputFrame(1, 1);
-    EnableControl(IDC_RP_ENTER, true);
-    for (int axis : kAxisButtons)
-      SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
-    EnableControl(IDC_RP_ORTHOGONAL, true);
-    EnableControl(IDC_RP_POLAR, true);
-    for (int plane : kPlaneButtons)
-      Enable(plane, true);
-    checkOnly(kPlaneButtons, 0);
-    Enable(RWC_ARROW_X, true);
-    Enable(RWC_ARROW_Y, true);
-    Enable(RWC_ARROW_Z, false);
-    checkOnly(kAxisButtons, 0);
-    SetBasePlaneXY();
-    SetCoordinateKind(true, false);
-    if (empty) {
-      enableSix(false);
-      EnableControl(IDC_RP_ORTHOGONAL, false);
-      EnableControl(IDC_RP_POLAR, false);
-      EnableControl(IDC_RP_BENDING, false);
-      EnableControl(RWC_EDIT_RADIUS, false);
-      SendDlgItemMessageW(m_hWnd, RWC_EDIT_X, EM_SETSEL, 0, -1);
-    }
-    c.ShowCurrentSegment(true, false);
-    break;
-  case 8: // E
-    c.SetInputFrame(0, 0);
-    EnableControl(IDC_RP_ENTER, true);
-    for (int axis : kAxisButtons)
-      SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
-    EnableControl(IDC_RP_ORTHOGONAL, false);
-    EnableControl(IDC_RP_POLAR, false);
-    for (int plane : kPlaneButtons)
-      Enable(plane, true);
-    checkOnly(kPlaneButtons, -1);
-    for (int axis : kAxisButtons)
-      Enable(axis, false);
-    checkOnly(kAxisButtons, -1);
-    SetCoordinateKind(false, false);
-    c.ShowCurrentSegment(true, false);
-    break;
+  case 11: SetUpSegmentInput(empty); break;
+  case 8: SetUpPointMove(); break;
   case 10:
     if (c.Wizard())
       c.Wizard()->ShowForDimension(true);
     break;
-  case 12: { // F
-    c.SetInputFrame(3, 2);
-    c.SetInputKind(false, true);
-    c.SetBending(false);
-    CheckRadio(IDC_RP_POLAR, true);
-    CheckRadio(IDC_RP_ORTHOGONAL, false);
-    EnableControl(IDC_RP_ORTHOGONAL, false);
-    EnableControl(IDC_RP_POLAR, false);
-    EnableControl(IDC_RP_ENTER, true);
-    EnableControl(RWC_EDIT_LENGTH, true);
-    EnableControl(RWC_EDIT_ANGLE, true);
-    for (int i = 0; i < 3; ++i)
-      EnableControl(kEdits[i], false);
-    checkOnly(kAxisButtons, 1);
-    checkOnly(kPlaneButtons, 2);
-    enableSix(false);
-    CheckRadio(IDC_RP_BENDING, false);
-    EnableControl(IDC_RP_BENDING, false);
-    EnableControl(RWC_EDIT_RADIUS, false);
-    c.AlignUcsToSegment(false);
-    c.CentreCompassOnUcs();
-    c.ShowUcsPreview(false);
-    break;
-  }
-  case 14: // G
-    c.SetInputFrame(1, 1);
-    c.SetInputKind(false, true);
-    EnableControl(IDC_RP_ORTHOGONAL, false);
-    EnableControl(IDC_RP_POLAR, false);
-    EnableControl(IDC_RP_ENTER, false);
-    for (int i = 0; i < 5; ++i)
-      EnableControl(kEdits[i], kEdits[i] == RWC_EDIT_ANGLE);
-    enableSix(false);
-    checkOnly(kAxisButtons, 0);
-    checkOnly(kPlaneButtons, 0);
-    Enable(1068, false);
-    Enable(1644, false);
-    break;
+  case 12: SetUpTurnInput(); break;
+  case 14: SetUpDirectionInput(); break;
   case 7:
   case 9:
   case 13:
@@ -560,40 +458,8 @@ void RoutingPage::SetMode(int mode) {
   case 25:
   case 26:
   case 27:
-  case 28: // A
-    EnableControl(IDC_RP_ORTHOGONAL, false);
-    EnableControl(IDC_RP_POLAR, false);
-    EnableControl(IDC_RP_ENTER, false);
-    enableEdits(false);
-    enableSix(false);
-    if (mode == 28 && !s.m_bShowAllDimensions) {
-      c.SetShowAllDimensions(true);
-      Check(ID_RP_SHOW_ALL_DIMENSIONS, true);
-      ToggleShowAllDimensions();
-    } else if (mode == 27 && !s.m_bShowAllUcs) {
-      c.SetShowAllUcs(true);
-      Check(ID_RP_SHOW_ALL_UCS, true);
-      ToggleShowAllUcs();
-    } else if (mode == 19 && MinBendRadius() > 0.0) {
-      EnableControl(IDC_RP_BENDING, true);
-      CheckRadio(IDC_RP_BENDING, true);
-      EnableControl(RWC_EDIT_RADIUS, true);
-      OnBendingToggled();
-    }
-    break;
-  default: // B
-    c.SetInputFrame(0, 0);
-    c.SetInputKind(false, false);
-    EnableControl(IDC_RP_ORTHOGONAL, false);
-    EnableControl(IDC_RP_POLAR, false);
-    EnableControl(IDC_RP_ENTER, false);
-    enableEdits(false);
-    EnableControl(IDC_RP_BENDING, false);
-    EnableControl(RWC_EDIT_RADIUS, false);
-    checkOnly(kPlaneButtons, -1);
-    checkOnly(kAxisButtons, -1);
-    enableSix(false);
-    break;
+  case 28: SetUpPick(mode); break;
+  default: SetUpNoInput(); break;
   }
   EnableMeasureButtons();
   if (mode == 12) {
@@ -602,6 +468,172 @@ void RoutingPage::SetMode(int mode) {
   }
   c.UpdateStepDialog();
   c.ShowCompass(true);
+}
+
+void RoutingPage::ShowModeButtons(int mode, bool empty) {
+  for (const auto& b : kModeButtons)
+    Check(b.command, false);
+  if (const int button = ModeButton(mode))
+    Check(button, true);
+  for (const auto& b : kModeButtons) {
+    bool enable = !empty;
+    if (b.command == 1647 || b.command == 1068 || b.command == 59964)
+      enable = true;
+    else if (b.command == 1649)
+      enable = !empty && m_bTurningAllowed;
+    Enable(b.command, enable);
+  }
+}
+
+void RoutingPage::CheckOnly(const int (&buttons)[3], int which) {
+  for (int i = 0; i < 3; ++i)
+    Check(buttons[i], i == which);
+}
+
+void RoutingPage::EnablePlaneAndAxisButtons(bool enable) {
+  for (int i = 0; i < 3; ++i) {
+    Enable(kPlaneButtons[i], enable);
+    Enable(kAxisButtons[i], enable);
+  }
+}
+
+void RoutingPage::EnableCoordinateEdits(bool enable) {
+  for (int i = 0; i < 5; ++i)
+    EnableControl(kEdits[i], enable);
+}
+
+// Modes 6 and 11: the next segment typed or measured, on the XY plane along X.
+void RoutingPage::SetUpSegmentInput(bool empty) {
+  kyrCmdPiping& c = *m_pCommand;
+  c.SetInputFrame(1, 1);
+  EnableControl(IDC_RP_ENTER, true);
+  for (int axis : kAxisButtons)
+    SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
+  EnableControl(IDC_RP_ORTHOGONAL, true);
+  EnableControl(IDC_RP_POLAR, true);
+  for (int plane : kPlaneButtons)
+    Enable(plane, true);
+  CheckOnly(kPlaneButtons, 0);
+  Enable(RWC_ARROW_X, true);
+  Enable(RWC_ARROW_Y, true);
+  Enable(RWC_ARROW_Z, false);
+  CheckOnly(kAxisButtons, 0);
+  SetBasePlaneXY();
+  SetCoordinateKind(true, false);
+  // An empty route: the first segment is typed as coordinates, with nothing else to choose.
+  if (empty) {
+    EnablePlaneAndAxisButtons(false);
+    EnableControl(IDC_RP_ORTHOGONAL, false);
+    EnableControl(IDC_RP_POLAR, false);
+    EnableControl(IDC_RP_BENDING, false);
+    EnableControl(RWC_EDIT_RADIUS, false);
+    SendDlgItemMessageW(m_hWnd, RWC_EDIT_X, EM_SETSEL, 0, -1);
+  }
+  c.ShowCurrentSegment(true, false);
+}
+
+// Mode 8: the picked point moves along the axes of a plane the user checks.
+void RoutingPage::SetUpPointMove() {
+  kyrCmdPiping& c = *m_pCommand;
+  c.SetInputFrame(0, 0);
+  EnableControl(IDC_RP_ENTER, true);
+  for (int axis : kAxisButtons)
+    SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
+  EnableControl(IDC_RP_ORTHOGONAL, false);
+  EnableControl(IDC_RP_POLAR, false);
+  for (int plane : kPlaneButtons)
+    Enable(plane, true);
+  CheckOnly(kPlaneButtons, -1);
+  for (int axis : kAxisButtons)
+    Enable(axis, false);
+  CheckOnly(kAxisButtons, -1);
+  SetCoordinateKind(false, false);
+  c.ShowCurrentSegment(true, false);
+}
+
+// Mode 12: the turn typed as a length and an angle in the YZ plane of the segment.
+void RoutingPage::SetUpTurnInput() {
+  kyrCmdPiping& c = *m_pCommand;
+  c.SetInputFrame(3, 2);
+  c.SetInputKind(false, true);
+  c.SetBending(false);
+  CheckRadio(IDC_RP_POLAR, true);
+  CheckRadio(IDC_RP_ORTHOGONAL, false);
+  EnableControl(IDC_RP_ORTHOGONAL, false);
+  EnableControl(IDC_RP_POLAR, false);
+  EnableControl(IDC_RP_ENTER, true);
+  EnableControl(RWC_EDIT_LENGTH, true);
+  EnableControl(RWC_EDIT_ANGLE, true);
+  for (int i = 0; i < 3; ++i)
+    EnableControl(kEdits[i], false);
+  CheckOnly(kAxisButtons, 1);
+  CheckOnly(kPlaneButtons, 2);
+  EnablePlaneAndAxisButtons(false);
+  CheckRadio(IDC_RP_BENDING, false);
+  EnableControl(IDC_RP_BENDING, false);
+  EnableControl(RWC_EDIT_RADIUS, false);
+  c.AlignUcsToSegment(false);
+  c.CentreCompassOnUcs();
+  c.ShowUcsPreview(false);
+}
+
+// Mode 14: only the angle of the new direction can be typed.
+void RoutingPage::SetUpDirectionInput() {
+  kyrCmdPiping& c = *m_pCommand;
+  c.SetInputFrame(1, 1);
+  c.SetInputKind(false, true);
+  EnableControl(IDC_RP_ORTHOGONAL, false);
+  EnableControl(IDC_RP_POLAR, false);
+  EnableControl(IDC_RP_ENTER, false);
+  for (int i = 0; i < 5; ++i)
+    EnableControl(kEdits[i], kEdits[i] == RWC_EDIT_ANGLE);
+  EnablePlaneAndAxisButtons(false);
+  CheckOnly(kAxisButtons, 0);
+  CheckOnly(kPlaneButtons, 0);
+  Enable(1068, false);
+  Enable(1644, false);
+}
+
+// The pick modes: nothing typed, the checks kept; some picks need the route's UCSs,
+// dimensions or the bend radius shown.
+void RoutingPage::SetUpPick(int mode) {
+  kyrCmdPiping& c = *m_pCommand;
+  const RoutingState& s = c.Routing();
+  EnableControl(IDC_RP_ORTHOGONAL, false);
+  EnableControl(IDC_RP_POLAR, false);
+  EnableControl(IDC_RP_ENTER, false);
+  EnableCoordinateEdits(false);
+  EnablePlaneAndAxisButtons(false);
+  if (mode == 28 && !s.m_bShowAllDimensions) {
+    c.SetShowAllDimensions(true);
+    Check(ID_RP_SHOW_ALL_DIMENSIONS, true);
+    ToggleShowAllDimensions();
+  } else if (mode == 27 && !s.m_bShowAllUcs) {
+    c.SetShowAllUcs(true);
+    Check(ID_RP_SHOW_ALL_UCS, true);
+    ToggleShowAllUcs();
+  } else if (mode == 19 && MinBendRadius() > 0.0) {
+    EnableControl(IDC_RP_BENDING, true);
+    CheckRadio(IDC_RP_BENDING, true);
+    EnableControl(RWC_EDIT_RADIUS, true);
+    OnBendingToggled();
+  }
+}
+
+// Every other mode: no input on the page at all.
+void RoutingPage::SetUpNoInput() {
+  kyrCmdPiping& c = *m_pCommand;
+  c.SetInputFrame(0, 0);
+  c.SetInputKind(false, false);
+  EnableControl(IDC_RP_ORTHOGONAL, false);
+  EnableControl(IDC_RP_POLAR, false);
+  EnableControl(IDC_RP_ENTER, false);
+  EnableCoordinateEdits(false);
+  EnableControl(IDC_RP_BENDING, false);
+  EnableControl(RWC_EDIT_RADIUS, false);
+  CheckOnly(kPlaneButtons, -1);
+  CheckOnly(kAxisButtons, -1);
+  EnablePlaneAndAxisButtons(false);
 }
 
 void RoutingPage::SetRoutingMode(int mode) {

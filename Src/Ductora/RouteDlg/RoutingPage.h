@@ -102,6 +102,17 @@ private:
   bool RouteEmpty() const;
   void HidePopup();
   void SetButtonStyle(HWND bar, int command, BYTE style);
+  // Setting up the page for a mode: the mode bar, then the input the mode takes.
+  void ShowModeButtons(int mode, bool empty);
+  void CheckOnly(const int (&buttons)[3], int which);
+  void EnablePlaneAndAxisButtons(bool enable);
+  void EnableCoordinateEdits(bool enable);
+  void SetUpSegmentInput(bool empty);
+  void SetUpPointMove();
+  void SetUpTurnInput();
+  void SetUpDirectionInput();
+  void SetUpPick(int mode);
+  void SetUpNoInput();
 
   kyrCmdPiping* m_pCommand = nullptr;
   HWND m_hMeasureBars[6] = {};

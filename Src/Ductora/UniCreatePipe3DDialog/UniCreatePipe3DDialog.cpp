@@ -1246,6 +1246,34 @@ int CUniCreatePipe3DDlg::ExtendAlongAxis(const KyGeVector3d& direction, const Ky
   return 1;
 }
 
+// What a connection to a fitting touches, kept to be put back when it is refused or fails.
+struct CUniCreatePipe3DDlg::ConnectionUndo {
+  explicit ConnectionUndo(const CUniCreatePipe3DDlg& dialog)
+      : rows(dialog.m_tools->m_rows), keptRow(dialog.m_keptRow), rowCount(dialog.m_rowCount), point(dialog.m_curPoint),
+        dir(dialog.m_curDir), x(dialog.m_xAxis), y(dialog.m_yAxis), z(dialog.m_zAxis),
+        endLink(dialog.m_tools->m_endLink), portPoint(dialog.m_tools->m_portPoint) {}
+
+  const KyrArray<PathRow> rows;
+  const PathRow keptRow;
+  const int rowCount;
+  const KyGePoint3d point;
+  const KyGeVector3d dir, x, y, z;
+  const kyrWorkID endLink;
+  const KyGePoint3d portPoint;
+  // The arrows and the preview show the connection, and show the path again when it goes.
+  bool redrawn = false;
+};
+
+namespace {
+
+PathRow RowAt(const KyGePoint3d& p, double radius) {
+  PathRow row;
+  row.x = p.x, row.y = p.y, row.z = p.z, row.radius = radius;
+  return row;
+}
+
+} // namespace
+
 int CUniCreatePipe3DDlg::ConnectToFitting() {
   if (!m_tools || !m_tools->m_pPipe || m_ended || m_rowCount < 2 || m_tools->m_rows.GetSize() < m_rowCount)
     return 1;
@@ -1253,143 +1281,45 @@ int CUniCreatePipe3DDlg::ConnectToFitting() {
   const EndConnectionKind kind = ClassifyEndConnection(t);
   if (!kind.connectable)
     return 1;
-  const auto uncheck = [&] { SetChecked(*this, ID_P3C_CONNECT, false); };
   if (!kind.isPipe && t.m_portIndex == 0) {
-    uncheck();
+    SetChecked(*this, ID_P3C_CONNECT, false);
     Show(Text(IDS_PIPE_NO_WORKING_PLANES));
     return 1;
   }
   if (const UINT refusal = NodeSizeRefusal(t)) {
     if (refusal == IDS_NODE_DIFFERENT_DIAMETER)
-      uncheck();
+      SetChecked(*this, ID_P3C_CONNECT, false);
     Show(Text(refusal));
     return 1;
   }
 
   // From here on a refusal or a failure puts back everything the connection touched.
-  const KyrArray<PathRow> rowsBefore(t.m_rows);
-  const PathRow keptBefore = m_keptRow;
-  const int countBefore = m_rowCount;
-  const KyGePoint3d pointBefore = m_curPoint;
-  const KyGeVector3d dirBefore = m_curDir, xBefore = m_xAxis, yBefore = m_yAxis, zBefore = m_zAxis;
-  const kyrWorkID endLinkBefore = t.m_endLink;
-  const KyGePoint3d portBefore = t.m_portPoint;
-  bool redrawn = false;
-  const auto restore = [&] {
-    t.m_rows = rowsBefore;
-    m_keptRow = keptBefore;
-    m_rowCount = countBefore;
-    m_curPoint = pointBefore;
-    m_curDir = dirBefore, m_xAxis = xBefore, m_yAxis = yBefore, m_zAxis = zBefore;
-    t.m_endLink = endLinkBefore;
-    t.m_portPoint = portBefore;
-    m_connectedAtEnd = 0;
-    if (redrawn) {
-      UpdateUcsArrows(1);
-      UpdatePreview();
-    }
-  };
-  const auto refuse = [&](UINT message) {
-    restore();
-    uncheck();
-    Show(Text(message));
-    return 1;
-  };
+  ConnectionUndo before(*this);
 
   // The last straight, or two bends, from the path end to the port.
   if (PlaneMode())
     PopLastRow();
-  const KyGePoint3d e = t.m_portPoint;
-  const KyGeVector3d portDir = t.m_portDir;
   PipeConnection task;
-  bool growStart = false;
   int shape = 0;
-  const bool finite = std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z) && std::isfinite(portDir.x) &&
-                      std::isfinite(portDir.y) && std::isfinite(portDir.z) && portDir.length() > 1e-12;
-  if (!finite || !ConnectionStart(task, growStart))
-    return refuse(IDS_PIPE2D_DIALOG_REFUSED);
-  task.m_pntEnd = e;
-  task.m_vecEndDir = portDir.normal();
-  if (!task.FitStraights(t.m_minStraight, growStart, shape) || (shape != 1 && shape != 3))
-    return refuse(IDS_PIPE2D_DIALOG_REFUSED);
+  if (!FitToPort(task, shape))
+    return RefuseConnection(before, IDS_PIPE2D_DIALOG_REFUSED);
 
-  // Another pipe: its path is read before anything changes. Joining the pipe being made
-  // would erase it.
+  // Another pipe: its path is read before anything changes.
   KyrArray<PathVertex> other;
   kyrWorkID joined, otherStart;
   if (kind.isPipe) {
     joined = t.m_endLink;
-    MComQIPtr<IKyObject, &IID_IKyObject> self(static_cast<IKyPartObject*>(t.m_pPipe));
-    if (self && joined == self->getWorkId())
-      return refuse(IDS_PIPE2D_DIALOG_REFUSED);
-    const HRESULT read = FillPathFromEntity(joined, &other, nullptr, &otherStart);
-    if (FAILED(read)) {
-      restore();
-      KYR_TRACE_CHECK_(u"ERRRET : the joined pipe's path could not be read");
-      return read;
-    }
-    if (other.GetSize() < 2) {
-      restore();
-      KYR_TRACE_CHECK_(u"ERRRET : the joined pipe has no path");
-      return E_FAIL;
-    }
-    if (t.m_version == 2 && m_rowCount + other.GetSize() > 21) {
-      restore();
-      Refuse(IDS_PIPE3D_TOO_MANY_POINTS, 21, true);
-      uncheck();
-      return 1;
-    }
+    int refused = 1;
+    if (!ReadJoinedPipe(before, other, otherStart, refused))
+      return refused;
   }
 
-  const double bend = t.m_minBendRadius;
-  const auto rowAt = [](const KyGePoint3d& p, double radius) {
-    PathRow row;
-    row.x = p.x, row.y = p.y, row.z = p.z, row.radius = radius;
-    return row;
-  };
-  if (shape == 1) {
-    // The port lies straight ahead: the last fixed point moves to it.
-    if (task.m_pntStart.distanceTo(e) < t.m_minStraight) {
-      restore();
-      uncheck();
-      const KyrStringW text = Text(IDS_PIPE_SHORT_STRAIGHT);
-      ShowProductMessageBox(m_hWnd, text, MB_ICONWARNING);
-      Show(text);
-      return 1;
-    }
-    if (m_rowCount > 2)
-      RemoveLastRows(1);
-    t.m_rows[m_rowCount - 1] = rowAt(e, 0.0);
-    m_curDir = e - task.m_pntStart;
-  } else {
-    const KyGePoint3d p1 = task.m_pntStart + task.m_vecStartDir * task.m_dStartLength;
-    const KyGePoint3d p2 = e + task.m_vecEndDir * task.m_dEndLength;
-    if (p1.distanceTo(p2) < t.m_minStraight)
-      return refuse(IDS_PIPE_SHORT_STRAIGHT);
-    if (m_rowCount > 2) {
-      t.m_rows[m_rowCount - 2].radius = bend;
-      RemoveLastRows(1);
-    }
-    t.m_rows[m_rowCount - 1] = rowAt(p1, bend);
-    AppendRow(rowAt(p2, bend));
-    AppendRow(rowAt(e, 0.0));
-    m_curDir = e - p2;
-  }
-  m_curPoint = e;
-
-  if (kind.isPipe) {
-    // The other pipe's path, reversed and without its end (the port): this pipe ends
-    // where that one started, at what its start was linked to.
-    RemoveLastRows(1);
-    for (int i = other.GetSize() - 2; i >= 0; --i)
-      AppendRow(rowAt(KyGePoint3d(other[i].x, other[i].y, other[i].z), other[i].radius));
-    t.m_portPoint = KyGePoint3d(other[0].x, other[0].y, other[0].z);
-    t.m_endLink = otherStart;
-    m_curDir = t.m_portPoint - Point(m_rowCount - 2);
-    m_curPoint = t.m_portPoint;
-  }
+  if (!LayConnectionRows(before, task, shape))
+    return 1;
+  if (kind.isPipe)
+    JoinPipePath(other, otherStart);
   SetAxesFrom(m_curDir);
-  redrawn = true;
+  before.redrawn = true;
   UpdateUcsArrows(1);
   UpdatePreview();
 
@@ -1398,20 +1328,146 @@ int CUniCreatePipe3DDlg::ConnectToFitting() {
   if (kind.kitEnd) {
     const HRESULT kit = ChooseEndKit(t, 0, false);
     if (kit != 0) {
-      restore();
+      UndoConnection(before);
       return kit;
     }
   }
+  return LinkConnectedEnd(before, kind.isPipe, joined);
+}
 
+void CUniCreatePipe3DDlg::UndoConnection(const ConnectionUndo& before) {
+  CManipulationTools& t = *m_tools;
+  t.m_rows = before.rows;
+  m_keptRow = before.keptRow;
+  m_rowCount = before.rowCount;
+  m_curPoint = before.point;
+  m_curDir = before.dir, m_xAxis = before.x, m_yAxis = before.y, m_zAxis = before.z;
+  t.m_endLink = before.endLink;
+  t.m_portPoint = before.portPoint;
+  m_connectedAtEnd = 0;
+  if (before.redrawn) {
+    UpdateUcsArrows(1);
+    UpdatePreview();
+  }
+}
+
+int CUniCreatePipe3DDlg::RefuseConnection(const ConnectionUndo& before, UINT message) {
+  UndoConnection(before);
+  SetChecked(*this, ID_P3C_CONNECT, false);
+  Show(Text(message));
+  return 1;
+}
+
+bool CUniCreatePipe3DDlg::FitToPort(PipeConnection& task, int& shape) const {
+  const CManipulationTools& t = *m_tools;
+  const KyGePoint3d e = t.m_portPoint;
+  const KyGeVector3d portDir = t.m_portDir;
+  bool growStart = false;
+  const bool finite = std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z) && std::isfinite(portDir.x) &&
+                      std::isfinite(portDir.y) && std::isfinite(portDir.z) && portDir.length() > 1e-12;
+  if (!finite || !ConnectionStart(task, growStart))
+    return false;
+  task.m_pntEnd = e;
+  task.m_vecEndDir = portDir.normal();
+  // Only a straight or two bends end at the port.
+  return task.FitStraights(t.m_minStraight, growStart, shape) && (shape == 1 || shape == 3);
+}
+
+bool CUniCreatePipe3DDlg::ReadJoinedPipe(const ConnectionUndo& before, KyrArray<PathVertex>& path, kyrWorkID& startLink,
+                                         int& refused) {
+  CManipulationTools& t = *m_tools;
+  const kyrWorkID joined = t.m_endLink;
+  // Joining the pipe being made would erase it.
+  MComQIPtr<IKyObject, &IID_IKyObject> self(static_cast<IKyPartObject*>(t.m_pPipe));
+  if (self && joined == self->getWorkId()) {
+    refused = RefuseConnection(before, IDS_PIPE2D_DIALOG_REFUSED);
+    return false;
+  }
+  const HRESULT read = FillPathFromEntity(joined, &path, nullptr, &startLink);
+  if (FAILED(read)) {
+    UndoConnection(before);
+    KYR_TRACE_CHECK_(u"ERRRET : the joined pipe's path could not be read");
+    refused = read;
+    return false;
+  }
+  if (path.GetSize() < 2) {
+    UndoConnection(before);
+    KYR_TRACE_CHECK_(u"ERRRET : the joined pipe has no path");
+    refused = E_FAIL;
+    return false;
+  }
+  if (t.m_version == 2 && m_rowCount + path.GetSize() > 21) {
+    UndoConnection(before);
+    Refuse(IDS_PIPE3D_TOO_MANY_POINTS, 21, true);
+    SetChecked(*this, ID_P3C_CONNECT, false);
+    refused = 1;
+    return false;
+  }
+  return true;
+}
+
+bool CUniCreatePipe3DDlg::LayConnectionRows(const ConnectionUndo& before, const PipeConnection& task, int shape) {
+  CManipulationTools& t = *m_tools;
+  const KyGePoint3d e = t.m_portPoint;
+  const double bend = t.m_minBendRadius;
+  if (shape == 1) {
+    // The port lies straight ahead: the last fixed point moves to it.
+    if (task.m_pntStart.distanceTo(e) < t.m_minStraight) {
+      UndoConnection(before);
+      SetChecked(*this, ID_P3C_CONNECT, false);
+      const KyrStringW text = Text(IDS_PIPE_SHORT_STRAIGHT);
+      ShowProductMessageBox(m_hWnd, text, MB_ICONWARNING);
+      Show(text);
+      return false;
+    }
+    if (m_rowCount > 2)
+      RemoveLastRows(1);
+    t.m_rows[m_rowCount - 1] = RowAt(e, 0.0);
+    m_curDir = e - task.m_pntStart;
+  } else {
+    const KyGePoint3d p1 = task.m_pntStart + task.m_vecStartDir * task.m_dStartLength;
+    const KyGePoint3d p2 = e + task.m_vecEndDir * task.m_dEndLength;
+    if (p1.distanceTo(p2) < t.m_minStraight) {
+      RefuseConnection(before, IDS_PIPE_SHORT_STRAIGHT);
+      return false;
+    }
+    if (m_rowCount > 2) {
+      t.m_rows[m_rowCount - 2].radius = bend;
+      RemoveLastRows(1);
+    }
+    t.m_rows[m_rowCount - 1] = RowAt(p1, bend);
+    AppendRow(RowAt(p2, bend));
+    AppendRow(RowAt(e, 0.0));
+    m_curDir = e - p2;
+  }
+  m_curPoint = e;
+  return true;
+}
+
+void CUniCreatePipe3DDlg::JoinPipePath(const KyrArray<PathVertex>& path, const kyrWorkID& startLink) {
+  CManipulationTools& t = *m_tools;
+  // The other pipe's path, reversed and without its end (the port): this pipe ends
+  // where that one started, at what its start was linked to.
+  RemoveLastRows(1);
+  for (int i = path.GetSize() - 2; i >= 0; --i)
+    AppendRow(RowAt(KyGePoint3d(path[i].x, path[i].y, path[i].z), path[i].radius));
+  t.m_portPoint = KyGePoint3d(path[0].x, path[0].y, path[0].z);
+  t.m_endLink = startLink;
+  m_curDir = t.m_portPoint - Point(m_rowCount - 2);
+  m_curPoint = t.m_portPoint;
+}
+
+int CUniCreatePipe3DDlg::LinkConnectedEnd(const ConnectionUndo& before, bool joinsPipe, const kyrWorkID& joined) {
+  CManipulationTools& t = *m_tools;
   const kyrWorkID linked = t.m_endLink;
   const HRESULT connected = LinkPipeEnd(t.m_pPipe, linked, t.m_portPoint);
   if (FAILED(connected)) {
     ReportError(connected, u"ERRRET : the pipe's end could not be linked", __FILE__, __LINE__);
-    restore();
+    UndoConnection(before);
     return connected;
   }
   t.m_pPipe->getFlags() |= KYPART_FLAG_CHANGED;
-  uncheck();
+  SetChecked(*this, ID_P3C_CONNECT, false);
   AppendRow(PathRow(t.m_rows[t.m_rows.GetSize() - 1]));
   if (PlaneMode())
     AppendRow(PathRow(t.m_rows[t.m_rows.GetSize() - 1]));
@@ -1422,12 +1478,12 @@ int CUniCreatePipe3DDlg::ConnectToFitting() {
     MComQIPtr<IKyParamObject, &IID_IKyParamObject> params(static_cast<IKyPartObject*>(t.m_pPipe));
     if (params)
       params->disconnectObject(linked);
-    restore();
+    UndoConnection(before);
     return FAILED(saved) ? saved : 1;
   }
   Show(Text(IDS_PIPE3D_CONNECTED));
   // The joined pipe's path is this pipe's now; it goes only once that is stored.
-  if (kind.isPipe) {
+  if (joinsPipe) {
     const HRESULT erased = gpKyObjManager ? gpKyObjManager->eraseObjectById(joined) : E_POINTER;
     if (FAILED(erased)) {
       KYR_TRACE_CHECK_(u"ERRRET : the joined pipe could not be erased");

@@ -163,6 +163,21 @@ private:
   // Start of a connection from the path end (the last bend's tangent point, or the
   // current point when only the start is fixed); false when there is none.
   bool ConnectionStart(PipeConnection& task, bool& growStart) const;
+  // The steps of ConnectToFitting. Each refusal or failure puts back what the connection
+  // touched (UndoConnection) before it tells the user; RefuseConnection does both and
+  // answers 1. FitToPort lays the task from the path end to the port (false: no straight
+  // or two bends fit); ReadJoinedPipe reads the picked pipe's path and start link (false
+  // with the result to answer); LayConnectionRows writes the rows to the port (false:
+  // refused, 1); JoinPipePath appends the joined pipe's path; LinkConnectedEnd links,
+  // stores and tells, with the result ConnectToFitting answers.
+  struct ConnectionUndo;
+  void UndoConnection(const ConnectionUndo& before);
+  int RefuseConnection(const ConnectionUndo& before, UINT message);
+  bool FitToPort(PipeConnection& task, int& shape) const;
+  bool ReadJoinedPipe(const ConnectionUndo& before, KyrArray<PathVertex>& path, kyrWorkID& startLink, int& refused);
+  bool LayConnectionRows(const ConnectionUndo& before, const PipeConnection& task, int shape);
+  void JoinPipePath(const KyrArray<PathVertex>& path, const kyrWorkID& startLink);
+  int LinkConnectedEnd(const ConnectionUndo& before, bool joinsPipe, const kyrWorkID& joined);
 
   CManipulationTools* m_tools = nullptr;
   // OK or Cancel has ended the run: a second end (the command's own OK) does nothing.
