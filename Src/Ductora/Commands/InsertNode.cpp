@@ -455,162 +455,55 @@ HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
   bool begun = false;
   bool keptByUser = false;
   const int hostType = gpKyContext ? gpKyContext->getHostType() : 0;
+  // The first step that fails ends the run with its result.
   do {
     // 2. The undo group.
-    if (gpKyObjManager)
-      gpKyObjManager->createObject(groupObject, CLSID_KyUndoGroup, 0);
-    group = static_cast<IKyObject*>(groupObject);
-    if (!group) {
-      Trace(u"ERRBREAK : no undo group", __LINE__);
-      result = E_FAIL;
+    result = BeginUndoGroup(groupObject, group);
+    if (FAILED(result))
       break;
-    }
-    result = group->begin();
-    if (FAILED(result)) {
-      Fail(result, __LINE__);
-      break;
-    }
     begun = true;
 
     // 3. The input.
-    IUnknown* unknown = nullptr;
-    if (gpKyContext && gpKyContext->createInput(&unknown) == S_OK && unknown) {
-      monitor = unknown;
-      unknown->Release();
-    }
     MObjPtr<IKyDocument> document;
-    if (gpKyDocManager)
-      gpKyDocManager->getActiveDocument(document);
-    if (!monitor || !document) {
-      Trace(u"ERRBREAK : no input or no document", __LINE__);
-      result = E_POINTER;
+    result = OpenInput(document);
+    if (FAILED(result))
       break;
-    }
-    monitor->setSink(this, nullptr);
-    stage = 1;
 
     // 4. The preview.
-    if (hostType & kHost2DMask) {
-      IKyView* documentView = nullptr;
-      if (SUCCEEDED(document->getView(&documentView)) && documentView) {
-        gpKyContext->createPreview(preview, documentView);
-        if (preview)
-          preview->attach(documentView, -1, -1);
-        documentView->Release();
-      }
-    } else if (hostType == kHost3D) {
-      MComQIPtr<IKy3dView, &IID_IKy3dView> test(static_cast<IKyDocument*>(document));
-      if (!test) {
-        result = Fail(E_NOTIMPL, __LINE__);
-        break;
-      }
-      result = PrepareGraphics();
-      if (FAILED(result)) {
-        Fail(result, __LINE__);
-        break;
-      }
-    } else {
-      result = Fail(E_NOTIMPL, __LINE__);
+    result = OpenPreview(document, hostType);
+    if (FAILED(result))
       break;
-    }
 
-    // 5. The straight.
-    stage = 2;
+    // 5. The straight. The options outlive the pick: the input was handed their address.
     PickOptions options;
-    options.m_llReserved = 1;
-    monitor->setSink(this, &options);
-    PickResult pick;
-    const HRESULT picked =
-        monitor->getInput(hostType == kHost3D ? u"Select linear segment of pipe for insert node"
-                                              : u"Select axis line of linear segment of pipe for insert node",
-                          0x20101, &pick, 0, nullptr);
-    if (picked != 0 || !jigTools) {
-      result = E_FAIL; // a cancelled pick: the run ends without a second pipe
+    result = PickStraight(hostType, options);
+    if (FAILED(result))
       break;
-    }
 
-    // 6. The typed distance. It must leave a straight of Lmin on both sides: a node past the
-    // straight's end would sit in a bend or beyond the pipe.
-    {
-      KyrStringW text;
-      text.Format(u"%g", startDistance);
-      if (PromptText(text, u"Enter the precision value", nullptr, GetHostMainWindow(), nullptr) == 0) {
-        double typed = 0.0;
-        const double length = segStart.distanceTo(segEnd);
-        if (ReadDistance(text, typed) && typed >= minStraight && length - typed >= minStraight)
-          startDistance = typed;
-      }
-      insertPoint = segStart + direction * startDistance;
-      endDistance = segStart.distanceTo(segEnd) - startDistance;
-    }
+    // 6. The typed distance.
+    TakeTypedDistance();
 
     // 7. The node.
-    do {
-      result = CreateNodeObject();
-    } while (FAILED(result) && retry);
-    if (FAILED(result)) {
-      Fail(result, __LINE__);
+    result = ChooseNode();
+    if (FAILED(result))
       break;
-    }
 
     // 8. The source pipe's own tools.
-    {
-      MObjPtr<IKyObject> pipe = ObjectOf(sourcePipe);
-      tools.Attach(new CManipulationTools(static_cast<IKyObject*>(pipe)));
-      result = tools->SetupCoordinateSystem();
-      if (SUCCEEDED(result))
-        result = tools->ReadPipeParameters(0.0, 0.0, 0.0);
-      if (FAILED(result)) {
-        Fail(result, __LINE__);
-        break;
-      }
-      const kyrWorkIDArray& links = tools->m_pPipe->getLinks();
-      endConnected = links.GetSize() == 2 && !kyrIsNullWorkID(links[1]) ? 1 : 0;
-      SetDisplay(sourcePipe, kRunDisplay);
-    }
+    result = SetUpSourceTools();
+    if (FAILED(result))
+      break;
 
     // 9. The kit types of an internal-cone pipe.
     if (intCone) {
-      IKyPartObject* pipe = tools->m_pPipe;
-      pipe->setParam(NumberParam(kPrmKitSelected, 1.0));
-      pipe->setParam(NumberParam(kPrmKitAction2, 1.0));
-      pipe->setParam(PointParam(kPrmKitPoint2, insertPoint));
-      pipe->setParam(VectorParam(kPrmKitVector2, direction));
-      KyrNamedValueList params;
-      pipe->getParams(params, 1);
-      const WCHAR* const names[4] = {kPrmKitTypeEnv1, kPrmKitTypeEnv2, kPrmKitTypeHead1, kPrmKitTypeHead2};
-      for (int i = 0; i < 4; ++i) {
-        double value = -1.0;
-        kitTypes[i] = Number(params, names[i], value) ? static_cast<int>(value) : -1;
-      }
-      // The port jig reads the kit choice through the tools.
-      result = tools->ReadPipeParameters(0.0, 0.0, 0.0);
-      if (FAILED(result)) {
-        Fail(result, __LINE__);
+      result = ReadKitTypes();
+      if (FAILED(result))
         break;
-      }
     }
 
     // 10. The port that meets the first part.
-    stage = 3;
-    portFound = 0;
-    {
-      PickResult portPick;
-      const HRESULT answered = monitor->getInput(u"Select port for place in inserting point", 1, &portPick, 0, nullptr);
-      if (answered < 0) {
-        result = answered;
-        break;
-      }
-      firstPort = 1;
-      if (answered == 0 && portFound && portNumber != 1) {
-        firstPort = portNumber;
-        result = TurnNodeToPort(firstPort);
-        if (FAILED(result)) {
-          Fail(result, __LINE__);
-          break;
-        }
-      }
-    }
+    result = PickFirstPort();
+    if (FAILED(result))
+      break;
 
     // 11. The cut.
     result = CutSourcePipe();
@@ -621,73 +514,19 @@ HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
 
     // 12. The kit at the node.
     if (intCone) {
-      if (endConnected) {
-        result = MoveOldEndKit();
-        if (FAILED(result)) {
-          Fail(result, __LINE__);
-          break;
-        }
-      } else {
-        IKyPartObject* pipe = tools->m_pPipe;
-        pipe->setParam(NumberParam(kPrmKitSelected, 1.0));
-        pipe->setParam(NumberParam(kPrmKitAction2, 0.0));
-        pipe->setParam(PointParam(kPrmKitPoint2, insertPoint));
-        pipe->setParam(VectorParam(kPrmKitVector2, direction));
-        result = tools->ChooseKit(nullptr, node, 0, -1);
-        if (FAILED(result)) {
-          Fail(result, __LINE__);
-          break;
-        }
-      }
+      result = PlaceKitAtNode();
+      if (FAILED(result))
+        break;
     }
 
-    // 13. The second pipe and its start at the node.
-    result = CreateSecondPipe();
-    if (FAILED(result) && !kyrIsNullWorkID(secondPipe) && gpKyObjManager) {
-      gpKyObjManager->eraseObjectById(secondPipe);
-      secondPipe = kyrWorkID();
-      secondTools.Release();
-    }
-    if (!kyrIsNullWorkID(secondPipe))
-      SetDisplay(secondPipe, kRunDisplay);
-    bool started = false;
-    if (SUCCEEDED(result)) {
-      stage = 4;
-      started = SUCCEEDED(StartSecondPipe());
-    }
-    if (!started) {
-      KyrStringW question;
-      LoadResString(question, IDS_INSERT_NODE_UNDO);
-      const int answer = gpKyContext ? gpKyContext->askMessageBox(MB_YESNO, question) : IDYES;
-      if (answer == IDNO) {
-        // The second pipe already holds the rest of the source's path: erasing it would
-        // lose that part of the pipe, so it stays, unconnected at the node.
-        if (!kyrIsNullWorkID(secondPipe))
-          Trace(u"the second pipe is kept without its start at the node", __LINE__);
-        result = 0;
-        keptByUser = true;
-      } else {
-        result = E_UNEXPECTED;
-      }
-    }
+    // 13. The second pipe and its start at the node; without that start the user chooses.
+    const bool started = MakeSecondPipe(result);
+    if (!started)
+      result = AskUndoOrKeep(keptByUser);
 
     // 14. Finishing the second pipe (also one the user kept).
-    if (!kyrIsNullWorkID(secondPipe) && (started || keptByUser)) {
-      result = FinishSecondPipe();
-      if (FAILED(result) && !started) {
-        // The user chose to keep what was built: a kept pipe that cannot be finished stays
-        // with the path it was given rather than undoing that choice.
-        Trace(u"the kept second pipe could not be finished", __LINE__);
-        result = 0;
-      }
-      if (FAILED(result)) {
-        Fail(result, __LINE__);
-        break;
-      }
-      // A kept pipe's start lies inside the node: no nipple goes there.
-      if (extCone && started)
-        BuildEndFittings();
-    }
+    if (!kyrIsNullWorkID(secondPipe) && (started || keptByUser))
+      result = CompleteSecondPipe(started);
   } while (false);
 
   // Without a second pipe the run failed, unless the user kept what was built.
@@ -696,6 +535,220 @@ HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
   if (begun)
     EndRun(result, group);
   monitor.Release();
+  return result;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::BeginUndoGroup(MObjPtr<IKyObject>& groupObject,
+                                                  MComQIPtr<IKyUndoGroup, &IID_IKyUndoGroup>& group) {
+  if (gpKyObjManager)
+    gpKyObjManager->createObject(groupObject, CLSID_KyUndoGroup, 0);
+  group = static_cast<IKyObject*>(groupObject);
+  if (!group) {
+    Trace(u"ERRBREAK : no undo group", __LINE__);
+    return E_FAIL;
+  }
+  const HRESULT begun = group->begin();
+  if (FAILED(begun))
+    Fail(begun, __LINE__);
+  return begun;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::OpenInput(MObjPtr<IKyDocument>& document) {
+  IUnknown* unknown = nullptr;
+  if (gpKyContext && gpKyContext->createInput(&unknown) == S_OK && unknown) {
+    monitor = unknown;
+    unknown->Release();
+  }
+  if (gpKyDocManager)
+    gpKyDocManager->getActiveDocument(document);
+  if (!monitor || !document) {
+    Trace(u"ERRBREAK : no input or no document", __LINE__);
+    return E_POINTER;
+  }
+  monitor->setSink(this, nullptr);
+  stage = 1;
+  return S_OK;
+}
+
+// The host's preview on the 2D drafting hosts, the command's own 3D preview on the 3D host.
+HRESULT kyrCmd_InsertNodeIntoPipe::OpenPreview(const MObjPtr<IKyDocument>& document, int hostType) {
+  if (hostType & kHost2DMask) {
+    IKyView* documentView = nullptr;
+    if (SUCCEEDED(document->getView(&documentView)) && documentView) {
+      gpKyContext->createPreview(preview, documentView);
+      if (preview)
+        preview->attach(documentView, -1, -1);
+      documentView->Release();
+    }
+    return S_OK;
+  }
+  if (hostType != kHost3D)
+    return Fail(E_NOTIMPL, __LINE__);
+  MComQIPtr<IKy3dView, &IID_IKy3dView> test(static_cast<IKyDocument*>(document));
+  if (!test)
+    return Fail(E_NOTIMPL, __LINE__);
+  const HRESULT prepared = PrepareGraphics();
+  if (FAILED(prepared))
+    Fail(prepared, __LINE__);
+  return prepared;
+}
+
+// Stage 2: the jig fills the straight, the insertion point and the distances.
+HRESULT kyrCmd_InsertNodeIntoPipe::PickStraight(int hostType, PickOptions& options) {
+  stage = 2;
+  options.m_llReserved = 1;
+  monitor->setSink(this, &options);
+  PickResult pick;
+  const HRESULT picked =
+      monitor->getInput(hostType == kHost3D ? u"Select linear segment of pipe for insert node"
+                                            : u"Select axis line of linear segment of pipe for insert node",
+                        0x20101, &pick, 0, nullptr);
+  if (picked != 0 || !jigTools)
+    return E_FAIL; // a cancelled pick: the run ends without a second pipe
+  return S_OK;
+}
+
+// The typed distance must leave a straight of Lmin on both sides: a node past the straight's
+// end would sit in a bend or beyond the pipe.
+void kyrCmd_InsertNodeIntoPipe::TakeTypedDistance() {
+  KyrStringW text;
+  text.Format(u"%g", startDistance);
+  if (PromptText(text, u"Enter the precision value", nullptr, GetHostMainWindow(), nullptr) == 0) {
+    double typed = 0.0;
+    const double length = segStart.distanceTo(segEnd);
+    if (ReadDistance(text, typed) && typed >= minStraight && length - typed >= minStraight)
+      startDistance = typed;
+  }
+  insertPoint = segStart + direction * startDistance;
+  endDistance = segStart.distanceTo(segEnd) - startDistance;
+}
+
+// The browser opens again while the chosen node is refused.
+HRESULT kyrCmd_InsertNodeIntoPipe::ChooseNode() {
+  HRESULT result = S_OK;
+  do {
+    result = CreateNodeObject();
+  } while (FAILED(result) && retry);
+  if (FAILED(result))
+    Fail(result, __LINE__);
+  return result;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::SetUpSourceTools() {
+  MObjPtr<IKyObject> pipe = ObjectOf(sourcePipe);
+  tools.Attach(new CManipulationTools(static_cast<IKyObject*>(pipe)));
+  HRESULT result = tools->SetupCoordinateSystem();
+  if (SUCCEEDED(result))
+    result = tools->ReadPipeParameters(0.0, 0.0, 0.0);
+  if (FAILED(result))
+    return Fail(result, __LINE__);
+  const kyrWorkIDArray& links = tools->m_pPipe->getLinks();
+  endConnected = links.GetSize() == 2 && !kyrIsNullWorkID(links[1]) ? 1 : 0;
+  SetDisplay(sourcePipe, kRunDisplay);
+  return result;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::ReadKitTypes() {
+  IKyPartObject* pipe = tools->m_pPipe;
+  pipe->setParam(NumberParam(kPrmKitSelected, 1.0));
+  pipe->setParam(NumberParam(kPrmKitAction2, 1.0));
+  pipe->setParam(PointParam(kPrmKitPoint2, insertPoint));
+  pipe->setParam(VectorParam(kPrmKitVector2, direction));
+  KyrNamedValueList params;
+  pipe->getParams(params, 1);
+  const WCHAR* const names[4] = {kPrmKitTypeEnv1, kPrmKitTypeEnv2, kPrmKitTypeHead1, kPrmKitTypeHead2};
+  for (int i = 0; i < 4; ++i) {
+    double value = -1.0;
+    kitTypes[i] = Number(params, names[i], value) ? static_cast<int>(value) : -1;
+  }
+  // The port jig reads the kit choice through the tools.
+  const HRESULT result = tools->ReadPipeParameters(0.0, 0.0, 0.0);
+  if (FAILED(result))
+    Fail(result, __LINE__);
+  return result;
+}
+
+// Stage 3: the node turns so that the port the jig found (other than 1) meets the first part.
+HRESULT kyrCmd_InsertNodeIntoPipe::PickFirstPort() {
+  stage = 3;
+  portFound = 0;
+  PickResult portPick;
+  const HRESULT answered = monitor->getInput(u"Select port for place in inserting point", 1, &portPick, 0, nullptr);
+  if (answered < 0)
+    return answered;
+  firstPort = 1;
+  if (answered == 0 && portFound && portNumber != 1) {
+    firstPort = portNumber;
+    const HRESULT turned = TurnNodeToPort(firstPort);
+    if (FAILED(turned))
+      return Fail(turned, __LINE__);
+  }
+  return S_OK;
+}
+
+// Internal cones: the old end's kit moves to the node, or the node gets a kit of its own.
+HRESULT kyrCmd_InsertNodeIntoPipe::PlaceKitAtNode() {
+  HRESULT result = S_OK;
+  if (endConnected) {
+    result = MoveOldEndKit();
+  } else {
+    IKyPartObject* pipe = tools->m_pPipe;
+    pipe->setParam(NumberParam(kPrmKitSelected, 1.0));
+    pipe->setParam(NumberParam(kPrmKitAction2, 0.0));
+    pipe->setParam(PointParam(kPrmKitPoint2, insertPoint));
+    pipe->setParam(VectorParam(kPrmKitVector2, direction));
+    result = tools->ChooseKit(nullptr, node, 0, -1);
+  }
+  if (FAILED(result))
+    Fail(result, __LINE__);
+  return result;
+}
+
+// True when the second pipe was made and its start put at the node (stage 4); result is
+// what making it answered. A second pipe that failed half-made is erased.
+bool kyrCmd_InsertNodeIntoPipe::MakeSecondPipe(HRESULT& result) {
+  result = CreateSecondPipe();
+  if (FAILED(result) && !kyrIsNullWorkID(secondPipe) && gpKyObjManager) {
+    gpKyObjManager->eraseObjectById(secondPipe);
+    secondPipe = kyrWorkID();
+    secondTools.Release();
+  }
+  if (!kyrIsNullWorkID(secondPipe))
+    SetDisplay(secondPipe, kRunDisplay);
+  if (FAILED(result))
+    return false;
+  stage = 4;
+  return SUCCEEDED(StartSecondPipe());
+}
+
+// The user's answer to "undo the command?": Yes gives E_UNEXPECTED, No keeps what was built.
+HRESULT kyrCmd_InsertNodeIntoPipe::AskUndoOrKeep(bool& keptByUser) {
+  KyrStringW question;
+  LoadResString(question, IDS_INSERT_NODE_UNDO);
+  const int answer = gpKyContext ? gpKyContext->askMessageBox(MB_YESNO, question) : IDYES;
+  if (answer != IDNO)
+    return E_UNEXPECTED;
+  // The second pipe already holds the rest of the source's path: erasing it would lose that
+  // part of the pipe, so it stays, unconnected at the node.
+  if (!kyrIsNullWorkID(secondPipe))
+    Trace(u"the second pipe is kept without its start at the node", __LINE__);
+  keptByUser = true;
+  return 0;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::CompleteSecondPipe(bool started) {
+  HRESULT result = FinishSecondPipe();
+  if (FAILED(result) && !started) {
+    // The user chose to keep what was built: a kept pipe that cannot be finished stays
+    // with the path it was given rather than undoing that choice.
+    Trace(u"the kept second pipe could not be finished", __LINE__);
+    result = 0;
+  }
+  if (FAILED(result))
+    return Fail(result, __LINE__);
+  // A kept pipe's start lies inside the node: no nipple goes there.
+  if (extCone && started)
+    BuildEndFittings();
   return result;
 }
 

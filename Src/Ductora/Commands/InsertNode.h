@@ -105,6 +105,20 @@ private:
   void Draw3D();
   void JigPort(const PickResult& pick, BYTE* accept);
   void EndRun(HRESULT& result, IKyUndoGroup* group);
+  // The steps of Execute, in its order; a failed result ends the run.
+  HRESULT BeginUndoGroup(MObjPtr<IKyObject>& groupObject, MComQIPtr<IKyUndoGroup, &IID_IKyUndoGroup>& group);
+  HRESULT OpenInput(MObjPtr<IKyDocument>& document);
+  HRESULT OpenPreview(const MObjPtr<IKyDocument>& document, int hostType);
+  HRESULT PickStraight(int hostType, PickOptions& options);
+  void TakeTypedDistance();
+  HRESULT ChooseNode();
+  HRESULT SetUpSourceTools();
+  HRESULT ReadKitTypes();
+  HRESULT PickFirstPort();
+  HRESULT PlaceKitAtNode();
+  bool MakeSecondPipe(HRESULT& result);
+  HRESULT AskUndoOrKeep(bool& keptByUser);
+  HRESULT CompleteSecondPipe(bool started);
   void SetDisplay(const kyrWorkID& id, double value);
 };
 

@@ -107,16 +107,87 @@ int kyrCmd4Acad_Pipe::ConnectToFitting() {
   return result;
 }
 
+// What the steps of a connection hand on: the pipe's end (A), the port's side (B) and the
+// shape chosen between them.
+struct kyrCmd4Acad_Pipe::ConnectionPlan {
+  IKyPartObject* pipe = nullptr;
+  bool isPipe = false; // the end takes another pipe over
+  bool kitEnd = false;
+  // Held to the end of the connection, as the other pipe may be erased meanwhile.
+  MObjPtr<IKyObject> picked;
+  PipePartPtr pickedPart;
+  double lmin = 0.0, r = 0.0;
+  PipeConnection task;
+  bool straightOnly = false;
+  KyGePoint3d ptA, ptB;
+  KyGeVector3d dirA, dirB;
+  bool portAlongZ = false, portOffPlane = false;
+  KyGeVector3d normal;
+  int kind = 0; // 1 straight on, 2 one bend from t1 to t2, 3 two bends
+  KyGePoint3d t1, t2;
+  KyGeCircArc3d bend;
+};
+
 int kyrCmd4Acad_Pipe::Connect() {
   CManipulationTools& t = *tools;
-  IKyPartObject* pipe = t.m_pPipe;
+  ConnectionPlan plan;
+  plan.pipe = t.m_pPipe;
 
   // 1. May the object be connected?
+  if (const int refused = CheckConnectable(t, plan))
+    return refused;
+
+  // 2. Where does the pipe come from?
+  plan.lmin = t.m_minStraight, plan.r = t.m_minBendRadius;
+  if (const int failed = FindConnectionStart(t, plan))
+    return failed;
+
+  // 3. Where does the pipe go?
+  FindConnectionEnd(t, plan);
+
+  // 4. Shape of the connection.
+  if (const int refused = ChooseConnectionShape(t, plan))
+    return refused;
+
+  // 5. Path by kind.
+  if (const int refused = LayPathByKind(t, plan))
+    return refused;
+
+  // 6. Ports along Z: the last straight turns up to the real port.
+  if (plan.portAlongZ || plan.portOffPlane)
+    RiseToPort(t, plan);
+
+  // 7. Taking another pipe over: this pipe goes on along it to its start.
+  kyrWorkID otherPipe;
+  if (plan.isPipe) {
+    if (const int failed = TakeOverOtherPipe(t, otherPipe))
+      return failed;
+  }
+
+  // The kit at an internal-cone end, now that the connection is sure.
+  if (plan.kitEnd) {
+    const HRESULT kit = ChooseEndKit(t, 14, true);
+    if (FAILED(kit)) {
+      KYR_TRACE_CHECK_(u"ERRRET : ");
+      return kit;
+    }
+  }
+
+  // 8. Saving and connecting.
+  return SaveAndLink(t, plan, otherPipe);
+}
+
+void kyrCmd4Acad_Pipe::RemoveCurrentRecord(CManipulationTools& t) {
+  t.m_arcVertices.RemoveAt(current, 1);
+  --current;
+}
+
+int kyrCmd4Acad_Pipe::CheckConnectable(CManipulationTools& t, ConnectionPlan& plan) {
   const EndConnectionKind end = ClassifyEndConnection(t);
   if (!end.connectable)
     return 1;
-  const bool isPipe = end.isPipe, kitEnd = end.kitEnd;
-  if (!isPipe && WorkingPlanes(t.m_endLink) == 0) {
+  plan.isPipe = end.isPipe, plan.kitEnd = end.kitEnd;
+  if (!plan.isPipe && WorkingPlanes(t.m_endLink) == 0) {
     ShowString(IDS_PIPE_NO_WORKING_PLANES);
     return 1;
   }
@@ -124,22 +195,24 @@ int kyrCmd4Acad_Pipe::Connect() {
     ShowString(refusal);
     return 1;
   }
-  MObjPtr<IKyObject> picked;
   if (gpKyObjManager)
-    gpKyObjManager->getObject(picked, t.m_endLink);
-  if (!picked)
+    gpKyObjManager->getObject(plan.picked, t.m_endLink);
+  if (!plan.picked)
     return E_FAIL;
-  PipePartPtr pickedPart(static_cast<IKyObject*>(picked));
-  if (pickedPart && !IsNearlyEqual(pickedPart->getScale(), pipe->getScale(), kTol)) {
+  plan.pickedPart = static_cast<IKyObject*>(plan.picked);
+  if (plan.pickedPart && !IsNearlyEqual(plan.pickedPart->getScale(), plan.pipe->getScale(), kTol)) {
     ShowString(IDS_PIPE_DIFFERENT_SCALE);
     return 1;
   }
+  return 0;
+}
 
-  // 2. Where does the pipe come from?
-  const double lmin = t.m_minStraight, r = t.m_minBendRadius;
+// The stored records rebuilt from the working path; A is where the straight or the bend
+// being drawn starts.
+int kyrCmd4Acad_Pipe::FindConnectionStart(CManipulationTools& t, ConnectionPlan& plan) {
   const KyGeTol& tol = gModuleTol;
   if (current == 1 && std::fabs(t.m_startPoint.z) > 0.0 && t.m_sections.GetSize() > 1) {
-    const KyGePoint3d moved = segStart + direction * (4.0 * lmin + 4.0 * r);
+    const KyGePoint3d moved = segStart + direction * (4.0 * plan.lmin + 4.0 * plan.r);
     t.m_sections[1].x = moved.x, t.m_sections[1].y = moved.y, t.m_sections[1].z = moved.z;
   }
   const HRESULT rebuilt = t.RebuildPath();
@@ -149,14 +222,13 @@ int kyrCmd4Acad_Pipe::Connect() {
   }
   KyrArray<PathArcVertex>& rec = t.m_arcVertices;
   current = rec.GetSize() - 1;
-  PipeConnection task;
-  bool straightOnly = false;
+  PipeConnection& task = plan.task;
   if (returnState == 2) {
     if (current < 1)
       return E_FAIL;
     task.m_vecStartDir = direction;
     task.m_pntStart = segStart;
-    straightOnly = true;
+    plan.straightOnly = true;
     if (current == 9 && t.m_startDir.isPerpendicularTo(KyGeVector3d::kZAxis, tol) &&
         std::fabs(t.m_startPoint.z) > 0.0) {
       task.m_pntStart = At(rec[current - 1]);
@@ -179,97 +251,110 @@ int kyrCmd4Acad_Pipe::Connect() {
   } else {
     return E_FAIL;
   }
-  const KyGeVector3d dirA = task.m_vecStartDir;
-  const KyGePoint3d ptA = task.m_pntStart;
+  plan.dirA = task.m_vecStartDir;
+  plan.ptA = task.m_pntStart;
+  return 0;
+}
 
-  // 3. Where does the pipe go?
-  KyGePoint3d ptB = t.m_portPoint;
-  KyGeVector3d dirB = t.m_portDir.normal();
-  const bool portAlongZ = t.m_portDir.isParallelTo(KyGeVector3d::kZAxis, tol);
-  const bool portOffPlane =
-      !portAlongZ && t.m_portDir.isPerpendicularTo(KyGeVector3d::kZAxis, tol) && std::fabs(t.m_portPoint.z) > 0.0;
-  if (portAlongZ) {
+// B is the port, or for a port out of the drawing plane a point in the plane in front of it.
+void kyrCmd4Acad_Pipe::FindConnectionEnd(CManipulationTools& t, ConnectionPlan& plan) {
+  const KyGeTol& tol = gModuleTol;
+  plan.ptB = t.m_portPoint;
+  plan.dirB = t.m_portDir.normal();
+  plan.portAlongZ = t.m_portDir.isParallelTo(KyGeVector3d::kZAxis, tol);
+  plan.portOffPlane =
+      !plan.portAlongZ && t.m_portDir.isPerpendicularTo(KyGeVector3d::kZAxis, tol) && std::fabs(t.m_portPoint.z) > 0.0;
+  if (plan.portAlongZ) {
     anchor = t.m_portPoint;
     state = 11;
     // The nested prompt has its own input; the drawing's stays for the prompts after it.
     MObjPtr<IEntityMonitor> outer = monitor;
     const int asked = RunPromptLoop();
     monitor = outer;
-    dirB = KyGeVector3d::kXAxis;
+    plan.dirB = KyGeVector3d::kXAxis;
     KyGePoint3d from = anchor, to = cursor;
     from.z = to.z = 0.0;
     if (asked == 0 && to.distanceTo(from) > 1e-12)
-      dirB = (to - from).normal();
-    dirB.z = 0.0;
-    ptB.z = 0.0;
-    ptB = ptB + dirB * (3.0 * lmin + 3.0 * r);
-  } else if (portOffPlane) {
-    ptB.z = 0.0;
-    ptB = ptB + dirB * (4.0 * lmin + 4.0 * r);
+      plan.dirB = (to - from).normal();
+    plan.dirB.z = 0.0;
+    plan.ptB.z = 0.0;
+    plan.ptB = plan.ptB + plan.dirB * (3.0 * plan.lmin + 3.0 * plan.r);
+  } else if (plan.portOffPlane) {
+    plan.ptB.z = 0.0;
+    plan.ptB = plan.ptB + plan.dirB * (4.0 * plan.lmin + 4.0 * plan.r);
   }
+}
 
-  // 4. Shape of the connection.
-  const KyGeVector3d normal = t.m_planeNormal.length() > 1e-12 ? t.m_planeNormal.normal() : KyGeVector3d::kZAxis;
-  int kind = 0;
-  KyGePoint3d t1, t2;
-  KyGeCircArc3d bend;
-  if (connectWay == 3) {
-    const double angle = dirA.angleTo(dirB);
-    if (IsNearlyEqual(angle, kPi, kTol)) {
-      ShowString(IDS_PIPE_IMPOSSIBLE_CONNECTION);
+int kyrCmd4Acad_Pipe::ChooseConnectionShape(CManipulationTools& t, ConnectionPlan& plan) {
+  plan.normal = t.m_planeNormal.length() > 1e-12 ? t.m_planeNormal.normal() : KyGeVector3d::kZAxis;
+  if (connectWay == 3)
+    return ChooseOneBend(t, plan);
+  PipeConnection& task = plan.task;
+  task.m_vecEndDir = plan.dirB;
+  task.m_pntEnd = plan.ptB;
+  task.m_dStartRadius = task.m_dEndRadius = plan.r;
+  if (!task.FitStraights(plan.lmin, plan.straightOnly, plan.kind)) {
+    ShowString(IDS_PIPE2D_DIALOG_REFUSED);
+    return 1;
+  }
+  return 0;
+}
+
+// Connect way 3: one bend between the lines of A and B, or a turn back when they are parallel.
+int kyrCmd4Acad_Pipe::ChooseOneBend(CManipulationTools& t, ConnectionPlan& plan) {
+  const KyGePoint3d &ptA = plan.ptA, &ptB = plan.ptB;
+  const KyGeVector3d &dirA = plan.dirA, &dirB = plan.dirB;
+  const double lmin = plan.lmin, r = plan.r;
+  const double angle = dirA.angleTo(dirB);
+  if (IsNearlyEqual(angle, kPi, kTol)) {
+    ShowString(IDS_PIPE_IMPOSSIBLE_CONNECTION);
+    return 1;
+  }
+  if (IsNearlyEqual(angle, 0.0, kTol)) {
+    KyGePoint3d f;
+    if (!ProjectPointOnLine(ptA, dirA, ptB, f) || f.distanceTo(ptA) < 1e-12 || !SameDirection((f - ptA).normal(), dirA))
+      return E_FAIL;
+    if (2.0 * r > f.distanceTo(ptB)) {
+      KyrStringW format, text;
+      LoadResString(format, IDS_PIPE_BEND_RADIUS_LIMIT);
+      text.Format(format, t.m_minBendInner);
+      if (gpKyContext)
+        gpKyContext->showMessage(text, 0);
       return 1;
     }
-    if (IsNearlyEqual(angle, 0.0, kTol)) {
-      KyGePoint3d f;
-      if (!ProjectPointOnLine(ptA, dirA, ptB, f) || f.distanceTo(ptA) < 1e-12 ||
-          !SameDirection((f - ptA).normal(), dirA))
-        return E_FAIL;
-      if (2.0 * r > f.distanceTo(ptB)) {
-        KyrStringW format, text;
-        LoadResString(format, IDS_PIPE_BEND_RADIUS_LIMIT);
-        text.Format(format, t.m_minBendInner);
-        if (gpKyContext)
-          gpKyContext->showMessage(text, 0);
-        return 1;
-      }
-      t2 = ptB + dirB * lmin;
-      ProjectPointOnLine(ptA, dirA, t2, t1);
-      KyGePoint3d mid((t1.x + t2.x) / 2.0, (t1.y + t2.y) / 2.0, (t1.z + t2.z) / 2.0);
-      mid = mid + dirA * (t1.distanceTo(t2) / 2.0);
-      KyGe::ErrorCondition error = KyGe::kOk;
-      bend.set(t1, mid, t2, error);
-      if (error != KyGe::kOk)
-        return E_FAIL;
-      kind = 2;
-    } else {
-      KyGePoint3d f;
-      if (!IntersectLines(ptA, ptA + dirA, ptB, ptB + dirB, f, 0))
-        return E_FAIL;
-      const bool ahead = f.distanceTo(ptA) > 1e-12 && f.distanceTo(ptB) > 1e-12 &&
-                         SameDirection((f - ptA).normal(), dirA) && SameDirection((f - ptB).normal(), dirB);
-      if (!ahead || !FilletArc(ptA, f, ptB, r, bend) || FilletTangentPoint(ptA, f, ptB, r, 1, t1) != 0 ||
-          FilletTangentPoint(ptA, f, ptB, r, 2, t2) != 0) {
-        ShowString(IDS_PIPE_IMPOSSIBLE_CONNECTION);
-        return 1;
-      }
-      kind = 2;
-    }
-  } else {
-    task.m_vecEndDir = dirB;
-    task.m_pntEnd = ptB;
-    task.m_dStartRadius = task.m_dEndRadius = r;
-    if (!task.FitStraights(lmin, straightOnly, kind)) {
-      ShowString(IDS_PIPE2D_DIALOG_REFUSED);
-      return 1;
-    }
+    plan.t2 = ptB + dirB * lmin;
+    ProjectPointOnLine(ptA, dirA, plan.t2, plan.t1);
+    const KyGePoint3d &t1 = plan.t1, &t2 = plan.t2;
+    KyGePoint3d mid((t1.x + t2.x) / 2.0, (t1.y + t2.y) / 2.0, (t1.z + t2.z) / 2.0);
+    mid = mid + dirA * (t1.distanceTo(t2) / 2.0);
+    KyGe::ErrorCondition error = KyGe::kOk;
+    plan.bend.set(t1, mid, t2, error);
+    if (error != KyGe::kOk)
+      return E_FAIL;
+    plan.kind = 2;
+    return 0;
   }
+  KyGePoint3d f;
+  if (!IntersectLines(ptA, ptA + dirA, ptB, ptB + dirB, f, 0))
+    return E_FAIL;
+  const bool ahead = f.distanceTo(ptA) > 1e-12 && f.distanceTo(ptB) > 1e-12 &&
+                     SameDirection((f - ptA).normal(), dirA) && SameDirection((f - ptB).normal(), dirB);
+  if (!ahead || !FilletArc(ptA, f, ptB, r, plan.bend) || FilletTangentPoint(ptA, f, ptB, r, 1, plan.t1) != 0 ||
+      FilletTangentPoint(ptA, f, ptB, r, 2, plan.t2) != 0) {
+    ShowString(IDS_PIPE_IMPOSSIBLE_CONNECTION);
+    return 1;
+  }
+  plan.kind = 2;
+  return 0;
+}
 
-  // 5. Path by kind.
-  const auto removeCurrent = [&] {
-    rec.RemoveAt(current, 1);
-    --current;
-  };
-  if (kind == 1) {
+// The records from A on rewritten by the kind; each straight must keep Lmin.
+int kyrCmd4Acad_Pipe::LayPathByKind(CManipulationTools& t, ConnectionPlan& plan) {
+  KyrArray<PathArcVertex>& rec = t.m_arcVertices;
+  const KyGePoint3d &ptA = plan.ptA, &ptB = plan.ptB;
+  const KyGeVector3d &dirA = plan.dirA, &dirB = plan.dirB;
+  const double lmin = plan.lmin, r = plan.r;
+  if (plan.kind == 1) {
     if (ptB.distanceTo(ptA) < lmin) {
       ShowString(IDS_PIPE_SHORT_STRAIGHT);
       return 1;
@@ -277,28 +362,28 @@ int kyrCmd4Acad_Pipe::Connect() {
     // From the turn prompt the bend being drawn is dropped and the drawn straight runs on
     // to the port: its old end kept would be a corner of no angle, which cannot be drawn.
     if (returnState == 3)
-      removeCurrent();
+      RemoveCurrentRecord(t);
     rec[current] = Vertex(ptB);
-  } else if (kind == 2) {
-    if (t1.distanceTo(ptA) < lmin || t2.distanceTo(ptB) < lmin) {
+  } else if (plan.kind == 2) {
+    if (plan.t1.distanceTo(ptA) < lmin || plan.t2.distanceTo(ptB) < lmin) {
       ShowString(IDS_PIPE_SHORT_STRAIGHT);
       return 1;
     }
     if (returnState == 3)
-      removeCurrent();
-    rec[current] = ArcStart(t1, bend, BulgeOf(bend, ptA, t1, normal));
-    rec.Add(Vertex(t2));
+      RemoveCurrentRecord(t);
+    rec[current] = ArcStart(plan.t1, plan.bend, BulgeOf(plan.bend, ptA, plan.t1, plan.normal));
+    rec.Add(Vertex(plan.t2));
     rec.Add(Vertex(ptB));
-  } else if (kind == 3) {
-    double len1 = task.m_dStartLength;
+  } else if (plan.kind == 3) {
+    double len1 = plan.task.m_dStartLength;
     KyGePoint3d c1 = ptA + dirA * len1;
-    const KyGePoint3d c2 = ptB + dirB * task.m_dEndLength;
+    const KyGePoint3d c2 = ptB + dirB * plan.task.m_dEndLength;
     if (c2.distanceTo(c1) < lmin) {
       ShowString(IDS_PIPE_SHORT_STRAIGHT);
       return 1;
     }
     if (returnState == 3) {
-      removeCurrent();
+      RemoveCurrentRecord(t);
       KyGePoint3d e1, e2, f;
       if (FilletTangentPoint(ptA, c1, c2, r, 1, e1) != 0 || FilletTangentPoint(ptA, c1, c2, r, 2, e2) != 0 ||
           !IntersectLines(ptA, c1, e2 + (c1 - e1), c2, f, 0))
@@ -312,83 +397,80 @@ int kyrCmd4Acad_Pipe::Connect() {
         FilletTangentPoint(ptA, c1, c2, r, 2, a2) != 0 || !FilletArc(c1, c2, ptB, r, second) ||
         FilletTangentPoint(c1, c2, ptB, r, 1, b1) != 0 || FilletTangentPoint(c1, c2, ptB, r, 2, b2) != 0)
       return E_FAIL;
-    rec[current] = ArcStart(a1, first, BulgeOf(first, ptA, c1, normal));
+    rec[current] = ArcStart(a1, first, BulgeOf(first, ptA, c1, plan.normal));
     rec.Add(Vertex(a2));
-    rec.Add(ArcStart(b1, second, BulgeOf(second, c1, c2, normal)));
+    rec.Add(ArcStart(b1, second, BulgeOf(second, c1, c2, plan.normal)));
     rec.Add(Vertex(b2));
     rec.Add(Vertex(ptB));
   } else {
     return E_FAIL;
   }
   current = rec.GetSize() - 1;
+  return 0;
+}
 
-  // 6. Ports along Z: the last straight turns up to the real port.
-  if (portAlongZ || portOffPlane) {
-    PipeConnection riser;
-    riser.m_pntStart = ptB;
-    riser.m_vecStartDir = -dirB;
-    riser.m_pntEnd = t.m_portPoint;
-    riser.m_vecEndDir = t.m_portDir;
-    riser.m_dStartRadius = riser.m_dEndRadius = r;
-    KyrArray<PathArcVertex> rows;
-    const HRESULT built =
-        portAlongZ ? t.BuildThreeSegmentConnection(riser, rows) : t.BuildFiveSegmentConnection(riser, rows);
-    const int last = portAlongZ ? 7 : 9;
-    if (built == S_OK && rows.GetSize() > last) {
-      removeCurrent();
-      for (int i = 1; i <= last; ++i)
-        rec.Add(rows[i]);
-      current = rec.GetSize() - 1;
-    }
+// From the point in front of the port a second connection climbs to the port itself; when
+// it cannot be built the records stay as they are.
+void kyrCmd4Acad_Pipe::RiseToPort(CManipulationTools& t, const ConnectionPlan& plan) {
+  PipeConnection riser;
+  riser.m_pntStart = plan.ptB;
+  riser.m_vecStartDir = -plan.dirB;
+  riser.m_pntEnd = t.m_portPoint;
+  riser.m_vecEndDir = t.m_portDir;
+  riser.m_dStartRadius = riser.m_dEndRadius = plan.r;
+  KyrArray<PathArcVertex> rows;
+  const HRESULT built =
+      plan.portAlongZ ? t.BuildThreeSegmentConnection(riser, rows) : t.BuildFiveSegmentConnection(riser, rows);
+  const int last = plan.portAlongZ ? 7 : 9;
+  if (built == S_OK && rows.GetSize() > last) {
+    RemoveCurrentRecord(t);
+    for (int i = 1; i <= last; ++i)
+      t.m_arcVertices.Add(rows[i]);
+    current = t.m_arcVertices.GetSize() - 1;
   }
+}
 
-  // 7. Taking another pipe over: this pipe goes on along it to its start.
-  kyrWorkID otherPipe;
-  if (isPipe) {
-    KyrArray<PathArcVertex> other;
-    kyrWorkID otherStart;
-    const HRESULT read = FillPathFromEntity(t.m_endLink, nullptr, &other, &otherStart);
-    if (FAILED(read)) {
-      KYR_TRACE_CHECK_(u"ERRRET : ");
-      return read;
-    }
-    const int n = other.GetSize();
-    if (n == 0) {
-      KYR_TRACE_CHECK_(u"ERRRET : ");
-      return E_FAIL;
-    }
-    // Record j runs from the other pipe's point n - 1 - j; an arc on the other pipe's
-    // record i (from point i to i + 1) starts here at point n - 2 - i.
-    KyrArray<PathArcVertex> reversed;
-    for (int j = 0; j < n; ++j) {
-      PathArcVertex v = Vertex(At(other[n - 1 - j]));
-      if (j < n - 1) {
-        const PathArcVertex& arc = other[n - 2 - j];
-        v.radius = arc.radius;
-        v.bulge = -arc.bulge;
-        v.cx = arc.cx, v.cy = arc.cy, v.cz = arc.cz;
-      }
-      reversed.Add(v);
-    }
-    removeCurrent();
-    for (int j = 1; j < n; ++j)
-      rec.Add(reversed[j]);
-    current = rec.GetSize() - 1;
-    t.m_portPoint = At(rec[current]);
-    otherPipe = t.m_endLink;
-    t.m_endLink = otherStart;
+// The other pipe's records appended in reverse; the end then links to what that pipe's
+// start was linked to, and otherPipe names the pipe to erase once all is saved.
+int kyrCmd4Acad_Pipe::TakeOverOtherPipe(CManipulationTools& t, kyrWorkID& otherPipe) {
+  KyrArray<PathArcVertex>& rec = t.m_arcVertices;
+  KyrArray<PathArcVertex> other;
+  kyrWorkID otherStart;
+  const HRESULT read = FillPathFromEntity(t.m_endLink, nullptr, &other, &otherStart);
+  if (FAILED(read)) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return read;
   }
-
-  // The kit at an internal-cone end, now that the connection is sure.
-  if (kitEnd) {
-    const HRESULT kit = ChooseEndKit(t, 14, true);
-    if (FAILED(kit)) {
-      KYR_TRACE_CHECK_(u"ERRRET : ");
-      return kit;
-    }
+  const int n = other.GetSize();
+  if (n == 0) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return E_FAIL;
   }
+  // Record j runs from the other pipe's point n - 1 - j; an arc on the other pipe's
+  // record i (from point i to i + 1) starts here at point n - 2 - i.
+  KyrArray<PathArcVertex> reversed;
+  for (int j = 0; j < n; ++j) {
+    PathArcVertex v = Vertex(At(other[n - 1 - j]));
+    if (j < n - 1) {
+      const PathArcVertex& arc = other[n - 2 - j];
+      v.radius = arc.radius;
+      v.bulge = -arc.bulge;
+      v.cx = arc.cx, v.cy = arc.cy, v.cz = arc.cz;
+    }
+    reversed.Add(v);
+  }
+  RemoveCurrentRecord(t);
+  for (int j = 1; j < n; ++j)
+    rec.Add(reversed[j]);
+  current = rec.GetSize() - 1;
+  t.m_portPoint = At(rec[current]);
+  otherPipe = t.m_endLink;
+  t.m_endLink = otherStart;
+  return 0;
+}
 
-  // 8. Saving and connecting.
+int kyrCmd4Acad_Pipe::SaveAndLink(CManipulationTools& t, const ConnectionPlan& plan, const kyrWorkID& otherPipe) {
+  IKyPartObject* pipe = plan.pipe;
   const KyrArray<BYTE> blockBefore(pipe->getExData());
   const auto undo = [&] { pipe->getExData() = blockBefore; };
   const HRESULT saved = t.SavePath(3, 1);
@@ -412,7 +494,7 @@ int kyrCmd4Acad_Pipe::Connect() {
     step = t.LoadPath();
   if (SUCCEEDED(step))
     step = t.BuildPipeDrawing(0);
-  if (SUCCEEDED(step) && isPipe)
+  if (SUCCEEDED(step) && plan.isPipe)
     step = gpKyObjManager ? gpKyObjManager->eraseObjectById(otherPipe) : E_POINTER;
   if (FAILED(step)) {
     KYR_TRACE_CHECK_(u"ERRRET : ");

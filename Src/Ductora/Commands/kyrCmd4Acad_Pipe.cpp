@@ -241,162 +241,22 @@ HRESULT kyrCmd4Acad_Pipe::Ask(UINT promptId, DWORD flags, PickResult& pick, cons
 int kyrCmd4Acad_Pipe::RunPromptLoop() {
   if (!gpKyContext || !tools)
     return 1;
-  monitor.Release();
-  IUnknown* unknown = nullptr;
-  if (gpKyContext->createInput(&unknown) == S_OK && unknown) {
-    monitor = unknown;
-    unknown->Release();
-  }
-  if (!monitor)
+  if (!OpenPromptInput())
     return 1;
-  monitor->setSink(this, nullptr);
-  kyrWorkIDArray ids;
-  ids.Add(IdOf(tools->m_pPipe));
-  monitor->setObjectIds(ids);
   PickResult pick;
   PickOptions options;
   CManipulationTools& t = *tools;
 
   int status = 0;
   for (;;) {
-    HRESULT input = 0;
     bool asked = true;
-    switch (state) {
-    case 1:
-      Register(options, 0);
-      input = monitor->getInput(u" ", 1, &pick, 0, nullptr);
-      break;
-    case 2:
-      returnState = 2;
-      Register(options, 0);
-      if (current == 1 && StartAlongZ(t))
-        SetKeywords(IDK_LIST_LENGTH, {IDK_VIEW});
-      else
-        SetKeywords(IDK_LIST_LENGTH, {IDK_CONNECT, IDK_VIEW});
-      input = Ask(IDS_PIPE2D_SELECT_LENGTH, 1, pick);
-      break;
-    case 3:
-      returnState = 3;
-      Register(options, 0);
-      SetKeywords(IDK_LIST_ANGLE, {IDK_RADIUS, IDK_CONNECT, IDK_VIEW});
-      input = Ask(IDS_PIPE2D_SELECT_ANGLE, 1, pick);
-      break;
-    case 4: {
-      Register(options, 0);
-      SetKeywords(IDK_LIST_RADIUS, {});
-      KyrStringW format, text;
-      LoadResString(format, IDS_PIPE2D_FILLET_RADIUS);
-      text.Format(format, bendRadius - t.m_diameter / 2.0);
-      input = Ask(0, 1, pick, text);
-      break;
-    }
-    case 5:
-      Register(options, 0);
-      SetKeywords(IDK_LIST_VIEW_KEYWORDS, {IDK_VIEW_FRONT, IDK_VIEW_SECTION, IDK_VIEW_FILL});
-      input = Ask(IDS_PIPE2D_SELECT_VIEW, 1, pick);
-      break;
-    case 6:
-      Register(options, 1);
-      input = Ask(IDS_PIPE2D_SELECT_FITTING, 0x7FFF02, pick);
-      break;
-    case 7:
-      Register(options, 1);
-      SetKeywords(IDK_LIST_CONNECT_WAY, {IDK_WAY_3, IDK_WAY_5});
-      input = Ask(IDS_PIPE2D_CONNECT_WAY, 1, pick);
-      break;
-    case 8: asked = false; break;
-    case 9:
-      Register(options, 1);
-      if (gpPipe2DModifyDialog)
-        gpPipe2DModifyDialog->Show(false);
-      input = Ask(IDS_PIPE2D_ALIGN_LINE, 256, pick);
-      break;
-    case 10:
-      Register(options, 0);
-      SetKeywords(IDK_LIST_DISTANCE, {});
-      if (gpPipe2DModifyDialog)
-        gpPipe2DModifyDialog->Show(false);
-      input = Ask(IDS_PIPE2D_ALIGN_DISTANCE, 1, pick);
-      if (gpPipe2DModifyDialog)
-        gpPipe2DModifyDialog->Show(true);
-      break;
-    case 11:
-      Register(options, 0);
-      input = Ask(IDS_PIPE2D_CONNECT_DIRECTION, 1, pick);
-      break;
-    default: asked = false; break;
-    }
-
+    const HRESULT input = AskInState(t, pick, options, asked);
     if (asked && restart) {
       if (input != 0)
         restart = 0;
       continue;
     }
-
-    status = input;
-    switch (state) {
-    case 1: status = input; break;
-    case 2:
-      if (input == 0) {
-        ConfirmSegmentLength();
-      } else {
-        const double lmin = t.m_minStraight;
-        ApplySegmentLength(false, &lmin);
-      }
-      break;
-    case 3:
-      if (input == 0)
-        StartLastSegment();
-      else
-        DropPendingBend();
-      break;
-    case 4:
-      state = 3;
-      status = 0;
-      break;
-    case 5:
-      state = returnState;
-      status = 1;
-      break;
-    case 6:
-      state = input == 0 && connectionReady ? 7 : returnState;
-      status = 0;
-      break;
-    case 7:
-      if (input != 0) {
-        state = returnState;
-        status = 0;
-      }
-      break;
-    case 8:
-      if (ConnectToFitting() == 0) {
-        status = 1;
-      } else {
-        current = t.m_sections.GetSize() - 1;
-        state = returnState;
-        status = 0;
-      }
-      break;
-    case 9:
-      if (input != 0) {
-        if (gpPipe2DModifyDialog)
-          gpPipe2DModifyDialog->Show(true);
-        status = input;
-        break;
-      }
-      status = StateNine(pick, options);
-      break;
-    case 10:
-      if (input == 0)
-        ApplyAlignmentDistance(0.0, &pickPoint);
-      status = 1;
-      break;
-    case 11:
-      // The connection direction ends the loop: given (towards the cursor) or cancelled.
-      status = input == 0 ? 1 : -1;
-      break;
-    default: status = 1; break;
-    }
+    status = FollowUpInState(t, input, pick, options);
     if (restart || stop) {
       status = 1;
       if (restart) {
@@ -409,6 +269,163 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
   }
   monitor.Release();
   return status < 0 ? 1 : 0;
+}
+
+// A new input for the loop, with the pipe as the object it works on.
+bool kyrCmd4Acad_Pipe::OpenPromptInput() {
+  monitor.Release();
+  IUnknown* unknown = nullptr;
+  if (gpKyContext->createInput(&unknown) == S_OK && unknown) {
+    monitor = unknown;
+    unknown->Release();
+  }
+  if (!monitor)
+    return false;
+  monitor->setSink(this, nullptr);
+  kyrWorkIDArray ids;
+  ids.Add(IdOf(tools->m_pPipe));
+  monitor->setObjectIds(ids);
+  return true;
+}
+
+// The state's prompt, with its keywords; asked is false for the states that ask nothing.
+HRESULT kyrCmd4Acad_Pipe::AskInState(CManipulationTools& t, PickResult& pick, PickOptions& options, bool& asked) {
+  HRESULT input = 0;
+  switch (state) {
+  case 1:
+    Register(options, 0);
+    input = monitor->getInput(u" ", 1, &pick, 0, nullptr);
+    break;
+  case 2:
+    returnState = 2;
+    Register(options, 0);
+    if (current == 1 && StartAlongZ(t))
+      SetKeywords(IDK_LIST_LENGTH, {IDK_VIEW});
+    else
+      SetKeywords(IDK_LIST_LENGTH, {IDK_CONNECT, IDK_VIEW});
+    input = Ask(IDS_PIPE2D_SELECT_LENGTH, 1, pick);
+    break;
+  case 3:
+    returnState = 3;
+    Register(options, 0);
+    SetKeywords(IDK_LIST_ANGLE, {IDK_RADIUS, IDK_CONNECT, IDK_VIEW});
+    input = Ask(IDS_PIPE2D_SELECT_ANGLE, 1, pick);
+    break;
+  case 4: {
+    Register(options, 0);
+    SetKeywords(IDK_LIST_RADIUS, {});
+    KyrStringW format, text;
+    LoadResString(format, IDS_PIPE2D_FILLET_RADIUS);
+    text.Format(format, bendRadius - t.m_diameter / 2.0);
+    input = Ask(0, 1, pick, text);
+    break;
+  }
+  case 5:
+    Register(options, 0);
+    SetKeywords(IDK_LIST_VIEW_KEYWORDS, {IDK_VIEW_FRONT, IDK_VIEW_SECTION, IDK_VIEW_FILL});
+    input = Ask(IDS_PIPE2D_SELECT_VIEW, 1, pick);
+    break;
+  case 6:
+    Register(options, 1);
+    input = Ask(IDS_PIPE2D_SELECT_FITTING, 0x7FFF02, pick);
+    break;
+  case 7:
+    Register(options, 1);
+    SetKeywords(IDK_LIST_CONNECT_WAY, {IDK_WAY_3, IDK_WAY_5});
+    input = Ask(IDS_PIPE2D_CONNECT_WAY, 1, pick);
+    break;
+  case 8: asked = false; break;
+  case 9:
+    Register(options, 1);
+    if (gpPipe2DModifyDialog)
+      gpPipe2DModifyDialog->Show(false);
+    input = Ask(IDS_PIPE2D_ALIGN_LINE, 256, pick);
+    break;
+  case 10:
+    Register(options, 0);
+    SetKeywords(IDK_LIST_DISTANCE, {});
+    if (gpPipe2DModifyDialog)
+      gpPipe2DModifyDialog->Show(false);
+    input = Ask(IDS_PIPE2D_ALIGN_DISTANCE, 1, pick);
+    if (gpPipe2DModifyDialog)
+      gpPipe2DModifyDialog->Show(true);
+    break;
+  case 11:
+    Register(options, 0);
+    input = Ask(IDS_PIPE2D_CONNECT_DIRECTION, 1, pick);
+    break;
+  default: asked = false; break;
+  }
+  return input;
+}
+
+// What the state does with the answer; the loop's status (0 goes on).
+int kyrCmd4Acad_Pipe::FollowUpInState(CManipulationTools& t, HRESULT input, PickResult& pick, PickOptions& options) {
+  int status = input;
+  switch (state) {
+  case 1: status = input; break;
+  case 2:
+    if (input == 0) {
+      ConfirmSegmentLength();
+    } else {
+      const double lmin = t.m_minStraight;
+      ApplySegmentLength(false, &lmin);
+    }
+    break;
+  case 3:
+    if (input == 0)
+      StartLastSegment();
+    else
+      DropPendingBend();
+    break;
+  case 4:
+    state = 3;
+    status = 0;
+    break;
+  case 5:
+    state = returnState;
+    status = 1;
+    break;
+  case 6:
+    state = input == 0 && connectionReady ? 7 : returnState;
+    status = 0;
+    break;
+  case 7:
+    if (input != 0) {
+      state = returnState;
+      status = 0;
+    }
+    break;
+  case 8:
+    if (ConnectToFitting() == 0) {
+      status = 1;
+    } else {
+      current = t.m_sections.GetSize() - 1;
+      state = returnState;
+      status = 0;
+    }
+    break;
+  case 9:
+    if (input != 0) {
+      if (gpPipe2DModifyDialog)
+        gpPipe2DModifyDialog->Show(true);
+      status = input;
+      break;
+    }
+    status = StateNine(pick, options);
+    break;
+  case 10:
+    if (input == 0)
+      ApplyAlignmentDistance(0.0, &pickPoint);
+    status = 1;
+    break;
+  case 11:
+    // The connection direction ends the loop: given (towards the cursor) or cancelled.
+    status = input == 0 ? 1 : -1;
+    break;
+  default: status = 1; break;
+  }
+  return status;
 }
 
 int kyrCmd4Acad_Pipe::StateNine(PickResult& pick, PickOptions&) {

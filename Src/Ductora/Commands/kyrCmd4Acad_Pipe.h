@@ -57,6 +57,25 @@ public:
 private:
   // The connection itself; ConnectToFitting puts the path back when it refuses.
   int Connect();
+  // The steps of Connect, in its order, on the tools it started with. Those that answer an
+  // int give 0 to go on, else what Connect answers.
+  struct ConnectionPlan;
+  int CheckConnectable(CManipulationTools& t, ConnectionPlan& plan);
+  int FindConnectionStart(CManipulationTools& t, ConnectionPlan& plan);
+  void FindConnectionEnd(CManipulationTools& t, ConnectionPlan& plan);
+  int ChooseConnectionShape(CManipulationTools& t, ConnectionPlan& plan);
+  int ChooseOneBend(CManipulationTools& t, ConnectionPlan& plan);
+  int LayPathByKind(CManipulationTools& t, ConnectionPlan& plan);
+  void RiseToPort(CManipulationTools& t, const ConnectionPlan& plan);
+  int TakeOverOtherPipe(CManipulationTools& t, kyrWorkID& otherPipe);
+  int SaveAndLink(CManipulationTools& t, const ConnectionPlan& plan, const kyrWorkID& otherPipe);
+  // The stored record at current goes; current steps back.
+  void RemoveCurrentRecord(CManipulationTools& t);
+  // The steps of RunPromptLoop: a new input for the loop (false without one), the prompt of
+  // the state, and what the state does with the answer (the loop's status, 0 to go on).
+  bool OpenPromptInput();
+  HRESULT AskInState(CManipulationTools& t, PickResult& pick, PickOptions& options, bool& asked);
+  int FollowUpInState(CManipulationTools& t, HRESULT input, PickResult& pick, PickOptions& options);
   void Refresh();
   void DropPendingBend();
   void SetKeywords(int list, std::initializer_list<int> keywords);

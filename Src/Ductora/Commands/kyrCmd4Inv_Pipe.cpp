@@ -209,15 +209,8 @@ bool kyrCmd4Inv_Pipe::OneRound() {
   const Mode m = ModeOf(pickMode);
   if (m.filter == 0 || !monitor)
     return false;
-  KyrStringW prompt;
-  if (pickMode == 1)
-    prompt = u" ";
-  if (pickMode == 1 && createDialog && createDialog->IsExtendingLast())
-    LoadResString(prompt, IDS_PIPE3D_EXTEND_LAST);
-  else if (m.prompt)
-    LoadResString(prompt, m.prompt);
   PickResult pick;
-  const HRESULT input = monitor->getInput(prompt, m.filter, &pick, 0, nullptr);
+  const HRESULT input = AskPick(m.prompt, m.filter, pick);
   const bool picked = input == 0;
   // A tool button changed the mode and cancelled this pick: the ended pick is dropped, not
   // handled as a cancel of the new mode (which would put the mode back to points).
@@ -227,128 +220,176 @@ bool kyrCmd4Inv_Pipe::OneRound() {
   }
 
   switch (pickMode) {
-  case 1:
-    if (picked && createDialog) {
-      if (PointAllowed()) {
-        const int mode = createDialog->GetAddingMode();
-        if (mode >= 4 && mode <= 6) {
-          createDialog->PopLastRow();
-          if (createDialog->AddPoint(pick.m_pntPick) != 0) {
-            createDialog->ReplaceLastRow();
-            createDialog->AddPoint(pick.m_pntPick);
-          }
-          createDialog->PushKeptRow();
-        } else {
-          createDialog->AddPoint(pick.m_pntPick);
-        }
-      }
-    } else if (picked && modifyDialog && distanceOrAlign) {
-      modifyDialog->CheckAlignButton();
-    }
-    if (input == kEnter || (input == 1 && createDialog)) {
-      if (createDialog)
-        createDialog->Close();
-      if (modifyDialog)
-        modifyDialog->Close();
-    }
-    break;
+  case 1: TakePoint(pick, input); break;
   case 2:
     if (picked) {
-      plane = KyGePlane(pick.m_pntPick, pick.m_vecNormal.length() > 1e-12 ? pick.m_vecNormal : KyGeVector3d::kZAxis);
-      KyGePoint3d origin;
-      KyGeVector3d normal;
-      if (pick.m_geometry.getPlane(origin, normal) && normal.length() > 1e-12)
-        plane = KyGePlane(origin, normal);
-      pickMode = 3;
+      TakePlane(pick);
     } else if (!restart) {
       pickMode = 1;
       return true;
     }
     break;
   case 3:
-    if (picked) {
-      KyGePoint3d a, b;
-      pick.m_geometry.getLine(a, b);
-      pickedXAxis = (b - a).length() > 1e-12 ? (b - a).normal() : KyGeVector3d::kXAxis;
-      if (createDialog) {
-        if (createDialog->SetUcsAxes(pickedXAxis, plane.normal()) == -1) {
-          axisRetry = 1;
-          pickMode = 3;
-        } else {
-          axisRetry = 0;
-          pickMode = 1;
-        }
-      } else if (modifyDialog) {
-        modifyDialog->SetUcsAxes(plane, pickedXAxis);
-        pickMode = 1;
-      }
-    }
+    if (picked)
+      TakeAxis(pick);
     break;
   case 4:
-    if (picked && fittingFound && createDialog) {
-      if (createDialog->ConnectToFitting() == 0)
-        return false;
-      createDialog->UncheckOtherTools(0);
-    } else if (createDialog) {
-      createDialog->UncheckOtherTools(0);
-    }
-    SetConnectionPreview(false);
-    pickMode = 1;
+    if (!TakeFitting(picked))
+      return false;
     break;
-  case 5:
-    if (picked && createDialog) {
-      KyGePoint3d origin;
-      KyGeVector3d normal;
-      if (pick.m_geometry.getPlane(origin, normal))
-        plane = KyGePlane(origin, normal);
-      createDialog->EnableCoordinateEdits(false);
-      distanceOrAlign = 1;
-    }
-    // The tool's picks are over: the cursor is tracked again (and measured to the face).
-    axisRetry = 0;
-    pickMode = 1;
-    break;
+  case 5: TakeDistanceFace(pick, picked); break;
   case 6:
-  case 9:
-    if (picked && modifyDialog) {
-      KyGePoint3d a, b;
-      KyGeVector3d v;
-      if (pickMode == 6 && pick.m_geometry.getPlane(a, v))
-        modifyDialog->AlignToFace(a, v, KYRGEOM_FACE);
-      else if (pickMode == 9 && pick.m_geometry.getLine(a, b))
-        modifyDialog->AlignToFace(a, (b - a).normal(), KYRGEOM_LINE);
+  case 9: TakeAlignment(pick, picked); break;
+  case 7: TakeAxialSurface(pick, picked); break;
+  case 8: TakeConnectionDirection(pick, picked); break;
+  default: return false;
+  }
+  return RoundGoesOn(roundMode, picked, input);
+}
+
+HRESULT kyrCmd4Inv_Pipe::AskPick(UINT promptId, DWORD filter, PickResult& pick) {
+  KyrStringW prompt;
+  if (pickMode == 1)
+    prompt = u" ";
+  if (pickMode == 1 && createDialog && createDialog->IsExtendingLast())
+    LoadResString(prompt, IDS_PIPE3D_EXTEND_LAST);
+  else if (promptId)
+    LoadResString(prompt, promptId);
+  return monitor->getInput(prompt, filter, &pick, 0, nullptr);
+}
+
+// Mode 1: the creation dialog adds the point; Enter (or the end of the pick while the
+// creation dialog is open) closes the dialogs.
+void kyrCmd4Inv_Pipe::TakePoint(const PickResult& pick, HRESULT input) {
+  const bool picked = input == 0;
+  if (picked && createDialog) {
+    if (PointAllowed()) {
+      const int mode = createDialog->GetAddingMode();
+      if (mode >= 4 && mode <= 6) {
+        createDialog->PopLastRow();
+        if (createDialog->AddPoint(pick.m_pntPick) != 0) {
+          createDialog->ReplaceLastRow();
+          createDialog->AddPoint(pick.m_pntPick);
+        }
+        createDialog->PushKeptRow();
+      } else {
+        createDialog->AddPoint(pick.m_pntPick);
+      }
     }
-    pickMode = 1;
-    break;
-  case 7: {
-    KyGePoint3d base;
-    KyGeVector3d axis;
-    double r1 = 0, r2 = 0;
-    const bool axial =
-        picked && (pick.m_geometry.getCylinder(base, axis, r1) || pick.m_geometry.getCone(base, axis, r1, r2));
-    if (axial && axis.length() > 1e-12) {
-      axisDirection = axis.normal();
-      axisPoint = Foot(base, axisDirection, pick.m_pntPick);
-      pickMode = 8;
+  } else if (picked && modifyDialog && distanceOrAlign) {
+    modifyDialog->CheckAlignButton();
+  }
+  if (input == kEnter || (input == 1 && createDialog)) {
+    if (createDialog)
+      createDialog->Close();
+    if (modifyDialog)
+      modifyDialog->Close();
+  }
+}
+
+// Mode 2: the picked face's plane, for the X axis picked next.
+void kyrCmd4Inv_Pipe::TakePlane(const PickResult& pick) {
+  plane = KyGePlane(pick.m_pntPick, pick.m_vecNormal.length() > 1e-12 ? pick.m_vecNormal : KyGeVector3d::kZAxis);
+  KyGePoint3d origin;
+  KyGeVector3d normal;
+  if (pick.m_geometry.getPlane(origin, normal) && normal.length() > 1e-12)
+    plane = KyGePlane(origin, normal);
+  pickMode = 3;
+}
+
+// Mode 3: the open dialog sets its coordinate system from the plane and the picked edge; an
+// axis the creation dialog refuses is asked again.
+void kyrCmd4Inv_Pipe::TakeAxis(const PickResult& pick) {
+  KyGePoint3d a, b;
+  pick.m_geometry.getLine(a, b);
+  pickedXAxis = (b - a).length() > 1e-12 ? (b - a).normal() : KyGeVector3d::kXAxis;
+  if (createDialog) {
+    if (createDialog->SetUcsAxes(pickedXAxis, plane.normal()) == -1) {
+      axisRetry = 1;
+      pickMode = 3;
     } else {
       axisRetry = 0;
       pickMode = 1;
     }
-    break;
+  } else if (modifyDialog) {
+    modifyDialog->SetUcsAxes(plane, pickedXAxis);
+    pickMode = 1;
   }
-  case 8:
-    if (picked && createDialog) {
-      const KyGePoint3d to = Foot(axisPoint, axisDirection, pick.m_pntPick);
-      if (to.distanceTo(axisPoint) > 1e-12)
-        createDialog->ExtendAlongAxis((to - axisPoint).normal(), axisPoint);
-    }
-    SetConnectionPreview(false);
+}
+
+// Mode 4: false when the creation dialog connected to the fitting found (the loop ends).
+bool kyrCmd4Inv_Pipe::TakeFitting(bool picked) {
+  if (picked && fittingFound && createDialog) {
+    if (createDialog->ConnectToFitting() == 0)
+      return false;
+    createDialog->UncheckOtherTools(0);
+  } else if (createDialog) {
+    createDialog->UncheckOtherTools(0);
+  }
+  SetConnectionPreview(false);
+  pickMode = 1;
+  return true;
+}
+
+// Mode 5: the creation dialog measures from the picked face's plane.
+void kyrCmd4Inv_Pipe::TakeDistanceFace(const PickResult& pick, bool picked) {
+  if (picked && createDialog) {
+    KyGePoint3d origin;
+    KyGeVector3d normal;
+    if (pick.m_geometry.getPlane(origin, normal))
+      plane = KyGePlane(origin, normal);
+    createDialog->EnableCoordinateEdits(false);
+    distanceOrAlign = 1;
+  }
+  // The tool's picks are over: the cursor is tracked again (and measured to the face).
+  axisRetry = 0;
+  pickMode = 1;
+}
+
+// Modes 6 and 9: the modify dialog aligns to the picked face or edge.
+void kyrCmd4Inv_Pipe::TakeAlignment(const PickResult& pick, bool picked) {
+  if (picked && modifyDialog) {
+    KyGePoint3d a, b;
+    KyGeVector3d v;
+    if (pickMode == 6 && pick.m_geometry.getPlane(a, v))
+      modifyDialog->AlignToFace(a, v, KYRGEOM_FACE);
+    else if (pickMode == 9 && pick.m_geometry.getLine(a, b))
+      modifyDialog->AlignToFace(a, (b - a).normal(), KYRGEOM_LINE);
+  }
+  pickMode = 1;
+}
+
+// Mode 7: a cylinder's or cone's axis, with its point nearest to the pick, for mode 8.
+void kyrCmd4Inv_Pipe::TakeAxialSurface(const PickResult& pick, bool picked) {
+  KyGePoint3d base;
+  KyGeVector3d axis;
+  double r1 = 0, r2 = 0;
+  const bool axial =
+      picked && (pick.m_geometry.getCylinder(base, axis, r1) || pick.m_geometry.getCone(base, axis, r1, r2));
+  if (axial && axis.length() > 1e-12) {
+    axisDirection = axis.normal();
+    axisPoint = Foot(base, axisDirection, pick.m_pntPick);
+    pickMode = 8;
+  } else {
     axisRetry = 0;
     pickMode = 1;
-    break;
-  default: return false;
   }
+}
 
+// Mode 8: the creation dialog extends the path along the kept axis, towards the pick.
+void kyrCmd4Inv_Pipe::TakeConnectionDirection(const PickResult& pick, bool picked) {
+  if (picked && createDialog) {
+    const KyGePoint3d to = Foot(axisPoint, axisDirection, pick.m_pntPick);
+    if (to.distanceTo(axisPoint) > 1e-12)
+      createDialog->ExtendAlongAxis((to - axisPoint).normal(), axisPoint);
+  }
+  SetConnectionPreview(false);
+  axisRetry = 0;
+  pickMode = 1;
+}
+
+// After every round: a distance entry ends, then the flags say whether the loop goes on.
+bool kyrCmd4Inv_Pipe::RoundGoesOn(int roundMode, bool picked, HRESULT input) {
   // A distance entry (started by the dialog's alignment) ends with a point pick or a cancel.
   if (modifyDialog && distanceOrAlign && roundMode == 1 && pickMode == 1 && (picked || input != 0)) {
     distanceOrAlign = 0;

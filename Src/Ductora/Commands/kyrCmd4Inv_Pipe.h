@@ -109,6 +109,18 @@ public:
 
 private:
   bool OneRound();
+  // The steps of a round: the mode's prompt and pick, what the pick does in each mode, and
+  // whether the loop goes on after it.
+  HRESULT AskPick(UINT promptId, DWORD filter, PickResult& pick);
+  void TakePoint(const PickResult& pick, HRESULT input);             // mode 1
+  void TakePlane(const PickResult& pick);                            // mode 2
+  void TakeAxis(const PickResult& pick);                             // mode 3
+  bool TakeFitting(bool picked);                                     // mode 4: false ends the loop
+  void TakeDistanceFace(const PickResult& pick, bool picked);        // mode 5
+  void TakeAlignment(const PickResult& pick, bool picked);           // modes 6 and 9
+  void TakeAxialSurface(const PickResult& pick, bool picked);        // mode 7
+  void TakeConnectionDirection(const PickResult& pick, bool picked); // mode 8
+  bool RoundGoesOn(int roundMode, bool picked, HRESULT input);
   void EndDialogs();
   void Redraw();
   bool PointAllowed();

@@ -268,215 +268,219 @@ struct RunCopy {
   IdPlaces segmentPlaces;
 };
 
-} // namespace
-
-bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
-  runs.RemoveAll();
-  if (IsEmpty())
-    return false;
-
-  // The copy of the route the walk reads.
-  RunCopy copy;
-  {
-    // The records' addresses first (a walk over the chains), then their fields, each record's
-    // lines asked from memory some records ahead of their use.
-    std::vector<int> ids;
-    std::vector<const KyRouteSegment*> records;
-    ids.reserve(static_cast<size_t>(m_segments.GetCount()));
-    records.reserve(static_cast<size_t>(m_segments.GetCount()));
-    m_segments.ForEachAhead([&](int id, const KyRouteSegment& segment) {
-      ids.push_back(id);
-      records.push_back(&segment);
-    });
-    copy.segments.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (i + kFieldsAhead < records.size()) {
-        const KyRouteSegment* ahead = records[i + kFieldsAhead];
-        __builtin_prefetch(&ahead->m_nId);
-        __builtin_prefetch(&ahead->m_geometry);
-        __builtin_prefetch(&ahead->m_nStart);
-      }
-      const KyRouteSegment& segment = *records[i];
-      copy.segments.push_back({segment.m_nId, segment.m_nStart, segment.m_nEnd, IsLine(segment)});
+// The segments' fields side by side: the records' addresses first (a walk over the chains),
+// then their fields, each record's lines asked from memory some records ahead of their use.
+void CopySegments(const RouteObjectStore<KyRouteSegment>& store, RunCopy& copy) {
+  std::vector<int> ids;
+  std::vector<const KyRouteSegment*> records;
+  ids.reserve(static_cast<size_t>(store.GetCount()));
+  records.reserve(static_cast<size_t>(store.GetCount()));
+  store.ForEachAhead([&](int id, const KyRouteSegment& segment) {
+    ids.push_back(id);
+    records.push_back(&segment);
+  });
+  copy.segments.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i + kFieldsAhead < records.size()) {
+      const KyRouteSegment* ahead = records[i + kFieldsAhead];
+      __builtin_prefetch(&ahead->m_nId);
+      __builtin_prefetch(&ahead->m_geometry);
+      __builtin_prefetch(&ahead->m_nStart);
     }
-    const auto [smallest, largest] = std::minmax_element(ids.begin(), ids.end());
-    copy.segmentPlaces.Reset(static_cast<int>(ids.size()), ids.empty() ? 0 : *smallest, ids.empty() ? 0 : *largest);
-    for (size_t i = 0; i < ids.size(); ++i)
-      copy.segmentPlaces.Set(ids[i], static_cast<int>(i));
+    const KyRouteSegment& segment = *records[i];
+    copy.segments.push_back({segment.m_nId, segment.m_nStart, segment.m_nEnd, IsLine(segment)});
   }
-  {
-    std::vector<int> ids;
-    std::vector<const KyRoutePoint*> records;
-    ids.reserve(static_cast<size_t>(m_points.GetCount()));
-    records.reserve(static_cast<size_t>(m_points.GetCount()));
-    m_points.ForEachAhead([&](int id, const KyRoutePoint& point) {
-      ids.push_back(id);
-      records.push_back(&point);
-    });
-    copy.points.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (i + 2 * kFieldsAhead < records.size()) {
-        const KyRoutePoint* ahead = records[i + 2 * kFieldsAhead];
-        __builtin_prefetch(&ahead->m_dwFlags);
-        __builtin_prefetch(&ahead->m_outgoing);
-        __builtin_prefetch(&ahead->m_incoming);
-        __builtin_prefetch(&ahead->m_fittingKinds);
-      }
-      if (i + kFieldsAhead < records.size()) {
-        const KyRoutePoint* ahead = records[i + kFieldsAhead];
-        __builtin_prefetch(ahead->m_outgoing.GetData());
-        __builtin_prefetch(ahead->m_incoming.GetData());
-      }
-      const KyRoutePoint& point = *records[i];
-      RunPoint entry{ids[i], point.m_dwFlags, SegmentCount(point), false, static_cast<int>(copy.adjacent.size()), 0};
-      entry.passedThrough =
-          entry.segmentCount == 2 && (HasKind(point.m_fittingKinds, 6) || HasKind(point.m_fittingKinds, 39));
-      const KyrIntArray* lists[2] = {&point.m_outgoing, &point.m_incoming};
-      for (const KyrIntArray* list : lists)
-        for (int k = 0; k < list->GetSize(); ++k) {
-          // As FindSegment: -1 names no segment.
-          const int segment = list->GetData()[k] == -1 ? -1 : copy.segmentPlaces.Find(list->GetData()[k]);
-          if (segment < 0)
-            continue;
-          bool listed = false;
-          for (size_t j = static_cast<size_t>(entry.firstSegment); j < copy.adjacent.size(); ++j)
-            listed = listed || copy.adjacent[j] == segment;
-          if (!listed)
-            copy.adjacent.push_back(segment);
-        }
-      entry.endSegment = static_cast<int>(copy.adjacent.size());
-      copy.points.push_back(entry);
-    }
-    const auto [smallest, largest] = std::minmax_element(ids.begin(), ids.end());
-    copy.pointPlaces.Reset(static_cast<int>(ids.size()), ids.empty() ? 0 : *smallest, ids.empty() ? 0 : *largest);
-    for (size_t i = 0; i < ids.size(); ++i)
-      copy.pointPlaces.Set(ids[i], static_cast<int>(i));
-  }
+  const auto [smallest, largest] = std::minmax_element(ids.begin(), ids.end());
+  copy.segmentPlaces.Reset(static_cast<int>(ids.size()), ids.empty() ? 0 : *smallest, ids.empty() ? 0 : *largest);
+  for (size_t i = 0; i < ids.size(); ++i)
+    copy.segmentPlaces.Set(ids[i], static_cast<int>(i));
+}
 
-  // Visited points by place; ids a segment names without a point behind them are kept aside.
-  std::vector<char> visitedPoints(copy.points.size(), 0);
-  std::unordered_set<int> visitedAbsentPoints;
-  std::vector<char> visitedSegments(copy.segments.size(), 0);
-  int visitedSegmentCount = 0;
-  // Marks the point visited; false when it was already.
-  auto visitPoint = [&](int id) {
-    const int place = copy.pointPlaces.Find(id);
-    if (place < 0)
-      return visitedAbsentPoints.insert(id).second;
-    if (visitedPoints[static_cast<size_t>(place)])
-      return false;
-    visitedPoints[static_cast<size_t>(place)] = 1;
-    return true;
-  };
-  auto pointVisited = [&](int place) { return visitedPoints[static_cast<size_t>(place)] != 0; };
-  auto visitSegment = [&](int place) {
-    if (!visitedSegments[static_cast<size_t>(place)]) {
-      visitedSegments[static_cast<size_t>(place)] = 1;
-      ++visitedSegmentCount;
+// The points' fields side by side, with their segments as places in the segment copy (made
+// first), each once.
+void CopyPoints(const RouteObjectStore<KyRoutePoint>& store, RunCopy& copy) {
+  std::vector<int> ids;
+  std::vector<const KyRoutePoint*> records;
+  ids.reserve(static_cast<size_t>(store.GetCount()));
+  records.reserve(static_cast<size_t>(store.GetCount()));
+  store.ForEachAhead([&](int id, const KyRoutePoint& point) {
+    ids.push_back(id);
+    records.push_back(&point);
+  });
+  copy.points.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i + 2 * kFieldsAhead < records.size()) {
+      const KyRoutePoint* ahead = records[i + 2 * kFieldsAhead];
+      __builtin_prefetch(&ahead->m_dwFlags);
+      __builtin_prefetch(&ahead->m_outgoing);
+      __builtin_prefetch(&ahead->m_incoming);
+      __builtin_prefetch(&ahead->m_fittingKinds);
     }
-  };
-  // The runs being grown are the output's runs from this index on: they are grown one by
-  // one in the order they were opened, which is also the order in which they complete.
-  int growing = 0;
+    if (i + kFieldsAhead < records.size()) {
+      const KyRoutePoint* ahead = records[i + kFieldsAhead];
+      __builtin_prefetch(ahead->m_outgoing.GetData());
+      __builtin_prefetch(ahead->m_incoming.GetData());
+    }
+    const KyRoutePoint& point = *records[i];
+    RunPoint entry{ids[i], point.m_dwFlags, SegmentCount(point), false, static_cast<int>(copy.adjacent.size()), 0};
+    entry.passedThrough =
+        entry.segmentCount == 2 && (HasKind(point.m_fittingKinds, 6) || HasKind(point.m_fittingKinds, 39));
+    const KyrIntArray* lists[2] = {&point.m_outgoing, &point.m_incoming};
+    for (const KyrIntArray* list : lists)
+      for (int k = 0; k < list->GetSize(); ++k) {
+        // As FindSegment: -1 names no segment.
+        const int segment = list->GetData()[k] == -1 ? -1 : copy.segmentPlaces.Find(list->GetData()[k]);
+        if (segment < 0)
+          continue;
+        bool listed = false;
+        for (size_t j = static_cast<size_t>(entry.firstSegment); j < copy.adjacent.size(); ++j)
+          listed = listed || copy.adjacent[j] == segment;
+        if (!listed)
+          copy.adjacent.push_back(segment);
+      }
+    entry.endSegment = static_cast<int>(copy.adjacent.size());
+    copy.points.push_back(entry);
+  }
+  const auto [smallest, largest] = std::minmax_element(ids.begin(), ids.end());
+  copy.pointPlaces.Reset(static_cast<int>(ids.size()), ids.empty() ? 0 : *smallest, ids.empty() ? 0 : *largest);
+  for (size_t i = 0; i < ids.size(); ++i)
+    copy.pointPlaces.Set(ids[i], static_cast<int>(i));
+}
+
+// The division of the copied route into runs: what was visited, and the runs still to grow.
+class RunWalk {
+public:
+  RunWalk(const RunCopy& copy, TubeRunArray& runs)
+      : copy_(copy), runs_(runs), visitedPoints_(copy.points.size(), 0), visitedSegments_(copy.segments.size(), 0) {}
+
+  bool AllSegmentsVisited() const { return visitedSegmentCount_ >= static_cast<int>(copy_.segments.size()); }
 
   // A run of one segment from the point to the segment's other end.
-  auto open = [&](int from, int segmentPlace) {
-    const RunSegment& segment = copy.segments[static_cast<size_t>(segmentPlace)];
-    const int index = runs.Add(TubeRun());
-    TubeRun& run = runs.GetData()[index];
+  void Open(int from, int segmentPlace) {
+    const RunSegment& segment = copy_.segments[static_cast<size_t>(segmentPlace)];
+    const int index = runs_.Add(TubeRun());
+    TubeRun& run = runs_.GetData()[index];
     // Room for a run of some length at once, not one slot and then ten.
     run.m_points.SetSize(0, 16);
     run.m_segments.SetSize(0, 16);
     run.m_points.Add(from);
     run.m_points.Add(segment.start == from ? segment.end : segment.start);
     run.m_segments.Add(segment.id);
-    visitPoint(run.m_points.GetData()[0]);
-    visitPoint(run.m_points.GetData()[1]);
-    visitSegment(segmentPlace);
-  };
-  // The point's unvisited segments that exist, outgoing first.
-  auto unvisited = [&](const RunPoint& point, std::vector<int>& out) {
-    out.clear();
-    for (int k = point.firstSegment; k < point.endSegment; ++k) {
-      const int segment = copy.adjacent[static_cast<size_t>(k)];
-      if (!visitedSegments[static_cast<size_t>(segment)])
-        out.push_back(segment);
-    }
-  };
+    VisitPoint(run.m_points.GetData()[0]);
+    VisitPoint(run.m_points.GetData()[1]);
+    VisitSegment(segmentPlace);
+  }
 
-  const int total = static_cast<int>(copy.segments.size());
-  std::vector<int> next;
-  bool firstPass = true;
-  while (visitedSegmentCount < total) {
-    if (firstPass) {
-      firstPass = false;
-      int segment, start, end;
-      if (!FindEndSegment(segment, start, end))
-        return false;
-      open(start, copy.segmentPlaces.Find(segment));
-    }
+  // With no run left to grow, opens the next one where a run may start; false when there is
+  // none (the division is over).
+  bool FindRunToGrow() {
     // A route end whose segment is still to be run.
-    for (size_t i = 0; growing == runs.GetSize() && i < copy.points.size(); ++i) {
-      const RunPoint& point = copy.points[i];
-      if (pointVisited(static_cast<int>(i)) || point.segmentCount != 1)
+    for (size_t i = 0; growing_ == runs_.GetSize() && i < copy_.points.size(); ++i) {
+      const RunPoint& point = copy_.points[i];
+      if (PointVisited(static_cast<int>(i)) || point.segmentCount != 1)
         continue;
-      unvisited(point, next);
-      if (next.size() == 1)
-        open(point.id, next[0]);
+      Unvisited(point, next_);
+      if (next_.size() == 1)
+        Open(point.id, next_[0]);
     }
     // A point that no tube passes through.
-    for (size_t i = 0; growing == runs.GetSize() && i < copy.points.size(); ++i) {
-      const RunPoint& point = copy.points[i];
-      if (pointVisited(static_cast<int>(i)) || point.passedThrough)
+    for (size_t i = 0; growing_ == runs_.GetSize() && i < copy_.points.size(); ++i) {
+      const RunPoint& point = copy_.points[i];
+      if (PointVisited(static_cast<int>(i)) || point.passedThrough)
         continue;
-      unvisited(point, next);
-      if (!next.empty())
-        open(point.id, next[0]);
+      Unvisited(point, next_);
+      if (!next_.empty())
+        Open(point.id, next_[0]);
     }
     // Segments no start point reaches (between visited points, or a ring of in-line
     // points): each starts a run of its own, so that the division ends.
-    for (size_t i = 0; growing == runs.GetSize() && i < copy.segments.size(); ++i)
-      if (!visitedSegments[i])
-        open(copy.segments[i].start, static_cast<int>(i));
-    if (growing == runs.GetSize())
-      break;
+    for (size_t i = 0; growing_ == runs_.GetSize() && i < copy_.segments.size(); ++i)
+      if (!visitedSegments_[i])
+        Open(copy_.segments[i].start, static_cast<int>(i));
+    return growing_ != runs_.GetSize();
+  }
 
-    for (; growing < runs.GetSize(); ++growing) {
+  // Grows the runs one by one in the order they were opened, which is also the order in
+  // which they complete; the runs beyond a fitting or a fork open as they are met.
+  void GrowRuns() {
+    for (; growing_ < runs_.GetSize(); ++growing_) {
       for (;;) {
         // Fetched anew each step: opening runs may move the array.
-        TubeRun& run = runs.GetData()[growing];
+        TubeRun& run = runs_.GetData()[growing_];
         const int last = run.m_points.GetData()[run.m_points.GetSize() - 1];
-        const int place = last == -1 ? -1 : copy.pointPlaces.Find(last);
-        const RunPoint* point = place < 0 ? nullptr : &copy.points[static_cast<size_t>(place)];
+        const int place = last == -1 ? -1 : copy_.pointPlaces.Find(last);
+        const RunPoint* point = place < 0 ? nullptr : &copy_.points[static_cast<size_t>(place)];
         if (point)
-          unvisited(*point, next);
+          Unvisited(*point, next_);
         else
-          next.clear();
+          next_.clear();
         const bool fitting = point && (point->flags & KYRROUTE_RUN_END_MASK);
-        if (fitting || next.size() > 1) {
+        if (fitting || next_.size() > 1) {
           if (!fitting)
             KyrTraceW(u"Alert! No RPFitting at this point!", KYR_TRACE_WARNING_FLAGS, KYR_TRACE_WARNING_COLOR,
                       "Src/Ductora/RouteMgr", __LINE__);
           // The runs beyond start here, whichever way their segments point.
-          for (const int segment : next)
-            open(last, segment);
+          for (const int segment : next_)
+            Open(last, segment);
           break;
         }
-        if (next.empty())
+        if (next_.empty())
           break;
-        const RunSegment& segment = copy.segments[static_cast<size_t>(next[0])];
+        const RunSegment& segment = copy_.segments[static_cast<size_t>(next_[0])];
         const int far = segment.start == last ? segment.end : segment.start;
         run.m_points.Add(far);
         run.m_segments.Add(segment.id);
-        visitSegment(next[0]);
+        VisitSegment(next_[0]);
         // Back at a point some run holds already (a ring): the run ends there.
-        if (!visitPoint(far))
+        if (!VisitPoint(far))
           break;
       }
     }
   }
 
-  // Arcs at the ends of a run are no tube: trimmed off with their outer points.
+private:
+  // Marks the point visited; false when it was already.
+  bool VisitPoint(int id) {
+    const int place = copy_.pointPlaces.Find(id);
+    if (place < 0)
+      return visitedAbsentPoints_.insert(id).second;
+    if (visitedPoints_[static_cast<size_t>(place)])
+      return false;
+    visitedPoints_[static_cast<size_t>(place)] = 1;
+    return true;
+  }
+  bool PointVisited(int place) const { return visitedPoints_[static_cast<size_t>(place)] != 0; }
+  void VisitSegment(int place) {
+    if (!visitedSegments_[static_cast<size_t>(place)]) {
+      visitedSegments_[static_cast<size_t>(place)] = 1;
+      ++visitedSegmentCount_;
+    }
+  }
+  // The point's unvisited segments that exist, outgoing first.
+  void Unvisited(const RunPoint& point, std::vector<int>& out) const {
+    out.clear();
+    for (int k = point.firstSegment; k < point.endSegment; ++k) {
+      const int segment = copy_.adjacent[static_cast<size_t>(k)];
+      if (!visitedSegments_[static_cast<size_t>(segment)])
+        out.push_back(segment);
+    }
+  }
+
+  const RunCopy& copy_;
+  TubeRunArray& runs_;
+  // Visited points by place; ids a segment names without a point behind them are kept aside.
+  std::vector<char> visitedPoints_;
+  std::unordered_set<int> visitedAbsentPoints_;
+  std::vector<char> visitedSegments_;
+  int visitedSegmentCount_ = 0;
+  // The runs being grown are the output's runs from this index on.
+  int growing_ = 0;
+  std::vector<int> next_;
+};
+
+// Arcs at the ends of a run are no tube: trimmed off with their outer points. A run left
+// without segments goes.
+void TrimArcEnds(const RunCopy& copy, TubeRunArray& runs) {
   auto isArc = [&](int id) {
     const int place = id == -1 ? -1 : copy.segmentPlaces.Find(id);
     return place >= 0 && !copy.segments[static_cast<size_t>(place)].line;
@@ -494,6 +498,34 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
     if (run.m_segments.GetSize() == 0)
       runs.RemoveAt(r);
   }
+}
+
+} // namespace
+
+bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
+  runs.RemoveAll();
+  if (IsEmpty())
+    return false;
+  // The copy of the route the walk reads.
+  RunCopy copy;
+  CopySegments(m_segments, copy);
+  CopyPoints(m_points, copy);
+
+  RunWalk walk(copy, runs);
+  bool firstPass = true;
+  while (!walk.AllSegmentsVisited()) {
+    if (firstPass) {
+      firstPass = false;
+      int segment, start, end;
+      if (!FindEndSegment(segment, start, end))
+        return false;
+      walk.Open(start, copy.segmentPlaces.Find(segment));
+    }
+    if (!walk.FindRunToGrow())
+      break;
+    walk.GrowRuns();
+  }
+  TrimArcEnds(copy, runs);
   return runs.GetSize() > 0;
 }
 

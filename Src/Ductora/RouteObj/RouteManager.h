@@ -535,6 +535,17 @@ private:
                       const KyGeVector3d& shift);
   bool ApplyValueStep(bool dimension, int segmentId, const DimensionKey& key, double value);
   void ShowRouteMessage(UINT id, double value = 0.0, bool withValue = false) const;
+  // The steps of ApplyDimensionValueToSubroute: the two lines, their corner and the angles
+  // read once (false when the value cannot apply), then the change of each pair of modes.
+  struct AngleReshape;
+  bool ReadAngleReshape(const RouteDimension& dimension, double degrees, AngleReshape& a) const;
+  bool SlideCornerAlongOther(const AngleReshape& a); // modes 6, 7
+  bool TurnOwnSegment(const AngleReshape& a);        // modes 8, 9
+  bool TurnOwnAcrossBend(const AngleReshape& a, const KyGeVector3d& sideAxis, const KyGeVector3d& turned,
+                         double ownLength);
+  bool TurnAttachedBranch(const AngleReshape& a); // modes 10, 11
+  // ReshapeLineSubroute under mode 3, the given end moving; the mode is put back after.
+  bool ReshapeLineAsMode3(KyRouteSegment segment, double length, bool startMoves);
 
   RouteObjectStateArray m_movedPoints;
   RouteObjectStateArray m_reshapedSegments;

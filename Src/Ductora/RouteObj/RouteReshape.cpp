@@ -568,6 +568,203 @@ bool KyRouteManager::ReshapeLineSubroute(KyRouteSegment segment, double x) {
   return true;
 }
 
+namespace {
+
+bool Has(const ChainView& v, int points, int segments) { return v.points() >= points && v.segments() >= segments; }
+
+// P1 and the U-turn S1 moved by d, S2 from the moved P1 to its far end.
+bool MoveUTurn(KyRouteManager& m, const ChainView& v, const KyGeVector3d& d, const KyGeMatrix3d& shift) {
+  if (!Has(v, 2, 3))
+    return false;
+  const KyGePoint3d p1 = At(v.P(1)) + d;
+  return StorePoint(m, v.P(1).m_nId, p1) && StoreGeometry(m, v.S(1).m_nId, Transformed(v.S(1).m_geometry, shift)) &&
+         StoreLine(m, v.S(2).m_nId, p1, EndOf(v.G(2)), v.f(2));
+}
+
+// A straight G_line beyond a bend of radius r re-filleted at its corner with the line N-C.
+bool Refillet(KyRouteManager& m, const ChainView& v, int bend, int line, const KyGePoint3d& from,
+              const KyGePoint3d& corner) {
+  if (!Has(v, bend + 1, line + 1))
+    return false;
+  const KyGePoint3d far = EndOf(v.G(line));
+  KyGeCircArc3d fillet;
+  if (!Fillet(from, corner, far, RadiusOf(v.G(bend)), fillet))
+    return false;
+  const KyGePoint3d t1 = fillet.startPoint(), t2 = fillet.endPoint();
+  return StorePoint(m, v.P(bend - 1).m_nId, t1) && StorePoint(m, v.P(bend).m_nId, t2) &&
+         StoreLine(m, v.S(bend - 1).m_nId, from, t1, v.f(bend - 1)) &&
+         StoreArc(m, v.S(bend).m_nId, fillet, v.f(bend)) && StoreLine(m, v.S(line).m_nId, t2, far, v.f(line));
+}
+
+// Whether the plane of the straights a and b is parallel to the plane of b and c.
+bool ParallelPlanes(const ChainView& v, int a, int b, int c) {
+  const KyGeVector3d n1 = DirectionOf(v.G(a)).crossProduct(DirectionOf(v.G(b)));
+  const KyGeVector3d n2 = DirectionOf(v.G(b)).crossProduct(DirectionOf(v.G(c)));
+  return n1.isParallelTo(n2, gModuleTol);
+}
+
+// Mode 3, "LBL" and "LBLBL": the first bend's circle moves by d, and the straight beyond it
+// is laid again as the tangent from its far end (or from its corner with G4).
+bool RetangentBend(KyRouteManager& m, const ChainView& v, const std::u16string& pattern, const KyGePoint3d& fixed,
+                   const KyGePoint3d& n, const KyGeVector3d& d) {
+  if (!Has(v, pattern.size() == 3 ? 2 : 4, v.segments()))
+    return false;
+  KyGePoint3d e;
+  if (pattern == u"LBL") {
+    e = EndOf(v.G(2));
+  } else {
+    KyGePoint3d c1;
+    if (!Corner(v.G(0), v.G(2), c1) || !Corner(v.G(2), v.G(4), e))
+      return false;
+  }
+  KyGeCircArc3d circle;
+  v.G(1).getArc(circle);
+  circle.setCenter(circle.center() + d);
+  KyGePoint3d tangent, x;
+  if (!ChooseTangent(circle, e, fixed, n, tangent, x))
+    return false;
+  if (!StorePoint(m, v.P(1).m_nId, tangent))
+    return false;
+  if (pattern == u"LBL") {
+    KyGeCircArc3d bend;
+    return StoreLine(m, v.S(2).m_nId, tangent, e, v.f(2)) && Fillet(fixed, x, e, circle.radius(), bend) &&
+           StoreArc(m, v.S(1).m_nId, bend, v.f(1));
+  }
+  // The second bend re-filleted at the corner of the new middle line and G4.
+  const KyGePoint3d far4 = EndOf(v.G(4));
+  KyGeCircArc3d bend1, bend3;
+  if (!Fillet(tangent, e, far4, RadiusOf(v.G(3)), bend3))
+    return false;
+  const KyGePoint3d p2 = bend3.startPoint(), p3 = bend3.endPoint();
+  if (!StorePoint(m, v.P(2).m_nId, p2) || !StorePoint(m, v.P(3).m_nId, p3) ||
+      !StoreLine(m, v.S(2).m_nId, tangent, p2, v.f(2)) || !StoreArc(m, v.S(3).m_nId, bend3, v.f(3)) ||
+      !StoreLine(m, v.S(4).m_nId, p3, far4, v.f(4)))
+    return false;
+  return Fillet(fixed, x, e, circle.radius(), bend1) && StoreArc(m, v.S(1).m_nId, bend1, v.f(1));
+}
+
+// Mode 3: P0 moved along the edited segment; the elements beyond adapt to it.
+bool AdaptFollowingElements(KyRouteManager& m, const ChainView& v, const std::u16string& pattern,
+                            const KyGePoint3d& fixed, const KyGePoint3d& n, const KyGeVector3d& d,
+                            const KyGeMatrix3d& shift) {
+  if (pattern == u"LL")
+    return StoreLine(m, v.S(1).m_nId, n, EndOf(v.G(1)), v.f(1));
+  if (pattern == u"LB" || pattern == u"LT")
+    return MoveChain(m, v, 1, 1, shift);
+  if (pattern == u"LBL" || pattern == u"LBLBL")
+    return RetangentBend(m, v, pattern, fixed, n, d);
+  if (pattern == u"LTL" || pattern == u"LTLTL" || pattern == u"LTLBL")
+    return MoveUTurn(m, v, d, shift);
+  if (pattern == u"LLTL") {
+    if (!DirectionOf(v.G(0)).isParallelTo(DirectionOf(v.G(1)), gModuleTol))
+      return false;
+    return StoreLine(m, v.S(1).m_nId, n, EndOf(v.G(1)), v.f(1));
+  }
+  if (pattern == u"LLBL") {
+    KyGePoint3d c, corner;
+    if (!Corner(v.G(1), v.G(3), c))
+      return false;
+    if (!IntersectLines(n, c, StartOf(v.G(3)), EndOf(v.G(3)), corner, 0))
+      return false;
+    return Refillet(m, v, 2, 3, n, corner);
+  }
+  return false;
+}
+
+// Mode 4: the next straight segment moves parallel to itself.
+bool AdaptParallelStraight(KyRouteManager& m, const ChainView& v, const std::u16string& pattern, const KyGePoint3d& n,
+                           const KyGeVector3d& d, const KyGeMatrix3d& shift) {
+  if (pattern == u"LLL") {
+    if (!Has(v, 2, 3))
+      return false;
+    const KyGeVector3d g0 = DirectionOf(v.G(0)), g1 = DirectionOf(v.G(1));
+    if (DirectionOf(v.G(2)).isPerpendicularTo(g0, gModuleTol))
+      return false;
+    const KyGeVector3d normal = g0.crossProduct(g1);
+    if (normal.isZeroLength(gModuleTol))
+      return false;
+    const KyGePoint3d p0 = At(v.P(0)), p1old = At(v.P(1));
+    const KyGePlane plane(p0 + d, p1old + d, p0 + d + normal);
+    KyGePoint3d p1;
+    if (!plane.intersectWith(KyGeLine3d(StartOf(v.G(2)), EndOf(v.G(2))), p1))
+      return false;
+    return StorePoint(m, v.P(1).m_nId, p1) && StoreLine(m, v.S(1).m_nId, n, p1, v.f(1)) &&
+           StoreLine(m, v.S(2).m_nId, p1, EndOf(v.G(2)), v.f(2));
+  }
+  if (pattern == u"LLBL") {
+    KyGePoint3d c, corner;
+    if (!ParallelPlanes(v, 0, 1, 3) || !Corner(v.G(1), v.G(3), c))
+      return false;
+    const KyGeVector3d g1 = DirectionOf(v.G(1));
+    if (!IntersectLines(n, n + g1, StartOf(v.G(3)), EndOf(v.G(3)), corner, 0))
+      return false;
+    return Refillet(m, v, 2, 3, n, corner);
+  }
+  if (pattern == u"LBLL") {
+    KyGePoint3d c;
+    if (!Has(v, 3, 4) || !ParallelPlanes(v, 0, 2, 3) || !Corner(v.G(0), v.G(2), c))
+      return false;
+    const KyGePoint3d p1 = At(v.P(1)) + d;
+    KyGePoint3d p2;
+    if (!IntersectLines(p1, p1 + DirectionOf(v.G(2)), StartOf(v.G(3)), EndOf(v.G(3)), p2, 0))
+      return false;
+    return StorePoint(m, v.P(1).m_nId, p1) && StorePoint(m, v.P(2).m_nId, p2) &&
+           StoreGeometry(m, v.S(1).m_nId, Transformed(v.S(1).m_geometry, shift)) &&
+           StoreLine(m, v.S(2).m_nId, p1, p2, v.f(2)) && StoreLine(m, v.S(3).m_nId, p2, EndOf(v.G(3)), v.f(3));
+  }
+  if (pattern == u"LBLBL") {
+    KyGePoint3d c1, c2;
+    if (!Has(v, 4, 5) || !ParallelPlanes(v, 0, 2, 4) || !Corner(v.G(0), v.G(2), c1) || !Corner(v.G(2), v.G(4), c2))
+      return false;
+    KyrEntityGeometry moved = Transformed(v.G(2), shift);
+    if (!Corner(v.G(0), moved, c1) || !Corner(moved, v.G(4), c2))
+      return false;
+    KyGeCircArc3d bend1, bend3;
+    const KyGePoint3d far4 = EndOf(v.G(4));
+    if (!Fillet(StartOf(v.G(0)), c1, c2, RadiusOf(v.G(1)), bend1) || !Fillet(c1, c2, far4, RadiusOf(v.G(3)), bend3))
+      return false;
+    const KyGePoint3d p1 = bend1.endPoint(), p2 = bend3.startPoint(), p3 = bend3.endPoint();
+    return StorePoint(m, v.P(1).m_nId, p1) && StorePoint(m, v.P(2).m_nId, p2) && StorePoint(m, v.P(3).m_nId, p3) &&
+           StoreArc(m, v.S(1).m_nId, bend1, v.f(1)) && StoreLine(m, v.S(2).m_nId, p1, p2, v.f(2)) &&
+           StoreArc(m, v.S(3).m_nId, bend3, v.f(3)) && StoreLine(m, v.S(4).m_nId, p3, far4, v.f(4));
+  }
+  if (pattern == u"LL" || pattern == u"LBL" || pattern == u"LB" || pattern == u"LT")
+    return MoveChain(m, v, 1, 1, shift);
+  if (pattern == u"LTL" || pattern == u"LTLL" || pattern == u"LTLBL")
+    return MoveUTurn(m, v, d, shift);
+  return false;
+}
+
+bool ChainHasPoint(const ChainView& v, int id) {
+  for (int i = 0; i < v.points(); ++i)
+    if (v.P(i).m_nId == id)
+      return true;
+  return false;
+}
+
+// Mode 5: the attached branch moves with P0.
+bool AdaptAttachedBranch(KyRouteManager& m, const ChainView& v, const KyGeMatrix3d& shift) {
+  // A last segment that reaches a point outside the chain closes a loop: a bend there
+  // cannot follow, a straight one is re-laid between its two points.
+  const int ns = v.segments();
+  const KyRouteSegment& last = v.S(ns - 1);
+  const bool open = ns > 1 && (!ChainHasPoint(v, last.m_nStart) || !ChainHasPoint(v, last.m_nEnd));
+  if (open && IsArc(last.m_geometry))
+    return false;
+  if (!MoveChain(m, v, 1, 1, shift, open ? ns - 1 : ns))
+    return false;
+  if (!open)
+    return true;
+  KyRoutePoint a, b;
+  if (!m.GetPoint(last.m_nStart, a) || !m.GetPoint(last.m_nEnd, b))
+    return false;
+  KyrEntityGeometry line;
+  line.setLine(At(a), At(b));
+  return StoreGeometry(m, last.m_nId, line);
+}
+
+} // namespace
+
 // One chain after its P0 moved from the fixed end's line to N by d, by the mode.
 bool KyRouteManager::AdaptLineChain(SubrouteChain& chain, const KyGePoint3d& fixed, const KyGePoint3d& n,
                                     const KyGeVector3d& d) {
@@ -576,213 +773,60 @@ bool KyRouteManager::AdaptLineChain(SubrouteChain& chain, const KyGePoint3d& fix
   if (v.segments() != static_cast<int>(pattern.size()) || static_cast<int>(chain.m_geometry.GetSize()) != v.segments())
     return false;
   const KyGeMatrix3d shift = KyGeMatrix3d::translation(d);
-  const int ns = v.segments(), np = v.points();
-  auto need = [&](int points, int segments) { return np >= points && ns >= segments; };
-  // P1 and the U-turn S1 moved by d, S2 from the moved P1 to its far end.
-  auto uTurn = [&]() {
-    if (!need(2, 3))
-      return false;
-    const KyGePoint3d p1 = At(v.P(1)) + d;
-    return StorePoint(*this, v.P(1).m_nId, p1) &&
-           StoreGeometry(*this, v.S(1).m_nId, Transformed(v.S(1).m_geometry, shift)) &&
-           StoreLine(*this, v.S(2).m_nId, p1, EndOf(v.G(2)), v.f(2));
-  };
-  // A straight G_line beyond a bend of radius r re-filleted at its corner with the line N-C.
-  auto refillet = [&](int bend, int line, const KyGePoint3d& from, const KyGePoint3d& corner) {
-    if (!need(bend + 1, line + 1))
-      return false;
-    const KyGePoint3d far = EndOf(v.G(line));
-    KyGeCircArc3d fillet;
-    if (!Fillet(from, corner, far, RadiusOf(v.G(bend)), fillet))
-      return false;
-    const KyGePoint3d t1 = fillet.startPoint(), t2 = fillet.endPoint();
-    return StorePoint(*this, v.P(bend - 1).m_nId, t1) && StorePoint(*this, v.P(bend).m_nId, t2) &&
-           StoreLine(*this, v.S(bend - 1).m_nId, from, t1, v.f(bend - 1)) &&
-           StoreArc(*this, v.S(bend).m_nId, fillet, v.f(bend)) && StoreLine(*this, v.S(line).m_nId, t2, far, v.f(line));
-  };
-  auto parallelPlanes = [&](int a, int b, int c) {
-    const KyGeVector3d n1 = DirectionOf(v.G(a)).crossProduct(DirectionOf(v.G(b)));
-    const KyGeVector3d n2 = DirectionOf(v.G(b)).crossProduct(DirectionOf(v.G(c)));
-    return n1.isParallelTo(n2, gModuleTol);
-  };
   switch (m_nSubrouteMode) {
-  case 3:
-    if (pattern == u"LL")
-      return StoreLine(*this, v.S(1).m_nId, n, EndOf(v.G(1)), v.f(1));
-    if (pattern == u"LB" || pattern == u"LT")
-      return MoveChain(*this, v, 1, 1, shift);
-    if (pattern == u"LBL" || pattern == u"LBLBL") {
-      if (!need(pattern.size() == 3 ? 2 : 4, ns))
-        return false;
-      KyGePoint3d e;
-      if (pattern == u"LBL") {
-        e = EndOf(v.G(2));
-      } else {
-        KyGePoint3d c1;
-        if (!Corner(v.G(0), v.G(2), c1) || !Corner(v.G(2), v.G(4), e))
-          return false;
-      }
-      KyGeCircArc3d circle;
-      v.G(1).getArc(circle);
-      circle.setCenter(circle.center() + d);
-      KyGePoint3d tangent, x;
-      if (!ChooseTangent(circle, e, fixed, n, tangent, x))
-        return false;
-      if (!StorePoint(*this, v.P(1).m_nId, tangent))
-        return false;
-      if (pattern == u"LBL") {
-        KyGeCircArc3d bend;
-        return StoreLine(*this, v.S(2).m_nId, tangent, e, v.f(2)) && Fillet(fixed, x, e, circle.radius(), bend) &&
-               StoreArc(*this, v.S(1).m_nId, bend, v.f(1));
-      }
-      // The second bend re-filleted at the corner of the new middle line and G4.
-      const KyGePoint3d far4 = EndOf(v.G(4));
-      KyGeCircArc3d bend1, bend3;
-      if (!Fillet(tangent, e, far4, RadiusOf(v.G(3)), bend3))
-        return false;
-      const KyGePoint3d p2 = bend3.startPoint(), p3 = bend3.endPoint();
-      if (!StorePoint(*this, v.P(2).m_nId, p2) || !StorePoint(*this, v.P(3).m_nId, p3) ||
-          !StoreLine(*this, v.S(2).m_nId, tangent, p2, v.f(2)) || !StoreArc(*this, v.S(3).m_nId, bend3, v.f(3)) ||
-          !StoreLine(*this, v.S(4).m_nId, p3, far4, v.f(4)))
-        return false;
-      return Fillet(fixed, x, e, circle.radius(), bend1) && StoreArc(*this, v.S(1).m_nId, bend1, v.f(1));
-    }
-    if (pattern == u"LTL" || pattern == u"LTLTL" || pattern == u"LTLBL")
-      return uTurn();
-    if (pattern == u"LLTL") {
-      if (!DirectionOf(v.G(0)).isParallelTo(DirectionOf(v.G(1)), gModuleTol))
-        return false;
-      return StoreLine(*this, v.S(1).m_nId, n, EndOf(v.G(1)), v.f(1));
-    }
-    if (pattern == u"LLBL") {
-      KyGePoint3d c, corner;
-      if (!Corner(v.G(1), v.G(3), c))
-        return false;
-      if (!IntersectLines(n, c, StartOf(v.G(3)), EndOf(v.G(3)), corner, 0))
-        return false;
-      return refillet(2, 3, n, corner);
-    }
-    return false;
-  case 4:
-    if (pattern == u"LLL") {
-      if (!need(2, 3))
-        return false;
-      const KyGeVector3d g0 = DirectionOf(v.G(0)), g1 = DirectionOf(v.G(1));
-      if (DirectionOf(v.G(2)).isPerpendicularTo(g0, gModuleTol))
-        return false;
-      const KyGeVector3d normal = g0.crossProduct(g1);
-      if (normal.isZeroLength(gModuleTol))
-        return false;
-      const KyGePoint3d p0 = At(v.P(0)), p1old = At(v.P(1));
-      const KyGePlane plane(p0 + d, p1old + d, p0 + d + normal);
-      KyGePoint3d p1;
-      if (!plane.intersectWith(KyGeLine3d(StartOf(v.G(2)), EndOf(v.G(2))), p1))
-        return false;
-      return StorePoint(*this, v.P(1).m_nId, p1) && StoreLine(*this, v.S(1).m_nId, n, p1, v.f(1)) &&
-             StoreLine(*this, v.S(2).m_nId, p1, EndOf(v.G(2)), v.f(2));
-    }
-    if (pattern == u"LLBL") {
-      KyGePoint3d c, corner;
-      if (!parallelPlanes(0, 1, 3) || !Corner(v.G(1), v.G(3), c))
-        return false;
-      const KyGeVector3d g1 = DirectionOf(v.G(1));
-      if (!IntersectLines(n, n + g1, StartOf(v.G(3)), EndOf(v.G(3)), corner, 0))
-        return false;
-      return refillet(2, 3, n, corner);
-    }
-    if (pattern == u"LBLL") {
-      KyGePoint3d c;
-      if (!need(3, 4) || !parallelPlanes(0, 2, 3) || !Corner(v.G(0), v.G(2), c))
-        return false;
-      const KyGePoint3d p1 = At(v.P(1)) + d;
-      KyGePoint3d p2;
-      if (!IntersectLines(p1, p1 + DirectionOf(v.G(2)), StartOf(v.G(3)), EndOf(v.G(3)), p2, 0))
-        return false;
-      return StorePoint(*this, v.P(1).m_nId, p1) && StorePoint(*this, v.P(2).m_nId, p2) &&
-             StoreGeometry(*this, v.S(1).m_nId, Transformed(v.S(1).m_geometry, shift)) &&
-             StoreLine(*this, v.S(2).m_nId, p1, p2, v.f(2)) &&
-             StoreLine(*this, v.S(3).m_nId, p2, EndOf(v.G(3)), v.f(3));
-    }
-    if (pattern == u"LBLBL") {
-      KyGePoint3d c1, c2;
-      if (!need(4, 5) || !parallelPlanes(0, 2, 4) || !Corner(v.G(0), v.G(2), c1) || !Corner(v.G(2), v.G(4), c2))
-        return false;
-      KyrEntityGeometry moved = Transformed(v.G(2), shift);
-      if (!Corner(v.G(0), moved, c1) || !Corner(moved, v.G(4), c2))
-        return false;
-      KyGeCircArc3d bend1, bend3;
-      const KyGePoint3d far4 = EndOf(v.G(4));
-      if (!Fillet(StartOf(v.G(0)), c1, c2, RadiusOf(v.G(1)), bend1) || !Fillet(c1, c2, far4, RadiusOf(v.G(3)), bend3))
-        return false;
-      const KyGePoint3d p1 = bend1.endPoint(), p2 = bend3.startPoint(), p3 = bend3.endPoint();
-      return StorePoint(*this, v.P(1).m_nId, p1) && StorePoint(*this, v.P(2).m_nId, p2) &&
-             StorePoint(*this, v.P(3).m_nId, p3) && StoreArc(*this, v.S(1).m_nId, bend1, v.f(1)) &&
-             StoreLine(*this, v.S(2).m_nId, p1, p2, v.f(2)) && StoreArc(*this, v.S(3).m_nId, bend3, v.f(3)) &&
-             StoreLine(*this, v.S(4).m_nId, p3, far4, v.f(4));
-    }
-    if (pattern == u"LL" || pattern == u"LBL" || pattern == u"LB" || pattern == u"LT")
-      return MoveChain(*this, v, 1, 1, shift);
-    if (pattern == u"LTL" || pattern == u"LTLL" || pattern == u"LTLBL")
-      return uTurn();
-    return false;
-  case 5: {
-    // A last segment that reaches a point outside the chain closes a loop: a bend there
-    // cannot follow, a straight one is re-laid between its two points.
-    auto inChain = [&](int id) {
-      for (int i = 0; i < np; ++i)
-        if (v.P(i).m_nId == id)
-          return true;
-      return false;
-    };
-    const KyRouteSegment& last = v.S(ns - 1);
-    const bool open = ns > 1 && (!inChain(last.m_nStart) || !inChain(last.m_nEnd));
-    if (open && IsArc(last.m_geometry))
-      return false;
-    if (!MoveChain(*this, v, 1, 1, shift, open ? ns - 1 : ns))
-      return false;
-    if (!open)
-      return true;
-    KyRoutePoint a, b;
-    if (!GetPoint(last.m_nStart, a) || !GetPoint(last.m_nEnd, b))
-      return false;
-    KyrEntityGeometry line;
-    line.setLine(At(a), At(b));
-    return StoreGeometry(*this, last.m_nId, line);
-  }
+  case 3: return AdaptFollowingElements(*this, v, pattern, fixed, n, d, shift);
+  case 4: return AdaptParallelStraight(*this, v, pattern, n, d, shift);
+  case 5: return AdaptAttachedBranch(*this, v, shift);
   default: return false;
   }
 }
 
 // ---- Angles ----
 
-bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, double degrees) {
+// What an angle value works with: the two lines in the roles of the mode, their corner, the
+// current and the new angle.
+struct KyRouteManager::AngleReshape {
+  int mode = 0;
+  int ownId = 0, otherId = 0, bendId = 0;
+  KyGePoint3d ownCorner, ownFar, otherCorner, otherFar;
+  KyRouteSegment own, other, bendSegment;
+  bool kind2 = false;
+  KyGeCircArc3d bend;
+  KyGeVector3d u1, u2; // unit directions from the corner ends
+  KyGePoint3d corner;  // V
+  double phi = 0.0;    // the current angle
+  double theta = 0.0;  // the new angle, radians
+  double r = 0.0, t = 0.0;
+  double delta = 0.0;
+  KyGeVector3d axis;
+};
+
+bool KyRouteManager::ReadAngleReshape(const RouteDimension& dimension, double degrees, AngleReshape& a) const {
   if (m_subrouteChains.GetSize() == 0)
     return false;
-  SubrouteChain& first = m_subrouteChains.GetData()[0];
-  int mode = 0;
-  for (int i = 0; i < 6 && !mode; ++i)
+  const SubrouteChain& first = m_subrouteChains.GetData()[0];
+  for (int i = 0; i < 6 && !a.mode; ++i)
     if (dimension.m_nFlags & (0x100 << i))
-      mode = 6 + i;
-  if (first.m_strPattern.GetLength() == 0 || !mode)
+      a.mode = 6 + i;
+  if (first.m_strPattern.GetLength() == 0 || !a.mode)
     return false;
-  const bool second = mode == 7 || mode == 9 || mode == 11;
-  const int ownId = second ? dimension.m_key.m_nSecond : dimension.m_key.m_nFirst;
-  const int otherId = second ? dimension.m_key.m_nFirst : dimension.m_key.m_nSecond;
-  const KyGePoint3d ownCorner = dimension.m_points[second ? 2 : 0], ownFar = dimension.m_points[second ? 3 : 1];
-  const KyGePoint3d otherCorner = dimension.m_points[second ? 0 : 2], otherFar = dimension.m_points[second ? 1 : 3];
-  KyRouteSegment own, other, bendSegment;
-  if (!GetSegment(ownId, own) || !GetSegment(otherId, other) || !FindPoint(own.m_nStart) || !FindPoint(own.m_nEnd) ||
-      !FindPoint(other.m_nStart) || !FindPoint(other.m_nEnd))
+  const bool second = a.mode == 7 || a.mode == 9 || a.mode == 11;
+  a.ownId = second ? dimension.m_key.m_nSecond : dimension.m_key.m_nFirst;
+  a.otherId = second ? dimension.m_key.m_nFirst : dimension.m_key.m_nSecond;
+  a.bendId = dimension.m_key.m_nThird;
+  a.ownCorner = dimension.m_points[second ? 2 : 0], a.ownFar = dimension.m_points[second ? 3 : 1];
+  a.otherCorner = dimension.m_points[second ? 0 : 2], a.otherFar = dimension.m_points[second ? 1 : 3];
+  if (!GetSegment(a.ownId, a.own) || !GetSegment(a.otherId, a.other) || !FindPoint(a.own.m_nStart) ||
+      !FindPoint(a.own.m_nEnd) || !FindPoint(a.other.m_nStart) || !FindPoint(a.other.m_nEnd))
     return false;
-  const bool kind2 = dimension.m_nKind == 2;
-  KyGeCircArc3d bend;
-  if (kind2 && (!GetSegment(dimension.m_key.m_nThird, bendSegment) || !bendSegment.m_geometry.getArc(bend)))
+  a.kind2 = dimension.m_nKind == 2;
+  if (a.kind2 && (!GetSegment(a.bendId, a.bendSegment) || !a.bendSegment.m_geometry.getArc(a.bend)))
     return false;
-  const KyGeVector3d u1 = Unit(ownFar - ownCorner), u2 = Unit(otherFar - otherCorner);
-  KyGePoint3d corner = ownCorner;
-  if (kind2 && !IntersectLines(ownCorner, ownFar, otherCorner, otherFar, corner, 0))
+  a.u1 = Unit(a.ownFar - a.ownCorner), a.u2 = Unit(a.otherFar - a.otherCorner);
+  a.corner = a.ownCorner;
+  if (a.kind2 && !IntersectLines(a.ownCorner, a.ownFar, a.otherCorner, a.otherFar, a.corner, 0))
     return false;
-  const double phi = u1.angleTo(u2);
+  a.phi = a.u1.angleTo(a.u2);
   // Whole half turns off as by repeated subtraction, in one step: subtracting pi from a huge
   // angle one at a time would not end (beyond 2^53 pi the subtraction changes nothing).
   if (!std::isfinite(degrees))
@@ -792,194 +836,217 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
     const double rest = std::fmod(theta, kPi);
     theta = rest <= kValueTol ? rest + kPi : rest;
   }
-  if (mode != 10 && mode != 11 && theta < -kValueTol) {
+  if (a.mode != 10 && a.mode != 11 && theta < -kValueTol) {
     const double rest = std::fmod(theta, kPi);
     theta = rest >= -kValueTol ? rest : rest + kPi;
   }
   if (std::fabs(theta) <= kValueTol)
     return false;
-  const double r = kind2 ? bend.radius() : 0.0;
-  const double t = kind2 ? TangentLength(r, theta) : 0.0;
-  const double delta = phi - theta;
-  const KyGeVector3d axis = Unit(u1.crossProduct(u2));
+  a.theta = theta;
+  a.r = a.kind2 ? a.bend.radius() : 0.0;
+  a.t = a.kind2 ? TangentLength(a.r, theta) : 0.0;
+  a.delta = a.phi - theta;
+  a.axis = Unit(a.u1.crossProduct(a.u2));
+  return true;
+}
+
+// A reshape of one straight segment with the mode-3 adaptation of the chains.
+bool KyRouteManager::ReshapeLineAsMode3(KyRouteSegment segment, double length, bool startMoves) {
   const int saved = m_nSubrouteMode;
-  // A reshape of one straight segment with the mode-3 adaptation of the chains.
-  auto asMode3 = [&](KyRouteSegment segment, double length, bool startMoves) {
-    if (startMoves)
-      segment.m_dwFlags |= KYRROUTE_DIM_BIT;
-    else
-      segment.m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_DIM_BIT);
-    m_nSubrouteMode = 3;
-    const bool ok = ReshapeLineSubroute(segment, length);
-    m_nSubrouteMode = saved;
-    return ok;
-  };
+  if (startMoves)
+    segment.m_dwFlags |= KYRROUTE_DIM_BIT;
+  else
+    segment.m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_DIM_BIT);
+  m_nSubrouteMode = 3;
+  const bool ok = ReshapeLineSubroute(segment, length);
+  m_nSubrouteMode = saved;
+  return ok;
+}
 
-  if (mode == 6 || mode == 7) {
-    const std::u16string pattern = PatternOf(first);
-    if (pattern != u"LL" && pattern != u"LBL" && pattern != u"LLBL" && pattern != u"LBLBL")
+bool KyRouteManager::SlideCornerAlongOther(const AngleReshape& a) {
+  const SubrouteChain& first = m_subrouteChains.GetData()[0];
+  const std::u16string pattern = PatternOf(first);
+  if (pattern != u"LL" && pattern != u"LBL" && pattern != u"LLBL" && pattern != u"LBLBL")
+    return false;
+  if (a.axis.isZeroLength(gModuleTol))
+    return false;
+  KyGePoint3d pivot = a.ownFar;
+  if (pattern == u"LLBL" && first.m_geometry.GetSize() == 4 &&
+      !Corner(first.m_geometry.GetData()[1], first.m_geometry.GetData()[3], pivot))
+    return false;
+  if (pattern == u"LBLBL" && first.m_geometry.GetSize() == 5 &&
+      !Corner(first.m_geometry.GetData()[2], first.m_geometry.GetData()[4], pivot))
+    return false;
+  KyGeVector3d turned = a.u1;
+  turned.rotateBy(a.delta, a.axis);
+  KyGePoint3d m;
+  if (!IntersectLines(pivot, pivot + turned, a.corner, a.corner + a.u2, m, 0) ||
+      (a.otherFar - m).dotProduct(a.u2) <= 0.0)
+    return false;
+  const double length = a.otherFar.distanceTo(m) - a.t;
+  const bool otherStartsAtCorner = !StartOf(a.other.m_geometry).isEqualTo(a.otherFar, gModuleTol);
+  return ReshapeLineAsMode3(a.other, length, otherStartsAtCorner);
+}
+
+namespace {
+
+// Where the line of G0 (from g0s along g0, through g0e) meets the directions at θ from the
+// other line (through the corner along u2): a ray when G0 lies in the plane of the two
+// lines, a plane at a right angle, else a cone. turned is u2 turned by θ towards the own line.
+bool LocusOnFirstLine(const KyGePoint3d& g0s, const KyGePoint3d& g0e, const KyGeVector3d& g0, const KyGePoint3d& corner,
+                      const KyGeVector3d& u1, const KyGeVector3d& u2, const KyGePoint3d& otherFar,
+                      const KyGeVector3d& turned, double theta, KyGePoint3d& hit) {
+  const KyGeVector3d planeNormal = u1.crossProduct(u2);
+  const KyGePlane linesPlane(corner, planeNormal);
+  const bool planar = !planeNormal.isZeroLength(gModuleTol) && g0.isPerpendicularTo(Unit(planeNormal), gModuleTol) &&
+                      linesPlane.isOn(g0s, gModuleTol);
+  const KyGeLine3d g0Line(g0s, g0e);
+  if (planar)
+    return IntersectLines(corner, corner + turned, g0s, g0e, hit, 0) && !((hit - corner).dotProduct(turned) < 0.0);
+  if (std::fabs(theta - kPi / 2.0) <= kValueTol)
+    return KyGePlane(corner, u2).intersectWith(g0Line, hit);
+  const bool below = theta < kPi / 2.0;
+  const double height = below ? corner.distanceTo(otherFar) : corner.distanceTo(g0s) + 1.0;
+  KyGeCone cone;
+  KyGe::ErrorCondition error = KyGe::kOk;
+  cone.set(corner, below ? u2 : -u2, below ? theta : kPi - theta, height, error);
+  int count = 0;
+  KyGePoint3d h1, h2;
+  // The cone has the one nappe on the locus's side, so a line may cross it once.
+  if (error != KyGe::kOk || !cone.intersectWith(g0Line, count, h1, h2))
+    return false;
+  const bool h1Nearer = count < 2 || h1.distanceTo(g0s) <= h2.distanceTo(g0s);
+  hit = count < 2 ? h1 : below ? (h1Nearer ? h2 : h1) : (h1Nearer ? h1 : h2);
+  return true;
+}
+
+} // namespace
+
+bool KyRouteManager::TurnOwnSegment(const AngleReshape& a) {
+  SubrouteChain& first = m_subrouteChains.GetData()[0];
+  // The chain is read from the bound point for this value only: the selection keeps its
+  // order, so that the next value on it (or after an undo) reads it the same way.
+  struct KeepSelection {
+    SubrouteChainArray& chains;
+    const SubrouteChain selected;
+    ~KeepSelection() {
+      if (chains.GetSize() > 0)
+        chains.GetData()[0] = selected;
+    }
+  } keep{m_subrouteChains, first};
+  if (first.m_segments.GetSize() > 1) {
+    if (!IsLine(first.m_segments.GetData()[first.m_segments.GetSize() - 1].m_geometry) || !ReverseChain(first))
       return false;
-    if (axis.isZeroLength(gModuleTol))
-      return false;
-    KyGePoint3d pivot = ownFar;
-    if (pattern == u"LLBL" && first.m_geometry.GetSize() == 4 &&
-        !Corner(first.m_geometry.GetData()[1], first.m_geometry.GetData()[3], pivot))
-      return false;
-    if (pattern == u"LBLBL" && first.m_geometry.GetSize() == 5 &&
-        !Corner(first.m_geometry.GetData()[2], first.m_geometry.GetData()[4], pivot))
-      return false;
-    KyGeVector3d turned = u1;
-    turned.rotateBy(delta, axis);
-    KyGePoint3d m;
-    if (!IntersectLines(pivot, pivot + turned, corner, corner + u2, m, 0) || (otherFar - m).dotProduct(u2) <= 0.0)
-      return false;
-    const double length = otherFar.distanceTo(m) - t;
-    const bool otherStartsAtCorner = !StartOf(other.m_geometry).isEqualTo(otherFar, gModuleTol);
-    return asMode3(other, length, otherStartsAtCorner);
   }
-
-  if (mode == 8 || mode == 9) {
-    // The chain is read from the bound point for this value only: the selection keeps its
-    // order, so that the next value on it (or after an undo) reads it the same way.
-    struct KeepSelection {
-      SubrouteChainArray& chains;
-      const SubrouteChain selected;
-      ~KeepSelection() {
-        if (chains.GetSize() > 0)
-          chains.GetData()[0] = selected;
-      }
-    } keep{m_subrouteChains, first};
-    if (first.m_segments.GetSize() > 1) {
-      if (!IsLine(first.m_segments.GetData()[first.m_segments.GetSize() - 1].m_geometry) || !ReverseChain(first))
-        return false;
-    }
-    const ChainView v{first};
-    const std::u16string pattern = PatternOf(first);
-    // The direction at θ from the other line, on the own line's side.
-    KyGeVector3d sideAxis = Unit(u2.crossProduct(u1));
-    if (sideAxis.isZeroLength(gModuleTol))
-      return false;
-    KyGeVector3d turned = u2;
-    turned.rotateBy(theta, sideAxis);
-    const double ownLength = ownFar.distanceTo(ownCorner);
-    if (pattern == u"L") {
-      const bool ownStartsAtCorner = !StartOf(own.m_geometry).isEqualTo(ownFar, gModuleTol);
-      const int boundId = ownStartsAtCorner ? own.m_nEnd : own.m_nStart;
-      const KyGePoint3d bound = corner + turned * ownLength;
-      return StorePoint(*this, boundId, bound) && StoreLine(*this, ownId, ownCorner, bound, ownStartsAtCorner);
-    }
-    const bool ownBendOther = pattern == u"LBL" && v.S(0).m_nId == ownId && v.S(1).m_nId == dimension.m_key.m_nThird &&
-                              v.S(2).m_nId == otherId;
-    if (ownBendOther) {
-      const KyGePoint3d far = corner + turned * (ownLength + t);
-      const KyGePoint3d ownTangent = corner + turned * t;
-      const KyGePoint3d otherTangent = corner + u2 * t;
-      KyGeVector3d half = u2;
-      half.rotateBy(theta / 2.0, sideAxis);
-      const KyGePoint3d middle = corner + half * (r / std::fabs(std::sin(theta / 2.0)) - r);
-      const bool ownStartsAtCorner = !StartOf(own.m_geometry).isEqualTo(ownFar, gModuleTol);
-      const bool otherStartsAtCorner = !StartOf(other.m_geometry).isEqualTo(otherFar, gModuleTol);
-      const int ownFarId = ownStartsAtCorner ? own.m_nEnd : own.m_nStart;
-      const int ownBendId = ownStartsAtCorner ? own.m_nStart : own.m_nEnd;
-      const int otherBendId = otherStartsAtCorner ? other.m_nStart : other.m_nEnd;
-      if (!StorePoint(*this, ownFarId, far) || !StorePoint(*this, ownBendId, ownTangent) ||
-          !StorePoint(*this, otherBendId, otherTangent) ||
-          !StoreLine(*this, ownId, ownTangent, far, ownStartsAtCorner) ||
-          !StoreLine(*this, otherId, otherTangent, otherFar, otherStartsAtCorner))
-        return false;
-      const bool bendFromOther = bendSegment.m_nStart == otherBendId;
-      KyGeCircArc3d arc;
-      KyGe::ErrorCondition error = KyGe::kOk;
-      arc.set(bendFromOther ? otherTangent : ownTangent, middle, bendFromOther ? ownTangent : otherTangent, error);
-      if (error != KyGe::kOk)
-        return false;
-      KyrEntityGeometry geometry;
-      geometry.setArc(arc);
-      return StoreGeometry(*this, bendSegment.m_nId, geometry);
-    }
-    const bool ownThird = pattern == u"LBL" && v.S(2).m_nId == ownId;
-    if (pattern != u"LL" && pattern != u"LBLBL" && !ownThird)
-      return false;
-    // Where G0's line meets the locus of directions at θ from the other line.
-    const KyGePoint3d g0s = StartOf(v.G(0)), g0e = EndOf(v.G(0));
-    const KyGeVector3d g0 = Unit(g0e - g0s);
-    const KyGeVector3d planeNormal = u1.crossProduct(u2);
-    const KyGePlane linesPlane(corner, planeNormal);
-    const bool planar = !planeNormal.isZeroLength(gModuleTol) && g0.isPerpendicularTo(Unit(planeNormal), gModuleTol) &&
-                        linesPlane.isOn(g0s, gModuleTol);
-    KyGePoint3d hit;
-    const KyGeLine3d g0Line(g0s, g0e);
-    if (planar) {
-      if (!IntersectLines(corner, corner + turned, g0s, g0e, hit, 0) || (hit - corner).dotProduct(turned) < 0.0)
-        return false;
-    } else if (std::fabs(theta - kPi / 2.0) <= kValueTol) {
-      if (!KyGePlane(corner, u2).intersectWith(g0Line, hit))
-        return false;
-    } else {
-      const bool below = theta < kPi / 2.0;
-      const double height = below ? corner.distanceTo(otherFar) : corner.distanceTo(g0s) + 1.0;
-      KyGeCone cone;
-      KyGe::ErrorCondition error = KyGe::kOk;
-      cone.set(corner, below ? u2 : -u2, below ? theta : kPi - theta, height, error);
-      int count = 0;
-      KyGePoint3d h1, h2;
-      // The cone has the one nappe on the locus's side, so a line may cross it once.
-      if (error != KyGe::kOk || !cone.intersectWith(g0Line, count, h1, h2))
-        return false;
-      const bool h1Nearer = count < 2 || h1.distanceTo(g0s) <= h2.distanceTo(g0s);
-      hit = count < 2 ? h1 : below ? (h1Nearer ? h2 : h1) : (h1Nearer ? h1 : h2);
-    }
-    if ((hit - g0s).dotProduct(g0) <= 0.0)
-      return false;
-    double length = hit.distanceTo(g0s);
-    if (v.segments() > 1 && IsArc(v.G(1))) {
-      const double alpha = (-g0).angleTo(Unit(corner - hit));
-      if (alpha <= kValueTol || std::fabs(alpha - kPi) <= kValueTol)
-        return false;
-      length -= TangentLength(RadiusOf(v.G(1)), alpha);
-    }
-    return asMode3(v.S(0), length, !v.f(0));
+  const ChainView v{first};
+  const std::u16string pattern = PatternOf(first);
+  // The direction at θ from the other line, on the own line's side.
+  KyGeVector3d sideAxis = Unit(a.u2.crossProduct(a.u1));
+  if (sideAxis.isZeroLength(gModuleTol))
+    return false;
+  KyGeVector3d turned = a.u2;
+  turned.rotateBy(a.theta, sideAxis);
+  const double ownLength = a.ownFar.distanceTo(a.ownCorner);
+  if (pattern == u"L") {
+    const bool ownStartsAtCorner = !StartOf(a.own.m_geometry).isEqualTo(a.ownFar, gModuleTol);
+    const int boundId = ownStartsAtCorner ? a.own.m_nEnd : a.own.m_nStart;
+    const KyGePoint3d bound = a.corner + turned * ownLength;
+    return StorePoint(*this, boundId, bound) && StoreLine(*this, a.ownId, a.ownCorner, bound, ownStartsAtCorner);
   }
+  const bool ownBendOther =
+      pattern == u"LBL" && v.S(0).m_nId == a.ownId && v.S(1).m_nId == a.bendId && v.S(2).m_nId == a.otherId;
+  if (ownBendOther)
+    return TurnOwnAcrossBend(a, sideAxis, turned, ownLength);
+  const bool ownThird = pattern == u"LBL" && v.S(2).m_nId == a.ownId;
+  if (pattern != u"LL" && pattern != u"LBLBL" && !ownThird)
+    return false;
+  // G0 keeps its line; S0 takes the length up to where that line meets the new direction.
+  const KyGePoint3d g0s = StartOf(v.G(0)), g0e = EndOf(v.G(0));
+  const KyGeVector3d g0 = Unit(g0e - g0s);
+  KyGePoint3d hit;
+  if (!LocusOnFirstLine(g0s, g0e, g0, a.corner, a.u1, a.u2, a.otherFar, turned, a.theta, hit))
+    return false;
+  if ((hit - g0s).dotProduct(g0) <= 0.0)
+    return false;
+  double length = hit.distanceTo(g0s);
+  if (v.segments() > 1 && IsArc(v.G(1))) {
+    const double alpha = (-g0).angleTo(Unit(a.corner - hit));
+    if (alpha <= kValueTol || std::fabs(alpha - kPi) <= kValueTol)
+      return false;
+    length -= TangentLength(RadiusOf(v.G(1)), alpha);
+  }
+  return ReshapeLineAsMode3(v.S(0), length, !v.f(0));
+}
 
-  // Modes 10 and 11: the attached branch turns about the corner.
-  KyGeVector3d w = Unit((ownFar - ownCorner).crossProduct(otherFar - otherCorner));
+// Own segment, bend, other segment: the own segment keeps its length beyond its tangent
+// point and the bend is laid again between the two new tangent points.
+bool KyRouteManager::TurnOwnAcrossBend(const AngleReshape& a, const KyGeVector3d& sideAxis, const KyGeVector3d& turned,
+                                       double ownLength) {
+  const KyGePoint3d far = a.corner + turned * (ownLength + a.t);
+  const KyGePoint3d ownTangent = a.corner + turned * a.t;
+  const KyGePoint3d otherTangent = a.corner + a.u2 * a.t;
+  KyGeVector3d half = a.u2;
+  half.rotateBy(a.theta / 2.0, sideAxis);
+  const KyGePoint3d middle = a.corner + half * (a.r / std::fabs(std::sin(a.theta / 2.0)) - a.r);
+  const bool ownStartsAtCorner = !StartOf(a.own.m_geometry).isEqualTo(a.ownFar, gModuleTol);
+  const bool otherStartsAtCorner = !StartOf(a.other.m_geometry).isEqualTo(a.otherFar, gModuleTol);
+  const int ownFarId = ownStartsAtCorner ? a.own.m_nEnd : a.own.m_nStart;
+  const int ownBendId = ownStartsAtCorner ? a.own.m_nStart : a.own.m_nEnd;
+  const int otherBendId = otherStartsAtCorner ? a.other.m_nStart : a.other.m_nEnd;
+  if (!StorePoint(*this, ownFarId, far) || !StorePoint(*this, ownBendId, ownTangent) ||
+      !StorePoint(*this, otherBendId, otherTangent) || !StoreLine(*this, a.ownId, ownTangent, far, ownStartsAtCorner) ||
+      !StoreLine(*this, a.otherId, otherTangent, a.otherFar, otherStartsAtCorner))
+    return false;
+  const bool bendFromOther = a.bendSegment.m_nStart == otherBendId;
+  KyGeCircArc3d arc;
+  KyGe::ErrorCondition error = KyGe::kOk;
+  arc.set(bendFromOther ? otherTangent : ownTangent, middle, bendFromOther ? ownTangent : otherTangent, error);
+  if (error != KyGe::kOk)
+    return false;
+  KyrEntityGeometry geometry;
+  geometry.setArc(arc);
+  return StoreGeometry(*this, a.bendSegment.m_nId, geometry);
+}
+
+bool KyRouteManager::TurnAttachedBranch(const AngleReshape& a) {
+  KyGeVector3d w = Unit((a.ownFar - a.ownCorner).crossProduct(a.otherFar - a.otherCorner));
   if (w.isZeroLength(gModuleTol))
     return false;
-  if (!kind2) {
-    const KyGeMatrix3d turn = KyGeMatrix3d::rotation(delta, w, corner);
+  if (!a.kind2) {
+    const KyGeMatrix3d turn = KyGeMatrix3d::rotation(a.delta, w, a.corner);
     for (int c = 0; c < m_subrouteChains.GetSize(); ++c)
       if (!MoveChain(*this, ChainView{m_subrouteChains.GetData()[c]}, 0, 0, turn))
         return false;
     return true;
   }
-  const ChainView v{first};
-  if (v.segments() < 3 || v.S(1).m_nId != dimension.m_key.m_nThird || v.points() < 2)
+  const ChainView v{m_subrouteChains.GetData()[0]};
+  if (v.segments() < 3 || v.S(1).m_nId != a.bendId || v.points() < 2)
     return false;
   // The bend in chain order, from the other line's corner end, counted from its start.
   KyGeCircArc3d oriented;
   if (!v.G(1).getArc(oriented))
     return false;
   oriented = FromStart(oriented);
-  KyGeVector3d sideAxis = Unit(u2.crossProduct(u1));
-  KyGeVector3d target = u2;
-  target.rotateBy(theta, sideAxis);
-  double sweepAngle = theta;
-  if (theta < 0.0) {
+  KyGeVector3d sideAxis = Unit(a.u2.crossProduct(a.u1));
+  KyGeVector3d target = a.u2;
+  target.rotateBy(a.theta, sideAxis);
+  double sweepAngle = a.theta;
+  if (a.theta < 0.0) {
     // Mirrored across the plane through the other line that holds w.
-    const KyGeVector3d mirror = Unit(u2.crossProduct(w));
-    auto reflectPoint = [&](const KyGePoint3d& p) { return p - mirror * (2.0 * (p - corner).dotProduct(mirror)); };
+    const KyGeVector3d mirror = Unit(a.u2.crossProduct(w));
+    auto reflectPoint = [&](const KyGePoint3d& p) { return p - mirror * (2.0 * (p - a.corner).dotProduct(mirror)); };
     auto reflectVector = [&](const KyGeVector3d& x) { return x - mirror * (2.0 * x.dotProduct(mirror)); };
     oriented = KyGeCircArc3d(reflectPoint(oriented.center()), reflectVector(oriented.normal()) * -1.0,
                              reflectVector(oriented.refVec()), oriented.radius(), 0.0,
                              oriented.endAng() - oriented.startAng());
-    sweepAngle = -theta;
+    sweepAngle = -a.theta;
   }
   const KyGePoint3d oldEnd = EndOf(v.G(1));
   KyGeCircArc3d reshaped = oriented;
   reshaped.setAngles(0.0, kPi - sweepAngle);
   const KyGePoint3d newEnd = reshaped.endPoint();
   const KyGeVector3d d = newEnd - oldEnd;
-  const double turnAngle = u1.angleTo(target, w);
+  const double turnAngle = a.u1.angleTo(target, w);
   KyGeMatrix3d placed = KyGeMatrix3d::rotation(turnAngle, w, newEnd);
   placed.postMultBy(KyGeMatrix3d::translation(d));
   if (!StorePoint(*this, v.P(1).m_nId, At(v.P(1)) + d) || !MoveChain(*this, v, 2, 2, placed))
@@ -988,4 +1055,16 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
     if (!MoveChain(*this, ChainView{m_subrouteChains.GetData()[c]}, 2, 2, placed))
       return false;
   return StoreArc(*this, v.S(1).m_nId, reshaped, v.f(1));
+}
+
+bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, double degrees) {
+  AngleReshape a;
+  if (!ReadAngleReshape(dimension, degrees, a))
+    return false;
+  if (a.mode == 6 || a.mode == 7)
+    return SlideCornerAlongOther(a);
+  if (a.mode == 8 || a.mode == 9)
+    return TurnOwnSegment(a);
+  // Modes 10 and 11: the attached branch turns about the corner.
+  return TurnAttachedBranch(a);
 }

@@ -582,51 +582,55 @@ HRESULT KyRouteManager::ReadExtra(IKyrStream* stream) {
 
 // ---- Fittings ----
 
-HRESULT KyRouteManager::WriteFittings(IKyrStream* stream) {
-  if (!stream) {
-    TraceErrRet(__LINE__);
-    return E_FAIL;
-  }
-  const RouteFittingData& f = m_fittings;
+namespace {
+
+// A step that traced its own failure hands the result on without tracing it again.
+#define ROUTE_STREAM_PASS(expr)    \
+  do {                             \
+    const HRESULT hrStep = (expr); \
+    if (FAILED(hrStep))            \
+      return hrStep;               \
+  } while (0)
+
+// The count of a map's records, then each record by writeRecord(stream, record). A record
+// that fails ends the list with its result, traced where it failed and once more here.
+template <class Map, class WriteRecord>
+HRESULT WriteEachRecord(IKyrStream* stream, const Map& records, WriteRecord writeRecord) {
+  ROUTE_STREAM_TRY(stream->writeInt(records.GetCount()));
   HRESULT failed = S_OK;
-  ROUTE_STREAM_TRY(stream->beginChunk(kFittingsMajor, kFittingsMinor, 0));
-
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_elements.GetCount()));
-  ForEachValue(f.m_elements, [&](int, const RouteElement& element) {
-    if (FAILED(failed))
-      return;
-    failed = [&]() -> HRESULT {
-      ROUTE_STREAM_TRY(stream->writeObjectId(element.m_part.m_idObject));
-      ROUTE_STREAM_TRY(stream->writeInt(element.m_part.m_nPoint));
-      ROUTE_STREAM_TRY(stream->writeInt(element.m_part.m_nKind));
-      const int ends = ElementEndCount(element.m_part.m_nKind);
-      ROUTE_STREAM_TRY(stream->writeInt(ends));
-      for (int e = 0; e < ends; ++e)
-        ROUTE_STREAM_TRY(WriteElementEnd(stream, element.m_ends[e]));
-      ROUTE_STREAM_TRY(stream->writeObjectIdArray(element.m_ids));
-      return S_OK;
-    }();
+  ForEachValue(records, [&](const auto&, const auto& record) {
+    if (SUCCEEDED(failed))
+      failed = writeRecord(stream, record);
   });
   ROUTE_STREAM_TRY(failed);
+  return S_OK;
+}
 
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_partLinks.GetCount()));
-  ForEachValue(f.m_partLinks, [&](const KyrStringW&, const PartLinkRecord& link) {
-    if (FAILED(failed))
-      return;
-    failed = [&]() -> HRESULT {
-      ROUTE_STREAM_TRY(stream->writeObjectId(link.m_idTube));
-      for (int value : {link.m_nFirstPoint, link.m_nLastPoint, link.m_nFirstSegment, link.m_nLastSegment,
-                        link.m_nFirstEnd, link.m_nLastEnd})
-        ROUTE_STREAM_TRY(stream->writeInt(value));
-      ROUTE_STREAM_TRY(stream->writeObjectIdArray(link.m_ids));
-      return S_OK;
-    }();
-  });
-  ROUTE_STREAM_TRY(failed);
+HRESULT WriteElement(IKyrStream* stream, const RouteElement& element) {
+  ROUTE_STREAM_TRY(stream->writeObjectId(element.m_part.m_idObject));
+  ROUTE_STREAM_TRY(stream->writeInt(element.m_part.m_nPoint));
+  ROUTE_STREAM_TRY(stream->writeInt(element.m_part.m_nKind));
+  const int ends = KyRouteManager::ElementEndCount(element.m_part.m_nKind);
+  ROUTE_STREAM_TRY(stream->writeInt(ends));
+  for (int e = 0; e < ends; ++e)
+    ROUTE_STREAM_TRY(WriteElementEnd(stream, element.m_ends[e]));
+  ROUTE_STREAM_TRY(stream->writeObjectIdArray(element.m_ids));
+  return S_OK;
+}
 
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_ports.GetSize()));
-  for (int i = 0; i < f.m_ports.GetSize(); ++i) {
-    const PortConnection& port = f.m_ports.GetData()[i];
+HRESULT WritePartLink(IKyrStream* stream, const PartLinkRecord& link) {
+  ROUTE_STREAM_TRY(stream->writeObjectId(link.m_idTube));
+  for (int value : {link.m_nFirstPoint, link.m_nLastPoint, link.m_nFirstSegment, link.m_nLastSegment, link.m_nFirstEnd,
+                    link.m_nLastEnd})
+    ROUTE_STREAM_TRY(stream->writeInt(value));
+  ROUTE_STREAM_TRY(stream->writeObjectIdArray(link.m_ids));
+  return S_OK;
+}
+
+HRESULT WritePortConnections(IKyrStream* stream, const KyrArray<PortConnection, const PortConnection&>& ports) {
+  ROUTE_STREAM_TRY(stream->writeInt(ports.GetSize()));
+  for (int i = 0; i < ports.GetSize(); ++i) {
+    const PortConnection& port = ports.GetData()[i];
     ROUTE_STREAM_TRY(stream->writeObjectId(port.m_idPart));
     ROUTE_STREAM_TRY(stream->writeInt(port.m_nKind));
     ROUTE_STREAM_TRY(stream->writeInt(port.m_nPoint));
@@ -636,59 +640,64 @@ HRESULT KyRouteManager::WriteFittings(IKyrStream* stream) {
     ROUTE_STREAM_TRY(WriteEntries(stream, port.m_end.m_objects));
     ROUTE_STREAM_TRY(stream->writeObjectId(port.m_end.m_idObject));
   }
-  ROUTE_STREAM_TRY(stream->writeBool(f.m_bStored != 0));
+  return S_OK;
+}
 
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_bends.GetCount()));
-  ForEachValue(f.m_bends, [&](int, const AssembledBendRecord& bend) {
-    if (FAILED(failed))
-      return;
-    failed = [&]() -> HRESULT {
-      for (int value : {bend.m_nIds[0], bend.m_nIds[1], bend.m_nIds[2], bend.m_nValue})
-        ROUTE_STREAM_TRY(stream->writeInt(value));
-      ROUTE_STREAM_TRY(stream->writeObjectId(bend.m_idBend));
-      ROUTE_STREAM_TRY(stream->writeKyrString(bend.m_strName));
-      for (double value : bend.m_dValues)
-        ROUTE_STREAM_TRY(stream->writeDouble(value));
-      const int sections = bend.m_sections.GetSize();
-      ROUTE_STREAM_TRY(stream->writeInt(sections));
-      ROUTE_STREAM_TRY(stream->writeObjectId(bend.m_idObjects[0]));
-      ROUTE_STREAM_TRY(stream->writeObjectId(bend.m_idObjects[1]));
-      for (const KyGePlane& plane : bend.m_planes) {
-        ROUTE_STREAM_TRY(stream->writePoint(plane.pointOnPlane()));
-        ROUTE_STREAM_TRY(stream->writeVector(plane.normal()));
-      }
-      ROUTE_STREAM_TRY(stream->writeObjectIdArray(bend.m_ids1));
-      ROUTE_STREAM_TRY(stream->writeObjectIdArray(bend.m_ids2));
-      for (int i = 0; i < sections; ++i) {
-        const BendSectionRecord& section = bend.m_sections.GetData()[i];
-        ROUTE_STREAM_TRY(stream->writeObjectId(section.m_idSection));
-        ROUTE_STREAM_TRY(stream->writeDouble(section.m_dValues[0]));
-        ROUTE_STREAM_TRY(stream->writeDouble(section.m_dValues[1]));
-      }
-      return S_OK;
-    }();
-  });
-  ROUTE_STREAM_TRY(failed);
+HRESULT WriteBend(IKyrStream* stream, const AssembledBendRecord& bend) {
+  for (int value : {bend.m_nIds[0], bend.m_nIds[1], bend.m_nIds[2], bend.m_nValue})
+    ROUTE_STREAM_TRY(stream->writeInt(value));
+  ROUTE_STREAM_TRY(stream->writeObjectId(bend.m_idBend));
+  ROUTE_STREAM_TRY(stream->writeKyrString(bend.m_strName));
+  for (double value : bend.m_dValues)
+    ROUTE_STREAM_TRY(stream->writeDouble(value));
+  const int sections = bend.m_sections.GetSize();
+  ROUTE_STREAM_TRY(stream->writeInt(sections));
+  ROUTE_STREAM_TRY(stream->writeObjectId(bend.m_idObjects[0]));
+  ROUTE_STREAM_TRY(stream->writeObjectId(bend.m_idObjects[1]));
+  for (const KyGePlane& plane : bend.m_planes) {
+    ROUTE_STREAM_TRY(stream->writePoint(plane.pointOnPlane()));
+    ROUTE_STREAM_TRY(stream->writeVector(plane.normal()));
+  }
+  ROUTE_STREAM_TRY(stream->writeObjectIdArray(bend.m_ids1));
+  ROUTE_STREAM_TRY(stream->writeObjectIdArray(bend.m_ids2));
+  for (int i = 0; i < sections; ++i) {
+    const BendSectionRecord& section = bend.m_sections.GetData()[i];
+    ROUTE_STREAM_TRY(stream->writeObjectId(section.m_idSection));
+    ROUTE_STREAM_TRY(stream->writeDouble(section.m_dValues[0]));
+    ROUTE_STREAM_TRY(stream->writeDouble(section.m_dValues[1]));
+  }
+  return S_OK;
+}
 
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_tubeJoints.GetCount()));
-  ForEachValue(f.m_tubeJoints, [&](int, const TubeJointRecord& joint) {
-    if (FAILED(failed))
-      return;
-    failed = [&]() -> HRESULT {
-      for (int value : {joint.m_nIds[0], joint.m_nIds[1], joint.m_nIds[2], joint.m_nValue})
-        ROUTE_STREAM_TRY(stream->writeInt(value));
-      ROUTE_STREAM_TRY(stream->writeObjectId(joint.m_idJoint));
-      for (int i = 0; i < 3; ++i)
-        ROUTE_STREAM_TRY(stream->writeDouble(joint.m_dValues[i]));
-      ROUTE_STREAM_TRY(stream->writeObjectIdArray(joint.m_ids1));
-      ROUTE_STREAM_TRY(stream->writeObjectIdArray(joint.m_ids2));
-      return S_OK;
-    }();
-  });
-  ROUTE_STREAM_TRY(failed);
+HRESULT WriteTubeJoint(IKyrStream* stream, const TubeJointRecord& joint) {
+  for (int value : {joint.m_nIds[0], joint.m_nIds[1], joint.m_nIds[2], joint.m_nValue})
+    ROUTE_STREAM_TRY(stream->writeInt(value));
+  ROUTE_STREAM_TRY(stream->writeObjectId(joint.m_idJoint));
+  for (int i = 0; i < 3; ++i)
+    ROUTE_STREAM_TRY(stream->writeDouble(joint.m_dValues[i]));
+  ROUTE_STREAM_TRY(stream->writeObjectIdArray(joint.m_ids1));
+  ROUTE_STREAM_TRY(stream->writeObjectIdArray(joint.m_ids2));
+  return S_OK;
+}
 
-  // Each joint's data goes through the host's serializer into a nested stream; without a
-  // serializer the nested streams are empty.
+HRESULT WriteFlangeJoint(IKyrStream* stream, const FlangeJointRecord& joint, const FlangeSerializerPtr& serializer,
+                         const StreamPtr& scratch) {
+  ROUTE_STREAM_TRY(scratch->clear(0));
+  if (serializer) {
+    FlangeJointDataArray list;
+    list.Add(joint.m_data);
+    ROUTE_STREAM_TRY(serializer->write(scratch, list));
+    ROUTE_STREAM_TRY(scratch->seek(0, KYRSTM_SEEK_START));
+  }
+  ROUTE_STREAM_TRY(stream->writeStream(scratch));
+  for (int value : {joint.m_nPoint, joint.m_nValues[0], joint.m_nValues[1]})
+    ROUTE_STREAM_TRY(stream->writeInt(value));
+  return S_OK;
+}
+
+// Each joint's data goes through the host's serializer into a nested stream; without a
+// serializer the nested streams are empty.
+HRESULT WriteFlangeJoints(IKyrStream* stream, const KyrMap<int, FlangeJointRecord>& joints) {
   const FlangeSerializerPtr serializer = CreateFlangeSerializer();
   StreamPtr scratch;
   kyrCreateStream(scratch, 0);
@@ -696,58 +705,280 @@ HRESULT KyRouteManager::WriteFittings(IKyrStream* stream) {
     TraceErrRet(__LINE__);
     return E_OUTOFMEMORY;
   }
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_flangeJoints.GetCount()));
-  ForEachValue(f.m_flangeJoints, [&](int, const FlangeJointRecord& joint) {
-    if (FAILED(failed))
-      return;
-    failed = [&]() -> HRESULT {
-      ROUTE_STREAM_TRY(scratch->clear(0));
-      if (serializer) {
-        FlangeJointDataArray list;
-        list.Add(joint.m_data);
-        ROUTE_STREAM_TRY(serializer->write(scratch, list));
-        ROUTE_STREAM_TRY(scratch->seek(0, KYRSTM_SEEK_START));
-      }
-      ROUTE_STREAM_TRY(stream->writeStream(scratch));
-      for (int value : {joint.m_nPoint, joint.m_nValues[0], joint.m_nValues[1]})
-        ROUTE_STREAM_TRY(stream->writeInt(value));
-      return S_OK;
-    }();
+  return WriteEachRecord(stream, joints, [&](IKyrStream* target, const FlangeJointRecord& joint) {
+    return WriteFlangeJoint(target, joint, serializer, scratch);
   });
-  ROUTE_STREAM_TRY(failed);
+}
 
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_connections.GetCount()));
-  ForEachValue(f.m_connections, [&](int, const ConnectionRecord& c) {
-    if (FAILED(failed))
-      return;
-    failed = [&]() -> HRESULT {
-      ROUTE_STREAM_TRY(stream->writeInt(c.m_nPoint));
-      ROUTE_STREAM_TRY(stream->writeInt(c.m_nSegment));
-      ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idConnected));
-      ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idThird));
-      ROUTE_STREAM_TRY(stream->writeStream(c.m_pData));
-      ROUTE_STREAM_TRY(stream->writeInt(c.m_nKind));
-      ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idSecond));
-      return S_OK;
-    }();
-  });
-  ROUTE_STREAM_TRY(failed);
+HRESULT WriteConnection(IKyrStream* stream, const ConnectionRecord& c) {
+  ROUTE_STREAM_TRY(stream->writeInt(c.m_nPoint));
+  ROUTE_STREAM_TRY(stream->writeInt(c.m_nSegment));
+  ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idConnected));
+  ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idThird));
+  ROUTE_STREAM_TRY(stream->writeStream(c.m_pData));
+  ROUTE_STREAM_TRY(stream->writeInt(c.m_nKind));
+  ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idSecond));
+  return S_OK;
+}
 
-  ROUTE_STREAM_TRY(stream->writeInt(f.m_cuttingIns.GetCount()));
-  ForEachValue(f.m_cuttingIns, [&](int, const CuttingInRecord& c) {
-    if (FAILED(failed))
-      return;
-    failed = [&]() -> HRESULT {
-      ROUTE_STREAM_TRY(stream->writeInt(c.m_nPoint));
-      ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idObject));
-      ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idSecond));
-      ROUTE_STREAM_TRY(stream->writeStream(c.m_pData));
-      ROUTE_STREAM_TRY(stream->writeInt(c.m_nValue));
-      ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idThird));
-      return S_OK;
-    }();
-  });
-  ROUTE_STREAM_TRY(failed);
+HRESULT WriteCuttingIn(IKyrStream* stream, const CuttingInRecord& c) {
+  ROUTE_STREAM_TRY(stream->writeInt(c.m_nPoint));
+  ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idObject));
+  ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idSecond));
+  ROUTE_STREAM_TRY(stream->writeStream(c.m_pData));
+  ROUTE_STREAM_TRY(stream->writeInt(c.m_nValue));
+  ROUTE_STREAM_TRY(stream->writeObjectId(c.m_idThird));
+  return S_OK;
+}
+
+// Major 1 drops an element whose part is gone; major 2 keeps it.
+HRESULT ReadElements(IKyrStream* stream, WORD major, RouteFittingData& f) {
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    RouteElement element;
+    ROUTE_STREAM_TRY(stream->readObjectId(&element.m_part.m_idObject));
+    int values[3] = {};
+    ROUTE_STREAM_TRY(ReadInts(stream, values, 3));
+    element.m_part.m_nPoint = values[0];
+    element.m_part.m_nKind = values[1];
+    // An element has room for four ends: more, or a negative count, is damaged data.
+    if (values[2] < 0 || values[2] > 4) {
+      TraceErrRet(__LINE__);
+      return E_FAIL;
+    }
+    for (int e = 0; e < values[2]; ++e)
+      ROUTE_STREAM_TRY(ReadElementEnd(stream, element.m_ends[e]));
+    ROUTE_STREAM_TRY(stream->readObjectIdArray(&element.m_ids));
+    if (major == 1 && !HostObjectExists(element.m_part.m_idObject))
+      continue;
+    f.m_partRecords.SetAt(element.m_part.m_idObject, element.m_part);
+    f.m_elements.SetAt(element.m_part.m_nPoint, element);
+  }
+  return S_OK;
+}
+
+// A link whose tube is gone is dropped; its two points go to sketchPoints for their update.
+HRESULT ReadPartLinks(IKyrStream* stream, const KyRouteManager& route, RouteFittingData& f, KyrIntArray& sketchPoints) {
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    PartLinkRecord link;
+    ROUTE_STREAM_TRY(stream->readObjectId(&link.m_idTube));
+    int values[6] = {};
+    ROUTE_STREAM_TRY(ReadInts(stream, values, 6));
+    link.m_nFirstPoint = values[0];
+    link.m_nLastPoint = values[1];
+    link.m_nFirstSegment = values[2];
+    link.m_nLastSegment = values[3];
+    link.m_nFirstEnd = values[4];
+    link.m_nLastEnd = values[5];
+    ROUTE_STREAM_TRY(stream->readObjectIdArray(&link.m_ids));
+    if (!HostObjectExists(link.m_idTube)) {
+      sketchPoints.Add(link.m_nFirstPoint);
+      sketchPoints.Add(link.m_nLastPoint);
+      continue;
+    }
+    route.ResolvePartLinkRun(link);
+    const KyrStringW key = FormatPartLinkKey(link);
+    f.m_partLinks.SetAt(key, link);
+    f.m_partLinkKeys.SetAt(link.m_idTube, key);
+  }
+  return S_OK;
+}
+
+HRESULT ReadPortConnections(IKyrStream* stream, RouteFittingData& f) {
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    PortConnection port;
+    ROUTE_STREAM_TRY(stream->readObjectId(&port.m_idPart));
+    int values[3] = {};
+    ROUTE_STREAM_TRY(ReadInts(stream, values, 3));
+    port.m_nKind = values[0];
+    port.m_nPoint = values[1];
+    port.m_nPort = values[2];
+    ROUTE_STREAM_TRY(stream->readPoint(&port.m_end.m_position));
+    ROUTE_STREAM_TRY(stream->readVector(&port.m_end.m_direction));
+    ROUTE_STREAM_TRY(ReadEntries(stream, port.m_end.m_objects));
+    ROUTE_STREAM_TRY(stream->readObjectId(&port.m_end.m_idObject));
+    if (!HostObjectExists(port.m_idPart))
+      continue;
+    ClearIfGone(port.m_end.m_idObject);
+    f.m_ports.Add(port);
+  }
+  return S_OK;
+}
+
+HRESULT ReadBends(IKyrStream* stream, RouteFittingData& f) {
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    AssembledBendRecord bend;
+    ROUTE_STREAM_TRY(ReadInts(stream, bend.m_nIds, 3));
+    ROUTE_STREAM_TRY(ReadInts(stream, &bend.m_nValue, 1));
+    ROUTE_STREAM_TRY(stream->readObjectId(&bend.m_idBend));
+    ROUTE_STREAM_TRY(stream->readKyrString(&bend.m_strName));
+    for (double& value : bend.m_dValues)
+      ROUTE_STREAM_TRY(stream->readDouble(&value));
+    int sections = 0;
+    ROUTE_STREAM_TRY(ReadInts(stream, &sections, 1));
+    ROUTE_STREAM_TRY(stream->readObjectId(&bend.m_idObjects[0]));
+    ROUTE_STREAM_TRY(stream->readObjectId(&bend.m_idObjects[1]));
+    for (KyGePlane& plane : bend.m_planes) {
+      KyGePoint3d origin;
+      KyGeVector3d normal;
+      ROUTE_STREAM_TRY(stream->readPoint(&origin));
+      ROUTE_STREAM_TRY(stream->readVector(&normal));
+      plane.set(origin, normal);
+    }
+    ROUTE_STREAM_TRY(stream->readObjectIdArray(&bend.m_ids1));
+    ROUTE_STREAM_TRY(stream->readObjectIdArray(&bend.m_ids2));
+    for (int s = 0; s < sections; ++s) {
+      BendSectionRecord section;
+      ROUTE_STREAM_TRY(stream->readObjectId(&section.m_idSection));
+      ROUTE_STREAM_TRY(stream->readDouble(&section.m_dValues[0]));
+      ROUTE_STREAM_TRY(stream->readDouble(&section.m_dValues[1]));
+      bend.m_sections.Add(section);
+    }
+    bend.m_nSections = bend.m_sections.GetSize();
+    f.m_bends.SetAt(bend.m_nIds[0], bend);
+  }
+  return S_OK;
+}
+
+// The sizes a joint is not stored with come from the pipeline settings (read before).
+HRESULT ReadTubeJoints(IKyrStream* stream, const PipelineSettings& settings, RouteFittingData& f) {
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    TubeJointRecord joint;
+    ROUTE_STREAM_TRY(ReadInts(stream, joint.m_nIds, 3));
+    ROUTE_STREAM_TRY(ReadInts(stream, &joint.m_nValue, 1));
+    ROUTE_STREAM_TRY(stream->readObjectId(&joint.m_idJoint));
+    for (int v = 0; v < 3; ++v)
+      ROUTE_STREAM_TRY(stream->readDouble(&joint.m_dValues[v]));
+    ROUTE_STREAM_TRY(stream->readObjectIdArray(&joint.m_ids1));
+    ROUTE_STREAM_TRY(stream->readObjectIdArray(&joint.m_ids2));
+    joint.m_dValues[3] = settings.GetOuterDiameter();
+    joint.m_dValues[4] = settings.m_dWall;
+    joint.m_dValues[5] = 3.0 * settings.m_dWall;
+    joint.m_dValues[6] = settings.m_dMinStraight;
+    f.m_tubeJoints.SetAt(joint.m_nIds[0], joint);
+  }
+  return S_OK;
+}
+
+// Each joint's data comes from its nested stream through the host's serializer; without
+// one the joint keeps empty data.
+HRESULT ReadFlangeJoints(IKyrStream* stream, RouteFittingData& f) {
+  const FlangeSerializerPtr serializer = CreateFlangeSerializer();
+  StreamPtr scratch;
+  kyrCreateStream(scratch, 0);
+  if (!scratch) {
+    TraceErrRet(__LINE__);
+    return E_OUTOFMEMORY;
+  }
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    FlangeJointRecord joint;
+    scratch->clear(0);
+    ROUTE_STREAM_TRY(stream->readStream(scratch, 0));
+    // An empty nested stream was written by a host without the serializer: no data.
+    if (serializer && !scratch->isEmpty()) {
+      ROUTE_STREAM_TRY(scratch->seek(0, KYRSTM_SEEK_START));
+      FlangeJointDataArray list;
+      ROUTE_STREAM_TRY(serializer->read(scratch, list));
+      if (list.GetSize() > 0)
+        joint.m_data = list.GetData()[0];
+    }
+    int values[3] = {};
+    ROUTE_STREAM_TRY(ReadInts(stream, values, 3));
+    joint.m_nPoint = values[0];
+    joint.m_nValues[0] = values[1];
+    joint.m_nValues[1] = values[2];
+    f.m_flangeJoints.SetAt(joint.m_nPoint, joint);
+    for (const kyrWorkID& flange : {joint.m_data.m_idFlange1, joint.m_data.m_idFlange2}) {
+      // A joint whose data names no flange (none was read) has no parts to record.
+      if (kyrIsNullWorkID(flange))
+        continue;
+      PartRecord record;
+      record.m_idObject = flange;
+      record.m_nKind = 40;
+      record.m_nPoint = joint.m_nPoint;
+      f.m_partRecords.SetAt(flange, record);
+    }
+  }
+  return S_OK;
+}
+
+// A connection whose second object is gone is dropped; its point goes to lostPoints.
+HRESULT ReadConnections(IKyrStream* stream, WORD minor, RouteFittingData& f, KyrArray<int, int>& lostPoints) {
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    ConnectionRecord c;
+    ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nPoint, 1));
+    ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nSegment, 1));
+    ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idConnected));
+    ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idThird));
+    ROUTE_STREAM_TRY(stream->readStream(c.m_pData, 0));
+    if (minor >= 3) {
+      ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nKind, 1));
+      ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idSecond));
+    }
+    // Only an object that is named and gone drops the record: older data names none.
+    if (!kyrIsNullWorkID(c.m_idSecond) && !HostObjectExists(c.m_idSecond)) {
+      lostPoints.Add(c.m_nPoint);
+      continue;
+    }
+    f.m_connections.SetAt(c.m_nPoint, c);
+  }
+  return S_OK;
+}
+
+// A cutting-in whose third object is gone is dropped; its point goes to lostPoints.
+HRESULT ReadCuttingIns(IKyrStream* stream, WORD minor, RouteFittingData& f, KyrArray<int, int>& lostPoints) {
+  LONG count = 0;
+  ROUTE_STREAM_TRY(stream->readInt(&count));
+  for (LONG i = 0; i < count; ++i) {
+    CuttingInRecord c;
+    ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nPoint, 1));
+    ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idObject));
+    ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idSecond));
+    ROUTE_STREAM_TRY(stream->readStream(c.m_pData, 0));
+    if (minor >= 3) {
+      ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nValue, 1));
+      ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idThird));
+    }
+    if (!kyrIsNullWorkID(c.m_idThird) && !HostObjectExists(c.m_idThird)) {
+      lostPoints.Add(c.m_nPoint);
+      continue;
+    }
+    f.m_cuttingIns.SetAt(c.m_nPoint, c);
+  }
+  return S_OK;
+}
+
+} // namespace
+
+HRESULT KyRouteManager::WriteFittings(IKyrStream* stream) {
+  if (!stream) {
+    TraceErrRet(__LINE__);
+    return E_FAIL;
+  }
+  const RouteFittingData& f = m_fittings;
+  ROUTE_STREAM_TRY(stream->beginChunk(kFittingsMajor, kFittingsMinor, 0));
+  ROUTE_STREAM_PASS(WriteEachRecord(stream, f.m_elements, WriteElement));
+  ROUTE_STREAM_PASS(WriteEachRecord(stream, f.m_partLinks, WritePartLink));
+  ROUTE_STREAM_PASS(WritePortConnections(stream, f.m_ports));
+  ROUTE_STREAM_TRY(stream->writeBool(f.m_bStored != 0));
+  ROUTE_STREAM_PASS(WriteEachRecord(stream, f.m_bends, WriteBend));
+  ROUTE_STREAM_PASS(WriteEachRecord(stream, f.m_tubeJoints, WriteTubeJoint));
+  ROUTE_STREAM_PASS(WriteFlangeJoints(stream, f.m_flangeJoints));
+  ROUTE_STREAM_PASS(WriteEachRecord(stream, f.m_connections, WriteConnection));
+  ROUTE_STREAM_PASS(WriteEachRecord(stream, f.m_cuttingIns, WriteCuttingIn));
   return stream->endChunk();
 }
 
@@ -771,209 +1002,25 @@ HRESULT KyRouteManager::ReadFittings(IKyrStream* stream) {
   KyrArray<int, int> lostConnections; // points that lose a connection
   KyrArray<int, int> lostCuttingIns;  // points that lose a cutting-in
 
-  LONG count = 0;
-  ROUTE_STREAM_TRY(stream->readInt(&count));
-  for (LONG i = 0; i < count; ++i) {
-    RouteElement element;
-    ROUTE_STREAM_TRY(stream->readObjectId(&element.m_part.m_idObject));
-    int values[3] = {};
-    ROUTE_STREAM_TRY(ReadInts(stream, values, 3));
-    element.m_part.m_nPoint = values[0];
-    element.m_part.m_nKind = values[1];
-    // An element has room for four ends: more, or a negative count, is damaged data.
-    if (values[2] < 0 || values[2] > 4) {
-      TraceErrRet(__LINE__);
-      return E_FAIL;
-    }
-    for (int e = 0; e < values[2]; ++e)
-      ROUTE_STREAM_TRY(ReadElementEnd(stream, element.m_ends[e]));
-    ROUTE_STREAM_TRY(stream->readObjectIdArray(&element.m_ids));
-    if (major == 1 && !HostObjectExists(element.m_part.m_idObject))
-      continue;
-    f.m_partRecords.SetAt(element.m_part.m_idObject, element.m_part);
-    f.m_elements.SetAt(element.m_part.m_nPoint, element);
-  }
-
-  ROUTE_STREAM_TRY(stream->readInt(&count));
-  for (LONG i = 0; i < count; ++i) {
-    PartLinkRecord link;
-    ROUTE_STREAM_TRY(stream->readObjectId(&link.m_idTube));
-    int values[6] = {};
-    ROUTE_STREAM_TRY(ReadInts(stream, values, 6));
-    link.m_nFirstPoint = values[0];
-    link.m_nLastPoint = values[1];
-    link.m_nFirstSegment = values[2];
-    link.m_nLastSegment = values[3];
-    link.m_nFirstEnd = values[4];
-    link.m_nLastEnd = values[5];
-    ROUTE_STREAM_TRY(stream->readObjectIdArray(&link.m_ids));
-    if (!HostObjectExists(link.m_idTube)) {
-      sketchPoints.Add(link.m_nFirstPoint);
-      sketchPoints.Add(link.m_nLastPoint);
-      continue;
-    }
-    ResolvePartLinkRun(link);
-    const KyrStringW key = FormatPartLinkKey(link);
-    f.m_partLinks.SetAt(key, link);
-    f.m_partLinkKeys.SetAt(link.m_idTube, key);
-  }
-
-  ROUTE_STREAM_TRY(stream->readInt(&count));
-  for (LONG i = 0; i < count; ++i) {
-    PortConnection port;
-    ROUTE_STREAM_TRY(stream->readObjectId(&port.m_idPart));
-    int values[3] = {};
-    ROUTE_STREAM_TRY(ReadInts(stream, values, 3));
-    port.m_nKind = values[0];
-    port.m_nPoint = values[1];
-    port.m_nPort = values[2];
-    ROUTE_STREAM_TRY(stream->readPoint(&port.m_end.m_position));
-    ROUTE_STREAM_TRY(stream->readVector(&port.m_end.m_direction));
-    ROUTE_STREAM_TRY(ReadEntries(stream, port.m_end.m_objects));
-    ROUTE_STREAM_TRY(stream->readObjectId(&port.m_end.m_idObject));
-    if (!HostObjectExists(port.m_idPart))
-      continue;
-    ClearIfGone(port.m_end.m_idObject);
-    f.m_ports.Add(port);
-  }
+  ROUTE_STREAM_PASS(ReadElements(stream, major, f));
+  ROUTE_STREAM_PASS(ReadPartLinks(stream, *this, f, sketchPoints));
+  ROUTE_STREAM_PASS(ReadPortConnections(stream, f));
   bool storedFlag = false;
   ROUTE_STREAM_TRY(stream->readBool(&storedFlag));
   f.m_bStored = storedFlag ? 1 : 0;
-
   if (major == 1) {
+    // Major 1 ends with two warning lists where later majors hold the joints.
     warnings.m_lists[0].RemoveAll();
     warnings.m_lists[1].RemoveAll();
     ROUTE_STREAM_TRY(ReadWarningList(stream, warnings.m_lists[0]));
     ROUTE_STREAM_TRY(ReadWarningList(stream, warnings.m_lists[1]));
   } else {
-    ROUTE_STREAM_TRY(stream->readInt(&count));
-    for (LONG i = 0; i < count; ++i) {
-      AssembledBendRecord bend;
-      ROUTE_STREAM_TRY(ReadInts(stream, bend.m_nIds, 3));
-      ROUTE_STREAM_TRY(ReadInts(stream, &bend.m_nValue, 1));
-      ROUTE_STREAM_TRY(stream->readObjectId(&bend.m_idBend));
-      ROUTE_STREAM_TRY(stream->readKyrString(&bend.m_strName));
-      for (double& value : bend.m_dValues)
-        ROUTE_STREAM_TRY(stream->readDouble(&value));
-      int sections = 0;
-      ROUTE_STREAM_TRY(ReadInts(stream, &sections, 1));
-      ROUTE_STREAM_TRY(stream->readObjectId(&bend.m_idObjects[0]));
-      ROUTE_STREAM_TRY(stream->readObjectId(&bend.m_idObjects[1]));
-      for (KyGePlane& plane : bend.m_planes) {
-        KyGePoint3d origin;
-        KyGeVector3d normal;
-        ROUTE_STREAM_TRY(stream->readPoint(&origin));
-        ROUTE_STREAM_TRY(stream->readVector(&normal));
-        plane.set(origin, normal);
-      }
-      ROUTE_STREAM_TRY(stream->readObjectIdArray(&bend.m_ids1));
-      ROUTE_STREAM_TRY(stream->readObjectIdArray(&bend.m_ids2));
-      for (int s = 0; s < sections; ++s) {
-        BendSectionRecord section;
-        ROUTE_STREAM_TRY(stream->readObjectId(&section.m_idSection));
-        ROUTE_STREAM_TRY(stream->readDouble(&section.m_dValues[0]));
-        ROUTE_STREAM_TRY(stream->readDouble(&section.m_dValues[1]));
-        bend.m_sections.Add(section);
-      }
-      bend.m_nSections = bend.m_sections.GetSize();
-      f.m_bends.SetAt(bend.m_nIds[0], bend);
-    }
-
-    ROUTE_STREAM_TRY(stream->readInt(&count));
-    for (LONG i = 0; i < count; ++i) {
-      TubeJointRecord joint;
-      ROUTE_STREAM_TRY(ReadInts(stream, joint.m_nIds, 3));
-      ROUTE_STREAM_TRY(ReadInts(stream, &joint.m_nValue, 1));
-      ROUTE_STREAM_TRY(stream->readObjectId(&joint.m_idJoint));
-      for (int v = 0; v < 3; ++v)
-        ROUTE_STREAM_TRY(stream->readDouble(&joint.m_dValues[v]));
-      ROUTE_STREAM_TRY(stream->readObjectIdArray(&joint.m_ids1));
-      ROUTE_STREAM_TRY(stream->readObjectIdArray(&joint.m_ids2));
-      joint.m_dValues[3] = m_settings.GetOuterDiameter();
-      joint.m_dValues[4] = m_settings.m_dWall;
-      joint.m_dValues[5] = 3.0 * m_settings.m_dWall;
-      joint.m_dValues[6] = m_settings.m_dMinStraight;
-      f.m_tubeJoints.SetAt(joint.m_nIds[0], joint);
-    }
-
-    // Each joint's data comes from its nested stream through the host's serializer; without
-    // one the joint keeps empty data.
-    const FlangeSerializerPtr serializer = CreateFlangeSerializer();
-    StreamPtr scratch;
-    kyrCreateStream(scratch, 0);
-    if (!scratch) {
-      TraceErrRet(__LINE__);
-      return E_OUTOFMEMORY;
-    }
-    ROUTE_STREAM_TRY(stream->readInt(&count));
-    for (LONG i = 0; i < count; ++i) {
-      FlangeJointRecord joint;
-      scratch->clear(0);
-      ROUTE_STREAM_TRY(stream->readStream(scratch, 0));
-      // An empty nested stream was written by a host without the serializer: no data.
-      if (serializer && !scratch->isEmpty()) {
-        ROUTE_STREAM_TRY(scratch->seek(0, KYRSTM_SEEK_START));
-        FlangeJointDataArray list;
-        ROUTE_STREAM_TRY(serializer->read(scratch, list));
-        if (list.GetSize() > 0)
-          joint.m_data = list.GetData()[0];
-      }
-      int values[3] = {};
-      ROUTE_STREAM_TRY(ReadInts(stream, values, 3));
-      joint.m_nPoint = values[0];
-      joint.m_nValues[0] = values[1];
-      joint.m_nValues[1] = values[2];
-      f.m_flangeJoints.SetAt(joint.m_nPoint, joint);
-      for (const kyrWorkID& flange : {joint.m_data.m_idFlange1, joint.m_data.m_idFlange2}) {
-        // A joint whose data names no flange (none was read) has no parts to record.
-        if (kyrIsNullWorkID(flange))
-          continue;
-        PartRecord record;
-        record.m_idObject = flange;
-        record.m_nKind = 40;
-        record.m_nPoint = joint.m_nPoint;
-        f.m_partRecords.SetAt(flange, record);
-      }
-    }
-
+    ROUTE_STREAM_PASS(ReadBends(stream, f));
+    ROUTE_STREAM_PASS(ReadTubeJoints(stream, m_settings, f));
+    ROUTE_STREAM_PASS(ReadFlangeJoints(stream, f));
     if (minor >= 2) {
-      ROUTE_STREAM_TRY(stream->readInt(&count));
-      for (LONG i = 0; i < count; ++i) {
-        ConnectionRecord c;
-        ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nPoint, 1));
-        ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nSegment, 1));
-        ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idConnected));
-        ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idThird));
-        ROUTE_STREAM_TRY(stream->readStream(c.m_pData, 0));
-        if (minor >= 3) {
-          ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nKind, 1));
-          ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idSecond));
-        }
-        // Only an object that is named and gone drops the record: older data names none.
-        if (!kyrIsNullWorkID(c.m_idSecond) && !HostObjectExists(c.m_idSecond)) {
-          lostConnections.Add(c.m_nPoint);
-          continue;
-        }
-        f.m_connections.SetAt(c.m_nPoint, c);
-      }
-
-      ROUTE_STREAM_TRY(stream->readInt(&count));
-      for (LONG i = 0; i < count; ++i) {
-        CuttingInRecord c;
-        ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nPoint, 1));
-        ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idObject));
-        ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idSecond));
-        ROUTE_STREAM_TRY(stream->readStream(c.m_pData, 0));
-        if (minor >= 3) {
-          ROUTE_STREAM_TRY(ReadInts(stream, &c.m_nValue, 1));
-          ROUTE_STREAM_TRY(stream->readObjectId(&c.m_idThird));
-        }
-        if (!kyrIsNullWorkID(c.m_idThird) && !HostObjectExists(c.m_idThird)) {
-          lostCuttingIns.Add(c.m_nPoint);
-          continue;
-        }
-        f.m_cuttingIns.SetAt(c.m_nPoint, c);
-      }
+      ROUTE_STREAM_PASS(ReadConnections(stream, minor, f, lostConnections));
+      ROUTE_STREAM_PASS(ReadCuttingIns(stream, minor, f, lostCuttingIns));
     }
   }
   const HRESULT hr = stream->endReadChunk();
