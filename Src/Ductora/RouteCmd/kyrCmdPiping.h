@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "RouteCmd/RouteWizardCallbacks.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteTypes/RouteRecordUtils.h"
@@ -32,38 +33,6 @@
 #include <vector>
 
 struct BendPlacement; // RouteTools/AssembledBendGeometry.h
-
-// The command's preview items, in the order InitGraphics makes them.
-enum RoutePreviewItem : int {
-  RPI_SEGMENT_LINES,
-  RPI_SEGMENT_ARCS,
-  RPI_START_ARROW,
-  RPI_START_MARKER,
-  RPI_MOVED_SPHERE,
-  RPI_AXIS_X,
-  RPI_AXIS_Y,
-  RPI_AXIS_Z,
-  RPI_PLANE_SPHERE_1,
-  RPI_PLANE_SPHERE_2,
-  RPI_PLANE_SPHERE_3,
-  RPI_TARGET_PLANE,
-  RPI_UCS_ARROW_X,
-  RPI_UCS_ARROW_Y,
-  RPI_UCS_ARROW_Z,
-  RPI_UCS_SQUARE_XY,
-  RPI_UCS_SQUARE_XZ,
-  RPI_UCS_SQUARE_YZ,
-  RPI_COMPASS_RING,
-  RPI_COMPASS_TICKS,
-  RPI_COMPASS_LABELS,
-  RPI_MEASURE_LINES,
-  RPI_MEASURE_DIMENSIONS,
-  RPI_MEASURE_POINT,
-  RPI_MANAGER_LINES,
-  RPI_MANAGER_ARCS,
-  RPI_MANAGER_POINTS,
-  RPI_COUNT // 27
-};
 
 // The host ids kept for binding again: the space, the container and the items.
 inline constexpr int kRoutePreviewIdCount = 38;
@@ -334,8 +303,9 @@ struct kyrCmdPipingFields {
 // kyrCmdPipingFields, grouped the same way): the run and the routing loop, the input monitor,
 // the drawing steps and route edits, the preview graphics, the building of the parts and the
 // synchronisation with the host's sketch and the built parts. The command is the input
-// monitor's sink of its own routing loop.
-class kyrCmdPiping : public IUniEntMonitorSink, private kyrCmdPipingFields {
+// monitor's sink of its own routing loop. The wizard's pages and the popup see it as a
+// RouteWizardCommand; it is final, so its own calls of those operations stay direct.
+class kyrCmdPiping final : public IUniEntMonitorSink, public RouteWizardCommand, private kyrCmdPipingFields {
   // The helpers in the command's own files (RouteCmd/kyrCmdPipingInternal.h) and the tests'
   // seam (tests/Support/kyrCmdPipingTestAccess.h) reach the state of a command.
   friend struct kyrCmdPipingInternal;
@@ -359,26 +329,26 @@ public:
   // The command's own objects handed out to work with: the route manager (filled and read by
   // the callers), the wizard, the preview, the 3D assembly, the catalogue and the caches of part
   // descriptions and tube types. The command's own members stay its own.
-  KyRouteManager& RouteManager() { return m_routeManager; }
+  KyRouteManager& RouteManager() override { return m_routeManager; }
   const KyRouteManager& RouteManager() const { return m_routeManager; }
-  RouteWizardCallbacks* Wizard() const { return m_pWizard.get(); }
-  IKyPreview* Preview() const { return m_pPreview; }
-  IKy3dAssembly* Assembly() const { return m_p3dAssembly; }
-  KyrArray<PipelineSettings>* Catalogue() const { return m_pCatalogue; }
+  RouteWizardCallbacks* Wizard() const override { return m_pWizard.get(); }
+  IKyPreview* Preview() const override { return m_pPreview; }
+  IKy3dAssembly* Assembly() const override { return m_p3dAssembly; }
+  KyrArray<PipelineSettings>* Catalogue() const override { return m_pCatalogue; }
   IKyRouteEntity* RouteEntity() const { return m_pRouteEntity; }
-  PartInfoCache& PartInfos() { return m_partInfos; }
-  TubeTypeCache& TubeTypes() { return m_tubeTypes; }
+  PartInfoCache& PartInfos() override { return m_partInfos; }
+  TubeTypeCache& TubeTypes() override { return m_tubeTypes; }
   // What the command holds, to read.
-  const RoutingState& Routing() const { return m_state; }
+  const RoutingState& Routing() const override { return m_state; }
   const kyrWorkID& PreviewId(int index) const { return m_previewIds[index]; }
-  const RouteStartRecord& StartRecord() const { return m_startRecord; }
-  const TubeReference& StartConnection() const { return m_startConnection; }
-  const KyrStringW& Caption() const { return m_caption; }
-  double BendRadius() const { return m_dBendRadius; }
-  bool FittingsSuppressed() const { return m_bFittingsSuppressed != 0; }
-  bool BuiltPartsShown() const { return m_bBuiltPartsShown != 0; }
-  const PartRecord& SelectedFitting() const { return m_selectedFitting; }
-  int SelectedPoint() const { return m_nSelectedPoint; }
+  const RouteStartRecord& StartRecord() const override { return m_startRecord; }
+  const TubeReference& StartConnection() const override { return m_startConnection; }
+  const KyrStringW& Caption() const override { return m_caption; }
+  double BendRadius() const override { return m_dBendRadius; }
+  bool FittingsSuppressed() const override { return m_bFittingsSuppressed != 0; }
+  bool BuiltPartsShown() const override { return m_bBuiltPartsShown != 0; }
+  const PartRecord& SelectedFitting() const override { return m_selectedFitting; }
+  int SelectedPoint() const override { return m_nSelectedPoint; }
   // Whether the last BuildAll left points without a fitting or runs without a tube.
   bool BuildLeftParts() const { return m_buildFailedPoints.GetSize() > 0 || m_buildFailedRuns.GetSize() > 0; }
 
@@ -393,29 +363,29 @@ public:
 
   // The wizard's pages set the routing mode and the input the routing page offers. A mode set
   // by a page is taken as it is; the routing page keeps the previous one unless told not to.
-  void SetPageMode(int mode);
-  void SwitchMode(int mode, bool keepPrevious);
-  void SetBasePlane(int plane);
-  void SetInputFrame(int basePlane, int axisChoice);
+  void SetPageMode(int mode) override;
+  void SwitchMode(int mode, bool keepPrevious) override;
+  void SetBasePlane(int plane) override;
+  void SetInputFrame(int basePlane, int axisChoice) override;
   // The axis constraint; a single axis also becomes the current direction.
-  void ChooseAxes(int axisChoice);
-  void SetInputKind(bool orthogonal, bool polar);
-  void SetBending(bool on);
-  void SetBendRadius(double radius) { m_dBendRadius = radius; }
-  void SetShowAllUcs(bool on);
-  void SetShowAllDimensions(bool on);
-  void EnableCompass(bool on);
+  void ChooseAxes(int axisChoice) override;
+  void SetInputKind(bool orthogonal, bool polar) override;
+  void SetBending(bool on) override;
+  void SetBendRadius(double radius) override { m_dBendRadius = radius; }
+  void SetShowAllUcs(bool on) override;
+  void SetShowAllDimensions(bool on) override;
+  void EnableCompass(bool on) override;
   // The compass switched on, centred on the UCS origin with its X axis and, when the UCS's X
   // and Y are not parallel, their normal.
-  void CentreCompassOnUcs();
+  void CentreCompassOnUcs() override;
   // A direction typed on the routing page completes the running pick.
-  void TakeTypedDirection() { m_bValueTyped = 1; }
-  void NotePageChanged() { m_bPageChanged = 1; }
-  void SetFittingsSuppressed(bool suppressed) { m_bFittingsSuppressed = suppressed ? 1 : 0; }
+  void TakeTypedDirection() override { m_bValueTyped = 1; }
+  void NotePageChanged() override { m_bPageChanged = 1; }
+  void SetFittingsSuppressed(bool suppressed) override { m_bFittingsSuppressed = suppressed ? 1 : 0; }
   // The settings page's choices of the reference tube's size and of the route's caption.
-  void SetReferenceDiameter(double diameter) { m_startConnection.m_dDiameter = diameter; }
-  void SetReferencePassage(double passage) { m_startConnection.m_dPassage = passage; }
-  void SetCaption(const KyrStringW& caption) { m_caption = caption; }
+  void SetReferenceDiameter(double diameter) override { m_startConnection.m_dDiameter = diameter; }
+  void SetReferencePassage(double passage) override { m_startConnection.m_dPassage = passage; }
+  void SetCaption(const KyrStringW& caption) override { m_caption = caption; }
 
   // ==== The run and the routing loop: one run of the command, its loop of picks and the
   // pipeline settings the wizard applies (RouteCmd/kyrCmdPiping.cpp, kyrCmdPipingLoop.cpp,
@@ -475,54 +445,54 @@ public:
   // The routing page's mode switch as far as the routing state goes: the popup hidden, the
   // previous mode kept unless the old mode is a one-shot one, 12 becomes 6 where turning by
   // 180 is not offered; the wizard is told to switch its controls.
-  void SetRoutingMode(int mode);
+  void SetRoutingMode(int mode) override;
   // Whether turning by 180 is offered at the current point (one straight segment, no arc).
-  bool CanTurnAtCurrentPoint();
+  bool CanTurnAtCurrentPoint() override;
   // The wizard's ends of a pick: a new mode or value (interrupt), OK or Cancel (finish).
-  void InterruptPick();
-  void RequestStop();
+  void InterruptPick() override;
+  void RequestStop() override;
 
   // ---- The pipeline settings applied (RouteCmd/kyrCmdPipingSettings.cpp) ----
   // The wizard's OK (and the leaving of a page): the pipeline type and sizes, the route's
   // synchronisation, the tube change and the point flags, each only after the one before
   // succeeded; the warnings listed when a step failed or one is pending; the header's page,
   // point and segment stored, commit and finish set and the pick ended. Always true.
-  bool ApplySettingsPage();
+  bool ApplySettingsPage() override;
   // Compares the route's pipeline settings with the wizard's snapshot, marks the changes in
   // the header (0x1 type, 0x2 tube type, 0x4 a limit, 0x8 diameter, 0x10 wall, 0x20
   // categories) and carries each through; a step that fails answers false and leaves its bit
   // and those of the later steps for the next call. On the pipeline settings page a pending
   // 0x20000000 refuses at once. The argument only tells who calls.
-  bool ApplyPipelineType(bool fromWizard);
+  bool ApplyPipelineType(bool fromWizard) override;
   // With force, synchronises when the route was modified (0x100) or has no sketch yet;
   // without, only a modified route that has one (a modified one without clears 0x100).
   bool SyncModifiedRoute(bool force);
   bool AcknowledgeTubeChange();
   // With 0x200 or 0x800: the kept sketch points take the route's fitting flags, the second
   // list takes them too, and both bits are cleared. Always true.
-  bool ApplyPointFlags();
+  bool ApplyPointFlags() override;
   // The wizard's snapshot of the route's pipeline type, six sizes, option integers, fitting
   // categories (the tube type is their chosen tube) and reference pipe. Always true.
-  bool LoadSettingsPage();
+  bool LoadSettingsPage() override;
   // An empty caption, or one another route entity of the document carries as its "Name",
   // becomes the first free text of the caption (the string "Route" when empty) followed by
   // 1, 2, ...
-  void MakeRouteName();
+  void MakeRouteName() override;
   // Part descriptions reloaded (empty cache or 0x40) and the categories' parts loaded, with a
   // recheck after a reload or with 0x80; true when every joint-end category has a fitting.
-  bool RefreshPartCatalogue();
+  bool RefreshPartCatalogue() override;
   // The host's settings page "15003" over the wizard: an answer other than 1 is returned as
   // it is; after OK the display settings are read again (preview recoloured when they
   // changed), the compass redrawn when it is on, and the preview's redraw answered.
-  int EditRouteSettings();
+  int EditRouteSettings() override;
   // The wizard's names of two of the steps.
-  bool ApplyPipelineSizes(bool force) { return SyncModifiedRoute(force); }
-  bool ApplyRouteHeader(bool) { return AcknowledgeTubeChange(); }
+  bool ApplyPipelineSizes(bool force) override { return SyncModifiedRoute(force); }
+  bool ApplyRouteHeader(bool) override { return AcknowledgeTubeChange(); }
   // With header bit 0x400 set: every through-pass category (element kinds 2 to 6 and 26) needs
   // a chosen fitting whose ports all have the size of its first; the kinds that have none go
   // into the warning lists' id list and set bit 0x8000000 (false). A port without a size never
   // matches. True, 0x400 cleared, when every category passes.
-  bool CheckThroughPassFittings();
+  bool CheckThroughPassFittings() override;
   // The branch distance typed in a dimension text: '.' or ',' as decimal separator; false
   // for a text that holds no finite number (or anything after it).
   static bool ReadBranchDistance(const WCHAR* text, double& distance);
@@ -608,13 +578,13 @@ public:
   // The command's undo stack: every edit made while the wizard is shown is one step that
   // pairs the route manager's history with copies of the routing state. All of them do
   // nothing and answer 0 or false while the wizard is hidden.
-  int GetUndoStepCount();
-  int GetUndoPosition();
+  int GetUndoStepCount() override;
+  int GetUndoPosition() override;
   bool BeginEditStep();
   bool CommitEditStep();
   bool CancelEditStep();
-  bool Undo();
-  bool Redo();
+  bool Undo() override;
+  bool Redo() override;
   bool ClearUndoStack();
 
   // The candidate next segment (the candidate line and bend arrays of the preview) for a
@@ -624,20 +594,20 @@ public:
 
   // The candidate segment (and bends) of the current step made again from the routing
   // state, as many as the mode and the direction constraint want, then the mode's preview.
-  void UpdateStepDialog();
+  void UpdateStepDialog() override;
   bool RunEditStep();
   // Typed UCS values (or a length and an angle in radians for polar input) committed at
   // once; false, both candidate arrays as they were, when refused.
-  bool ApplyTypedCoordinates(double x, double y, double z, double length, double angle);
+  bool ApplyTypedCoordinates(double x, double y, double z, double length, double angle) override;
   bool ApplyPickedUcsMarker();
 
   // The UCS and the compass.
   bool SetCurrentUcs(const KyGePoint3d& origin, const KyGeVector3d& x, const KyGeVector3d& y, const KyGeVector3d& z);
-  bool AlignUcsToSegment(bool redraw);
+  bool AlignUcsToSegment(bool redraw) override;
   bool TakeUcsFromPoint(bool usePosition);
   bool SetAxisFromLine();
   bool StoreUcsAtPoint();
-  HRESULT SwitchCoordinateMode(bool toggle, bool redraw);
+  HRESULT SwitchCoordinateMode(bool toggle, bool redraw) override;
 
   // ---- Route shape edits (RouteCmd/kyrCmdPipingEdits.cpp) ----
   // Each edit is one undo step; all do nothing and answer false while the wizard is hidden.
@@ -661,15 +631,15 @@ public:
   // Mode 28 only: the value tried on the selected segment or angle dimension and taken back at
   // once; the dimension preview shows the moved points and reshaped segments when the value
   // can be applied. The route and both undo histories are left as they were.
-  bool PreviewDimensionValue(double value);
+  bool PreviewDimensionValue(double value) override;
   // The value in the mode that asked for it: a length along the moved point's axis (8), the
   // target plane's offset (10), a split position (13, 22) or a new length, radius or angle
   // (28, SetSegmentValue). False in any other mode or when the value cannot be applied.
-  bool ApplyPopupValue(double value);
+  bool ApplyPopupValue(double value) override;
   // Modes 13 and 22: the split position measured from the segment's other end (the place
   // kept); mode 28: the selected dimension on its other side, or the arc's dimension in its
   // other form. False in other modes.
-  bool ChangeDimensionSide();
+  bool ChangeDimensionSide() override;
 
 private:
   // Steps of the operations above, for the command's own members.
@@ -715,32 +685,32 @@ public:
   HRESULT ClearGraphics();
   HRESULT ShowMarkerPreview();
   HRESULT ShowAllPreview(bool visible);
-  HRESULT ShowCurrentSegment(bool visible, bool redraw);
-  HRESULT ShowPickPreview(bool visible, bool redraw);
-  HRESULT ShowAxesPreview(bool visible, bool redraw);
+  HRESULT ShowCurrentSegment(bool visible, bool redraw) override;
+  HRESULT ShowPickPreview(bool visible, bool redraw) override;
+  HRESULT ShowAxesPreview(bool visible, bool redraw) override;
   HRESULT ShowPlanePreview(bool visible, bool redraw);
-  HRESULT ShowBranchPreview(bool visible, bool redraw);
-  HRESULT ShowDimensionPreview(bool visible, bool redraw);
+  HRESULT ShowBranchPreview(bool visible, bool redraw) override;
+  HRESULT ShowDimensionPreview(bool visible, bool redraw) override;
   // Draws the compass from its record as it stands (DrawCompass first fills it from the
   // display settings).
   HRESULT RebuildCompass(bool redraw);
   HRESULT DrawUcsGlyph(bool redraw);
   HRESULT DrawPlaneGrid(double offset, bool redraw);
   // The wizard's names of the same operations.
-  HRESULT ShowCompass(bool redraw) { return DrawCompass(redraw); }
-  HRESULT ShowUcsPreview(bool redraw) { return DrawUcsGlyph(redraw); }
+  HRESULT ShowCompass(bool redraw) override { return DrawCompass(redraw); }
+  HRESULT ShowUcsPreview(bool redraw) override { return DrawUcsGlyph(redraw); }
 
   // ---- Preview colours, mode preview and the fitting picture ----
   HRESULT ApplyPreviewColours();
   HRESULT ResetArrowColours();
-  void UpdateModePreview();
+  void UpdateModePreview() override;
   bool ShowPreview(bool show);
   // E_FAIL without the preview container; E_INVALIDARG for sizes that are not finite or a
   // zero facing direction.
-  HRESULT ShowFittingImage(bool show, bool redraw);
+  HRESULT ShowFittingImage(bool show, bool redraw) override;
 
   // The preview item's array (for writing), or null when the item is not made.
-  kyrGeomEntArray* PreviewArray(int item, bool forWriting = true);
+  kyrGeomEntArray* PreviewArray(int item, bool forWriting = true) override;
 
 private:
   // Steps of the operations above, for the command's own members.
@@ -772,7 +742,7 @@ public:
 
   // The description's index in the command's part cache (found, reused or read); -1 when the
   // element, its table of sizes or the template part cannot be had.
-  int FindPartInfo(const DbId& key, int elementKind, bool check);
+  int FindPartInfo(const DbId& key, int elementKind, bool check) override;
   // Whether the fitting suits the pipeline's size; sets the description's fits flag.
   bool MakePartInfo(PartInfo& info);
   // Empties the command's part cache and finds every entry of the non-tube categories again;
@@ -782,24 +752,24 @@ public:
   // cached description is tested again first).
   int LoadCategoryParts(bool recheck);
   // Normalises the entry states of the category; false when none fits.
-  bool FindPartsOfKind(FittingCategory& category);
+  bool FindPartsOfKind(FittingCategory& category) override;
   // The tube type's index in the command's tube cache; -1 when it is no straight tube or
   // cannot be read.
-  int FindTubeType(const DbId& key);
+  int FindTubeType(const DbId& key) override;
   // Writes the pipeline's tube values into the tube type's template; false without one.
-  bool GetTubeLengthLimits(TubeTypeInfo& tube);
+  bool GetTubeLengthLimits(TubeTypeInfo& tube) override;
   // Takes the tube type's values into the pipeline settings.
-  bool GetTubeThreadData(const TubeTypeInfo& tube);
+  bool GetTubeThreadData(const TubeTypeInfo& tube) override;
   // The cached tube type's passages, diameters, or walls (of the settings' size), each once,
   // ascending; false when the list is empty.
-  bool GetTubePassages(const DbId& key, KyrArray<double, double>& values);
-  bool GetTubeDiameters(const DbId& key, KyrArray<double, double>& values);
-  bool GetTubeWalls(const DbId& key, KyrArray<double, double>& values);
+  bool GetTubePassages(const DbId& key, KyrArray<double, double>& values) override;
+  bool GetTubeDiameters(const DbId& key, KyrArray<double, double>& values) override;
+  bool GetTubeWalls(const DbId& key, KyrArray<double, double>& values) override;
   // The outer diameter of a tube of that nominal size: through the pipeline type's template
   // (types 1 and 3), else the size plus 1.
   double GetTubeDiameter(int pipelineType, double nominal);
   // The first chosen tube entry's key (also into key), or 0.
-  DbId FindCategoryFittings(DbId& key);
+  DbId FindCategoryFittings(DbId& key) override;
   // A tube part at the point along the direction carrying the pipeline's reference pipe data;
   // false (part empty unless it was made) when the template or tube type is missing.
   bool SetReferencePipeParameters(const KyGePoint3d& point, const KyGeVector3d& direction, PipePartPtr& part);
@@ -937,9 +907,9 @@ public:
   // not be synchronised after the check split it. An item that could not be built leaves the
   // answer true: the rest is built, the items are kept below and one grouped host message names
   // them.
-  bool BuildAll();
+  bool BuildAll() override;
   // The point fittings alone, without the length check; always true.
-  bool BuildPointFittings();
+  bool BuildPointFittings() override;
   // With header flag 0x1000: splits every run longer than the pipeline's maximal pipe length by
   // a joint point (flag 0x20000) and counts the splits; true when nothing had to change. A run
   // that cannot be split sets 0x4000000 and is listed. Without the flag true at once.
@@ -948,20 +918,20 @@ public:
   // ---- Editing the placed fittings (RouteCmd/kyrCmdPipingFittingEdits.cpp) ----
   // Erases the selected fitting with what hangs at its ends (or, with none selected, the tubes
   // through the selected point); false when nothing is selected or the part is read-only.
-  bool EraseSelectedPointFitting(bool redraw);
+  bool EraseSelectedPointFitting(bool redraw) override;
   // Turns the selected fitting to its next valid placement; true unchanged for kinds that are
   // never turned (26, 38 to 41).
-  bool ChangeFittingPlacement();
+  bool ChangeFittingPlacement() override;
   // Erases every fitting, connection part and tube of the route; false, nothing erased, when a
   // read-only part stops it.
-  bool EraseAllFittings(bool rebuild);
-  bool EraseAllTubes();
+  bool EraseAllFittings(bool rebuild) override;
+  bool EraseAllTubes() override;
   // Shows (on: display factor 1.0) or hides (0.0) every built element part inside the host's
   // batch mode and keeps the choice in the built-parts-shown flag; false without any.
-  bool ReleaseBuiltState(bool on);
+  bool ReleaseBuiltState(bool on) override;
   // Edits the selected fitting: assembled bend and joint of tubes through their dialogs, flange
   // joint through the host's editor, a cutting-in again; true when the edit was applied.
-  bool EditPointFittingParameters();
+  bool EditPointFittingParameters() override;
 
   // ---- Tubes (RouteCmd/kyrCmdPipingTubes.cpp) ----
   // The missing tubes of the route's runs, each bound to what it ends at and recorded in the
@@ -1002,7 +972,7 @@ public:
   // carries the changes into the built parts and clears the command undo stack. E_FAIL without
   // an assembly or an active document; a failing assembly is answered and the last good
   // snapshot kept for the next comparison.
-  HRESULT SyncWithHost();
+  HRESULT SyncWithHost() override;
   // A new pipeline size into every fitting, connection part, joint and tube; the fittings that
   // do not take it are listed and flagged (0x80000000). With checkOnly: whether all took it.
   bool UpdateFittings(bool checkOnly);
@@ -1023,7 +993,7 @@ public:
   // Moves every placed fitting back onto the route; false when any could not be moved.
   bool RepositionAllFittings();
   // Shows the header's warning bits (with their listed objects) in the host's message list.
-  void ReportWarnings();
+  void ReportWarnings() override;
 
   // ---- Route script functions, events sink and notification reactor ----
   // Applies a pending pipe change to its stored route (RouteCmd/kyrCmdPipingDiameter.cpp):

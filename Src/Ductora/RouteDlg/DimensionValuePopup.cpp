@@ -2,7 +2,7 @@
 
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "resource.h"
@@ -100,7 +100,7 @@ int ItemOfSubroute(int subroute) {
 
 // ---- Construction ----
 
-DimensionValuePopup::DimensionValuePopup(kyrCmdPiping* command) : m_pCommand(command) {
+DimensionValuePopup::DimensionValuePopup(RouteWizardCommand* command) : m_pCommand(command) {
   for (int i = 0; i < kFirstWidestText; ++i)
     m_texts[i].LoadString(ModuleInstance, kTextIds[i]);
 }
@@ -111,7 +111,7 @@ int DimensionValuePopup::LongTextOf(int item) {
   return item >= kFirstItem && item <= kLastItem ? kItems[item - kFirstItem].longText : -1;
 }
 
-int DimensionValuePopup::Create(kyrCmdPiping* command, HWND parent) {
+int DimensionValuePopup::Create(RouteWizardCommand* command, HWND parent) {
   if (!command)
     return -1;
   m_pCommand = command;
@@ -323,7 +323,7 @@ bool DimensionValuePopup::ShowForDimension(bool show) {
     m_nPaddedWidth = 0;
     return false;
   }
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   KyRouteManager& manager = c.RouteManager();
   const int mode = c.Routing().m_nMode;
   SetToolbarButtonEnabled(m_hToolbar, ID_DVP_SIDE, false);
@@ -653,7 +653,7 @@ LRESULT DimensionValuePopup::OnNotify(NMHDR* header) {
 void DimensionValuePopup::OnModeDropDown() {
   if (!m_pCommand)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   KyRouteManager& manager = c.RouteManager();
   const int mode = c.Routing().m_nMode;
   const int e = manager.GetSubrouteMode();

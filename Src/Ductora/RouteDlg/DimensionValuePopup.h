@@ -13,7 +13,7 @@
 
 #include "RouteTypes/RouteTypes.h"
 
-class kyrCmdPiping;
+class RouteWizardCommand;
 
 class DimensionValuePopup final {
 public:
@@ -37,13 +37,13 @@ public:
   static constexpr UINT_PTR kTimerId = 100;
   static constexpr UINT kTimerDelay = 100;
 
-  explicit DimensionValuePopup(kyrCmdPiping* command);
+  explicit DimensionValuePopup(RouteWizardCommand* command);
   ~DimensionValuePopup();
   DimensionValuePopup(const DimensionValuePopup&) = delete;
   DimensionValuePopup& operator=(const DimensionValuePopup&) = delete;
 
   // -1 without a command; otherwise dialog 1122 made modeless under parent (hidden), 0.
-  int Create(kyrCmdPiping* command, HWND parent);
+  int Create(RouteWizardCommand* command, HWND parent);
   // The window taken down (the routing run ends).
   void Destroy();
   // Shows the popup at the cursor for the command's current dimension, or hides it; whether
@@ -106,7 +106,7 @@ private:
   HWND m_hWnd = nullptr;
   HWND m_hToolbar = nullptr;
   HWND m_hEdit = nullptr;
-  kyrCmdPiping* m_pCommand = nullptr;
+  RouteWizardCommand* m_pCommand = nullptr;
   HIMAGELIST m_hImages = nullptr;
   HICON m_hIcon = nullptr;
   int m_nWidth = 0;

@@ -117,7 +117,7 @@ FittingTypesPage::~FittingTypesPage() {
     DestroyWindow(m_hWnd);
 }
 
-int FittingTypesPage::Create(kyrCmdPiping* command, HWND parent) {
+int FittingTypesPage::Create(RouteWizardCommand* command, HWND parent) {
   if (!command)
     return -1;
   m_pCommand = command;

@@ -12,7 +12,7 @@
 #include <KyrArray.h>
 #include <KyrString.h>
 
-class kyrCmdPiping;
+class RouteWizardCommand;
 
 // An element-kind folder below a joint-kind folder.
 struct FittingElementRecord {
@@ -51,7 +51,7 @@ public:
 
   // -1 without a routing command; otherwise creates dialog 1123 modeless under parent with
   // this page as its parameter and answers 0.
-  int Create(kyrCmdPiping* command, HWND parent);
+  int Create(RouteWizardCommand* command, HWND parent);
 
   // Reads the catalogue's folders into the records: S_OK, or E_FAIL (records empty) without
   // "KYR System" or its fittings folder.
@@ -62,7 +62,7 @@ public:
   void ShowCodeMenu();
 
   HWND m_hWnd = nullptr;
-  kyrCmdPiping* m_pCommand = nullptr;
+  RouteWizardCommand* m_pCommand = nullptr;
   HWND m_hTree = nullptr;
   KyrArray<FittingTypeRecord> m_records;
   HTREEITEM m_hSelected = nullptr;

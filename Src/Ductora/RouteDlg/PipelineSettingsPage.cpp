@@ -4,7 +4,7 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteUtils.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/ReferenceNodes.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardDialog.h"
@@ -352,11 +352,11 @@ PipelineSettingsPage::~PipelineSettingsPage() {
   m_pCallback = nullptr;
 }
 
-int PipelineSettingsPage::Create(kyrCmdPiping* command, HWND parent) {
+int PipelineSettingsPage::Create(RouteWizardCommand* command, HWND parent) {
   return CreatePage(IDD_PIPELINE_SETTINGS_PAGE, command, parent);
 }
 
-bool PipelineSettingsPage::SetCommand(kyrCmdPiping* command) {
+bool PipelineSettingsPage::SetCommand(RouteWizardCommand* command) {
   if (!command)
     return false;
   m_pCommand = command;
@@ -420,7 +420,7 @@ void RemoveTubeByKey(PipelineSettings* settings, const DbId& key, bool makeFirst
 }
 
 // The command's catalogue entry of the route's pipeline type, or null.
-PipelineSettings* CatalogueCopy(kyrCmdPiping& command, int pipelineType) {
+PipelineSettings* CatalogueCopy(RouteWizardCommand& command, int pipelineType) {
   for (int i = 0; command.Catalogue() && i < command.Catalogue()->GetSize(); ++i)
     if ((*command.Catalogue())[i].m_nPipelineType == pipelineType)
       return &(*command.Catalogue())[i];
@@ -1068,7 +1068,7 @@ void PipelineSettingsPage::OnTubeClick(const NMITEMACTIVATE* click) {
 int PipelineSettingsPage::SelectTubeType() {
   if (!m_pCommand)
     return -1;
-  kyrCmdPiping& command = *m_pCommand;
+  RouteWizardCommand& command = *m_pCommand;
   RouteHeader& header = command.RouteManager().GetHeader();
   const int index = command.FindTubeType(m_idSelected);
   m_nTubeTypeIndex = index;
@@ -1191,7 +1191,7 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
   const DWORD bit = static_cast<DWORD>(ItemData(m_hParams, row));
   POINT at = click->ptAction;
   ClientToScreen(m_hParams, &at);
-  kyrCmdPiping& command = *m_pCommand;
+  RouteWizardCommand& command = *m_pCommand;
   PipelineSettings& settings = Settings();
   const auto texts = [](std::initializer_list<UINT> ids) {
     std::vector<KyrStringW> items;
@@ -1360,7 +1360,7 @@ void PipelineSettingsPage::CommitEdit() {
     return;
   WCHAR text[kMaxTypedLength + 1] = {};
   GetWindowTextW(m_hEditor, text, static_cast<int>(kMaxTypedLength + 1));
-  kyrCmdPiping& command = *m_pCommand;
+  RouteWizardCommand& command = *m_pCommand;
   // The text edits copies of the caption and the reference diameter; the command takes them
   // back when the text was stored.
   KyrStringW caption = command.Caption();

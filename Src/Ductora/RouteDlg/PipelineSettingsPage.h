@@ -112,9 +112,9 @@ class PipelineSettingsPage : public RouteWizardPage {
 public:
   PipelineSettingsPage();
   ~PipelineSettingsPage() override;
-  int Create(kyrCmdPiping* command, HWND parent);
+  int Create(RouteWizardCommand* command, HWND parent);
   // Binds a windowless page to the routing command; false for none.
-  bool SetCommand(kyrCmdPiping* command);
+  bool SetCommand(RouteWizardCommand* command);
   // The route's minimal bending radius brought up to the tube type's "R_isg" and the outer
   // diameter. Always true.
   bool UpdateBendRadius();

@@ -3,7 +3,7 @@
 #include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "resource.h"
@@ -200,7 +200,7 @@ PlaceFittingsPage::~PlaceFittingsPage() {
   m_hWnd = nullptr;
 }
 
-int PlaceFittingsPage::Create(kyrCmdPiping* command, HWND parent) {
+int PlaceFittingsPage::Create(RouteWizardCommand* command, HWND parent) {
   if (!command)
     return -1;
   m_pCommand = command;
@@ -338,7 +338,7 @@ void PlaceFittingsPage::SetFittingMode(int mode) {
 void PlaceFittingsPage::SetMode(int mode) {
   if (!m_pCommand)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   c.SetPageMode(mode);
   if (m_hManualBar) {
     int checked = 0;
@@ -367,7 +367,7 @@ void PlaceFittingsPage::UpdateButtons(bool enable) {
     EnableButton(m_hManualBar, command, false);
   if (!m_pCommand || !enable)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   const PartRecord& fitting = c.SelectedFitting();
   const bool placed = !kyrIsNullWorkID(fitting.m_idObject) && fitting.m_nPoint != -1;
   if (!placed && c.SelectedPoint() == -1)
@@ -416,7 +416,7 @@ void PlaceFittingsPage::ApplySuppressState() {
 void PlaceFittingsPage::OnCommand(int id) {
   if (!m_pCommand)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   KyRouteManager& manager = c.RouteManager();
   switch (id) {
   case IDC_PFP_SUPPRESS: {

@@ -18,7 +18,7 @@
 
 #include <vector>
 
-class kyrCmdPiping;
+class RouteWizardCommand;
 struct PipelineSettings;
 
 // One entry of the fitting menu: what the user is offered at a marked point.
@@ -50,7 +50,7 @@ public:
   PlaceFittingsPage& operator=(const PlaceFittingsPage&) = delete;
 
   // -1 without a routing command; otherwise dialog 1119 made modeless under parent and 0.
-  int Create(kyrCmdPiping* command, HWND parent);
+  int Create(RouteWizardCommand* command, HWND parent);
 
   // A mode from the page's buttons: nothing when the command is in it already; the insertion
   // modes 30 to 34 show their markers (the route validated first when it is not); then
@@ -73,7 +73,7 @@ public:
   static int ModeButton(int mode);
 
   HWND m_hWnd = nullptr;
-  kyrCmdPiping* m_pCommand = nullptr;
+  RouteWizardCommand* m_pCommand = nullptr;
   HWND m_hManualBar = nullptr;
   HWND m_hAutoBar = nullptr;
   HIMAGELIST m_hManualImages = nullptr;

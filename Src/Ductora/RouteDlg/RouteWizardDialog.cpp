@@ -54,7 +54,7 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // ---- Construction ----
 
-RouteWizardDialog::RouteWizardDialog(kyrCmdPiping& command) : m_popup(&command), m_pCommand(&command) {
+RouteWizardDialog::RouteWizardDialog(RouteWizardCommand& command) : m_popup(&command), m_pCommand(&command) {
   SetRoutePageMargins(2 * GetSystemMetrics(SM_CXDLGFRAME), 4 * GetSystemMetrics(SM_CXDLGFRAME));
 }
 
@@ -66,7 +66,7 @@ std::unique_ptr<RouteWizardCallbacks> MakeRouteWizardDialog(kyrCmdPiping& comman
 
 void InstallRouteWizardDialog(bool install) { SetRouteWizardFactory(install ? &MakeRouteWizardDialog : nullptr); }
 
-int RouteWizardDialog::Create(kyrCmdPiping* command, HWND parent, int startPage) {
+int RouteWizardDialog::Create(RouteWizardCommand* command, HWND parent, int startPage) {
   if (!command)
     return -1;
   gbFittingCodeSwitch = KyCoreGetProfileInt(u"Ductora", u"EnableSetFittingCode", 0) != 0;
@@ -175,7 +175,7 @@ INT_PTR RouteWizardDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL RouteWizardDialog::OnInitDialog() {
-  kyrCmdPiping* c = m_pCommand;
+  RouteWizardCommand* c = m_pCommand;
   if (!c) {
     DestroyWindow(m_hWnd);
     return FALSE;
@@ -331,7 +331,7 @@ bool RouteWizardDialog::HasBuiltParts() const {
 // ---- Pages ----
 
 int RouteWizardDialog::ShowPage() {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   RouteHeader& header = c.RouteManager().GetHeader();
   if (kyrIsNullWorkID(header.m_idSketch) && (m_nPage == 3 || m_nPage == 4) && c.SyncWithHost() != 0)
     m_nPage = 2;
@@ -486,7 +486,7 @@ int RouteWizardDialog::MoveToPage(int to) {
 }
 
 bool RouteWizardDialog::CanLeavePage(int from, int to) {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   bool result = true;
   if (from == 1 && to == 2)
     result = c.ApplyPipelineType(true);

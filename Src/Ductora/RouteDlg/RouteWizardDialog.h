@@ -37,13 +37,13 @@ LRESULT CALLBACK RouteKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 class RouteWizardDialog final : public RouteWizardCallbacks {
 public:
-  explicit RouteWizardDialog(kyrCmdPiping& command);
+  explicit RouteWizardDialog(RouteWizardCommand& command);
   ~RouteWizardDialog() override;
   RouteWizardDialog(const RouteWizardDialog&) = delete;
   RouteWizardDialog& operator=(const RouteWizardDialog&) = delete;
 
   // -1 without a command; else dialog 1118 made modeless under parent, starting on startPage.
-  int Create(kyrCmdPiping* command, HWND parent, int startPage);
+  int Create(RouteWizardCommand* command, HWND parent, int startPage);
   int ShowPage();
   int GoNext();
   int GoBack();
@@ -138,7 +138,7 @@ private:
   DimensionValuePopup m_popup;
   SelectArmaturePage m_armaturePage;
   PlaceFittingsPage m_placePage;
-  kyrCmdPiping* m_pCommand = nullptr;
+  RouteWizardCommand* m_pCommand = nullptr;
   HWND m_hNavBar = nullptr;
   HWND m_hHelpBar = nullptr;
   HWND m_hGrip = nullptr;

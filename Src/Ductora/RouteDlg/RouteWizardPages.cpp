@@ -1,7 +1,7 @@
 #include "RouteDlg/RouteWizardPages.h"
 
 #include "DuctoraModule.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "resource.h"
 
 RouteWizardPage::~RouteWizardPage() {
@@ -10,7 +10,7 @@ RouteWizardPage::~RouteWizardPage() {
   m_hWnd = nullptr;
 }
 
-int RouteWizardPage::CreatePage(UINT templateId, kyrCmdPiping* command, HWND parent) {
+int RouteWizardPage::CreatePage(UINT templateId, RouteWizardCommand* command, HWND parent) {
   if (!command)
     return -1;
   m_pCommand = command;

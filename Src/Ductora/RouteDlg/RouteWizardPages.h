@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-class kyrCmdPiping;
+class RouteWizardCommand;
 
 // What every page has: its window (null until the dialog is made), the routing command, and
 // a dialog procedure that keeps the page object in the window's user data.
@@ -22,11 +22,11 @@ public:
   virtual ~RouteWizardPage();
 
   HWND m_hWnd = nullptr;
-  kyrCmdPiping* m_pCommand = nullptr;
+  RouteWizardCommand* m_pCommand = nullptr;
 
 protected:
   // -1 without a command; else the dialog made modeless under parent and 0.
-  int CreatePage(UINT templateId, kyrCmdPiping* command, HWND parent);
+  int CreatePage(UINT templateId, RouteWizardCommand* command, HWND parent);
   virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
 private:

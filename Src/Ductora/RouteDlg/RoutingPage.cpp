@@ -3,7 +3,7 @@
 #include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "RouteObj/RouteManagerUtil.h"
@@ -88,7 +88,7 @@ RoutingPage::~RoutingPage() {
   m_hBackBrush = nullptr;
 }
 
-int RoutingPage::Create(kyrCmdPiping* command, HWND parent) {
+int RoutingPage::Create(RouteWizardCommand* command, HWND parent) {
   if (!command)
     return -1;
   m_pCommand = command;
@@ -405,7 +405,7 @@ bool RoutingPage::IsOneShot(int mode) { return (mode >= 16 && mode <= 22) || mod
 void RoutingPage::SetMode(int mode) {
   if (!m_pCommand)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   HidePopup();
   // The command may have switched its state before it asks the page: the controls were set
@@ -504,7 +504,7 @@ void RoutingPage::EnableCoordinateEdits(bool enable) {
 
 // Modes 6 and 11: the next segment typed or measured, on the XY plane along X.
 void RoutingPage::SetUpSegmentInput(bool empty) {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   c.SetInputFrame(1, 1);
   EnableControl(IDC_RP_ENTER, true);
   for (int axis : kAxisButtons)
@@ -534,7 +534,7 @@ void RoutingPage::SetUpSegmentInput(bool empty) {
 
 // Mode 8: the picked point moves along the axes of a plane the user checks.
 void RoutingPage::SetUpPointMove() {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   c.SetInputFrame(0, 0);
   EnableControl(IDC_RP_ENTER, true);
   for (int axis : kAxisButtons)
@@ -553,7 +553,7 @@ void RoutingPage::SetUpPointMove() {
 
 // Mode 12: the turn typed as a length and an angle in the YZ plane of the segment.
 void RoutingPage::SetUpTurnInput() {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   c.SetInputFrame(3, 2);
   c.SetInputKind(false, true);
   c.SetBending(false);
@@ -579,7 +579,7 @@ void RoutingPage::SetUpTurnInput() {
 
 // Mode 14: only the angle of the new direction can be typed.
 void RoutingPage::SetUpDirectionInput() {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   c.SetInputFrame(1, 1);
   c.SetInputKind(false, true);
   EnableControl(IDC_RP_ORTHOGONAL, false);
@@ -597,7 +597,7 @@ void RoutingPage::SetUpDirectionInput() {
 // The pick modes: nothing typed, the checks kept; some picks need the route's UCSs,
 // dimensions or the bend radius shown.
 void RoutingPage::SetUpPick(int mode) {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   EnableControl(IDC_RP_ORTHOGONAL, false);
   EnableControl(IDC_RP_POLAR, false);
@@ -622,7 +622,7 @@ void RoutingPage::SetUpPick(int mode) {
 
 // Every other mode: no input on the page at all.
 void RoutingPage::SetUpNoInput() {
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   c.SetInputFrame(0, 0);
   c.SetInputKind(false, false);
   EnableControl(IDC_RP_ORTHOGONAL, false);
@@ -639,7 +639,7 @@ void RoutingPage::SetUpNoInput() {
 void RoutingPage::SetRoutingMode(int mode) {
   if (!m_pCommand || mode == m_pCommand->Routing().m_nMode)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   if (c.BuiltPartsShown() && !c.FittingsSuppressed() && HasBuiltObjects(c.RouteManager()))
     c.ReleaseBuiltState(false);
   SetMode(mode);
@@ -651,7 +651,7 @@ void RoutingPage::SetRoutingMode(int mode) {
 void RoutingPage::UpdatePointInfo() {
   if (!m_pCommand)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   const int mode = s.m_nMode;
   if (mode != 0) {
@@ -786,7 +786,7 @@ void RoutingPage::SetBasePlane(int plane) {
 void RoutingPage::ApplyDirectionButtons() {
   if (!m_pCommand)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   const bool x = Checked(RWC_ARROW_X), y = Checked(RWC_ARROW_Y), z = Checked(RWC_ARROW_Z);
   if (!(x && y && z)) {
@@ -890,7 +890,7 @@ void RoutingPage::OnBendRadiusChanged() {
 void RoutingPage::OnEnter() {
   if (!m_pCommand || !m_hWnd)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   const auto readAndRewrite = [&](int id) {
     double value = 0.0;
@@ -1118,7 +1118,7 @@ void RoutingPage::ToggleShowAllDimensions() {
 void RoutingPage::OnCommand(WPARAM wParam, LPARAM) {
   if (!m_pCommand)
     return;
-  kyrCmdPiping& c = *m_pCommand;
+  RouteWizardCommand& c = *m_pCommand;
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == RWC_EDIT_RADIUS && code == EN_CHANGE) {

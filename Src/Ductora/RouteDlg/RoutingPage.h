@@ -13,7 +13,7 @@
 
 #include <KyrString.h>
 
-class kyrCmdPiping;
+class RouteWizardCommand;
 
 class RoutingPage {
 public:
@@ -23,7 +23,7 @@ public:
   RoutingPage& operator=(const RoutingPage&) = delete;
 
   // -1 without a command; else dialog 1107 made modeless under parent, and 0.
-  int Create(kyrCmdPiping* command, HWND parent);
+  int Create(RouteWizardCommand* command, HWND parent);
 
   // ---- Called by the wizard and the routing command ----
   void SetMode(int mode);
@@ -114,7 +114,7 @@ private:
   void SetUpPick(int mode);
   void SetUpNoInput();
 
-  kyrCmdPiping* m_pCommand = nullptr;
+  RouteWizardCommand* m_pCommand = nullptr;
   HWND m_hMeasureBars[6] = {};
   HWND m_hEdits[6] = {};
   HWND m_hPlaneBar = nullptr;

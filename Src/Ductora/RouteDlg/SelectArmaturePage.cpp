@@ -4,7 +4,7 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteUtils.h"
-#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteDlg/FittingTypesPage.h"
 #include "RouteDlg/ReferenceNodes.h"
@@ -378,7 +378,7 @@ SelectArmaturePage::~SelectArmaturePage() {
   m_hWnd = nullptr;
 }
 
-int SelectArmaturePage::Create(kyrCmdPiping* command, HWND parent) {
+int SelectArmaturePage::Create(RouteWizardCommand* command, HWND parent) {
   if (!command)
     return -1;
   m_pCommand = command;

@@ -13,7 +13,7 @@
 
 #include <commctrl.h>
 
-class kyrCmdPiping;
+class RouteWizardCommand;
 
 // ---- What the page does to the pipeline, apart from its windows ----
 
@@ -74,7 +74,7 @@ public:
   SelectArmaturePage& operator=(const SelectArmaturePage&) = delete;
 
   // -1 without a routing command; otherwise dialog 1137 made modeless under parent and 0.
-  int Create(kyrCmdPiping* command, HWND parent);
+  int Create(RouteWizardCommand* command, HWND parent);
 
   // The routing command's calls: the tree filled anew with its first category selected and
   // expanded, or only the angles and the list with the tree kept.
@@ -95,7 +95,7 @@ public:
   void PlacePreview();
 
   HWND m_hWnd = nullptr;
-  kyrCmdPiping* m_pCommand = nullptr;
+  RouteWizardCommand* m_pCommand = nullptr;
   // The command's catalogue entry of the route's pipeline type (-1 when none); the wizard sets
   // it when it shows the page.
   int m_nCatalogueIndex = -1;

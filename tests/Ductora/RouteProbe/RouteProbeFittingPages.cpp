@@ -8,6 +8,7 @@
 //                                    call; "show" shows it, "picture" w h hands it a picture of
 //                                    that size (0 0: the empty one), "close" closes it
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
+#include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/FittingPreviewWindow.h"
 #include "RouteDlg/FittingTypesPage.h"
 
