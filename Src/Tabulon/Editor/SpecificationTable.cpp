@@ -1062,26 +1062,6 @@ void CSpecificationTable::Message(UINT id) {
     gpKyContext->showMessageBox(spc_grid::Loaded(id), MB_ICONEXCLAMATION);
 }
 
-// Group B deletes a record together with the records equal to it, and those may be on show in
-// rows of their own: such rows go too, so that no row names a record that is gone. The selection
-// stays on the row it was on, or moves to the one that took its place.
-void CSpecificationTable::DeleteRowsOfGoneRecords() {
-  int selected = GetSelectedItem();
-  bool selectionGone = false;
-  for (int r = GetItemCount() - 1; r >= 0; --r) {
-    const int id = GetRowRecordId(r);
-    if (id == -1 || m_pSpecification->GetRecord(id))
-      continue;
-    DeleteItem(r);
-    if (r < selected)
-      --selected;
-    else if (r == selected)
-      selectionGone = true;
-  }
-  if (selectionGone && GetItemCount() > 0)
-    SelectItem(std::min(selected, GetItemCount() - 1), -1);
-}
-
 void CSpecificationTable::DeleteRecord() {
   const int row = GetSelectedItem();
   if (!m_pSpecification || row < 0 || row >= GetItemCount() || (GetRecordAttributes(row) & RECATTR_FIXED))
@@ -1129,18 +1109,19 @@ void CSpecificationTable::DeleteRecord() {
   }
   if (m_nClipboardRecord == id)
     m_nClipboardRecord = -1;
-  // Every row of the deleted record goes; the base removes the selected one.
-  const std::vector<int> rows = RowsOfRecord(id);
-  for (auto r = rows.rbegin(); r != rows.rend(); ++r)
-    if (*r != row)
-      DeleteItem(*r);
+  // Every row of the deleted record goes, and so does every row of a record that is gone with it
+  // (group B deletes the records equal to it); the base removes the selected one.
+  for (int r = GetItemCount() - 1; r >= 0; --r) {
+    const int rowId = GetRowRecordId(r);
+    if (r != row && rowId != -1 && (rowId == id || !m_pSpecification->GetRecord(rowId)))
+      DeleteItem(r);
+  }
   for (int r = 0; r < GetItemCount(); ++r)
     if (GetRowRecordId(r) == id) {
       SelectItem(r, -1);
       break;
     }
   CTableCtrl::DeleteRecord();
-  DeleteRowsOfGoneRecords();
   RowsChanged();
   CheckEmptyHeadings();
   ShowTotalMass();

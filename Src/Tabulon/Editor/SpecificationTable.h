@@ -226,7 +226,6 @@ private:
   // Whether a record row draws its texts red (partitions that disagree, or a Position where the
   // partition takes none).
   bool DrawsRed(int row, CRecord* record);
-  void DeleteRowsOfGoneRecords();
   void RowsChanged() { m_indexDirty = true; }
   // Rows row … row + count - 1 removed as DeleteItem removes each, in one block.
   void DeleteRows(int row, int count);
