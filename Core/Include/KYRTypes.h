@@ -10,7 +10,7 @@
 
 #include <KyCore.h>
 #include <KyrAlloc.h>
-#include <KyrInterfaceTable.h>
+#include <KyrObjectCore.h>
 
 class KYRVariant;
 struct PickResult;
@@ -25,8 +25,8 @@ KYR_MODULE_LOCAL inline const kyrWorkID gNullWorkId = [] {
 }();
 
 // The light reference-counted base of the plug-ins' own objects. The count follows
-// the interface pointer and starts at 1, held by the creator. addRef and release are
-// the core library's; release destroys the object through its virtual destructor
+// the interface pointer and starts at 1, held by the creator. addRef and release count
+// through the core library; release destroys the object through its virtual destructor
 // when the count reaches 0.
 class KYCORE_API IMObject {
 public:
@@ -34,8 +34,15 @@ public:
 
   IMObject() noexcept : m_nRefCount(1) {}
   virtual ~IMObject() {}
-  virtual LONG addRef();  // returns the new count
-  virtual LONG release(); // returns the new count; 0 means the object is gone
+  // Returns the new count.
+  virtual LONG addRef() { return KyrObjectAddRef(&m_nRefCount); }
+  // Returns the new count; 0 means the object is gone.
+  virtual LONG release() {
+    const LONG count = KyrObjectRelease(&m_nRefCount);
+    if (count == 0)
+      delete this;
+    return count;
+  }
 
 protected:
   LONG m_nRefCount;
@@ -93,9 +100,9 @@ static_assert(sizeof(kyrCmd) == 64, "table pointer, five strings, flags, state a
 // {00000001-0001-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyObject = {0x00000001, 0x0001, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
-// The host's object interface. The core library supplies the reference count, the
-// interface table and the operations marked "core"; this header gives the others their
-// default bodies. A plug-in class overrides what it supports. Its constructor runs
+// The host's object interface. The core library keeps the reference count and the
+// interface table of the operations marked "core"; the operations without a body of
+// their own answer E_NOTIMPL. A plug-in class overrides what it supports. Its constructor runs
 // after the core library's, and each interface constructor enters its own id with
 // addInterface. Objects are created with the class-scope new below and end when
 // Release brings the count to 0.
@@ -103,7 +110,8 @@ class KYCORE_API IKyObject : public IUnknown {
 public:
   DECLARE_KYRMEM_OPERATORS()
 
-  IKyObject(); // core: count 1 (the creator's), the table holding IKyObject's id
+  // Core: count 1 (the creator's), the table holding IKyObject's id.
+  IKyObject() : m_nRefCount(1), m_interfaces{nullptr, 0, 0} { addInterface(IID_IKyObject, this); }
   IKyObject(const IKyObject&) = delete;
   IKyObject& operator=(const IKyObject&) = delete;
 
@@ -120,26 +128,36 @@ public:
     }
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override;  // core
-  ULONG STDMETHODCALLTYPE Release() override; // core: deletes the object at 0
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(KyrObjectAddRef(&m_nRefCount)); } // core
+  // Core: deletes the object at 0.
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG count = KyrObjectRelease(&m_nRefCount);
+    if (count == 0)
+      delete this;
+    return static_cast<ULONG>(count);
+  }
   // The id of the interface that declares the object's class.
   virtual const IID& getClassId() { return IID_IKyObject; }
   virtual HRESULT _onResetGrpPtrs() { return E_NOTIMPL; }
   virtual HRESULT _onAppendGrpObjPtrs(void* /*pGroup*/) { return E_NOTIMPL; }
-  virtual HRESULT _coreOp6();  // core
-  virtual HRESULT _coreOp7();  // core
-  virtual HRESULT _coreOp8();  // core
-  virtual HRESULT _coreOp9();  // core
-  virtual HRESULT _coreOp10(); // core
-  virtual HRESULT _coreOp11(); // core
+  virtual HRESULT _coreOp6() { return E_NOTIMPL; }  // core
+  virtual HRESULT _coreOp7() { return E_NOTIMPL; }  // core
+  virtual HRESULT _coreOp8() { return E_NOTIMPL; }  // core
+  virtual HRESULT _coreOp9() { return E_NOTIMPL; }  // core
+  virtual HRESULT _coreOp10() { return E_NOTIMPL; } // core
+  virtual HRESULT _coreOp11() { return E_NOTIMPL; } // core
   virtual const kyrWorkID& getWorkId() { return gNullWorkId; }
-  virtual bool isKindOf(REFIID iid); // core: iid is in the interface table
-  virtual HRESULT _coreOp14();       // core
-  virtual void invalidate();         // core
-  virtual ~IKyObject();              // core: frees the interface table
+  // Core: iid is in the interface table.
+  virtual bool isKindOf(REFIID iid) { return KyrInterfaceTableHas(&m_interfaces, iid); }
+  virtual HRESULT _coreOp14() { return E_NOTIMPL; }              // core
+  virtual void invalidate() {}                                   // core
+  virtual ~IKyObject() { KyrInterfaceTableFree(&m_interfaces); } // core: frees the interface table
 
   // Core: enters an interface of the object (its id and its place in the object).
-  HRESULT addInterface(REFIID iid, void* pInterface);
+  HRESULT addInterface(REFIID iid, void* pInterface) {
+    return KyrInterfaceTableEnter(&m_interfaces, iid,
+                                  reinterpret_cast<BYTE*>(pInterface) - reinterpret_cast<BYTE*>(this));
+  }
 
 private:
   LONG m_nRefCount;
