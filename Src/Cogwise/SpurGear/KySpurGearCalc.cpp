@@ -1,12 +1,12 @@
-#include "KySpurGearCalc.h"
+#include "SpurGear/KySpurGearCalc.h"
 
-#include "CalcCommon.h"
-#include "CalculatorDebugMode.h"
-#include "CogwiseModule.h"
-#include "GearDialogs.h"
-#include "GearMath.h"
-#include "SpurGearCommon.h"
-#include "resource.h"
+#include "Calculator/CalcCommon.h"
+#include "Calculator/CalculatorDebugMode.h"
+#include "Frame/CogwiseModule.h"
+#include "Frame/GearDialogs.h"
+#include "GearMath/GearMath.h"
+#include "Resources/resource.h"
+#include "SpurGear/SpurGearCommon.h"
 
 #include <cmath>
 

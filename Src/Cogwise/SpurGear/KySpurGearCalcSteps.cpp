@@ -5,10 +5,10 @@
 // calculate(0) runs every step; calculate(id) starts at the step that follows the
 // step computing id, so that a value the user overrode stays and everything after it
 // is recomputed.
-#include "KySpurGearCalc.h"
+#include "SpurGear/KySpurGearCalc.h"
 
-#include "GearMath.h"
-#include "SpurGearCommon.h"
+#include "GearMath/GearMath.h"
+#include "SpurGear/SpurGearCommon.h"
 
 #include <algorithm>
 #include <cmath>

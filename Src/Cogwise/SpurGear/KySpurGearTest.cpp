@@ -1,12 +1,12 @@
-#include "KySpurGearTest.h"
+#include "SpurGear/KySpurGearTest.h"
 
-#include "CalcCommon.h"
-#include "CalculatorDebugMode.h"
-#include "CogwiseModule.h"
-#include "GearDialogs.h"
-#include "GearTolerances.h"
-#include "SpurGearCommon.h"
-#include "resource.h"
+#include "Accuracy/GearTolerances.h"
+#include "Calculator/CalcCommon.h"
+#include "Calculator/CalculatorDebugMode.h"
+#include "Frame/CogwiseModule.h"
+#include "Frame/GearDialogs.h"
+#include "Resources/resource.h"
+#include "SpurGear/SpurGearCommon.h"
 
 #include <cmath>
 

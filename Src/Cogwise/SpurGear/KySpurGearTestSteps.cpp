@@ -6,10 +6,10 @@
 // No step tests its arguments: a zero divisor or an angle out of its domain makes
 // results that are not finite, the later steps still run, and the final check of the
 // results reports the data as incorrect.
-#include "KySpurGearTest.h"
+#include "SpurGear/KySpurGearTest.h"
 
-#include "GearMath.h"
-#include "SpurGearCommon.h"
+#include "GearMath/GearMath.h"
+#include "SpurGear/SpurGearCommon.h"
 
 #include <algorithm>
 #include <cmath>

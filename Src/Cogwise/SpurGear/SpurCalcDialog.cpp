@@ -1,9 +1,9 @@
-#include "SpurCalcDialog.h"
+#include "SpurGear/SpurCalcDialog.h"
 
-#include "DialogValues.h"
+#include "Dialogs/DialogValues.h"
+#include "Dialogs/dlgToolBar.h"
 #include "Resources/CogwiseBitmaps.h"
-#include "dlgToolBar.h"
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
-#include "SpurGearCommon.h"
+#include "SpurGear/SpurGearCommon.h"
 
-#include "CogwiseModule.h"
-#include "GearMaterialManager.h"
-#include "GearMath.h"
+#include "Frame/CogwiseModule.h"
+#include "GearMath/GearMath.h"
+#include "Materials/GearMaterialManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,11 +4,11 @@
 // heat treatment note and the rounding of measures.
 #pragma once
 
-#include "CalcCommon.h"
-#include "CogwiseModule.h"
-#include "GearMaterial.h"
-#include "KyCalculator.h"
-#include "KyGearCalculator.h"
+#include "Calculator/CalcCommon.h"
+#include "Calculator/KyCalculator.h"
+#include "Calculator/KyGearCalculator.h"
+#include "Frame/CogwiseModule.h"
+#include "Materials/GearMaterial.h"
 
 #include <cmath>
 

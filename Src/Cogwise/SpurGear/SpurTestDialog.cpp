@@ -1,15 +1,15 @@
-#include "SpurTestDialog.h"
+#include "SpurGear/SpurTestDialog.h"
 
-#include "AccuracyGrade.h"
-#include "CogwiseModule.h"
-#include "DialogToolbar.h"
-#include "DialogValues.h"
-#include "EditMenu.h"
-#include "GearDialogBase.h"
-#include "GearMath.h"
+#include "Accuracy/AccuracyGrade.h"
+#include "Dialogs/DialogToolbar.h"
+#include "Dialogs/DialogValues.h"
+#include "Dialogs/EditMenu.h"
+#include "Dialogs/GearDialogBase.h"
+#include "Dialogs/dlgToolBar.h"
+#include "Frame/CogwiseModule.h"
+#include "GearMath/GearMath.h"
 #include "Resources/CogwiseBitmaps.h"
-#include "dlgToolBar.h"
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <cmath>
 #include <iterator>
