@@ -21,7 +21,6 @@ public:
   void Open(const IID& calculatorClass);
   // Lists the analyses of one more calculator class too.
   void AddClass(const IID& calculatorClass);
-  bool HasRegistry() const { return m_registry != nullptr; }
   // Refills the combo: "no analysis" selected, then the analyses by name, newest first (a sorted
   // combo orders them by text; the item data leads to the id either way).
   void Fill(CWnd& dialog, UINT combo);

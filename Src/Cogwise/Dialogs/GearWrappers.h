@@ -1,5 +1,6 @@
 // Thin wrappers the gear dialogs call on their controls: each sends one message (or calls one
 // function) and answers its result unchanged.
+// Our dialogs send the messages themselves; on the real host every gear dialog calls these.
 #pragma once
 
 #include <commctrl.h>

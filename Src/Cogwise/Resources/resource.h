@@ -167,9 +167,8 @@ constexpr UINT IDS_TIP_EDIT = 45630;
 constexpr UINT IDS_TIP_NEW_MATERIAL = 45632;
 constexpr UINT IDS_TIP_DELETE_MATERIAL = 45633;
 constexpr UINT IDS_STEEL_SORT = 40004;
-constexpr UINT IDS_MATERIAL_COLUMN_FIRST = 40026; // 40026-40037: the captions of list columns 1-12
-constexpr UINT IDS_FIELD_NOT_A_NUMBER = 45720;    // %s: the label or column caption
-constexpr UINT IDS_FIELD_NOT_POSITIVE = 45721;    // %s: the label or column caption
+constexpr UINT IDS_FIELD_NOT_A_NUMBER = 45720; // %s: the label or column caption
+constexpr UINT IDS_FIELD_NOT_POSITIVE = 45721; // %s: the label or column caption
 constexpr UINT IDS_ENTER_STEEL_SORT = 45722;
 constexpr UINT IDS_MATERIAL_NOT_WRITTEN = 45723;
 

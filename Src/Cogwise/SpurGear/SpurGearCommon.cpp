@@ -45,11 +45,6 @@ bool Locate(int id, int& gear, int& field) {
 
 } // namespace
 
-bool IsSpurMaterialParam(int id) {
-  int gear, field;
-  return Locate(id, gear, field);
-}
-
 HRESULT GetSpurMaterialParam(const GearMaterial (&materials)[2], int id, KYRVariant* value) {
   int gear, field;
   if (!Locate(id, gear, field))

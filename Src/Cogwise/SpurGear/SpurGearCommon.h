@@ -23,9 +23,8 @@ inline constexpr double kSpurProfileAngle = 0.3490658503988659;
 inline constexpr double kSpurPi = 3.14159265358979323846;
 
 // The material parameters: the pinion's record holds ids 189-201 and the comment 305,
-// the gear's 202-214 and 306, in the order of the record's fields.
-bool IsSpurMaterialParam(int id);
-// S_OK, or S_FALSE when id is no material parameter.
+// the gear's 202-214 and 306, in the order of the record's fields. S_OK, or S_FALSE when id
+// is no material parameter.
 HRESULT GetSpurMaterialParam(const GearMaterial (&materials)[2], int id, KYRVariant* value);
 HRESULT SetSpurMaterialParam(GearMaterial (&materials)[2], int id, const KYRVariant& value);
 // The display word of a material enumeration (heat treatment, hardness unit,
