@@ -1,7 +1,7 @@
 // Speed of the gear math the calculators call in their step loops.
 
-#include "AccuracyGrade.h"
-#include "GearMath.h"
+#include "Accuracy/AccuracyGrade.h"
+#include "GearMath/GearMath.h"
 
 #include <benchmark/benchmark.h>
 

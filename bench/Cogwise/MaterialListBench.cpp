@@ -2,9 +2,9 @@
 // getMaterial into a vector: the list's own work (lines, cells, their texts) should cost at most
 // a few times the reads it cannot avoid.
 
-#include "CogwiseModule.h"
-#include "GearMaterialManager.h"
-#include "MaterialDialogs.h"
+#include "Frame/CogwiseModule.h"
+#include "Materials/GearMaterialManager.h"
+#include "Materials/MaterialDialogs.h"
 
 #include <KyTypHost.h>
 #include <kywin/testing.h>

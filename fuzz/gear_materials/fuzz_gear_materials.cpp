@@ -1,8 +1,8 @@
 // The gear-steel table is the host's: any row it holds (numbers of any value, texts of any
 // length, indexes outside their lists) must read, be searched for and described without a
 // crash or a read past a list, and a row read must be found again by findMaterial.
-#include "CogwiseModule.h"
-#include "GearMaterialManager.h"
+#include "Frame/CogwiseModule.h"
+#include "Materials/GearMaterialManager.h"
 
 #include <KyTypHost.h>
 

@@ -2,7 +2,7 @@
 // entries must load without a crash, every loaded set must have a name that no other set
 // (nor the base set) has, and a set written back must read as the same set.
 
-#include "GearSets.h"
+#include "Results/GearSets.h"
 
 #include <KyManagers.h>
 #include <KyTypHost.h>

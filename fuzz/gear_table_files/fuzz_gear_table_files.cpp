@@ -9,8 +9,8 @@
 // KY_WRITE_SEEDS=FOLDER writes one complete file of every table (and the spur runout file
 // with empty cells) and exits.
 
-#include "GearTables.h"
-#include "GearTolerances.h"
+#include "Accuracy/GearTables.h"
+#include "Accuracy/GearTolerances.h"
 
 #include <kywin/testing.h>
 

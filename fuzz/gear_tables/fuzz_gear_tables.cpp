@@ -1,8 +1,8 @@
 // Parses arbitrary bytes as each gear table file and reads every cell of what was
 // accepted, as the lookups would.
 
-#include "GearTables.h"
-#include "GearTolerances.h"
+#include "Accuracy/GearTables.h"
+#include "Accuracy/GearTolerances.h"
 
 #include <cmath>
 #include <cstddef>

@@ -7,7 +7,7 @@
 // registered as a host class, so "calc new" finds one.
 
 #include "CalculatorActions.h"
-#include "CogwiseModule.h"
+#include "Frame/CogwiseModule.h"
 #include "Session.h"
 #include "TestCalculator.h"
 

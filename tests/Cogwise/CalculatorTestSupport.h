@@ -3,10 +3,10 @@
 // access by id, the host's report list, and kyhost sessions run as the user runs them.
 #pragma once
 
-#include "CogwiseModule.h"
-#include "GearMaterialManager.h"
+#include "Frame/CogwiseModule.h"
+#include "Materials/GearMaterialManager.h"
 #include "SteelTableSupport.h"
-#include "KyGearCalculator.h"
+#include "Calculator/KyGearCalculator.h"
 
 #include <KyManagers.h>
 #include <KyReportList.h>

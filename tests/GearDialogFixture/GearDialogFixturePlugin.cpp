@@ -6,13 +6,13 @@
 // "GearFixtureDialog" (module, material text, teeth, scheme, out point text): OK answers 1 and
 // writes the module, the material, the teeth (0 straight, 1 helical), the scheme and the picked
 // point back; Cancel answers 2.
-#include "CogwiseModule.h"
-#include "DialogToolbar.h"
-#include "DialogValues.h"
-#include "GearDialogBase.h"
+#include "Frame/CogwiseModule.h"
+#include "Dialogs/DialogToolbar.h"
+#include "Dialogs/DialogValues.h"
+#include "Dialogs/GearDialogBase.h"
 #include "Resources/CogwiseDialogs.h"
-#include "StandardMenu.h"
-#include "dlgToolBar.h"
+#include "Dialogs/StandardMenu.h"
+#include "Dialogs/dlgToolBar.h"
 
 #include <KyManagers.h>
 #include <KyrDialog.h>

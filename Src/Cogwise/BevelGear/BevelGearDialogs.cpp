@@ -1,8 +1,8 @@
-#include "BevelGearDialogs.h"
+#include "BevelGear/BevelGearDialogs.h"
 
-#include "BevelGeomDialog.h"
-#include "BevelInitDialog.h"
-#include "GearDialogBase.h"
+#include "BevelGear/BevelGeomDialog.h"
+#include "BevelGear/BevelInitDialog.h"
+#include "Dialogs/GearDialogBase.h"
 
 int ShowBevelInitDialog(IKyBevelGearCalc* calculator, HWND parent) {
   if (!calculator)

@@ -1,14 +1,14 @@
-#include "BevelGeomDialog.h"
+#include "BevelGear/BevelGeomDialog.h"
 
-#include "AccuracyGrade.h"
-#include "CogwiseModule.h"
-#include "DialogToolbar.h"
-#include "DialogValues.h"
-#include "EditMenu.h"
-#include "GearDialogBase.h"
-#include "KyBevelGearCalcIds.h"
-#include "KyBevelGearGeomIds.h"
-#include "resource.h"
+#include "Accuracy/AccuracyGrade.h"
+#include "BevelGear/KyBevelGearCalcIds.h"
+#include "BevelGear/KyBevelGearGeomIds.h"
+#include "Dialogs/DialogToolbar.h"
+#include "Dialogs/DialogValues.h"
+#include "Dialogs/EditMenu.h"
+#include "Dialogs/GearDialogBase.h"
+#include "Frame/CogwiseModule.h"
+#include "Resources/resource.h"
 
 #include <KyrStream.h>
 

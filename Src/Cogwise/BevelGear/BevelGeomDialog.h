@@ -3,9 +3,9 @@
 // a combo or picked in the drawing while the dialog waits, whose values it copies and locks.
 #pragma once
 
-#include "KyBevelGearGeom.h"
-#include "AnalysisLink.h"
-#include "StandardMenu.h"
+#include "BevelGear/KyBevelGearGeom.h"
+#include "Dialogs/AnalysisLink.h"
+#include "Dialogs/StandardMenu.h"
 
 #include <KyManagers.h>
 #include <KyrDialog.h>

@@ -1,8 +1,8 @@
-#include "BevelInitDialog.h"
+#include "BevelGear/BevelInitDialog.h"
 
+#include "Dialogs/dlgToolBar.h"
 #include "Resources/CogwiseBitmaps.h"
-#include "dlgToolBar.h"
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <iterator>
 

@@ -2,8 +2,8 @@
 // initial-data dialog with the bevel analysis's controls and parameters.
 #pragma once
 
-#include "GearInitDialog.h"
-#include "KyBevelGearCalc.h"
+#include "BevelGear/KyBevelGearCalc.h"
+#include "InputDialog/GearInitDialog.h"
 
 // The controls and parameters of dialog 193.
 extern const GearInitLayout kBevelInitLayout;

@@ -1,12 +1,12 @@
-#include "KyBevelGearCalc.h"
+#include "BevelGear/KyBevelGearCalc.h"
 
-#include "BevelGearDialogs.h"
-#include "CalcCommon.h"
-#include "CalculatorDebugMode.h"
-#include "CogwiseModule.h"
-#include "GearMaterialManager.h"
-#include "GearMath.h"
-#include "resource.h"
+#include "BevelGear/BevelGearDialogs.h"
+#include "Calculator/CalcCommon.h"
+#include "Calculator/CalculatorDebugMode.h"
+#include "Frame/CogwiseModule.h"
+#include "GearMath/GearMath.h"
+#include "Materials/GearMaterialManager.h"
+#include "Resources/resource.h"
 
 #include <cmath>
 

@@ -10,10 +10,10 @@
 // coefficients have two ids each (83/85, 84/86).
 #pragma once
 
-#include "KyGearCalculator.h"
+#include "Calculator/KyGearCalculator.h"
 
-#include "GearMaterial.h"
-#include "KyBevelGearCalcIds.h"
+#include "BevelGear/KyBevelGearCalcIds.h"
+#include "Materials/GearMaterial.h"
 
 class IKyBevelGearCalc : public virtual IKyGearCalculator {
 public:

@@ -6,9 +6,9 @@
 // A step writes its results with no test of its arguments: a zero divisor or a value
 // out of a function's domain gives a result that is not finite, which the final check
 // reports as incorrect data.
-#include "KyBevelGearCalc.h"
+#include "BevelGear/KyBevelGearCalc.h"
 
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 #include <algorithm>
 #include <cmath>

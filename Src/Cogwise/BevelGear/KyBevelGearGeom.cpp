@@ -1,12 +1,12 @@
-#include "KyBevelGearGeom.h"
+#include "BevelGear/KyBevelGearGeom.h"
 
-#include "BevelGearDialogs.h"
-#include "CalcCommon.h"
-#include "CalculatorDebugMode.h"
-#include "CogwiseModule.h"
-#include "GearMath.h"
-#include "GearTolerances.h"
-#include "resource.h"
+#include "Accuracy/GearTolerances.h"
+#include "BevelGear/BevelGearDialogs.h"
+#include "Calculator/CalcCommon.h"
+#include "Calculator/CalculatorDebugMode.h"
+#include "Frame/CogwiseModule.h"
+#include "GearMath/GearMath.h"
+#include "Resources/resource.h"
 
 #include <KyrTolerance.h>
 

@@ -11,11 +11,11 @@
 // tolerance table that is not there) has no value either (BevelGeomValue.h).
 #pragma once
 
-#include "KyGearCalculator.h"
+#include "Calculator/KyGearCalculator.h"
 
-#include "AccuracyGrade.h"
-#include "BevelGeomValue.h"
-#include "KyBevelGearGeomIds.h"
+#include "Accuracy/AccuracyGrade.h"
+#include "BevelGear/BevelGeomValue.h"
+#include "BevelGear/KyBevelGearGeomIds.h"
 
 #include <kyrWorkID.h>
 

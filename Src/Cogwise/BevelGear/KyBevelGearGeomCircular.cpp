@@ -3,10 +3,10 @@
 // outer transverse module kyr_m_te_i when kyr_m_n_i has no value, else the mean normal
 // module kyr_m_n_i); then the tooth sizes by axial tooth form, the measuring sizes, the
 // equivalent spur gears, the tooth thinning and the contact ratios.
-#include "KyBevelGearGeom.h"
+#include "BevelGear/KyBevelGearGeom.h"
 
-#include "GearMath.h"
-#include "GearTolerances.h"
+#include "Accuracy/GearTolerances.h"
+#include "GearMath/GearMath.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // Straight-tooth bevel geometry: one chain of 40 steps, each writing one parameter or
 // one pinion/gear pair; later steps read what earlier ones stored.
-#include "KyBevelGearGeom.h"
+#include "BevelGear/KyBevelGearGeom.h"
 
-#include "GearMath.h"
-#include "GearTolerances.h"
+#include "Accuracy/GearTolerances.h"
+#include "GearMath/GearMath.h"
 
 using namespace BevelGeom;
 

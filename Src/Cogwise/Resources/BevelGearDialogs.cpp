@@ -1,8 +1,8 @@
 // Templates of the bevel gear object dialog (219) and of its parameter table dialogs for straight
 // (223) and circular teeth (224).
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <commctrl.h>
 

@@ -1,9 +1,9 @@
 // Template of the bevel geometric analysis's input dialog (199): the link to a strength
 // analysis, the gearing and the initial contour above the row of "More...", "Analysis" and
 // "Cancel"; below it the measured section, which the fold cuts off.
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <iterator>
 

@@ -1,9 +1,9 @@
 // Template of the bevel strength analysis's initial-data dialog (193): the transmission's data
 // and the two steels above the row of "More...", "Analysis" and "Cancel"; below the separator the
 // reverse run and the tooth roots, which the fold cuts off.
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 // The plug-in's bitmaps: strips of pictures side by side, kept by their sizes and counts (the
 // windows layer keeps no pixels).
-#include "CogwiseBitmaps.h"
+#include "Resources/CogwiseBitmaps.h"
 
 KYWIN_BITMAP_TABLE = {
     {1033, IDB_TOOLBAR_IMAGES, 14, 16, 15}, // the dialogs' tool-bar buttons

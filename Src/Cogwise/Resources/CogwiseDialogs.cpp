@@ -1,7 +1,7 @@
 // The plug-in's dialog table, English (1033); other languages take these.
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <kywin/module.h>
 

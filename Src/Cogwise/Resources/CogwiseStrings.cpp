@@ -2,7 +2,7 @@
 // language without a text. A module has exactly one table, so every text the plug-in
 // loads is listed here.
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <kywin/module.h>
 

@@ -1,8 +1,8 @@
 // Templates of the results browser (105), the parameter-set editor (106) and the parameter
 // editor (154). Their lists share the dialogs' symbol pictures, which the dialogs free themselves.
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <commctrl.h>
 

@@ -1,8 +1,8 @@
 // Templates of the material dialogs: the list of steels (119), the properties of one (152) and the
 // strength assistant (165).
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Templates of the spur gear object dialog (215) and of its parameter table dialog (171).
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <commctrl.h>
 

@@ -1,8 +1,8 @@
 // Templates of the spur validation's input dialog (213), laid out like 211 with the link to a
 // design analysis and the pair's geometry added, and of its centre-distance question (221).
-#include "CogwiseDialogs.h"
+#include "Resources/CogwiseDialogs.h"
 
-#include "resource.h"
+#include "Resources/resource.h"
 
 #include <iterator>
 

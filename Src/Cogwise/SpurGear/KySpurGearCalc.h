@@ -10,8 +10,8 @@
 // KYRCLC_UNDEFINED until the first calculation.
 #pragma once
 
-#include "KyGearCalculator.h"
-#include "SpurGearCommon.h"
+#include "Calculator/KyGearCalculator.h"
+#include "SpurGear/SpurGearCommon.h"
 
 class IKySpurGearCalc : public virtual IKyGearCalculator {
 public:

@@ -5,14 +5,17 @@
 // calculate(0) runs every step; calculate(id) starts at the step that follows the
 // step computing id, so that a value the user overrode stays and everything after it
 // is recomputed.
-#include "KySpurGearCalc.h"
+#include "SpurGear/KySpurGearCalc.h"
 
-#include "GearMath.h"
-#include "SpurGearCommon.h"
+#include "GearMath/GearMath.h"
+#include "SpurGear/KySpurGearIds.h"
+#include "SpurGear/SpurGearCommon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+
+using namespace SpurGearIds;
 
 namespace {
 
@@ -28,27 +31,129 @@ constexpr double kMaxTeethCandidates = 1e5;
 
 // The ids after which each step starts (those the step before it computes).
 constexpr SpurStepStart kStarts[] = {
-    {2, {1}},          {3, {221}},        {4, {3, 4}},        {5, {5, 6}},       {6, {224, 225}},   {7, {7, 8}},
-    {8, {9}},          {9, {10}},         {10, {11, 12}},     {11, {13, 14}},    {12, {15, 16}},    {13, {17, 18}},
-    {14, {19, 20}},    {15, {21, 22}},    {16, {23, 24}},     {17, {25, 26}},    {18, {27}},        {19, {28, 29}},
-    {20, {215, 216}},  {21, {30, 31}},    {22, {220}},        {23, {32}},        {24, {34}},        {25, {35}},
-    {26, {36}},        {27, {37}},        {28, {38}},         {29, {226}},       {30, {39}},        {31, {40}},
-    {32, {41}},        {33, {42}},        {34, {43}},         {35, {44}},        {36, {45}},        {37, {46}},
-    {38, {47}},        {39, {52}},        {40, {48, 49, 50}}, {41, {53}},        {42, {51}},        {43, {54, 55}},
-    {44, {56}},        {45, {57, 58}},    {46, {59}},         {47, {60}},        {48, {222}},       {49, {61}},
-    {50, {227}},       {51, {62, 63}},    {52, {64}},         {53, {65}},        {54, {66}},        {55, {67, 68}},
-    {57, {69, 70}},    {58, {71}},        {59, {72, 73}},     {60, {74, 75}},    {61, {76, 77}},    {62, {78, 79}},
-    {63, {80}},        {64, {81}},        {65, {82}},         {66, {83}},        {67, {84}},        {68, {85}},
-    {69, {86}},        {70, {87, 88}},    {71, {89}},         {72, {90}},        {73, {91}},        {74, {92}},
-    {75, {93}},        {76, {94}},        {77, {300}},        {78, {301}},       {79, {95}},        {80, {96}},
-    {81, {97}},        {82, {98}},        {83, {99, 100}},    {84, {101}},       {85, {102}},       {86, {103}},
-    {87, {104}},       {88, {302}},       {89, {105}},        {90, {106}},       {91, {107}},       {92, {108}},
-    {93, {109, 110}},  {94, {111, 112}},  {95, {113, 114}},   {96, {115}},       {97, {116}},       {98, {117}},
-    {99, {303}},       {100, {304}},      {101, {118}},       {102, {119}},      {103, {120}},      {104, {121}},
-    {105, {122}},      {106, {123, 124}}, {107, {125}},       {108, {126}},      {109, {127, 128}}, {110, {129, 130}},
-    {111, {131, 132}}, {112, {133, 134}}, {113, {135, 136}},  {114, {137, 138}}, {115, {139, 140}}, {116, {141, 142}},
-    {117, {143}},      {118, {144, 145}}, {119, {146, 147}},  {120, {148, 149}}, {121, {150, 151}}, {122, {152, 153}},
-    {123, {154, 155}}, {124, {156, 157}}, {125, {158, 159}},
+    {2, {P_n1_f}},
+    {3, {P_n_R1_f}},
+    {4, {P_SIG_Hlim1, P_SIG_Hlim2}},
+    {5, {P_N_K1, P_N_K2}},
+    {6, {P_N_KR1, P_N_KR2}},
+    {7, {P_N_Hlim1, P_N_Hlim2}},
+    {8, {P_N_Flim}},
+    {9, {P_MU_H}},
+    {10, {P_q_F1, P_q_F2}},
+    {11, {P_MU_F1, P_MU_F2}},
+    {12, {P_N_FE1, P_N_FE2}},
+    {13, {P_N_FER1, P_N_FER2}},
+    {14, {P_N_HE1, P_N_HE2}},
+    {15, {P_Z_N1, P_Z_N2}},
+    {16, {P_S_H1, P_S_H2}},
+    {17, {P_SIG_HP1_f, P_SIG_HP2_f}},
+    {18, {P_SIG_HP_f}},
+    {19, {P_Y_N1, P_Y_N2}},
+    {20, {P_Y_NR1, P_Y_NR2}},
+    {21, {P_SIG_FP1_f, P_SIG_FP2_f}},
+    {22, {P_a}},
+    {23, {P_K_d}},
+    {24, {P_PSI_bd_f}},
+    {25, {P_K_HBETA_f}},
+    {26, {P_d_w1_f}},
+    {27, {P_K_m}},
+    {28, {P_T1_f}},
+    {29, {P_T_R1_f}},
+    {30, {P_b_w_f}},
+    {31, {P_m_f}},
+    {32, {P_m}},
+    {33, {P_EPS_BETA_f}},
+    {34, {P_BETA_f}},
+    {35, {P_a_w_f}},
+    {36, {P_a_w}},
+    {37, {P_x_SUM_f}},
+    {38, {P_z_SUM}},
+    {39, {P_BETA}},
+    {40, {P_a_tw, P_x1, P_x2}},
+    {41, {P_BETA_b}},
+    {42, {P_x_SUM}},
+    {43, {P_z1, P_z2}},
+    {44, {P_a_t}},
+    {45, {P_x_min1, P_x_min2}},
+    {46, {P_u}},
+    {47, {P_n1}},
+    {48, {P_n_R1}},
+    {49, {P_T1}},
+    {50, {P_T_R1}},
+    {51, {P_d_w1, P_d_w2}},
+    {52, {P_b_w}},
+    {53, {P_PSI_bd}},
+    {54, {P_EPS_BETA}},
+    {55, {P_b1, P_b2}},
+    {57, {P_d1, P_d2}},
+    {58, {P_DELTAy}},
+    {59, {P_d_a1, P_d_a2}},
+    {60, {P_d_b1, P_d_b2}},
+    {61, {P_a_ta1, P_a_ta2}},
+    {62, {P_S_ta1, P_S_ta2}},
+    {63, {P_EPS_a}},
+    {64, {P_EPS_y}},
+    {65, {P_v}},
+    {66, {P_Accuracy}},
+    {67, {P_F_t}},
+    {68, {P_F_r}},
+    {69, {P_F_a}},
+    {70, {P_z_v1, P_z_v2}},
+    {71, {P_Z_E}},
+    {72, {P_Z_H}},
+    {73, {P_Z_EPS}},
+    {74, {P_K_A}},
+    {75, {P_DEL_H}},
+    {76, {P_g_0}},
+    {77, {P_w_Hvmax}},
+    {78, {P_w_Hv_f}},
+    {79, {P_w_Hv}},
+    {80, {P_K_Hv}},
+    {81, {P_c}},
+    {82, {P_c_y}},
+    {83, {P_f_pb1, P_f_pb2}},
+    {84, {P_f_pbe}},
+    {85, {P_y_a}},
+    {86, {P_a_a}},
+    {87, {P_K_HBETA}},
+    {88, {P_K_Ha_f}},
+    {89, {P_K_Ha}},
+    {90, {P_K_H}},
+    {91, {P_SIG_H}},
+    {92, {P_Z_R}},
+    {93, {P_Z_v1, P_Z_v2}},
+    {94, {P_Z_X1, P_Z_X2}},
+    {95, {P_SIG_HP1, P_SIG_HP2}},
+    {96, {P_SIG_HP}},
+    {97, {P_D_H}},
+    {98, {P_DEL_F}},
+    {99, {P_w_Fvmax}},
+    {100, {P_w_Fv_f}},
+    {101, {P_w_Fv}},
+    {102, {P_K_Fv}},
+    {103, {P_K_FBETA}},
+    {104, {P_K_Fa}},
+    {105, {P_K_F}},
+    {106, {P_Y_FS1, P_Y_FS2}},
+    {107, {P_Y_BETA}},
+    {108, {P_Y_EPS}},
+    {109, {P_SIG_F1, P_SIG_F2}},
+    {110, {P_Y_z1, P_Y_z2}},
+    {111, {P_Y_A1, P_Y_A2}},
+    {112, {P_Y_DEL1, P_Y_DEL2}},
+    {113, {P_Y_R1, P_Y_R2}},
+    {114, {P_Y_X1, P_Y_X2}},
+    {115, {P_SIG_FP1, P_SIG_FP2}},
+    {116, {P_D_F1, P_D_F2}},
+    {117, {P_SIG_Hmax}},
+    {118, {P_SIG_HPmax1, P_SIG_HPmax2}},
+    {119, {P_D_Hmax1, P_D_Hmax2}},
+    {120, {P_SIG_Fmax1, P_SIG_Fmax2}},
+    {121, {P_Y_gSt1, P_Y_gSt2}},
+    {122, {P_Y_dSt1, P_Y_dSt2}},
+    {123, {P_S_FSt1, P_S_FSt2}},
+    {124, {P_SIG_FPmax1, P_SIG_FPmax2}},
+    {125, {P_D_Fmax1, P_D_Fmax2}},
 };
 
 double Cube(double value) { return value * value * value; }
@@ -174,22 +279,22 @@ HRESULT CKySpurGearCalc::TeethSumAndMesh() {
 }
 
 HRESULT CKySpurGearCalc::ContinueMesh(int fromId) {
-  if (fromId == 47) {
+  if (fromId == P_z_SUM) {
     // The user changed the teeth sum: keep it and the centre distance.
     if (Helical()) {
       double alphaTw = 0;
       // The displacement sum and the helix angle are those of the earlier run.
-      const HRESULT hr = FindHelixAngle(z_SUM, Known(x_SUM, 51), Known(BETA, 52), m_stepBeta, alphaTw);
+      const HRESULT hr = FindHelixAngle(z_SUM, Known(x_SUM, P_x_SUM), Known(BETA, P_BETA), m_stepBeta, alphaTw);
       if (FAILED(hr))
         return hr;
       a_tw = alphaTw;
     } else {
       // The working angle, the teeth numbers and the displacements are those of the
       // earlier run (the steps after this one compute them).
-      a_tw = std::acos(std::cos(Known(a_tw, 48)) * z_SUM / (Known(z[0], 54) + Known(z[1], 55)));
-      Known(x[0], 49);
-      Known(x[1], 50);
-      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - Known(x_SUM, 51);
+      a_tw = std::acos(std::cos(Known(a_tw, P_a_tw)) * z_SUM / (Known(z[0], P_z1) + Known(z[1], P_z2)));
+      Known(x[0], P_x1);
+      Known(x[1], P_x2);
+      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - Known(x_SUM, P_x_SUM);
       if (delta > 0)
         x[0] += delta;
       else
@@ -259,9 +364,9 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 39:
     // From an edited helix angle the displacements and the working angle are those of
     // the earlier run.
-    if (Known(x[0], 49) + Known(x[1], 50) == 0)
+    if (Known(x[0], P_x1) + Known(x[1], P_x2) == 0)
       a_tw = std::atan(std::tan(a) / std::cos(BETA));
-    Known(a_tw, 48);
+    Known(a_tw, P_a_tw);
     break;
   case 40: BETA_b = std::asin(std::sin(BETA) * std::cos(a)); break;
   case 41: x_SUM = x[0] + x[1]; break;
@@ -343,19 +448,19 @@ namespace {
 constexpr double kRangeDegree = 3.14159265358979323846 / 180;
 // id, low, high, low refused, angle, may be unset
 constexpr KyInputRange kInputRanges[] = {
-    {167, 0, 1000, true, false, false},              // u_i: ratio
-    {168, 0, 1e6, true, false, false},               // n2_i: speed, 1/min
-    {181, 0, 1e6, false, false, false},              // n_R2_i
-    {173, 0, 1e9, true, false, false},               // T2_i: torque, N m
-    {175, 0, 1e9, false, false, false},              // T_R2_i
-    {169, 0, 1e7, true, false, false},               // L_h_i: life, h
-    {182, 0, 1e7, false, false, false},              // L_hR_i
-    {178, 0, 1000, true, false, false},              // c1_i
-    {179, 0, 1000, true, false, false},              // c2_i
-    {176, -10, 10, false, false, false},             // x1_i
-    {177, -10, 10, false, false, false},             // x2_i
-    {166, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
-    {180, 0, 100, true, false, false},               // T_max_T_nom_i
+    {P_u_i, 0, 1000, true, false, false},                 // u_i: ratio
+    {P_n2_i, 0, 1e6, true, false, false},                 // n2_i: speed, 1/min
+    {P_n_R2_i, 0, 1e6, false, false, false},              // n_R2_i
+    {P_T2_i, 0, 1e9, true, false, false},                 // T2_i: torque, N m
+    {P_T_R2_i, 0, 1e9, false, false, false},              // T_R2_i
+    {P_L_h_i, 0, 1e7, true, false, false},                // L_h_i: life, h
+    {P_L_hR_i, 0, 1e7, false, false, false},              // L_hR_i
+    {P_c1_i, 0, 1000, true, false, false},                // c1_i
+    {P_c2_i, 0, 1000, true, false, false},                // c2_i
+    {P_x1_i, -10, 10, false, false, false},               // x1_i
+    {P_x2_i, -10, 10, false, false, false},               // x2_i
+    {P_BETA_i, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
+    {P_T_max_T_nom_i, 0, 100, true, false, false},        // T_max_T_nom_i
 };
 } // namespace
 

@@ -9,9 +9,9 @@
 // elements of an array ([0] pinion, [1] gear).
 #pragma once
 
-#include "AccuracyGrade.h"
-#include "KyGearCalculator.h"
-#include "SpurGearCommon.h"
+#include "Accuracy/AccuracyGrade.h"
+#include "Calculator/KyGearCalculator.h"
+#include "SpurGear/SpurGearCommon.h"
 
 class IKySpurGearTest : public virtual IKyGearCalculator {
 public:

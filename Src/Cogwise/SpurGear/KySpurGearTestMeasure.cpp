@@ -5,11 +5,11 @@
 //
 // A limit deviation needs the tolerance tables; where a table has no value the limit
 // has none either (KYRCLC_UNDEFINED), and the report names the missing tables.
-#include "KySpurGearTest.h"
+#include "SpurGear/KySpurGearTest.h"
 
-#include "GearMath.h"
-#include "GearTolerances.h"
-#include "SpurGearCommon.h"
+#include "Accuracy/GearTolerances.h"
+#include "GearMath/GearMath.h"
+#include "SpurGear/SpurGearCommon.h"
 
 #include <cmath>
 #include <initializer_list>

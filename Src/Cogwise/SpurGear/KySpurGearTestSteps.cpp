@@ -6,145 +6,148 @@
 // No step tests its arguments: a zero divisor or an angle out of its domain makes
 // results that are not finite, the later steps still run, and the final check of the
 // results reports the data as incorrect.
-#include "KySpurGearTest.h"
+#include "SpurGear/KySpurGearTest.h"
 
-#include "GearMath.h"
-#include "SpurGearCommon.h"
+#include "GearMath/GearMath.h"
+#include "SpurGear/KySpurGearIds.h"
+#include "SpurGear/SpurGearCommon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
+using namespace SpurGearIds;
+
 namespace {
 
 // The ids after which each step starts (those the step before it computes).
 constexpr SpurStepStart kStarts[] = {
-    {2, {59}},
-    {3, {60}},
-    {4, {222}},
-    {5, {3, 4}},
-    {6, {5, 6}},
-    {7, {224, 225}},
-    {8, {7, 8}},
-    {9, {9}},
-    {10, {10}},
-    {11, {11, 12}},
-    {12, {13, 14}},
-    {13, {15, 16}},
-    {14, {17, 18}},
-    {15, {19, 20}},
-    {16, {21, 22}},
-    {17, {23, 24}},
-    {18, {28, 29}},
-    {19, {215, 216}},
-    {20, {220}},
-    {21, {61}},
-    {22, {227}},
-    {23, {51}},
-    {24, {47}},
-    {25, {53}},
-    {26, {56}},
-    {27, {62, 63}},
-    {28, {64}},
-    {29, {65}},
-    {30, {66}},
-    {31, {69, 70}},
-    {32, {48}},
-    {33, {71}},
-    {34, {72, 73}},
-    {35, {74, 75}},
-    {36, {76, 77}},
-    {37, {80}},
-    {38, {81}},
-    {39, {82}},
-    {40, {83}},
-    {41, {84}},
-    {42, {85}},
-    {43, {86}},
-    {44, {87, 88}},
-    {45, {89}},
-    {46, {90}},
-    {47, {91}},
-    {48, {92}},
-    {49, {93}},
-    {50, {94}},
-    {51, {300}},
-    {52, {301}},
-    {53, {95}},
-    {54, {96}},
-    {55, {97}},
-    {56, {98}},
-    {57, {99, 100}},
-    {58, {101}},
-    {59, {102}},
-    {60, {103}},
-    {61, {104}},
-    {62, {302}},
-    {63, {105}},
-    {64, {106}},
-    {65, {107}},
-    {66, {108}},
-    {67, {109, 110}},
-    {68, {111, 112}},
-    {69, {113, 114}},
-    {70, {115}},
-    {71, {116}},
-    {72, {117}},
-    {73, {303}},
-    {74, {304}},
-    {75, {118}},
-    {76, {119}},
-    {77, {120}},
-    {78, {121}},
-    {79, {122}},
-    {80, {123, 124}},
-    {81, {125}},
-    {82, {126}},
-    {83, {127, 128}},
-    {84, {129, 130}},
-    {85, {131, 132}},
-    {86, {133, 134}},
-    {87, {135, 136}},
-    {88, {137, 138}},
-    {89, {139, 140}},
-    {90, {141, 142}},
-    {91, {143}},
-    {92, {144, 145}},
-    {93, {146, 147}},
-    {94, {148, 149}},
-    {95, {150, 151}},
-    {96, {152, 153}},
-    {97, {154, 155}},
-    {98, {156, 157}},
-    {99, {158, 159}},
-    {100, {309}},
-    {101, {310}},
-    {102, {311}},
-    {103, {312, 313}},
-    {104, {314, 315}},
-    {105, {316, 317}},
-    {106, {318, 319}},
-    {107, {320, 321}},
-    {108, {372, 373}},
-    {109, {374, 375}},
-    {110, {322, 333}},
-    {111, {334, 335}},
-    {112, {336, 337}},
-    {113, {338, 339}},
-    {114, {340, 341}},
-    {115, {342, 343}},
-    {116, {346, 347, 348, 349, 352, 353, 380, 381}},
-    {117, {376, 377}},
-    {118, {382, 383}},
-    {119, {378, 379}},
-    {120, {384, 385}},
-    {121, {354, 369}},
-    {122, {355, 370}},
-    {123, {356, 357}},
-    {124, {358, 359, 360, 361, 362, 363, 364, 371}},
-    {125, {365, 366}},
-    {126, {367, 368}},
-    {127, {386, 387}},
+    {2, {P_u}},
+    {3, {P_n1}},
+    {4, {P_n_R1}},
+    {5, {P_SIG_Hlim1, P_SIG_Hlim2}},
+    {6, {P_N_K1, P_N_K2}},
+    {7, {P_N_KR1, P_N_KR2}},
+    {8, {P_N_Hlim1, P_N_Hlim2}},
+    {9, {P_N_Flim}},
+    {10, {P_MU_H}},
+    {11, {P_q_F1, P_q_F2}},
+    {12, {P_MU_F1, P_MU_F2}},
+    {13, {P_N_FE1, P_N_FE2}},
+    {14, {P_N_FER1, P_N_FER2}},
+    {15, {P_N_HE1, P_N_HE2}},
+    {16, {P_Z_N1, P_Z_N2}},
+    {17, {P_S_H1, P_S_H2}},
+    {18, {P_Y_N1, P_Y_N2}},
+    {19, {P_Y_NR1, P_Y_NR2}},
+    {20, {P_a}},
+    {21, {P_T1}},
+    {22, {P_T_R1}},
+    {23, {P_x_SUM}},
+    {24, {P_z_SUM}},
+    {25, {P_BETA_b}},
+    {26, {P_a_t}},
+    {27, {P_d_w1, P_d_w2}},
+    {28, {P_b_w}},
+    {29, {P_PSI_bd}},
+    {30, {P_EPS_BETA}},
+    {31, {P_d1, P_d2}},
+    {32, {P_a_tw}},
+    {33, {P_DELTAy}},
+    {34, {P_d_a1, P_d_a2}},
+    {35, {P_d_b1, P_d_b2}},
+    {36, {P_a_ta1, P_a_ta2}},
+    {37, {P_EPS_a}},
+    {38, {P_EPS_y}},
+    {39, {P_v}},
+    {40, {P_Acc}},
+    {41, {P_F_t}},
+    {42, {P_F_r}},
+    {43, {P_F_a}},
+    {44, {P_z_v1, P_z_v2}},
+    {45, {P_Z_E}},
+    {46, {P_Z_H}},
+    {47, {P_Z_EPS}},
+    {48, {P_K_A}},
+    {49, {P_DEL_H}},
+    {50, {P_g_0}},
+    {51, {P_w_Hvmax}},
+    {52, {P_w_Hv_f}},
+    {53, {P_w_Hv}},
+    {54, {P_K_Hv}},
+    {55, {P_c}},
+    {56, {P_c_y}},
+    {57, {P_f_pb1, P_f_pb2}},
+    {58, {P_f_pbe}},
+    {59, {P_y_a}},
+    {60, {P_a_a}},
+    {61, {P_K_HBETA}},
+    {62, {P_K_Ha_f}},
+    {63, {P_K_Ha}},
+    {64, {P_K_H}},
+    {65, {P_SIG_H}},
+    {66, {P_Z_R}},
+    {67, {P_Z_v1, P_Z_v2}},
+    {68, {P_Z_X1, P_Z_X2}},
+    {69, {P_SIG_HP1, P_SIG_HP2}},
+    {70, {P_SIG_HP}},
+    {71, {P_D_H}},
+    {72, {P_DEL_F}},
+    {73, {P_w_Fvmax}},
+    {74, {P_w_Fv_f}},
+    {75, {P_w_Fv}},
+    {76, {P_K_Fv}},
+    {77, {P_K_FBETA}},
+    {78, {P_K_Fa}},
+    {79, {P_K_F}},
+    {80, {P_Y_FS1, P_Y_FS2}},
+    {81, {P_Y_BETA}},
+    {82, {P_Y_EPS}},
+    {83, {P_SIG_F1, P_SIG_F2}},
+    {84, {P_Y_z1, P_Y_z2}},
+    {85, {P_Y_A1, P_Y_A2}},
+    {86, {P_Y_DEL1, P_Y_DEL2}},
+    {87, {P_Y_R1, P_Y_R2}},
+    {88, {P_Y_X1, P_Y_X2}},
+    {89, {P_SIG_FP1, P_SIG_FP2}},
+    {90, {P_D_F1, P_D_F2}},
+    {91, {P_SIG_Hmax}},
+    {92, {P_SIG_HPmax1, P_SIG_HPmax2}},
+    {93, {P_D_Hmax1, P_D_Hmax2}},
+    {94, {P_SIG_Fmax1, P_SIG_Fmax2}},
+    {95, {P_Y_gSt1, P_Y_gSt2}},
+    {96, {P_Y_dSt1, P_Y_dSt2}},
+    {97, {P_S_FSt1, P_S_FSt2}},
+    {98, {P_SIG_FPmax1, P_SIG_FPmax2}},
+    {99, {P_D_Fmax1, P_D_Fmax2}},
+    {100, {P_h_star_a}},
+    {101, {P_p_a}},
+    {102, {P_p_x}},
+    {103, {P_p_z1, P_p_z2}},
+    {104, {P_s_n1, P_s_n2}},
+    {105, {P_RO_a1, P_RO_a2}},
+    {106, {P_RO_p1, P_RO_p2}},
+    {107, {P_s_c1, P_s_c2}},
+    {108, {P_s_c1_min, P_s_c1_max}},
+    {109, {P_s_c2_min, P_s_c2_max}},
+    {110, {P_h_a1, P_h_a2}},
+    {111, {P_RO_s1, P_RO_s2}},
+    {112, {P_s_c1_Valid, P_s_c2_Valid}},
+    {113, {P_COSa_x1, P_COSa_x2}},
+    {114, {P_z_W1_f, P_z_W2_f}},
+    {115, {P_W1_f, P_W2_f}},
+    {116, {P_z_W1, P_z_W2, P_W1, P_W2, P_W1_Valid, P_W2_Valid, P_W_m1, P_W_m2}},
+    {117, {P_W1_min, P_W1_max}},
+    {118, {P_W_m1_min, P_W_m1_max}},
+    {119, {P_W2_min, P_W2_max}},
+    {120, {P_W_m2_min, P_W_m2_max}},
+    {121, {P_D1_f, P_D2_f}},
+    {122, {P_D1_s, P_D2_s}},
+    {123, {P_a_D1_f, P_a_D2_f}},
+    {124, {P_D1, P_a_D1, P_a_D2, P_RO_M1, P_RO_M2, P_M1_Valid, P_M2_Valid, P_D2}},
+    {125, {P_d_D1, P_d_D2}},
+    {126, {P_M1, P_M2}},
+    {127, {P_M1_min, P_M1_max}},
 };
 
 double Cube(double value) { return value * value * value; }
@@ -152,7 +155,8 @@ double Cube(double value) { return value * value * value; }
 // The measures a full run may leave without a value: p_x, p_z1, p_z2, the spans W1, W2
 // and their copies W_m1, W_m2, d_D1, d_D2, M1, M2 and every limit deviation.
 bool MayHaveNoValue(int id) {
-  return (id >= 311 && id <= 313) || id == 348 || id == 349 || (id >= 365 && id <= 368) || (id >= 372 && id <= 389);
+  return (id >= P_p_x && id <= P_p_z2) || id == P_W1 || id == P_W2 || (id >= P_d_D1 && id <= P_M2) ||
+         (id >= P_s_c1_min && id <= P_M2_max);
 }
 
 } // namespace
@@ -270,25 +274,25 @@ namespace {
 constexpr double kRangeDegree = 3.14159265358979323846 / 180;
 // id, low, high, low refused, angle, may be unset
 constexpr KyInputRange kInputRanges[] = {
-    {230, 1, 1000, false, false, false},             // z1_i: teeth
-    {231, 1, 1000, false, false, false},             // z2_i
-    {233, 0, 1e5, true, false, false},               // b1_i: width, mm
-    {234, 0, 1e5, true, false, false},               // b2_i
-    {232, 0, 100, true, false, false},               // m_i: module, mm
-    {229, 0, 1e6, true, false, false},               // a_w_i: centre distance, mm
-    {390, 0, 2, false, false, false},                // h*_g_i
-    {168, 0, 1e6, true, false, false},               // n2_i: speed, 1/min
-    {181, 0, 1e6, false, false, false},              // n_R2_i
-    {173, 0, 1e9, true, false, false},               // T2_i: torque, N m
-    {175, 0, 1e9, false, false, false},              // T_R2_i
-    {169, 0, 1e7, true, false, false},               // L_h_i: life, h
-    {182, 0, 1e7, false, false, false},              // L_hR_i
-    {178, 0, 1000, true, false, false},              // c1_i
-    {179, 0, 1000, true, false, false},              // c2_i
-    {176, -10, 10, false, false, false},             // x1_i
-    {177, -10, 10, false, false, false},             // x2_i
-    {166, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
-    {180, 0, 100, true, false, false},               // T_max_T_nom_i
+    {P_z1_i, 1, 1000, false, false, false},               // z1_i: teeth
+    {P_z2_i, 1, 1000, false, false, false},               // z2_i
+    {P_b1_i, 0, 1e5, true, false, false},                 // b1_i: width, mm
+    {P_b2_i, 0, 1e5, true, false, false},                 // b2_i
+    {P_m_i, 0, 100, true, false, false},                  // m_i: module, mm
+    {P_a_w_i, 0, 1e6, true, false, false},                // a_w_i: centre distance, mm
+    {P_h_star_g_i, 0, 2, false, false, false},            // h*_g_i
+    {P_n2_i, 0, 1e6, true, false, false},                 // n2_i: speed, 1/min
+    {P_n_R2_i, 0, 1e6, false, false, false},              // n_R2_i
+    {P_T2_i, 0, 1e9, true, false, false},                 // T2_i: torque, N m
+    {P_T_R2_i, 0, 1e9, false, false, false},              // T_R2_i
+    {P_L_h_i, 0, 1e7, true, false, false},                // L_h_i: life, h
+    {P_L_hR_i, 0, 1e7, false, false, false},              // L_hR_i
+    {P_c1_i, 0, 1000, true, false, false},                // c1_i
+    {P_c2_i, 0, 1000, true, false, false},                // c2_i
+    {P_x1_i, -10, 10, false, false, false},               // x1_i
+    {P_x2_i, -10, 10, false, false, false},               // x2_i
+    {P_BETA_i, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
+    {P_T_max_T_nom_i, 0, 100, true, false, false},        // T_max_T_nom_i
 };
 } // namespace
 

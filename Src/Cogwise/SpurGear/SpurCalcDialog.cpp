@@ -1,11 +1,14 @@
-#include "SpurCalcDialog.h"
+#include "SpurGear/SpurCalcDialog.h"
 
-#include "DialogValues.h"
+#include "Dialogs/DialogValues.h"
+#include "Dialogs/dlgToolBar.h"
 #include "Resources/CogwiseBitmaps.h"
-#include "dlgToolBar.h"
-#include "resource.h"
+#include "Resources/resource.h"
+#include "SpurGear/KySpurGearIds.h"
 
 #include <iterator>
+
+using namespace SpurGearIds;
 
 namespace {
 
@@ -13,24 +16,25 @@ constexpr double kDegree = 3.14159265358979323846 / 180;
 
 // In the order they are stored.
 const GearInitNumber kNumbers[] = {
-    {IDC_SPUR_CALC_BETA, u"Angle of teeth inclination", 166, kDegree},
-    {IDC_SPUR_CALC_RATIO, u"Ratio of gear transmission", 167, 1},
-    {IDC_SPUR_CALC_N2, u"Rotation frequency of driven gear shaft (1/min)", 168, 1},
-    {IDC_SPUR_CALC_LIFE, u"Required resource (hour)", 169, 1},
-    {IDC_SPUR_CALC_T2, u"Torque moment on driven gear shaft (Nm)", 173, 1},
-    {IDC_SPUR_CALC_X1, u"Coefficients of initial operating contour displacement by gear cutting", 176, 1},
-    {IDC_SPUR_CALC_X2, u"Coefficients of initial operating contour displacement by gear cutting", 177, 1},
-    {IDC_SPUR_CALC_C1, u"Number of teeth gearings per one revolution of gear", 178, 1},
-    {IDC_SPUR_CALC_C2, u"Number of teeth gearings per one revolution of gear", 179, 1},
-    {IDC_SPUR_CALC_TMAX, u"Divisibly of max moment of motor", 180, 1},
-    {IDC_SPUR_CALC_T_R2, u"Torque moment on driven gear shaft (Nm)", 175, 1},
-    {IDC_SPUR_CALC_N_R2, u"Rotation frequenct of driven gear shaft", 181, 1},
-    {IDC_SPUR_CALC_L_HR, u"Required resource (hour)", 182, 1},
+    {IDC_SPUR_CALC_BETA, u"Angle of teeth inclination", P_BETA_i, kDegree},
+    {IDC_SPUR_CALC_RATIO, u"Ratio of gear transmission", P_u_i, 1},
+    {IDC_SPUR_CALC_N2, u"Rotation frequency of driven gear shaft (1/min)", P_n2_i, 1},
+    {IDC_SPUR_CALC_LIFE, u"Required resource (hour)", P_L_h_i, 1},
+    {IDC_SPUR_CALC_T2, u"Torque moment on driven gear shaft (Nm)", P_T2_i, 1},
+    {IDC_SPUR_CALC_X1, u"Coefficients of initial operating contour displacement by gear cutting", P_x1_i, 1},
+    {IDC_SPUR_CALC_X2, u"Coefficients of initial operating contour displacement by gear cutting", P_x2_i, 1},
+    {IDC_SPUR_CALC_C1, u"Number of teeth gearings per one revolution of gear", P_c1_i, 1},
+    {IDC_SPUR_CALC_C2, u"Number of teeth gearings per one revolution of gear", P_c2_i, 1},
+    {IDC_SPUR_CALC_TMAX, u"Divisibly of max moment of motor", P_T_max_T_nom_i, 1},
+    {IDC_SPUR_CALC_T_R2, u"Torque moment on driven gear shaft (Nm)", P_T_R2_i, 1},
+    {IDC_SPUR_CALC_N_R2, u"Rotation frequenct of driven gear shaft", P_n_R2_i, 1},
+    {IDC_SPUR_CALC_L_HR, u"Required resource (hour)", P_L_hR_i, 1},
 };
 
 const GearInitCheck kChecks[] = {
-    {IDC_SPUR_CALC_POLISHED1, 183}, {IDC_SPUR_CALC_POLISHED2, 184}, {IDC_SPUR_CALC_SWEEP1, 187},
-    {IDC_SPUR_CALC_SWEEP2, 188},    {IDC_SPUR_CALC_MODIFIED, 170},  {IDC_SPUR_CALC_REVERSING, 171},
+    {IDC_SPUR_CALC_POLISHED1, P_Polished1_i}, {IDC_SPUR_CALC_POLISHED2, P_Polished2_i},
+    {IDC_SPUR_CALC_SWEEP1, P_Sweep1_i},       {IDC_SPUR_CALC_SWEEP2, P_Sweep2_i},
+    {IDC_SPUR_CALC_MODIFIED, P_Modified_i},   {IDC_SPUR_CALC_REVERSING, P_Reversing_i},
 };
 
 constexpr UINT kGearTypes[] = {IDS_GEAR_TYPE_STRAIGHT, IDS_GEAR_TYPE_HELICAL, IDS_GEAR_TYPE_HERRING_BONE};
@@ -61,13 +65,13 @@ const GearInitLayout kSpurCalcLayout = {
     kGearTypes,
     3,
     false,
-    165,
+    P_GearType_i,
     IDC_SPUR_CALC_BETA,
-    166,
+    P_BETA_i,
     kNumbers,
     static_cast<int>(std::size(kNumbers)),
     IDC_SPUR_CALC_LOADING,
-    172,
+    P_LoadingRegime_i,
     0,
     0,
     kChecks,
@@ -76,7 +80,7 @@ const GearInitLayout kSpurCalcLayout = {
     {IDC_SPUR_CALC_STEEL1_BAR, IDC_SPUR_CALC_STEEL2_BAR},
     {IDC_SPUR_CALC_STEEL1_TEXT, IDC_SPUR_CALC_STEEL2_TEXT},
     {IDC_SPUR_CALC_CLEAN1, IDC_SPUR_CALC_CLEAN2},
-    {185, 186},
+    {P_Clean1_i, P_Clean2_i},
     IDC_SPUR_CALC_MORE,
     IDC_SPUR_CALC_HELP,
     IDC_SPUR_CALC_SCHEME,
@@ -84,13 +88,15 @@ const GearInitLayout kSpurCalcLayout = {
     kSpurSchemes,
     IDB_SPUR_SCHEMES,
     45,
-    174,
+    P_Scheme_i,
     IDC_SPUR_CALC_REVERSING,
     {IDC_SPUR_CALC_N2, IDC_SPUR_CALC_T2, IDC_SPUR_CALC_LIFE},
     {IDC_SPUR_CALC_N_R2, IDC_SPUR_CALC_T_R2, IDC_SPUR_CALC_L_HR},
     {IDC_SPUR_CALC_POLISHED1, IDC_SPUR_CALC_POLISHED2, IDC_SPUR_CALC_SWEEP1, IDC_SPUR_CALC_SWEEP2},
-    {{189, 191, 193, 195, 196, 197, 198, 199, 201, 200, 190, 192, 194, 305},
-     {202, 204, 206, 208, 209, 210, 211, 212, 214, 213, 203, 205, 207, 306}},
+    {{P_Quality1_i, P_H_01_i, P_H_K1_i, P_SIG_Flimb1_i, P_Y_g1_i, P_Y_d1_i, P_S_F1_i, P_SIG_FSt1_i, P_SIG_T1_i, P_BM1_i,
+      P_TT1_i, P_H_0U1_i, P_H_KU1_i, P_Comment1_i},
+     {P_Quality2_i, P_H_02_i, P_H_K2_i, P_SIG_Flimb2_i, P_Y_g2_i, P_Y_d2_i, P_S_F2_i, P_SIG_FSt2_i, P_SIG_T2_i, P_BM2_i,
+      P_TT2_i, P_H_0U2_i, P_H_KU2_i, P_Comment2_i}},
 };
 
 CdlgSpurCalc::CdlgSpurCalc(IKySpurGearCalc* calculator, CWnd* parent)

@@ -3,9 +3,9 @@
 // standard gear ratios on the ratio field.
 #pragma once
 
-#include "GearInitDialog.h"
-#include "KySpurGearCalc.h"
-#include "StandardMenu.h"
+#include "Dialogs/StandardMenu.h"
+#include "InputDialog/GearInitDialog.h"
+#include "SpurGear/KySpurGearCalc.h"
 
 extern const GearInitLayout kSpurCalcLayout;
 

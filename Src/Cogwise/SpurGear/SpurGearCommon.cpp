@@ -1,11 +1,14 @@
-#include "SpurGearCommon.h"
+#include "SpurGear/SpurGearCommon.h"
 
-#include "CogwiseModule.h"
-#include "GearMaterialManager.h"
-#include "GearMath.h"
+#include "Frame/CogwiseModule.h"
+#include "GearMath/GearMath.h"
+#include "Materials/GearMaterialManager.h"
+#include "SpurGear/KySpurGearIds.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace SpurGearIds;
 
 namespace {
 
@@ -28,12 +31,12 @@ enum MaterialField {
 
 // The gear (0 pinion, 1 gear) and field of a material id; false for another id.
 bool Locate(int id, int& gear, int& field) {
-  if (id >= 189 && id <= 201) {
-    gear = 0, field = id - 189;
-  } else if (id >= 202 && id <= 214) {
-    gear = 1, field = id - 202;
-  } else if (id == 305 || id == 306) {
-    gear = id - 305, field = kComment;
+  if (id >= P_Quality1_i && id <= P_SIG_T1_i) {
+    gear = 0, field = id - P_Quality1_i;
+  } else if (id >= P_Quality2_i && id <= P_SIG_T2_i) {
+    gear = 1, field = id - P_Quality2_i;
+  } else if (id == P_Comment1_i || id == P_Comment2_i) {
+    gear = id - P_Comment1_i, field = kComment;
   } else {
     return false;
   }
@@ -41,11 +44,6 @@ bool Locate(int id, int& gear, int& field) {
 }
 
 } // namespace
-
-bool IsSpurMaterialParam(int id) {
-  int gear, field;
-  return Locate(id, gear, field);
-}
 
 HRESULT GetSpurMaterialParam(const GearMaterial (&materials)[2], int id, KYRVariant* value) {
   int gear, field;
@@ -162,181 +160,181 @@ double SpurPairStrength::SurfaceHv(int i) const {
 
 double* SpurPairStrength::SharedReal(int id) {
   switch (id) {
-  case 59: return &u;
-  case 60: return &n1;
-  case 222: return &n_R1;
-  case 3: return &SIG_Hlim[0];
-  case 4: return &SIG_Hlim[1];
-  case 5: return &N_K[0];
-  case 6: return &N_K[1];
-  case 224: return &N_KR[0];
-  case 225: return &N_KR[1];
-  case 7: return &N_Hlim[0];
-  case 8: return &N_Hlim[1];
-  case 9: return &N_Flim;
-  case 10: return &MU_H;
-  case 11: return &q_F[0];
-  case 12: return &q_F[1];
-  case 13: return &MU_F[0];
-  case 14: return &MU_F[1];
-  case 15: return &N_FE[0];
-  case 16: return &N_FE[1];
-  case 17: return &N_FER[0];
-  case 18: return &N_FER[1];
-  case 19: return &N_HE[0];
-  case 20: return &N_HE[1];
-  case 21: return &Z_N[0];
-  case 22: return &Z_N[1];
-  case 23: return &S_H[0];
-  case 24: return &S_H[1];
-  case 28: return &Y_N[0];
-  case 29: return &Y_N[1];
-  case 215: return &Y_NR[0];
-  case 216: return &Y_NR[1];
-  case 220: return &a;
-  case 61: return &T1;
-  case 227: return &T_R1;
-  case 51: return &x_SUM;
-  case 47: return &z_SUM;
-  case 53: return &BETA_b;
-  case 56: return &a_t;
-  case 62: return &d_w[0];
-  case 63: return &d_w[1];
-  case 64: return &b_w;
-  case 65: return &PSI_bd;
-  case 66: return &EPS_BETA;
-  case 69: return &d[0];
-  case 70: return &d[1];
-  case 48: return &a_tw;
-  case 71: return &DELTAy;
-  case 72: return &d_a[0];
-  case 73: return &d_a[1];
-  case 74: return &d_b[0];
-  case 75: return &d_b[1];
-  case 76: return &a_ta[0];
-  case 77: return &a_ta[1];
-  case 80: return &EPS_a;
-  case 81: return &EPS_y;
-  case 82: return &v;
-  case 84: return &F_t;
-  case 85: return &F_r;
-  case 86: return &F_a;
-  case 87: return &z_v[0];
-  case 88: return &z_v[1];
-  case 89: return &Z_E;
-  case 90: return &Z_H;
-  case 91: return &Z_EPS;
-  case 92: return &K_A;
-  case 93: return &DEL_H;
-  case 94: return &g_0;
-  case 300: return &w_Hvmax;
-  case 301: return &w_Hv_f;
-  case 95: return &w_Hv;
-  case 96: return &K_Hv;
-  case 97: return &c;
-  case 98: return &c_y;
-  case 99: return &f_pb[0];
-  case 100: return &f_pb[1];
-  case 101: return &f_pbe;
-  case 102: return &y_a;
-  case 103: return &a_a;
-  case 104: return &K_HBETA;
-  case 302: return &K_Ha_f;
-  case 105: return &K_Ha;
-  case 106: return &K_H;
-  case 107: return &SIG_H;
-  case 108: return &Z_R;
-  case 109: return &Z_v[0];
-  case 110: return &Z_v[1];
-  case 111: return &Z_X[0];
-  case 112: return &Z_X[1];
-  case 113: return &SIG_HP[0];
-  case 114: return &SIG_HP[1];
-  case 115: return &SIG_HP_pair;
-  case 116: return &D_H;
-  case 117: return &DEL_F;
-  case 303: return &w_Fvmax;
-  case 304: return &w_Fv_f;
-  case 118: return &w_Fv;
-  case 119: return &K_Fv;
-  case 120: return &K_FBETA;
-  case 121: return &K_Fa;
-  case 122: return &K_F;
-  case 123: return &Y_FS[0];
-  case 124: return &Y_FS[1];
-  case 125: return &Y_BETA;
-  case 126: return &Y_EPS;
-  case 127: return &SIG_F[0];
-  case 128: return &SIG_F[1];
-  case 129: return &Y_z[0];
-  case 130: return &Y_z[1];
-  case 131: return &Y_A[0];
-  case 132: return &Y_A[1];
-  case 133: return &Y_DEL[0];
-  case 134: return &Y_DEL[1];
-  case 135: return &Y_R[0];
-  case 136: return &Y_R[1];
-  case 137: return &Y_X[0];
-  case 138: return &Y_X[1];
-  case 139: return &SIG_FP[0];
-  case 140: return &SIG_FP[1];
-  case 141: return &D_F[0];
-  case 142: return &D_F[1];
-  case 143: return &SIG_Hmax;
-  case 144: return &SIG_HPmax[0];
-  case 145: return &SIG_HPmax[1];
-  case 146: return &D_Hmax[0];
-  case 147: return &D_Hmax[1];
-  case 148: return &SIG_Fmax[0];
-  case 149: return &SIG_Fmax[1];
-  case 150: return &Y_gSt[0];
-  case 151: return &Y_gSt[1];
-  case 152: return &Y_dSt[0];
-  case 153: return &Y_dSt[1];
-  case 154: return &S_FSt[0];
-  case 155: return &S_FSt[1];
-  case 156: return &SIG_FPmax[0];
-  case 157: return &SIG_FPmax[1];
-  case 158: return &D_Fmax[0];
-  case 159: return &D_Fmax[1];
-  case 160: return &a_w_a;
-  case 161: return &b_w_a;
-  case 162: return &R_max_a;
-  case 163: return &m_a;
-  case 164: return &b_w_a2;
-  case 168: return &n2_i;
-  case 181: return &n_R2_i;
-  case 173: return &T2_i;
-  case 175: return &T_R2_i;
-  case 169: return &L_h_i;
-  case 182: return &L_hR_i;
-  case 178: return &c_i[0];
-  case 179: return &c_i[1];
-  case 166: return &BETA_i;
-  case 180: return &T_max_T_nom_i;
+  case P_u: return &u;
+  case P_n1: return &n1;
+  case P_n_R1: return &n_R1;
+  case P_SIG_Hlim1: return &SIG_Hlim[0];
+  case P_SIG_Hlim2: return &SIG_Hlim[1];
+  case P_N_K1: return &N_K[0];
+  case P_N_K2: return &N_K[1];
+  case P_N_KR1: return &N_KR[0];
+  case P_N_KR2: return &N_KR[1];
+  case P_N_Hlim1: return &N_Hlim[0];
+  case P_N_Hlim2: return &N_Hlim[1];
+  case P_N_Flim: return &N_Flim;
+  case P_MU_H: return &MU_H;
+  case P_q_F1: return &q_F[0];
+  case P_q_F2: return &q_F[1];
+  case P_MU_F1: return &MU_F[0];
+  case P_MU_F2: return &MU_F[1];
+  case P_N_FE1: return &N_FE[0];
+  case P_N_FE2: return &N_FE[1];
+  case P_N_FER1: return &N_FER[0];
+  case P_N_FER2: return &N_FER[1];
+  case P_N_HE1: return &N_HE[0];
+  case P_N_HE2: return &N_HE[1];
+  case P_Z_N1: return &Z_N[0];
+  case P_Z_N2: return &Z_N[1];
+  case P_S_H1: return &S_H[0];
+  case P_S_H2: return &S_H[1];
+  case P_Y_N1: return &Y_N[0];
+  case P_Y_N2: return &Y_N[1];
+  case P_Y_NR1: return &Y_NR[0];
+  case P_Y_NR2: return &Y_NR[1];
+  case P_a: return &a;
+  case P_T1: return &T1;
+  case P_T_R1: return &T_R1;
+  case P_x_SUM: return &x_SUM;
+  case P_z_SUM: return &z_SUM;
+  case P_BETA_b: return &BETA_b;
+  case P_a_t: return &a_t;
+  case P_d_w1: return &d_w[0];
+  case P_d_w2: return &d_w[1];
+  case P_b_w: return &b_w;
+  case P_PSI_bd: return &PSI_bd;
+  case P_EPS_BETA: return &EPS_BETA;
+  case P_d1: return &d[0];
+  case P_d2: return &d[1];
+  case P_a_tw: return &a_tw;
+  case P_DELTAy: return &DELTAy;
+  case P_d_a1: return &d_a[0];
+  case P_d_a2: return &d_a[1];
+  case P_d_b1: return &d_b[0];
+  case P_d_b2: return &d_b[1];
+  case P_a_ta1: return &a_ta[0];
+  case P_a_ta2: return &a_ta[1];
+  case P_EPS_a: return &EPS_a;
+  case P_EPS_y: return &EPS_y;
+  case P_v: return &v;
+  case P_F_t: return &F_t;
+  case P_F_r: return &F_r;
+  case P_F_a: return &F_a;
+  case P_z_v1: return &z_v[0];
+  case P_z_v2: return &z_v[1];
+  case P_Z_E: return &Z_E;
+  case P_Z_H: return &Z_H;
+  case P_Z_EPS: return &Z_EPS;
+  case P_K_A: return &K_A;
+  case P_DEL_H: return &DEL_H;
+  case P_g_0: return &g_0;
+  case P_w_Hvmax: return &w_Hvmax;
+  case P_w_Hv_f: return &w_Hv_f;
+  case P_w_Hv: return &w_Hv;
+  case P_K_Hv: return &K_Hv;
+  case P_c: return &c;
+  case P_c_y: return &c_y;
+  case P_f_pb1: return &f_pb[0];
+  case P_f_pb2: return &f_pb[1];
+  case P_f_pbe: return &f_pbe;
+  case P_y_a: return &y_a;
+  case P_a_a: return &a_a;
+  case P_K_HBETA: return &K_HBETA;
+  case P_K_Ha_f: return &K_Ha_f;
+  case P_K_Ha: return &K_Ha;
+  case P_K_H: return &K_H;
+  case P_SIG_H: return &SIG_H;
+  case P_Z_R: return &Z_R;
+  case P_Z_v1: return &Z_v[0];
+  case P_Z_v2: return &Z_v[1];
+  case P_Z_X1: return &Z_X[0];
+  case P_Z_X2: return &Z_X[1];
+  case P_SIG_HP1: return &SIG_HP[0];
+  case P_SIG_HP2: return &SIG_HP[1];
+  case P_SIG_HP: return &SIG_HP_pair;
+  case P_D_H: return &D_H;
+  case P_DEL_F: return &DEL_F;
+  case P_w_Fvmax: return &w_Fvmax;
+  case P_w_Fv_f: return &w_Fv_f;
+  case P_w_Fv: return &w_Fv;
+  case P_K_Fv: return &K_Fv;
+  case P_K_FBETA: return &K_FBETA;
+  case P_K_Fa: return &K_Fa;
+  case P_K_F: return &K_F;
+  case P_Y_FS1: return &Y_FS[0];
+  case P_Y_FS2: return &Y_FS[1];
+  case P_Y_BETA: return &Y_BETA;
+  case P_Y_EPS: return &Y_EPS;
+  case P_SIG_F1: return &SIG_F[0];
+  case P_SIG_F2: return &SIG_F[1];
+  case P_Y_z1: return &Y_z[0];
+  case P_Y_z2: return &Y_z[1];
+  case P_Y_A1: return &Y_A[0];
+  case P_Y_A2: return &Y_A[1];
+  case P_Y_DEL1: return &Y_DEL[0];
+  case P_Y_DEL2: return &Y_DEL[1];
+  case P_Y_R1: return &Y_R[0];
+  case P_Y_R2: return &Y_R[1];
+  case P_Y_X1: return &Y_X[0];
+  case P_Y_X2: return &Y_X[1];
+  case P_SIG_FP1: return &SIG_FP[0];
+  case P_SIG_FP2: return &SIG_FP[1];
+  case P_D_F1: return &D_F[0];
+  case P_D_F2: return &D_F[1];
+  case P_SIG_Hmax: return &SIG_Hmax;
+  case P_SIG_HPmax1: return &SIG_HPmax[0];
+  case P_SIG_HPmax2: return &SIG_HPmax[1];
+  case P_D_Hmax1: return &D_Hmax[0];
+  case P_D_Hmax2: return &D_Hmax[1];
+  case P_SIG_Fmax1: return &SIG_Fmax[0];
+  case P_SIG_Fmax2: return &SIG_Fmax[1];
+  case P_Y_gSt1: return &Y_gSt[0];
+  case P_Y_gSt2: return &Y_gSt[1];
+  case P_Y_dSt1: return &Y_dSt[0];
+  case P_Y_dSt2: return &Y_dSt[1];
+  case P_S_FSt1: return &S_FSt[0];
+  case P_S_FSt2: return &S_FSt[1];
+  case P_SIG_FPmax1: return &SIG_FPmax[0];
+  case P_SIG_FPmax2: return &SIG_FPmax[1];
+  case P_D_Fmax1: return &D_Fmax[0];
+  case P_D_Fmax2: return &D_Fmax[1];
+  case P_a_w_a: return &a_w_a;
+  case P_b_w_a: return &b_w_a;
+  case P_R_max_a: return &R_max_a;
+  case P_m_a: return &m_a;
+  case P_b_w_a2: return &b_w_a2;
+  case P_n2_i: return &n2_i;
+  case P_n_R2_i: return &n_R2_i;
+  case P_T2_i: return &T2_i;
+  case P_T_R2_i: return &T_R2_i;
+  case P_L_h_i: return &L_h_i;
+  case P_L_hR_i: return &L_hR_i;
+  case P_c1_i: return &c_i[0];
+  case P_c2_i: return &c_i[1];
+  case P_BETA_i: return &BETA_i;
+  case P_T_max_T_nom_i: return &T_max_T_nom_i;
   default: return nullptr;
   }
 }
 
 bool* SpurPairStrength::SharedFlag(int id) {
   switch (id) {
-  case 171: return &Reversing_i;
-  case 170: return &Modified_i;
-  case 187: return &Sweep_i[0];
-  case 188: return &Sweep_i[1];
-  case 183: return &Polished_i[0];
-  case 184: return &Polished_i[1];
-  case 185: return &Clean_i[0];
-  case 186: return &Clean_i[1];
+  case P_Reversing_i: return &Reversing_i;
+  case P_Modified_i: return &Modified_i;
+  case P_Sweep1_i: return &Sweep_i[0];
+  case P_Sweep2_i: return &Sweep_i[1];
+  case P_Polished1_i: return &Polished_i[0];
+  case P_Polished2_i: return &Polished_i[1];
+  case P_Clean1_i: return &Clean_i[0];
+  case P_Clean2_i: return &Clean_i[1];
   default: return nullptr;
   }
 }
 
 LONG* SpurPairStrength::SharedInteger(int id) {
   switch (id) {
-  case 165: return &GearType_i;
-  case 172: return &LoadingRegime_i;
-  case 174: return &Scheme_i;
+  case P_GearType_i: return &GearType_i;
+  case P_LoadingRegime_i: return &LoadingRegime_i;
+  case P_Scheme_i: return &Scheme_i;
   default: return nullptr;
   }
 }

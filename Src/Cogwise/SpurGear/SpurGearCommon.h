@@ -4,11 +4,12 @@
 // heat treatment note and the rounding of measures.
 #pragma once
 
-#include "CalcCommon.h"
-#include "CogwiseModule.h"
-#include "GearMaterial.h"
-#include "KyCalculator.h"
-#include "KyGearCalculator.h"
+#include "Calculator/CalcCommon.h"
+#include "Calculator/KyCalculator.h"
+#include "Calculator/KyGearCalculator.h"
+#include "Frame/CogwiseModule.h"
+#include "Materials/GearMaterial.h"
+#include "SpurGear/KySpurGearIds.h"
 
 #include <cmath>
 
@@ -22,9 +23,8 @@ inline constexpr double kSpurProfileAngle = 0.3490658503988659;
 inline constexpr double kSpurPi = 3.14159265358979323846;
 
 // The material parameters: the pinion's record holds ids 189-201 and the comment 305,
-// the gear's 202-214 and 306, in the order of the record's fields.
-bool IsSpurMaterialParam(int id);
-// S_OK, or S_FALSE when id is no material parameter.
+// the gear's 202-214 and 306, in the order of the record's fields. S_OK, or S_FALSE when id
+// is no material parameter.
 HRESULT GetSpurMaterialParam(const GearMaterial (&materials)[2], int id, KYRVariant* value);
 HRESULT SetSpurMaterialParam(GearMaterial (&materials)[2], int id, const KYRVariant& value);
 // The display word of a material enumeration (heat treatment, hardness unit,
@@ -48,12 +48,93 @@ inline LONG SchemeNumber(LONG scheme) { return scheme < 0x7FFFFFFF ? scheme + 1 
 // The enumeration inputs both spur analyses hold, with the stored values each may take
 // (bit v for value v).
 inline constexpr KyInputChoice kSpurInputChoices[] = {
-    {165, 0xF},                                        // GearType_i: 0-3, any but 0 helical
-    {172, 0x1F},                                       // LoadingRegime_i: 0-4
-    {174, 0x1FF},                                      // Scheme_i: 0-8
-    {190, 0x7F},  {203, 0x7F},                         // TT1_i, TT2_i: heat treatment 0-6
-    {192, 0x7},   {205, 0x7},  {194, 0x7}, {207, 0x7}, // hardness units 0-2
-    {200, 0xF},   {213, 0xF},                          // BM1_i, BM2_i: half-product 0-3
+    {SpurGearIds::P_GearType_i, 0xF},       // GearType_i: 0-3, any but 0 helical
+    {SpurGearIds::P_LoadingRegime_i, 0x1F}, // LoadingRegime_i: 0-4
+    {SpurGearIds::P_Scheme_i, 0x1FF},       // Scheme_i: 0-8
+    {SpurGearIds::P_TT1_i, 0x7F},
+    {SpurGearIds::P_TT2_i, 0x7F}, // TT1_i, TT2_i: heat treatment 0-6
+    {SpurGearIds::P_H_0U1_i, 0x7},
+    {SpurGearIds::P_H_0U2_i, 0x7},
+    {SpurGearIds::P_H_KU1_i, 0x7},
+    {SpurGearIds::P_H_KU2_i, 0x7}, // hardness units 0-2
+    {SpurGearIds::P_BM1_i, 0xF},
+    {SpurGearIds::P_BM2_i, 0xF}, // BM1_i, BM2_i: half-product 0-3
+};
+
+// The parameter-table rows both analyses hold alike (id, name, caption, image, paired id),
+// each run in the order both tables list it.
+// The recommendations for a pair that is over- or under-loaded (no caption of their own).
+inline constexpr KyCalcParam kSpurAdviceRows[] = {
+    {SpurGearIds::P_a_w_a, u"kyr_a_w_a", 45196, 0, 0},     {SpurGearIds::P_b_w_a, u"kyr_b_w_a", 45196, 0, 0},
+    {SpurGearIds::P_R_max_a, u"kyr_R_max_a", 45196, 0, 0}, {SpurGearIds::P_m_a, u"kyr_m_a", 45196, 0, 0},
+    {SpurGearIds::P_b_w_a2, u"kyr_b_w_a2", 45196, 0, 0},
+};
+// The load and life inputs, the displacements and the helix angle.
+inline constexpr KyCalcParam kSpurLoadInputRows[] = {
+    {SpurGearIds::P_n2_i, u"kyr_n2_i", 45446, 0, 0},
+    {SpurGearIds::P_n_R2_i, u"kyr_n_R2_i", 45447, 0, 0},
+    {SpurGearIds::P_T2_i, u"kyr_T2_i", 45448, 0, 0},
+    {SpurGearIds::P_T_R2_i, u"kyr_T_R2_i", 45449, 0, 0},
+    {SpurGearIds::P_L_h_i, u"kyr_L_h_i", 45450, 0, 0},
+    {SpurGearIds::P_L_hR_i, u"kyr_L_hR_i", 45451, 0, 0},
+    {SpurGearIds::P_c1_i, u"kyr_c1_i", 45452, 0, SpurGearIds::P_c2_i},
+    {SpurGearIds::P_c2_i, u"kyr_c2_i", 45452, 0, SpurGearIds::P_c1_i},
+    {SpurGearIds::P_x1_i, u"kyr_x1_i", 45453, 0, SpurGearIds::P_x2_i},
+    {SpurGearIds::P_x2_i, u"kyr_x2_i", 45453, 0, SpurGearIds::P_x1_i},
+    {SpurGearIds::P_BETA_i, u"kyr_BETA_i", 45454, 0, 0},
+};
+// The ratio of the peak torque to the nominal one.
+inline constexpr KyCalcParam kSpurPeakTorqueRow[] = {
+    {SpurGearIds::P_T_max_T_nom_i, u"kyr_T_max_T_nom_i", 45455, 0, 0},
+};
+// The loading, gear type and scheme, the finishing flags and the two gears' steels.
+inline constexpr KyCalcParam kSpurOptionAndSteelRows[] = {
+    {SpurGearIds::P_LoadingRegime_i, u"kyr_LoadingRegime_i", 45456, 0, 0},
+    {SpurGearIds::P_GearType_i, u"kyr_GearType_i", 45457, 0, 0},
+    {SpurGearIds::P_Scheme_i, u"kyr_Scheme_i", 45458, 0, 0},
+    {SpurGearIds::P_Reversing_i, u"kyr_Reversing_i", 45459, 0, 0},
+    {SpurGearIds::P_Modified_i, u"kyr_Modified_i", 45460, 0, 0},
+    {SpurGearIds::P_Sweep1_i, u"kyr_Sweep1_i", 45461, 0, SpurGearIds::P_Sweep2_i},
+    {SpurGearIds::P_Sweep2_i, u"kyr_Sweep2_i", 45461, 0, SpurGearIds::P_Sweep1_i},
+    {SpurGearIds::P_Polished1_i, u"kyr_Polished1_i", 45462, 0, SpurGearIds::P_Polished2_i},
+    {SpurGearIds::P_Polished2_i, u"kyr_Polished2_i", 45462, 0, SpurGearIds::P_Polished1_i},
+    {SpurGearIds::P_Clean1_i, u"kyr_Clean1_i", 45463, 0, SpurGearIds::P_Clean2_i},
+    {SpurGearIds::P_Clean2_i, u"kyr_Clean2_i", 45463, 0, SpurGearIds::P_Clean1_i},
+    {SpurGearIds::P_Quality1_i, u"kyr_Quality1_i", 45464, 0, SpurGearIds::P_Quality2_i},
+    {SpurGearIds::P_Quality2_i, u"kyr_Quality2_i", 45464, 0, SpurGearIds::P_Quality1_i},
+    {SpurGearIds::P_TT1_i, u"kyr_TT1_i", 45465, 0, SpurGearIds::P_TT2_i},
+    {SpurGearIds::P_TT2_i, u"kyr_TT2_i", 45465, 0, SpurGearIds::P_TT1_i},
+    {SpurGearIds::P_H_01_i, u"kyr_H_01_i", 45466, 0, SpurGearIds::P_H_02_i},
+    {SpurGearIds::P_H_02_i, u"kyr_H_02_i", 45466, 0, SpurGearIds::P_H_01_i},
+    {SpurGearIds::P_H_0U1_i, u"kyr_H_0U1_i", 45467, 0, SpurGearIds::P_H_0U2_i},
+    {SpurGearIds::P_H_0U2_i, u"kyr_H_0U2_i", 45467, 0, SpurGearIds::P_H_0U1_i},
+    {SpurGearIds::P_H_K1_i, u"kyr_H_K1_i", 45468, 0, SpurGearIds::P_H_K2_i},
+    {SpurGearIds::P_H_K2_i, u"kyr_H_K2_i", 45468, 0, SpurGearIds::P_H_K1_i},
+    {SpurGearIds::P_H_KU1_i, u"kyr_H_KU1_i", 45469, 0, SpurGearIds::P_H_KU2_i},
+    {SpurGearIds::P_H_KU2_i, u"kyr_H_KU2_i", 45469, 0, SpurGearIds::P_H_KU1_i},
+    {SpurGearIds::P_SIG_Flimb1_i, u"kyr_SIG_Flimb1_i", 45470, 0, SpurGearIds::P_SIG_Flimb2_i},
+    {SpurGearIds::P_SIG_Flimb2_i, u"kyr_SIG_Flimb2_i", 45470, 0, SpurGearIds::P_SIG_Flimb1_i},
+    {SpurGearIds::P_Y_g1_i, u"kyr_Y_g1_i", 45471, 0, SpurGearIds::P_Y_g2_i},
+    {SpurGearIds::P_Y_g2_i, u"kyr_Y_g2_i", 45471, 0, SpurGearIds::P_Y_g1_i},
+    {SpurGearIds::P_Y_d1_i, u"kyr_Y_d1_i", 45472, 0, SpurGearIds::P_Y_d2_i},
+    {SpurGearIds::P_Y_d2_i, u"kyr_Y_d2_i", 45472, 0, SpurGearIds::P_Y_d1_i},
+    {SpurGearIds::P_S_F1_i, u"kyr_S_F1_i", 45473, 0, SpurGearIds::P_S_F2_i},
+    {SpurGearIds::P_S_F2_i, u"kyr_S_F2_i", 45473, 0, SpurGearIds::P_S_F1_i},
+    {SpurGearIds::P_SIG_FSt1_i, u"kyr_SIG_FSt1_i", 45474, 0, SpurGearIds::P_SIG_FSt2_i},
+    {SpurGearIds::P_SIG_FSt2_i, u"kyr_SIG_FSt2_i", 45474, 0, SpurGearIds::P_SIG_FSt1_i},
+    {SpurGearIds::P_BM1_i, u"kyr_BM1_i", 45475, 0, SpurGearIds::P_BM2_i},
+    {SpurGearIds::P_BM2_i, u"kyr_BM2_i", 45475, 0, SpurGearIds::P_BM1_i},
+    {SpurGearIds::P_SIG_T1_i, u"kyr_SIG_T1_i", 45476, 0, SpurGearIds::P_SIG_T2_i},
+    {SpurGearIds::P_SIG_T2_i, u"kyr_SIG_T2_i", 45476, 0, SpurGearIds::P_SIG_T1_i},
+    {SpurGearIds::P_Comment1_i, u"kyr_Comment1_i", 45477, 0, SpurGearIds::P_Comment2_i},
+    {SpurGearIds::P_Comment2_i, u"kyr_Comment2_i", 45477, 0, SpurGearIds::P_Comment1_i},
+};
+// The framework rows every calculator has.
+inline constexpr KyCalcParam kSpurFrameworkRows[] = {
+    {KYRCLC_ID_VERSION, u"kyr_Version", 45200, 0, 0},
+    {KYRCLC_ID_NAME, u"kyr_Name", 45201, 0, 0},
+    {KYRCLC_ID_STRING_TYPE, u"kyr_StringType", 45203, 0, 0},
+    {KYRCLC_ID_COMMENT, u"kyr_Comment", 45204, 0, 0},
 };
 
 // A measure rounded to 0.001 mm.

@@ -1,18 +1,21 @@
-#include "SpurTestDialog.h"
+#include "SpurGear/SpurTestDialog.h"
 
-#include "AccuracyGrade.h"
-#include "CogwiseModule.h"
-#include "DialogToolbar.h"
-#include "DialogValues.h"
-#include "EditMenu.h"
-#include "GearDialogBase.h"
-#include "GearMath.h"
+#include "Accuracy/AccuracyGrade.h"
+#include "Dialogs/DialogToolbar.h"
+#include "Dialogs/DialogValues.h"
+#include "Dialogs/EditMenu.h"
+#include "Dialogs/GearDialogBase.h"
+#include "Dialogs/dlgToolBar.h"
+#include "Frame/CogwiseModule.h"
+#include "GearMath/GearMath.h"
 #include "Resources/CogwiseBitmaps.h"
-#include "dlgToolBar.h"
-#include "resource.h"
+#include "Resources/resource.h"
+#include "SpurGear/KySpurGearIds.h"
 
 #include <cmath>
 #include <iterator>
+
+using namespace SpurGearIds;
 
 namespace {
 
@@ -28,36 +31,37 @@ constexpr const WCHAR* kTeethLabel = u"Numbers of teeth";
 
 // In the order they are stored.
 const GearInitNumber kNumbers[] = {
-    {IDC_ST_Z1, kTeethLabel, 230, 1},
-    {IDC_ST_Z2, kTeethLabel, 231, 1},
-    {IDC_ST_B1, u"Rings width", 233, 1},
-    {IDC_ST_B2, u"Rings width", 234, 1},
-    {IDC_ST_M, u"Pitch", 232, 1},
-    {IDC_ST_A_W, u"Distance between axes", 229, 1},
-    {IDC_ST_BETA, u"Angle of teeth inclination", 166, kDegree},
-    {IDC_ST_N2, u"Rotation frequency of driven gear shaft (1/min)", 168, 1},
-    {IDC_ST_LIFE, u"Required resource (hour)", 169, 1},
-    {IDC_ST_T2, u"Torque moment on driven gear shaft (Nm)", 173, 1},
-    {IDC_ST_X1, u"Coefficients of initial operating contour displacement", 176, 1},
-    {IDC_ST_X2, u"Coefficients of initial operating contour displacement", 177, 1},
-    {IDC_ST_C1, u"Number of teeth gearings per one revolution of gear", 178, 1},
-    {IDC_ST_C2, u"Number of teeth gearings per one revolution of gear", 179, 1},
-    {IDC_ST_TMAX, u"Divisibly of max moment of motor", 180, 1},
-    {IDC_ST_T_R2, u"Torque moment on driven gear shaft (Nm)", 175, 1},
-    {IDC_ST_N_R2, u"Rotation frequenct of driven gear shaft", 181, 1},
-    {IDC_ST_L_HR, u"Required resource (hour)", 182, 1},
-    {IDC_ST_H_G, u"Coefficient of modification height", 390, 1},
+    {IDC_ST_Z1, kTeethLabel, P_z1_i, 1},
+    {IDC_ST_Z2, kTeethLabel, P_z2_i, 1},
+    {IDC_ST_B1, u"Rings width", P_b1_i, 1},
+    {IDC_ST_B2, u"Rings width", P_b2_i, 1},
+    {IDC_ST_M, u"Pitch", P_m_i, 1},
+    {IDC_ST_A_W, u"Distance between axes", P_a_w_i, 1},
+    {IDC_ST_BETA, u"Angle of teeth inclination", P_BETA_i, kDegree},
+    {IDC_ST_N2, u"Rotation frequency of driven gear shaft (1/min)", P_n2_i, 1},
+    {IDC_ST_LIFE, u"Required resource (hour)", P_L_h_i, 1},
+    {IDC_ST_T2, u"Torque moment on driven gear shaft (Nm)", P_T2_i, 1},
+    {IDC_ST_X1, u"Coefficients of initial operating contour displacement", P_x1_i, 1},
+    {IDC_ST_X2, u"Coefficients of initial operating contour displacement", P_x2_i, 1},
+    {IDC_ST_C1, u"Number of teeth gearings per one revolution of gear", P_c1_i, 1},
+    {IDC_ST_C2, u"Number of teeth gearings per one revolution of gear", P_c2_i, 1},
+    {IDC_ST_TMAX, u"Divisibly of max moment of motor", P_T_max_T_nom_i, 1},
+    {IDC_ST_T_R2, u"Torque moment on driven gear shaft (Nm)", P_T_R2_i, 1},
+    {IDC_ST_N_R2, u"Rotation frequenct of driven gear shaft", P_n_R2_i, 1},
+    {IDC_ST_L_HR, u"Required resource (hour)", P_L_hR_i, 1},
+    {IDC_ST_H_G, u"Coefficient of modification height", P_h_star_g_i, 1},
 };
 
 const GearInitCheck kChecks[] = {
-    {IDC_ST_POLISHED1, 183}, {IDC_ST_POLISHED2, 184}, {IDC_ST_SWEEP1, 187},   {IDC_ST_SWEEP2, 188},
-    {IDC_ST_MODIFIED, 170},  {IDC_ST_REVERSING, 171}, {IDC_ST_AUTO_ACC, 307},
+    {IDC_ST_POLISHED1, P_Polished1_i}, {IDC_ST_POLISHED2, P_Polished2_i}, {IDC_ST_SWEEP1, P_Sweep1_i},
+    {IDC_ST_SWEEP2, P_Sweep2_i},       {IDC_ST_MODIFIED, P_Modified_i},   {IDC_ST_REVERSING, P_Reversing_i},
+    {IDC_ST_AUTO_ACC, P_AutoAcc_i},
 };
 
 constexpr UINT kGearTypes[] = {IDS_GEAR_TYPE_STRAIGHT, IDS_GEAR_TYPE_HELICAL, IDS_GEAR_TYPE_HERRING_BONE};
 
-constexpr int kAccuracyId = 235;
-constexpr int kParentId = 1010;
+constexpr int kAccuracyId = P_Accuracy_i;
+constexpr int kParentId = P_ParentID;
 
 // What the link copies from a design analysis: its results for the geometry, its inputs for
 // the loads (the ids the two analyses share).
@@ -66,15 +70,29 @@ struct LinkedEdit {
   int param;
 };
 constexpr LinkedEdit kLinkedEdits[] = {
-    {IDC_ST_Z1, 54},  {IDC_ST_Z2, 55},    {IDC_ST_B1, 67},    {IDC_ST_B2, 68},    {IDC_ST_M, 41},     {IDC_ST_A_W, 45},
-    {IDC_ST_N2, 168}, {IDC_ST_T2, 173},   {IDC_ST_LIFE, 169}, {IDC_ST_X1, 49},    {IDC_ST_X2, 50},    {IDC_ST_C1, 178},
-    {IDC_ST_C2, 179}, {IDC_ST_T_R2, 175}, {IDC_ST_L_HR, 182}, {IDC_ST_N_R2, 181}, {IDC_ST_TMAX, 180},
+    {IDC_ST_Z1, P_z1},
+    {IDC_ST_Z2, P_z2},
+    {IDC_ST_B1, P_b1},
+    {IDC_ST_B2, P_b2},
+    {IDC_ST_M, P_m},
+    {IDC_ST_A_W, P_a_w},
+    {IDC_ST_N2, P_n2_i},
+    {IDC_ST_T2, P_T2_i},
+    {IDC_ST_LIFE, P_L_h_i},
+    {IDC_ST_X1, P_x1},
+    {IDC_ST_X2, P_x2},
+    {IDC_ST_C1, P_c1_i},
+    {IDC_ST_C2, P_c2_i},
+    {IDC_ST_T_R2, P_T_R2_i},
+    {IDC_ST_L_HR, P_L_hR_i},
+    {IDC_ST_N_R2, P_n_R2_i},
+    {IDC_ST_TMAX, P_T_max_T_nom_i},
 };
 constexpr GearInitCheck kLinkedChecks[] = {
-    {IDC_ST_REVERSING, 171}, {IDC_ST_MODIFIED, 170},  {IDC_ST_SWEEP1, 187},
-    {IDC_ST_SWEEP2, 188},    {IDC_ST_POLISHED1, 183}, {IDC_ST_POLISHED2, 184},
+    {IDC_ST_REVERSING, P_Reversing_i}, {IDC_ST_MODIFIED, P_Modified_i},   {IDC_ST_SWEEP1, P_Sweep1_i},
+    {IDC_ST_SWEEP2, P_Sweep2_i},       {IDC_ST_POLISHED1, P_Polished1_i}, {IDC_ST_POLISHED2, P_Polished2_i},
 };
-constexpr int kDesignHelix = 52;
+constexpr int kDesignHelix = P_BETA;
 
 template <size_t N> HMENU SeriesMenu(const double (&values)[N], UINT first, size_t column) {
   HMENU menu = ::CreatePopupMenu();
@@ -137,13 +155,13 @@ const GearInitLayout kSpurTestLayout = {
     kGearTypes,
     3,
     false,
-    165,
+    P_GearType_i,
     IDC_ST_BETA,
-    166,
+    P_BETA_i,
     kNumbers,
     static_cast<int>(std::size(kNumbers)),
     IDC_ST_LOADING,
-    172,
+    P_LoadingRegime_i,
     0,
     0,
     kChecks,
@@ -152,7 +170,7 @@ const GearInitLayout kSpurTestLayout = {
     {IDC_ST_STEEL1_BAR, IDC_ST_STEEL2_BAR},
     {IDC_ST_STEEL1_TEXT, IDC_ST_STEEL2_TEXT},
     {IDC_ST_CLEAN1, IDC_ST_CLEAN2},
-    {185, 186},
+    {P_Clean1_i, P_Clean2_i},
     IDC_ST_MORE,
     IDC_ST_HELP,
     IDC_ST_SCHEME,
@@ -160,13 +178,15 @@ const GearInitLayout kSpurTestLayout = {
     kSpurSchemes,
     IDB_SPUR_SCHEMES,
     45,
-    174,
+    P_Scheme_i,
     IDC_ST_REVERSING,
     {IDC_ST_N2, IDC_ST_T2, IDC_ST_LIFE},
     {IDC_ST_N_R2, IDC_ST_T_R2, IDC_ST_L_HR},
     {IDC_ST_POLISHED1, IDC_ST_POLISHED2, IDC_ST_SWEEP1, IDC_ST_SWEEP2},
-    {{189, 191, 193, 195, 196, 197, 198, 199, 201, 200, 190, 192, 194, 305},
-     {202, 204, 206, 208, 209, 210, 211, 212, 214, 213, 203, 205, 207, 306}},
+    {{P_Quality1_i, P_H_01_i, P_H_K1_i, P_SIG_Flimb1_i, P_Y_g1_i, P_Y_d1_i, P_S_F1_i, P_SIG_FSt1_i, P_SIG_T1_i, P_BM1_i,
+      P_TT1_i, P_H_0U1_i, P_H_KU1_i, P_Comment1_i},
+     {P_Quality2_i, P_H_02_i, P_H_K2_i, P_SIG_Flimb2_i, P_Y_g2_i, P_Y_d2_i, P_S_F2_i, P_SIG_FSt2_i, P_SIG_T2_i, P_BM2_i,
+      P_TT2_i, P_H_0U2_i, P_H_KU2_i, P_Comment2_i}},
 };
 
 CdlgSpurTest::CdlgSpurTest(IKySpurGearTest* calculator, CWnd* parent)
@@ -262,7 +282,7 @@ void CdlgSpurTest::OnSelchangeAnalysis() {
     analysis->getValue(&v, param);
     return v;
   };
-  ShowScheme(static_cast<int>(value(174).GetInt()));
+  ShowScheme(static_cast<int>(value(P_Scheme_i).GetInt()));
   for (int side = 0; side < 2; ++side) {
     const int* ids = m_layout.material[side];
     GearMaterial m;
@@ -286,8 +306,8 @@ void CdlgSpurTest::OnSelchangeAnalysis() {
   for (const LinkedEdit& linked : kLinkedEdits)
     SetDlgItemText(static_cast<int>(linked.edit), FormatNumberG(value(linked.param).GetDouble()));
   SetDlgItemText(IDC_ST_BETA, FormatNumberG(value(kDesignHelix).GetDouble() / kDegree));
-  SendDlgItemMessage(IDC_ST_GEAR_TYPE, CB_SETCURSEL, static_cast<WPARAM>(value(165).GetInt()));
-  SendDlgItemMessage(IDC_ST_LOADING, CB_SETCURSEL, static_cast<WPARAM>(value(172).GetInt()));
+  SendDlgItemMessage(IDC_ST_GEAR_TYPE, CB_SETCURSEL, static_cast<WPARAM>(value(P_GearType_i).GetInt()));
+  SendDlgItemMessage(IDC_ST_LOADING, CB_SETCURSEL, static_cast<WPARAM>(value(P_LoadingRegime_i).GetInt()));
   for (const GearInitCheck& check : kLinkedChecks)
     CheckDlgButton(static_cast<int>(check.box), value(check.id).GetBool() ? BST_CHECKED : BST_UNCHECKED);
   for (int side = 0; side < 2; ++side) {
@@ -306,7 +326,7 @@ void CdlgSpurTest::OnSelchangeAnalysis() {
     Enable(control, false);
   for (const GearInitCheck& check : kLinkedChecks)
     Enable(check.box, false);
-  if (!value(170).GetBool()) {
+  if (!value(P_Modified_i).GetBool()) {
     // Shown as "0" rather than empty: the field is stored as a number.
     SetDlgItemText(IDC_ST_H_G, u"0");
     Enable(IDC_ST_H_G, false);

@@ -5,10 +5,10 @@
 // lets the user correct the helix angle or the centre distance, or go on).
 #pragma once
 
-#include "GearInitDialog.h"
-#include "KySpurGearTest.h"
-#include "AnalysisLink.h"
-#include "StandardMenu.h"
+#include "Dialogs/AnalysisLink.h"
+#include "Dialogs/StandardMenu.h"
+#include "InputDialog/GearInitDialog.h"
+#include "SpurGear/KySpurGearTest.h"
 
 #include <KyManagers.h>
 

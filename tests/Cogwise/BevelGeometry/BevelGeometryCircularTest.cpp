@@ -7,7 +7,7 @@
 
 #include "BevelGear/KyBevelGearGeom.h"
 #include "BevelTableFiles.h"
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 #include <algorithm>
 #include <functional>

@@ -5,7 +5,7 @@
 
 #include "BevelTestSupport.h"
 
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // test's own; without them every lookup has no value, as in the product today.
 #pragma once
 
-#include "GearTables.h"
+#include "Accuracy/GearTables.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "BevelTestSupport.h"
 
 #include "BevelGear/KyBevelGearCalc.h"
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 #include <functional>
 

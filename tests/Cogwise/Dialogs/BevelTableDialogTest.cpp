@@ -2,8 +2,8 @@
 // the test sets: which control methods each wheel is offered, what the fields show, and the rows,
 // symbols, merged part-number rows, cell formats and main lines of the table they build.
 #include "BevelGear/KyBevelGearGeom.h"
-#include "BevelTableDialog.h"
-#include "GearDialogBase.h"
+#include "GearTable/BevelTableDialog.h"
+#include "Dialogs/GearDialogBase.h"
 
 #include <KyTableHost.h>
 #include <KyTypHost.h>

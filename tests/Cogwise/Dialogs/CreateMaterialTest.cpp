@@ -2,9 +2,9 @@
 // recommendation table and the hardness conversions, and the dialog as the user works it (the
 // labels always, the edits only with "Automatic filling", the refusal of an empty value, the
 // heights of the word-wrapped items, the red focus frame and the separators it paints).
-#include "DialogToolbar.h"
-#include "MaterialDialogs.h"
-#include "resource.h"
+#include "Dialogs/DialogToolbar.h"
+#include "Materials/MaterialDialogs.h"
+#include "Resources/resource.h"
 
 #include <kymfc/testing.h>
 #include <kywin/testing.h>

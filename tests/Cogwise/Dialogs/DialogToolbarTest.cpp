@@ -1,7 +1,7 @@
 // The dialogs' tool bars: their sizes for button counts, separators and row breaks, the shared
 // image list, where commands go, and failures that leave nothing behind.
 #include "Resources/CogwiseBitmaps.h"
-#include "DialogToolbar.h"
+#include "Dialogs/DialogToolbar.h"
 
 #include <kymfc/testing.h>
 #include <kywin/testing.h>

@@ -1,5 +1,5 @@
 // Dialog texts to numbers and script arguments and back.
-#include "DialogValues.h"
+#include "Dialogs/DialogValues.h"
 
 #include <KyrGeometry.h>
 

@@ -1,7 +1,7 @@
 // The edit context menu of the gear dialogs: its layout with the module series, what it greys
 // for an edit's state and the clipboard, what its commands do, and a chosen series value
 // landing in the edit.
-#include "EditMenu.h"
+#include "Dialogs/EditMenu.h"
 
 #include <kywin/testing.h>
 #include <windows.h>
@@ -215,7 +215,7 @@ TEST_F(EditMenu, AChosenSeriesValueLandsInTheEditReadOnlyOrNot) {
 
 } // namespace
 
-#include "GearWrappers.h"
+#include "Dialogs/GearWrappers.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // for every index the calculators use.
 #include "BevelGear/KyBevelGearCalc.h"
 #include "BevelGear/KyBevelGearGeom.h"
-#include "GearDialogBase.h"
-#include "GearDialogs.h"
-#include "GearsResultDialog.h"
+#include "Dialogs/GearDialogBase.h"
+#include "Frame/GearDialogs.h"
+#include "Results/GearsResultDialog.h"
 #include "SpurGear/KySpurGearCalc.h"
 #include "SpurGear/KySpurGearTest.h"
 #include "TestCalculator.h"

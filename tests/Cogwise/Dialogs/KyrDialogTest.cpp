@@ -1,8 +1,8 @@
 // The dialog base with pick suspension: modal runs with picks inside handlers, picks left
 // open, throwing handlers, the idle messages, the window flags after a pick, the parent's
 // state, and the conventions every gear dialog follows on its way in and out.
-#include "CogwiseModule.h"
-#include "GearDialogBase.h"
+#include "Frame/CogwiseModule.h"
+#include "Dialogs/GearDialogBase.h"
 
 #include <KyCore.h>
 #include <KyCoreHost.h>

@@ -1,7 +1,7 @@
 // The scheme picture popup: which picture each command chooses, that closing it without a choice
 // answers -1, its size from its tool bar and where it opens; and the edit menu's class face.
-#include "StandardMenu.h"
-#include "dlgToolBar.h"
+#include "Dialogs/StandardMenu.h"
+#include "Dialogs/dlgToolBar.h"
 
 #include <kymfc/testing.h>
 #include <kywin/testing.h>

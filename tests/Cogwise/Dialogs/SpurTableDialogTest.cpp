@@ -1,9 +1,9 @@
 // The spur gear table dialog (171) on a validation analysis whose values the test sets: what the
 // fields show, the groups of the control methods, the "Add" mark, and the rows, symbols, values
 // and main lines of the table it builds.
-#include "GearDialogBase.h"
+#include "Dialogs/GearDialogBase.h"
 #include "SpurGear/KySpurGearTest.h"
-#include "SpurTableDialog.h"
+#include "GearTable/SpurTableDialog.h"
 
 #include <KyTableHost.h>
 #include <KyTypHost.h>

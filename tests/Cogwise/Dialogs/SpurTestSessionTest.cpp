@@ -2,7 +2,7 @@
 // centre distance against textbook values, the corrections, and the dialog as a user works it
 // in kyhost through `calc run` (the checks on "Analysis", the question's three ways on, the
 // link to a design analysis and the popups).
-#include "DialogValues.h"
+#include "Dialogs/DialogValues.h"
 #include "SpurGear/SpurTestDialog.h"
 
 #include <KyhostRun.h>

@@ -3,8 +3,8 @@
 
 #include "FrameworkTestSupport.h"
 
-#include "GearMaterial.h"
-#include "resource.h"
+#include "Materials/GearMaterial.h"
+#include "Resources/resource.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "FrameworkTestSupport.h"
 
-#include "CalculatorDebugMode.h"
+#include "Calculator/CalculatorDebugMode.h"
 
 #include <string>
 

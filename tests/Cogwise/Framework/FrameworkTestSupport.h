@@ -4,7 +4,7 @@
 
 #include "TestCalculator.h"
 
-#include "CogwiseModule.h"
+#include "Frame/CogwiseModule.h"
 
 #include <KyTypHost.h>
 #include <kywin/testing.h>

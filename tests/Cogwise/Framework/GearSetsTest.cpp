@@ -3,7 +3,7 @@
 
 #include "FrameworkTestSupport.h"
 
-#include "GearSets.h"
+#include "Results/GearSets.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "FrameworkTestSupport.h"
 
 #include "../SteelTableSupport.h"
-#include "GearMaterialManager.h"
+#include "Materials/GearMaterialManager.h"
 
 #include <KyDbTypes.h>
 

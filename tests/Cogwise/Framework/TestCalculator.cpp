@@ -1,9 +1,9 @@
 #include "TestCalculator.h"
 
-#include "CalculatorDebugMode.h"
-#include "CogwiseModule.h"
-#include "GearMaterial.h"
-#include "resource.h"
+#include "Calculator/CalculatorDebugMode.h"
+#include "Frame/CogwiseModule.h"
+#include "Materials/GearMaterial.h"
+#include "Resources/resource.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 // kyr_b's caption is string 1 ("Analysis"); the other captions have no text.
 #pragma once
 
-#include "KyGearCalculator.h"
+#include "Calculator/KyGearCalculator.h"
 
 #include <deque>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // The accuracy grade record and its text form.
 
-#include "AccuracyGrade.h"
+#include "Accuracy/AccuracyGrade.h"
 
 #include "KyStringText.h"
 

@@ -2,8 +2,8 @@
 // a handful of cells against the standard's tables as published (the values below are
 // copied from the tables, not from the file), and the file as a whole in the shape the
 // lookups fix.
-#include "GearTables.h"
-#include "GearTolerances.h"
+#include "Accuracy/GearTables.h"
+#include "Accuracy/GearTolerances.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // that reads it. The expected values are written out here as the strength method
 // gives them, apart from the code's own copies.
 
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 #include <gtest/gtest.h>
 

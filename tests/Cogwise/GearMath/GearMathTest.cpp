@@ -1,7 +1,7 @@
 // Gear math: hardness, involute and its inverse, angle text, standard series, and the
 // strength factors given by formulas.
 
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 #include "KyStringText.h"
 

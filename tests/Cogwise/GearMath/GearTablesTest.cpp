@@ -1,8 +1,8 @@
 // Table files of the accuracy standards: the reader, and the lookups with files that
 // are missing, refused, or filled with values that name their own cell.
 
-#include "GearTables.h"
-#include "GearTolerances.h"
+#include "Accuracy/GearTables.h"
+#include "Accuracy/GearTolerances.h"
 
 #include <gtest/gtest.h>
 

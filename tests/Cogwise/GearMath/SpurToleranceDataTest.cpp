@@ -4,8 +4,8 @@
 // loader hands them to the lookups, is compared with the cell of the table it comes from.
 // Then the lookups on the shipped files at the band edges, beyond the last bands and
 // with grades outside the tables.
-#include "GearTables.h"
-#include "GearTolerances.h"
+#include "Accuracy/GearTables.h"
+#include "Accuracy/GearTolerances.h"
 
 #include <gtest/gtest.h>
 

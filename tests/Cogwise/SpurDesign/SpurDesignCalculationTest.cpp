@@ -4,7 +4,7 @@
 
 #include "SpurTestSupport.h"
 
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 #include "SpurGear/KySpurGearCalc.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "SpurTestGearSupport.h"
 
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 #include <algorithm>
 #include <utility>

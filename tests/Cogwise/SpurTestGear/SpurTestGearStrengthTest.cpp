@@ -3,7 +3,7 @@
 
 #include "SpurTestGearSupport.h"
 
-#include "GearMath.h"
+#include "GearMath/GearMath.h"
 
 #include <map>
 

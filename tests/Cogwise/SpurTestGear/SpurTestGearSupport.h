@@ -4,7 +4,7 @@
 
 #include "SpurTestSupport.h"
 
-#include "GearTables.h"
+#include "Accuracy/GearTables.h"
 #include "SpurGear/KySpurGearTest.h"
 
 #include <unistd.h>

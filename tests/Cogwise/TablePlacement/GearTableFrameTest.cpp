@@ -2,7 +2,7 @@
 // the placement of a finished table in the active drawing (where it goes, cancel, a table stored
 // before, the input's options and ignored objects).
 
-#include "GearTableFrame.h"
+#include "GearTable/GearTableFrame.h"
 
 #include <KyManagers.h>
 #include <KyTable.h>

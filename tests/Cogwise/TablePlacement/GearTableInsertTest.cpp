@@ -1,7 +1,7 @@
 // The gear-table placement monitor on the stand-in host's table entity: where the table
 // goes, in which order the table is asked, its reference, and the monitor's other slots.
 
-#include "GearTableInsert.h"
+#include "GearTable/GearTableInsert.h"
 
 #include <KyManagers.h>
 #include <KyTableHost.h>

@@ -1,0 +1,408 @@
+#include "Calculator/KyGearCalculator.h"
+
+#include "Calculator/CalculatorDebugMode.h"
+#include "Frame/CogwiseModule.h"
+#include "Frame/GearDialogs.h"
+#include "Resources/resource.h"
+
+#include <cmath>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Exact, case-sensitive equality of two wide texts (script names are no locale words).
+bool SameName(const WCHAR* a, const WCHAR* b) { return a && b && std::u16string_view(a) == std::u16string_view(b); }
+
+// The value kinds a parameter is exchanged in (kyr_ParentID is an object id); a stream
+// holding any other kind was not written by a calculator. An empty value is what save
+// writes for a row that getValue leaves unanswered.
+bool IsParamValueType(int type) {
+  return type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_BOOL || type == KYRVT_STRING ||
+         type == KYRVT_WORKID;
+}
+
+} // namespace
+
+HRESULT CKyGearCalculator::QueryInterface(REFIID iid, void** out) {
+  if (!out)
+    return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IKyGearCalculator)
+    *out = static_cast<IKyGearCalculator*>(this);
+  else if (iid == IID_IKyCalculator)
+    *out = static_cast<IKyCalculator*>(this);
+  else
+    return IKyObject::QueryInterface(iid, out);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT CKyGearCalculator::QueryOwnInterface(REFIID own, void* self, REFIID iid, void** out) {
+  if (out && iid == own) {
+    *out = self;
+    AddRef();
+    return S_OK;
+  }
+  return CKyGearCalculator::QueryInterface(iid, out);
+}
+
+void CKyGearCalculator::AppendAllParams(KyrArray<int>& ids) const {
+  for (int i = 0; i < m_nParams; ++i)
+    ids.Add(m_pParams[i].id);
+}
+
+const KyCalcParam* CKyGearCalculator::FindParam(int id) const noexcept {
+  for (int i = 0; i < m_nParams; ++i)
+    if (m_pParams[i].id == id)
+      return &m_pParams[i];
+  return nullptr;
+}
+
+const KyCalcParam* CKyGearCalculator::FindParamByName(const WCHAR* name) const noexcept {
+  for (int i = 0; i < m_nParams; ++i)
+    if (SameName(m_pParams[i].name, name))
+      return &m_pParams[i];
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------
+// Values by name, table lookups, texts
+
+HRESULT CKyGearCalculator::setValueByName(const KYRVariant& value, const WCHAR* name) {
+  const KyCalcParam* row = FindParamByName(name);
+  if (!row)
+    return E_INVALIDARG;
+  m_refusal.Empty();
+  // A text for a number or a flag must read as one: a script's "abc" is no module.
+  if (value.GetType() == KYRVT_STRING) {
+    KYRVariant current;
+    getValue(&current, row->id);
+    const int type = current.GetType();
+    if (type == KYRVT_DOUBLE || type == KYRVT_INT || type == KYRVT_BOOL) {
+      KYRVariant typed;
+      const KyrStringW text = value.ToString();
+      if (!typed.FromString(type, text))
+        return Refuse(IDS_ERR_PARAM_TEXT, row->id, text);
+      return setValue(typed, row->id);
+    }
+  }
+  return setValue(value, row->id);
+}
+
+HRESULT CKyGearCalculator::Refuse(UINT format, int id, const KyrStringW& detail, const KyrStringW& detail2) {
+  const KyCalcParam* row = FindParam(id);
+  const KyrStringW name = row ? KyrStringW(row->name) : KyrStringW();
+  m_refusal.Format(LoadKyrString(format), static_cast<const WCHAR*>(name), static_cast<const WCHAR*>(detail),
+                   static_cast<const WCHAR*>(detail2));
+  return E_INVALIDARG;
+}
+
+HRESULT CKyGearCalculator::CheckRanges(const KyInputRange* ranges, int count) {
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  for (int i = 0; i < count; ++i) {
+    const KyInputRange& r = ranges[i];
+    KYRVariant value;
+    getValue(&value, r.id);
+    const double x = value.GetDouble();
+    if (x == KYRCLC_UNDEFINED) {
+      if (r.mayBeUnset)
+        continue;
+      return Refuse(IDS_ERR_PARAM_NO_VALUE, r.id); // an input cleared, not a number to judge
+    }
+    const bool inside = std::isfinite(x) && (r.lowOpen ? x > r.low : x >= r.low) && x <= r.high;
+    if (inside)
+      continue;
+    const double unit = r.angle ? 1 / kDegree : 1;
+    KyrStringW shown;
+    shown.Format(r.angle ? u"%g°" : u"%g", x * unit);
+    KyrStringW range;
+    range.Format(r.angle ? u"%c%g°, %g°]" : u"%c%g, %g]", r.lowOpen ? u'(' : u'[', r.low * unit, r.high * unit);
+    return Refuse(IDS_ERR_PARAM_RANGE, r.id, shown, range);
+  }
+  return S_OK;
+}
+
+HRESULT CKyGearCalculator::CheckChoices(const KyInputChoice* choices, int count) {
+  for (int i = 0; i < count; ++i) {
+    const KyInputChoice& c = choices[i];
+    KYRVariant value;
+    getValue(&value, c.id);
+    const double x = value.GetDouble();
+    if (x >= 0 && x < 32 && x == std::floor(x) && (c.allowed >> static_cast<int>(x) & 1u) != 0)
+      continue;
+    KyrStringW shown;
+    shown.Format(u"%g", x);
+    KyrStringW allowed;
+    for (int v = 0; v < 32; ++v) {
+      if ((c.allowed >> v & 1u) == 0)
+        continue;
+      KyrStringW one;
+      one.Format(allowed.IsEmpty() ? u"%d" : u", %d", v);
+      allowed += one;
+    }
+    return Refuse(IDS_ERR_PARAM_CHOICE, c.id, shown, allowed);
+  }
+  return S_OK;
+}
+
+void CKyGearCalculator::NeedValue(int id) {
+  KYRVariant value;
+  getValue(&value, id);
+  if (value.GetType() == KYRVT_DOUBLE)
+    Known(value.GetDouble(), id);
+}
+
+HRESULT CKyGearCalculator::getValueByName(KYRVariant* value, const WCHAR* name) {
+  const KyCalcParam* row = FindParamByName(name);
+  return row ? getValue(value, row->id) : E_INVALIDARG;
+}
+
+bool CKyGearCalculator::getParamImage(int* image, int id) {
+  const KyCalcParam* row = FindParam(id);
+  if (image)
+    *image = row ? row->image : 0;
+  return row != nullptr;
+}
+
+bool CKyGearCalculator::getParamCaption(KyrStringW* caption, int id) {
+  const KyCalcParam* row = FindParam(id);
+  if (caption)
+    *caption = LoadKyrString(row ? static_cast<UINT>(row->caption) : IDS_UNKNOWN_PARAMETER);
+  return row != nullptr;
+}
+
+bool CKyGearCalculator::getPairedParam(int id, int* paired) {
+  const KyCalcParam* row = FindParam(id);
+  const int pair = row ? row->paired : 0;
+  if (paired)
+    *paired = pair;
+  return pair != 0;
+}
+
+bool CKyGearCalculator::getErrorText(KyrStringW* text, HRESULT code) {
+  if (text)
+    text->Empty();
+  if (SUCCEEDED(code))
+    return false;
+  if (code == E_INVALIDARG && !m_refusal.IsEmpty()) {
+    if (text)
+      *text = m_refusal;
+    return true;
+  }
+  UINT id = IDS_ERR_GENERAL;
+  if (code == KYRCLC_E_NEWER_VERSION)
+    id = IDS_ERR_NEWER_VERSION;
+  else if (code == E_INVALIDARG)
+    id = IDS_ERR_INCORRECT_DATA;
+  if (text)
+    *text = LoadKyrString(id);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+// The report list
+
+IKyReportListPtr CKyGearCalculator::getReportVariables() {
+  IKyReportListPtr list;
+  CreateHostObject(list, CLSID_KyReportList);
+  if (!list)
+    return list;
+  for (int i = 0; i < m_nParams; ++i) {
+    KYRVariant display;
+    getValueText(&display, m_pParams[i].id);
+    KyrStringW text;
+    switch (display.GetType()) {
+    case KYRVT_INT: text.Format(u"%d", static_cast<int>(display.GetInt())); break;
+    case KYRVT_DOUBLE: text.Format(u"%g", display.GetDouble()); break;
+    default: text = display.ToString(); break;
+    }
+    list->add(m_pParams[i].name, text);
+  }
+  // The report's warning lines: why the last run was refused, and what makes the
+  // result unbuildable.
+  KyrStringW warnings = m_refusal;
+  if (!warnings.IsEmpty())
+    warnings += u"\r\n";
+  warnings += BuildWarnings();
+  list->add(u"kyr_Warnings", warnings);
+  return list;
+}
+
+// ---------------------------------------------------------------------------------
+// Calculation frame
+
+void CKyGearCalculator::ResetComputed() {
+  KyrArray<int> ids;
+  if (!getGroupParams(ids, KYRCLC_GROUP_COMPUTED))
+    return;
+  const KYRVariant undefined(KYRCLC_UNDEFINED);
+  for (int i = 0; i < ids.GetSize(); ++i)
+    setValue(undefined, ids[i]);
+}
+
+HRESULT CKyGearCalculator::CheckResults() {
+  KyrArray<int> ids;
+  if (!getGroupParams(ids, KYRCLC_GROUP_RESULTS))
+    return S_OK;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    KYRVariant value;
+    if (getValue(&value, ids[i]) == S_OK && value.GetType() == KYRVT_DOUBLE && !std::isfinite(value.GetDouble()))
+      return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------
+// The parameter stream
+//
+// One chunk (version 1, kind 1): the count of parameters, then count pairs of id (int)
+// and value (variant).
+
+HRESULT CKyGearCalculator::save(IKyrStream* stream) {
+  if (!stream)
+    return E_POINTER;
+  KyrArray<int> ids;
+  try {
+    if (!getGroupParams(ids, KYRCLC_GROUP_ALL))
+      return E_FAIL;
+  } catch (HRESULT hr) {
+    return hr;
+  }
+  HRESULT hr = stream->beginChunk(KYRCLC_STREAM_VERSION, KYRCLC_STREAM_KIND, 0);
+  if (FAILED(hr))
+    return hr;
+  // A write that fails (no memory) fails the save, and the chunk is still closed so
+  // that the stream stays whole.
+  hr = stream->writeInt(ids.GetSize());
+  for (int i = 0; i < ids.GetSize() && SUCCEEDED(hr); ++i) {
+    KYRVariant value;
+    getValue(&value, ids[i]);
+    hr = stream->writeInt(ids[i]);
+    if (SUCCEEDED(hr))
+      hr = stream->writeVariant(value);
+  }
+  const HRESULT end = stream->endChunk();
+  if (FAILED(hr))
+    return hr;
+  return FAILED(end) ? end : S_OK;
+}
+
+// Every pair goes to setValue as it is: unknown ids and the read-only title are the
+// calculator's to refuse. The pairs are read in full before any is applied, so a stream
+// that turns out to be cut short, or to hold a value no calculator writes, fails and
+// changes nothing: applied pair by pair it would leave a half-loaded analysis behind a
+// result of success. The count does not size anything: the loop ends at the first read
+// that finds no more data, so a count beyond what the chunk holds costs no more than the
+// chunk itself.
+HRESULT CKyGearCalculator::load(IKyrStream* stream) {
+  if (!stream)
+    return E_POINTER;
+  WORD version = 0;
+  WORD kind = 0;
+  HRESULT hr = stream->readChunk(&version, &kind, nullptr);
+  if (FAILED(hr))
+    return hr;
+  if (version > KYRCLC_STREAM_VERSION) {
+    stream->seek(0, KYRSTM_SEEK_CHUNK_END);
+    return KYRCLC_E_NEWER_VERSION;
+  }
+  LONG count = 0;
+  hr = stream->readInt(&count);
+  if (SUCCEEDED(hr) && count < 0)
+    hr = KYRSTM_E_CORRUPT;
+  std::vector<std::pair<int, KYRVariant>> pairs;
+  try {
+    for (LONG i = 0; i < count && SUCCEEDED(hr); ++i) {
+      LONG id = 0;
+      KYRVariant value;
+      hr = stream->readInt(&id);
+      if (SUCCEEDED(hr))
+        hr = stream->readVariant(&value);
+      if (SUCCEEDED(hr) && !value.IsEmpty() && !IsParamValueType(value.GetType()))
+        hr = E_INVALIDARG;
+      if (SUCCEEDED(hr))
+        pairs.emplace_back(static_cast<int>(id), std::move(value));
+    }
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  } catch (HRESULT thrown) {
+    hr = thrown;
+  }
+  // Past the chunk whatever happened, so that the stream stays in step for its reader.
+  stream->seek(0, KYRSTM_SEEK_CHUNK_END);
+  if (FAILED(hr))
+    return hr;
+  for (const auto& [id, value] : pairs)
+    setValue(value, id);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------
+// The user loops
+
+int CKyGearCalculator::ShowResultsDialog(HWND parent) { return ShowGearsResultDialog(this, parent); }
+
+void CKyGearCalculator::ShowCalcError(HWND parent, HRESULT code) {
+  KyrStringW text;
+  if (!getErrorText(&text, code) || text.IsEmpty())
+    text = LoadKyrString(IDS_ERROR);
+  const KyrStringW caption = HostAppTitle();
+  MessageBoxW(parent, text, caption, MB_ICONERROR);
+}
+
+int CKyGearCalculator::runAnalysis(HWND parent) {
+  for (;;) {
+    const int input = ShowInitialDataDialog(parent);
+    if (input != 0)
+      return input;
+    const HRESULT hr = calculate(0);
+    if (FAILED(hr)) {
+      ShowCalcError(parent, hr);
+      if (!IsCalculatorDebugMode())
+        continue;
+    }
+    const int result = ShowResultsDialog(parent);
+    if (result != KYRCLC_RESULT_BACK)
+      return result;
+  }
+}
+
+int CKyGearCalculator::showResults(HWND parent) {
+  IKyrStreamPtr saved;
+  kyrCreateStream(saved, 0);
+  if (!saved)
+    return E_FAIL;
+  const HRESULT hrSave = save(saved);
+  if (FAILED(hrSave))
+    return hrSave;
+  int last;
+  for (;;) {
+    last = ShowResultsDialog(parent);
+    if (last == 0)
+      return 0;
+    if (last != KYRCLC_RESULT_BACK)
+      break;
+    const int input = ShowInitialDataDialog(parent);
+    if (input == 1)
+      continue;
+    if (input != 0) {
+      last = input;
+      break;
+    }
+    const HRESULT hr = calculate(0);
+    if (SUCCEEDED(hr))
+      continue;
+    ShowCalcError(parent, hr);
+    if (IsCalculatorDebugMode()) {
+      last = hr;
+      break;
+    }
+  }
+  // Cancelled, or ended by a failure: the values of the start come back.
+  saved->seek(0, KYRSTM_SEEK_START);
+  load(saved);
+  return last;
+}

@@ -1,0 +1,140 @@
+// CKyGearCalculator: what the four calculators share. It implements the table-driven
+// operations (by name, captions, images, pairs), the error texts, the report list, the
+// parameter stream and the two user loops; a concrete calculator supplies its table,
+// its values, its dialogs and its calculation.
+//
+// A concrete class derives from its own interface (itself built on IKyGearCalculator
+// as a virtual base) and from this class, and sets m_pParams and m_nParams in its
+// constructor.
+#pragma once
+
+#include "Calculator/KyCalculator.h"
+#include "Resources/resource.h"
+
+// Thrown by a step that reads a parameter without a value (KYRCLC_UNDEFINED): the run
+// ends with E_INVALIDARG and its error text names the parameter, so that the undefined
+// value never enters the arithmetic as a number.
+struct KyCalcNoValue {
+  int id;
+};
+
+// The range of an input that has a physical meaning. A value outside it, or one that is
+// not finite, is refused by name before any step runs.
+struct KyInputRange {
+  int id;
+  double low;
+  double high;
+  bool lowOpen;    // low itself is refused (a module must be above 0)
+  bool angle;      // held in radians, shown in degrees
+  bool mayBeUnset; // KYRCLC_UNDEFINED asks the calculation to choose the value
+};
+
+// The stored values an enumeration input may take: bit v of allowed for value v (0-31).
+// Any other value is refused by name before any step runs.
+struct KyInputChoice {
+  int id;
+  unsigned allowed;
+};
+
+class CKyGearCalculator : public virtual IKyGearCalculator {
+public:
+  CKyGearCalculator() noexcept : m_pParams(nullptr), m_nParams(0) {}
+
+  // The calculator's input dialog: 0 after OK, 1 when the user cancels. The base has
+  // none.
+  virtual int ShowInitialDataDialog(HWND /*parent*/) { return E_FAIL; }
+
+  // Answers IKyGearCalculator, IKyCalculator and IKyObject; a concrete calculator
+  // answers its own interface first and passes the rest here.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+
+  int runAnalysis(HWND parent) override;
+  int showResults(HWND parent) override;
+  HRESULT load(IKyrStream* stream) override;
+  HRESULT save(IKyrStream* stream) override;
+  HRESULT setValueByName(const KYRVariant& value, const WCHAR* name) override;
+  HRESULT getValueByName(KYRVariant* value, const WCHAR* name) override;
+  IKyReportListPtr getReportVariables() override;
+  bool isAvailable() override { return true; }
+  bool getParamImage(int* image, int id) override;
+  bool getParamCaption(KyrStringW* caption, int id) override;
+  bool getPairedParam(int id, int* paired) override;
+  // E_INVALIDARG of a run or an edit refused by name gives that refusal's text.
+  bool getErrorText(KyrStringW* text, HRESULT code) override;
+
+  // The row of id, or null.
+  const KyCalcParam* FindParam(int id) const noexcept;
+  // The first row whose name equals name exactly, or null.
+  const KyCalcParam* FindParamByName(const WCHAR* name) const noexcept;
+
+protected:
+  // The QueryInterface of a concrete calculator: self (the calculator as its own
+  // interface) for own, the framework's answer for any other iid.
+  HRESULT QueryOwnInterface(REFIID own, void* self, REFIID iid, void** out);
+  // Appends the id of every row, in table order (the group KYRCLC_GROUP_ALL).
+  void AppendAllParams(KyrArray<int>& ids) const;
+
+  // Before any step of a run: S_OK, or E_INVALIDARG after RefuseInput for the first
+  // input without a physical meaning. The base accepts everything.
+  virtual HRESULT CheckInputs() { return S_OK; }
+  // The first input of ranges outside its range refused; S_OK when all fit.
+  HRESULT CheckRanges(const KyInputRange* ranges, int count);
+  // The first input of choices holding a value it may not take refused; S_OK when all do.
+  HRESULT CheckChoices(const KyInputChoice* choices, int count);
+  // A checked read by id, for a value a step takes over from an earlier run (a result
+  // the calculation restarts after): KyCalcNoValue when that real has no value.
+  void NeedValue(int id);
+  // The warnings of a result that makes the pair unbuildable, one line each; the base
+  // has none.
+  virtual KyrStringW BuildWarnings() { return KyrStringW(); }
+  // A checked read of a step: the value, or KyCalcNoValue when it has none.
+  static double Known(double value, int id) {
+    if (value == KYRCLC_UNDEFINED)
+      throw KyCalcNoValue{id};
+    return value;
+  }
+  // Records a refusal that names the parameter of id; E_INVALIDARG.
+  HRESULT Refuse(UINT format, int id, const KyrStringW& detail = KyrStringW(),
+                 const KyrStringW& detail2 = KyrStringW());
+
+  // The frame of calculate: for fromId 0 every id of the computed group is set to
+  // KYRCLC_UNDEFINED first; then steps(fromId) runs. Afterwards every result of group
+  // 1001 is read back: a real that is not finite gives E_INVALIDARG. An exception out
+  // of the steps gives E_FAIL; otherwise the steps' own result.
+  template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
+
+  // The results dialog over parent: 0 after OK, KYRCLC_RESULT_BACK after "Back",
+  // 1 for any other end.
+  virtual int ShowResultsDialog(HWND parent);
+  // The error box of the loops: the text of code (or "Error") with the host's title.
+  void ShowCalcError(HWND parent, HRESULT code);
+
+  const KyCalcParam* m_pParams; // the calculator's table
+  int m_nParams;                // its rows
+  KyrStringW m_refusal;         // why the last run or edit was refused, naming the parameter
+
+private:
+  void ResetComputed();
+  HRESULT CheckResults();
+};
+
+template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Steps&& steps) {
+  m_refusal.Empty();
+  try {
+    // Nothing is computed from an input without a physical meaning.
+    const HRESULT inputs = CheckInputs();
+    if (FAILED(inputs))
+      return inputs;
+    if (fromId == 0)
+      ResetComputed();
+    const HRESULT hr = steps(fromId);
+    if (FAILED(hr))
+      return hr;
+    const HRESULT check = CheckResults();
+    return FAILED(check) ? check : hr;
+  } catch (const KyCalcNoValue& missing) {
+    return Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
+  } catch (...) {
+    return E_FAIL; // whatever a step threw, the calculation failed; values stay as far as it came
+  }
+}

@@ -1,9 +1,0 @@
-#include "CogwiseModule.h"
-
-HINSTANCE gCogwiseModule = nullptr;
-
-KyrStringW LoadKyrString(UINT id) {
-  KyrStringW text;
-  text.LoadString(gCogwiseModule, id);
-  return text;
-}

@@ -1,6 +1,0 @@
-#include "KyCalcHost.h"
-
-KyrStringW HostAppTitle() {
-  const WCHAR* title = gpKyContext ? gpKyContext->getAppTitle(0) : nullptr;
-  return KyrStringW(title ? title : u"Cogwise.dll");
-}
