@@ -2,7 +2,7 @@
 // entity saves and loads its own data again to the same header, or fails and leaves the entity as
 // it was.
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "Frame/TabulonModule.h"
 
 #include <KyManagers.h>

@@ -5,7 +5,7 @@
 #include "Frame/SpcPlatformSync.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcEntity.h"

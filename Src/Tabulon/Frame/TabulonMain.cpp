@@ -12,7 +12,7 @@
 
 #include "Frame/KyEventsSink.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcPlatformSync.h"
 #include "Frame/TabulonModule.h"

@@ -2,7 +2,7 @@
 // links, and the settings the export and the editor keep with it.
 #pragma once
 
-#include "Specification/ISpcBase.h"
+#include <ISpcBase.h>
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcRecord.h"
 

@@ -2,7 +2,7 @@
 // plug-in's own code asks for a new or a named style.
 #pragma once
 
-#include "Style/ISpecificationStyle.h"
+#include <ISpecificationStyle.h>
 
 // Export of the plug-in: a new empty style with one reference that the caller owns; null without
 // memory.

@@ -2,7 +2,7 @@
 // that every new or loaded style passes through.
 #pragma once
 
-#include "Style/ISpecificationStyle.h"
+#include <ISpecificationStyle.h>
 
 #include <KyrBytes.h>
 #include <KyrMap.h>

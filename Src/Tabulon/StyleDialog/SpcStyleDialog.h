@@ -5,7 +5,7 @@
 // add dialogs (27734, 27732), numbering (27729) and the column mapping (27777).
 #pragma once
 
-#include "Style/ISpecificationStyle.h"
+#include <ISpecificationStyle.h>
 #include "Style/SpcExportSettings.h"
 
 #include <CxToolBar.h>

@@ -10,7 +10,7 @@
 #include "Editor/SpecificationTable.h"
 #include "Style/SpcExportSettings.h"
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcHost.h"

@@ -3,7 +3,7 @@
 
 #include "FrameTestSupport.h"
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "../Export/RecordingExporter.h"
 #include "Export/SpcExportDriver.h"
 #include "Export/ExportFieldsDlg.h"

@@ -1,6 +1,6 @@
-// The specification entity (SpcEntityObject.h).
+// The specification entity (KySpecificationObject.h).
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcNativeCodeUtilities.h"
