@@ -3,7 +3,7 @@
 // it was.
 
 #include "Frame/KySpecificationObject.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KyManagers.h>
 #include <KyTypHost.h>

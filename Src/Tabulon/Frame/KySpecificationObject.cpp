@@ -5,7 +5,7 @@
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcTitleBlock.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"

@@ -6,7 +6,7 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include "Frame/KySpecificationObject.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"

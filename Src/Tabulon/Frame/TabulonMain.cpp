@@ -15,7 +15,7 @@
 #include "Frame/KySpecificationObject.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcPlatformSync.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "KYRSpcLeader/KYRSpcLeaderAlign.h"
 #include "KYRSpcLeader/KYRSpcLeaderMaker.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <ISpecificationStyle.h>
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <CxToolBar.h>
 #include <CxTreeListCtrl.h>
@@ -374,7 +374,6 @@ public:
 
   explicit CSpcStyleNumberingEmb(CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
-  int CurrentPartition() const { return m_nPartition; }
 
 protected:
   void Fill() override;

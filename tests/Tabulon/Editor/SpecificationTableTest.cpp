@@ -8,7 +8,7 @@
 #include "Editor/SpcColumns.h"
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpecificationTable.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include "Frame/KySpecificationObject.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
