@@ -19,6 +19,17 @@
 class CRecord;
 struct IKyrStream;
 
+// Export kinds of CanExport and Export.
+constexpr int SPC_EXPORT_DRAWING_TABLE = 0;
+constexpr int SPC_EXPORT_EXCEL = 1;
+constexpr int SPC_EXPORT_PDM = 2;
+constexpr int SPC_EXPORT_DBF = 3;
+constexpr int SPC_EXPORT_PROJECT_TREE = 5;
+// The thread's last error after a record-list kind (FilterRecords, GetRecordIds) or an export kind
+// that cannot be served.
+constexpr DWORD SPC_ERROR_UNSERVED_KIND = 0x10000014;
+constexpr DWORD SPC_ERROR_EXPORT_KIND = SPC_ERROR_UNSERVED_KIND;
+
 class ISpcBase : public IMObject {
 public:
   // ---- Style ----

@@ -19,8 +19,6 @@ using PFN_KYR_GetDocSpecification = ISpcBase* (*)(IKyDocument* document, bool is
 using PFN_KYR_GetDocSpecificationWithoutCreate = ISpcBase* (*)(IKyDocument* document);
 // "KYR_EraseDocSpecification": removes the document's (2D) specification.
 using PFN_KYR_EraseDocSpecification = HRESULT (*)(IKyDocument* document);
-// ISpcBase::Store(0) when the document holds no specification data.
-inline constexpr HRESULT KYR_SPC_S_NO_DATA = 1;
 // "FillRecordFromObject": fills a record's field list from a standard part of the active document;
 // false, the list untouched, for an object that is none or that the host does not list.
 using PFN_FillRecordFromObject = bool (*)(RecordFieldList& fields, const kyrWorkID& objectId);

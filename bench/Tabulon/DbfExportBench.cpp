@@ -3,7 +3,8 @@
 // which is what the file costs beyond the walk.
 
 #include "Export/ExportSpcDbf.h"
-#include "Frame/TabulonModule.h"
+#include "Export/SpcExportEntries.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
@@ -87,7 +88,7 @@ void SetUpHost() {
 void WalkOnce(CSpecification* spc) {
   const KyrArray<KyrStringW> names;
   NullDbfExport* exporter = new NullDbfExport;
-  spc->ExportDbfWalk(exporter, names);
+  SpcExport::ExportDbfWalk(*spc, exporter, names);
   exporter->release();
 }
 
@@ -112,7 +113,7 @@ void BM_DbfWalkIntoNothing(benchmark::State& state) {
   const KyrArray<KyrStringW> names;
   for (auto _ : state) {
     NullDbfExport* exporter = new NullDbfExport;
-    benchmark::DoNotOptimize(spc->ExportDbfWalk(exporter, names));
+    benchmark::DoNotOptimize(SpcExport::ExportDbfWalk(*spc, exporter, names));
     exporter->release();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -3,7 +3,7 @@
 // straight with libxlsxwriter. The exporter path should stay within three times the direct one.
 
 #include "Export/ExcelSpecificationExport.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 
 #include <KyTypHost.h>

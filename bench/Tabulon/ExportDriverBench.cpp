@@ -6,10 +6,10 @@
 #include "RecordingExporter.h"
 
 #include "Export/SpcExportDriver.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleExports.h"
 
 #include <KyTypHost.h>

@@ -5,7 +5,7 @@
 #include "BenchRatios.h"
 #include "Frame/KySpecification.h"
 #include "Frame/SpcPlatformSync.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KySpcObjectInfo.h>
 #include <KyTypHost.h>

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Editor/PositionConnectionDlg.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"

@@ -6,7 +6,7 @@
 
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpecificationTable.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"

@@ -5,8 +5,8 @@
 // number of sheets.
 
 #include "Export/KYRTableSpcExport.h"
-#include "Frame/TabulonModule.h"
-#include "Style/SpcExportSettings.h"
+#include "TabulonModule.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <KyManagers.h>
 #include <KyTableHost.h>

@@ -10,7 +10,7 @@
 #include "Editor/SpecificationTable.h"
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"

@@ -6,7 +6,7 @@
 #include "Frame/KySpecification.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/TabulonCommands.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include <KyManagers.h>

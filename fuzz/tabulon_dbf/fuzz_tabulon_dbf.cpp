@@ -5,7 +5,7 @@
 // blank before each row, zero bytes in S0, S14 and S15, and 0x1A at the end.
 
 #include "Export/ExportSpcDbf.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KyTypHost.h>
 #include <afxwin.h>

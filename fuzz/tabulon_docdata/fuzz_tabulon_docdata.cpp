@@ -3,7 +3,7 @@
 // they were; a specification whose load failed refuses to store over them.
 
 #include "Frame/KySpecification.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KyManagers.h>
 #include <KyTypHost.h>

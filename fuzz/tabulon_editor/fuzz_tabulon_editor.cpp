@@ -6,7 +6,7 @@
 
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"

@@ -2,8 +2,8 @@
 // entity saves and loads its own data again to the same header, or fails and leaves the entity as
 // it was.
 
-#include "Frame/SpcEntityObject.h"
-#include "Frame/TabulonModule.h"
+#include "Frame/KySpecificationObject.h"
+#include "TabulonModule.h"
 
 #include <KyManagers.h>
 #include <KyTypHost.h>

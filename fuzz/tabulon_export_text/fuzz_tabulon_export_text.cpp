@@ -4,7 +4,7 @@
 // and shorter than it; the notation reader's groups lie inside the text.
 
 #include "Export/SpcExportText.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KyTypHost.h>
 #include <afxwin.h>

@@ -3,7 +3,7 @@
 // the notation converter wrote comes back as the notation's base|upper|lower.
 
 #include "Export/SpcFormattedText.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KyTypHost.h>
 #include <afxwin.h>

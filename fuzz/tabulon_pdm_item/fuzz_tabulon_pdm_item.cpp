@@ -5,7 +5,7 @@
 // value, 0 or a number its attribute's text spells.
 
 #include "Editor/SpcItemFill.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"

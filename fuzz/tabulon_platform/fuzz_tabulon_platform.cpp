@@ -7,7 +7,7 @@
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcPlatformSync.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KySpcObjectInfo.h>
 #include <KyManagers.h>

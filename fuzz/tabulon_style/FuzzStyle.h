@@ -2,7 +2,7 @@
 // what it writes (to tell whether a read changed it) and the set-up.
 #pragma once
 
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpecificationStyle.h"
 
 #include <KyManagers.h>

@@ -12,7 +12,7 @@
 
 #include "FuzzStyle.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "StyleDialog/SpcStyleDialog.h"
 #include "resource.h"
 

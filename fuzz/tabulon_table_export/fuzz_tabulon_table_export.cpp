@@ -5,8 +5,8 @@
 // and End answers 0.
 
 #include "Export/KYRTableSpcExport.h"
-#include "Frame/TabulonModule.h"
-#include "Style/SpcExportSettings.h"
+#include "TabulonModule.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <KyManagers.h>
 #include <KyTable.h>

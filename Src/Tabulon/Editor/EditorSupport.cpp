@@ -1,6 +1,6 @@
 #include "Editor/EditorSupport.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 

@@ -33,7 +33,9 @@ public:
   // Enter, Escape and Tab are the editor's, not the dialog's.
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
-  // Whether the current selection may be changed (fixed parts, '#' fields).
+  // Whether the current selection may be changed (fixed parts, '#' fields). Nothing here calls it:
+  // on the real host the dialogs that give the exported grid's text editor to their own columns
+  // ask it before they change the text.
   int CanEditSelection();
 
   // The one test of every change: replacing [start, end) of `text` by `insert` keeps the fixed

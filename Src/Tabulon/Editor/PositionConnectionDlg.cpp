@@ -1,7 +1,7 @@
 #include "Editor/PositionConnectionDlg.h"
 
 #include "Editor/SpcFieldText.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"

@@ -2,7 +2,7 @@
 
 #include "Editor/EditorDialogSupport.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/Specification.h"
 #include "resource.h"

@@ -3,7 +3,7 @@
 #include "Editor/SpcGridValues.h"
 
 #include "Editor/SpecificationTable.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 #include "resource.h"

@@ -1,7 +1,7 @@
 // How the grid and its commands read a record's values and the plug-in's texts.
 #pragma once
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcRecord.h"
 
 namespace spc_grid {

@@ -1,8 +1,8 @@
 #include "Editor/SpcStyleChange.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpecificationStyle.h"
 #include "resource.h"
 

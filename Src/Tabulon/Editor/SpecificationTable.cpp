@@ -4,7 +4,7 @@
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpcGridValues.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"
@@ -18,7 +18,7 @@
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcTextUtils.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <algorithm>
 #include <climits>
@@ -267,8 +267,6 @@ CRecord* CSpecificationTable::RowRecord(int row) {
     return nullptr;
   return dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
 }
-
-bool CSpecificationTable::IsHeadingRow(int row) { return GetRowRecordId(row) == -1; }
 
 void CSpecificationTable::BuildIndex() {
   if (!m_indexDirty)

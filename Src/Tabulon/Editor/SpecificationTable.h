@@ -128,7 +128,6 @@ public:
   int GetRowRecordId(int row);
   int GetCutRecord() const { return m_nCutRecord; }
   int GetHighestPerformance() const { return m_nHighestPerformance; }
-  bool CountFromLinks() const { return m_bCountFromLinks; }
   // The text editor the grid hands to plain columns (the column set-up uses it).
   CInPlaceEdit* GeneralEditor() { return &m_textEdit[0]; }
   CInPlaceEdit* BoolEditor() { return &m_boolEdit; }
@@ -218,7 +217,6 @@ private:
   void FillLeaderCells(int row, int id);
   void FillHeading(int row);
   CString HeadingText(int row);
-  bool IsHeadingRow(int row);
   // The pictures of headings by their keys: closed when the heading's section has records, else
   // empty; all from one walk over the records.
   std::vector<int> HeadingPictures(const std::vector<unsigned int>& keys);
@@ -248,7 +246,6 @@ private:
   bool AcceptPositionEdit(int row, int column, int id, CRecord* record, const CString& text, std::vector<int>& changed);
   bool AcceptPerformanceEdit(int& row, int column, int id, CRecord* record, const CString& text);
   void RememberTypedText(int row, CRecord* record, int field, const CString& text);
-  void SetPerformanceGroupValue(int id, int field, const KYRVariant& value);
   void ToggleByteField(int row, int column);
   void ToggleHide(int row, int column);
   void Message(UINT id);

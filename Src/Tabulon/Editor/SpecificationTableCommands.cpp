@@ -13,7 +13,7 @@
 #include "Editor/SpcPerformanceChoice.h"
 #include "Editor/SpcStyleChange.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"

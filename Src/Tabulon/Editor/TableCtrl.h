@@ -74,6 +74,7 @@ public:
   int GetItemImage(int row);
   void SetDefaultRecordImage(int image);
   void SetLengthLimit(int limit);
+  // Nothing here calls it: on the real host the dialogs that embed the exported grid read it back.
   unsigned int GetLengthLimit();
 
   int SelectItem(int row, int column);

@@ -4,7 +4,7 @@
 #include "Editor/PositionEditDlg.h"
 #include "Export/SpcExportSupport.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"

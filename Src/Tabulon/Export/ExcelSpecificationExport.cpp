@@ -4,7 +4,7 @@
 #include "Export/ExcelSpecificationExport.h"
 
 #include "Export/SpcExportDriver.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "resource.h"
 
@@ -246,7 +246,6 @@ template <class F> bool Try(F&& f) {
 } // namespace
 
 const ExcelFormLayout* GetExcelFormLayout(int form) { return form >= 1 && form <= 4 ? &kLayouts[form - 1] : nullptr; }
-int GetMeasuredColumnCount(int form) { return form >= 1 && form <= 4 ? kMeasured[form - 1] : 0; }
 int GetExcelFormFolder(int form) { return form >= 1 && form <= 4 ? kFolders[form - 1] : 0; }
 
 int GetExcelFormColumn(int form, int fieldId) {

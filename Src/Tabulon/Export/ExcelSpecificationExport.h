@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Export/SpecificationExport.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <SpcTypes.h>
 #include <afxdisp.h>
@@ -23,10 +23,8 @@ struct ExcelFormLayout {
   int capacities[30];
 };
 
-// The built-in layout of a form 1 to 4, null for any other; and how many of its columns are
-// measured at Begin.
+// The built-in layout of a form 1 to 4, null for any other.
 const ExcelFormLayout* GetExcelFormLayout(int form);
-int GetMeasuredColumnCount(int form);
 // The form column of a field id in the form, -1 when the form has none.
 int GetExcelFormColumn(int form, int fieldId);
 // The host folder path id of a form's template, 0 for no form.

@@ -2,7 +2,7 @@
 
 #include "Export/ExportSpcDbf.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>

@@ -5,12 +5,12 @@
 
 #include "Export/SpcExportText.h"
 #include "Export/SpcFormattedText.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KyrBoxSink.h"
 #include "Specification/SpcFields.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleStorage.h"
 #include "resource.h"
 

@@ -1,18 +1,19 @@
 // The export driver (SpcExportDriver.h) and the record lines it writes.
 
+#include "Export/SpcExportEntries.h"
 #include "Export/SpcExportDriver.h"
 
 #include "Export/KYRTableSpcExport.h"
 
 #include "Export/SpcExportSupport.h"
 #include "Export/SpcExportText.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "resource.h"
 
 #include <KyManagers.h>
@@ -681,10 +682,7 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
 
 } // namespace
 
-void SetDrawingTableExporterMaker(SpcExporterMaker maker) { DrawingTableMaker() = maker; }
 void SetExcelExporterMaker(SpcExporterMaker maker) { ExcelMaker() = maker; }
-SpcExporterMaker GetDrawingTableExporterMaker() { return DrawingTableMaker(); }
-SpcExporterMaker GetExcelExporterMaker() { return ExcelMaker(); }
 
 bool RunSpecificationExport(CSpecification* specification, ISpecificationExport* exporter) {
   if (!specification || !exporter)
@@ -694,25 +692,25 @@ bool RunSpecificationExport(CSpecification* specification, ISpecificationExport*
   return run.Run();
 }
 
-int CSpecification::ExportToDrawingTable() {
+int SpcExport::ExportToDrawingTable(CSpecification& spc) {
   MObjPtr<ISpecificationExport> exporter;
   {
-    IMObject* kept = GetTableExporter();
+    IMObject* kept = spc.GetTableExporter();
     exporter = dynamic_cast<ISpecificationExport*>(kept);
     if (kept)
       kept->release();
   }
   if (!exporter) {
-    ISpecificationExport* made = DrawingTableMaker() ? DrawingTableMaker()(this) : nullptr;
+    ISpecificationExport* made = DrawingTableMaker() ? DrawingTableMaker()(&spc) : nullptr;
     if (!made) {
       SetLastError(SPC_ERROR_EXPORT_KIND);
       return 0;
     }
     exporter.Attach(made);
-    SetTableExporter(made);
+    spc.SetTableExporter(made);
   }
   MObjPtr<ISpecificationStyle> style;
-  style.Attach(GetStyle());
+  style.Attach(spc.GetStyle());
   if (style) {
     SpcTableExportSettings table;
     SpcExportSettings settings;
@@ -721,17 +719,17 @@ int CSpecification::ExportToDrawingTable() {
     exporter->SetTableSettings(&table, style->GetName());
     exporter->SetWrapText(settings.bWrapToNextLine != 0);
   }
-  exporter->SetRefresh(GetExportSettingsChanged() != 0);
-  const bool done = RunSpecificationExport(this, exporter);
+  exporter->SetRefresh(spc.GetExportSettingsChanged() != 0);
+  const bool done = RunSpecificationExport(&spc, exporter);
   if (done) {
-    SetExportSettingsChanged(0);
+    spc.SetExportSettingsChanged(0);
     exporter->SetRefresh(false);
   }
   return done ? 1 : 0;
 }
 
-int CSpecification::ExportToExcel() {
-  ISpecificationExport* made = ExcelMaker() ? ExcelMaker()(this) : nullptr;
+int SpcExport::ExportToExcel(CSpecification& spc) {
+  ISpecificationExport* made = ExcelMaker() ? ExcelMaker()(&spc) : nullptr;
   if (!made) {
     SetLastError(SPC_ERROR_EXPORT_KIND);
     return 0;
@@ -739,24 +737,24 @@ int CSpecification::ExportToExcel() {
   MObjPtr<ISpecificationExport> exporter;
   exporter.Attach(made);
   MObjPtr<ISpecificationStyle> style;
-  style.Attach(GetStyle());
+  style.Attach(spc.GetStyle());
   if (style) {
     SpcTableExportSettings table;
     style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
     exporter->SetTableSettings(&table, style->GetName());
   }
-  return RunSpecificationExport(this, exporter) ? 1 : 0;
+  return RunSpecificationExport(&spc, exporter) ? 1 : 0;
 }
 
-int CSpecification::SplitCellText(int mode, ISpecificationExport* exporter, int fieldId, const KyrStringW& text,
-                                  KyrArray<KyrStringW>& parts) {
+int SpcExport::SplitCellText(CSpecification& spc, int mode, ISpecificationExport* exporter, int fieldId,
+                             const KyrStringW& text, KyrArray<KyrStringW>& parts) {
   parts.RemoveAll();
   if (!exporter || fieldId < 0 || mode == 0 || text.IsEmpty())
     return E_INVALIDARG;
   KyrStringW key;
   KyrStringW display;
-  GetFieldName(&key, fieldId);
-  GetFieldCaption(&display, fieldId);
+  spc.GetFieldName(&key, fieldId);
+  spc.GetFieldCaption(&display, fieldId);
   Text first;
   Text rest;
   const int result = SplitCellTextFor(mode, exporter, key, display, ToText(text), &first, &rest);
@@ -799,8 +797,8 @@ std::vector<Text> SplitPieces(CSpecification* spc, ISpecificationExport* exporte
 
 } // namespace
 
-bool CSpecification::WrapRecordLines(ISpecificationExport* exporter, const SpcExportSettings& settings, IRecord* record,
-                                     SpcRecordLines& lines) {
+bool SpcExport::WrapRecordLines(CSpecification& spc, ISpecificationExport* exporter, const SpcExportSettings& settings,
+                                IRecord* record, SpcRecordLines& lines) {
   lines.clear();
   if (!record)
     return false;
@@ -818,8 +816,8 @@ bool CSpecification::WrapRecordLines(ISpecificationExport* exporter, const SpcEx
       return true;
     KyrStringW key;
     KyrStringW display;
-    GetFieldName(&key, field);
-    GetFieldCaption(&display, field);
+    spc.GetFieldName(&key, field);
+    spc.GetFieldCaption(&display, field);
     return ids.Contains(field) || names.Contains(key) || names.Contains(display);
   };
 
@@ -830,7 +828,7 @@ bool CSpecification::WrapRecordLines(ISpecificationExport* exporter, const SpcEx
     const Text name = exporter ? ToText(exporter->PrepareText(raw.c_str())) : raw;
     if (!name.empty()) {
       const bool marks = name.find(kBreakMark) != Text::npos;
-      const std::vector<Text> pieces = SplitPieces(this, exporter, SPC_FIELD_NAME, name, marks);
+      const std::vector<Text> pieces = SplitPieces(&spc, exporter, SPC_FIELD_NAME, name, marks);
       size_t merges = 0;
       for (size_t i = 0; i < pieces.size(); ++i) {
         SetText(lineAt(i + merges), SPC_FIELD_NAME, pieces[i]);
@@ -854,14 +852,14 @@ bool CSpecification::WrapRecordLines(ISpecificationExport* exporter, const SpcEx
       fields.push_back(field);
   }
   for (int field : fields) {
-    if (field == SPC_FIELD_FORMAT || field == SPC_FIELD_ZONE || field == SPC_FIELD_NAME || FindFieldIndex(field) < 0 ||
-        !IsTextField(lines[0], field) || !mayWrap(field))
+    if (field == SPC_FIELD_FORMAT || field == SPC_FIELD_ZONE || field == SPC_FIELD_NAME ||
+        spc.FindFieldIndex(field) < 0 || !IsTextField(lines[0], field) || !mayWrap(field))
       continue;
     const Text raw = FieldText(lines[0], field);
     if (raw.empty())
       continue;
     const Text text = exporter ? ToText(exporter->PrepareText(raw.c_str())) : raw;
-    const std::vector<Text> pieces = SplitPieces(this, exporter, field, text, false);
+    const std::vector<Text> pieces = SplitPieces(&spc, exporter, field, text, false);
     const bool underName = !sameLevel && (field == SPC_FIELD_NOTE || field == SPC_FIELD_COUNT);
     for (size_t j = 0; j < pieces.size(); ++j)
       SetText(lineAt((underName ? lastNameLine : 0) + j), field, pieces[j]);
@@ -880,23 +878,23 @@ bool CSpecification::WrapRecordLines(ISpecificationExport* exporter, const SpcEx
   return lines.size() > 1;
 }
 
-bool CSpecification::PrepareRecordLines(ISpecificationExport* exporter, IRecord* record, SpcRecordLines& lines,
-                                        const SpcExportSettings& settings) {
+bool SpcExport::PrepareRecordLines(CSpecification& spc, ISpecificationExport* exporter, IRecord* record,
+                                   SpcRecordLines& lines, const SpcExportSettings& settings) {
   lines.clear();
   if (!record)
     return false;
-  MObjPtr<IRecord> copy = CopyOf(this, record);
-  const bool groupB = GetDocumentType() == SPC_DOC_GROUP_B;
+  MObjPtr<IRecord> copy = CopyOf(&spc, record);
+  const bool groupB = spc.GetDocumentType() == SPC_DOC_GROUP_B;
   KyrIntArray members;
   if (groupB)
-    GetRecordIds(members, SPC_LIST_EQUAL, record->GetId());
+    spc.GetRecordIds(members, SPC_LIST_EQUAL, record->GetId());
 
   if (settings.nFormatTarget == 1 || settings.nZoneTarget == 1) {
     Text prefix;
     if (groupB && members.GetSize() > 1) {
       std::vector<Text> zones;
       for (int i = 0; i < members.GetSize(); ++i) {
-        const Text zone = FieldText(GetRecord(members[i]), SPC_FIELD_ZONE);
+        const Text zone = FieldText(spc.GetRecord(members[i]), SPC_FIELD_ZONE);
         if (!zone.empty() && std::find(zones.begin(), zones.end(), zone) == zones.end())
           zones.push_back(zone);
       }
@@ -952,7 +950,7 @@ bool CSpecification::PrepareRecordLines(ISpecificationExport* exporter, IRecord*
     std::vector<Text> texts;
     if (groupB && members.GetSize() > 0) {
       for (int i = 0; i < members.GetSize(); ++i)
-        texts.push_back(FieldText(GetRecord(members[i]), SPC_FIELD_COMPREF));
+        texts.push_back(FieldText(spc.GetRecord(members[i]), SPC_FIELD_COMPREF));
     } else {
       texts.push_back(FieldText(record, SPC_FIELD_COMPREF));
     }
@@ -964,22 +962,22 @@ bool CSpecification::PrepareRecordLines(ISpecificationExport* exporter, IRecord*
   }
 
   if (settings.bWrapToNextLine)
-    WrapRecordLines(exporter, settings, copy, lines);
+    spc.WrapRecordLines(exporter, settings, copy, lines);
   else
     lines.push_back(copy);
   return lines.size() > 1;
 }
 
-void CSpecification::WriteGroupedRecord(ISpecificationExport* exporter, const SpcExportSettings& settings, int group,
-                                        IRecord* record, const KyrStringW& item, const KyrStringW& heading,
-                                        bool withHeading) {
+void SpcExport::WriteGroupedRecord(CSpecification& spc, ISpecificationExport* exporter,
+                                   const SpcExportSettings& settings, int group, IRecord* record,
+                                   const KyrStringW& item, const KyrStringW& heading, bool withHeading) {
   if (!exporter || !record)
     return;
   const bool skip = settings.bSkipFirstAndLastLines != 0;
-  MObjPtr<IRecord> member = CopyOf(this, record);
+  MObjPtr<IRecord> member = CopyOf(&spc, record);
   member->SetValue(SPC_FIELD_NAME, KYRVariant(static_cast<const WCHAR*>(item)));
   SpcRecordLines lines;
-  PrepareRecordLines(exporter, member, lines, settings);
+  spc.PrepareRecordLines(exporter, member, lines, settings);
   EnsureFreeLines(exporter, static_cast<int>(lines.size()) + (withHeading ? 1 : 0), skip);
   if (withHeading || IsAtSheetStart(exporter, skip)) {
     Text text = ToText(heading);
@@ -993,12 +991,12 @@ void CSpecification::WriteGroupedRecord(ISpecificationExport* exporter, const Sp
     }
     MObjPtr<IRecord> title = PartitionOnly(record);
     SetText(title, SPC_FIELD_NAME, text);
-    WriteRecordCells(exporter, this, title, &settings, group, nullptr);
+    WriteRecordCells(exporter, &spc, title, &settings, group, nullptr);
     if (settings.bOutputThroughLine)
       SkipExportLines(exporter, skip, 1, true);
   }
   for (const MObjPtr<IRecord>& line : lines)
-    WriteRecordCells(exporter, this, line, &settings, group, nullptr);
+    WriteRecordCells(exporter, &spc, line, &settings, group, nullptr);
   if (settings.bOutputThroughLine)
     SkipExportLines(exporter, skip, 1, false);
 }

@@ -12,11 +12,8 @@ class CSpecification;
 // with the "Error exporting specification" message when Begin or End answered -1.
 bool RunSpecificationExport(CSpecification* specification, ISpecificationExport* exporter);
 
-// The makers of the exporters that the drawing-table and workbook entries run; null (the default)
-// while no exporter of that kind is built in. A maker answers a new exporter with one reference, or
-// null when it cannot make one.
+// The maker of the exporters that the workbook entry runs; null (the default) while the workbook
+// exporter is not built in (the drawing-table entry always makes its own). A maker answers a new
+// exporter with one reference, or null when it cannot make one.
 using SpcExporterMaker = ISpecificationExport* (*)(CSpecification* specification);
-void SetDrawingTableExporterMaker(SpcExporterMaker maker);
 void SetExcelExporterMaker(SpcExporterMaker maker);
-SpcExporterMaker GetDrawingTableExporterMaker();
-SpcExporterMaker GetExcelExporterMaker();

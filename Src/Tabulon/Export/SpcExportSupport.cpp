@@ -1,14 +1,15 @@
 // What the exports take from the specification (SpcExportSupport.h).
 
+#include "Export/SpcExportEntries.h"
 #include "Export/SpcExportSupport.h"
 
 #include "Export/SpecNameDlg.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "resource.h"
 
 #include <KyManagers.h>
@@ -473,25 +474,25 @@ void ApplyTableExporterOption(ISpecificationExport* exporter, bool paired) {
   AdvanceToNewSheet(exporter, current, last, paired);
 }
 
-int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion) {
+int SpcExport::ExportTitleBlock(CSpecification& spc, KyrArray<KyrStringW>& names, bool includeVersion) {
   {
     MObjPtr<ISpecificationStyle> style;
-    style.Attach(GetStyle());
+    style.Attach(spc.GetStyle());
     if (TemplateCarriesTitleBlock(style))
       return 1;
   }
   {
     MObjPtr<CLinkedFileManager> manager;
-    manager.Attach(GetLinkedFileManager());
+    manager.Attach(spc.GetLinkedFileManager());
     if (!manager || manager->GetStandard() != 1)
       return 1;
   }
   names.RemoveAll();
   const TabulonResourceScope resources;
   CSpecNameDlg dialog(gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr);
-  for (LONG_PTR pos = HasProperties(); pos;) {
+  for (LONG_PTR pos = spc.HasProperties(); pos;) {
     SpcProperty property;
-    NextProperty(pos, property);
+    spc.NextProperty(pos, property);
     if (!includeVersion && property.strKey == KyrStringW(u"Version"))
       continue;
     if (property.strKey == KyrStringW(u"Designation")) {
@@ -500,11 +501,12 @@ int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVe
     }
     dialog.AddField(property, true);
   }
-  for (int i = 0; i < m_exportExcludedNames.GetSize(); ++i)
-    dialog.SetFieldChecked(m_exportExcludedNames[i], false);
+  const KyrArray<KyrStringW>& excluded = spc.GetExportExcludedNames();
+  for (int i = 0; i < excluded.GetSize(); ++i)
+    dialog.SetFieldChecked(excluded[i], false);
   if (dialog.DoModal() != IDOK)
     return 0;
-  m_exportExcludedNames.RemoveAll();
+  KyrArray<KyrStringW> leftOut;
   LONGLONG pos = dialog.GetFirstFieldPosition();
   while (pos) {
     SpcProperty entry;
@@ -513,8 +515,9 @@ int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVe
     if (checked)
       names.Add(entry.strKey);
     else
-      m_exportExcludedNames.Add(entry.strKey);
-    SetProperty(entry);
+      leftOut.Add(entry.strKey);
+    spc.SetProperty(entry);
   }
+  spc.SetExportExcludedNames(leftOut);
   return 1;
 }

@@ -1,9 +1,11 @@
 // The exports of a specification to the PDM product (one item per record, stale items removed)
 // and to the host's document tree (the specification, its partitions, positions and documents).
 
+#include "Export/SpcExportEntries.h"
 #include "Export/SpcPerformanceSets.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/LinkedFileManager.h"
+#include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/SpcTextUtils.h"
@@ -118,13 +120,6 @@ int PositionOf(IRecord* record) {
   if (!record || !record->GetValue(SPC_FIELD_POSITION, value) || value.GetType() != KYRVT_INT)
     return -1;
   return value.GetInt();
-}
-
-void AddSection(CSpecification* specification, KyrIntArray& ids, int key) {
-  KyrIntArray section;
-  specification->ListSectionInOrder(section, key);
-  for (int i = 0; i < section.GetSize(); ++i)
-    ids.Add(section[i]);
 }
 
 // The items of the open document that match none of the (designation, name) pairs go.
@@ -259,9 +254,9 @@ void AddPositionNode(CSpecification* spec, MObjPtr<IKyDocTree>& tree, MObjPtr<IK
 
 } // namespace
 
-bool CSpecification::ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations,
-                                       KyrArray<KyrStringW>& names, const WCHAR* partitionName, IRecord* record,
-                                       const WCHAR* prefix) {
+bool SpcExport::ExportRecordToPdm(CSpecification& spc, IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations,
+                                  KyrArray<KyrStringW>& names, const WCHAR* partitionName, IRecord* record,
+                                  const WCHAR* prefix) {
   if (!gateway || !record)
     return false;
   const KyrStringW mark = Plain(FieldText(record, SPC_FIELD_MARK), true);
@@ -300,7 +295,7 @@ bool CSpecification::ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStri
                      field == SPC_FIELD_FBVID;
     if (!own) {
       KyrStringW display;
-      GetFieldName(&display, field);
+      spc.GetFieldName(&display, field);
       if (!display.IsEmpty())
         gateway->SetItemAttribute(display, Text(value));
     }
@@ -326,9 +321,9 @@ bool CSpecification::ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStri
   return true;
 }
 
-int CSpecification::ExportToPdm() {
+int SpcExport::ExportToPdm(CSpecification& spc) {
   KyrArray<KyrStringW> chosen;
-  if (!ExportTitleBlock(chosen, false))
+  if (!spc.ExportTitleBlock(chosen, false))
     return 0;
   MObjPtr<IFbvPdmGateway> gateway;
   gateway.Attach(MakeHostObject<IFbvPdmGateway>(CLSID_FbvPdmGateway, IID_IFbvPdmGateway));
@@ -336,9 +331,9 @@ int CSpecification::ExportToPdm() {
     ShowMessage(ResourceText(IDS_EXPORT_ERROR), kMessageFlags);
     return 0;
   }
-  const KyrStringW drawingName = SpcPropertyValue(this, u"DrawingName");
-  const KyrStringW designation = SpcPropertyValue(this, u"Designation");
-  const int type = GetDocumentType();
+  const KyrStringW drawingName = SpcPropertyValue(&spc, u"DrawingName");
+  const KyrStringW designation = SpcPropertyValue(&spc, u"Designation");
+  const int type = spc.GetDocumentType();
   auto prefixOf = [&](int partitionId) -> const WCHAR* {
     return partitionId == kPartitionDocumentation ? static_cast<const WCHAR*>(drawingName) : nullptr;
   };
@@ -353,34 +348,36 @@ int CSpecification::ExportToPdm() {
     const int documentId = gateway->GetDocumentId();
     const int documentKey = gateway->GetDocumentKey();
     gateway->GetDocumentText(&documentText);
+    // One read of the records serves every section: the walk changes no section field.
+    CSpecification::SectionReading reading(spc);
     KyrArray<KyrStringW> designations;
     KyrArray<KyrStringW> names;
-    for (int i = 0; i < GetPartitionCount(); ++i) {
-      const int partitionId = GetPartitionId(i);
+    for (int i = 0; i < spc.GetPartitionCount(); ++i) {
+      const int partitionId = spc.GetPartitionId(i);
       KyrIntArray ids;
-      if (type == SPC_DOC_WIRING) {
-        AddSection(this, ids, partitionId);
-        AddSection(this, ids, partitionId + 0x10000);
-      } else {
-        AddSection(this, ids, partitionId - 0x10000);
-      }
+      PartitionIds(reading, type, partitionId, ids);
       for (int r = 0; r < ids.GetSize(); ++r) {
-        IRecord* record = GetRecord(ids[r]);
+        IRecord* record = spc.GetRecord(ids[r]);
         if (!record)
           continue;
-        if (!ExportRecordToPdm(gateway, designations, names, GetPartitionName(partitionId), record,
-                               prefixOf(partitionId)))
+        if (!spc.ExportRecordToPdm(gateway, designations, names, spc.GetPartitionName(partitionId), record,
+                                   prefixOf(partitionId)))
           failed = true;
         gateway->SaveItem();
       }
     }
     DeleteStaleItems(gateway, designations, names);
-    SetPdmDocument(documentId, documentKey);
+    spc.SetPdmDocument(documentId, documentKey);
   } else {
     const int documentId = gateway->GetDocumentId();
     const int documentKey = gateway->GetDocumentKey();
     gateway->GetDocumentText(&documentText);
-    const SpcPerformanceSets sets = CollectPerformanceSets(this);
+    // One read of the records serves every performance's sections and the item groups: the walk
+    // changes no section field.
+    CSpecification::SectionReading reading(spc);
+    KyrIntArray listed;
+    reading.ListAll(listed);
+    const SpcPerformanceSets sets = CollectPerformanceSets(&spc, SpcEqualRecords(&spc, listed));
     for (const auto& [number, own] : sets.performances) {
       // A performance opens its own document whenever it has records to send, so no record
       // lands in the document of another performance.
@@ -394,20 +391,14 @@ int CSpecification::ExportToPdm() {
       }
       KyrArray<KyrStringW> designations;
       KyrArray<KyrStringW> names;
-      for (int i = 0; i < GetPartitionCount(); ++i) {
-        const int partitionId = GetPartitionId(i);
+      for (int i = 0; i < spc.GetPartitionCount(); ++i) {
+        const int partitionId = spc.GetPartitionId(i);
         KyrIntArray ids;
-        if (type == SPC_DOC_GROUP_A) {
-          AddSection(this, ids, PerformanceSectionKey(number, partitionId));
-          AddSection(this, ids, partitionId - 0x10000);
-        } else {
-          AddSection(this, ids, PerformanceSectionKey(number - 1, partitionId));
-        }
-        SortInOrder(ids);
+        PerformancePartitionIds(spc, reading, type, number, partitionId, ids);
         KyrStringW lastName;
         int lastPosition = 0;
         for (int r = 0; r < ids.GetSize(); ++r) {
-          IRecord* record = GetRecord(ids[r]);
+          IRecord* record = spc.GetRecord(ids[r]);
           if (!record || (!sets.common.count(ids[r]) && !own.count(ids[r])))
             continue;
           MObjPtr<IRecord> copy;
@@ -420,13 +411,13 @@ int CSpecification::ExportToPdm() {
             } else if (lastPosition > 0 && name == lastName) {
               copy.Attach(new CRecord);
               copy->SetId(record->GetId());
-              CopyRecordFields(this, copy, record);
+              CopyRecordFields(&spc, copy, record);
               copy->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(lastPosition)));
             }
           }
           IRecord* sent = copy ? copy.GetInterfacePtr() : record;
-          if (!ExportRecordToPdm(gateway, designations, names, GetPartitionName(partitionId), sent,
-                                 prefixOf(partitionId)))
+          if (!spc.ExportRecordToPdm(gateway, designations, names, spc.GetPartitionName(partitionId), sent,
+                                     prefixOf(partitionId)))
             failed = true;
           KYRVariant id;
           if (copy && copy->GetValue(SPC_FIELD_FBVID, id))
@@ -435,22 +426,22 @@ int CSpecification::ExportToPdm() {
       }
       DeleteStaleItems(gateway, designations, names);
     }
-    SetPdmDocument(documentId, documentKey);
+    spc.SetPdmDocument(documentId, documentKey);
   }
   ShowMessage(ResourceText(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS), kMessageFlags);
   return failed ? 0 : 1;
 }
 
-int CSpecification::ExportToProjectTree() {
+int SpcExport::ExportToProjectTree(CSpecification& spc) {
   MObjPtr<IKyDocTree> tree;
   tree.Attach(MakeHostObject<IKyDocTree>(CLSID_KyDocTree, IID_IKyDocTree));
   if (!tree || tree->IsLocked())
     return 0;
   KyrArray<KyrStringW> chosen;
-  if (!ExportTitleBlock(chosen, false))
+  if (!spc.ExportTitleBlock(chosen, false))
     return 0;
-  const KyrStringW drawingName = SpcPropertyValue(this, u"DrawingName");
-  const KyrStringW designation = SpcPropertyValue(this, u"Designation");
+  const KyrStringW drawingName = SpcPropertyValue(&spc, u"DrawingName");
+  const KyrStringW designation = SpcPropertyValue(&spc, u"Designation");
   if (designation.IsEmpty()) {
     ShowMessage(ResourceText(IDS_DESIGNATION_NOT_FILLED), 0);
     return 0;
@@ -485,15 +476,16 @@ int CSpecification::ExportToProjectTree() {
   specificationNode->SetAttribute(u"Designation", KYRVariant(static_cast<const WCHAR*>(designation)), 0);
   specificationNode->SetName(WithoutHashes(drawingName));
 
-  SetChosenAttributes(this, specificationNode, chosen);
+  SetChosenAttributes(&spc, specificationNode, chosen);
 
   // The fields the tree has attributes for, in the style's order.
-  const std::vector<int> copied = FieldsWithAttributes(this, tree);
+  const std::vector<int> copied = FieldsWithAttributes(&spc, tree);
 
-  for (int i = 0; i < GetPartitionCount(); ++i) {
-    const int partitionId = GetPartitionId(i);
+  CSpecification::SectionReading reading(spc);
+  for (int i = 0; i < spc.GetPartitionCount(); ++i) {
+    const int partitionId = spc.GetPartitionId(i);
     KyrIntArray ids;
-    AddSection(this, ids, partitionId - 0x10000);
+    AppendSection(reading, ids, partitionId - 0x10000);
     if (ids.GetSize() == 0)
       continue;
     MObjPtr<IKyDocTreeNode> section;
@@ -506,10 +498,10 @@ int CSpecification::ExportToProjectTree() {
       continue;
     section->SetParent(specificationNode);
     section->SetOrder(i);
-    section->SetName(GetPartitionName(partitionId));
+    section->SetName(spc.GetPartitionName(partitionId));
     for (int r = 0; r < ids.GetSize(); ++r) {
-      IRecord* record = GetRecord(ids[r]);
-      AddPositionNode(this, tree, section, record, designation, copied, partitionId, documentPath);
+      IRecord* record = spc.GetRecord(ids[r]);
+      AddPositionNode(&spc, tree, section, record, designation, copied, partitionId, documentPath);
     }
   }
   specificationNode->Update(1, 1);

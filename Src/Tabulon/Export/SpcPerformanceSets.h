@@ -2,6 +2,8 @@
 // common to every performance, and for each performance number the records of its own.
 #pragma once
 
+#include "Specification/Specification.h"
+
 #include <KyrString.h>
 
 #include <map>
@@ -9,6 +11,7 @@
 #include <string>
 
 class CSpecification;
+class SpcEqualRecords;
 class IRecord;
 
 struct SpcPerformanceSets {
@@ -22,8 +25,20 @@ struct SpcPerformanceSets {
 // Places every item group once, when its first record is met in the specification's order: into
 // the common set when no record has a Count of at least 0, or when the group has a record for
 // each performance with one equal Count of at least 1; otherwise each record with a Count of at
-// least 0 into the set of its performance (the common set when it has none).
-SpcPerformanceSets CollectPerformanceSets(CSpecification* specification);
+// least 0 into the set of its performance (the common set when it has none). The groups are
+// those equal lists (GetRecordIds SPC_LIST_EQUAL).
+SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const SpcEqualRecords& equal);
+
+// Appends the section list of the key (ListSectionInOrder) from the reading.
+void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, int key);
+// The records of a partition in a simple or wiring document, in section order: a wiring
+// document's sections of additional partitions 0 and 1, any other's common section.
+void PartitionIds(CSpecification::SectionReading& reading, int type, int partitionId, KyrIntArray& ids);
+// The records of a partition in the document of one performance of a group document, sorted as
+// SortInOrder: group type A, the performance's section and the common one; group type B, the
+// section of the performance before number.
+void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int number,
+                             int partitionId, KyrIntArray& ids);
 
 // "-%02i" for numbers above 0, nothing for the others.
 std::u16string PerformanceSuffix(int number);

@@ -5,7 +5,7 @@
 #include "Frame/KySpecification.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcPlatformSync.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"

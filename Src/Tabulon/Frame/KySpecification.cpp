@@ -11,7 +11,7 @@
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcTitleBlock.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcHost.h"
 
 #include <KyManagers.h>

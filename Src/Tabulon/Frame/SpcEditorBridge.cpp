@@ -6,7 +6,7 @@
 
 #include "Frame/SpcEditorBridge.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KyManagers.h>
 #include <afx.h>

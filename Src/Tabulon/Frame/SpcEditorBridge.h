@@ -2,6 +2,8 @@
 // plug-in to act in the drawing, and the call that binds the editor by name and runs it.
 #pragma once
 
+#include "Specification/SpcModelServices.h"
+
 #include <windows.h>
 
 #include <KYRTypes.h>
@@ -90,7 +92,3 @@ using EditTabulonProc = int (*)(CSpecification* specification, SpcSelection* sel
 // otherwise, -1 (after the message "Tabulon.dll can't be loaded.") when it cannot be reached.
 int OpenSpecificationEditor(CSpecification* specification, SpcSelection* selection, CSpcDlgReactor* reactor,
                             HINSTANCE module);
-
-// The plug-in library: the one already in the process, else the one in the folder of module
-// (loaded by its full path). Never a library found by its bare name or in the current folder.
-HMODULE FindTabulonLibrary(HINSTANCE module);

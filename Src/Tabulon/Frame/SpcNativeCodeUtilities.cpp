@@ -7,7 +7,7 @@
 #include "Frame/SpcNativeCodeUtilities.h"
 
 #include "Frame/KySpecification.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"

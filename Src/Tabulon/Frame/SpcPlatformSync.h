@@ -2,7 +2,7 @@
 // assembly: records, performances, counts, links and title block come in; edited values go back.
 #pragma once
 
-#include "Specification/ISpcBase.h"
+#include <ISpcBase.h>
 
 #include <KYRVariant.h>
 #include <kyrWorkID.h>

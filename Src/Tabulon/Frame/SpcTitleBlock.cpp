@@ -5,8 +5,8 @@
 #include "Frame/SpcPlatformSync.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
-#include "Frame/SpcEntityObject.h"
-#include "Frame/TabulonModule.h"
+#include "Frame/KySpecificationObject.h"
+#include "TabulonModule.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"

@@ -3,7 +3,7 @@
 // 0x20 in field 19 that describe the drawing itself).
 #pragma once
 
-#include "Specification/ISpcBase.h"
+#include <ISpcBase.h>
 
 #include <KYRVariant.h>
 #include <SpcTypes.h>

@@ -12,10 +12,10 @@
 
 #include "Frame/KyEventsSink.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcPlatformSync.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "KYRSpcLeader/KYRSpcLeaderAlign.h"
 #include "KYRSpcLeader/KYRSpcLeaderMaker.h"

@@ -1,6 +1,6 @@
 // The module handle, string texts and the native-specification mode tests.
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include "Export/SpcFormattedText.h"
 #include "Specification/SpcHost.h"

@@ -4,7 +4,7 @@
 
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>

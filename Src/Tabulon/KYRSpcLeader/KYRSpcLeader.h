@@ -4,6 +4,8 @@
 // entity's companion); its own data is stored as one chunk of the host stream.
 #pragma once
 
+#include "Specification/SpcModelServices.h"
+
 #include <KYRVariant.h>
 #include <KyEntity.h>
 #include <KyGePoint3d.h>
@@ -355,10 +357,6 @@ public:
     m_dHeightExtent = height;
   }
 };
-
-// After numbering: every leader with an object link in the specification reloads its positions
-// and is redrawn, unless the document works with native specification objects.
-void RefreshSpecificationLeaders(ISpcBase* specification);
 
 // The plain synchronisation over the drawing's leaders that belong to the specification's owner
 // (part-list leaders aside): mode 1 links them afresh after every object and source link was

@@ -2,7 +2,7 @@
 
 #include "KYRSpcLeader/KYRSpcLeaderAlign.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyGeLine3d.h>

@@ -7,7 +7,7 @@
 #include "Frame/KySpecification.h"
 #include "Frame/SpcPositionOrder.h"
 #include "Frame/SpcTitleBlock.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"

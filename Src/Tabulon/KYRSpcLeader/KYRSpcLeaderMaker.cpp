@@ -4,7 +4,7 @@
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcNativeCodeUtilities.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyPartObject.h>

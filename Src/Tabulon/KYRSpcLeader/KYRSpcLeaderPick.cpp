@@ -5,7 +5,7 @@
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcTitleBlock.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeaderMaker.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"

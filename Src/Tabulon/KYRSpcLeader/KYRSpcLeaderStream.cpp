@@ -5,7 +5,7 @@
 
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>

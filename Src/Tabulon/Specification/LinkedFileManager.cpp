@@ -2,9 +2,9 @@
 // the two questions the link bookkeeping asks.
 
 #include "Specification/LinkedFileManager.h"
+#include "Specification/SpcModelServices.h"
 
-#include "Frame/SpcEditorBridge.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/BreakedLinkDlg.h"
 #include "Specification/RemoveSpcItemDlg.h"
 #include "Specification/SpcHost.h"

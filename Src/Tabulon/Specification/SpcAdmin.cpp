@@ -1,5 +1,5 @@
 // Record administration: records as a set, their lists and filters, totals, sorting, numbering
-// and the export entry points.
+// and the kept table exporter.
 //
 // The sorts are stable sorts over the id lists. A pair of records changes places exactly when
 // the earlier one must come after the later one, as in the adjacent-pair sorts the lists were
@@ -8,13 +8,13 @@
 
 #include "Specification/Specification.h"
 #include "Specification/SpcEqualRecords.h"
-#include "KYRSpcLeader/KYRSpcLeader.h"
+#include "Specification/SpcModelServices.h"
 
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcMergeSort.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "resource.h"
 
 #include <KyManagers.h>
@@ -32,11 +32,6 @@
 #include <vector>
 
 namespace {
-
-// The service of the host's project tree that the project-tree export writes through.
-// {5BD56B97-0AE9-45B1-8A01-44F6B22D4F04}
-constexpr CLSID CLSID_ProjectTreeService = {
-    0x5BD56B97, 0x0AE9, 0x45B1, {0x8A, 0x01, 0x44, 0xF6, 0xB2, 0x2D, 0x4F, 0x04}};
 
 // The section key of a second number (performance or additional partition) and a partition:
 // both halves are signed 16-bit values.
@@ -509,6 +504,21 @@ void CSpecification::ListSectionInOrder(KyrIntArray& ids, int key) {
   ListSection(ids, ReadSectionFields(all), SPC_LIST_SECTION, key, StoreFinder(), false);
 }
 
+CSpecification::SectionReading::SectionReading(CSpecification& specification)
+    : m_specification(specification), m_find(specification.StoreFinder()) {
+  specification.ListAllWithSections(m_listed, m_fields, [](size_t, CRecord&) {});
+}
+
+void CSpecification::SectionReading::List(KyrIntArray& ids, int key) {
+  m_specification.ListSection(ids, m_fields, SPC_LIST_SECTION, key, m_find, false);
+}
+
+void CSpecification::SectionReading::ListAll(KyrIntArray& ids) const {
+  ids.SetSize(0, static_cast<LONGLONG>(m_listed.size()) + 1);
+  for (const ListedRecord& listed : m_listed)
+    ids.Add(listed.id);
+}
+
 void CSpecification::SortInOrder(KyrIntArray& ids) {
   SortRecordsWith(ids, SPC_SORT_BY_ORDER, StoreFinder(), true, false, false);
 }
@@ -580,7 +590,7 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
     return 1;
   }
 
-  default: SetLastError(SPC_ERROR_EXPORT_KIND); return 0;
+  default: SetLastError(SPC_ERROR_UNSERVED_KIND); return 0;
   }
 }
 
@@ -596,6 +606,17 @@ SpcEqualRecords::SpcEqualRecords(CSpecification* specification) : m_pSpecificati
   // The same records, in the same order, as the listing of kind 5 walks.
   KyrIntArray all;
   specification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  Fill(all);
+}
+
+SpcEqualRecords::SpcEqualRecords(CSpecification* specification, const KyrIntArray& all)
+    : m_pSpecification(specification), m_pData(new Data) {
+  if (specification)
+    Fill(all);
+}
+
+void SpcEqualRecords::Fill(const KyrIntArray& all) {
+  CSpecification* specification = m_pSpecification;
   m_pData->ids.reserve(static_cast<size_t>(all.GetSize()));
   m_pData->fields.reserve(static_cast<size_t>(all.GetSize()));
   for (int i = 0; i < all.GetSize(); ++i) {
@@ -683,46 +704,7 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
   ids.SetSize(kept);
 }
 
-// ---- Export entry points ----
-
-CSpecification::ExportRoutine CSpecification::ExportRoutineOf(int kind) {
-  switch (kind) {
-  case SPC_EXPORT_DRAWING_TABLE: return &CSpecification::ExportToDrawingTable;
-  case SPC_EXPORT_EXCEL: return &CSpecification::ExportToExcel;
-  case SPC_EXPORT_PDM: return &CSpecification::ExportToPdm;
-  case SPC_EXPORT_DBF: return &CSpecification::ExportToDbf;
-  case SPC_EXPORT_PROJECT_TREE: return &CSpecification::ExportToProjectTree;
-  default: return nullptr;
-  }
-}
-
-bool CSpecification::CanExport(int kind) {
-  switch (kind) {
-  case SPC_EXPORT_DRAWING_TABLE:
-  case SPC_EXPORT_EXCEL:
-  case SPC_EXPORT_DBF: return ExportRoutineOf(kind) != nullptr;
-  case SPC_EXPORT_PROJECT_TREE: {
-    if (!ExportRoutineOf(kind) || !gpKyObjManager)
-      return false;
-    MComQIPtr<IKyObject, &IID_IKyObject> service;
-    return SUCCEEDED(gpKyObjManager->createObject(service, CLSID_ProjectTreeService, 0)) && service;
-  }
-  default:
-    // The PDM product among them: its export is not offered.
-    return false;
-  }
-}
-
-int CSpecification::Export(int kind) {
-  // A kind that has a routine runs it whatever CanExport answers (the PDM product's export runs
-  // although it is not offered).
-  const ExportRoutine routine = ExportRoutineOf(kind);
-  if (!routine) {
-    SetLastError(SPC_ERROR_EXPORT_KIND);
-    return 0;
-  }
-  return (this->*routine)();
-}
+// ---- The kept table exporter ----
 
 int CSpecification::SetTableExporter(IMObject* exporter) {
   if (exporter)

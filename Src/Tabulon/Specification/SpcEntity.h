@@ -4,7 +4,7 @@
 // source was re-pointed to another record.
 #pragma once
 
-#include "Specification/ISpcBase.h"
+#include <ISpcBase.h>
 
 #include <SpcEntityObject.h>
 #include <kyrWorkID.h>

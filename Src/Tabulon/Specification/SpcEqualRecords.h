@@ -11,6 +11,8 @@ class CSpecification;
 class SpcEqualRecords {
 public:
   explicit SpcEqualRecords(CSpecification* specification);
+  // From the list of all records (GetRecordIds SPC_LIST_ALL) a reader has already made.
+  SpcEqualRecords(CSpecification* specification, const KyrIntArray& all);
   ~SpcEqualRecords();
   SpcEqualRecords(const SpcEqualRecords&) = delete;
   SpcEqualRecords& operator=(const SpcEqualRecords&) = delete;
@@ -18,6 +20,7 @@ public:
   void Equal(int id, KyrIntArray& out) const;
 
 private:
+  void Fill(const KyrIntArray& all);
   struct Data;
   CSpecification* m_pSpecification;
   Data* m_pData;

@@ -9,8 +9,8 @@
 #include "Specification/SpcFields.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
-#include "Style/SpcStyleExports.h"
+#include "Specification/SpcStyleBlocks.h"
+#include "Specification/SpcStyleSource.h"
 
 #include <KyrBytes.h>
 #include <KyrDebug.h>

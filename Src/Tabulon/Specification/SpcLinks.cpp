@@ -9,8 +9,8 @@
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
-#include "Style/SpcExportSettings.h"
-#include "Frame/TabulonModule.h"
+#include "Specification/SpcStyleBlocks.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>
@@ -22,9 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kFlagFromSource = 0x2;
-constexpr int kFlagZoneFromObjects = 0x40;
 
 // Host parameters: count the drawing objects into Count (5066); leaders show their own stored
 // count (5064).
@@ -88,7 +85,7 @@ KyrStringW LoadText(UINT id) {
 
 // Sorts the Zone of a record filled from objects, when it is a text.
 void SortRecordZone(IRecord* record) {
-  if (!record || !(IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagZoneFromObjects))
+  if (!record || !(IntOf(record, SPC_FIELD_FLAGS, 0) & SPC_RECORD_ZONE_FROM_LINKS))
     return;
   const KYRVariant zone = ValueOf(record, SPC_FIELD_ZONE);
   if (zone.GetType() != KYRVT_STRING)
@@ -200,7 +197,7 @@ void CSpecification::BuildObjectLinkZones(const ObjectLink& link, bool fill, boo
       if (!zones.IsEmpty())
         record->SetValue(SPC_FIELD_ZONE, KYRVariant(zones));
     }
-    SetInt(record, SPC_FIELD_FLAGS, IntOf(record, SPC_FIELD_FLAGS, 0) | kFlagZoneFromObjects);
+    SetInt(record, SPC_FIELD_FLAGS, IntOf(record, SPC_FIELD_FLAGS, 0) | SPC_RECORD_ZONE_FROM_LINKS);
   }
 }
 
@@ -228,7 +225,7 @@ int CSpecification::ResolveObjectLinkRecord(ObjectLink& link) {
     CString plain;
     RemoveCharacter(plain, CString(name.IsEmpty() ? u"" : static_cast<const WCHAR*>(name.ToString())), u'#');
     item.strText2 = static_cast<const WCHAR*>(plain);
-    SetInt(record, SPC_FIELD_FLAGS, IntOf(record, SPC_FIELD_FLAGS, 0) | kFlagZoneFromObjects);
+    SetInt(record, SPC_FIELD_FLAGS, IntOf(record, SPC_FIELD_FLAGS, 0) | SPC_RECORD_ZONE_FROM_LINKS);
     ++i;
   }
   SetObjectLink(link);
@@ -281,9 +278,9 @@ bool CSpecification::UpdateObjectLink(const kyrWorkID& objectId, const kyrWorkID
       record->SetValue(SPC_FIELD_SOURCE_PARTITION, KYRVariant());
       const int flags = IntOf(record, SPC_FIELD_FLAGS, 0);
       CheckLinkedFiles(record);
-      if (zones.fill && (m_nUpdateOptions & 2) && (flags & kFlagZoneFromObjects))
+      if (zones.fill && (m_nUpdateOptions & 2) && (flags & SPC_RECORD_ZONE_FROM_LINKS))
         record->SetValue(SPC_FIELD_ZONE, KYRVariant());
-      if ((m_nUpdateOptions & 4) && (flags & kFlagFromSource))
+      if ((m_nUpdateOptions & 4) && (flags & SPC_RECORD_FROM_SOURCE))
         record->SetValue(SPC_FIELD_COUNT, KYRVariant());
       if (item.sourceKey.GetType() == KYRVT_WORKID && item.sourceKey.GetWorkId() != kyrWorkID()) {
         SourceLink source;
@@ -549,8 +546,8 @@ bool CSpecification::RemoveRecordsWithoutLinks() {
     const int flags = IntOf(record, SPC_FIELD_FLAGS, 0);
     const bool sourceLinked = countOf(sourceLinks, id) != 0;
     const bool linked = sourceLinked || countOf(objectItems, id) != 0;
-    const bool fromSource = (flags & kFlagFromSource) != 0;
-    const bool fromObjects = (flags & kFlagZoneFromObjects) != 0;
+    const bool fromSource = (flags & SPC_RECORD_FROM_SOURCE) != 0;
+    const bool fromObjects = (flags & SPC_RECORD_ZONE_FROM_LINKS) != 0;
     if (!((fromObjects && !linked && !fromSource) || (fromSource && !sourceLinked)))
       continue;
     if (answer != kRemoveAll && answer != kKeepAll && fromSource && !sourceLinked && linked) {
@@ -568,9 +565,9 @@ bool CSpecification::RemoveRecordsWithoutLinks() {
     if (answer == kRemove || answer == kRemoveAll) {
       DeleteRecord(id);
     } else if (answer == kKeep || answer == kKeepAll) {
-      int kept = flags & ~kFlagFromSource;
+      int kept = flags & ~SPC_RECORD_FROM_SOURCE;
       if (!linked)
-        kept &= ~kFlagZoneFromObjects;
+        kept &= ~SPC_RECORD_ZONE_FROM_LINKS;
       SetInt(record, SPC_FIELD_FLAGS, kept);
     } else {
       return false; // cancelled: what was done stays
@@ -609,7 +606,7 @@ int CSpecification::UpdateFromDrawing(int refresh) {
     CheckLinkedFiles(record);
     if (!drafting && zones.fill && (m_nUpdateOptions & 2))
       record->SetValue(SPC_FIELD_ZONE, KYRVariant());
-    if ((m_nUpdateOptions & 4) && (flags & kFlagFromSource))
+    if ((m_nUpdateOptions & 4) && (flags & SPC_RECORD_FROM_SOURCE))
       record->SetValue(SPC_FIELD_COUNT, KYRVariant());
   }
   {

@@ -6,7 +6,7 @@
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <kywin/collation.h>
 
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kFlagFromSource = 0x2;
-constexpr int kFlagKeepMass = 0x100;
 constexpr int kStandardItems = 4;
 
 KyrStringW TextOf(const KYRVariant& value) { return value.IsEmpty() ? KyrStringW() : value.ToString(); }
@@ -119,7 +117,7 @@ int CSpecification::FindRecord(const WCHAR* name, const WCHAR* mark, int perform
       return false;
     if (partition != -2 && IntOf(record, SPC_FIELD_PARTITION, -1) != partition)
       return false;
-    return !linkedOnly || (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagFromSource) || IsRecordSourceLinked(id);
+    return !linkedOnly || (IntOf(record, SPC_FIELD_FLAGS, 0) & SPC_RECORD_FROM_SOURCE) || IsRecordSourceLinked(id);
   };
   if (!RecordIndexValid())
     IndexAllRecords();
@@ -254,7 +252,7 @@ void CSpecification::MergeSourceFields(int recordId, const SourceLink& source) {
     record->SetValue(SPC_FIELD_COUNT, sum);
   }
   const int flags = IntOf(record, SPC_FIELD_FLAGS, 0);
-  if (source.GetValue(SPC_FIELD_MASS, value) && !(flags & kFlagKeepMass)) {
+  if (source.GetValue(SPC_FIELD_MASS, value) && !(flags & SPC_RECORD_USER_MASS)) {
     KYRVariant mass;
     mass.SetDouble(value.GetDouble());
     record->SetValue(SPC_FIELD_MASS, mass);
@@ -264,7 +262,7 @@ void CSpecification::MergeSourceFields(int recordId, const SourceLink& source) {
       record->SetValue(fieldId, value);
   if (source.GetValue(SPC_FIELD_FORMAT, value) && value.GetType() == KYRVT_STRING)
     record->SetValue(SPC_FIELD_FORMAT, value);
-  record->SetValue(SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(flags | kFlagFromSource)));
+  record->SetValue(SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(flags | SPC_RECORD_FROM_SOURCE)));
   if (source.GetValue(SPC_FIELD_POSITION, value)) {
     const LONG position = value.GetInt();
     KYRPOSITION pos = m_records.GetStartPosition();

@@ -40,19 +40,6 @@ int CRecord::GetValue(int fieldId, KYRVariant& out) {
   return 1;
 }
 
-void CRecord::GetValues(const int* fieldIds, size_t count, KYRVariant* values, bool* found) const {
-  for (size_t i = 0; i < count; ++i)
-    found[i] = false;
-  size_t left = count;
-  for (INT_PTR f = 0; f < m_fields.GetSize() && left > 0; ++f)
-    for (size_t i = 0; i < count; ++i)
-      if (!found[i] && fieldIds[i] == m_fields[f].nFieldId) {
-        values[i] = m_fields[f].value;
-        found[i] = true;
-        --left;
-      }
-}
-
 int CRecord::SetValue(int fieldId, const KYRVariant& value) {
   // -1 starts NextField's iteration: a field under it would restart every walk over the
   // record (a save would write it without end).

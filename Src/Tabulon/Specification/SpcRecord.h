@@ -39,9 +39,6 @@ public:
   // specification keeps of them is valid while the count stays.
   static uint64_t SectionValueChanges() noexcept { return s_sectionChanges.load(std::memory_order_relaxed); }
   int GetFieldCount() override { return static_cast<int>(m_fields.GetSize()); }
-  // GetValue of each of the fields asked for, in one walk over the record's fields: found[i]
-  // tells whether the record holds fieldIds[i], and values[i] is then its value.
-  void GetValues(const int* fieldIds, size_t count, KYRVariant* values, bool* found) const;
   // GetValue of SPC_FIELD_SORT_ORDER as a number (GetDouble): the record keeps it beside its
   // id, so a sort by SortOrder reads the record and not its fields.
   bool SortOrder(double& value) const {

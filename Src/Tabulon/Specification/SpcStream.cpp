@@ -6,12 +6,12 @@
 
 #include "Specification/Specification.h"
 
-#include "Frame/SpcNativeCodeUtilities.h"
+#include "Specification/SpcModelServices.h"
 
 #include "Specification/SpcFields.h"
 #include "Specification/SpcMergeSort.h"
 #include "Specification/SpcTextUtils.h"
-#include "Style/SpcStyleExports.h"
+#include "Specification/SpcStyleSource.h"
 #include "resource.h"
 
 #include <KyManagers.h>

@@ -11,7 +11,7 @@
 
 #include <KyrString.h>
 
-#include "Specification/SpcTypes.h"
+#include <SpcTypes.h>
 
 // ---- Numbers and blanks ----
 

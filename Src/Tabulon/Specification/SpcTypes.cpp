@@ -1,6 +1,6 @@
 // Link entries of the specification.
 
-#include "Specification/SpcTypes.h"
+#include <SpcTypes.h>
 
 int SourceLink::GetValue(int fieldId, KYRVariant& out) const {
   for (int i = 0; i < fieldIds.GetSize(); ++i) {

@@ -2,12 +2,11 @@
 
 #include "Specification/Specification.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
-#include "Style/SpcExportSettings.h"
-#include "Style/SpcStyleExports.h"
-#include "Style/SpecificationStyle.h"
+#include "Specification/SpcStyleBlocks.h"
+#include "Specification/SpcStyleSource.h"
 
 #include <kywin/collation.h>
 

@@ -2,7 +2,7 @@
 // links, and the settings the export and the editor keep with it.
 #pragma once
 
-#include "Specification/ISpcBase.h"
+#include <ISpcBase.h>
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcRecord.h"
 
@@ -33,7 +33,6 @@ constexpr HRESULT SPC_E_RECORD_NOT_ADDED = E_NOINTERFACE;               // a rec
 // Thread last-error values of record administration.
 constexpr DWORD SPC_ERROR_NO_NUMBERING = 0x10000010; // numbering settings missing
 constexpr DWORD SPC_ERROR_NO_RECORD = 0x10000011;    // a record argument missing
-constexpr DWORD SPC_ERROR_EXPORT_KIND = 0x10000014;  // a list or export kind that cannot be served
 
 // Kinds of record lists (FilterRecords, GetRecordIds).
 constexpr int SPC_LIST_ALL = 0;
@@ -46,13 +45,6 @@ constexpr int SPC_LIST_EQUAL = 5;
 // Modes of SortRecords.
 constexpr int SPC_SORT_BY_ORDER = 1;
 constexpr int SPC_SORT_STORE_ORDER = 2;
-
-// Export kinds.
-constexpr int SPC_EXPORT_DRAWING_TABLE = 0;
-constexpr int SPC_EXPORT_EXCEL = 1;
-constexpr int SPC_EXPORT_PDM = 2;
-constexpr int SPC_EXPORT_DBF = 3;
-constexpr int SPC_EXPORT_PROJECT_TREE = 5;
 
 // The chunk that Save writes.
 constexpr WORD SPC_CHUNK_MAJOR = 7;
@@ -187,14 +179,14 @@ using SpcLoadedData = SpcLoadedGroups<SpcContentGroup, SpcSourceLinkGroup, SpcOw
                                       SpcExcludedNameGroup, SpcNewSheetSetGroup, Spc3DGroup>;
 
 // Copies every field of source into target; 0, with the thread's last error, when either is
-// missing. The export builds its row records with it.
+// missing.
 int CopyRecordFields(CSpecification* specification, IRecord* target, IRecord* source);
 
 class ISpecificationExport;
 struct IFbvPdmGateway;
 struct SpcExportSettings;
 
-// The lines one record takes in an export: copies of the record, the first line first.
+// The lines one record takes in a table: copies of the record, the first line first.
 using SpcRecordLines = std::vector<MObjPtr<IRecord>>;
 
 class CSpecification : public ISpcBase, protected SpcLoadedData {
@@ -380,12 +372,15 @@ public:
   // records get the list's places as SortOrder when none of them is ordered (as the sort sees
   // it). For a caller that drops the sorted list.
   void SortOrdersAsSortWould(const KyrIntArray& ids);
-  // GetRecordIds (SPC_LIST_SECTION, key) and SortRecords (SPC_SORT_BY_ORDER) for the exports,
-  // which only read the order: these never store the list's places as SortOrder. Stored, a list
+  // GetRecordIds (SPC_LIST_SECTION, key) and SortRecords (SPC_SORT_BY_ORDER) for readers that
+  // only read the order: these never store the list's places as SortOrder. Stored, a list
   // of one record, or of records without a SortOrder, would renumber its records while the lists
   // that meet them later still sort by the numbers the user gave.
   void ListSectionInOrder(KyrIntArray& ids, int key);
   void SortInOrder(KyrIntArray& ids);
+  // The lists of ListSectionInOrder for many keys from one read of the records, for a reader that
+  // changes no record's section fields or SortOrder and adds or removes none while it lists.
+  class SectionReading;
 
   // Orders the list by Mark (CompareMarks), or by Name as standard items (CompareStandardItems);
   // records that compare equal keep their order.
@@ -411,57 +406,31 @@ public:
   void SetNewSheet(int key, bool on) override;
   void ClearNewSheet() override;
   int GetMaxPerformance() override;
-  // The title-block fields the export shows, after the document-header dialog: the checked names
-  // into names, the others into the export-excluded names, every entry stored as a property. 1,
-  // or 0 when the user cancelled; 1 at once when the drawing's standard is not 1 or there is no
-  // linked-file manager.
+  // The exports of the specification. Each hands its work to the export folder, which reads the
+  // specification through its public members; declared here under the names the host and the
+  // editor call them by.
   int ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion);
-  // The export entries of kinds 0 and 1: the export driver over the drawing-table exporter (kept
-  // for the specification's lifetime) or over a workbook exporter made for the run. 0 with the
-  // thread's last error when the exporter cannot be made.
   int ExportToDrawingTable();
   int ExportToExcel();
-  // The export entries of kinds 2 and 3: into a document of the PDM product (0), or into a dBASE
-  // file (1); 1 when no step failed.
   int ExportToPdmOrDbf(int toDbf);
-  int ExportToDbf() { return ExportToPdmOrDbf(1); }
-  int ExportToPdm();
-  // The export entry of kind 5: the specification as nodes of the host's document tree; 1 when it
-  // was written, 0 (without a message) when the tree is missing or locked or the user declined.
   int ExportToProjectTree();
-  // Sends one record as an item of the PDM document open in the gateway and appends the item's
-  // designation and name to the lists the stale-item pass keeps; a record without Name and Mark
-  // is skipped (true). False when the item could not be added (its mark and name are kept all the
-  // same, so that an item an earlier export made stays).
   bool ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations, KyrArray<KyrStringW>& names,
                          const WCHAR* partitionName, IRecord* record, const WCHAR* prefix);
-  // The walk of the dBASE export over the exporter, after the title block gave names: the
-  // sections of a simple or group document, End and the closing message; 1 when no step failed.
-  int ExportDbfWalk(ISpecificationExport* exporter, const KyrArray<KyrStringW>& names);
-  // Writes the records of one partition of a group document that lie in the common set or the
-  // performance's set; a record of the performance only is written without its Count and is
-  // followed by the performances of its item group.
   void WriteDbfPartitionRecords(ISpecificationExport* exporter, int documentType, int partitionId,
                                 const KyrIntArray& ids, const KyrStringW* prefix, const std::set<int>& common,
                                 const std::set<int>& performances);
-  // The lines a record takes (copies, the first line first), the Note built from Format, Zone and
-  // component references and the texts split by WrapRecordLines; true when more than one.
   bool PrepareRecordLines(ISpecificationExport* exporter, IRecord* record, SpcRecordLines& lines,
                           const SpcExportSettings& settings);
-  // Splits the texts of lines[0] over further lines that carry the record's Partition only.
   bool WrapRecordLines(ISpecificationExport* exporter, const SpcExportSettings& settings, IRecord* record,
                        SpcRecordLines& lines);
-  // Splits a text of the field for the exporter (SplitCellTextFor): 0 with two parts, 1 whole,
-  // E_INVALIDARG, E_FAIL.
   int SplitCellText(int mode, ISpecificationExport* exporter, int fieldId, const KyrStringW& text,
                     KyrArray<KyrStringW>& parts);
-  // Writes one member of a group of equal items under the group's heading; the heading repeats at
-  // the top of every sheet the group goes on to.
   void WriteGroupedRecord(ISpecificationExport* exporter, const SpcExportSettings& settings, int group, IRecord* record,
                           const KyrStringW& item, const KyrStringW& heading, bool withHeading);
-  // The names left out of the export's title block.
+  // The title-block names the user left out, kept with the specification and its stream.
   const KyrArray<KyrStringW>& GetExportExcludedNames() const { return m_exportExcludedNames; }
-  // Keeps the two identifiers of the product-data document an export made.
+  void SetExportExcludedNames(const KyrArray<KyrStringW>& names) { m_exportExcludedNames.Copy(names); }
+  // Keeps the two identifiers of the product-data document a PDM export made.
   void SetPdmDocument(int first, int second) {
     m_nPdmId1 = first;
     m_nPdmId2 = second;
@@ -501,9 +470,6 @@ protected:
   // for it (an older style stream), and lowers the style's flag.
   void CompleteAdditionalPartitions();
 
-  // The routine that exports a kind; null while the kind has no exporter.
-  typedef int (CSpecification::*ExportRoutine)();
-  static ExportRoutine ExportRoutineOf(int kind);
   // How the record administration finds a record by its id: in the store, or in records read
   // for many lists at once.
   using RecordFinder = std::function<CRecord*(int id)>;
@@ -641,7 +607,7 @@ protected:
   int FieldIdByCaption(const WCHAR* caption);
 
   // The members no load reads; the loaded ones are in the groups of SpcLoadedData. The operations
-  // of the stream, the export and the document binding work on them too.
+  // of the stream and the document binding work on them too.
   IMObject* m_pTableExporter;
   int m_nUpdateOptions;
   // During a refresh, the records whose Count a source has fed in this run (null otherwise). The
@@ -671,4 +637,19 @@ protected:
   void IndexAllRecords();
   // Indexes the record again (drops it when it is gone) and marks the index valid.
   void ReindexRecords(std::initializer_list<int> ids);
+};
+
+class CSpecification::SectionReading {
+public:
+  explicit SectionReading(CSpecification& specification);
+  // The list ListSectionInOrder (ids, key) gives.
+  void List(KyrIntArray& ids, int key);
+  // The records read, as GetRecordIds (SPC_LIST_ALL, 0) lists them.
+  void ListAll(KyrIntArray& ids) const;
+
+private:
+  CSpecification& m_specification;
+  std::vector<ListedRecord> m_listed;
+  std::vector<SectionFields> m_fields;
+  RecordFinder m_find;
 };

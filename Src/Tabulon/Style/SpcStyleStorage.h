@@ -3,7 +3,7 @@
 // export LoadStyle.
 #pragma once
 
-#include "Style/ISpecificationStyle.h"
+#include <ISpecificationStyle.h>
 
 #include <KyManagers.h>
 #include <KyrArray.h>

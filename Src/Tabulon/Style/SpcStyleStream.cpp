@@ -9,7 +9,7 @@
 
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "resource.h"
 
 #include <KYRVariant.h>

@@ -3,7 +3,7 @@
 // standard.
 #pragma once
 
-#include "Style/ISpecificationStyle.h"
+#include <ISpecificationStyle.h>
 
 #include <vector>
 

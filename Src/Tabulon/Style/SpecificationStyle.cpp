@@ -5,7 +5,7 @@
 
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleExports.h"
 #include "resource.h"
 

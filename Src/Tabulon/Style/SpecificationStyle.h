@@ -2,7 +2,9 @@
 // that every new or loaded style passes through.
 #pragma once
 
-#include "Style/ISpecificationStyle.h"
+#include "Specification/SpcStyleSource.h"
+
+#include <ISpecificationStyle.h>
 
 #include <KyrBytes.h>
 #include <KyrMap.h>
@@ -136,11 +138,6 @@ private:
   KyrMap<int, SpcDataBlock> m_exportBlocks;
   BYTE m_bStyleFlag;
 };
-
-// Adjusts a style to the host's mode: the drafting-standard mode turns on sorted zone lists, the
-// 3D modelling host has no wiring documents and its own zone and Excel settings. False for a null
-// style or when anything inside fails.
-bool ApplyHostModeDefaults(ISpecificationStyle* style);
 
 // Narrow text in the given code page as a wide string (empty when it does not convert).
 void AnsiToKyrString(const KyrStringA& text, KyrStringW* out, UINT codePage);

@@ -1,6 +1,6 @@
 #include "StyleDialog/SelectSpecTemplate.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpcStyleStorage.h"
 #include "StyleDialog/SpcStyleDialog.h"

@@ -1,6 +1,6 @@
 #include "StyleDialog/SpcStyleDialog.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Style/SpcStyleExports.h"
 #include "Style/SpcStyleStorage.h"
 #include "resource.h"

@@ -5,8 +5,8 @@
 // add dialogs (27734, 27732), numbering (27729) and the column mapping (27777).
 #pragma once
 
-#include "Style/ISpecificationStyle.h"
-#include "Style/SpcExportSettings.h"
+#include <ISpecificationStyle.h>
+#include "Specification/SpcStyleBlocks.h"
 
 #include <CxToolBar.h>
 #include <CxTreeListCtrl.h>
@@ -374,7 +374,6 @@ public:
 
   explicit CSpcStyleNumberingEmb(CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
-  int CurrentPartition() const { return m_nPartition; }
 
 protected:
   void Fill() override;

@@ -1,7 +1,7 @@
 // The document page (27720) and the performance (30031) and wiring partition (27778) dialogs.
 #include "StyleDialog/SpcStyleDialog.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>

@@ -1,7 +1,7 @@
 // The export page (27726): export block 4 of the style.
 #include "StyleDialog/SpcStyleDialog.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>

@@ -2,7 +2,7 @@
 // dialog (27734).
 #include "StyleDialog/SpcStyleDialog.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "resource.h"
 

@@ -1,7 +1,7 @@
 // The numbering page (27729) and the column mapping page (27777).
 #include "StyleDialog/SpcStyleDialog.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>

@@ -1,7 +1,7 @@
 // The partitions page (27731) and the partition dialog (27732).
 #include "StyleDialog/SpcStyleDialog.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "resource.h"
 

@@ -1,7 +1,7 @@
 // The tables page (30033): export block 0 of the style.
 #include "StyleDialog/SpcStyleDialog.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "resource.h"
 
 #include <KyManagers.h>

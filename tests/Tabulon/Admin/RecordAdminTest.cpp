@@ -7,7 +7,8 @@
 
 #include "SpecificationTestSupport.h"
 
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcEqualRecords.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <KYRVariant.h>
 #include <KyPdmHost.h>
@@ -207,6 +208,78 @@ TEST_F(RecordAdmin, Filters) {
   EXPECT_EQ(ids.GetSize(), 0);
   EXPECT_EQ(GetLastError(), SPC_ERROR_EXPORT_KIND);
   EXPECT_EQ(spc->GetRecordIds(ids, -1, 0), 0);
+}
+
+// A walk that lists many sections reads the records once: each list is the one
+// ListSectionInOrder gives for its key, sorted by SortOrder, excluded records left out, and no
+// SortOrder is stored; the item groups made from the same read are those of GetRecordIds kind 5.
+TEST_F(RecordAdmin, OneReadServesEverySectionList) {
+  // A Simple style knows partitions 0 to 7 and performances 0 to 2.
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  RecordSpec spec;
+  spec.sortOrder = Int(5);
+  const int plain = Add(*spc, spec); // partition 3, no performance
+  spec.performance = Int(0);
+  spec.sortOrder = Int(4);
+  const int zero = Add(*spc, spec);
+  spec.performance = Int(1);
+  spec.sortOrder = Int(3);
+  const int first = Add(*spc, spec);
+  spec.performance = KYRVariant();
+  spec.sortOrder = Int(1);
+  spec.flags = Int(SPC_RECORD_EXCLUDED);
+  const int excluded = Add(*spc, spec);
+  spec.flags = KYRVariant();
+  spec.partition = 2;
+  spec.sortOrder = Int(2);
+  const int assembly = Add(*spc, spec);
+  spec.partition = 150; // unknown to the style
+  spec.sortOrder = Int(6);
+  const int unknown = Add(*spc, spec);
+  spec.partition = 4;
+  spec.sortOrder = KYRVariant();
+  const int unordered = Add(*spc, spec);
+  ASSERT_TRUE(Value(*spc, unordered, SPC_FIELD_SORT_ORDER).IsEmpty());
+
+  struct Case {
+    const char* what;
+    int key;
+    std::vector<int> want;
+  } cases[] = {
+      {"partition 3, performance -1 (and 0 in a simple document)", -65536 + 3, {zero, plain}},
+      {"partition 3, performance 1 (and 0)", 65536 + 3, {first, zero}},
+      {"partition 2", -65536 + 2, {assembly}},
+      {"no valid partition, or a performance above 0", -1, {first, unknown}},
+      {"a partition without records", -65536 + 5, {}},
+      {"a lone record without SortOrder", -65536 + 4, {unordered}},
+  };
+  CSpecification::SectionReading reading(*spc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KyrIntArray ids;
+    ids.Add(12345);
+    reading.List(ids, c.key);
+    EXPECT_EQ(Ids(ids), c.want);
+    KyrIntArray alone;
+    spc->ListSectionInOrder(alone, c.key);
+    EXPECT_EQ(Ids(alone), c.want);
+  }
+  EXPECT_TRUE(Value(*spc, unordered, SPC_FIELD_SORT_ORDER).IsEmpty()) << "listing stores no SortOrder";
+
+  KyrIntArray listed;
+  reading.ListAll(listed);
+  std::vector<int> all = Ids(listed);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<int>{plain, zero, first, assembly, unknown, unordered}));
+  const SpcEqualRecords groups(spc, listed);
+  for (const int id : {plain, zero, first, excluded, assembly, unknown, unordered, 999}) {
+    SCOPED_TRACE(id);
+    KyrIntArray fromRead;
+    groups.Equal(id, fromRead);
+    KyrIntArray alone;
+    spc->GetRecordIds(alone, SPC_LIST_EQUAL, id);
+    EXPECT_EQ(Ids(fromRead), Ids(alone));
+  }
 }
 
 // One record per Position above 0, the first in list order, and every positioned record without

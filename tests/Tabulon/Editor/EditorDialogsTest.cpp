@@ -9,7 +9,7 @@
 #include "Editor/SpcColumns.h"
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEntity.h"
 #include "resource.h"

@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "Editor/SpcFieldText.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 namespace field_text_test {
 

@@ -8,9 +8,9 @@
 #include "Editor/SpcColumns.h"
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpecificationTable.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcHost.h"

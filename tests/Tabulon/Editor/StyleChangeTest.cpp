@@ -4,7 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "Editor/SpcStyleChange.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "Export/ExcelSpecificationExport.h"
 #include "Export/SpcExportDriver.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 
 #include <KyTypHost.h>

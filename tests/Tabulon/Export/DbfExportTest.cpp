@@ -5,7 +5,7 @@
 #include "../Records/SpecificationTestSupport.h"
 
 #include "Export/ExportSpcDbf.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 
 #include <KyTypHost.h>

@@ -6,9 +6,9 @@
 
 #include "Export/SpcExportDriver.h"
 #include "Export/SpcExportSupport.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <KyTypHost.h>
 

@@ -4,7 +4,7 @@
 #include "RecordingExporter.h"
 
 #include "Export/SpcExportSupport.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "../Records/SpecificationTestSupport.h"
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 
 #include <KyPdmHost.h>

@@ -3,9 +3,9 @@
 // refresh of earlier exports. Expected tables are worked out by hand from the templates below.
 
 #include "Export/KYRTableSpcExport.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include <KyManagers.h>
 #include <KyTable.h>

@@ -2,7 +2,7 @@
 // the plug-in's module), English texts, a drafting host of kind 1 without special modes.
 #pragma once
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 
 #include <KyManagers.h>
 #include <KyTypHost.h>

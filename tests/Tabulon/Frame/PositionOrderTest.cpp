@@ -4,7 +4,7 @@
 #include "Frame/SpcPositionOrder.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleExports.h"
 
 #include "FrameTestSupport.h"

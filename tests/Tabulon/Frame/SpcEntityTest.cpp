@@ -3,7 +3,7 @@
 
 #include "FrameTestSupport.h"
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 

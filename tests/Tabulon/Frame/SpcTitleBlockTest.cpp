@@ -3,17 +3,17 @@
 
 #include "FrameTestSupport.h"
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "../Export/RecordingExporter.h"
 #include "Export/SpcExportDriver.h"
 #include "Export/ExportFieldsDlg.h"
 #include "Export/SpecNameDlg.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/Specification.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "resource.h"
 
 #include <KyTableHost.h>

@@ -4,7 +4,7 @@
 // synchronisation over the drawing's leaders and the pick of a leader for a record.
 
 #include "Frame/KySpecification.h"
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 #include "Frame/SpcPlatformSync.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"

@@ -4,7 +4,7 @@
 // by field from the layout table (not through the leader's own writer).
 #pragma once
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include <KYRVariant.h>

@@ -2,7 +2,7 @@
 // drafting-standard mode.
 
 #include "Specification/SpcFields.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include "SpecificationTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The record store, the style forwarders, properties and the two link lists of a specification.
 
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 
 #include "SpecificationTestSupport.h"

@@ -4,7 +4,7 @@
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 
 #include "SourceTestSupport.h"
 

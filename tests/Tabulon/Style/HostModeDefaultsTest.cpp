@@ -1,7 +1,7 @@
 // The host-mode defaults of styles: the drafting-standard mode (one bit of the host's flag word,
 // whatever the other bits) and the 3D modelling host.
 
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleExports.h"
 #include "Style/SpecificationStyle.h"
 

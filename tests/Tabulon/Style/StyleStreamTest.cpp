@@ -2,7 +2,7 @@
 // (ReadLegacy): values written by hand in the stored order, read back, and damaged inputs that
 // must leave the style as it was.
 
-#include "Style/SpcExportSettings.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleExports.h"
 #include "Style/SpecificationStyle.h"
 

@@ -3,8 +3,8 @@
 // user does and read back what a style holds.
 #pragma once
 
-#include "Frame/TabulonModule.h"
-#include "Style/SpcExportSettings.h"
+#include "TabulonModule.h"
+#include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleExports.h"
 #include "StyleDialog/SpcStyleDialog.h"
 #include "resource.h"

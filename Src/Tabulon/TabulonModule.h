@@ -1,5 +1,6 @@
 // Small services of the whole plug-in: its module handle, its string texts, the tests for the
-// native-specification mode, and the switch of the resource module around dialogs.
+// native-specification mode, and the switch of the resource module around dialogs. Every
+// folder of the plug-in may use them; the frame defines them.
 #pragma once
 
 #include <windows.h>

@@ -2,10 +2,12 @@
 // the DBF exporter, and the performance sets that the group walks of the file and PDM exports
 // share.
 
+#include "Export/SpcExportEntries.h"
 #include "Export/ExportSpcDbf.h"
 #include "Export/SpcExportSupport.h"
 #include "Export/SpcPerformanceSets.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
+#include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"
@@ -69,14 +71,33 @@ MObjPtr<IRecord> CopyOfRecord(CSpecification* specification, IRecord* record) {
   return copy;
 }
 
-void AddSection(CSpecification* specification, KyrIntArray& ids, int key) {
+} // namespace
+
+void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, int key) {
   KyrIntArray section;
-  specification->ListSectionInOrder(section, key);
-  for (int i = 0; i < section.GetSize(); ++i)
-    ids.Add(section[i]);
+  reading.List(section, key);
+  ids.Append(section);
 }
 
-} // namespace
+void PartitionIds(CSpecification::SectionReading& reading, int type, int partitionId, KyrIntArray& ids) {
+  if (type == SPC_DOC_WIRING) {
+    AppendSection(reading, ids, partitionId);
+    AppendSection(reading, ids, partitionId + 0x10000);
+  } else {
+    AppendSection(reading, ids, partitionId - 0x10000);
+  }
+}
+
+void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int number,
+                             int partitionId, KyrIntArray& ids) {
+  if (type == SPC_DOC_GROUP_A) {
+    AppendSection(reading, ids, PerformanceSectionKey(number, partitionId));
+    AppendSection(reading, ids, partitionId - 0x10000);
+  } else {
+    AppendSection(reading, ids, PerformanceSectionKey(number - 1, partitionId));
+  }
+  spc.SortInOrder(ids);
+}
 
 std::set<int> SpcPerformanceSets::AllPerformances() const {
   std::set<int> all;
@@ -125,7 +146,7 @@ KyrStringW SpcPropertyValue(CSpecification* specification, const WCHAR* name) {
   return property.strValue;
 }
 
-SpcPerformanceSets CollectPerformanceSets(CSpecification* specification) {
+SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const SpcEqualRecords& equal) {
   SpcPerformanceSets sets;
   std::vector<int> order;
   for (KYRPOSITION pos = specification->GetFirstRecordPosition(); pos;) {
@@ -148,7 +169,7 @@ SpcPerformanceSets CollectPerformanceSets(CSpecification* specification) {
     if (placed.count(id))
       continue;
     KyrIntArray group;
-    specification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    equal.Equal(id, group);
     int at = -1;
     if (!group.Find(id, at))
       group.Add(id);
@@ -184,35 +205,37 @@ SpcPerformanceSets CollectPerformanceSets(CSpecification* specification) {
   return sets;
 }
 
-void CSpecification::WriteDbfPartitionRecords(ISpecificationExport* exporter, int documentType, int partitionId,
-                                              const KyrIntArray& ids, const KyrStringW* prefix,
-                                              const std::set<int>& common, const std::set<int>& performances) {
+namespace {
+
+void WritePartitionRecords(CSpecification& spc, const SpcEqualRecords& equal, ISpecificationExport* exporter,
+                           int documentType, int partitionId, const KyrIntArray& ids, const KyrStringW* prefix,
+                           const std::set<int>& common, const std::set<int>& performances) {
   std::set<int> done;
   KyrStringW lastName;
   int lastPosition = -1;
   KyrStringW lastZone;
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
-    IRecord* record = GetRecord(id);
+    IRecord* record = spc.GetRecord(id);
     if (!record || done.count(id) || (!common.count(id) && !performances.count(id)))
       continue;
     MObjPtr<IRecord> copy;
     auto line = [&]() -> IRecord* {
       if (!copy)
-        copy = CopyOfRecord(this, record);
+        copy = CopyOfRecord(&spc, record);
       return copy;
     };
     if (documentType == SPC_DOC_GROUP_B && partitionId == kPartitionStandardItems) {
       KyrIntArray group;
-      GetRecordIds(group, SPC_LIST_EQUAL, id);
+      equal.Equal(id, group);
       if (group.GetSize() >= 2) {
-        RemoveDuplicates(group);
+        spc.RemoveDuplicates(group);
         KyrIntArray others;
         for (int g = 0; g < group.GetSize(); ++g)
           if (group[g] != id)
             others.Add(group[g]);
         if (others.GetSize() == 1) {
-          const KyrStringW zone = TextField(GetRecord(others[0]), SPC_FIELD_ZONE);
+          const KyrStringW zone = TextField(spc.GetRecord(others[0]), SPC_FIELD_ZONE);
           if (!zone.IsEmpty() && zone != TextField(record, SPC_FIELD_ZONE))
             line()->SetValue(SPC_FIELD_ZONE, KYRVariant(static_cast<const WCHAR*>(zone)));
         }
@@ -236,10 +259,10 @@ void CSpecification::WriteDbfPartitionRecords(ISpecificationExport* exporter, in
     const bool ownPerformance = performances.count(id) && !common.count(id);
     if (ownPerformance)
       line()->SetValue(SPC_FIELD_COUNT, KYRVariant());
-    WriteRecordCells(exporter, this, copy ? copy.GetInterfacePtr() : record, nullptr, 0, prefix);
+    WriteRecordCells(exporter, &spc, copy ? copy.GetInterfacePtr() : record, nullptr, 0, prefix);
     if (ownPerformance) {
       KyrIntArray group;
-      GetRecordIds(group, SPC_LIST_EQUAL, id);
+      equal.Equal(id, group);
       int at = -1;
       if (!group.Find(id, at))
         group.InsertAt(0, id);
@@ -247,7 +270,7 @@ void CSpecification::WriteDbfPartitionRecords(ISpecificationExport* exporter, in
         const int member = group[g];
         if (!performances.count(member) || done.count(member))
           continue;
-        IRecord* other = GetRecord(member);
+        IRecord* other = spc.GetRecord(member);
         const double count = RecordCount(other);
         exporter->BeginPerformance(std::max(RecordPerformance(other), 0), count > 0 ? static_cast<int>(count) : 0);
         done.insert(member);
@@ -257,23 +280,32 @@ void CSpecification::WriteDbfPartitionRecords(ISpecificationExport* exporter, in
   }
 }
 
-int CSpecification::ExportToPdmOrDbf(int toDbf) {
+} // namespace
+
+void SpcExport::WriteDbfPartitionRecords(CSpecification& spc, ISpecificationExport* exporter, int documentType,
+                                         int partitionId, const KyrIntArray& ids, const KyrStringW* prefix,
+                                         const std::set<int>& common, const std::set<int>& performances) {
+  const SpcEqualRecords equal(&spc);
+  WritePartitionRecords(spc, equal, exporter, documentType, partitionId, ids, prefix, common, performances);
+}
+
+int SpcExport::ExportToPdmOrDbf(CSpecification& spc, int toDbf) {
   if (!toDbf)
-    return ExportToPdm();
+    return SpcExport::ExportToPdm(spc);
 
   KyrArray<KyrStringW> names;
-  if (!ExportTitleBlock(names, true))
+  if (!spc.ExportTitleBlock(names, true))
     return 0;
   MObjPtr<DbfSpecificationExport> exporter;
   exporter.Attach(new DbfSpecificationExport);
-  return ExportDbfWalk(exporter, names);
+  return SpcExport::ExportDbfWalk(spc, exporter, names);
 }
 
-int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray<KyrStringW>& names) {
-  const KyrStringW drawingName = SpcPropertyValue(this, u"DrawingName");
-  const KyrStringW designation = SpcPropertyValue(this, u"Designation");
-  const KyrStringW version = SpcPropertyValue(this, u"Version");
-  const int type = GetDocumentType();
+int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter, const KyrArray<KyrStringW>& names) {
+  const KyrStringW drawingName = SpcPropertyValue(&spc, u"DrawingName");
+  const KyrStringW designation = SpcPropertyValue(&spc, u"Designation");
+  const KyrStringW version = SpcPropertyValue(&spc, u"Version");
+  const int type = spc.GetDocumentType();
   auto prefixOf = [&](int partitionId) { return partitionId == kPartitionDocumentation ? &drawingName : nullptr; };
 
   if (!IsGroupType(type)) {
@@ -284,38 +316,31 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
       ShowExportMessage(IDS_EXPORT_ERROR, exporter);
       return 0;
     }
-    ExportProperties(this, exporter, names);
+    ExportProperties(&spc, exporter, names);
     // The records and their section fields are read once for all sections: the walk changes
     // none of them.
-    std::vector<ListedRecord> listed;
-    std::vector<SectionFields> fields;
-    ListAllWithSections(listed, fields, [](size_t, CRecord&) {});
-    const RecordFinder find = StoreFinder();
-    auto addSection = [&](KyrIntArray& ids, int key) {
-      KyrIntArray section;
-      ListSection(section, fields, SPC_LIST_SECTION, key, find, false);
-      ids.Append(section);
-    };
-    for (int i = 0; i < GetPartitionCount(); ++i) {
-      const int partitionId = GetPartitionId(i);
-      exporter->BeginPartition(GetPartitionName(partitionId), nullptr, nullptr);
+    CSpecification::SectionReading reading(spc);
+    for (int i = 0; i < spc.GetPartitionCount(); ++i) {
+      const int partitionId = spc.GetPartitionId(i);
+      exporter->BeginPartition(spc.GetPartitionName(partitionId), nullptr, nullptr);
       KyrIntArray ids;
-      if (type == SPC_DOC_WIRING) {
-        addSection(ids, partitionId);
-        addSection(ids, partitionId + 0x10000);
-      } else {
-        addSection(ids, partitionId - 0x10000);
-      }
+      PartitionIds(reading, type, partitionId, ids);
       for (int r = 0; r < ids.GetSize(); ++r)
-        if (IRecord* record = GetRecord(ids[r]))
-          WriteRecordCells(exporter, this, record, nullptr, 0, prefixOf(partitionId));
+        if (IRecord* record = spc.GetRecord(ids[r]))
+          WriteRecordCells(exporter, &spc, record, nullptr, 0, prefixOf(partitionId));
     }
     const bool written = exporter->End() != -1;
     ShowExportMessage(written ? IDS_EXPORT_SUCCESS : IDS_EXPORT_ERROR, exporter);
     return written ? 1 : 0;
   }
 
-  const SpcPerformanceSets sets = CollectPerformanceSets(this);
+  // One read of the records serves every performance's sections and the item groups: the walk
+  // changes no record.
+  CSpecification::SectionReading reading(spc);
+  KyrIntArray listed;
+  reading.ListAll(listed);
+  const SpcEqualRecords equal(&spc, listed);
+  const SpcPerformanceSets sets = CollectPerformanceSets(&spc, equal);
   bool failed = false;
   bool begunOnce = false;
   for (const auto& [number, own] : sets.performances) {
@@ -331,19 +356,13 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
       break;
     }
     begunOnce = true;
-    ExportProperties(this, exporter, names);
-    for (int i = 0; i < GetPartitionCount(); ++i) {
-      const int partitionId = GetPartitionId(i);
-      exporter->BeginPartition(GetPartitionName(partitionId), nullptr, nullptr);
+    ExportProperties(&spc, exporter, names);
+    for (int i = 0; i < spc.GetPartitionCount(); ++i) {
+      const int partitionId = spc.GetPartitionId(i);
+      exporter->BeginPartition(spc.GetPartitionName(partitionId), nullptr, nullptr);
       KyrIntArray ids;
-      if (type == SPC_DOC_GROUP_A) {
-        AddSection(this, ids, PerformanceSectionKey(number, partitionId));
-        AddSection(this, ids, partitionId - 0x10000);
-      } else {
-        AddSection(this, ids, PerformanceSectionKey(number - 1, partitionId));
-      }
-      SortInOrder(ids);
-      WriteDbfPartitionRecords(exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, own);
+      PerformancePartitionIds(spc, reading, type, number, partitionId, ids);
+      WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, own);
     }
   }
 
@@ -353,18 +372,18 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
     return 0;
   if (begun == 0) {
     begunOnce = true;
-    ExportProperties(this, exporter, names);
+    ExportProperties(&spc, exporter, names);
     const std::set<int> all = sets.AllPerformances();
-    for (int i = 0; i < GetPartitionCount(); ++i) {
-      const int partitionId = GetPartitionId(i);
-      exporter->BeginPartition(GetPartitionName(partitionId), nullptr, nullptr);
+    for (int i = 0; i < spc.GetPartitionCount(); ++i) {
+      const int partitionId = spc.GetPartitionId(i);
+      exporter->BeginPartition(spc.GetPartitionName(partitionId), nullptr, nullptr);
       KyrIntArray ids;
       if (type == SPC_DOC_GROUP_A)
         for (const auto& entry : sets.performances)
-          AddSection(this, ids, PerformanceSectionKey(entry.first, partitionId));
-      AddSection(this, ids, partitionId - 0x10000);
-      SortInOrder(ids);
-      WriteDbfPartitionRecords(exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all);
+          AppendSection(reading, ids, PerformanceSectionKey(entry.first, partitionId));
+      AppendSection(reading, ids, partitionId - 0x10000);
+      spc.SortInOrder(ids);
+      WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all);
     }
   } else {
     failed = true;

@@ -1,11 +1,11 @@
-// The specification entity (SpcEntityObject.h).
+// The specification entity (KySpecificationObject.h).
 
-#include "Frame/SpcEntityObject.h"
+#include "Frame/KySpecificationObject.h"
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcTitleBlock.h"
-#include "Frame/TabulonModule.h"
+#include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"

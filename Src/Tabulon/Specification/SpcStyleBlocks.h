@@ -4,6 +4,9 @@
 // Both are plain little-endian records of the sizes given. A reader builds the defaults first and
 // lets the style copy the stored bytes over them, so a shorter stored block keeps the defaults of
 // its tail.
+//
+// They lie beside the specification, which reads them too (the zone settings of the numbering,
+// the drafting-standard mode of Initialize), below the style that keeps them.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,0 @@
-// The contract between the host and the plug-in lives in Include/.
-#pragma once
-
-#include <SpcTypes.h>
