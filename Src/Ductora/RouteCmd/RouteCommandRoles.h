@@ -55,15 +55,15 @@ enum RoutePreviewItem : int {
 
 // A role is only ever reached through a pointer to the command; it is neither copied nor
 // deleted through.
-#define ROUTE_COMMAND_ROLE(Role)                                                                                      \
-public:                                                                                                               \
-  Role(const Role&) = delete;                                                                                         \
-  Role& operator=(const Role&) = delete;                                                                              \
-                                                                                                                      \
-protected:                                                                                                            \
-  Role() = default;                                                                                                   \
-  ~Role() = default;                                                                                                  \
-                                                                                                                      \
+#define ROUTE_COMMAND_ROLE(Role)         \
+public:                                  \
+  Role(const Role&) = delete;            \
+  Role& operator=(const Role&) = delete; \
+                                         \
+protected:                               \
+  Role() = default;                      \
+  ~Role() = default;                     \
+                                         \
 public:
 
 // The route being drawn, the wizard that shows it and the routing state: every page, the
@@ -233,18 +233,14 @@ class RouteWizardFlow {
 // Some roles of one routing command handed to a page together: all null, or each a pointer
 // into the same object. Made from the command, or from anything else that has them all (the
 // wizard dialog's RouteWizardCommand), so a page names only the roles it uses.
-template <class... Roles>
-class RouteRoles {
+template <class... Roles> class RouteRoles {
 public:
   RouteRoles(std::nullptr_t = nullptr) {}
   template <class Command>
-    requires(std::is_convertible_v<Command*, Roles*> && ...)
-  RouteRoles(Command* command) : m_roles(static_cast<Roles*>(command)...) {}
+  requires(std::is_convertible_v<Command*, Roles*>&&...) RouteRoles(Command* command)
+      : m_roles(static_cast<Roles*>(command)...) {}
 
-  template <class Role>
-  Role* Get() const {
-    return std::get<Role*>(m_roles);
-  }
+  template <class Role> Role* Get() const { return std::get<Role*>(m_roles); }
   explicit operator bool() const { return std::get<0>(m_roles) != nullptr; }
 
 private:
