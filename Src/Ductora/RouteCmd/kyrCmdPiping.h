@@ -303,8 +303,9 @@ struct kyrCmdPipingFields {
 // kyrCmdPipingFields, grouped the same way): the run and the routing loop, the input monitor,
 // the drawing steps and route edits, the preview graphics, the building of the parts and the
 // synchronisation with the host's sketch and the built parts. The command is the input
-// monitor's sink of its own routing loop. The wizard's pages and the popup see it as a
-// RouteWizardCommand; it is final, so its own calls of those operations stay direct.
+// monitor's sink of its own routing loop. The wizard dialog sees it as a RouteWizardCommand,
+// its pages and the popup as the roles they use (RouteCmd/RouteCommandRoles.h); it is final, so
+// its own calls of those operations stay direct.
 class kyrCmdPiping final : public IUniEntMonitorSink, public RouteWizardCommand, private kyrCmdPipingFields {
   // The helpers in the command's own files (RouteCmd/kyrCmdPipingInternal.h) and the tests'
   // seam (tests/Support/kyrCmdPipingTestAccess.h) reach the state of a command.

@@ -2,7 +2,6 @@
 
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
-#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "resource.h"
@@ -100,7 +99,8 @@ int ItemOfSubroute(int subroute) {
 
 // ---- Construction ----
 
-DimensionValuePopup::DimensionValuePopup(RouteWizardCommand* command) : m_pCommand(command) {
+DimensionValuePopup::DimensionValuePopup(const Roles& command)
+    : m_pCommand(command.Get<RouteSession>()), m_pValues(command.Get<RouteDimensionValues>()) {
   for (int i = 0; i < kFirstWidestText; ++i)
     m_texts[i].LoadString(ModuleInstance, kTextIds[i]);
 }
@@ -111,10 +111,11 @@ int DimensionValuePopup::LongTextOf(int item) {
   return item >= kFirstItem && item <= kLastItem ? kItems[item - kFirstItem].longText : -1;
 }
 
-int DimensionValuePopup::Create(RouteWizardCommand* command, HWND parent) {
+int DimensionValuePopup::Create(const Roles& command, HWND parent) {
   if (!command)
     return -1;
-  m_pCommand = command;
+  m_pCommand = command.Get<RouteSession>();
+  m_pValues = command.Get<RouteDimensionValues>();
   if (m_hWnd)
     return 0;
   ModuleResourceScope resources;
@@ -316,14 +317,14 @@ DimensionKey DimensionValuePopup::DimensionKeyOf() const {
 
 bool DimensionValuePopup::ShowForDimension(bool show) {
   if (m_pCommand)
-    m_pCommand->ShowDimensionPreview(false, true);
+    m_pValues->ShowDimensionPreview(false, true);
   if (!show || !m_pCommand || !m_hWnd) {
     if (IsVisible())
       ShowWindow(m_hWnd, SW_HIDE);
     m_nPaddedWidth = 0;
     return false;
   }
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   KyRouteManager& manager = c.RouteManager();
   const int mode = c.Routing().m_nMode;
   SetToolbarButtonEnabled(m_hToolbar, ID_DVP_SIDE, false);
@@ -544,7 +545,7 @@ void DimensionValuePopup::PreviewValue() {
   double value = 0.0;
   // A text that is no number (a first "-", say) previews nothing rather than 0.
   if (m_pCommand && ReadDialogDouble(m_hWnd, IDC_DVP_VALUE, &value, false))
-    m_pCommand->PreviewDimensionValue(value);
+    m_pValues->PreviewDimensionValue(value);
 }
 
 void DimensionValuePopup::OnTimer(UINT_PTR id) {
@@ -558,20 +559,20 @@ void DimensionValuePopup::ApplyValue() {
   double value = 0.0;
   if (!m_pCommand || !ReadDialogDouble(m_hWnd, IDC_DVP_VALUE, &value, false))
     return;
-  m_pCommand->ApplyPopupValue(value);
+  m_pValues->ApplyPopupValue(value);
   SetToolbarButtonChecked(m_hToolbar, ID_DVP_MEASURE, false);
 }
 
 void DimensionValuePopup::ChangeSide() {
   if (!m_pCommand)
     return;
-  m_pCommand->ChangeDimensionSide();
+  m_pValues->ChangeDimensionSide();
   PreviewValue();
 }
 
 void DimensionValuePopup::RedrawView() {
-  if (m_pCommand && m_pCommand->Preview())
-    m_pCommand->Preview()->update(0, 1);
+  if (m_pValues && m_pValues->Preview())
+    m_pValues->Preview()->update(0, 1);
 }
 
 void DimensionValuePopup::NextEditMode() {
@@ -653,7 +654,7 @@ LRESULT DimensionValuePopup::OnNotify(NMHDR* header) {
 void DimensionValuePopup::OnModeDropDown() {
   if (!m_pCommand)
     return;
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   KyRouteManager& manager = c.RouteManager();
   const int mode = c.Routing().m_nMode;
   const int e = manager.GetSubrouteMode();

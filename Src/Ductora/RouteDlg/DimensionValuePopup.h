@@ -11,9 +11,8 @@
 
 #include <KyrString.h>
 
+#include "RouteCmd/RouteCommandRoles.h"
 #include "RouteTypes/RouteTypes.h"
-
-class RouteWizardCommand;
 
 class DimensionValuePopup final {
 public:
@@ -37,13 +36,16 @@ public:
   static constexpr UINT_PTR kTimerId = 100;
   static constexpr UINT kTimerDelay = 100;
 
-  explicit DimensionValuePopup(RouteWizardCommand* command);
+  // The routing command's roles the popup uses.
+  using Roles = RouteRoles<RouteSession, RouteDimensionValues>;
+
+  explicit DimensionValuePopup(const Roles& command);
   ~DimensionValuePopup();
   DimensionValuePopup(const DimensionValuePopup&) = delete;
   DimensionValuePopup& operator=(const DimensionValuePopup&) = delete;
 
   // -1 without a command; otherwise dialog 1122 made modeless under parent (hidden), 0.
-  int Create(RouteWizardCommand* command, HWND parent);
+  int Create(const Roles& command, HWND parent);
   // The window taken down (the routing run ends).
   void Destroy();
   // Shows the popup at the cursor for the command's current dimension, or hides it; whether
@@ -106,7 +108,9 @@ private:
   HWND m_hWnd = nullptr;
   HWND m_hToolbar = nullptr;
   HWND m_hEdit = nullptr;
-  RouteWizardCommand* m_pCommand = nullptr;
+  // The command's roles: both null, or both the same command's.
+  RouteSession* m_pCommand = nullptr;
+  RouteDimensionValues* m_pValues = nullptr;
   HIMAGELIST m_hImages = nullptr;
   HICON m_hIcon = nullptr;
   int m_nWidth = 0;

@@ -117,7 +117,7 @@ FittingTypesPage::~FittingTypesPage() {
     DestroyWindow(m_hWnd);
 }
 
-int FittingTypesPage::Create(RouteWizardCommand* command, HWND parent) {
+int FittingTypesPage::Create(RoutePartCatalogue* command, HWND parent) {
   if (!command)
     return -1;
   m_pCommand = command;

@@ -12,7 +12,7 @@
 #include <KyrArray.h>
 #include <KyrString.h>
 
-class RouteWizardCommand;
+class RoutePartCatalogue;
 
 // An element-kind folder below a joint-kind folder.
 struct FittingElementRecord {
@@ -50,8 +50,9 @@ public:
   FittingTypesPage& operator=(const FittingTypesPage&) = delete;
 
   // -1 without a routing command; otherwise creates dialog 1123 modeless under parent with
-  // this page as its parameter and answers 0.
-  int Create(RouteWizardCommand* command, HWND parent);
+  // this page as its parameter and answers 0. The page reads the catalogue's folders from the
+  // database itself; it keeps the command as its catalogue.
+  int Create(RoutePartCatalogue* command, HWND parent);
 
   // Reads the catalogue's folders into the records: S_OK, or E_FAIL (records empty) without
   // "KYR System" or its fittings folder.
@@ -62,7 +63,7 @@ public:
   void ShowCodeMenu();
 
   HWND m_hWnd = nullptr;
-  RouteWizardCommand* m_pCommand = nullptr;
+  RoutePartCatalogue* m_pCommand = nullptr;
   HWND m_hTree = nullptr;
   KyrArray<FittingTypeRecord> m_records;
   HTREEITEM m_hSelected = nullptr;

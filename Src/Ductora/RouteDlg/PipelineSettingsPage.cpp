@@ -4,7 +4,6 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteUtils.h"
-#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/ReferenceNodes.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardDialog.h"
@@ -352,14 +351,20 @@ PipelineSettingsPage::~PipelineSettingsPage() {
   m_pCallback = nullptr;
 }
 
-int PipelineSettingsPage::Create(RouteWizardCommand* command, HWND parent) {
-  return CreatePage(IDD_PIPELINE_SETTINGS_PAGE, command, parent);
+int PipelineSettingsPage::Create(const Roles& command, HWND parent) {
+  if (!SetCommand(command))
+    return -1;
+  CreatePage(IDD_PIPELINE_SETTINGS_PAGE, parent);
+  return 0;
 }
 
-bool PipelineSettingsPage::SetCommand(RouteWizardCommand* command) {
+bool PipelineSettingsPage::SetCommand(const Roles& command) {
   if (!command)
     return false;
-  m_pCommand = command;
+  m_pCommand = command.Get<RouteSession>();
+  m_pParts = command.Get<RoutePartCatalogue>();
+  m_pTubes = command.Get<RouteTubeCatalogue>();
+  m_pHeaderSettings = command.Get<RouteHeaderSettings>();
   return true;
 }
 
@@ -369,12 +374,12 @@ bool PipelineSettingsPage::UpdateBendRadius() {
   int index = m_nTubeTypeIndex;
   if (index < 0) {
     DbId key;
-    m_pCommand->FindCategoryFittings(key);
-    index = m_pCommand->TubeTypes().IndexOf(key);
+    m_pTubes->FindCategoryFittings(key);
+    index = m_pTubes->TubeTypes().IndexOf(key);
   }
   double radius = 0.0;
   TubeTypeInfo tube;
-  if (m_pCommand->TubeTypes().GetAt(index, tube)) {
+  if (m_pTubes->TubeTypes().GetAt(index, tube)) {
     EntityParam param;
     if (tube.m_params.Lookup(u"R_isg", param) && std::isfinite(param.m_dValue))
       radius = param.m_dValue;
@@ -420,10 +425,10 @@ void RemoveTubeByKey(PipelineSettings* settings, const DbId& key, bool makeFirst
 }
 
 // The command's catalogue entry of the route's pipeline type, or null.
-PipelineSettings* CatalogueCopy(RouteWizardCommand& command, int pipelineType) {
-  for (int i = 0; command.Catalogue() && i < command.Catalogue()->GetSize(); ++i)
-    if ((*command.Catalogue())[i].m_nPipelineType == pipelineType)
-      return &(*command.Catalogue())[i];
+PipelineSettings* CatalogueCopy(const RoutePartCatalogue& parts, int pipelineType) {
+  for (int i = 0; parts.Catalogue() && i < parts.Catalogue()->GetSize(); ++i)
+    if ((*parts.Catalogue())[i].m_nPipelineType == pipelineType)
+      return &(*parts.Catalogue())[i];
   return nullptr;
 }
 
@@ -458,7 +463,7 @@ int PipelineSettingsPage::AddReference() {
   DbId partKey;
   if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
     return -1;
-  if (IsKnownReference(m_pCommand->TubeTypes(), partKey)) {
+  if (IsKnownReference(m_pTubes->TubeTypes(), partKey)) {
     if (gpKyContext)
       gpKyContext->showMessage(Text(IDS_PSP_REFERENCE_EXISTS), 0);
     return -1;
@@ -474,7 +479,7 @@ int PipelineSettingsPage::AddReference() {
   entry.m_nCategory = kTubesKind;
   entry.m_nState = 0;
   const int added = settings.m_categories[c].m_entries.Add(entry);
-  PipelineSettings* copy = CatalogueCopy(*m_pCommand, settings.m_nPipelineType);
+  PipelineSettings* copy = CatalogueCopy(*m_pParts, settings.m_nPipelineType);
   PipelineSettings* module = ModuleCatalogueEntry(settings.m_nPipelineType);
   for (PipelineSettings* catalogue : {copy, module == copy ? nullptr : module}) {
     const int at = catalogue && catalogue != &settings ? TubesCategoryOf(*catalogue) : -1;
@@ -510,15 +515,15 @@ bool PipelineSettingsPage::EraseReference(int entry) {
   // next catalogue load, so a refused removal changes nothing.
   if (!RemoveReferenceNode(key))
     return false;
-  PipelineSettings* copy = CatalogueCopy(*m_pCommand, settings.m_nPipelineType);
+  PipelineSettings* copy = CatalogueCopy(*m_pParts, settings.m_nPipelineType);
   RemoveTubeByKey(&settings, key, wasSelected);
   if (copy != &settings)
     RemoveTubeByKey(copy, key, wasSelected);
   TubeTypeInfo cached;
-  const bool wasCached = m_pCommand->TubeTypes().Lookup(key, cached);
+  const bool wasCached = m_pTubes->TubeTypes().Lookup(key, cached);
   if (wasCached) {
-    m_pCommand->TubeTypes().Remove(key);
-    m_pCommand->TubeTypes().Remove(cached.m_idElement);
+    m_pTubes->TubeTypes().Remove(key);
+    m_pTubes->TubeTypes().Remove(cached.m_idElement);
   }
   PipelineSettings* module = ModuleCatalogueEntry(settings.m_nPipelineType);
   if (module != copy && module != &settings)
@@ -639,12 +644,12 @@ bool PipelineSettingsPage::EditParameters(int entry) {
   if (entry >= settings.m_categories[c].m_entries.GetSize())
     return false;
   FittingEntry& reference = settings.m_categories[c].m_entries[entry];
-  int index = m_pCommand->TubeTypes().IndexOf(reference.m_idReference);
+  int index = m_pTubes->TubeTypes().IndexOf(reference.m_idReference);
   if (index < 0)
-    index = m_pCommand->FindTubeType(reference.m_idReference);
+    index = m_pTubes->FindTubeType(reference.m_idReference);
   if (index < 0)
     return false;
-  TubeTypeInfo& tube = m_pCommand->TubeTypes().m_items[index];
+  TubeTypeInfo& tube = m_pTubes->TubeTypes().m_items[index];
   MObjPtr<IKyPartObject> part;
   if (!tube.m_pPart || FAILED(tube.m_pPart->QueryInterface(IID_IKyPartObject, reinterpret_cast<void**>(&part))) ||
       !part)
@@ -671,7 +676,7 @@ bool PipelineSettingsPage::EditParameters(int entry) {
     RewindStream(reference.m_pParams);
   }
   if (reference.m_idReference == m_idSelected) {
-    m_pCommand->GetTubeThreadData(tube);
+    m_pTubes->GetTubeThreadData(tube);
     FillParameterList();
   }
   return true;
@@ -689,7 +694,7 @@ bool PackTubeItemData(int category, int entry, LPARAM& data) {
 PipelineSettings& PipelineSettingsPage::Settings() { return m_pCommand->RouteManager().GetPipelineSettings(); }
 
 bool PipelineSettingsPage::HasReferenceTube() const {
-  return !kyrIsNullWorkID(m_pCommand->StartConnection().m_idObject);
+  return !kyrIsNullWorkID(m_pHeaderSettings->StartConnection().m_idObject);
 }
 
 INT_PTR PipelineSettingsPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -752,7 +757,7 @@ void PipelineSettingsPage::OnInitDialog() {
 
   // The pipeline types of the command's catalogue; a route of none takes the first one.
   PipelineSettings& settings = Settings();
-  const KyrArray<PipelineSettings>* catalogue = m_pCommand->Catalogue();
+  const KyrArray<PipelineSettings>* catalogue = m_pParts->Catalogue();
   for (int i = 0; m_hTypeCombo && catalogue && i < catalogue->GetSize(); ++i) {
     const int at = static_cast<int>(SendMessageW(
         m_hTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const WCHAR*>((*catalogue)[i].m_strName))));
@@ -768,7 +773,7 @@ void PipelineSettingsPage::OnInitDialog() {
   if (m_hTypeCombo && m_nTypeIndex >= 0)
     SendMessageW(m_hTypeCombo, CB_SETCURSEL, static_cast<WPARAM>(m_nTypeIndex), 0);
 
-  m_pCommand->SetBendRadius(settings.m_dMinBendRadius);
+  m_pHeaderSettings->SetBendRadius(settings.m_dMinBendRadius);
   FillTubeList();
   SelectTubeType();
 
@@ -950,7 +955,7 @@ LRESULT PipelineSettingsPage::OnNotify(const NMHDR* header) {
 
 void PipelineSettingsPage::OnTypeChanged() {
   const int index = static_cast<int>(SendMessageW(m_hTypeCombo, CB_GETCURSEL, 0, 0));
-  const KyrArray<PipelineSettings>* catalogue = m_pCommand->Catalogue();
+  const KyrArray<PipelineSettings>* catalogue = m_pParts->Catalogue();
   if (index < 0 || !catalogue || index >= catalogue->GetSize())
     return;
   PipelineSettings& settings = Settings();
@@ -1068,11 +1073,11 @@ void PipelineSettingsPage::OnTubeClick(const NMITEMACTIVATE* click) {
 int PipelineSettingsPage::SelectTubeType() {
   if (!m_pCommand)
     return -1;
-  RouteWizardCommand& command = *m_pCommand;
+  RouteSession& command = *m_pCommand;
   RouteHeader& header = command.RouteManager().GetHeader();
-  const int index = command.FindTubeType(m_idSelected);
+  const int index = m_pTubes->FindTubeType(m_idSelected);
   m_nTubeTypeIndex = index;
-  if (index < 0 || index >= command.TubeTypes().GetSize()) {
+  if (index < 0 || index >= m_pTubes->TubeTypes().GetSize()) {
     m_nTubeTypeIndex = -1;
     header.m_dwFlags |= kNoTubeTypeFlag;
     if (command.Wizard())
@@ -1084,18 +1089,18 @@ int PipelineSettingsPage::SelectTubeType() {
     if (command.Wizard())
       command.Wizard()->UpdateWarningButton(header.m_dwFlags);
   }
-  TubeTypeInfo& tube = command.TubeTypes().m_items[index];
+  TubeTypeInfo& tube = m_pTubes->TubeTypes().m_items[index];
   // The sizes chosen with the previous tube go to the new one.
   if (!(m_idPrevious == m_idSelected) && m_idPrevious.AsBits() != 0) {
     TubeTypeInfo previous;
-    if (command.TubeTypes().Lookup(m_idPrevious, previous)) {
-      command.GetTubeThreadData(previous);
-      command.GetTubeLengthLimits(tube);
+    if (m_pTubes->TubeTypes().Lookup(m_idPrevious, previous)) {
+      m_pTubes->GetTubeThreadData(previous);
+      m_pTubes->GetTubeLengthLimits(tube);
     }
   }
   m_idPrevious = m_idSelected;
 
-  command.GetTubeThreadData(tube);
+  m_pTubes->GetTubeThreadData(tube);
   EntityParam param;
   m_tube = TubeParameterFlags();
   m_tube.b = tube.m_params.Lookup(u"B", param);
@@ -1106,26 +1111,26 @@ int PipelineSettingsPage::SelectTubeType() {
   m_tube.lMin = tube.m_params.Lookup(u"l_min", param);
   m_tube.lMax = tube.m_params.Lookup(u"Lmax", param);
   m_tube.noOuterDiameters = tube.m_diameters.GetSize() == 0;
-  command.GetTubeDiameters(m_idSelected, m_diameters);
-  command.GetTubePassages(m_idSelected, m_passages);
-  command.GetTubeWalls(m_idSelected, m_walls);
+  m_pTubes->GetTubeDiameters(m_idSelected, m_diameters);
+  m_pTubes->GetTubePassages(m_idSelected, m_passages);
+  m_pTubes->GetTubeWalls(m_idSelected, m_walls);
 
   PipelineSettings& settings = Settings();
   bool changed = false;
   if (m_tube.b) {
-    double wanted = command.StartConnection().m_dDiameter;
+    double wanted = m_pHeaderSettings->StartConnection().m_dDiameter;
     if (!(wanted > 0.0))
       wanted = NumberParam(tube.m_params, u"B", settings.m_dDiameter);
     changed |= TakeListValue(m_diameters, wanted, wanted, settings.m_dDiameter);
     // The walls belong to the diameter.
     if (changed)
-      command.GetTubeWalls(m_idSelected, m_walls);
+      m_pTubes->GetTubeWalls(m_idSelected, m_walls);
   }
   if (m_tube.s)
     changed |=
         TakeListValue(m_walls, NumberParam(tube.m_params, u"s", settings.m_dWall), settings.m_dWall, settings.m_dWall);
   if (changed)
-    command.GetTubeLengthLimits(tube);
+    m_pTubes->GetTubeLengthLimits(tube);
   UpdateBendRadius();
   FillParameterList();
   return index;
@@ -1140,8 +1145,8 @@ void PipelineSettingsPage::FillParameterList() {
   } else {
     SendMessageW(m_hParams, WM_SETREDRAW, FALSE, 0);
     SendMessageW(m_hParams, LVM_DELETEALLITEMS, 0, 0);
-    const std::vector<SettingsRow> rows =
-        BuildSettingsRows(Settings(), m_pCommand->RouteManager().GetHeader().m_dwFlags, m_pCommand->Caption(), m_tube);
+    const std::vector<SettingsRow> rows = BuildSettingsRows(
+        Settings(), m_pCommand->RouteManager().GetHeader().m_dwFlags, m_pHeaderSettings->Caption(), m_tube);
     for (const SettingsRow& row : rows) {
       const KyrStringW title = Text(row.title);
       LVITEMW item{};
@@ -1191,7 +1196,7 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
   const DWORD bit = static_cast<DWORD>(ItemData(m_hParams, row));
   POINT at = click->ptAction;
   ClientToScreen(m_hParams, &at);
-  RouteWizardCommand& command = *m_pCommand;
+  RouteSession& command = *m_pCommand;
   PipelineSettings& settings = Settings();
   const auto texts = [](std::initializer_list<UINT> ids) {
     std::vector<KyrStringW> items;
@@ -1219,12 +1224,12 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
       return;
     settings.m_dDiameter = m_diameters[chosen];
     if (!HasReferenceTube())
-      command.SetReferenceDiameter(settings.m_dDiameter);
+      m_pHeaderSettings->SetReferenceDiameter(settings.m_dDiameter);
     AfterSizeChoice();
     return;
   }
   case 0x2: {
-    if (!command.GetTubeWalls(m_idSelected, m_walls))
+    if (!m_pTubes->GetTubeWalls(m_idSelected, m_walls))
       break;
     const int chosen = TrackNumberMenu(m_walls, at);
     if (chosen < 0)
@@ -1239,9 +1244,9 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
       return;
     settings.m_referencePipe.m_dPassage = m_passages[chosen];
     if (!HasReferenceTube())
-      command.SetReferencePassage(m_passages[chosen]);
-    if (m_nTubeTypeIndex >= 0 && m_nTubeTypeIndex < command.TubeTypes().GetSize() && m_tube.passage)
-      TakePassage(command.TubeTypes().m_items[m_nTubeTypeIndex], m_passages[chosen]);
+      m_pHeaderSettings->SetReferencePassage(m_passages[chosen]);
+    if (m_nTubeTypeIndex >= 0 && m_nTubeTypeIndex < m_pTubes->TubeTypes().GetSize() && m_tube.passage)
+      TakePassage(m_pTubes->TubeTypes().m_items[m_nTubeTypeIndex], m_passages[chosen]);
     AfterSizeChoice();
     return;
   }
@@ -1302,13 +1307,13 @@ void PipelineSettingsPage::TakePassage(TubeTypeInfo& tube, double passage) {
   if (!tube.m_params.Lookup(u"B", b) || !std::isfinite(b.m_dValue))
     return;
   Settings().m_dDiameter = b.m_dValue;
-  if (HasReferenceTube() && m_pCommand->StartConnection().m_dPassage > 0.0)
-    m_pCommand->SetReferenceDiameter(b.m_dValue);
+  if (HasReferenceTube() && m_pHeaderSettings->StartConnection().m_dPassage > 0.0)
+    m_pHeaderSettings->SetReferenceDiameter(b.m_dValue);
 }
 
 void PipelineSettingsPage::KeepListedWall() {
   double& wall = Settings().m_dWall;
-  if (!m_pCommand->GetTubeWalls(m_idSelected, m_walls))
+  if (!m_pTubes->GetTubeWalls(m_idSelected, m_walls))
     return;
   const int nearest = NearestListValue(m_walls, wall);
   if (nearest < 0 || std::fabs(m_walls[nearest] - wall) > kSizeTolerance)
@@ -1340,7 +1345,7 @@ void PipelineSettingsPage::BeginEdit(int row, DWORD bit) {
   const PipelineSettings& settings = Settings();
   KyrStringW text;
   switch (bit) {
-  case 0x10000: text = m_pCommand->Caption(); break;
+  case 0x10000: text = m_pHeaderSettings->Caption(); break;
   case 0x1: text = Number(settings.m_dDiameter); break;
   case 0x2: text = Number(settings.m_dWall); break;
   case 0x4: text = Number(settings.m_dMinBendRadius); break;
@@ -1360,11 +1365,10 @@ void PipelineSettingsPage::CommitEdit() {
     return;
   WCHAR text[kMaxTypedLength + 1] = {};
   GetWindowTextW(m_hEditor, text, static_cast<int>(kMaxTypedLength + 1));
-  RouteWizardCommand& command = *m_pCommand;
   // The text edits copies of the caption and the reference diameter; the command takes them
   // back when the text was stored.
-  KyrStringW caption = command.Caption();
-  double referenceDiameter = command.StartConnection().m_dDiameter;
+  KyrStringW caption = m_pHeaderSettings->Caption();
+  double referenceDiameter = m_pHeaderSettings->StartConnection().m_dDiameter;
   SettingsCommitContext context;
   context.caption = &caption;
   context.hasReferenceTube = HasReferenceTube();
@@ -1372,18 +1376,18 @@ void PipelineSettingsPage::CommitEdit() {
   const DWORD bit = m_dwEditBit;
   if (!CommitSettingsText(Settings(), bit, text, context))
     return;
-  command.SetCaption(caption);
-  command.SetReferenceDiameter(referenceDiameter);
+  m_pHeaderSettings->SetCaption(caption);
+  m_pHeaderSettings->SetReferenceDiameter(referenceDiameter);
   if (bit == 0x10000)
     return;
   if (bit == 0x1)
     UpdateBendRadius();
-  if (m_nTubeTypeIndex < 0 || m_nTubeTypeIndex >= command.TubeTypes().GetSize())
+  if (m_nTubeTypeIndex < 0 || m_nTubeTypeIndex >= m_pTubes->TubeTypes().GetSize())
     return;
-  TubeTypeInfo& tube = command.TubeTypes().m_items[m_nTubeTypeIndex];
-  command.GetTubeLengthLimits(tube);
+  TubeTypeInfo& tube = m_pTubes->TubeTypes().m_items[m_nTubeTypeIndex];
+  m_pTubes->GetTubeLengthLimits(tube);
   if (bit == 0x1 || bit == 0x2 || bit == 0x10 || bit == 0x20)
-    command.GetTubeThreadData(tube);
+    m_pTubes->GetTubeThreadData(tube);
 }
 
 void PipelineSettingsPage::HideEditor() {

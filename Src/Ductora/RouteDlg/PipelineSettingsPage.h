@@ -4,6 +4,7 @@
 // route's bending radius up to its tube when it starts a route from a tube.
 #pragma once
 
+#include "RouteCmd/RouteCommandRoles.h"
 #include "RouteDlg/RouteWizardPages.h"
 #include "RouteTypes/RouteTypes.h"
 
@@ -112,9 +113,13 @@ class PipelineSettingsPage : public RouteWizardPage {
 public:
   PipelineSettingsPage();
   ~PipelineSettingsPage() override;
-  int Create(RouteWizardCommand* command, HWND parent);
+  // The routing command's roles the page uses.
+  using Roles = RouteRoles<RouteSession, RoutePartCatalogue, RouteTubeCatalogue, RouteHeaderSettings>;
+
+  // -1 without a command; else the dialog made modeless under parent and 0.
+  int Create(const Roles& command, HWND parent);
   // Binds a windowless page to the routing command; false for none.
-  bool SetCommand(RouteWizardCommand* command);
+  bool SetCommand(const Roles& command);
   // The route's minimal bending radius brought up to the tube type's "R_isg" and the outer
   // diameter. Always true.
   bool UpdateBendRadius();
@@ -144,6 +149,11 @@ public:
   // The parameter rows refilled (after an Escape in the editor only repainted).
   void FillParameterList();
 
+  // The command's roles: all null, or all the same command's.
+  RouteSession* m_pCommand = nullptr;
+  RoutePartCatalogue* m_pParts = nullptr;
+  RouteTubeCatalogue* m_pTubes = nullptr;
+  RouteHeaderSettings* m_pHeaderSettings = nullptr;
   // The loaded snapshot of the route's settings (kyrCmdPiping::LoadSettingsPage).
   PipelineSettings m_snapshot;
   bool m_bSnapshotSet = false;

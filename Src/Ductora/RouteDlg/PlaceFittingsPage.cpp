@@ -3,7 +3,6 @@
 #include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
-#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "resource.h"
@@ -200,10 +199,14 @@ PlaceFittingsPage::~PlaceFittingsPage() {
   m_hWnd = nullptr;
 }
 
-int PlaceFittingsPage::Create(RouteWizardCommand* command, HWND parent) {
+int PlaceFittingsPage::Create(const Roles& command, HWND parent) {
   if (!command)
     return -1;
-  m_pCommand = command;
+  m_pCommand = command.Get<RouteSession>();
+  m_pLoop = command.Get<RouteLoopControl>();
+  m_pPreview = command.Get<RoutePreviewControl>();
+  m_pBuilt = command.Get<RouteBuiltState>();
+  m_pFittings = command.Get<RouteFittingEdits>();
   ModuleResourceScope resources;
   CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(IDD_PLACE_FITTINGS_PAGE), parent, &PlaceFittingsPage::DialogProc,
                      reinterpret_cast<LPARAM>(this));
@@ -332,14 +335,13 @@ void PlaceFittingsPage::SetFittingMode(int mode) {
     manager.ShowFittingMarkers(true, true, mode - 29);
   }
   SetMode(mode);
-  m_pCommand->InterruptPick();
+  m_pLoop->InterruptPick();
 }
 
 void PlaceFittingsPage::SetMode(int mode) {
   if (!m_pCommand)
     return;
-  RouteWizardCommand& c = *m_pCommand;
-  c.SetPageMode(mode);
+  m_pLoop->SetPageMode(mode);
   if (m_hManualBar) {
     int checked = 0;
     for (const BarButton& b : kManualButtons)
@@ -352,9 +354,9 @@ void PlaceFittingsPage::SetMode(int mode) {
   UpdateButtons(false);
   // The fitting modes draw no step of their own: refreshing the mode's preview items hides
   // what the routing modes left shown.
-  c.UpdateModePreview();
-  c.ShowCompass(false);
-  c.ShowPickPreview(false, true);
+  m_pPreview->UpdateModePreview();
+  m_pPreview->ShowCompass(false);
+  m_pPreview->ShowPickPreview(false, true);
 }
 
 void PlaceFittingsPage::EnableButton(HWND bar, int command, bool enable) {
@@ -367,10 +369,10 @@ void PlaceFittingsPage::UpdateButtons(bool enable) {
     EnableButton(m_hManualBar, command, false);
   if (!m_pCommand || !enable)
     return;
-  RouteWizardCommand& c = *m_pCommand;
-  const PartRecord& fitting = c.SelectedFitting();
+  RouteSession& c = *m_pCommand;
+  const PartRecord& fitting = m_pFittings->SelectedFitting();
   const bool placed = !kyrIsNullWorkID(fitting.m_idObject) && fitting.m_nPoint != -1;
-  if (!placed && c.SelectedPoint() == -1)
+  if (!placed && m_pFittings->SelectedPoint() == -1)
     return;
   EnableButton(m_hManualBar, ID_PFP_ERASE_SELECTED, true);
   EnableButton(m_hManualBar, ID_PFP_EDIT_PARAMETERS, true);
@@ -401,7 +403,7 @@ void PlaceFittingsPage::ShowWeldButtons() {
 void PlaceFittingsPage::ApplySuppressState() {
   if (!m_hWnd || !m_pCommand)
     return;
-  const bool suppressed = m_pCommand->FittingsSuppressed() != 0;
+  const bool suppressed = m_pBuilt->FittingsSuppressed() != 0;
   CheckDlgButton(m_hWnd, static_cast<int>(IDC_PFP_SUPPRESS), suppressed ? BST_CHECKED : BST_UNCHECKED);
   if (!suppressed)
     return;
@@ -416,11 +418,11 @@ void PlaceFittingsPage::ApplySuppressState() {
 void PlaceFittingsPage::OnCommand(int id) {
   if (!m_pCommand)
     return;
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   KyRouteManager& manager = c.RouteManager();
   switch (id) {
   case IDC_PFP_SUPPRESS: {
-    c.SetFittingsSuppressed(IsDlgButtonChecked(m_hWnd, static_cast<int>(IDC_PFP_SUPPRESS)) == BST_CHECKED);
+    m_pBuilt->SetFittingsSuppressed(IsDlgButtonChecked(m_hWnd, static_cast<int>(IDC_PFP_SUPPRESS)) == BST_CHECKED);
     KyrStringW text;
     LoadResString(text, IDS_PFP_APPLY_ON_OK);
     if (gpKyContext)
@@ -438,14 +440,14 @@ void PlaceFittingsPage::OnCommand(int id) {
   case ID_PFP_INSERT_TUBE_JOINT: SetFittingMode(32); break;
   case ID_PFP_INSERT_FLANGE_JOINT: SetFittingMode(33); break;
   case ID_PFP_INSERT_CUTTING_IN: SetFittingMode(34); break;
-  case ID_PFP_ERASE_SELECTED: c.EraseSelectedPointFitting(true); break;
+  case ID_PFP_ERASE_SELECTED: m_pFittings->EraseSelectedPointFitting(true); break;
   case ID_PFP_BUILD_ALL:
-    c.BuildAll();
+    m_pFittings->BuildAll();
     manager.ShowFittingMarkers(false, true, 1);
     SetFittingMode(37);
     break;
   case ID_PFP_BUILD_FITTINGS:
-    c.BuildPointFittings();
+    m_pFittings->BuildPointFittings();
     manager.UpdatePointFittingKinds();
     manager.ShowFittingMarkers(true, true, 1);
     SetFittingMode(36);
@@ -455,14 +457,14 @@ void PlaceFittingsPage::OnCommand(int id) {
     manager.UpdatePointFittingKinds();
     manager.ShowFittingMarkers(true, true, 1);
     break;
-  case ID_PFP_CHANGE_PLACEMENT: c.ChangeFittingPlacement(); break;
+  case ID_PFP_CHANGE_PLACEMENT: m_pFittings->ChangeFittingPlacement(); break;
   case ID_PFP_HIDE_MARKERS:
     SetFittingMode(29);
     manager.ShowFittingMarkers(false, true, 1);
     break;
-  case ID_PFP_ERASE_FITTINGS: c.EraseAllFittings(true); break;
-  case ID_PFP_EDIT_PARAMETERS: c.EditPointFittingParameters(); break;
-  case ID_PFP_ERASE_TUBES: c.EraseAllTubes(); break;
+  case ID_PFP_ERASE_FITTINGS: m_pFittings->EraseAllFittings(true); break;
+  case ID_PFP_EDIT_PARAMETERS: m_pFittings->EditPointFittingParameters(); break;
+  case ID_PFP_ERASE_TUBES: m_pFittings->EraseAllTubes(); break;
   default: break;
   }
 }

@@ -9,6 +9,8 @@
 // the picks and the edits and calls back SetMode, UpdateButtons and ChooseFitting.
 #pragma once
 
+#include "RouteCmd/RouteCommandRoles.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -18,7 +20,6 @@
 
 #include <vector>
 
-class RouteWizardCommand;
 struct PipelineSettings;
 
 // One entry of the fitting menu: what the user is offered at a marked point.
@@ -49,8 +50,11 @@ public:
   PlaceFittingsPage(const PlaceFittingsPage&) = delete;
   PlaceFittingsPage& operator=(const PlaceFittingsPage&) = delete;
 
+  // The routing command's roles the page uses.
+  using Roles = RouteRoles<RouteSession, RouteLoopControl, RoutePreviewControl, RouteBuiltState, RouteFittingEdits>;
+
   // -1 without a routing command; otherwise dialog 1119 made modeless under parent and 0.
-  int Create(RouteWizardCommand* command, HWND parent);
+  int Create(const Roles& command, HWND parent);
 
   // A mode from the page's buttons: nothing when the command is in it already; the insertion
   // modes 30 to 34 show their markers (the route validated first when it is not); then
@@ -73,7 +77,12 @@ public:
   static int ModeButton(int mode);
 
   HWND m_hWnd = nullptr;
-  RouteWizardCommand* m_pCommand = nullptr;
+  // The command's roles: all null, or all the same command's.
+  RouteSession* m_pCommand = nullptr;
+  RouteLoopControl* m_pLoop = nullptr;
+  RoutePreviewControl* m_pPreview = nullptr;
+  RouteBuiltState* m_pBuilt = nullptr;
+  RouteFittingEdits* m_pFittings = nullptr;
   HWND m_hManualBar = nullptr;
   HWND m_hAutoBar = nullptr;
   HIMAGELIST m_hManualImages = nullptr;

@@ -4,6 +4,7 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteCommands.h"
+#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "RouteObj/RouteManagerUtil.h"
@@ -65,6 +66,10 @@ std::unique_ptr<RouteWizardCallbacks> MakeRouteWizardDialog(kyrCmdPiping& comman
 }
 
 void InstallRouteWizardDialog(bool install) { SetRouteWizardFactory(install ? &MakeRouteWizardDialog : nullptr); }
+
+bool RouteWizardDialog::CreatePopup(HWND parent) {
+  return m_popup.Create(m_pCommand, parent) == 0 && m_popup.GetWindow();
+}
 
 int RouteWizardDialog::Create(RouteWizardCommand* command, HWND parent, int startPage) {
   if (!command)

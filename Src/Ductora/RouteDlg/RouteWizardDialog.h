@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class RouteWizardCommand;
+
 // Messages of the wizard and its pages.
 constexpr UINT WM_ROUTE_TYPED_KEY = 0x0802;
 constexpr UINT WM_ROUTE_EDIT_KEY = 0x0803;
@@ -95,7 +97,7 @@ public:
   void SetButtonChecked(int id, bool checked) override { m_routingPage.SetButtonChecked(id, checked); }
   double GetEditValue(int id) override { return m_routingPage.GetEditValue(id); }
 
-  bool CreatePopup(HWND parent) override { return m_popup.Create(m_pCommand, parent) == 0 && m_popup.GetWindow(); }
+  bool CreatePopup(HWND parent) override;
   bool ShowForDimension(bool show) override { return m_popup.ShowForDimension(show); }
   bool IsPopupVisible() override { return m_popup.IsVisible(); }
   void SetPopupPosition(POINT) override {}

@@ -1,7 +1,6 @@
 #include "RouteDlg/RouteWizardPages.h"
 
 #include "DuctoraModule.h"
-#include "RouteCmd/RouteWizardCommand.h"
 #include "resource.h"
 
 RouteWizardPage::~RouteWizardPage() {
@@ -10,14 +9,10 @@ RouteWizardPage::~RouteWizardPage() {
   m_hWnd = nullptr;
 }
 
-int RouteWizardPage::CreatePage(UINT templateId, RouteWizardCommand* command, HWND parent) {
-  if (!command)
-    return -1;
-  m_pCommand = command;
+void RouteWizardPage::CreatePage(UINT templateId, HWND parent) {
   ModuleResourceScope resources;
   ::CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(templateId), parent, &RouteWizardPage::DialogProc,
                        reinterpret_cast<LPARAM>(this));
-  return 0;
 }
 
 INT_PTR RouteWizardPage::OnMessage(UINT msg, WPARAM, LPARAM) {

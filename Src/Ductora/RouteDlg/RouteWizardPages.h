@@ -10,10 +10,8 @@
 
 #include <windows.h>
 
-class RouteWizardCommand;
-
-// What every page has: its window (null until the dialog is made), the routing command, and
-// a dialog procedure that keeps the page object in the window's user data.
+// What every page has: its window (null until the dialog is made) and a dialog procedure that
+// keeps the page object in the window's user data.
 class RouteWizardPage {
 public:
   RouteWizardPage() = default;
@@ -22,11 +20,10 @@ public:
   virtual ~RouteWizardPage();
 
   HWND m_hWnd = nullptr;
-  RouteWizardCommand* m_pCommand = nullptr;
 
 protected:
-  // -1 without a command; else the dialog made modeless under parent and 0.
-  int CreatePage(UINT templateId, RouteWizardCommand* command, HWND parent);
+  // The dialog made modeless under parent.
+  void CreatePage(UINT templateId, HWND parent);
   virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
 private:

@@ -3,7 +3,6 @@
 #include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
-#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
 #include "RouteObj/RouteManagerUtil.h"
@@ -88,10 +87,16 @@ RoutingPage::~RoutingPage() {
   m_hBackBrush = nullptr;
 }
 
-int RoutingPage::Create(RouteWizardCommand* command, HWND parent) {
+int RoutingPage::Create(const Roles& command, HWND parent) {
   if (!command)
     return -1;
-  m_pCommand = command;
+  m_pCommand = command.Get<RouteSession>();
+  m_pLoop = command.Get<RouteLoopControl>();
+  m_pInput = command.Get<RouteInputFrame>();
+  m_pSteps = command.Get<RouteSteps>();
+  m_pPreview = command.Get<RoutePreviewControl>();
+  m_pBuilt = command.Get<RouteBuiltState>();
+  m_pHeaderSettings = command.Get<RouteHeaderSettings>();
   ModuleResourceScope resources;
   CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(IDD_ROUTING_PAGE), parent, &RoutingPage::DialogProc,
                      reinterpret_cast<LPARAM>(this));
@@ -405,7 +410,7 @@ bool RoutingPage::IsOneShot(int mode) { return (mode >= 16 && mode <= 22) || mod
 void RoutingPage::SetMode(int mode) {
   if (!m_pCommand)
     return;
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   HidePopup();
   // The command may have switched its state before it asks the page: the controls were set
@@ -417,7 +422,7 @@ void RoutingPage::SetMode(int mode) {
   UpdatePointInfo();
   if (mode == 12 && !m_bTurningAllowed)
     mode = 6;
-  c.SwitchMode(mode, !IsOneShot(s.m_nMode));
+  m_pLoop->SwitchMode(mode, !IsOneShot(s.m_nMode));
   m_nShownMode = mode;
   const bool empty = RouteEmpty();
   ShowModeButtons(mode, empty);
@@ -426,8 +431,8 @@ void RoutingPage::SetMode(int mode) {
     SaveControlState();
   if (!IsOneShot(mode) && IsOneShot(old)) {
     RestoreControlState();
-    c.UpdateStepDialog();
-    c.ShowCompass(true);
+    m_pSteps->UpdateStepDialog();
+    m_pPreview->ShowCompass(true);
     return;
   }
   for (int plane : kPlaneButtons)
@@ -463,11 +468,11 @@ void RoutingPage::SetMode(int mode) {
   }
   EnableMeasureButtons();
   if (mode == 12) {
-    ShowCoordinates(2.0 * c.BendRadius(), 0.0);
+    ShowCoordinates(2.0 * m_pHeaderSettings->BendRadius(), 0.0);
     Check(RWC_HOLD_FIRST + 3, true);
   }
-  c.UpdateStepDialog();
-  c.ShowCompass(true);
+  m_pSteps->UpdateStepDialog();
+  m_pPreview->ShowCompass(true);
 }
 
 void RoutingPage::ShowModeButtons(int mode, bool empty) {
@@ -504,8 +509,7 @@ void RoutingPage::EnableCoordinateEdits(bool enable) {
 
 // Modes 6 and 11: the next segment typed or measured, on the XY plane along X.
 void RoutingPage::SetUpSegmentInput(bool empty) {
-  RouteWizardCommand& c = *m_pCommand;
-  c.SetInputFrame(1, 1);
+  m_pInput->SetInputFrame(1, 1);
   EnableControl(IDC_RP_ENTER, true);
   for (int axis : kAxisButtons)
     SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
@@ -529,13 +533,12 @@ void RoutingPage::SetUpSegmentInput(bool empty) {
     EnableControl(RWC_EDIT_RADIUS, false);
     SendDlgItemMessageW(m_hWnd, RWC_EDIT_X, EM_SETSEL, 0, -1);
   }
-  c.ShowCurrentSegment(true, false);
+  m_pPreview->ShowCurrentSegment(true, false);
 }
 
 // Mode 8: the picked point moves along the axes of a plane the user checks.
 void RoutingPage::SetUpPointMove() {
-  RouteWizardCommand& c = *m_pCommand;
-  c.SetInputFrame(0, 0);
+  m_pInput->SetInputFrame(0, 0);
   EnableControl(IDC_RP_ENTER, true);
   for (int axis : kAxisButtons)
     SetButtonStyle(m_hDirectionBar, axis, TBSTYLE_CHECK);
@@ -548,15 +551,14 @@ void RoutingPage::SetUpPointMove() {
     Enable(axis, false);
   CheckOnly(kAxisButtons, -1);
   SetCoordinateKind(false, false);
-  c.ShowCurrentSegment(true, false);
+  m_pPreview->ShowCurrentSegment(true, false);
 }
 
 // Mode 12: the turn typed as a length and an angle in the YZ plane of the segment.
 void RoutingPage::SetUpTurnInput() {
-  RouteWizardCommand& c = *m_pCommand;
-  c.SetInputFrame(3, 2);
-  c.SetInputKind(false, true);
-  c.SetBending(false);
+  m_pInput->SetInputFrame(3, 2);
+  m_pInput->SetInputKind(false, true);
+  m_pInput->SetBending(false);
   CheckRadio(IDC_RP_POLAR, true);
   CheckRadio(IDC_RP_ORTHOGONAL, false);
   EnableControl(IDC_RP_ORTHOGONAL, false);
@@ -572,16 +574,15 @@ void RoutingPage::SetUpTurnInput() {
   CheckRadio(IDC_RP_BENDING, false);
   EnableControl(IDC_RP_BENDING, false);
   EnableControl(RWC_EDIT_RADIUS, false);
-  c.AlignUcsToSegment(false);
-  c.CentreCompassOnUcs();
-  c.ShowUcsPreview(false);
+  m_pSteps->AlignUcsToSegment(false);
+  m_pInput->CentreCompassOnUcs();
+  m_pPreview->ShowUcsPreview(false);
 }
 
 // Mode 14: only the angle of the new direction can be typed.
 void RoutingPage::SetUpDirectionInput() {
-  RouteWizardCommand& c = *m_pCommand;
-  c.SetInputFrame(1, 1);
-  c.SetInputKind(false, true);
+  m_pInput->SetInputFrame(1, 1);
+  m_pInput->SetInputKind(false, true);
   EnableControl(IDC_RP_ORTHOGONAL, false);
   EnableControl(IDC_RP_POLAR, false);
   EnableControl(IDC_RP_ENTER, false);
@@ -597,7 +598,7 @@ void RoutingPage::SetUpDirectionInput() {
 // The pick modes: nothing typed, the checks kept; some picks need the route's UCSs,
 // dimensions or the bend radius shown.
 void RoutingPage::SetUpPick(int mode) {
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   EnableControl(IDC_RP_ORTHOGONAL, false);
   EnableControl(IDC_RP_POLAR, false);
@@ -605,11 +606,11 @@ void RoutingPage::SetUpPick(int mode) {
   EnableCoordinateEdits(false);
   EnablePlaneAndAxisButtons(false);
   if (mode == 28 && !s.m_bShowAllDimensions) {
-    c.SetShowAllDimensions(true);
+    m_pPreview->SetShowAllDimensions(true);
     Check(ID_RP_SHOW_ALL_DIMENSIONS, true);
     ToggleShowAllDimensions();
   } else if (mode == 27 && !s.m_bShowAllUcs) {
-    c.SetShowAllUcs(true);
+    m_pPreview->SetShowAllUcs(true);
     Check(ID_RP_SHOW_ALL_UCS, true);
     ToggleShowAllUcs();
   } else if (mode == 19 && MinBendRadius() > 0.0) {
@@ -622,9 +623,8 @@ void RoutingPage::SetUpPick(int mode) {
 
 // Every other mode: no input on the page at all.
 void RoutingPage::SetUpNoInput() {
-  RouteWizardCommand& c = *m_pCommand;
-  c.SetInputFrame(0, 0);
-  c.SetInputKind(false, false);
+  m_pInput->SetInputFrame(0, 0);
+  m_pInput->SetInputKind(false, false);
   EnableControl(IDC_RP_ORTHOGONAL, false);
   EnableControl(IDC_RP_POLAR, false);
   EnableControl(IDC_RP_ENTER, false);
@@ -639,11 +639,11 @@ void RoutingPage::SetUpNoInput() {
 void RoutingPage::SetRoutingMode(int mode) {
   if (!m_pCommand || mode == m_pCommand->Routing().m_nMode)
     return;
-  RouteWizardCommand& c = *m_pCommand;
-  if (c.BuiltPartsShown() && !c.FittingsSuppressed() && HasBuiltObjects(c.RouteManager()))
-    c.ReleaseBuiltState(false);
+  RouteSession& c = *m_pCommand;
+  if (m_pBuilt->BuiltPartsShown() && !m_pBuilt->FittingsSuppressed() && HasBuiltObjects(c.RouteManager()))
+    m_pBuilt->ReleaseBuiltState(false);
   SetMode(mode);
-  c.InterruptPick();
+  m_pLoop->InterruptPick();
 }
 
 // ---- Point info, option and undo buttons ----
@@ -651,13 +651,13 @@ void RoutingPage::SetRoutingMode(int mode) {
 void RoutingPage::UpdatePointInfo() {
   if (!m_pCommand)
     return;
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   const int mode = s.m_nMode;
   if (mode != 0) {
-    const bool oneStraight = c.CanTurnAtCurrentPoint();
-    c.EnableCompass(mode == 12 || mode == 14 || (mode == 6 && s.m_bPolarInput));
-    c.ShowAxesPreview(s.m_compass.m_bEnabled, true);
+    const bool oneStraight = m_pInput->CanTurnAtCurrentPoint();
+    m_pInput->EnableCompass(mode == 12 || mode == 14 || (mode == 6 && s.m_bPolarInput));
+    m_pPreview->ShowAxesPreview(s.m_compass.m_bEnabled, true);
     m_bTurningAllowed = oneStraight;
     Enable(1649, !RouteEmpty() && m_bTurningAllowed);
     if (MinBendRadius() == 0.0)
@@ -698,8 +698,8 @@ void RoutingPage::UpdateOptionButtons() {
 void RoutingPage::UpdateUndoButtons() {
   if (!m_pCommand)
     return;
-  const int count = m_pCommand->GetUndoStepCount();
-  const int position = m_pCommand->GetUndoPosition();
+  const int count = m_pSteps->GetUndoStepCount();
+  const int position = m_pSteps->GetUndoPosition();
   Enable(ID_RP_UNDO, count > 0 && position > 0);
   Enable(ID_RP_REDO, count > 0 && position < count);
 }
@@ -763,13 +763,13 @@ void RoutingPage::SetBasePlane(int plane) {
         Check(axis, false);
         Enable(axis, false);
       }
-      m_pCommand->SetBasePlane(0);
+      m_pInput->SetBasePlane(0);
       ApplyDirectionButtons();
       return;
     }
     if (m_pCommand->Wizard() && m_pCommand->Wizard()->IsPopupVisible()) {
       m_pCommand->Wizard()->ShowForDimension(false);
-      m_pCommand->ShowBranchPreview(false, false);
+      m_pPreview->ShowBranchPreview(false, false);
     }
   }
   // The plane's two axes are offered, its first one checked.
@@ -779,18 +779,18 @@ void RoutingPage::SetBasePlane(int plane) {
     Check(kAxisButtons[i], i == first);
     Enable(kAxisButtons[i], axisOn[plane - 1][i]);
   }
-  m_pCommand->SetBasePlane(plane);
+  m_pInput->SetBasePlane(plane);
   ApplyDirectionButtons();
 }
 
 void RoutingPage::ApplyDirectionButtons() {
   if (!m_pCommand)
     return;
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   const bool x = Checked(RWC_ARROW_X), y = Checked(RWC_ARROW_Y), z = Checked(RWC_ARROW_Z);
   if (!(x && y && z)) {
-    c.ChooseAxes(x && y ? 4 : x && z ? 5 : y && z ? 6 : x ? 1 : y ? 2 : z ? 3 : 0);
+    m_pInput->ChooseAxes(x && y ? 4 : x && z ? 5 : y && z ? 6 : x ? 1 : y ? 2 : z ? 3 : 0);
   }
   const int constraint = s.m_nAxisChoice;
   const int plane = s.m_nBasePlane;
@@ -825,10 +825,10 @@ void RoutingPage::ApplyDirectionButtons() {
     if (m_hEdits[i])
       InvalidateRect(m_hEdits[i], nullptr, TRUE);
   EnableMeasureButtons();
-  c.UpdateStepDialog();
-  c.ShowCompass(false);
-  m_pCommand->EnableCompass(s.m_bPolarInput != 0);
-  c.SwitchCoordinateMode(false, true);
+  m_pSteps->UpdateStepDialog();
+  m_pPreview->ShowCompass(false);
+  m_pInput->EnableCompass(s.m_bPolarInput != 0);
+  m_pSteps->SwitchCoordinateMode(false, true);
 }
 
 void RoutingPage::SetCoordinateKind(bool orthogonal, bool polar) {
@@ -836,9 +836,9 @@ void RoutingPage::SetCoordinateKind(bool orthogonal, bool polar) {
     return;
   const RoutingState& s = m_pCommand->Routing();
   if (!orthogonal && !polar) {
-    m_pCommand->SetInputKind(RadioChecked(IDC_RP_ORTHOGONAL), RadioChecked(IDC_RP_POLAR));
+    m_pInput->SetInputKind(RadioChecked(IDC_RP_ORTHOGONAL), RadioChecked(IDC_RP_POLAR));
   } else {
-    m_pCommand->SetInputKind(orthogonal, polar);
+    m_pInput->SetInputKind(orthogonal, polar);
     CheckRadio(IDC_RP_ORTHOGONAL, orthogonal);
     CheckRadio(IDC_RP_POLAR, polar);
   }
@@ -868,10 +868,10 @@ void RoutingPage::OnBendingToggled() {
   if (!m_pCommand)
     return;
   const bool on = RadioChecked(IDC_RP_BENDING) && MinBendRadius() > 0.0;
-  m_pCommand->SetBending(on);
+  m_pInput->SetBending(on);
   EnableControl(RWC_EDIT_RADIUS, on);
   EnableMeasureButtons();
-  m_pCommand->UpdateStepDialog();
+  m_pSteps->UpdateStepDialog();
 }
 
 void RoutingPage::OnBendRadiusChanged() {
@@ -882,7 +882,7 @@ void RoutingPage::OnBendRadiusChanged() {
   if (!ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false) && ControlEnabled(RWC_EDIT_RADIUS))
     return;
   if (radius >= MinBendRadius() - kTol)
-    m_pCommand->SetBendRadius(radius);
+    m_pHeaderSettings->SetBendRadius(radius);
 }
 
 // ---- Enter ----
@@ -890,7 +890,7 @@ void RoutingPage::OnBendRadiusChanged() {
 void RoutingPage::OnEnter() {
   if (!m_pCommand || !m_hWnd)
     return;
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   const RoutingState& s = c.Routing();
   const auto readAndRewrite = [&](int id) {
     double value = 0.0;
@@ -915,7 +915,7 @@ void RoutingPage::OnEnter() {
   ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false);
   (void)radius; // the command bends with its current radius, which the edit keeps up to date
   if (s.m_nMode != 14) {
-    c.ApplyTypedCoordinates(x, y, z, length, angle);
+    m_pSteps->ApplyTypedCoordinates(x, y, z, length, angle);
     return;
   }
   // The typed angle turns the new branch's direction about the UCS Y axis.
@@ -930,15 +930,15 @@ void RoutingPage::OnEnter() {
   const double cosA = std::cos(angle), sinA = std::sin(angle);
   // Rodrigues: v cos + (k x v) sin + k (k . v)(1 - cos).
   const KyGeVector3d direction = axisX * cosA + k.crossProduct(axisX) * sinA + k * (k.dotProduct(axisX) * (1.0 - cosA));
-  kyrGeomEntArray* lines = c.PreviewArray(RPI_SEGMENT_LINES);
+  kyrGeomEntArray* lines = m_pPreview->PreviewArray(RPI_SEGMENT_LINES);
   if (!lines || lines->GetSize() == 0 || !std::isfinite(direction.length())) {
     KyrTraceW(u"RoutingPage: no candidate segment to take the typed direction", KYR_TRACE_ERROR_FLAGS,
               KYR_TRACE_ERROR_COLOR, kSource, __LINE__);
     return;
   }
   (*lines)[0].setLine(s.m_ucsOrigin, s.m_ucsOrigin + direction);
-  c.TakeTypedDirection();
-  c.InterruptPick();
+  m_pInput->TakeTypedDirection();
+  m_pLoop->InterruptPick();
 }
 
 // ---- Measure ----
@@ -1070,12 +1070,12 @@ void RoutingPage::ShowCoordinates(double length, double angle) {
 void RoutingPage::ShowLength(double radius, bool empty) {
   if (!m_pCommand || !std::isfinite(radius))
     return;
-  if (!(radius >= m_pCommand->BendRadius() - kTol || empty || RouteEmpty()))
+  if (!(radius >= m_pHeaderSettings->BendRadius() - kTol || empty || RouteEmpty()))
     return;
   char text[64];
   std::snprintf(text, sizeof text, "%.3lf", radius);
   WriteEdit(RWC_EDIT_RADIUS, text);
-  m_pCommand->SetBendRadius(radius);
+  m_pHeaderSettings->SetBendRadius(radius);
 }
 
 void RoutingPage::ClearCoordinateEdits(bool zeroRadius) {
@@ -1097,7 +1097,7 @@ void RoutingPage::ToggleShowAllUcs() {
   if (!m_pCommand)
     return;
   const RoutingState& s = m_pCommand->Routing();
-  m_pCommand->SetShowAllUcs(Checked(ID_RP_SHOW_ALL_UCS));
+  m_pPreview->SetShowAllUcs(Checked(ID_RP_SHOW_ALL_UCS));
   m_pCommand->RouteManager().ShowPointAxes(s.m_bShowAllUcs != 0, true);
 }
 
@@ -1105,11 +1105,11 @@ void RoutingPage::ToggleShowAllDimensions() {
   if (!m_pCommand)
     return;
   const RoutingState& s = m_pCommand->Routing();
-  m_pCommand->SetShowAllDimensions(Checked(ID_RP_SHOW_ALL_DIMENSIONS));
+  m_pPreview->SetShowAllDimensions(Checked(ID_RP_SHOW_ALL_DIMENSIONS));
   m_pCommand->RouteManager().ShowDimensions(s.m_bShowAllDimensions != 0, true);
   if (!s.m_bShowAllDimensions && s.m_nMode == 28) {
     SetMode(s.m_nPreviousMode);
-    m_pCommand->InterruptPick();
+    m_pLoop->InterruptPick();
   }
 }
 
@@ -1118,7 +1118,7 @@ void RoutingPage::ToggleShowAllDimensions() {
 void RoutingPage::OnCommand(WPARAM wParam, LPARAM) {
   if (!m_pCommand)
     return;
-  RouteWizardCommand& c = *m_pCommand;
+  RouteSession& c = *m_pCommand;
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == RWC_EDIT_RADIUS && code == EN_CHANGE) {
@@ -1155,10 +1155,10 @@ void RoutingPage::OnCommand(WPARAM wParam, LPARAM) {
   case IDC_RP_ENTER: OnEnter(); break;
   case ID_RP_SHOW_ALL_UCS: ToggleShowAllUcs(); break;
   case ID_RP_SHOW_ALL_DIMENSIONS: ToggleShowAllDimensions(); break;
-  case ID_RP_GENERATE_SKETCH: c.SyncWithHost(); break;
-  case ID_RP_SETTINGS: c.EditRouteSettings(); break;
-  case ID_RP_UNDO: c.Undo(); break;
-  case ID_RP_REDO: c.Redo(); break;
+  case ID_RP_GENERATE_SKETCH: m_pBuilt->SyncWithHost(); break;
+  case ID_RP_SETTINGS: m_pHeaderSettings->EditRouteSettings(); break;
+  case ID_RP_UNDO: m_pSteps->Undo(); break;
+  case ID_RP_REDO: m_pSteps->Redo(); break;
   default:
     if (id >= RWC_HOLD_FIRST && id <= RWC_HOLD_LAST + 1)
       OnMeasureButton(id);

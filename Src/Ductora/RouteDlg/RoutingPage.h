@@ -7,13 +7,13 @@
 // the command's wizard.
 #pragma once
 
+#include "RouteCmd/RouteCommandRoles.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <KyrString.h>
-
-class RouteWizardCommand;
 
 class RoutingPage {
 public:
@@ -22,8 +22,12 @@ public:
   RoutingPage(const RoutingPage&) = delete;
   RoutingPage& operator=(const RoutingPage&) = delete;
 
+  // The routing command's roles the page uses.
+  using Roles = RouteRoles<RouteSession, RouteLoopControl, RouteInputFrame, RouteSteps, RoutePreviewControl,
+                           RouteBuiltState, RouteHeaderSettings>;
+
   // -1 without a command; else dialog 1107 made modeless under parent, and 0.
-  int Create(RouteWizardCommand* command, HWND parent);
+  int Create(const Roles& command, HWND parent);
 
   // ---- Called by the wizard and the routing command ----
   void SetMode(int mode);
@@ -114,7 +118,14 @@ private:
   void SetUpPick(int mode);
   void SetUpNoInput();
 
-  RouteWizardCommand* m_pCommand = nullptr;
+  // The command's roles: all null, or all the same command's.
+  RouteSession* m_pCommand = nullptr;
+  RouteLoopControl* m_pLoop = nullptr;
+  RouteInputFrame* m_pInput = nullptr;
+  RouteSteps* m_pSteps = nullptr;
+  RoutePreviewControl* m_pPreview = nullptr;
+  RouteBuiltState* m_pBuilt = nullptr;
+  RouteHeaderSettings* m_pHeaderSettings = nullptr;
   HWND m_hMeasureBars[6] = {};
   HWND m_hEdits[6] = {};
   HWND m_hPlaneBar = nullptr;

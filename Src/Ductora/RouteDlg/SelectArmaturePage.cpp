@@ -4,7 +4,6 @@
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteUtils.h"
-#include "RouteCmd/RouteWizardCommand.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteDlg/FittingTypesPage.h"
 #include "RouteDlg/ReferenceNodes.h"
@@ -378,10 +377,11 @@ SelectArmaturePage::~SelectArmaturePage() {
   m_hWnd = nullptr;
 }
 
-int SelectArmaturePage::Create(RouteWizardCommand* command, HWND parent) {
+int SelectArmaturePage::Create(const Roles& command, HWND parent) {
   if (!command)
     return -1;
-  m_pCommand = command;
+  m_pCommand = command.Get<RouteSession>();
+  m_pParts = command.Get<RoutePartCatalogue>();
   ModuleResourceScope resources;
   CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(IDD_SELECT_ARMATURE_PAGE), parent,
                      &SelectArmaturePage::DialogProc, reinterpret_cast<LPARAM>(this));
@@ -393,10 +393,10 @@ PipelineSettings* SelectArmaturePage::Settings() {
 }
 
 PipelineSettings* SelectArmaturePage::CatalogueEntry() {
-  if (!m_pCommand || !m_pCommand->Catalogue() || m_nCatalogueIndex < 0 ||
-      m_nCatalogueIndex >= m_pCommand->Catalogue()->GetSize())
+  if (!m_pCommand || !m_pParts->Catalogue() || m_nCatalogueIndex < 0 ||
+      m_nCatalogueIndex >= m_pParts->Catalogue()->GetSize())
     return nullptr;
-  return &(*m_pCommand->Catalogue())[m_nCatalogueIndex];
+  return &(*m_pParts->Catalogue())[m_nCatalogueIndex];
 }
 
 INT_PTR CALLBACK SelectArmaturePage::DialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -687,7 +687,7 @@ void SelectArmaturePage::RefreshLists() {
 
 bool SelectArmaturePage::RefreshBendAngles() {
   PipelineSettings* settings = Settings();
-  return settings && RefreshArmatureBendAngles(*settings, m_pCommand->PartInfos());
+  return settings && RefreshArmatureBendAngles(*settings, m_pParts->PartInfos());
 }
 
 void SelectArmaturePage::SelectTreeItem(HTREEITEM item) {
@@ -771,7 +771,7 @@ void SelectArmaturePage::FillParameterList() {
       reference < settings->m_categories[category].m_entries.GetSize()) {
     const FittingCategory& owner = settings->m_categories[category];
     PartInfo info;
-    if (m_pCommand->PartInfos().Lookup(owner.m_entries[reference].m_idReference, info)) {
+    if (m_pParts->PartInfos().Lookup(owner.m_entries[reference].m_idReference, info)) {
       MObjPtr<IKyPartObject> part = PartObject(info);
       if (part) {
         KyrStringW specification;
@@ -952,7 +952,7 @@ void SelectArmaturePage::EraseReference() {
   if (PipelineSettings* entry = CatalogueEntry())
     RemoveByKey(*entry, kind, key, wasDefault);
   const bool defaultMoved = RemoveArmatureReference(category, e);
-  m_pCommand->PartInfos().Remove(key);
+  m_pParts->PartInfos().Remove(key);
   if (PipelineSettings* moduleEntry = ModuleCatalogueEntry(settings->m_nPipelineType))
     if (moduleEntry != CatalogueEntry())
       RemoveByKey(*moduleEntry, kind, key, false);
@@ -978,7 +978,7 @@ bool SelectArmaturePage::EditParameters() {
   if (category.m_nId == kJointsOfTubesKind)
     return EditJointParameters(entry);
   PartInfo info;
-  if (!m_pCommand->PartInfos().Lookup(entry.m_idReference, info))
+  if (!m_pParts->PartInfos().Lookup(entry.m_idReference, info))
     return false;
   MObjPtr<IKyPartObject> part = PartObject(info);
   if (!part)
@@ -1072,7 +1072,7 @@ void SelectArmaturePage::AddReference() {
   DbId partKey;
   if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
     return;
-  if (IsKnownReference(m_pCommand->PartInfos(), partKey)) {
+  if (IsKnownReference(m_pParts->PartInfos(), partKey)) {
     if (gpKyContext)
       gpKyContext->showMessage(Text(IDS_SAP_REFERENCE_EXISTS), 0);
     return;
@@ -1102,8 +1102,8 @@ void SelectArmaturePage::AddReference() {
     if (at >= 0 && FindArmatureReference(*catalogue, kind, entry.m_idReference, nullptr) < 0)
       catalogue->m_categories[at].m_entries.Add(entry);
   }
-  if (m_pCommand->FindPartInfo(entry.m_idReference, kind, true) >= 0)
-    m_pCommand->FindPartsOfKind(category);
+  if (m_pParts->FindPartInfo(entry.m_idReference, kind, true) >= 0)
+    m_pParts->FindPartsOfKind(category);
   FillTree();
   LPARAM data = 0;
   if (!PackFittingItemData(c, -1, data))

@@ -9,11 +9,11 @@
 #include "RouteDlg/FittingPreviewWindow.h"
 #include "RouteTypes/RouteTypes.h"
 
+#include "RouteCmd/RouteCommandRoles.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
-
-class RouteWizardCommand;
 
 // ---- What the page does to the pipeline, apart from its windows ----
 
@@ -73,8 +73,11 @@ public:
   SelectArmaturePage(const SelectArmaturePage&) = delete;
   SelectArmaturePage& operator=(const SelectArmaturePage&) = delete;
 
+  // The routing command's roles the page uses.
+  using Roles = RouteRoles<RouteSession, RoutePartCatalogue>;
+
   // -1 without a routing command; otherwise dialog 1137 made modeless under parent and 0.
-  int Create(RouteWizardCommand* command, HWND parent);
+  int Create(const Roles& command, HWND parent);
 
   // The routing command's calls: the tree filled anew with its first category selected and
   // expanded, or only the angles and the list with the tree kept.
@@ -95,7 +98,9 @@ public:
   void PlacePreview();
 
   HWND m_hWnd = nullptr;
-  RouteWizardCommand* m_pCommand = nullptr;
+  // The command's roles: all null, or all the same command's.
+  RouteSession* m_pCommand = nullptr;
+  RoutePartCatalogue* m_pParts = nullptr;
   // The command's catalogue entry of the route's pipeline type (-1 when none); the wizard sets
   // it when it shows the page.
   int m_nCatalogueIndex = -1;
