@@ -102,7 +102,7 @@ bool KeyEaten(const MSG& m) {
     return false;
   if (RunChain(gHooks.begin(), WH_KEYBOARD, HC_ACTION, m.wParam, m.lParam) == 0)
     return false;
-  Log(u"hook ate key " + Utf8ToWide(std::to_string(m.wParam)) +
+  Log(u"hook ate key " + Utf8ToUtf16(std::to_string(m.wParam)) +
       ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) ? u" up" : u" down"));
   return true;
 }
@@ -210,7 +210,7 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       if (remove) {
         t->due = gClock + std::max<UINT>(t->elapse, 1);
         Log(u"timer " + (t->hwnd ? Describe(t->hwnd) : std::u16string(u"thread")) + u" " +
-            Utf8ToWide(std::to_string(t->id)));
+            Utf8ToUtf16(std::to_string(t->id)));
       }
       return true;
     }

@@ -219,10 +219,6 @@ void InputRanOut();
 void PrintPreviews();
 
 std::u16string ToU16(const WCHAR* text);
-// UTF-8 and UTF-16 both ways (surrogate pairs as four-byte sequences; a byte that starts no
-// sequence, or one cut off at the end, reads as U+FFFD).
-std::u16string DecodeUtf8(const std::string& text);
-std::string EncodeUtf8(const std::u16string& text);
 // A module token as the file stem of the module loaded there ("module:Ductora"), so that
 // records do not depend on load addresses.
 std::u16string ArgToken(ULONGLONG token);

@@ -3,6 +3,7 @@
 // KyTableEntity.h). The templates themselves come from the host program (KyTableHost.h).
 #include "HostState.h"
 
+#include <kywin/utf8.h>
 #include <KyTable.h>
 #include <KyTableHost.h>
 #include <KyTypHost.h>
@@ -123,7 +124,7 @@ bool ReadReal(const std::string& word, double low, double high, double* value) {
   return true;
 }
 
-std::string Fmt(double value) { return EncodeUtf8(ArgDouble(value)); }
+std::string Fmt(double value) { return kywin::Utf16ToUtf8(ArgDouble(value)); }
 
 // The tables alive now, so that images accept any pointer safely.
 class Table;
@@ -911,7 +912,7 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
           const size_t next = rest.find('|');
           if (column >= cells.size())
             return fail("more cells than columns");
-          cells[column++].text = DecodeUtf8(Trim(rest.substr(0, next)));
+          cells[column++].text = kywin::Utf8ToUtf16(Trim(rest.substr(0, next)));
           if (next == std::string::npos)
             break;
           rest = rest.substr(next + 1);
@@ -951,7 +952,7 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
           !ReadInt(words[6], 0, kMaxSize, &margin))
         return fail("bad height, width factor or margin");
       TableCell& cell = made.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-      cell.style = words[3] == "-" ? std::u16string() : DecodeUtf8(words[3]);
+      cell.style = words[3] == "-" ? std::u16string() : kywin::Utf8ToUtf16(words[3]);
       cell.height = static_cast<float>(height);
       cell.widthFactor = factor;
       cell.margin = static_cast<int>(margin);
@@ -993,7 +994,6 @@ bool GetTableImage(IUnknown* table, TableImage* image) {
 }
 
 std::string DumpTable(const TableImage& image) {
-  using host::EncodeUtf8;
   using host::Fmt;
   std::ostringstream out;
   const TableGrid& grid = image.grid;
@@ -1014,7 +1014,7 @@ std::string DumpTable(const TableImage& image) {
   for (size_t r = 0; r < grid.cells.size(); ++r) {
     out << "  " << r << " [" << grid.heights[r] << "]";
     for (size_t c = 0; c < grid.cells[r].size(); ++c)
-      out << (c ? " | " : " ") << EncodeUtf8(grid.cells[r][c].text);
+      out << (c ? " | " : " ") << kywin::Utf16ToUtf8(grid.cells[r][c].text, kywin::BadText::Keep);
     out << '\n';
   }
   for (const RECT& m : grid.merges)
@@ -1026,15 +1026,16 @@ std::string DumpTable(const TableImage& image) {
         out << "  cell " << r << ' ' << c << " codes " << cell.code1 << ' ' << cell.code2 << " align " << cell.alignment
             << '\n';
       if (cell.textMetric || cell.format)
-        out << "  text " << r << ' ' << c << " style \"" << EncodeUtf8(cell.style) << "\" height " << Fmt(cell.height)
-            << " metric " << cell.textMetric << " format " << cell.format << '\n';
+        out << "  text " << r << ' ' << c << " style \"" << kywin::Utf16ToUtf8(cell.style, kywin::BadText::Keep)
+            << "\" height " << Fmt(cell.height) << " metric " << cell.textMetric << " format " << cell.format << '\n';
       for (int s = 0; s < 4; ++s)
         if (cell.border[s])
           out << "  border " << r << ' ' << c << " side " << (1 << s) << ' ' << cell.borderA[s] << ' '
               << static_cast<unsigned>(cell.borderB[s]) << '\n';
     }
   for (const auto& [name, value] : image.properties)
-    out << "  \"" << EncodeUtf8(name) << "\" = " << EncodeUtf8(value) << '\n';
+    out << "  \"" << kywin::Utf16ToUtf8(name, kywin::BadText::Keep)
+        << "\" = " << kywin::Utf16ToUtf8(value, kywin::BadText::Keep) << '\n';
   return out.str();
 }
 
