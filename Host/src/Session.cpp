@@ -814,16 +814,6 @@ std::string Session::Help() {
   return help.str();
 }
 
-int Session::RunFile(const std::string& path) {
-  std::string text, reason;
-  if (!ReadScriptFile(path, text, reason)) {
-    out_.flush();
-    std::cerr << "kyhost: cannot open script '" << path << "': " << reason << '\n';
-    return 2;
-  }
-  return RunText(text, path);
-}
-
 int Session::RunText(const std::string& text, const std::string& name) {
   const int code = RunLines(text, name);
   if (code == 0) {

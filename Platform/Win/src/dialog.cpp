@@ -213,8 +213,6 @@ BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT r) {
   return TRUE;
 }
 
-LONG WINAPI GetDialogBaseUnits() { return MAKELONG(kCharWidth, kCharHeight); }
-
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW t, HWND hWndParent, DLGPROC lpDialogFunc,
                                        LPARAM dwInitParam) {
   if (!t || (t->itemCount > 0 && !t->items) || t->itemCount < 0) {

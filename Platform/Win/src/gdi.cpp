@@ -458,15 +458,6 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
   return height;
 }
 
-BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
-  Dc* d = D(hdc);
-  if (!d || !lpString || c < 0)
-    return FALSE;
-  Record(hdc, u"text " + N(x) + u"," + N(y) + u" \"" + std::u16string(lpString, static_cast<size_t>(c)) + u"\" " +
-                  Hex(d->text));
-  return TRUE;
-}
-
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
   if (!D(hdc) || !psizl || c < 0 || (!lpString && c > 0))
     return FALSE;

@@ -716,11 +716,9 @@ public:
     return refs;
   }
   HRESULT get_errorCode(LONG* code) override { return Out(m_error.code, code); }
-  HRESULT get_url(BSTR* url) override { return OutText(m_error.url, url); }
   HRESULT get_reason(BSTR* reason) override { return OutText(m_error.reason, reason); }
   HRESULT get_srcText(BSTR* text) override { return OutText(m_error.source, text); }
   HRESULT get_line(LONG* line) override { return Out(m_error.line, line); }
-  HRESULT get_linepos(LONG* column) override { return Out(m_error.column, column); }
 
 private:
   ~ParseError() = default;

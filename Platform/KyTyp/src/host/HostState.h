@@ -390,8 +390,6 @@ std::vector<std::pair<kyrWorkID, IKyObject*>> ActiveDocumentObjects();
 // The live object of the first entry of that id in the active document (no reference), found
 // through the document's index; null when that entry has none or there is no such entry.
 IKyObject* FirstActiveObject(const kyrWorkID& id);
-// Erases an object of the active document; false when it holds none of that id.
-bool EraseActiveObject(const kyrWorkID& id);
 // Window settings (WindowSettings.cpp): a window's placement and a list's column widths as
 // the texts the host keeps, and back onto the window (S_OK; S_FALSE, nothing changed, for a
 // text that is not sound or does not fit the window).

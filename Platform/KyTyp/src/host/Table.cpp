@@ -468,16 +468,6 @@ public:
     *max = KyGePoint3d(m_position.x + width, m_position.y, m_position.z);
     return S_OK;
   }
-  HRESULT getTransform(double* matrix) override {
-    if (!matrix)
-      return E_POINTER;
-    for (int i = 0; i < 16; ++i)
-      matrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
-    matrix[3] = m_position.x;
-    matrix[7] = m_position.y;
-    matrix[11] = m_position.z;
-    return S_OK;
-  }
   HRESULT transformBy(const KyGeVector3d& offset) override {
     Record("IKyTable::transformBy", {ArgDouble(offset.x) + u"," + ArgDouble(offset.y) + u"," + ArgDouble(offset.z)});
     m_position = KyGePoint3d(m_position.x + offset.x, m_position.y + offset.y, m_position.z + offset.z);
@@ -858,8 +848,6 @@ void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells) {
 
 void SetTableTemplateGrid(ULONGLONG nodeId, const TableGrid& grid) { host::GetState().tableGrids[nodeId] = grid; }
 
-void RemoveTableTemplates() { host::GetState().tableGrids.clear(); }
-
 bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::string* error) {
   using namespace host;
   TableGrid made;
@@ -1038,7 +1026,5 @@ std::string DumpTable(const TableImage& image) {
         << "\" = " << kywin::Utf16ToUtf8(value, kywin::BadText::Keep) << '\n';
   return out.str();
 }
-
-void SetTableTextHeight(double height) { host::GetState().tableTextHeight = height; }
 
 } // namespace kytyp
