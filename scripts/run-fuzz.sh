@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target briefly over its seed corpus: run-fuzz.sh BIN_DIR SECONDS
-# Every folder of fuzz/ with a CMakeLists.txt declares targets; each fuzz_* target it names must
-# be built and have seeds, so that a target that was not built, or lost its seeds, fails the run
+# Every target folder of fuzz/ (fuzz/<group>/<target>/, the groups as in tests/) declares targets
+# in its CMakeLists.txt; each fuzz_* target it names must be built and have seeds in
+# fuzz/corpus/<target>/, so that a target that was not built, or lost its seeds, fails the run
 # instead of being skipped.
 set -euo pipefail
 bin=$1
@@ -13,7 +14,7 @@ shopt -s nullglob
 # alike; only clashes between definitions that differ are faults.
 export ASAN_OPTIONS="detect_odr_violation=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
-declared=$(sed -n 's/^[[:space:]]*ky_add_fuzz([[:space:]]*\(fuzz_[A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | sort -u)
+declared=$(sed -n 's/^[[:space:]]*ky_add_fuzz([[:space:]]*\(fuzz_[A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/*/CMakeLists.txt | sort -u)
 for name in $declared; do
   if [ ! -x "$bin/$name" ]; then
     echo "FAILED: $name is declared in fuzz/ but not built in $bin"

@@ -2,6 +2,7 @@
 
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KyManagers.h>
 #include <KyReportList.h>
 #include <KyTypHost.h>
@@ -26,27 +27,6 @@
 namespace kyhost {
 
 namespace {
-
-std::u16string Utf8ToUtf16(const std::string& text) {
-  if (text.empty())
-    return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::u16string wide(static_cast<size_t>(n > 0 ? n : 0), u'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-  if (text.empty())
-    return {};
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
-  return narrow;
-}
 
 std::string Trim(const std::string& s) {
   const char* blanks = " \t\r\n";
@@ -92,7 +72,7 @@ KYRVariant ParseValue(const std::string& text) {
     const std::string rest = text.substr(prefix.size());
     if (typed.type == KYRVT_STRING && rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
       return ParseValue(rest);
-    if (!value.FromString(typed.type, Utf8ToUtf16(rest).c_str()))
+    if (!value.FromString(typed.type, kywin::Utf8ToUtf16(rest).c_str()))
       throw ScriptError("'" + text + "' is no " + prefix.substr(0, prefix.size() - 1) + " value");
     return value;
   }
@@ -106,7 +86,7 @@ KYRVariant ParseValue(const std::string& text) {
         unquoted += text[i];
       }
     }
-    value.SetString(Utf8ToUtf16(unquoted).c_str());
+    value.SetString(kywin::Utf8ToUtf16(unquoted).c_str());
   } else if (text == "true" || text == "false") {
     value.SetBool(text == "true");
   } else {
@@ -115,13 +95,13 @@ KYRVariant ParseValue(const std::string& text) {
     if (!text.empty() && end == text.c_str() + text.size())
       value.SetDouble(number);
     else
-      value.SetString(Utf8ToUtf16(text).c_str());
+      value.SetString(kywin::Utf8ToUtf16(text).c_str());
   }
   return value;
 }
 
 // A real as kyhost prints numbers: the shortest text that reads back as the same double.
-std::string Number(double value) { return Utf16ToUtf8(kytyp::ArgDouble(value)); }
+std::string Number(double value) { return kywin::Utf16ToUtf8(kytyp::ArgDouble(value)); }
 
 std::string Hex(HRESULT hr) {
   char buffer[16];
@@ -228,7 +208,7 @@ GUID CalculatorClass(const std::string& text) {
     if (text == name.name)
       return *name.classId;
   GUID classId{};
-  if (text.empty() || text[0] != '{' || CLSIDFromString(Utf8ToUtf16(text).c_str(), &classId) != S_OK) {
+  if (text.empty() || text[0] != '{' || CLSIDFromString(kywin::Utf8ToUtf16(text).c_str(), &classId) != S_OK) {
     std::string names;
     for (const CalculatorName& name : CalculatorNames())
       names += std::string(names.empty() ? "" : ", ") + name.name;
@@ -255,7 +235,7 @@ void Set(const std::string& args) {
   if (name.empty() || value.empty())
     throw ScriptError("calc set needs a name and a value");
   IKyGearCalculator* calc = Need();
-  const std::u16string wide = Utf8ToUtf16(name);
+  const std::u16string wide = kywin::Utf8ToUtf16(name);
   KYRVariant current;
   if (calc->getValueByName(&current, wide.c_str()) == E_INVALIDARG)
     throw ScriptError("the calculator has no parameter '" + name + "'");
@@ -265,7 +245,7 @@ void Set(const std::string& args) {
     KyrStringW text;
     std::string why;
     if (FAILED(hr) && calc->getErrorText(&text, hr))
-      why = ": " + Utf16ToUtf8(std::u16string(text));
+      why = ": " + kywin::Utf16ToUtf8(std::u16string(text));
     throw ScriptError("the calculator refused '" + name + "' = " + value + " (" + Hex(hr) + ")" + why);
   }
 }
@@ -282,7 +262,7 @@ void Calculate(std::ostream& out, const std::string& args) {
   out << "calculate " << id << ": " << (hr == S_OK ? std::string("ok") : Hex(hr));
   KyrStringW text;
   if (FAILED(hr) && calc->getErrorText(&text, hr))
-    out << ' ' << Utf16ToUtf8(std::u16string(text));
+    out << ' ' << kywin::Utf16ToUtf8(std::u16string(text));
   out << '\n';
 }
 
@@ -357,7 +337,7 @@ bool IsAngle(IKyGearCalculator* calc, int id) {
 // an angle with its unit (not the mark of a real without a value); other kinds in their text form.
 std::string ValueText(IKyGearCalculator* calc, const KYRVariant& value, std::optional<int> realId) {
   if (value.GetType() != KYRVT_DOUBLE)
-    return Utf16ToUtf8(std::u16string(value.ToString()));
+    return kywin::Utf16ToUtf8(std::u16string(value.ToString()));
   if (value.GetDouble() != KYRCLC_UNDEFINED && realId && IsAngle(calc, *realId))
     return Number(value.GetDouble()) + " rad";
   return Number(value.GetDouble());
@@ -374,7 +354,7 @@ std::string CaptionUnit(const std::u16string& caption) {
   for (const char16_t c : unit)
     if (c == u' ' || c == u',')
       return {};
-  return Utf16ToUtf8(unit);
+  return kywin::Utf16ToUtf8(unit);
 }
 
 // Values by name; display texts come from the report list, which pairs every name with
@@ -387,13 +367,13 @@ void Print(std::ostream& out, const std::string& args, bool display) {
   MComQIPtr<IKyReportList, &IID_IKyReportList> list;
   const HostReportList* report = display ? ReportPairs(calc, list) : nullptr;
   for (const std::string& name : names) {
-    const std::u16string wide = Utf8ToUtf16(name);
+    const std::u16string wide = kywin::Utf8ToUtf16(name);
     KYRVariant value;
     if (calc->getValueByName(&value, wide.c_str()) == E_INVALIDARG)
       throw ScriptError("the calculator has no parameter '" + name + "'");
     if (report) {
       const std::u16string* shown = report->Text(wide);
-      out << name << " = " << Utf16ToUtf8(shown ? *shown : u"") << '\n';
+      out << name << " = " << kywin::Utf16ToUtf8(shown ? *shown : u"") << '\n';
       continue;
     }
     out << name << " = " << ValueText(calc, value, RealId(calc, wide)) << '\n';
@@ -407,7 +387,7 @@ void Report(std::ostream& out) {
   KYRVariant comment;
   calc->getValue(&comment, KYRCLC_ID_COMMENT);
   const std::u16string filled = report.Fill(std::u16string(comment.ToString()));
-  out << Utf16ToUtf8(filled);
+  out << kywin::Utf16ToUtf8(filled);
   if (filled.empty() || filled.back() != u'\n')
     out << '\n';
 }
@@ -440,13 +420,13 @@ void Params(std::ostream& out) {
     if (calc->getValueByName(&byName, wide.c_str()) != S_OK || byId.GetType() != byName.GetType() ||
         std::u16string(byId.ToString()) != std::u16string(byName.ToString()))
       throw ScriptError("the calculator's report list does not follow its parameter table at id " + std::to_string(id));
-    const std::string name = Utf16ToUtf8(wide);
+    const std::string name = kywin::Utf16ToUtf8(wide);
     KyrStringW caption;
     calc->getParamCaption(&caption, id);
     std::string unit = IsAngle(calc, id) ? "rad" : CaptionUnit(std::u16string(caption));
     const std::string kind = isInput(id, name) ? "input" : id >= KYRCLC_ID_VERSION ? "other" : "result";
     out << "  " << name << ' ' << id << ' ' << kind << ' ' << (unit.empty() ? "-" : unit) << ' '
-        << Utf16ToUtf8(kytyp::ArgText(caption)) << '\n';
+        << kywin::Utf16ToUtf8(kytyp::ArgText(caption)) << '\n';
   }
 }
 } // namespace
@@ -473,12 +453,12 @@ void RunLoop(std::ostream& out, bool analysis) {
   out << "calc " << (analysis ? "run" : "results") << ": " << Hex(static_cast<HRESULT>(result)) << '\n';
 }
 
-std::string IdText(const kyrWorkID& id) { return Utf16ToUtf8(kytyp::ArgGuid(id.id)); }
+std::string IdText(const kyrWorkID& id) { return kywin::Utf16ToUtf8(kytyp::ArgGuid(id.id)); }
 
 // A braced id; false for another text.
 bool ParseId(const std::string& text, kyrWorkID& id) {
   GUID guid{};
-  if (text.empty() || text[0] != '{' || CLSIDFromString(Utf8ToUtf16(text).c_str(), &guid) != S_OK)
+  if (text.empty() || text[0] != '{' || CLSIDFromString(kywin::Utf8ToUtf16(text).c_str(), &guid) != S_OK)
     return false;
   id = kyrWorkID(guid);
   return true;
@@ -537,7 +517,7 @@ void Open(const std::string& args) {
 // calc list: id, class and name of each analysis of the drawing.
 void List(std::ostream& out) {
   for (const kytyp::AnalysisInfo& info : kytyp::Analyses()) {
-    out << IdText(info.id) << ' ' << Utf16ToUtf8(kytyp::ArgGuid(info.classId));
+    out << IdText(info.id) << ' ' << kywin::Utf16ToUtf8(kytyp::ArgGuid(info.classId));
     MComQIPtr<IKyCalculator, &IID_IKyCalculator> calc;
     if (info.live) {
       IKyObject* object = kytyp::GetAnalysis(info.id);
@@ -547,7 +527,7 @@ void List(std::ostream& out) {
     }
     KYRVariant name;
     if (calc && calc->getValue(&name, KYRCLC_ID_NAME) == S_OK)
-      out << " \"" << Utf16ToUtf8(std::u16string(name.ToString())) << '"';
+      out << " \"" << kywin::Utf16ToUtf8(std::u16string(name.ToString())) << '"';
     else if (!info.live)
       out << " (kept as stored)";
     out << '\n';

@@ -3,6 +3,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KyTypHost.h>
 #include <KyTypHostParts.h>
 #include <KyrGeometry.h>
@@ -51,7 +52,7 @@ std::string Number(double value) { return script::NumberText(value); }
 std::string ParamText(const kytyp::ParamImage& p) {
   const auto three = [](const double* v) { return Number(v[0]) + ',' + Number(v[1]) + ',' + Number(v[2]); };
   switch (p.type) {
-  case KYRPARAM_TEXT: return '"' + script::ToUtf8(p.text) + '"';
+  case KYRPARAM_TEXT: return '"' + kywin::Utf16ToUtf8(p.text) + '"';
   case KYRPARAM_POINT: return "point:" + three(p.point);
   case KYRPARAM_VECTOR: return "vector:" + three(p.vector);
   case KYRPARAM_POINT_DIRECTION: return "pointdir:" + three(p.point) + ',' + three(p.vector);
@@ -74,13 +75,13 @@ void DbFolder(const std::string& args) {
       throw ScriptError("db-folder takes caption=TEXT and value=N, not '" + words[k].text + "'");
     text = FieldValue(words, k, text);
     if (name == "caption")
-      caption = script::ToUtf16(text);
+      caption = kywin::Utf8ToUtf16(text);
     else if (name == "value")
       value = script::Int32(text, "folder value");
     else
       throw ScriptError("db-folder has no field '" + name + "'");
   }
-  if (!kytyp::AddDbFolder(script::ToUtf16(words[0].text), caption, value))
+  if (!kytyp::AddDbFolder(kywin::Utf8ToUtf16(words[0].text), caption, value))
     throw ScriptError("cannot add folder '" + words[0].text + "': it exists, its parent does not, or a name is empty");
 }
 
@@ -89,7 +90,7 @@ void DbElement(const std::string& args) {
   if (words.size() < 2)
     throw ScriptError(std::string("db-element needs ") + kDbElementUsage);
   kytyp::DbElementImage element;
-  element.folder = script::ToUtf16(words[0].text);
+  element.folder = kywin::Utf8ToUtf16(words[0].text);
   element.id = Hex64(words[1].text, "element id");
   for (size_t k = 2; k < words.size(); ++k) {
     std::string name;
@@ -98,9 +99,9 @@ void DbElement(const std::string& args) {
       throw ScriptError("db-element takes name=, text=, stamp= and picture= fields, not '" + words[k].text + "'");
     text = FieldValue(words, k, text);
     if (name == "name") {
-      element.name = script::ToUtf16(text);
+      element.name = kywin::Utf8ToUtf16(text);
     } else if (name == "text") {
-      element.text = script::ToUtf16(text);
+      element.text = kywin::Utf8ToUtf16(text);
     } else if (name == "stamp") {
       element.stamp = Hex64(text, "stamp");
     } else if (name == "picture") {
@@ -124,7 +125,7 @@ void DbItem(const std::string& args) {
     throw ScriptError(std::string("db-item needs ") + kDbItemUsage);
   kytyp::DbItemImage item;
   item.element = Hex64(words[0].text, "element id");
-  item.name = script::ToUtf16(words[1].text);
+  item.name = kywin::Utf8ToUtf16(words[1].text);
   for (size_t k = 2; k < words.size(); ++k) {
     std::string name;
     std::string text;
@@ -183,23 +184,23 @@ void DbFolders(std::ostream& out, const std::string& args) {
     throw ScriptError("db-folders takes nothing");
   const std::vector<kytyp::DbElementImage> elements = kytyp::DbElements();
   for (const kytyp::DbFolderImage& folder : kytyp::DbFolders()) {
-    out << "folder " << script::ToUtf8(folder.path) << " \"" << script::ToUtf8(folder.caption) << "\" value "
+    out << "folder " << kywin::Utf16ToUtf8(folder.path) << " \"" << kywin::Utf16ToUtf8(folder.caption) << "\" value "
         << folder.value << '\n';
     for (const kytyp::DbElementImage& element : elements)
       if (element.folder == folder.path)
-        out << "  element " << HexId(element.id) << " \"" << script::ToUtf8(element.name) << "\" text \""
-            << script::ToUtf8(element.text) << "\" stamp " << HexId(element.stamp) << " picture "
+        out << "  element " << HexId(element.id) << " \"" << kywin::Utf16ToUtf8(element.name) << "\" text \""
+            << kywin::Utf16ToUtf8(element.text) << "\" stamp " << HexId(element.stamp) << " picture "
             << element.pictureWidth << 'x' << element.pictureHeight
             << (kytyp::DbElementLink(element.id) ? " link " + HexId(*kytyp::DbElementLink(element.id)) : "") << '\n';
   }
   for (const kytyp::DbItemImage& item : kytyp::DbItems())
-    out << "item of " << HexId(item.element) << " \"" << script::ToUtf8(item.name) << "\" picture " << item.pictureWidth
-        << 'x' << item.pictureHeight << '\n';
+    out << "item of " << HexId(item.element) << " \"" << kywin::Utf16ToUtf8(item.name) << "\" picture "
+        << item.pictureWidth << 'x' << item.pictureHeight << '\n';
   for (const kytyp::DbElementImage& element : elements)
     if (const std::optional<std::vector<kytyp::ParamImage>> params = kytyp::DbElementParams(element.id)) {
       out << "parameters of " << HexId(element.id) << ':';
       for (const kytyp::ParamImage& param : *params)
-        out << ' ' << script::ToUtf8(param.name) << '=' << ParamText(param);
+        out << ' ' << kywin::Utf16ToUtf8(param.name) << '=' << ParamText(param);
       out << '\n';
     }
 }

@@ -1,5 +1,6 @@
 #include "DebugMonitor.h"
 
+#include <kywin/utf8.h>
 #include <KyrDebug.h>
 
 #include <cstring>
@@ -15,16 +16,6 @@ HWND gWindow = nullptr;
 constexpr size_t kKept = 100000;
 std::deque<std::string> gLines;
 size_t gDropped = 0;
-
-std::string Utf8(const WCHAR* text, size_t length) {
-  if (length == 0)
-    return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), narrow.data(), n, nullptr, nullptr);
-  return narrow;
-}
 
 // The line of one record: its text without the blanks at its end, then the source file's name
 // and line when it names them.
@@ -51,7 +42,7 @@ LRESULT CALLBACK MonitorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   const auto* text = reinterpret_cast<const WCHAR*>(static_cast<uintptr_t>(record.text));
   const auto* path = reinterpret_cast<const char*>(static_cast<uintptr_t>(record.path));
-  gLines.push_back(MonitorLine(text ? Utf8(text, record.textLength) : std::string(),
+  gLines.push_back(MonitorLine(text ? kywin::Utf16ToUtf8({text, record.textLength}) : std::string(),
                                path ? std::string(path, record.pathLength) : std::string(), record.line));
   if (gLines.size() > kKept) {
     gLines.pop_front();

@@ -4,6 +4,7 @@
 #include "SpcActions.h"
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KyDrawTarget.h>
 #include <KyEntity.h>
 #include <KyGeVector3d.h>
@@ -34,9 +35,9 @@ std::string Text(double v) { return script::NumberText(v); }
 std::string Point(const KyGePoint3d& p) { return "(" + Text(p.x) + ", " + Text(p.y) + ", " + Text(p.z) + ")"; }
 std::string Id(const kyrWorkID& id) {
   return kyrIsNullWorkID(id) ? std::string("null")
-                             : script::ToUtf8(kytyp::ArgGuid(id.id)) + "/" + std::to_string(id.subId);
+                             : kywin::Utf16ToUtf8(kytyp::ArgGuid(id.id)) + "/" + std::to_string(id.subId);
 }
-std::string Value(const KYRVariant& value) { return script::ToUtf8(kytyp::ArgVariant(value)); }
+std::string Value(const KYRVariant& value) { return kywin::Utf16ToUtf8(kytyp::ArgVariant(value)); }
 
 // A braced id, or #N: the N-th position leader of the active document (from 1), for a leader the
 // host gave a new id (one placed by a command).
@@ -97,13 +98,13 @@ void DumpFields(std::ostream& out, IKyrStream* s, const std::string& indent, int
     } else if (s->readByte(&b) == S_OK) {
       out << indent << "byte " << int(b) << '\n';
     } else if (s->readKyrString(&text) == S_OK) {
-      out << indent << "text " << script::ToUtf8(kytyp::ArgText(text)) << '\n';
+      out << indent << "text " << kywin::Utf16ToUtf8(kytyp::ArgText(text)) << '\n';
     } else if (s->readWorkId(&id) == S_OK) {
       out << indent << "id " << Id(id) << '\n';
     } else if (s->readObjectId(&id) == S_OK) {
       out << indent << "reference " << Id(id) << '\n';
     } else if (s->readGuid(&guid) == S_OK) {
-      out << indent << "guid " << script::ToUtf8(kytyp::ArgGuid(guid)) << '\n';
+      out << indent << "guid " << kywin::Utf16ToUtf8(kytyp::ArgGuid(guid)) << '\n';
     } else if (s->readVariant(&value) == S_OK) {
       out << indent << "value " << Value(value) << '\n';
     } else if (s->readByteArray(&value) == S_OK) {
@@ -144,10 +145,10 @@ void LeaderPrint(std::ostream& out, const std::string& args) {
   const std::optional<kytyp::EntityImage> image = kytyp::ObjectImage(id);
   if (!image)
     throw ScriptError(words[0].text + " cannot store itself");
-  out << "entity " << script::ToUtf8(kytyp::ArgGuid(id.id)) << " class "
-      << script::ToUtf8(kytyp::ArgGuid(image->classId)) << '\n';
-  out << "  layer " << script::ToUtf8(kytyp::ArgText(image->layer.c_str())) << ", scale " << Text(image->drawingScale)
-      << '\n';
+  out << "entity " << kywin::Utf16ToUtf8(kytyp::ArgGuid(id.id)) << " class "
+      << kywin::Utf16ToUtf8(kytyp::ArgGuid(image->classId)) << '\n';
+  out << "  layer " << kywin::Utf16ToUtf8(kytyp::ArgText(image->layer.c_str())) << ", scale "
+      << Text(image->drawingScale) << '\n';
   for (const auto& [param, value] : image->entityParams)
     out << "  parameter " << param << ": " << Value(value) << '\n';
   KyrArray<KyrStringW, const WCHAR*> names;
@@ -155,8 +156,8 @@ void LeaderPrint(std::ostream& out, const std::string& args) {
   for (int i = 0; i < names.GetSize(); ++i) {
     KYRVariant value;
     const HRESULT hr = entity->GetProperty(names[i], value);
-    out << "  property " << script::ToUtf8(std::u16string(names[i])) << " = "
-        << (hr == S_OK ? Value(value) : "(" + script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) + ")") << '\n';
+    out << "  property " << kywin::Utf16ToUtf8(std::u16string(names[i])) << " = "
+        << (hr == S_OK ? Value(value) : "(" + kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) + ")") << '\n';
   }
   KyrArray<KyGePoint3d, const KyGePoint3d&> grips;
   entity->getGripPoints(grips, false);
@@ -184,9 +185,10 @@ void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     if (words.size() != 4)
       throw ScriptError("leader ID prop needs NAME VALUE");
     const KYRVariant value = script::Value(args, 3);
-    const HRESULT hr = entity->SetProperty(script::ToUtf16(words[2].text).c_str(), value);
+    const HRESULT hr = entity->SetProperty(kywin::Utf8ToUtf16(words[2].text).c_str(), value);
     kytyp::RaiseObjectModified(id, false);
-    out << "leader: prop " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+    out << "leader: prop " << words[2].text << " -> " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr)))
+        << '\n';
   } else if (what == "grip") {
     if (words.size() != 4)
       throw ScriptError("leader ID grip needs I DX,DY");
@@ -196,7 +198,8 @@ void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     const KyGePoint3d d = script::Point(offset, "offset");
     const HRESULT hr = entity->moveGripPointsAt(indices, KyGeVector3d(d.x, d.y, d.z));
     kytyp::RaiseObjectModified(id, false);
-    out << "leader: grip " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+    out << "leader: grip " << words[2].text << " -> " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr)))
+        << '\n';
   } else if (what == "link") {
     if (words.size() != 3 || (words[2].text != "1" && words[2].text != "0"))
       throw ScriptError("leader ID link needs 1 or 0");
@@ -221,7 +224,8 @@ void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     if (words.size() != 3)
       throw ScriptError("leader ID edit needs FLAGS");
     const HRESULT hr = entity->EditInteractive(script::Int32(words[2].text, "edit flags"));
-    out << "leader: edit " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+    out << "leader: edit " << words[2].text << " -> " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr)))
+        << '\n';
   } else if (what == "paste") {
     if (words.size() != 2)
       throw ScriptError("leader ID paste takes nothing more");
@@ -249,7 +253,7 @@ void ObjectMove(std::ostream& out, const std::string& args) {
     hr = entity->transformBy(KyGeMatrix3d::translation(KyGeVector3d(d.x, d.y, d.z)));
   kytyp::NotifyObjectEvent(id, 1);
   kytyp::RaiseObjectModified(id, false);
-  out << "object-move " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  out << "object-move " << words[0].text << " -> " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
 }
 
 void ObjectErase(std::ostream& out, const std::string& args) {
@@ -289,7 +293,7 @@ void PrjNodeAction(const std::string& args) {
     }
     if (step.empty() || number < 1)
       throw ScriptError("'" + text + "' is no project tree path");
-    path.emplace_back(script::ToUtf16(step), number);
+    path.emplace_back(kywin::Utf8ToUtf16(step), number);
     at = slash + 1;
   }
   kyrWorkID object;
@@ -298,7 +302,7 @@ void PrjNodeAction(const std::string& args) {
     if (words[i].text == "object")
       object = kyrWorkID(script::Guid(words[i + 1].text, "object id"));
     else
-      properties.emplace_back(script::ToUtf16(words[i].text), script::Value(args, i + 1));
+      properties.emplace_back(kywin::Utf8ToUtf16(words[i].text), script::Value(args, i + 1));
   }
   if (!kytyp::AddProjectNode(*document, path, object, properties))
     throw ScriptError("cannot add project node '" + text + "'");
@@ -318,7 +322,7 @@ void ObjectStateAction(std::ostream& out, const std::string& args) {
     state = (state << 8) | b;
   if (!kytyp::SetObjectState(id, state))
     throw ScriptError("the document has no object " + words[0].text);
-  out << "object-state " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(state)) << '\n';
+  out << "object-state " << words[0].text << " -> " << kywin::Utf16ToUtf8(kytyp::ArgHex(state)) << '\n';
 }
 
 void DrawEntity(std::ostream& out, const std::string& args) {
@@ -329,7 +333,7 @@ void DrawEntity(std::ostream& out, const std::string& args) {
   MComQIPtr<IKyEntity, &IID_IKyEntity> entity = EntityOf(id, words[0].text);
   IKyDrawTarget* target = kytyp::NewRecordingTarget();
   const HRESULT hr = entity->draw(target);
-  out << "draw " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  out << "draw " << words[0].text << " -> " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
   for (const std::string& line : kytyp::RecordedLines(target))
     out << "  " << line << '\n';
   target->Release();

@@ -5,6 +5,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KySpcObjectInfo.h>
 #include <KyrGeometry.h>
 
@@ -43,7 +44,7 @@ void ObjInfo(const std::string& args) {
       if (equals == std::string::npos)
         throw ScriptError("an attribute needs A=TEXT, not '" + word + "'");
       const int attribute = script::Int32(word.substr(0, equals), "attribute number");
-      (*attributes)[attribute] = script::ToUtf16(word.substr(equals + 1));
+      (*attributes)[attribute] = kywin::Utf8ToUtf16(word.substr(equals + 1));
     }
   } else if (verb == "partition") {
     if (words.size() != 5)
@@ -52,20 +53,20 @@ void ObjInfo(const std::string& args) {
     if (index < 0 || static_cast<size_t>(index) >= list.items.size())
       throw ScriptError("the list has no item " + words[2].text);
     list.items[static_cast<size_t>(index)].partitionKind = script::Int32(words[3].text, "partition kind");
-    list.items[static_cast<size_t>(index)].partitionText = script::ToUtf16(words[4].text);
+    list.items[static_cast<size_t>(index)].partitionText = kywin::Utf8ToUtf16(words[4].text);
   } else if (verb == "performances") {
     list.performances = script::Int32(words[2].text, "performance count");
   } else if (verb == "path") {
     if (words.size() != 4)
       throw ScriptError("objinfo OWNER path OBJ \"PATH\"");
-    list.filePaths.emplace_back(kyrWorkID(script::Guid(words[2].text, "object id")), script::ToUtf16(words[3].text));
+    list.filePaths.emplace_back(kyrWorkID(script::Guid(words[2].text, "object id")), kywin::Utf8ToUtf16(words[3].text));
   } else if (verb == "objects") {
     if (words.size() < 4)
       throw ScriptError("objinfo OWNER objects \"KEY\" ID...");
     std::vector<kyrWorkID> ids;
     for (size_t i = 3; i < words.size(); ++i)
       ids.emplace_back(script::Guid(words[i].text, "object id"));
-    list.keyObjects.emplace_back(script::ToUtf16(words[2].text), std::move(ids));
+    list.keyObjects.emplace_back(kywin::Utf8ToUtf16(words[2].text), std::move(ids));
   } else if (verb == "owner") {
     list.ownerId = OwnerId(words[2].text);
   } else {
@@ -82,31 +83,32 @@ void ObjInfoPrint(std::ostream& out, const std::string& args) {
     out << "objinfo: none\n";
     return;
   }
-  out << "objinfo owner " << script::ToUtf8(kyrWorkIDToString(list->ownerId).operator const WCHAR*())
+  out << "objinfo owner " << kywin::Utf16ToUtf8(kyrWorkIDToString(list->ownerId).operator const WCHAR*())
       << " performances " << list->performances << " updates " << list->updatesBegun << '/' << list->updatesEnded
       << '\n';
   for (size_t i = 0; i < list->items.size(); ++i) {
     const kytyp::ObjectInfoItem& item = list->items[i];
-    out << "  item " << i << " partition " << item.partitionKind << " \"" << script::ToUtf8(item.partitionText) << "\"";
+    out << "  item " << i << " partition " << item.partitionKind << " \"" << kywin::Utf16ToUtf8(item.partitionText)
+        << "\"";
     for (const auto& [attribute, text] : item.attributes)
-      out << ' ' << attribute << "=\"" << script::ToUtf8(text) << '"';
+      out << ' ' << attribute << "=\"" << kywin::Utf16ToUtf8(text) << '"';
     out << '\n';
   }
   if (!list->titleBlock.empty()) {
     out << "  title block";
     for (const auto& [attribute, text] : list->titleBlock)
-      out << ' ' << attribute << "=\"" << script::ToUtf8(text) << '"';
+      out << ' ' << attribute << "=\"" << kywin::Utf16ToUtf8(text) << '"';
     out << '\n';
   }
   for (const auto& [key, ids] : list->keyObjects) {
-    out << "  objects \"" << script::ToUtf8(key) << '"';
+    out << "  objects \"" << kywin::Utf16ToUtf8(key) << '"';
     for (const kyrWorkID& id : ids)
-      out << ' ' << script::ToUtf8(kyrWorkIDToString(id).operator const WCHAR*());
+      out << ' ' << kywin::Utf16ToUtf8(kyrWorkIDToString(id).operator const WCHAR*());
     out << '\n';
   }
   for (const auto& [id, path] : list->filePaths)
-    out << "  path " << script::ToUtf8(kyrWorkIDToString(id).operator const WCHAR*()) << " \"" << script::ToUtf8(path)
-        << "\"\n";
+    out << "  path " << kywin::Utf16ToUtf8(kyrWorkIDToString(id).operator const WCHAR*()) << " \""
+        << kywin::Utf16ToUtf8(path) << "\"\n";
 }
 
 } // namespace kyhost

@@ -3,6 +3,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KyTypHost.h>
 
 #include <IDuctoraExDataManager.h>
@@ -18,7 +19,7 @@ namespace {
 
 using script::Word;
 
-std::string Text(double v) { return script::ToUtf8(kytyp::ArgDouble(v)); }
+std::string Text(double v) { return kywin::Utf16ToUtf8(kytyp::ArgDouble(v)); }
 std::string Triple(const double* v) { return "(" + Text(v[0]) + ", " + Text(v[1]) + ", " + Text(v[2]) + ")"; }
 
 std::string Hex32(unsigned long v) {
@@ -207,7 +208,7 @@ void PartSet(const std::string& args) {
     edit = [=](kytyp::EntityImage& image) { image.part->linkRecords = records; };
   } else if (field == "view") {
     need(1);
-    const std::u16string view = script::ToUtf16(words[2].text);
+    const std::u16string view = kywin::Utf8ToUtf16(words[2].text);
     edit = [=](kytyp::EntityImage& image) { image.part->viewName = view; };
   } else if (field == "scale") {
     need(1);
@@ -334,20 +335,20 @@ void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
     throw ScriptError("part-print needs ID");
   const kytyp::EntityImage image = PartImageOf(id, words[0].text);
   const kytyp::PartImage& part = *image.part;
-  out << "part " << script::ToUtf8(kytyp::ArgGuid(image.id.id)) << '\n';
+  out << "part " << kywin::Utf16ToUtf8(kytyp::ArgGuid(image.id.id)) << '\n';
   out << "  placement " << Triple(part.origin) << " direction " << Triple(part.direction) << " normal "
       << Triple(part.normal) << '\n';
   if (part.display)
     out << "  display object, value " << Text(part.displayValue) << '\n';
   out << "  links";
   for (const kyrWorkID& link : image.connections)
-    out << ' ' << (kyrIsNullWorkID(link) ? std::string("none") : script::ToUtf8(kytyp::ArgGuid(link.id)));
-  out << "\n  view " << script::ToUtf8(kytyp::ArgText(part.viewName.c_str())) << ", end marker "
+    out << ' ' << (kyrIsNullWorkID(link) ? std::string("none") : kywin::Utf16ToUtf8(kytyp::ArgGuid(link.id)));
+  out << "\n  view " << kywin::Utf16ToUtf8(kytyp::ArgText(part.viewName.c_str())) << ", end marker "
       << Hex32(part.endMarker) << ", flags " << Hex32(part.flags) << ", scale " << Text(part.scale) << '\n';
   if (part.partType) {
     char type[24];
     std::snprintf(type, sizeof type, "0x%016llX", static_cast<unsigned long long>(part.partType));
-    out << "  type " << type << ", name " << script::ToUtf8(kytyp::ArgText(part.partName.c_str())) << '\n';
+    out << "  type " << type << ", name " << kywin::Utf16ToUtf8(kytyp::ArgText(part.partName.c_str())) << '\n';
   }
   out << "  matrix";
   for (double v : part.matrix)
@@ -360,7 +361,7 @@ void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
     param.m_vector.set(p.vector[0], p.vector[1], p.vector[2]);
     param.m_dValue = p.number;
     param.m_strText = p.text.c_str();
-    out << "  " << script::ToUtf8(p.name) << ": " << script::ValueText(param) << '\n';
+    out << "  " << kywin::Utf16ToUtf8(p.name) << ": " << script::ValueText(param) << '\n';
   }
   PrintList(out, "entity geometry", part.entityGeometry);
   PrintList(out, "geometry", part.geometry);

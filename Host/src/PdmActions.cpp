@@ -4,6 +4,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KyPdmHost.h>
 
 #include <vector>
@@ -37,8 +38,8 @@ void PdmAction(std::ostream& out, const std::string& args) {
     if (!kytyp::FailPdmCall(words[1].text, script::Int32(words[2].text, "call number")))
       throw ScriptError("pdm fail needs OpenDocument or AddItem");
   } else if (verb == "item" && words.size() == 5) {
-    kytyp::AddPdmItem(script::ToUtf16(words[1].text), script::ToUtf16(words[2].text), script::ToUtf16(words[3].text),
-                      script::ToUtf16(words[4].text));
+    kytyp::AddPdmItem(kywin::Utf8ToUtf16(words[1].text), kywin::Utf8ToUtf16(words[2].text),
+                      kywin::Utf8ToUtf16(words[3].text), kywin::Utf8ToUtf16(words[4].text));
   } else {
     throw ScriptError(std::string("usage: ") + kPdmUsage);
   }
@@ -56,7 +57,7 @@ void TreeAction(std::ostream& out, const std::string& args) {
   } else if ((verb == "lock" || verb == "unlock") && words.size() == 1) {
     kytyp::SetDocTreeLocked(verb == "lock");
   } else if (verb == "attribute" && words.size() == 2) {
-    kytyp::AddDocTreeAttribute(script::ToUtf16(words[1].text));
+    kytyp::AddDocTreeAttribute(kywin::Utf8ToUtf16(words[1].text));
   } else {
     throw ScriptError(std::string("usage: ") + kTreeUsage);
   }

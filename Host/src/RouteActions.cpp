@@ -3,6 +3,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <3dRoute.h>
 #include <KyEntity.h>
 #include <KyManagers.h>
@@ -121,7 +122,7 @@ std::string StartText(const RouteStartParameters& p) {
   return "type " + std::to_string(p.m_nPipelineType) + " d " + Num(p.m_dDiameter) + " s " + Num(p.m_dWall) +
          " length " + Num(p.m_dFirstLength) + " key " + key + " start " + Pt(p.m_start) + " x " +
          Vec(p.m_firstDirection) + " y " + Vec(p.m_secondDirection) + " ref " +
-         script::ToUtf8(kytyp::ArgGuid(p.m_idReference.id));
+         kywin::Utf16ToUtf8(kytyp::ArgGuid(p.m_idReference.id));
 }
 
 // FIELD=VALUE words from `first` on into the record; other NAME=VALUE words go to `extra`.
@@ -311,14 +312,14 @@ void ObjectPrint(std::ostream& out, const std::string& args) {
     throw ScriptError(std::string("object-print needs ") + kObjectPrintUsage);
   IKyObject* object = ObjectOf(words, "object-print");
   IKyEntity* entity = EntityOf(object);
-  out << "object " << words[0].text << " class " << script::ToUtf8(kytyp::ArgGuid(object->getClassId())) << '\n';
+  out << "object " << words[0].text << " class " << kywin::Utf16ToUtf8(kytyp::ArgGuid(object->getClassId())) << '\n';
   for (size_t n = 1; n < words.size(); ++n) {
     KYRVariant value;
-    const std::u16string name = script::ToUtf16(words[n].text);
+    const std::u16string name = kywin::Utf8ToUtf16(words[n].text);
     const HRESULT hr = entity ? entity->GetProperty(name.c_str(), value) : E_NOINTERFACE;
     out << "  " << words[n].text << ": ";
     if (SUCCEEDED(hr))
-      out << script::ToUtf8(kytyp::ArgVariant(value)) << '\n';
+      out << kywin::Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
     else
       out << "fails " << HexWord(static_cast<unsigned long>(static_cast<DWORD>(hr))) << '\n';
   }
@@ -344,7 +345,7 @@ void ObjectSet(std::ostream& out, const std::string& args) {
   object->Release();
   if (!entity)
     throw ScriptError("object-set: " + words[0].text + " is no entity");
-  const std::u16string name = script::ToUtf16(words[1].text);
+  const std::u16string name = kywin::Utf8ToUtf16(words[1].text);
   const HRESULT hr = entity->SetProperty(name.c_str(), value);
   entity->Release();
   out << "object-set " << words[1].text << " -> " << HexWord(static_cast<unsigned long>(static_cast<DWORD>(hr)))
@@ -474,7 +475,7 @@ void AssemblyAction(std::ostream& out, const std::string& args) {
   }
   if (verb == "print" && words.size() == 1) {
     for (const std::u16string& line : kytyp::AssemblyLines())
-      out << script::ToUtf8(line) << '\n';
+      out << kywin::Utf16ToUtf8(line) << '\n';
     return;
   }
   throw ScriptError(std::string("assembly needs ") + kAssemblyUsage + ", not '" + args + "'");
@@ -518,7 +519,7 @@ void EventAction(std::ostream& out, const std::string& args) {
   const std::vector<Word> words = script::Words(args);
   if (words.size() >= 2 && words.size() <= 3 && words[0].text == "command") {
     const int flag = words.size() == 3 ? script::Int32(words[2].text, "command flag") : 0;
-    const std::vector<HRESULT> answers = kytyp::RaiseHostCommand(script::ToUtf16(words[1].text), flag);
+    const std::vector<HRESULT> answers = kytyp::RaiseHostCommand(kywin::Utf8ToUtf16(words[1].text), flag);
     out << "event command " << words[1].text << " ->" << AnswersText(answers) << '\n';
     return;
   }

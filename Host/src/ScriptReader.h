@@ -41,8 +41,6 @@ std::string NumberText(double value);
 std::string AngleText(double radians);
 
 std::string HexText(const std::vector<BYTE>& bytes);
-std::u16string ToUtf16(const std::string& text);
-std::string ToUtf8(const std::u16string& text);
 // A named value as `call` prints an argument ("point (1, 2, 3)", "number 4", ...).
 std::string ValueText(const EntityParam& param);
 

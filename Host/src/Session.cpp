@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KyTypHostParts.h>
 
 #include "CalculatorActions.h"
@@ -53,24 +54,6 @@ namespace {
 
 using InitProc = void (*)();
 
-std::u16string Utf8ToUtf16(const std::string& text) {
-  if (text.empty())
-    return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::u16string wide(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-  if (text.empty())
-    return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
-  return narrow;
-}
-
 std::string Trim(const std::string& s) {
   const char* blanks = " \t\r\n";
   size_t b = s.find_first_not_of(blanks);
@@ -101,7 +84,7 @@ std::u16string ModuleStem(const std::string& path) {
     name = name.substr(0, dot);
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return Utf8ToUtf16(name);
+  return kywin::Utf8ToUtf16(name);
 }
 
 // ---- Words of a script line ----
@@ -210,7 +193,7 @@ double ParseNumber(const std::string& text, const std::string& what) {
 
 GUID ParseGuid(const std::string& text, const std::string& what) {
   GUID id{};
-  if (CLSIDFromString(Utf8ToUtf16(text).c_str(), &id) != S_OK)
+  if (CLSIDFromString(kywin::Utf8ToUtf16(text).c_str(), &id) != S_OK)
     throw ScriptError("'" + text + "' is no " + what + " (a braced GUID)");
   return id;
 }
@@ -247,7 +230,7 @@ KYRVariant ParseVariant(const Token& token) {
   if (token.quoted && !IsText(token) && token.quoteAt != token.text.find(':') + 1)
     throw ScriptError("'" + token.text + "' is no value");
   if (IsText(token)) {
-    value.SetString(Utf8ToUtf16(token.text).c_str());
+    value.SetString(kywin::Utf8ToUtf16(token.text).c_str());
     return value;
   }
   if (token.text == "empty")
@@ -257,7 +240,7 @@ KYRVariant ParseVariant(const Token& token) {
     const std::string name = token.text.substr(0, colon);
     for (const ValueType& type : kValueTypes)
       if (name == type.name) {
-        if (!value.FromString(type.type, Utf8ToUtf16(token.text.substr(colon + 1)).c_str()))
+        if (!value.FromString(type.type, kywin::Utf8ToUtf16(token.text.substr(colon + 1)).c_str()))
           throw ScriptError("'" + token.text + "' is no " + name + " value");
         return value;
       }
@@ -304,11 +287,11 @@ std::string HexCode(HRESULT hr) {
   return text;
 }
 
-std::string Quoted(const std::u16string& text) { return Utf16ToUtf8(kytyp::ArgText(text.c_str())); }
+std::string Quoted(const std::u16string& text) { return kywin::Utf16ToUtf8(kytyp::ArgText(text.c_str())); }
 
 std::string PointText(const KyGePoint3d& p) {
-  return "(" + Utf16ToUtf8(kytyp::ArgDouble(p.x)) + ", " + Utf16ToUtf8(kytyp::ArgDouble(p.y)) + ", " +
-         Utf16ToUtf8(kytyp::ArgDouble(p.z)) + ")";
+  return "(" + kywin::Utf16ToUtf8(kytyp::ArgDouble(p.x)) + ", " + kywin::Utf16ToUtf8(kytyp::ArgDouble(p.y)) + ", " +
+         kywin::Utf16ToUtf8(kytyp::ArgDouble(p.z)) + ")";
 }
 
 // A point with a direction: "x,y,z,dx,dy,dz".
@@ -334,7 +317,7 @@ EntityParam ParseArgument(const Token& token) {
   if (token.quoted && !IsText(token))
     throw ScriptError("'" + token.text + "' is no argument");
   if (IsText(token)) {
-    param.SetText(Utf8ToUtf16(token.text).c_str());
+    param.SetText(kywin::Utf8ToUtf16(token.text).c_str());
   } else if (token.text == "unset") {
     // a new record: type number, number unset
   } else if (token.text.rfind("point:", 0) == 0) {
@@ -356,7 +339,7 @@ std::string ArgumentText(const EntityParam& param) {
   switch (param.m_nType) {
   case KYRPARAM_POINT: return "point " + PointText(param.m_point);
   case KYRPARAM_VECTOR: return "vector " + PointText(KyGePoint3d(param.m_vector.x, param.m_vector.y, param.m_vector.z));
-  case KYRPARAM_NUMBER: return "number " + Utf16ToUtf8(kytyp::ArgDouble(param.m_dValue));
+  case KYRPARAM_NUMBER: return "number " + kywin::Utf16ToUtf8(kytyp::ArgDouble(param.m_dValue));
   case KYRPARAM_TEXT: return "text " + Quoted(std::u16string(param.m_strText));
   case KYRPARAM_POINT_DIRECTION:
     return "point " + PointText(param.m_point) + " direction " +
@@ -453,17 +436,15 @@ KYRVariant WordValue(const Word& word) {
     const bool number = !word.text.empty() && end == word.text.c_str() + word.text.size();
     if (!typed && !number) {
       KYRVariant text;
-      text.SetString(Utf8ToUtf16(word.text).c_str());
+      text.SetString(kywin::Utf8ToUtf16(word.text).c_str());
       return text;
     }
   }
   return ParseVariant(Token{word.text, word.isText, word.isText ? 0 : std::string::npos});
 }
-std::string NumberText(double value) { return Utf16ToUtf8(kytyp::ArgDouble(value)); }
+std::string NumberText(double value) { return kywin::Utf16ToUtf8(kytyp::ArgDouble(value)); }
 std::string AngleText(double radians) { return NumberText(radians) + " rad"; }
 std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(bytes); }
-std::u16string ToUtf16(const std::string& text) { return Utf8ToUtf16(text); }
-std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 std::string ValueText(const EntityParam& param) { return ArgumentText(param); }
 } // namespace script
 
@@ -790,7 +771,7 @@ std::string Session::Help() {
     HelpLine(help, action.usage, action.summary);
   help << "Calculators (calc new NAME, or the class id):\n";
   for (const CalculatorName& name : CalculatorNames())
-    HelpLine(help, name.name, Utf16ToUtf8(kytyp::ArgGuid(*name.classId)) + " " + name.title);
+    HelpLine(help, name.name, kywin::Utf16ToUtf8(kytyp::ArgGuid(*name.classId)) + " " + name.title);
   help << "\nspc actions:\n";
   for (const ActionHelp& action : SpcActions())
     HelpLine(help, action.usage, action.summary);
@@ -831,16 +812,6 @@ std::string Session::Help() {
           "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
           "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
   return help.str();
-}
-
-int Session::RunFile(const std::string& path) {
-  std::string text, reason;
-  if (!ReadScriptFile(path, text, reason)) {
-    out_.flush();
-    std::cerr << "kyhost: cannot open script '" << path << "': " << reason << '\n';
-    return 2;
-  }
-  return RunText(text, path);
 }
 
 int Session::RunText(const std::string& text, const std::string& name) {
@@ -957,10 +928,10 @@ void Session::FlushShown() {
   const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
   kywin::ClearMessageBoxLog();
   for (const kywin::MessageBoxCall& box : boxes)
-    out_ << "box: " << Quoted(box.text) << " [" << Utf16ToUtf8(box.caption) << "] -> " << box.answer << '\n';
+    out_ << "box: " << Quoted(box.text) << " [" << kywin::Utf16ToUtf8(box.caption) << "] -> " << box.answer << '\n';
   // No user sees the debug output; it is taken either way, so that it does not pile up.
   for (const std::u16string& text : kywin::TakeDebugOutput()) {
-    std::string line = Utf16ToUtf8(text);
+    std::string line = kywin::Utf16ToUtf8(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
       line.pop_back();
     if (options_.trace)
@@ -971,7 +942,7 @@ void Session::FlushShown() {
       out_ << "trace: " << line << '\n';
   // "print": what an answer asked the host to print, as it stands.
   for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
-    out_ << (message.kind == "print" ? std::string() : message.kind + ": ") << Utf16ToUtf8(message.text) << '\n';
+    out_ << (message.kind == "print" ? std::string() : message.kind + ": ") << kywin::Utf16ToUtf8(message.text) << '\n';
 }
 
 // ---- Plug-ins ----
@@ -983,7 +954,7 @@ void Session::Load(const std::string& path) {
   for (const Plugin& p : plugins_)
     if (p.stem == stem)
       throw ScriptError("plug-in '" + path + "' is already loaded");
-  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(path).c_str()));
+  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(kywin::Utf8ToUtf16(path).c_str()));
   if (!module)
     throw ScriptError("cannot load plug-in '" + path + "'");
   auto init = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"));
@@ -1051,7 +1022,7 @@ void Session::Host(const std::string& args) {
   else if (key == "flags")
     kytyp::SetHostFlags(ParseWord(value, "flag word"));
   else if (key == "title")
-    kytyp::SetAppTitle(Utf8ToUtf16(value));
+    kytyp::SetAppTitle(kywin::Utf8ToUtf16(value));
   else if (key == "scaled")
     kytyp::SetScaledModels(ParseInt32(value, "host scaled") != 0);
   else if (key == "dll")
@@ -1112,7 +1083,7 @@ void Session::ProfileInt(const std::string& args) {
   const auto [key, value] = SplitWord(rest);
   if (section.empty() || key.empty() || value.empty())
     throw ScriptError("host profile needs SECTION KEY VALUE");
-  const std::u16string s = Utf8ToUtf16(section), k = Utf8ToUtf16(key);
+  const std::u16string s = kywin::Utf8ToUtf16(section), k = kywin::Utf8ToUtf16(key);
   kycore::SetProfileInt(s.c_str(), k.c_str(), ParseInt32(value, "host profile value"));
 }
 
@@ -1121,7 +1092,7 @@ void Session::Drive(const std::string& args) {
   const auto [letter, folder] = SplitWord(args);
   if (letter.size() != 1 || folder.empty())
     throw ScriptError("host drive needs a drive letter and a folder");
-  if (!kywin::SetDrive(static_cast<char16_t>(letter[0]), Utf8ToUtf16(folder)))
+  if (!kywin::SetDrive(static_cast<char16_t>(letter[0]), kywin::Utf8ToUtf16(folder)))
     throw ScriptError("'" + letter + "' is no drive letter (A to Z)");
 }
 
@@ -1147,13 +1118,13 @@ void Session::DllVersion(const std::string& args) {
       version = (version << 16) | static_cast<ULONGLONG>(part);
     }
   }
-  kycore::SetDllVersion(Utf8ToUtf16(name).c_str(), version);
+  kycore::SetDllVersion(kywin::Utf8ToUtf16(name).c_str(), version);
 }
 
 void Session::ModuleAbsent(const std::string& args, bool absent) {
   if (args.empty())
     throw ScriptError("a module name is missing");
-  kywin::SetModuleAbsent(Utf8ToUtf16(args), absent);
+  kywin::SetModuleAbsent(kywin::Utf8ToUtf16(args), absent);
 }
 
 // ---- Documents ----
@@ -1161,7 +1132,7 @@ void Session::ModuleAbsent(const std::string& args, bool absent) {
 void Session::DocNew(const std::string& args) {
   // The title is the rest of the line, or one quoted text.
   const std::vector<Token> tokens = Tokens(args);
-  kytyp::NewDocument(Utf8ToUtf16(tokens.size() == 1 && IsText(tokens[0]) ? tokens[0].text : args));
+  kytyp::NewDocument(kywin::Utf8ToUtf16(tokens.size() == 1 && IsText(tokens[0]) ? tokens[0].text : args));
 }
 
 void Session::DocOpen(const std::string& args) {
@@ -1180,9 +1151,9 @@ void Session::DocOpen(const std::string& args) {
   if (!keptSaved_)
     ReadKeptFiles();
   std::vector<std::u16string> problems;
-  kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), Utf8ToUtf16(args));
+  kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), kywin::Utf8ToUtf16(args));
   for (const std::u16string& problem : problems)
-    out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
+    out_ << "note: " << kywin::Utf16ToUtf8(problem) << " (kept as stored)\n";
   // The host's event 0: a document was opened.
   kytyp::RaiseHostEvent(0);
 }
@@ -1216,13 +1187,13 @@ void Session::DocSave(const std::string& args) {
   kytyp::DocumentImage image;
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
-    throw ScriptError("cannot save the document: " + Utf16ToUtf8(problem));
+    throw ScriptError("cannot save the document: " + kywin::Utf16ToUtf8(problem));
   std::vector<uint8_t> bytes;
   std::string error;
   if (!WriteDocumentFile(image, bytes, error))
     throw ScriptError("cannot save the document: " + error);
   WriteBinaryFile(args, bytes);
-  kytyp::SetDocumentPath(active, Utf8ToUtf16(args));
+  kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
   if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
     throw ScriptError("cannot save the settings: " + error);
   WriteBinaryFile(KeptPath(kSettingsFile), bytes);
@@ -1247,8 +1218,8 @@ void Session::SheetAdd(const std::string& args) {
     throw ScriptError("sheet-add needs NAME [PROPERTY VALUE]...");
   std::vector<std::pair<std::u16string, KYRVariant>> properties;
   for (size_t i = 1; i + 1 < tokens.size(); i += 2)
-    properties.emplace_back(Utf8ToUtf16(tokens[i].text), ParseVariant(tokens[i + 1]));
-  kytyp::AddSheet(ActiveDocumentOrFail("sheet-add"), Utf8ToUtf16(tokens[0].text), properties);
+    properties.emplace_back(kywin::Utf8ToUtf16(tokens[i].text), ParseVariant(tokens[i + 1]));
+  kytyp::AddSheet(ActiveDocumentOrFail("sheet-add"), kywin::Utf8ToUtf16(tokens[0].text), properties);
 }
 
 void Session::SheetFail(const std::string& args) {
@@ -1270,7 +1241,7 @@ void Session::SheetPrint(const std::string&) {
       out_ << " objects " << sheet.objects.size();
     out_ << '\n';
     for (const auto& [name, value] : sheet.properties)
-      out_ << "  " << Utf16ToUtf8(name) << ": " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+      out_ << "  " << kywin::Utf16ToUtf8(name) << ": " << kywin::Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
   }
 }
 
@@ -1294,7 +1265,7 @@ void Session::Standards(const std::string& path) {
   if (!found)
     throw ScriptError("cannot open drafting standards '" + path + "'");
   std::string error;
-  if (!kytyp::SetDraftingStandards(Utf8ToUtf16(std::string(bytes.begin(), bytes.end())), &error))
+  if (!kytyp::SetDraftingStandards(kywin::Utf8ToUtf16(std::string(bytes.begin(), bytes.end())), &error))
     throw ScriptError("cannot take drafting standards '" + path + "': " + error);
 }
 
@@ -1307,7 +1278,7 @@ void Session::Paste(const std::string& args) {
     if (!named.text.empty() && named.text[0] == '{' && !IsText(named)) {
       from = kyrWorkID(ParseGuid(named.text, "document id"));
     } else {
-      const std::u16string title = Utf8ToUtf16(named.text);
+      const std::u16string title = kywin::Utf8ToUtf16(named.text);
       for (const kyrWorkID& id : kytyp::Documents()) {
         kytyp::DocumentImage image;
         if (kytyp::ExportDocument(id, image) && image.title == title) {
@@ -1328,7 +1299,7 @@ void Session::Paste(const std::string& args) {
   const std::vector<kyrWorkID> pasted = kytyp::PasteObjects(ids, from);
   out_ << "paste:";
   for (const kyrWorkID& id : pasted)
-    out_ << ' ' << Utf16ToUtf8(kytyp::ArgGuid(id.id));
+    out_ << ' ' << kywin::Utf16ToUtf8(kytyp::ArgGuid(id.id));
   out_ << '\n';
 }
 
@@ -1341,7 +1312,7 @@ void Session::DocRelate(const std::string& args) {
   if (!tokens[0].text.empty() && tokens[0].text[0] == '{' && !IsText(tokens[0])) {
     related = kyrWorkID(ParseGuid(tokens[0].text, "document id"));
   } else {
-    const std::u16string title = Utf8ToUtf16(tokens[0].text);
+    const std::u16string title = kywin::Utf8ToUtf16(tokens[0].text);
     for (const kyrWorkID& id : kytyp::Documents()) {
       kytyp::DocumentImage image;
       if (kytyp::ExportDocument(id, image) && image.title == title) {
@@ -1360,10 +1331,10 @@ void Session::DbRecord(const std::string& args) {
   if (tokens.size() != 5)
     throw ScriptError("db-record needs NODE NAME TYPE STANDARD TEXT");
   kytyp::DbRecordImage record;
-  record.name = Utf8ToUtf16(tokens[1].text);
-  record.typeName = Utf8ToUtf16(tokens[2].text);
+  record.name = kywin::Utf8ToUtf16(tokens[1].text);
+  record.typeName = kywin::Utf8ToUtf16(tokens[2].text);
   record.standard = ParseInt32(tokens[3].text, "drafting standard");
-  record.text = Utf8ToUtf16(tokens[4].text);
+  record.text = kywin::Utf8ToUtf16(tokens[4].text);
   kytyp::AddDbRecord(ParseNodeId(tokens[0].text), record);
 }
 
@@ -1376,7 +1347,7 @@ std::string CellText(const kytyp::DbCell& cell) {
 }
 
 void PrintTable(std::ostream& out, const kytyp::DbTableImage& table) {
-  out << "table " << Utf16ToUtf8(kytyp::ArgHex(table.id)) << " " << Quoted(table.name) << ": " << table.columns
+  out << "table " << kywin::Utf16ToUtf8(kytyp::ArgHex(table.id)) << " " << Quoted(table.name) << ": " << table.columns
       << " columns, " << table.rows.size() << " rows\n";
   for (size_t r = 0; r < table.rows.size(); ++r) {
     out << "  row " << r << ":";
@@ -1403,10 +1374,11 @@ void Session::DbPrint(const std::string& args) {
   if (!records && !table)
     throw ScriptError("the host database has no styles object or table " + args);
   if (records) {
-    out_ << "db " << Utf16ToUtf8(kytyp::ArgHex(node)) << ": " << records->size() << " records\n";
+    out_ << "db " << kywin::Utf16ToUtf8(kytyp::ArgHex(node)) << ": " << records->size() << " records\n";
     for (const kytyp::DbRecordImage& record : *records)
       out_ << "  record " << Quoted(record.name) << " type " << Quoted(record.typeName) << " standard "
-           << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(record.standard))) << ": " << Quoted(record.text) << '\n';
+           << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(record.standard))) << ": " << Quoted(record.text)
+           << '\n';
   }
   if (table)
     PrintTable(out_, *table);
@@ -1434,7 +1406,7 @@ void Session::DbColumns(const std::string& args) {
     throw ScriptError("node " + tokens[0].text + " has no table");
   std::vector<std::u16string> names;
   for (size_t i = 1; i < tokens.size(); ++i)
-    names.push_back(Utf8ToUtf16(tokens[i].text));
+    names.push_back(kywin::Utf8ToUtf16(tokens[i].text));
   if (!kytyp::SetDbTableColumns(node, names))
     throw ScriptError("node " + tokens[0].text + "'s table has " + std::to_string(table->columns) + " columns, not " +
                       std::to_string(names.size()));
@@ -1456,7 +1428,7 @@ void Session::DbRow(const std::string& args) {
     kytyp::DbCell cell;
     if (IsText(tokens[k])) {
       cell.isText = true;
-      cell.text = Utf8ToUtf16(tokens[k].text);
+      cell.text = kywin::Utf8ToUtf16(tokens[k].text);
     } else {
       cell.number = ParseNumber(tokens[k].text, "cell " + std::to_string(k));
     }
@@ -1482,11 +1454,12 @@ void Session::Materials(const std::string& args) {
     throw ScriptError("no material manager: the gear plug-in is not loaded");
   const HRESULT opened = manager->open();
   if (FAILED(opened)) {
-    out_ << "materials: open " << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(opened))) << '\n';
+    out_ << "materials: open " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(opened))) << '\n';
     return;
   }
   const HRESULT hr = manager->showMaterialsDialog(&row, kytyp::HostMainWindow());
-  out_ << "materials: result " << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(hr))) << ", row " << row << '\n';
+  out_ << "materials: result " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(hr))) << ", row " << row
+       << '\n';
   for (const kytyp::DbTableImage& table : kytyp::DbTables())
     PrintTable(out_, table);
 }
@@ -1528,11 +1501,12 @@ void Session::DocPrint(const std::string&) {
   kytyp::DocumentImage image;
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
-    throw ScriptError("cannot read the document: " + Utf16ToUtf8(problem));
+    throw ScriptError("cannot read the document: " + kywin::Utf16ToUtf8(problem));
   out_ << "document " << Quoted(image.title) << '\n';
   for (const kytyp::EntityImage& entity : image.entities) {
-    out_ << "  object " << Utf16ToUtf8(kytyp::ArgGuid(entity.id.id)) << " class "
-         << Utf16ToUtf8(kytyp::ArgGuid(entity.classId)) << " state " << Utf16ToUtf8(kytyp::ArgHex(entity.state));
+    out_ << "  object " << kywin::Utf16ToUtf8(kytyp::ArgGuid(entity.id.id)) << " class "
+         << kywin::Utf16ToUtf8(kytyp::ArgGuid(entity.classId)) << " state "
+         << kywin::Utf16ToUtf8(kytyp::ArgHex(entity.state));
     if (entity.kind == kytyp::EntityImage::HostObject) {
       out_ << ", host object\n";
       for (const kytyp::ParamImage& p : entity.params) {
@@ -1542,10 +1516,10 @@ void Session::DocPrint(const std::string&) {
         param.m_vector.set(p.vector[0], p.vector[1], p.vector[2]);
         param.m_dValue = p.number;
         param.m_strText = p.text.c_str();
-        out_ << "    " << Utf16ToUtf8(p.name) << ": " << ArgumentText(param) << '\n';
+        out_ << "    " << kywin::Utf16ToUtf8(p.name) << ": " << ArgumentText(param) << '\n';
       }
       for (const kyrWorkID& id : entity.connections)
-        out_ << "    connected to " << Utf16ToUtf8(kytyp::ArgGuid(id.id)) << '\n';
+        out_ << "    connected to " << kywin::Utf16ToUtf8(kytyp::ArgGuid(id.id)) << '\n';
       if (!entity.extData.empty())
         out_ << "    extended data " << HexText(entity.extData) << '\n';
     } else if (entity.kind == kytyp::EntityImage::Analysis) {
@@ -1559,11 +1533,11 @@ void Session::DocPrint(const std::string&) {
   for (const auto& [name, data] : image.namedData)
     out_ << "  data " << Quoted(name) << ", " << data.size() << " bytes\n";
   for (const auto& [id, value] : image.params)
-    out_ << "  param " << id << " = " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+    out_ << "  param " << id << " = " << kywin::Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
   if (image.isModel)
     out_ << "  model, type " << image.modelType << '\n';
   for (const auto& [id, kind] : image.related)
-    out_ << "  related " << Utf16ToUtf8(kytyp::ArgGuid(id.id)) << " kind " << kind << '\n';
+    out_ << "  related " << kywin::Utf16ToUtf8(kytyp::ArgGuid(id.id)) << " kind " << kind << '\n';
   for (const kytyp::SheetInfo& sheet : image.sheets)
     out_ << "  sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "") << ", " << sheet.properties.size()
          << " properties\n";
@@ -1581,7 +1555,7 @@ void Session::DocProp(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() != 2 || tokens[0].text.empty())
     throw ScriptError("doc-prop needs NAME VALUE");
-  kytyp::SetNamedParam(ActiveDocumentOrFail("doc-prop"), Utf8ToUtf16(tokens[0].text), ParseVariant(tokens[1]));
+  kytyp::SetNamedParam(ActiveDocumentOrFail("doc-prop"), kywin::Utf8ToUtf16(tokens[0].text), ParseVariant(tokens[1]));
 }
 
 // "ID NAME [prev=ID] [standard=N] [fields=A,B] [view=CLASS] [PROPERTY[:CAPTION]=VALUE]...": a
@@ -1613,7 +1587,7 @@ void Session::FormatAdd(const std::string& args) {
   const kyrWorkID active = ActiveDocumentOrFail("format-add");
   kytyp::FormatInfo format;
   format.id = kyrWorkID(ParseGuid(tokens[0].text, "format id"));
-  format.name = Utf8ToUtf16(tokens[1].text);
+  format.name = kywin::Utf8ToUtf16(tokens[1].text);
   for (const kytyp::FormatInfo& existing : kytyp::Formats(active))
     if (existing.id == format.id)
       throw ScriptError("the document has a format " + tokens[0].text + " already");
@@ -1662,14 +1636,14 @@ void Session::FormatAdd(const std::string& args) {
     } else if (key == "fields") {
       size_t start = 0;
       for (size_t comma; (comma = token.text.find(',', start)) != std::string::npos; start = comma + 1)
-        format.fields.push_back(Utf8ToUtf16(token.text.substr(start, comma - start)));
-      format.fields.push_back(Utf8ToUtf16(token.text.substr(start)));
+        format.fields.push_back(kywin::Utf8ToUtf16(token.text.substr(start, comma - start)));
+      format.fields.push_back(kywin::Utf8ToUtf16(token.text.substr(start)));
     } else {
       const size_t colon = key.find(':');
       kytyp::FormatInfo::Property property;
-      property.name = Utf8ToUtf16(key.substr(0, colon));
+      property.name = kywin::Utf8ToUtf16(key.substr(0, colon));
       if (colon != std::string::npos)
-        property.caption = Utf8ToUtf16(key.substr(colon + 1));
+        property.caption = kywin::Utf8ToUtf16(key.substr(colon + 1));
       property.value = ParseVariant(token);
       format.properties.push_back(std::move(property));
     }
@@ -1682,13 +1656,13 @@ void Session::FormatPrint(const std::string&) {
     out_ << "format " << Quoted(format.name) << " standard " << format.standard << '\n';
     std::string fields;
     for (const std::u16string& field : format.fields)
-      fields += (fields.empty() ? "" : ",") + Utf16ToUtf8(field);
+      fields += (fields.empty() ? "" : ",") + kywin::Utf16ToUtf8(field);
     if (!fields.empty())
       out_ << "  fields " << fields << '\n';
     for (const kytyp::FormatInfo::Property& property : format.properties)
-      out_ << "  " << Utf16ToUtf8(property.name)
-           << (property.caption.empty() ? "" : " (" + Utf16ToUtf8(property.caption) + ")") << ": "
-           << Utf16ToUtf8(kytyp::ArgVariant(property.value)) << '\n';
+      out_ << "  " << kywin::Utf16ToUtf8(property.name)
+           << (property.caption.empty() ? "" : " (" + kywin::Utf16ToUtf8(property.caption) + ")") << ": "
+           << kywin::Utf16ToUtf8(kytyp::ArgVariant(property.value)) << '\n';
   }
 }
 
@@ -1699,7 +1673,7 @@ void Session::DataSet(const std::string& args) {
   const kyrWorkID active = ActiveDocumentOrFail("data-set");
   if (tokens[0].text.empty())
     throw ScriptError("named data needs a name");
-  kytyp::SetNamedData(active, Utf8ToUtf16(tokens[0].text), ParseHex(tokens[1].text));
+  kytyp::SetNamedData(active, kywin::Utf8ToUtf16(tokens[0].text), ParseHex(tokens[1].text));
 }
 
 void Session::DataPrint(const std::string& args) {
@@ -1707,10 +1681,10 @@ void Session::DataPrint(const std::string& args) {
   if (tokens.size() != 1)
     throw ScriptError("data-print needs NAME");
   const kyrWorkID active = ActiveDocumentOrFail("data-print");
-  const std::optional<std::vector<BYTE>> data = kytyp::NamedData(active, Utf8ToUtf16(tokens[0].text));
+  const std::optional<std::vector<BYTE>> data = kytyp::NamedData(active, kywin::Utf8ToUtf16(tokens[0].text));
   if (!data)
-    throw ScriptError("the document has no data " + Quoted(Utf8ToUtf16(tokens[0].text)));
-  out_ << "data " << Quoted(Utf8ToUtf16(tokens[0].text)) << ": " << HexText(*data) << '\n';
+    throw ScriptError("the document has no data " + Quoted(kywin::Utf8ToUtf16(tokens[0].text)));
+  out_ << "data " << Quoted(kywin::Utf8ToUtf16(tokens[0].text)) << ": " << HexText(*data) << '\n';
 }
 
 namespace {
@@ -1730,7 +1704,7 @@ std::vector<kytyp::ParamImage> ParamImages(const std::vector<Token>& tokens, siz
       token.quoteAt -= equals + 1;
     const EntityParam param = ParseArgument(token);
     kytyp::ParamImage image;
-    image.name = Utf8ToUtf16(name);
+    image.name = kywin::Utf8ToUtf16(name);
     image.type = param.m_nType;
     image.point[0] = param.m_point.x, image.point[1] = param.m_point.y, image.point[2] = param.m_point.z;
     image.vector[0] = param.m_vector.x, image.vector[1] = param.m_vector.y, image.vector[2] = param.m_vector.z;
@@ -1764,7 +1738,7 @@ bool TakePartOptions(std::vector<Token>& tokens, kytyp::PartImage& part) {
   for (auto it = tokens.begin() + 2; it != tokens.end();) {
     const std::string& text = it->text;
     if (text.rfind("name=", 0) == 0) {
-      part.partName = Utf8ToUtf16(ValueAfter(*it, 5).text);
+      part.partName = kywin::Utf8ToUtf16(ValueAfter(*it, 5).text);
     } else if (text.rfind("dbid=", 0) == 0) {
       part.dbId = ParseNodeId(ValueAfter(*it, 5).text);
     } else if (text.rfind("set=", 0) == 0) {
@@ -1780,7 +1754,7 @@ bool TakePartOptions(std::vector<Token>& tokens, kytyp::PartImage& part) {
       const size_t equals = text.find('=');
       if (equals == std::string::npos || equals == 5 || (it->quoted && it->quoteAt <= equals))
         throw ScriptError("a property needs prop:NAME=VALUE, not '" + text + "'");
-      const std::u16string name = Utf8ToUtf16(text.substr(5, equals - 5));
+      const std::u16string name = kywin::Utf8ToUtf16(text.substr(5, equals - 5));
       const KYRVariant value = ParseVariant(ValueAfter(*it, equals + 1));
       auto existing = std::find_if(part.properties.begin(), part.properties.end(),
                                    [&](const std::pair<std::u16string, KYRVariant>& p) { return p.first == name; });
@@ -1857,7 +1831,7 @@ void Session::BrowserNode(const std::string& args) {
   if (tokens[0].text.empty())
     throw ScriptError("a browser node needs a name");
   const ULONGLONG node = ParseNodeId(tokens[1].text);
-  kytyp::AddBrowserNode(Utf8ToUtf16(tokens[0].text), kytyp::DbIdFromBits(node), ParamImages(tokens, 2));
+  kytyp::AddBrowserNode(kywin::Utf8ToUtf16(tokens[0].text), kytyp::DbIdFromBits(node), ParamImages(tokens, 2));
 }
 
 void Session::DbParam(const std::string& args) {
@@ -1885,7 +1859,7 @@ void Session::ObjectName(const std::string& args) {
     record->Release();
   }
   object->Release();
-  out_ << "object-name: \"" << Utf16ToUtf8(static_cast<const WCHAR*>(name)) << "\"\n";
+  out_ << "object-name: \"" << kywin::Utf16ToUtf8(static_cast<const WCHAR*>(name)) << "\"\n";
 }
 
 void Session::TableTemplate(const std::string& args) {
@@ -1898,7 +1872,7 @@ void Session::TableTemplate(const std::string& args) {
   }
   if (tokens.size() != 2)
     throw ScriptError("table-template needs NODE \"CELLS\" or NODE file PATH");
-  kytyp::SetTableTemplate(ParseNodeId(tokens[0].text), Utf8ToUtf16(tokens[1].text));
+  kytyp::SetTableTemplate(ParseNodeId(tokens[0].text), kywin::Utf8ToUtf16(tokens[1].text));
 }
 
 void Session::TablePrint(const std::string& args) {
@@ -1930,7 +1904,7 @@ void Session::TablePrint(const std::string& args) {
       continue;
     ++shown;
     out_ << "table " << number << '\n'
-         << kytyp::DumpTable(image) << "  id " << Utf16ToUtf8(kytyp::ArgGuid(ids[i].id)) << '\n';
+         << kytyp::DumpTable(image) << "  id " << kywin::Utf16ToUtf8(kytyp::ArgGuid(ids[i].id)) << '\n';
   }
   if (shown == 0)
     out_ << "table: none\n";
@@ -1964,8 +1938,8 @@ void Session::Setting(const std::string& args) {
   if (tokens.size() != 3)
     throw ScriptError("setting needs SECTION NAME VALUE");
   const KYRVariant value = ParseVariant(tokens[2]);
-  const std::u16string sectionName = Utf8ToUtf16(tokens[0].text);
-  const std::u16string name = Utf8ToUtf16(tokens[1].text);
+  const std::u16string sectionName = kywin::Utf8ToUtf16(tokens[0].text);
+  const std::u16string name = kywin::Utf8ToUtf16(tokens[1].text);
   if (sectionName.empty() || name.empty())
     throw ScriptError("a setting needs a section and a name");
   kytyp::SettingImage setting{name, false, 0, {}, false, {}};
@@ -1984,13 +1958,13 @@ void Session::SettingList(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() < 2)
     throw ScriptError("setting-list needs SECTION NAME [TEXT...]");
-  const std::u16string sectionName = Utf8ToUtf16(tokens[0].text);
-  const std::u16string name = Utf8ToUtf16(tokens[1].text);
+  const std::u16string sectionName = kywin::Utf8ToUtf16(tokens[0].text);
+  const std::u16string name = kywin::Utf8ToUtf16(tokens[1].text);
   if (sectionName.empty() || name.empty())
     throw ScriptError("a setting needs a section and a name");
   kytyp::SettingImage setting{name, false, 0, {}, true, {}};
   for (size_t i = 2; i < tokens.size(); ++i)
-    setting.list.push_back(Utf8ToUtf16(tokens[i].text));
+    setting.list.push_back(kywin::Utf8ToUtf16(tokens[i].text));
   StoreSetting(sectionName, setting);
 }
 
@@ -1998,7 +1972,7 @@ void Session::SettingsPrint(const std::string&) {
   for (const kytyp::SectionImage& section : kytyp::ExportSettings()) {
     out_ << "section " << Quoted(section.name) << '\n';
     for (const kytyp::SettingImage& value : section.values) {
-      out_ << "  " << Utf16ToUtf8(value.name) << " = ";
+      out_ << "  " << kywin::Utf16ToUtf8(value.name) << " = ";
       if (value.isInt) {
         out_ << value.intValue << '\n';
       } else if (value.isList) {
@@ -2017,8 +1991,8 @@ void Session::ProfilePrint(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() != 2 || tokens[0].text.empty() || tokens[1].text.empty())
     throw ScriptError("profile-print needs SECTION KEY");
-  const std::u16string section = Utf8ToUtf16(tokens[0].text);
-  const std::u16string key = Utf8ToUtf16(tokens[1].text);
+  const std::u16string section = kywin::Utf8ToUtf16(tokens[0].text);
+  const std::u16string key = kywin::Utf8ToUtf16(tokens[1].text);
   std::vector<std::u16string> entries;
   for (int i = 0;; ++i) {
     KyrStringW value;
@@ -2036,7 +2010,7 @@ void Session::Folder(const std::string& args) {
   const auto [id, path] = SplitWord(args);
   if (id.empty() || path.empty())
     throw ScriptError("host folder needs an id and a path");
-  kytyp::SetFolderPath(ParseInt32(id, "folder id"), Utf8ToUtf16(path));
+  kytyp::SetFolderPath(ParseInt32(id, "folder id"), kywin::Utf8ToUtf16(path));
 }
 
 void Session::Param(const std::string& args) {
@@ -2063,7 +2037,7 @@ void Session::ParamEdit(const std::string& args) {
 void Session::ParamPrint(const std::string& args) {
   const int id = ParseInt32(Trim(args), "parameter id");
   if (const std::optional<KYRVariant> value = kytyp::EffectiveParam(id))
-    out_ << "param " << id << " = " << Utf16ToUtf8(kytyp::ArgVariant(*value)) << '\n';
+    out_ << "param " << id << " = " << kywin::Utf16ToUtf8(kytyp::ArgVariant(*value)) << '\n';
   else
     out_ << "param " << id << " is not set\n";
 }
@@ -2076,7 +2050,7 @@ void Session::Run(const std::string& args) {
     throw ScriptError("run needs a command name");
   if (tokens.size() > 2)
     throw ScriptError("run takes one argument value");
-  const std::u16string name = Utf8ToUtf16(tokens[0].text);
+  const std::u16string name = kywin::Utf8ToUtf16(tokens[0].text);
   if (!kytyp::FindCommand(name))
     throw ScriptError("no command '" + tokens[0].text + "' is registered");
   KYRVariant argument = tokens.size() == 2 ? ParseVariant(tokens[1]) : KYRVariant();
@@ -2089,7 +2063,7 @@ void Session::Call(const std::string& args) {
   std::vector<Token> tokens = Tokens(args);
   if (tokens.empty())
     throw ScriptError("call needs a function name");
-  const std::u16string name = Utf8ToUtf16(tokens[0].text);
+  const std::u16string name = kywin::Utf8ToUtf16(tokens[0].text);
   kyrWorkID object;
   size_t first = 1;
   if (tokens.size() >= 3 && !IsText(tokens[1]) && tokens[1].text == "on") {
@@ -2110,10 +2084,10 @@ void Session::Call(const std::string& args) {
 }
 
 void Session::ConstPrint(const std::string& args) {
-  const std::optional<double> value = kyrparser::Constant(Utf8ToUtf16(Trim(args)));
+  const std::optional<double> value = kyrparser::Constant(kywin::Utf8ToUtf16(Trim(args)));
   if (!value)
     throw ScriptError("the parser has no constant '" + Trim(args) + "'");
-  out_ << "const " << Trim(args) << " = " << Utf16ToUtf8(kytyp::ArgDouble(*value)) << '\n';
+  out_ << "const " << Trim(args) << " = " << kywin::Utf16ToUtf8(kytyp::ArgDouble(*value)) << '\n';
 }
 
 // ---- Answers ----
@@ -2139,7 +2113,7 @@ void Session::ForgetTakenAnswers() {
   pending["pdm-item"] = host.fbvItem;
   pending["edit"] = host.partEdit;
   for (const auto& [name, count] : host.scriptEvents)
-    pending["event " + Utf16ToUtf8(name)] = count;
+    pending["event " + kywin::Utf16ToUtf8(name)] = count;
   std::vector<QueuedAnswer> kept;
   for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
     size_t& left = pending[it->queue];
@@ -2196,14 +2170,14 @@ void QueuePdmItemAnswer(const std::string& rest) {
   if (tokens.size() < 2)
     throw ScriptError("answer pdm-item needs \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...] or none");
   kytyp::FbvItemAnswer item;
-  item.name = Utf8ToUtf16(tokens[0].text);
-  item.designation = Utf8ToUtf16(tokens[1].text);
+  item.name = kywin::Utf8ToUtf16(tokens[0].text);
+  item.designation = kywin::Utf8ToUtf16(tokens[1].text);
   for (size_t i = 2; i < tokens.size(); ++i) {
     const size_t equals = tokens[i].text.find('=');
     if (equals == std::string::npos || equals == 0)
       throw ScriptError("answer pdm-item: an attribute is FIELD=\"TEXT\", not '" + tokens[i].text + "'");
-    item.attributes.emplace_back(Utf8ToUtf16(tokens[i].text.substr(0, equals)),
-                                 Utf8ToUtf16(tokens[i].text.substr(equals + 1)));
+    item.attributes.emplace_back(kywin::Utf8ToUtf16(tokens[i].text.substr(0, equals)),
+                                 kywin::Utf8ToUtf16(tokens[i].text.substr(equals + 1)));
   }
   kytyp::PushFbvItemAnswer(item);
 }
@@ -2245,12 +2219,12 @@ bool QueuePickAnswer(const std::string& kind, const std::string& rest) {
   for (const auto& pick : kPicks) {
     if (kind != pick.name)
       continue;
-    std::u16string text = Utf8ToUtf16(rest);
+    std::u16string text = kywin::Utf8ToUtf16(rest);
     if (pick.kind == kytyp::PickAnswer::Text || pick.kind == kytyp::PickAnswer::Keyword) {
       const std::vector<Token> tokens = Tokens(rest);
       if (tokens.size() != 1)
         throw ScriptError(std::string("answer ") + pick.name + " needs one word or a quoted text");
-      text = Utf8ToUtf16(tokens[0].text);
+      text = kywin::Utf8ToUtf16(tokens[0].text);
     }
     const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(pick.kind, text);
     if (!answer)
@@ -2289,7 +2263,7 @@ std::string Session::QueueAnswer(const std::string& args) {
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.size() != 1)
       throw ScriptError("answer material needs \"NAME\" or cancel");
-    kyrparser::PushMaterialAnswer(Utf8ToUtf16(tokens[0].text));
+    kyrparser::PushMaterialAnswer(kywin::Utf8ToUtf16(tokens[0].text));
     return "material";
   }
   if (kind == "event") {
@@ -2297,7 +2271,7 @@ std::string Session::QueueAnswer(const std::string& args) {
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.empty() || tokens[0].text.empty() || tokens[0].text.find('=') != std::string::npos)
       throw ScriptError("answer event needs NAME [N=V...]");
-    kytyp::QueueScriptEventAnswer(Utf8ToUtf16(tokens[0].text), ParamImages(tokens, 1));
+    kytyp::QueueScriptEventAnswer(kywin::Utf8ToUtf16(tokens[0].text), ParamImages(tokens, 1));
     return "event " + tokens[0].text;
   }
   if (kind == "edit") {
@@ -2320,7 +2294,7 @@ std::string Session::QueueAnswer(const std::string& args) {
                       : tokens[0].text == "cancel" ? IDCANCEL
                                                    : ParseInt32(tokens[0].text, "dialog answer");
     kywin::PushAnswer(kywin::AnswerKind::Dialog, value,
-                      tokens.size() == 2 ? Utf8ToUtf16(tokens[1].text) : std::u16string());
+                      tokens.size() == 2 ? kywin::Utf8ToUtf16(tokens[1].text) : std::u16string());
     return "dialog";
   }
   if (kind == "measure") {

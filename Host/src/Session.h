@@ -40,9 +40,6 @@ public:
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Runs a whole script file; returns the process exit code (0, or 2 after a script error or
-  // when the file cannot be read).
-  int RunFile(const std::string& path);
   // A script file's text without a UTF-8 byte-order mark at its start; false with the reason
   // when the path is a folder or cannot be read.
   static bool ReadScriptFile(const std::string& path, std::string& text, std::string& reason);

@@ -5,6 +5,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
@@ -56,7 +57,7 @@ std::string Hex32(HRESULT hr) {
   return text;
 }
 
-std::string Text(const KyrStringW& text) { return script::ToUtf8(std::u16string(static_cast<const WCHAR*>(text))); }
+std::string Text(const KyrStringW& text) { return kywin::Utf16ToUtf8(std::u16string(static_cast<const WCHAR*>(text))); }
 
 std::string VariantText(const KYRVariant& value) {
   return "type " + std::to_string(value.GetType()) + " \"" + Text(value.ToString()) + "\"";
@@ -239,12 +240,12 @@ void Print(std::ostream& out, ISpcBase& spc) {
   }
   std::sort(blobs.begin(), blobs.end());
   for (const auto& [name, bytes] : blobs)
-    out << "  blob " << script::ToUtf8(name) << ": " << script::HexText(bytes) << '\n';
+    out << "  blob " << kywin::Utf16ToUtf8(name) << ": " << script::HexText(bytes) << '\n';
 }
 
 // ---- Specification entities ----
 
-std::string IdText(const kyrWorkID& id) { return script::ToUtf8(kytyp::ArgGuid(id.id)); }
+std::string IdText(const kyrWorkID& id) { return kywin::Utf16ToUtf8(kytyp::ArgGuid(id.id)); }
 
 // The ids of the active document's specification entities, in the document's order.
 kyrWorkIDArray EntityIds() {
@@ -347,7 +348,7 @@ void EntityAction(std::ostream& out, const std::string& args) {
   if (verb == "designation" || verb == "name" || verb == "format") {
     if (n < 3)
       throw ScriptError("entity ID " + verb + " needs TEXT [parent] [format]");
-    const std::u16string text = script::ToUtf16(words[2].text);
+    const std::u16string text = kywin::Utf8ToUtf16(words[2].text);
     const bool parent = flag(3, "parent");
     const bool toFormat = flag(3, "format");
     if (verb == "designation")
@@ -430,7 +431,7 @@ int FieldOf(const std::string& field) {
   if (!field.empty() && (std::isdigit(static_cast<unsigned char>(field[0])) || field[0] == '-'))
     return script::Int32(field, "field id");
   ISpcBase& spc = Held();
-  const std::u16string wanted = script::ToUtf16(field);
+  const std::u16string wanted = kywin::Utf8ToUtf16(field);
   for (int i = 0; i < spc.GetFieldCount(); ++i) {
     const int id = spc.GetFieldId(i);
     KyrStringW key;
@@ -577,7 +578,7 @@ void SpcSet(std::ostream& out, const std::vector<script::Word>& words, HMODULE) 
   if (Held().GetFieldType(fieldId, &fieldType) && !Fits(fieldId, fieldType, value)) {
     KyrStringW key;
     Held().GetFieldCaption(&key, fieldId);
-    throw ScriptError("spc set: " + script::ToUtf8(kytyp::ArgVariant(value)) + " does not fit field " +
+    throw ScriptError("spc set: " + kywin::Utf16ToUtf8(kytyp::ArgVariant(value)) + " does not fit field " +
                       std::to_string(fieldId) + " (" + Text(key) + "), which takes " + TypeName(fieldType) + " values");
   }
   const int done = Held().SetRecordValue(record, fieldId, value);
@@ -607,10 +608,10 @@ void SpcProp(std::ostream& out, const std::vector<script::Word>& words, HMODULE)
   if (n != 3)
     throw ScriptError("spc prop needs KEY VALUE");
   SpcProperty property;
-  property.strKey = script::ToUtf16(words[1].text).c_str();
+  property.strKey = kywin::Utf8ToUtf16(words[1].text).c_str();
   property.strCaption = property.strKey;
   property.strDisplayCaption = property.strKey;
-  property.strValue = script::ToUtf16(words[2].text).c_str();
+  property.strValue = kywin::Utf8ToUtf16(words[2].text).c_str();
   out << "spc: prop " << Held().SetProperty(property) << '\n';
 }
 
@@ -620,7 +621,7 @@ void SpcBlob(std::ostream& out, const std::vector<script::Word>& words, HMODULE)
     throw ScriptError("spc blob needs NAME HEX");
   const std::vector<BYTE> bytes = script::Hex(words[2].text);
   out << "spc: blob "
-      << Held().SetNamedData(script::ToUtf16(words[1].text).c_str(), bytes.data(), static_cast<int>(bytes.size()))
+      << Held().SetNamedData(kywin::Utf8ToUtf16(words[1].text).c_str(), bytes.data(), static_cast<int>(bytes.size()))
       << '\n';
 }
 
@@ -635,7 +636,7 @@ void SpcSource(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   if (n < 2)
     throw ScriptError("spc source needs KEY [rec=N] FIELD=VALUE...");
   SourceLink link;
-  link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
+  link.key = KYRVariant(kywin::Utf8ToUtf16(words[1].text).c_str());
   for (size_t i = 2; i < n; ++i) {
     const std::string& word = words[i].text;
     const size_t equals = word.find('=');
@@ -651,7 +652,7 @@ void SpcSource(std::ostream& out, const std::vector<script::Word>& words, HMODUL
     if (std::isdigit(static_cast<unsigned char>(name[0])))
       field = script::Int32(name, "field id");
     else
-      field = Held().FindFieldByName(script::ToUtf16(name).c_str());
+      field = Held().FindFieldByName(kywin::Utf8ToUtf16(name).c_str());
     if (field < 0)
       throw ScriptError("the specification has no field '" + name + "'");
     link.fieldIds.Add(field);
@@ -699,7 +700,7 @@ void SpcMerge(std::ostream& out, const std::vector<script::Word>& words, HMODULE
   if (n != 2)
     throw ScriptError("spc merge needs KEY");
   SourceLink link;
-  if (!Held().GetSourceLink(KYRVariant(script::ToUtf16(words[1].text).c_str()), link))
+  if (!Held().GetSourceLink(KYRVariant(kywin::Utf8ToUtf16(words[1].text).c_str()), link))
     throw ScriptError("the specification has no source '" + words[1].text + "'");
   const int result = Held().MergeRecord(link);
   out << "spc: merge " << result << " record " << link.nRecordId << '\n';
@@ -711,7 +712,7 @@ void SpcObject(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   if (n < 2)
     throw ScriptError("spc object needs KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...");
   ObjectLink link;
-  link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
+  link.key = KYRVariant(kywin::Utf8ToUtf16(words[1].text).c_str());
   for (size_t i = 2; i < n; ++i) {
     const std::string& word = words[i].text;
     if (word.rfind("sheet=", 0) == 0) {
@@ -733,10 +734,10 @@ void SpcObject(std::ostream& out, const std::vector<script::Word>& words, HMODUL
     item.nCount = script::Int32(parts[1], "count");
     item.bShown = 1;
     if (parts.size() >= 4 && !parts[3].empty())
-      item.sourceKey = KYRVariant(script::ToUtf16(parts[3]).c_str());
+      item.sourceKey = KYRVariant(kywin::Utf8ToUtf16(parts[3]).c_str());
     const int index = link.items.Add(item);
     if (parts.size() >= 3 && !parts[2].empty() && parts[2] != "-")
-      link.zoneTexts[index] = KyrStringW(script::ToUtf16(parts[2]).c_str());
+      link.zoneTexts[index] = KyrStringW(kywin::Utf8ToUtf16(parts[2]).c_str());
   }
   out << "spc: object " << Held().SetObjectLink(link) << '\n';
 }
@@ -762,7 +763,7 @@ void SpcView(std::ostream& out, const std::vector<script::Word>& words, HMODULE)
   if (!manager)
     throw ScriptError("the specification gives no linked-file manager");
   velmctl::ResetEntityCalls();
-  const std::u16string path = n == 2 ? script::ToUtf16(words[1].text) : std::u16string();
+  const std::u16string path = n == 2 ? kywin::Utf8ToUtf16(words[1].text) : std::u16string();
   ULONGLONG time = 0;
   const int linked = manager->Link(n == 2 ? path.c_str() : nullptr, &time, nullptr, true, false);
   const bool viewed = manager->ViewFile();
@@ -828,7 +829,7 @@ void SpcStylePrint(std::ostream& out, const std::vector<script::Word>& words, HM
     style = Held().GetStyle();
   } else if (n == 2) {
     using LoadStyleProc = ISpecificationStyle* (*)(const WCHAR*);
-    const std::u16string name = script::ToUtf16(words[1].text);
+    const std::u16string name = kywin::Utf8ToUtf16(words[1].text);
     style = reinterpret_cast<LoadStyleProc>(Export(tabulon, "LoadStyle"))(name.c_str());
   } else {
     throw ScriptError("spc style-print takes at most a style name");
@@ -884,7 +885,7 @@ void SpcTableSettings(std::ostream& out, const std::vector<script::Word>& words,
     else if (key == "separate")
       putInt(148, script::Int32(value, "separate"));
     else if (key == "font") {
-      const std::u16string font = script::ToUtf16(value);
+      const std::u16string font = kywin::Utf8ToUtf16(value);
       if (font.size() > 49)
         throw ScriptError("font name longer than 49 characters");
       for (size_t c = 0; c < 50; ++c) {

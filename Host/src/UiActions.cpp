@@ -2,6 +2,7 @@
 
 #include "Session.h"
 
+#include <kywin/utf8.h>
 #include <kywin/testing.h>
 
 #include <deque>
@@ -25,55 +26,6 @@ void Keep(std::u16string line) {
   }
 }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string Utf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    uint32_t c = b;
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (n > 1 && i + n <= text.size()) {
-      c = b & (0x7F >> n);
-      for (size_t k = 1; k < n; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    } else {
-      n = 1;
-    }
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-    i += n;
-  }
-  return out;
-}
-
 void Collect() {
   for (std::u16string& line : kywin::TakeUiLog())
     Keep(std::move(line));
@@ -90,14 +42,14 @@ void UiLog(std::ostream& out, const std::string& rest) {
   if (gSeenDropped)
     out << "ui: ... " << gSeenDropped << " earlier lines dropped\n";
   for (const std::u16string& line : gSeen)
-    out << "ui: " << Utf8(line) << '\n';
+    out << "ui: " << kywin::Utf16ToUtf8(line, kywin::BadText::Keep) << '\n';
   gSeen.clear();
   gSeenDropped = 0;
 }
 
 void UiClipboard(std::ostream& out, const std::string& rest) {
   if (!rest.empty()) {
-    const std::u16string text = Utf16(rest);
+    const std::u16string text = kywin::Utf8ToUtf16(rest, kywin::BadText::Keep);
     if (!OpenClipboard(nullptr))
       throw ScriptError("the clipboard is open");
     EmptyClipboard();
@@ -116,7 +68,7 @@ void UiClipboard(std::ostream& out, const std::string& rest) {
       text = static_cast<const WCHAR*>(GlobalLock(h));
     CloseClipboard();
   }
-  out << "clipboard: \"" << Utf8(text) << "\"\n";
+  out << "clipboard: \"" << kywin::Utf16ToUtf8(text, kywin::BadText::Keep) << "\"\n";
 }
 
 void UiPrint(std::ostream&, const std::string& rest) {
@@ -235,7 +187,7 @@ void AfterUiLine(std::ostream& out, const std::string& verb, bool trace) {
                        line.rfind(u"input ran out", 0) == 0 || (trace && line.rfind(u"menu chose", 0) == 0) ||
                        line.rfind(u"tooltip", 0) == 0;
     if (shown)
-      out << "ui: " << Utf8(line) << '\n';
+      out << "ui: " << kywin::Utf16ToUtf8(line, kywin::BadText::Keep) << '\n';
     Keep(line);
   }
   for (const kywin::UiAction& a : kywin::TakeLeftoverUi())
@@ -249,7 +201,7 @@ void AnswerFile(const std::string& args) {
     kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDCANCEL);
     return;
   }
-  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, Utf16(args));
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, kywin::Utf8ToUtf16(args, kywin::BadText::Keep));
 }
 
 } // namespace kyhost

@@ -62,7 +62,8 @@ inline constexpr WCHAR kPrmPipeLength[] = u"rPipeLen";
 inline constexpr WCHAR kPrmRouteId[] = u"widRoute";
 
 // ---------------------------------------------------------------------------------
-// Script events fired on pipe and fitting objects.
+// Script events fired on pipe and fitting objects. The host fires them on the objects' scripts;
+// the plug-in fires none of them itself.
 
 inline constexpr WCHAR kEventInitialization[] = u"OnInitialization";
 inline constexpr WCHAR kEventChangeParameters[] = u"OnChangeParameters";

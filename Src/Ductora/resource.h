@@ -434,7 +434,6 @@ constexpr UINT IDC_RP_ORTHOGONAL = 1245;
 constexpr UINT IDC_RP_POLAR = 1246;
 constexpr UINT IDC_RP_BENDING = 1247;
 constexpr UINT IDC_RP_ENTER = 1248;
-constexpr UINT IDC_RP_UNDO_STATE = 1255; // the stand-in's "undo POSITION/COUNT"
 constexpr int ID_RP_SHOW_ALL_UCS = 1645;
 constexpr int ID_RP_SHOW_ALL_DIMENSIONS = 1658;
 constexpr int ID_RP_GENERATE_SKETCH = 1660;

@@ -1,6 +1,7 @@
 // "ADODB.Connection" with its one driver, the Excel driver: the table is kept in memory and
 // written as an Office Open XML workbook (libxlsxwriter) when the connection closes, into
 // the file the connection created or found empty at Open.
+#include <kywin/utf8.h>
 #include <adodb.h>
 #include <kyado/excel_driver.h>
 #include <odbcinst.h>
@@ -44,17 +45,6 @@ std::string CodeText(HRESULT code) {
 
 [[noreturn]] void Raise(HRESULT code, const char16_t* source, const char16_t* description) {
   throw _com_error(code, source, description);
-}
-
-// A lone half of a surrogate pair becomes U+FFFD, as the Win layer's UTF-8 conversion does.
-std::string Utf8(std::u16string_view text) {
-  if (text.empty())
-    return {};
-  const auto* wide = reinterpret_cast<LPCWSTR>(text.data());
-  const int size = static_cast<int>(text.size());
-  std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, size, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
-  return out;
 }
 
 class RecordsetObject final : public _Recordset {
@@ -220,7 +210,7 @@ private:
     if (lxw_workbook* book = workbook_new(path.c_str())) {
       ok = true;
       if (sheet_.created) {
-        lxw_worksheet* sheet = workbook_add_worksheet(book, Utf8(sheet_.name).c_str());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, kywin::Utf16ToUtf8(sheet_.name).c_str());
         ok = sheet != nullptr;
         for (size_t c = 0; ok && c < sheet_.columns.size(); ++c)
           ok = Cell(sheet, 0, c, sheet_.columns[c]);
@@ -244,7 +234,7 @@ private:
     if (text.empty())
       return true;
     return worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
-                                  Utf8(text).c_str(), nullptr) == LXW_NO_ERROR;
+                                  kywin::Utf16ToUtf8(text).c_str(), nullptr) == LXW_NO_ERROR;
   }
 
   std::atomic<ULONG> refs_{1};

@@ -8,13 +8,7 @@
 
 #include <string>
 
-#define HLINK_UNDERLINED 0x00000000
-#define HLINK_NOTUNDERLINED 0x00000001
 #define HLINK_UNDERLINEHOVER 0x00000002
-#define HLINK_COMMANDBUTTON 0x00000004
-#define HLINK_NOTIFYBUTTON 0x0000000C
-#define HLINK_USETAGS 0x00000010
-#define HLINK_USETAGSBOLD 0x00000030
 #define HLINK_NOTOOLTIP 0x00000040
 
 class CHyperLink : public CWindow, public CMessageMap {
@@ -39,7 +33,6 @@ public:
     return TRUE;
   }
   DWORD SetHyperLinkExtendedStyle(DWORD style) { return std::exchange(extendedStyle_, style); }
-  DWORD GetHyperLinkExtendedStyle() const { return extendedStyle_; }
   BOOL SetLabel(LPCWSTR label) {
     label_ = label ? label : u"";
     if (m_hWnd)

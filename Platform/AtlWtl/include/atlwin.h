@@ -16,13 +16,11 @@ public:
     return S_OK;
   }
   void Term() { instance_ = nullptr; }
-  HINSTANCE GetModuleInstance() const { return instance_; }
   HINSTANCE GetResourceInstance() const { return instance_; }
 
 private:
   HINSTANCE instance_ = nullptr;
 };
-using CAppModule = CComModule;
 
 // ---- CWindow ----
 class CWindow {

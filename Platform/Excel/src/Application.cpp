@@ -3,6 +3,8 @@
 // and a failure inside a member is raised as an automation exception (DISP_E_EXCEPTION).
 #include "Text.h"
 
+#include <kywin/utf8.h>
+
 #include <kyexcel/excel.h>
 #include <oleauto.h>
 
@@ -274,7 +276,7 @@ std::u16string SheetCopyName(const Workbook& book, const std::u16string& name) {
   if (open != std::u16string::npos && !base.empty() && base.back() == u')')
     base.resize(open);
   for (int n = 2;; ++n) {
-    std::u16string candidate = base + u" (" + Utf8To16(std::to_string(n)) + u")";
+    std::u16string candidate = base + u" (" + kywin::Utf8ToUtf16(std::to_string(n)) + u")";
     if (candidate.size() > 31)
       candidate = base.substr(0, 31 - (candidate.size() - base.size())) + candidate.substr(base.size());
     bool used = false;
@@ -494,7 +496,7 @@ bool Object::WorkbooksMember(DISPID member, const std::vector<VARIANT*>& args, V
   } else {
     const std::u16string path = String(Arg(args, 0));
     std::string error;
-    if (!ReadWorkbookFile(Utf16To8(path), *book, &error))
+    if (!ReadWorkbookFile(kywin::Utf16ToUtf8(path), *book, &error))
       throw Raise{DISP_E_EXCEPTION};
     book->templatePath = path;
   }
@@ -688,7 +690,7 @@ void Object::AutoFitColumns(VARIANT& out) {
         if (cell.kind == Cell::Number) {
           char buffer[32];
           std::snprintf(buffer, sizeof buffer, "%.15g", cell.number);
-          shown = Utf8To16(buffer);
+          shown = kywin::Utf8ToUtf16(buffer);
         }
         widest = std::max(widest, TextWidthPoints(shown, cell.font));
       }

@@ -1,6 +1,8 @@
 // The workbook model and its dump.
 #include "Text.h"
 
+#include <kywin/utf8.h>
+
 #include <kyexcel/excel.h>
 
 #include <charconv>
@@ -46,7 +48,7 @@ std::u16string CellName(int row, int column) {
   std::u16string letters;
   for (int c = column; c > 0; c = (c - 1) / 26)
     letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
-  return letters + Utf8To16(std::to_string(row));
+  return letters + kywin::Utf8ToUtf16(std::to_string(row));
 }
 
 bool ParseCellName(const std::u16string& text, int& row, int& column) {
@@ -77,7 +79,7 @@ std::string PrintWorkbook(const Workbook& workbook) {
   out << "workbook: " << workbook.sheets.size() << " sheet(s), active " << workbook.activeSheet + 1 << '\n';
   for (size_t s = 0; s < workbook.sheets.size(); ++s) {
     const Sheet& sheet = *workbook.sheets[s];
-    out << "sheet " << s + 1 << " '" << Utf16To8(sheet.name) << "'\n";
+    out << "sheet " << s + 1 << " '" << kywin::Utf16ToUtf8(sheet.name) << "'\n";
     for (const auto& [at, cell] : sheet.cells) {
       const Merge* merge = sheet.MergeAt(at.first, at.second);
       if (merge && (merge->firstRow != at.first || merge->firstColumn != at.second))
@@ -85,9 +87,9 @@ std::string PrintWorkbook(const Workbook& workbook) {
       if (cell.kind == Cell::Empty && cell.numberFormat.empty() && cell.horizontalAlignment == 0 &&
           cell.topBorder == 0 && cell.font.underline == 0)
         continue;
-      out << "  " << Utf16To8(CellName(at.first, at.second)) << ' ';
+      out << "  " << kywin::Utf16ToUtf8(CellName(at.first, at.second)) << ' ';
       if (cell.kind == Cell::Text)
-        out << '\'' << Utf16To8(cell.text) << '\'';
+        out << '\'' << kywin::Utf16ToUtf8(cell.text) << '\'';
       else if (cell.kind == Cell::Number) {
         // The shortest text that reads back as the stored double: the print shows the value itself.
         char buffer[32];
@@ -95,7 +97,7 @@ std::string PrintWorkbook(const Workbook& workbook) {
       } else
         out << "empty";
       if (!cell.numberFormat.empty())
-        out << " format " << Utf16To8(cell.numberFormat);
+        out << " format " << kywin::Utf16ToUtf8(cell.numberFormat);
       if (cell.horizontalAlignment)
         out << " align " << cell.horizontalAlignment;
       if (cell.font.underline)
@@ -112,8 +114,8 @@ std::string PrintWorkbook(const Workbook& workbook) {
       const Cell* first = sheet.Find(m.firstRow, m.firstColumn);
       if (!first || (first->kind == Cell::Empty && first->topBorder == 0))
         continue;
-      out << "  merge " << Utf16To8(CellName(m.firstRow, m.firstColumn)) << ':'
-          << Utf16To8(CellName(m.lastRow, m.lastColumn)) << '\n';
+      out << "  merge " << kywin::Utf16ToUtf8(CellName(m.firstRow, m.firstColumn)) << ':'
+          << kywin::Utf16ToUtf8(CellName(m.lastRow, m.lastColumn)) << '\n';
     }
   }
   return out.str();

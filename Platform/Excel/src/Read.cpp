@@ -1,6 +1,8 @@
 // Reading .xlsx files: the zip container through libzip, the parts through libxml2.
 #include "Text.h"
 
+#include <kywin/utf8.h>
+
 #include <kyexcel/excel.h>
 
 #include <libxml/parser.h>
@@ -178,14 +180,14 @@ Styles ReadStyles(const std::string& bytes) {
   if (xmlNode* list = Child(doc.Root(), "numFmts"))
     for (xmlNode* f = list->children; f; f = f->next)
       if (Is(f, "numFmt"))
-        numberFormats[Index(Attribute(f, "numFmtId"), 100000)] = Utf8To16(Attribute(f, "formatCode"));
+        numberFormats[Index(Attribute(f, "numFmtId"), 100000)] = kywin::Utf8ToUtf16(Attribute(f, "formatCode"));
   if (xmlNode* list = Child(doc.Root(), "fonts"))
     for (xmlNode* f = list->children; f; f = f->next) {
       if (!Is(f, "font"))
         continue;
       Font font;
       if (xmlNode* n = Child(f, "name"))
-        font.name = Utf8To16(Attribute(n, "val"));
+        font.name = kywin::Utf8ToUtf16(Attribute(n, "val"));
       if (xmlNode* n = Child(f, "sz")) {
         double size = 0;
         if (Number(Attribute(n, "val"), size) && size >= 1 && size <= 409)
@@ -226,7 +228,7 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& bytes) {
   const Document doc(bytes, "sharedStrings");
   for (xmlNode* si = doc.Root()->children; si; si = si->next)
     if (Is(si, "si")) {
-      strings.push_back(Utf8To16(ItemText(si)));
+      strings.push_back(kywin::Utf8ToUtf16(ItemText(si)));
       if (strings.size() > kMaxCells)
         throw Failure{"too many strings"};
     }
@@ -236,8 +238,8 @@ std::vector<std::u16string> ReadSharedStrings(const std::string& bytes) {
 // "A1:B2" or "A1".
 bool ParseRange(const std::string& text, Merge& out) {
   const size_t colon = text.find(':');
-  const std::u16string first = Utf8To16(text.substr(0, colon));
-  const std::u16string last = colon == std::string::npos ? first : Utf8To16(text.substr(colon + 1));
+  const std::u16string first = kywin::Utf8ToUtf16(text.substr(0, colon));
+  const std::u16string last = colon == std::string::npos ? first : kywin::Utf8ToUtf16(text.substr(colon + 1));
   if (!ParseCellName(first, out.firstRow, out.firstColumn) || !ParseCellName(last, out.lastRow, out.lastColumn))
     return false;
   if (out.firstRow > out.lastRow)
@@ -278,7 +280,7 @@ void ReadSheet(const std::string& bytes, const Styles& styles, const std::vector
         if (!Is(c, "c"))
           continue;
         int r = 0, k = 0;
-        if (!ParseCellName(Utf8To16(Attribute(c, "r")), r, k))
+        if (!ParseCellName(kywin::Utf8ToUtf16(Attribute(c, "r")), r, k))
           throw Failure{"a cell without a valid address"};
         if (++cellCount > kMaxCells)
           throw Failure{"too many cells"};
@@ -300,7 +302,7 @@ void ReadSheet(const std::string& bytes, const Styles& styles, const std::vector
         if (type == "inlineStr") {
           if (xmlNode* is = Child(c, "is")) {
             cell.kind = Cell::Text;
-            cell.text = Utf8To16(ItemText(is));
+            cell.text = kywin::Utf8ToUtf16(ItemText(is));
           }
         } else if (!v) {
           continue;
@@ -312,7 +314,7 @@ void ReadSheet(const std::string& bytes, const Styles& styles, const std::vector
           cell.text = strings[static_cast<size_t>(index)];
         } else if (type == "str" || type == "e") {
           cell.kind = Cell::Text;
-          cell.text = Utf8To16(Content(v));
+          cell.text = kywin::Utf8ToUtf16(Content(v));
         } else {
           double number = 0;
           if (!Number(Content(v), number))
@@ -403,7 +405,7 @@ bool ReadWorkbook(const void* data, size_t size, Workbook& out, std::string* err
       if (!archive.Part(PartName(target->second), bytes))
         throw Failure{"sheet '" + name + "' part is missing"};
       auto sheet = std::make_shared<Sheet>();
-      sheet->name = Utf8To16(name);
+      sheet->name = kywin::Utf8ToUtf16(name);
       ReadSheet(bytes, styles, strings, *sheet, cellCount);
       made.sheets.push_back(sheet);
     }

@@ -1,6 +1,8 @@
 // Saving the model as .xlsx through libxlsxwriter.
 #include "Text.h"
 
+#include <kywin/utf8.h>
+
 #include <kyexcel/excel.h>
 #include <kywin/testing.h>
 
@@ -16,16 +18,16 @@ public:
   explicit Formats(lxw_workbook* book) : m_book(book) {}
 
   lxw_format* Of(const Cell& cell, bool script = false, bool superscript = false) {
-    std::string key = Utf16To8(cell.font.name) + '\x01' + std::to_string(cell.font.size) + '\x01' +
+    std::string key = kywin::Utf16ToUtf8(cell.font.name) + '\x01' + std::to_string(cell.font.size) + '\x01' +
                       std::to_string(cell.font.bold) + std::to_string(cell.font.italic) +
-                      std::to_string(cell.font.underline) + '\x01' + Utf16To8(cell.numberFormat) + '\x01' +
+                      std::to_string(cell.font.underline) + '\x01' + kywin::Utf16ToUtf8(cell.numberFormat) + '\x01' +
                       std::to_string(cell.horizontalAlignment) + '\x01' + std::to_string(cell.indent) + '\x01' +
                       std::to_string(cell.topBorder) + '\x01' + (script ? (superscript ? "sup" : "sub") : "");
     const auto it = m_formats.find(key);
     if (it != m_formats.end())
       return it->second;
     lxw_format* f = workbook_add_format(m_book);
-    const std::string name = Utf16To8(cell.font.name);
+    const std::string name = kywin::Utf16ToUtf8(cell.font.name);
     if (!name.empty())
       format_set_font_name(f, name.c_str());
     format_set_font_size(f, cell.font.size);
@@ -39,7 +41,7 @@ public:
       format_set_font_script(f, superscript ? LXW_FONT_SUPERSCRIPT : LXW_FONT_SUBSCRIPT);
     if (!script) {
       if (!cell.numberFormat.empty())
-        format_set_num_format(f, Utf16To8(cell.numberFormat).c_str());
+        format_set_num_format(f, kywin::Utf16ToUtf8(cell.numberFormat).c_str());
       switch (cell.horizontalAlignment) {
       case -4108: format_set_align(f, LXW_ALIGN_CENTER); break;
       case -4131: format_set_align(f, LXW_ALIGN_LEFT); break;
@@ -100,7 +102,7 @@ lxw_error WriteCell(lxw_worksheet* ws, Formats& formats, int row, int column, co
     std::vector<std::string> texts;
     std::vector<lxw_rich_string_tuple> tuples;
     for (const auto& piece : pieces)
-      texts.push_back(Utf16To8(piece.first));
+      texts.push_back(kywin::Utf16ToUtf8(piece.first));
     for (size_t i = 0; i < pieces.size(); ++i)
       tuples.push_back({pieces[i].second == 0 ? nullptr : formats.Of(cell, true, pieces[i].second == 1),
                         const_cast<char*>(texts[i].c_str())});
@@ -113,7 +115,7 @@ lxw_error WriteCell(lxw_worksheet* ws, Formats& formats, int row, int column, co
       return worksheet_write_rich_string(ws, r, c, list.data(), format);
     return worksheet_write_string(ws, r, c, texts[0].c_str(), formats.Of(cell, true, pieces[0].second == 1));
   }
-  return worksheet_write_string(ws, r, c, Utf16To8(cell.text).c_str(), format);
+  return worksheet_write_string(ws, r, c, kywin::Utf16ToUtf8(cell.text).c_str(), format);
 }
 
 } // namespace
@@ -133,10 +135,10 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
   lxw_error result = LXW_NO_ERROR;
   for (const auto& sheetPointer : workbook.sheets) {
     const Sheet& sheet = *sheetPointer;
-    lxw_worksheet* ws = workbook_add_worksheet(book, Utf16To8(sheet.name).c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(book, kywin::Utf16ToUtf8(sheet.name).c_str());
     if (!ws) {
       workbook_close(book);
-      return fail("the sheet name '" + Utf16To8(sheet.name) + "' is not allowed");
+      return fail("the sheet name '" + kywin::Utf16ToUtf8(sheet.name) + "' is not allowed");
     }
     for (const auto& [column, width] : sheet.columnWidths)
       if (result == LXW_NO_ERROR)

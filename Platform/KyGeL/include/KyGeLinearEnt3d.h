@@ -19,7 +19,6 @@ public:
   KyGePoint3d pointOnLine() const noexcept { return m_point; }
   // The unit direction (the zero vector for a degenerate entity).
   KyGeVector3d direction() const noexcept { return m_vector.normal(); }
-  bool isBounded() const noexcept { return m_bounded; }
 
   // The crossing point of two entities that are not parallel and meet within
   // equalPoint; a segment only counts where it lies (its ends within equalPoint).

@@ -36,7 +36,6 @@ public:
   KyGeVector3d& operator-=(const KyGeVector3d& v) noexcept { return set(x - v.x, y - v.y, z - v.z); }
   KyGeVector3d& operator*=(double s) noexcept { return set(x * s, y * s, z * s); }
   KyGeVector3d& operator/=(double s) noexcept { return set(x / s, y / s, z / s); }
-  KyGeVector3d& negate() noexcept { return set(-x, -y, -z); }
 
   constexpr double dotProduct(const KyGeVector3d& v) const noexcept { return x * v.x + y * v.y + z * v.z; }
   constexpr KyGeVector3d crossProduct(const KyGeVector3d& v) const noexcept {

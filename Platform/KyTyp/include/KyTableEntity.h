@@ -42,8 +42,6 @@ struct IKyTableEntity : IKyEntityRecord {
 
   // The box the table covers in drawing coordinates.
   virtual HRESULT getBoundingBox(KyGePoint3d* /*min*/, KyGePoint3d* /*max*/) { return E_NOTIMPL; }
-  // The table's placement as a row-major 4 x 4 matrix (a translation).
-  virtual HRESULT getTransform(double* /*matrix16*/) { return E_NOTIMPL; }
   virtual HRESULT transformBy(const KyGeVector3d& /*offset*/) { return E_NOTIMPL; }
   // Removes the table from its drawing.
   virtual HRESULT erase() { return E_NOTIMPL; }

@@ -74,7 +74,6 @@ KYTYP_API bool ParseTableTemplateText(const std::string& text, TableGrid* grid, 
 // Reads a template file into the store under that node id; false with the message.
 KYTYP_API bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error);
 KYTYP_API void SetTableTemplateGrid(ULONGLONG nodeId, const TableGrid& grid);
-KYTYP_API void RemoveTableTemplates();
 
 // What a table object of the host holds: its grid, where it stands, its properties (in name
 // order, each as "name = text form"), its integer setting, how often it was redrawn. False for
@@ -94,8 +93,5 @@ KYTYP_API std::string DumpTable(const TableImage& image);
 // The answer of the table's interactive placement (IKyTableEntity::placeInteractive) comes from
 // the pick queue: a point places the table's upper-left corner there; a cancel (or no answer)
 // cancels.
-
-// The text height of new tables (IKyStyleManager::getTextHeight(1)), 2.5 unless set.
-KYTYP_API void SetTableTextHeight(double height);
 
 } // namespace kytyp

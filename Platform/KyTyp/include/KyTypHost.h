@@ -606,7 +606,6 @@ KYTYP_API bool ExportDocument(const kyrWorkID& document, DocumentImage& image, s
 KYTYP_API std::vector<kyrWorkID> Documents();
 KYTYP_API std::optional<kyrWorkID> ActiveDocument();
 KYTYP_API bool SetActiveDocument(const kyrWorkID& document);
-KYTYP_API bool SetDocumentTitle(const kyrWorkID& document, std::u16string_view title);
 // Closes a document (its objects are released); the last opened of the others becomes
 // active.
 KYTYP_API bool CloseDocument(const kyrWorkID& document);

@@ -336,18 +336,14 @@ public:
   }
 
   const KyrStringW& getText() const noexcept { return m_strText; }
-  const KyrStringW& getStyleName() const noexcept { return m_strStyle; }
-  const KyGePoint3d& getPosition() const noexcept { return m_position; }
   const KyGeVector3d& getDirection() const noexcept { return m_direction; }
   double getHeight() const noexcept { return m_dHeight; }
   double getWidthFactor() const noexcept { return m_dWidthFactor; }
   void setWidthFactor(double factor) noexcept { m_dWidthFactor = factor; }
-  double getOblique() const noexcept { return m_dOblique; }
   void setOblique(double angle) noexcept { m_dOblique = angle; }
   DWORD getFlags() const noexcept { return m_dwFlags; }
   void setFlags(DWORD flags) noexcept { m_dwFlags = flags; }
   // A further metric of the text's font, handed on to the layout unchanged.
-  double getMetric() const noexcept { return m_dMetric; }
   void setMetric(double metric) noexcept { m_dMetric = metric; }
 
   // Lays the text out at the origin into block: every character advances 0.6 x height x width

@@ -113,7 +113,6 @@ public:
     return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(nItem), MAKELPARAM(nFlags, 0)));
   }
   UINT GetSelectedCount() const { return static_cast<UINT>(SendMessage(LVM_GETSELECTEDCOUNT)); }
-  int GetSelectionMark() const { return static_cast<int>(SendMessage(LVM_GETSELECTIONMARK)); }
   int SetSelectionMark(int iIndex) {
     return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, static_cast<LPARAM>(iIndex)));
   }
@@ -134,25 +133,17 @@ public:
   CImageList* SetImageList(CImageList* pImageList, int nImageListType);
   CImageList* GetImageList(int nImageList) const;
   BOOL SetCallbackMask(UINT nMask) { return static_cast<BOOL>(SendMessage(LVM_SETCALLBACKMASK, nMask)); }
-  UINT GetCallbackMask() const { return static_cast<UINT>(SendMessage(LVM_GETCALLBACKMASK)); }
   COLORREF GetBkColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETBKCOLOR)); }
   BOOL SetBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(cr))); }
   BOOL SetTextColor(COLORREF cr) {
     return static_cast<BOOL>(SendMessage(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(cr)));
-  }
-  BOOL SetTextBkColor(COLORREF cr) {
-    return static_cast<BOOL>(SendMessage(LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(cr)));
   }
   CHeaderCtrl* GetHeaderCtrl() const;
   BOOL EnsureVisible(int nItem, BOOL bPartialOK) {
     return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(nItem), bPartialOK));
   }
   BOOL Scroll(CSize size) { return static_cast<BOOL>(SendMessage(LVM_SCROLL, static_cast<WPARAM>(size.cx), size.cy)); }
-  int GetTopIndex() const { return static_cast<int>(SendMessage(LVM_GETTOPINDEX)); }
   int GetCountPerPage() const { return static_cast<int>(SendMessage(LVM_GETCOUNTPERPAGE)); }
-  BOOL RedrawItems(int nFirst, int nLast) {
-    return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(nFirst), nLast));
-  }
   // A drag picture of the item (a one-image list the caller deletes), or nullptr.
   CImageList* CreateDragImage(int nItem, LPPOINT lpPoint);
   // Owner-drawn list views (LVS_OWNERDRAWFIXED) draw here (reflected WM_DRAWITEM).
@@ -185,9 +176,6 @@ public:
     return static_cast<BOOL>(
         SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpRect)));
   }
-  void AdjustRect(BOOL bLarger, LPRECT lpRect) {
-    SendMessage(TCM_ADJUSTRECT, static_cast<WPARAM>(bLarger), reinterpret_cast<LPARAM>(lpRect));
-  }
 };
 
 class KYMFC_API CToolTipCtrl : public CWnd {
@@ -200,13 +188,10 @@ public:
   BOOL AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
   void DelTool(CWnd* pWnd, UINT_PTR nIDTool = 0);
   void UpdateTipText(LPCWSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool = 0);
-  void SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, LPCRECT lpRect);
   void RelayEvent(LPMSG lpMsg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(lpMsg)); }
   void Activate(BOOL bActivate) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(bActivate)); }
   int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
   void SetDelayTime(UINT nDelay) { SendMessage(TTM_SETDELAYTIME, 0, static_cast<LPARAM>(nDelay)); }
-  int SetMaxTipWidth(int iWidth) { return static_cast<int>(SendMessage(TTM_SETMAXTIPWIDTH, 0, iWidth)); }
-  void Pop() { SendMessage(TTM_POP); }
   void Update() { SendMessage(TTM_UPDATE); }
 
 private:
@@ -216,33 +201,18 @@ private:
 class KYMFC_API CToolBarCtrl : public CWnd {
 public:
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
-  int GetButtonCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
   BOOL AddButtons(int nNumButtons, LPCTBBUTTON lpButtons);
-  BOOL InsertButton(int nIndex, LPCTBBUTTON lpButton) {
-    return static_cast<BOOL>(
-        SendMessage(TB_INSERTBUTTONW, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpButton)));
-  }
   BOOL DeleteButton(int nIndex) { return static_cast<BOOL>(SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(nIndex))); }
-  BOOL GetButton(int nIndex, LPTBBUTTON lpButton) const {
-    return static_cast<BOOL>(
-        SendMessage(TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpButton)));
-  }
   int CommandToIndex(UINT nID) const { return static_cast<int>(SendMessage(TB_COMMANDTOINDEX, nID)); }
   BOOL GetItemRect(int nIndex, LPRECT lpRect) const {
     return static_cast<BOOL>(
         SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect)));
-  }
-  BOOL GetRect(int nID, LPRECT lpRect) const {
-    return static_cast<BOOL>(SendMessage(TB_GETRECT, static_cast<WPARAM>(nID), reinterpret_cast<LPARAM>(lpRect)));
   }
   BOOL EnableButton(int nID, BOOL bEnable = TRUE) {
     return static_cast<BOOL>(SendMessage(TB_ENABLEBUTTON, static_cast<WPARAM>(nID), MAKELPARAM(bEnable, 0)));
   }
   BOOL CheckButton(int nID, BOOL bCheck = TRUE) {
     return static_cast<BOOL>(SendMessage(TB_CHECKBUTTON, static_cast<WPARAM>(nID), MAKELPARAM(bCheck, 0)));
-  }
-  BOOL PressButton(int nID, BOOL bPress = TRUE) {
-    return static_cast<BOOL>(SendMessage(TB_PRESSBUTTON, static_cast<WPARAM>(nID), MAKELPARAM(bPress, 0)));
   }
   BOOL HideButton(int nID, BOOL bHide = TRUE) {
     return static_cast<BOOL>(SendMessage(TB_HIDEBUTTON, static_cast<WPARAM>(nID), MAKELPARAM(bHide, 0)));
@@ -252,9 +222,6 @@ public:
   }
   BOOL IsButtonChecked(int nID) const {
     return static_cast<BOOL>(SendMessage(TB_ISBUTTONCHECKED, static_cast<WPARAM>(nID)));
-  }
-  BOOL IsButtonHidden(int nID) const {
-    return static_cast<BOOL>(SendMessage(TB_ISBUTTONHIDDEN, static_cast<WPARAM>(nID)));
   }
   int GetState(int nID) const { return static_cast<int>(SendMessage(TB_GETSTATE, static_cast<WPARAM>(nID))); }
   BOOL SetState(int nID, UINT nState) {
@@ -266,29 +233,13 @@ public:
   BOOL SetButtonInfo(int nID, TBBUTTONINFOW* ptbbi) {
     return static_cast<BOOL>(SendMessage(TB_SETBUTTONINFOW, static_cast<WPARAM>(nID), reinterpret_cast<LPARAM>(ptbbi)));
   }
-  BOOL SetCmdID(int nIndex, UINT nID) {
-    return static_cast<BOOL>(SendMessage(TB_SETCMDID, static_cast<WPARAM>(nIndex), nID));
-  }
-  BOOL SetButtonSize(CSize size) {
-    return static_cast<BOOL>(SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(size.cx, size.cy)));
-  }
-  BOOL SetBitmapSize(CSize size) {
-    return static_cast<BOOL>(SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(size.cx, size.cy)));
-  }
-  CSize GetButtonSize() const;
   CImageList* SetImageList(CImageList* pImageList);
   CImageList* GetImageList() const;
-  CImageList* SetDisabledImageList(CImageList* pImageList);
   CImageList* GetDisabledImageList() const;
   DWORD SetExtendedStyle(DWORD dwExStyle) {
     return static_cast<DWORD>(SendMessage(TB_SETEXTENDEDSTYLE, 0, static_cast<LPARAM>(dwExStyle)));
   }
   DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(TB_GETEXTENDEDSTYLE)); }
   void SetOwner(CWnd* pWnd);
-  void AutoSize() { SendMessage(TB_AUTOSIZE); }
-  void SetRows(int nRows, BOOL bLarger, LPRECT lpRect) {
-    SendMessage(TB_SETROWS, MAKEWPARAM(nRows, bLarger), reinterpret_cast<LPARAM>(lpRect));
-  }
   int GetRows() const { return static_cast<int>(SendMessage(TB_GETROWS)); }
-  CToolTipCtrl* GetToolTips() const;
 };

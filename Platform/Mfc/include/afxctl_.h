@@ -8,25 +8,17 @@ public:
   HICON SetIcon(HICON hIcon) {
     return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(hIcon)));
   }
-  HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
-  HBITMAP SetBitmap(HBITMAP hBitmap) {
-    return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(hBitmap)));
-  }
   HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP)); }
 };
 
 class KYMFC_API CButton : public CWnd {
 public:
   BOOL Create(LPCWSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
-  int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
   void SetCheck(int nCheck) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(nCheck)); }
   UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
   void SetState(BOOL bHighlight) { SendMessage(BM_SETSTATE, static_cast<WPARAM>(bHighlight)); }
   UINT GetButtonStyle() const { return static_cast<UINT>(GetStyle() & 0xFFFF); }
   void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE) { SendMessage(BM_SETSTYLE, nStyle, bRedraw); }
-  HBITMAP SetBitmap(HBITMAP hBitmap) {
-    return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(hBitmap)));
-  }
   HICON SetIcon(HICON hIcon) {
     return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(hIcon)));
   }
@@ -47,30 +39,16 @@ public:
   void ReplaceSel(LPCWSTR lpszNewText, BOOL bCanUndo = FALSE) {
     SendMessage(EM_REPLACESEL, static_cast<WPARAM>(bCanUndo), reinterpret_cast<LPARAM>(lpszNewText));
   }
-  BOOL CanUndo() const { return static_cast<BOOL>(SendMessage(EM_CANUNDO)); }
   BOOL Undo() { return static_cast<BOOL>(SendMessage(EM_UNDO)); }
-  void EmptyUndoBuffer() { SendMessage(EM_EMPTYUNDOBUFFER); }
   void Cut() { SendMessage(WM_CUT); }
   void Copy() { SendMessage(WM_COPY); }
   void Paste() { SendMessage(WM_PASTE); }
   void Clear() { SendMessage(WM_CLEAR); }
   BOOL SetReadOnly(BOOL bReadOnly = TRUE) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, bReadOnly)); }
   void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
-  void LimitText(int nChars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars)); }
-  UINT GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
   int LineLength(int nLine = -1) const {
     return static_cast<int>(SendMessage(EM_LINELENGTH, static_cast<WPARAM>(nLine)));
   }
-  int GetLineCount() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT)); }
-  int GetLine(int nIndex, LPWSTR lpszBuffer, int nMaxLength) const;
-  int LineIndex(int nLine = -1) const {
-    return static_cast<int>(SendMessage(EM_LINEINDEX, static_cast<WPARAM>(nLine)));
-  }
-  int LineFromChar(int nIndex = -1) const {
-    return static_cast<int>(SendMessage(EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex)));
-  }
-  BOOL GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
-  void SetModify(BOOL bModified = TRUE) { SendMessage(EM_SETMODIFY, bModified); }
   void SetMargins(UINT nLeft, UINT nRight) {
     SendMessage(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(nLeft, nRight));
   }
@@ -123,8 +101,6 @@ public:
   int SetItemHeight(int nIndex, UINT cyItemHeight) {
     return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(nIndex), cyItemHeight));
   }
-  void ShowDropDown(BOOL bShowIt = TRUE) { SendMessage(CB_SHOWDROPDOWN, bShowIt); }
-  BOOL LimitText(int nMaxChars) { return static_cast<BOOL>(SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(nMaxChars))); }
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
   virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -138,11 +114,6 @@ public:
   int SetCurSel(int nSelect) { return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(nSelect))); }
   int GetSel(int nIndex) const { return static_cast<int>(SendMessage(LB_GETSEL, static_cast<WPARAM>(nIndex))); }
   int SetSel(int nIndex, BOOL bSelect = TRUE) { return static_cast<int>(SendMessage(LB_SETSEL, bSelect, nIndex)); }
-  int GetSelCount() const { return static_cast<int>(SendMessage(LB_GETSELCOUNT)); }
-  int GetSelItems(int nMaxItems, LPINT rgIndex) const {
-    return static_cast<int>(
-        SendMessage(LB_GETSELITEMS, static_cast<WPARAM>(nMaxItems), reinterpret_cast<LPARAM>(rgIndex)));
-  }
   int AddString(LPCWSTR lpszItem) {
     return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszItem)));
   }
@@ -175,16 +146,11 @@ public:
     return static_cast<int>(
         SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem)));
   }
-  int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
-  int SetTopIndex(int nIndex) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(nIndex))); }
   int GetItemRect(int nIndex, LPRECT lpRect) const {
     return static_cast<int>(SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect)));
   }
   int SetItemHeight(int nIndex, UINT cyItemHeight) {
     return static_cast<int>(SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(nIndex), MAKELONG(cyItemHeight, 0)));
-  }
-  int GetItemHeight(int nIndex) const {
-    return static_cast<int>(SendMessage(LB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex)));
   }
   // Owner-drawn list boxes (reflected WM_DRAWITEM / WM_MEASUREITEM).
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
@@ -206,16 +172,9 @@ public:
   HMENU Detach();
   BOOL CreateMenu();
   BOOL CreatePopupMenu();
-  BOOL LoadMenu(UINT nIDResource);
   BOOL DestroyMenu();
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr) {
     return ::AppendMenuW(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
-  }
-  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr) {
-    return ::InsertMenuW(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
-  }
-  BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr) {
-    return ::ModifyMenuW(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
   }
   BOOL DeleteMenu(UINT nPosition, UINT nFlags) { return ::DeleteMenu(m_hMenu, nPosition, nFlags); }
   BOOL RemoveMenu(UINT nPosition, UINT nFlags) { return ::RemoveMenu(m_hMenu, nPosition, nFlags); }

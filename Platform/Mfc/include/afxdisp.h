@@ -48,7 +48,6 @@ public:
   // when given) when it cannot be made.
   BOOL CreateDispatch(LPCTSTR progId, COleException* error = nullptr);
   void AttachDispatch(LPDISPATCH dispatch, BOOL autoRelease = TRUE);
-  LPDISPATCH DetachDispatch();
   void ReleaseDispatch();
 
   // Calls the member: the arguments follow as paramInfo lists their types (VTS_I2 and VTS_I4

@@ -27,15 +27,11 @@ public:
   CBrush() noexcept = default;
   explicit CBrush(COLORREF crColor);
   BOOL CreateSolidBrush(COLORREF crColor);
-  BOOL CreateSysColorBrush(int nIndex);
   operator HBRUSH() const noexcept { return static_cast<HBRUSH>(m_hObject); }
 };
 
 class KYMFC_API CFont : public CGdiObject {
 public:
-  BOOL CreateFontIndirect(const LOGFONTW* lpLogFont);
-  BOOL CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC* pDC = nullptr);
-  int GetLogFont(LOGFONTW* pLogFont) const { return GetObject(sizeof(LOGFONTW), pLogFont); }
   operator HFONT() const noexcept { return static_cast<HFONT>(m_hObject); }
 };
 
@@ -57,7 +53,6 @@ public:
   ~CDC() override; // deletes a DC it made (CreateCompatibleDC)
   HDC m_hDC = nullptr;
   operator HDC() const noexcept { return m_hDC; }
-  HDC GetSafeHdc() const noexcept { return m_hDC; }
   // A temporary object (freed by AfxUnlockTempMaps) for a DC handle; nullptr for null.
   static CDC* PASCAL FromHandle(HDC hDC);
   BOOL Attach(HDC hDC);
@@ -95,11 +90,8 @@ public:
   int DrawText(const CString& str, LPRECT lpRect, UINT nFormat) {
     return ::DrawTextW(m_hDC, str, str.GetLength(), lpRect, nFormat);
   }
-  BOOL TextOut(int x, int y, LPCWSTR lpszString, int nCount) { return ::TextOutW(m_hDC, x, y, lpszString, nCount); }
-  BOOL TextOut(int x, int y, const CString& str) { return ::TextOutW(m_hDC, x, y, str, str.GetLength()); }
   CSize GetTextExtent(LPCWSTR lpszString, int nCount) const;
   CSize GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
-  BOOL GetTextMetrics(TEXTMETRICW* lpMetrics) const { return ::GetTextMetricsW(m_hDC, lpMetrics); }
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
     return ::BitBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC ? pSrcDC->m_hDC : nullptr, xSrc, ySrc, dwRop);
   }
@@ -123,10 +115,4 @@ public:
   ~CPaintDC() override;
   HWND m_hWnd;
   PAINTSTRUCT m_ps{};
-};
-
-// The DC of the whole window (here the client DC: no non-client drawing headless).
-class KYMFC_API CWindowDC : public CClientDC {
-public:
-  explicit CWindowDC(CWnd* pWnd) : CClientDC(pWnd) {}
 };

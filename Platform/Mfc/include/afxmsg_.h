@@ -57,13 +57,8 @@ struct AFX_CTLCOLOR {
 #define WM_REFLECT_BASE 0xBC00
 #define WM_CTLCOLOR 0x0019
 #define CN_COMMAND 0
-#define CTLCOLOR_MSGBOX 0
 #define CTLCOLOR_EDIT 1
-#define CTLCOLOR_LISTBOX 2
 #define CTLCOLOR_BTN 3
-#define CTLCOLOR_DLG 4
-#define CTLCOLOR_SCROLLBAR 5
-#define CTLCOLOR_STATIC 6
 
 #define DECLARE_MESSAGE_MAP()                          \
 protected:                                             \
@@ -102,31 +97,9 @@ protected:                                             \
 #define ON_WM_DESTROY() AFX_MSG_(WM_DESTROY, AFX_THIS_->OnDestroy(); return TRUE;)
 #define ON_WM_NCDESTROY() AFX_MSG_(WM_NCDESTROY, AFX_THIS_->OnNcDestroy(); return TRUE;)
 #define ON_WM_CLOSE() AFX_MSG_(WM_CLOSE, AFX_THIS_->OnClose(); return TRUE;)
-#define ON_WM_PAINT() AFX_MSG_(WM_PAINT, AFX_THIS_->OnPaint(); return TRUE;)
-#define ON_WM_ERASEBKGND() \
-  AFX_MSG_(WM_ERASEBKGND, *r_ = AFX_THIS_->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(w_))); return TRUE;)
-#define ON_WM_SIZE() AFX_MSG_(WM_SIZE, AFX_THIS_->OnSize(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
-#define ON_WM_SIZING()                                                                                      \
-  AFX_MSG_(WM_SIZING, AFX_THIS_->OnSizing(static_cast<UINT>(w_), reinterpret_cast<LPRECT>(l_)); *r_ = TRUE; \
-           return TRUE;)
-#define ON_WM_MOVE() AFX_MSG_(WM_MOVE, AFX_THIS_->OnMove(GET_X_LPARAM(l_), GET_Y_LPARAM(l_)); return TRUE;)
-#define ON_WM_GETMINMAXINFO() \
-  AFX_MSG_(WM_GETMINMAXINFO, AFX_THIS_->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(l_)); return TRUE;)
-#define ON_WM_SHOWWINDOW() \
-  AFX_MSG_(WM_SHOWWINDOW, AFX_THIS_->OnShowWindow(static_cast<BOOL>(w_), static_cast<UINT>(l_)); return TRUE;)
-#define ON_WM_ACTIVATE()                                                                                     \
-  AFX_MSG_(WM_ACTIVATE,                                                                                      \
-           AFX_THIS_->OnActivate(LOWORD(w_), CWnd::FromHandle(reinterpret_cast<HWND>(l_)), HIWORD(w_) != 0); \
-           return TRUE;)
-#define ON_WM_SETFOCUS() \
-  AFX_MSG_(WM_SETFOCUS, AFX_THIS_->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_))); return TRUE;)
 #define ON_WM_KILLFOCUS() \
   AFX_MSG_(WM_KILLFOCUS, AFX_THIS_->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_))); return TRUE;)
 #define ON_WM_HELPINFO() AFX_MSG_(WM_HELP, *r_ = AFX_THIS_->OnHelpInfo(reinterpret_cast<HELPINFO*>(l_)); return TRUE;)
-#define ON_WM_CONTEXTMENU()                                                                                 \
-  AFX_MSG_(WM_CONTEXTMENU, AFX_THIS_->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), AFX_PT_); \
-           return TRUE;)
-#define ON_WM_TIMER() AFX_MSG_(WM_TIMER, AFX_THIS_->OnTimer(static_cast<UINT_PTR>(w_)); return TRUE;)
 #define ON_WM_LBUTTONDOWN() \
   AFX_MSG_(WM_LBUTTONDOWN, AFX_THIS_->OnLButtonDown(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_LBUTTONUP() AFX_MSG_(WM_LBUTTONUP, AFX_THIS_->OnLButtonUp(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
@@ -134,15 +107,9 @@ protected:                                             \
   AFX_MSG_(WM_LBUTTONDBLCLK, AFX_THIS_->OnLButtonDblClk(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_RBUTTONDOWN() \
   AFX_MSG_(WM_RBUTTONDOWN, AFX_THIS_->OnRButtonDown(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
-#define ON_WM_RBUTTONUP() AFX_MSG_(WM_RBUTTONUP, AFX_THIS_->OnRButtonUp(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_MOUSEMOVE() AFX_MSG_(WM_MOUSEMOVE, AFX_THIS_->OnMouseMove(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
-#define ON_WM_MOUSEWHEEL()                                                                                    \
-  AFX_MSG_(WM_MOUSEWHEEL, *r_ = AFX_THIS_->OnMouseWheel(LOWORD(w_), static_cast<short>(HIWORD(w_)), AFX_PT_); \
-           return TRUE;)
 #define ON_WM_KEYDOWN() \
   AFX_MSG_(WM_KEYDOWN, AFX_THIS_->OnKeyDown(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
-#define ON_WM_KEYUP() \
-  AFX_MSG_(WM_KEYUP, AFX_THIS_->OnKeyUp(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
 #define ON_WM_CHAR() AFX_MSG_(WM_CHAR, AFX_THIS_->OnChar(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
 #define ON_WM_GETDLGCODE() AFX_MSG_(WM_GETDLGCODE, *r_ = AFX_THIS_->OnGetDlgCode(); return TRUE;)
 #define ON_WM_HSCROLL()                                                                                      \
@@ -175,17 +142,6 @@ protected:                                             \
     *r_ = reinterpret_cast<LRESULT>(b_);                                     \
     return b_ != nullptr;                                                    \
   })
-#define ON_WM_SYSCOMMAND() AFX_MSG_(WM_SYSCOMMAND, AFX_THIS_->OnSysCommand(static_cast<UINT>(w_), l_); return TRUE;)
-#define ON_WM_SETCURSOR()                                                                                      \
-  AFX_MSG_(WM_SETCURSOR,                                                                                       \
-           *r_ = AFX_THIS_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), LOWORD(l_), HIWORD(l_)); \
-           return TRUE;)
-#define ON_WM_WINDOWPOSCHANGED() \
-  AFX_MSG_(WM_WINDOWPOSCHANGED, AFX_THIS_->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(l_)); return TRUE;)
-#define ON_WM_ENABLE() AFX_MSG_(WM_ENABLE, AFX_THIS_->OnEnable(static_cast<BOOL>(w_)); return TRUE;)
-#define ON_WM_CANCELMODE() AFX_MSG_(WM_CANCELMODE, AFX_THIS_->OnCancelMode(); return TRUE;)
-#define ON_WM_CAPTURECHANGED() \
-  AFX_MSG_(WM_CAPTURECHANGED, AFX_THIS_->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(l_))); return TRUE;)
 // LRESULT handler(WPARAM, LPARAM), for any message (user messages included).
 #define ON_MESSAGE(message, memberFxn) AFX_MSG_(message, *r_ = AFX_THIS_->memberFxn(w_, l_); return TRUE;)
 
@@ -193,39 +149,12 @@ protected:                                             \
 #define AFX_CMD_(code, id, last, ...) \
   {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(last), AFX_ADAPTER_(__VA_ARGS__)},
 #define ON_COMMAND(id, memberFxn) AFX_CMD_(CN_COMMAND, id, id, AFX_THIS_->memberFxn(); return TRUE;)
-#define ON_COMMAND_EX(id, memberFxn) AFX_CMD_(CN_COMMAND, id, id, return AFX_THIS_->memberFxn(static_cast<UINT>(w_));)
 #define ON_COMMAND_RANGE(id, idLast, memberFxn) \
   AFX_CMD_(CN_COMMAND, id, idLast, AFX_THIS_->memberFxn(static_cast<UINT>(w_)); return TRUE;)
-#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn) \
-  AFX_CMD_(CN_COMMAND, id, idLast, return AFX_THIS_->memberFxn(static_cast<UINT>(w_));)
 #define ON_CONTROL(code, id, memberFxn) AFX_CMD_(code, id, id, AFX_THIS_->memberFxn(); return TRUE;)
-#define ON_CONTROL_RANGE(code, id, idLast, memberFxn) \
-  AFX_CMD_(code, id, idLast, AFX_THIS_->memberFxn(static_cast<UINT>(w_)); return TRUE;)
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DBLCLK, id, memberFxn)
-#define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
-#define ON_BN_KILLFOCUS(id, memberFxn) ON_CONTROL(BN_KILLFOCUS, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
-#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(EN_UPDATE, id, memberFxn)
-#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
-#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
-#define ON_EN_MAXTEXT(id, memberFxn) ON_CONTROL(EN_MAXTEXT, id, memberFxn)
-#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
-#define ON_CBN_DBLCLK(id, memberFxn) ON_CONTROL(CBN_DBLCLK, id, memberFxn)
-#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(CBN_SETFOCUS, id, memberFxn)
-#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(CBN_KILLFOCUS, id, memberFxn)
-#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
-#define ON_CBN_EDITUPDATE(id, memberFxn) ON_CONTROL(CBN_EDITUPDATE, id, memberFxn)
-#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
-#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(CBN_CLOSEUP, id, memberFxn)
-#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
-#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
-#define ON_LBN_SETFOCUS(id, memberFxn) ON_CONTROL(LBN_SETFOCUS, id, memberFxn)
-#define ON_LBN_KILLFOCUS(id, memberFxn) ON_CONTROL(LBN_KILLFOCUS, id, memberFxn)
-#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
-#define ON_STN_DBLCLK(id, memberFxn) ON_CONTROL(STN_DBLCLK, id, memberFxn)
 
 // ---- Notifications (WM_NOTIFY) ----
 #define AFX_NFY_(msg, code, id, last, ...) \
@@ -234,16 +163,9 @@ protected:                                             \
 // void handler(NMHDR*, LRESULT*)
 #define ON_NOTIFY(code, id, memberFxn) \
   AFX_NFY_(WM_NOTIFY, code, id, id, AFX_THIS_->memberFxn(AFX_N_->pNMHDR, AFX_N_->pResult); return TRUE;)
-// void handler(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                                                  \
-  AFX_NFY_(WM_NOTIFY, code, id, idLast, AFX_THIS_->memberFxn(static_cast<UINT>(w_), AFX_N_->pNMHDR, AFX_N_->pResult); \
-           return TRUE;)
 // BOOL handler(UINT id, NMHDR*, LRESULT*): false passes the notification on.
 #define ON_NOTIFY_EX(code, id, memberFxn) \
   AFX_NFY_(WM_NOTIFY, code, id, id,       \
-           return AFX_THIS_->memberFxn(static_cast<UINT>(w_), AFX_N_->pNMHDR, AFX_N_->pResult);)
-#define ON_NOTIFY_EX_RANGE(code, id, idLast, memberFxn) \
-  AFX_NFY_(WM_NOTIFY, code, id, idLast,                 \
            return AFX_THIS_->memberFxn(static_cast<UINT>(w_), AFX_N_->pNMHDR, AFX_N_->pResult);)
 
 // ---- Reflected to the control ----
@@ -257,6 +179,3 @@ protected:                                             \
   AFX_NFY_(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, AFX_THIS_->memberFxn(); return TRUE;)
 #define ON_CONTROL_REFLECT_EX(code, memberFxn) \
   AFX_NFY_(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, return AFX_THIS_->memberFxn();)
-#define ON_BN_CLICKED_REFLECT(memberFxn) ON_CONTROL_REFLECT(BN_CLICKED, memberFxn)
-#define ON_EN_CHANGE_REFLECT(memberFxn) ON_CONTROL_REFLECT(EN_CHANGE, memberFxn)
-#define ON_EN_KILLFOCUS_REFLECT(memberFxn) ON_CONTROL_REFLECT(EN_KILLFOCUS, memberFxn)

@@ -68,15 +68,9 @@ public:
   int Height() const noexcept { return bottom - top; }
   CSize Size() const noexcept { return CSize(Width(), Height()); }
   CPoint& TopLeft() noexcept { return *reinterpret_cast<CPoint*>(&left); }
-  CPoint& BottomRight() noexcept { return *reinterpret_cast<CPoint*>(&right); }
   const CPoint& TopLeft() const noexcept { return *reinterpret_cast<const CPoint*>(&left); }
-  const CPoint& BottomRight() const noexcept { return *reinterpret_cast<const CPoint*>(&right); }
   CPoint CenterPoint() const noexcept { return CPoint((left + right) / 2, (top + bottom) / 2); }
   bool IsRectEmpty() const noexcept { return right <= left || bottom <= top; }
-  bool IsRectNull() const noexcept { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-  bool PtInRect(POINT p) const noexcept { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  void SetRect(int l, int t, int r, int b) noexcept { left = l, top = t, right = r, bottom = b; }
-  void SetRectEmpty() noexcept { SetRect(0, 0, 0, 0); }
   void OffsetRect(int dx, int dy) noexcept { left += dx, right += dx, top += dy, bottom += dy; }
   void OffsetRect(POINT p) noexcept { OffsetRect(p.x, p.y); }
   void OffsetRect(SIZE s) noexcept { OffsetRect(s.cx, s.cy); }
@@ -84,10 +78,6 @@ public:
   void DeflateRect(int dx, int dy) noexcept { InflateRect(-dx, -dy); }
   void InflateRect(int l, int t, int r, int b) noexcept { left -= l, top -= t, right += r, bottom += b; }
   void DeflateRect(int l, int t, int r, int b) noexcept { InflateRect(-l, -t, -r, -b); }
-  void NormalizeRect() noexcept;
-  BOOL IntersectRect(const RECT* a, const RECT* b) noexcept; // empty (all 0) when apart
-  BOOL UnionRect(const RECT* a, const RECT* b) noexcept;
-  void MoveToXY(int x, int y) noexcept { OffsetRect(x - left, y - top); }
   bool operator==(const RECT& r) const noexcept {
     return left == r.left && top == r.top && right == r.right && bottom == r.bottom;
   }
@@ -139,15 +129,9 @@ private:
 #define MLF_SHOWONIDLE 0x0004
 
 #define WF_TOOLTIPS 0x0001
-#define WF_TEMPHIDE 0x0002
-#define WF_STAYDISABLED 0x0004
 #define WF_MODALLOOP 0x0008
 #define WF_CONTINUEMODAL 0x0010
-#define WF_OLECTLCONTAINER 0x0100
 #define WF_TRACKINGTOOLTIPS 0x0400
-#define WF_STAYACTIVE 0x0020
-#define WF_NOPOPMSG 0x0040
-#define WF_MODALDISABLE 0x0200
 
 // Returns the HWND of a CWnd* that may be null.
 #define AFX_HWND(pWnd) ((pWnd) ? (pWnd)->m_hWnd : nullptr)
@@ -201,7 +185,6 @@ public:
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   // The message being handled now (what Default passes on).
-  static const MSG* PASCAL GetCurrentMessage();
   LRESULT Default();
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -211,8 +194,6 @@ public:
   // A control hears its own notifications first (reflection); true when it took them.
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-  static BOOL PASCAL ReflectLastMsg(HWND hWndChild, LRESULT* pResult = nullptr);
-  BOOL SendChildNotifyLastMsg(LRESULT* pResult = nullptr);
   virtual BOOL PreTranslateMessage(MSG* pMsg);
   // Offers the message to the windows from its target up to the top-level window (or hWndStop),
   // innermost first; true when one took it.
@@ -235,18 +216,14 @@ public:
 
   // ---- State ----
   DWORD GetStyle() const;
-  DWORD GetExStyle() const;
   BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
-  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
   int GetDlgCtrlID() const;
-  int SetDlgCtrlID(int nID);
   CWnd* GetDlgItem(int nID) const;
   void GetDlgItem(int nID, HWND* phWnd) const;
   CWnd* GetParent() const;
   CWnd* SetParent(CWnd* pWndNewParent);
   CWnd* GetOwner() const;
   void SetOwner(CWnd* pOwnerWnd);
-  CWnd* GetTopLevelParent() const;
   CWnd* GetWindow(UINT nCmd) const;
   BOOL IsWindowVisible() const;
   BOOL IsWindowEnabled() const;
@@ -265,7 +242,6 @@ public:
   void CheckDlgButton(int nIDButton, UINT nCheck);
   UINT IsDlgButtonChecked(int nIDButton) const;
   void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
-  int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
   CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
   void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
   void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
@@ -291,7 +267,6 @@ public:
   BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, HRGN hrgnUpdate = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
-  HICON GetIcon(BOOL bBigIcon) const;
   void SetFont(HFONT hFont, BOOL bRedraw = TRUE);
   HFONT GetFontHandle() const;
   CMenu* GetMenu() const;
@@ -309,28 +284,18 @@ public:
   afx_msg void OnDestroy();
   afx_msg void OnNcDestroy();
   afx_msg void OnClose();
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnSize(UINT nType, int cx, int cy);
-  afx_msg void OnSizing(UINT fwSide, LPRECT pRect);
   afx_msg void OnMove(int x, int y);
-  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
-  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
-  afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
-  afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
-  afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
-  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg UINT OnGetDlgCode();
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -339,12 +304,6 @@ public:
   afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
   afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
-  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
-  afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
-  afx_msg void OnEnable(BOOL bEnable);
-  afx_msg void OnCancelMode();
-  afx_msg void OnCaptureChanged(CWnd* pWnd);
 
 protected:
   DECLARE_MESSAGE_MAP()
@@ -357,7 +316,6 @@ private:
 
 // The window procedure of every attached window.
 KYMFC_API LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
-KYMFC_API WNDPROC AfxGetAfxWndProc();
 KYMFC_API LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 // The next window created on this thread is attached to pWnd and subclassed (through WH_CBT).
 KYMFC_API void AFXAPI AfxHookWindowCreate(CWnd* pWnd);
@@ -367,9 +325,6 @@ KYMFC_API BOOL AFXAPI AfxUnhookWindowCreate();
 KYMFC_API INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
 // Frees the temporary objects FromHandle made.
 KYMFC_API void AFXAPI AfxUnlockTempMaps();
-// A message is taken from the queue and offered to PreTranslateMessage, then dispatched; false
-// on WM_QUIT.
-KYMFC_API BOOL AFXAPI AfxPumpMessage();
 KYMFC_API BOOL AFXAPI AfxPreTranslateMessage(MSG* pMsg);
 // Messages after which the modal loop idles again (not mouse moves, paints or WM_NULL).
 KYMFC_API BOOL AFXAPI AfxIsIdleMessage(MSG* pMsg);
@@ -402,10 +357,6 @@ public:
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   void GotoDlgCtrl(CWnd* pWndCtrl);
-  void NextDlgCtrl() const;
-  void PrevDlgCtrl() const;
-  void SetDefID(UINT nID);
-  DWORD GetDefID() const;
   void MapDialogRect(LPRECT lpRect) const;
 
   // The owner DoModal runs against; disables the owner's top-level window when that is another
@@ -462,18 +413,12 @@ KYMFC_API void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, float& value);
 KYMFC_API void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 KYMFC_API void AFXAPI DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
 KYMFC_API void AFXAPI DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
-KYMFC_API void AFXAPI DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
-KYMFC_API void AFXAPI DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index);
 
 // ---- The application ----
 class KYMFC_API CWinApp : public CCmdTarget {
 public:
   explicit CWinApp(LPCWSTR lpszAppName = nullptr) noexcept;
   ~CWinApp() override;
-  virtual BOOL InitInstance();
-  virtual int ExitInstance();
-  // Frees temporary window objects; false: no more idle work.
-  virtual BOOL OnIdle(LONG lCount);
   // Modal dialogs disable other modeless windows of the application while they run; recorded
   // (kymfc::EnableModelessLog), and counted so nested dialogs pair up.
   virtual void EnableModeless(BOOL bEnable);
@@ -491,17 +436,6 @@ KYMFC_API HINSTANCE AFXAPI AfxGetInstanceHandle();
 KYMFC_API HINSTANCE AFXAPI AfxFindResourceHandle(LPCWSTR lpszName, LPCWSTR lpszType);
 KYMFC_API int AFXAPI AfxMessageBox(LPCWSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 KYMFC_API int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = UINT(-1));
-
-#define TRY try
-#define CATCH(class_name, e) catch (class_name * e)
-#define AND_CATCH(class_name, e) catch (class_name * e)
-#define END_CATCH
-#define CATCH_ALL(e) catch (CException * e)
-#define AND_CATCH_ALL(e) catch (CException * e)
-#define END_CATCH_ALL
-#define THROW(e) throw e
-#define THROW_LAST() throw
-#define DELETE_EXCEPTION(e) ((e)->Delete())
 
 #include <afxgdi_.h>
 #include <afxctl_.h>

@@ -312,13 +312,6 @@ void CToolTipCtrl::UpdateTipText(LPCWSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool)
   SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
-void CToolTipCtrl::SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, LPCRECT lpRect) {
-  TTTOOLINFOW ti;
-  FillInToolInfo(ti, pWnd, nIDTool);
-  ti.rect = *lpRect;
-  SendMessage(TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
-}
-
 // ---- Tool-bar control ----
 
 BOOL CToolBarCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -333,21 +326,12 @@ BOOL CToolBarCtrl::AddButtons(int nNumButtons, LPCTBBUTTON lpButtons) {
       SendMessage(TB_ADDBUTTONSW, static_cast<WPARAM>(nNumButtons), reinterpret_cast<LPARAM>(lpButtons)));
 }
 
-CSize CToolBarCtrl::GetButtonSize() const {
-  const DWORD size = static_cast<DWORD>(SendMessage(TB_GETBUTTONSIZE));
-  return CSize(LOWORD(size), HIWORD(size));
-}
-
 CImageList* CToolBarCtrl::SetImageList(CImageList* pImageList) {
   return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
       SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pImageList ? pImageList->m_hImageList : nullptr))));
 }
 CImageList* CToolBarCtrl::GetImageList() const {
   return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(TB_GETIMAGELIST)));
-}
-CImageList* CToolBarCtrl::SetDisabledImageList(CImageList* pImageList) {
-  return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(
-      TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(pImageList ? pImageList->m_hImageList : nullptr))));
 }
 CImageList* CToolBarCtrl::GetDisabledImageList() const {
   return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(TB_GETDISABLEDIMAGELIST)));
@@ -357,10 +341,6 @@ void CToolBarCtrl::SetOwner(CWnd* pWnd) {
   // The control sends its commands and notifications to its owner from now on.
   SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(AFX_HWND(pWnd)));
   CWnd::SetOwner(pWnd);
-}
-
-CToolTipCtrl* CToolBarCtrl::GetToolTips() const {
-  return kymfc::detail::WindowOf<CToolTipCtrl>(reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS)));
 }
 
 // ---- Control bars ----

@@ -65,12 +65,6 @@ void COleDispatchDriver::AttachDispatch(LPDISPATCH dispatch, BOOL autoRelease) {
   m_bAutoRelease = autoRelease;
 }
 
-LPDISPATCH COleDispatchDriver::DetachDispatch() {
-  LPDISPATCH out = m_lpDispatch;
-  m_lpDispatch = nullptr;
-  return out;
-}
-
 void COleDispatchDriver::ReleaseDispatch() {
   if (m_lpDispatch && m_bAutoRelease)
     m_lpDispatch->Release();

@@ -214,10 +214,6 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
   if (pWndCtrl)
     SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->m_hWnd), 1);
 }
-void CDialog::NextDlgCtrl() const { SendMessage(WM_NEXTDLGCTL, 0, 0); }
-void CDialog::PrevDlgCtrl() const { SendMessage(WM_NEXTDLGCTL, 1, 0); }
-void CDialog::SetDefID(UINT nID) { SendMessage(DM_SETDEFID, nID); }
-DWORD CDialog::GetDefID() const { return static_cast<DWORD>(SendMessage(DM_GETDEFID)); }
 void CDialog::MapDialogRect(LPRECT lpRect) const { ::MapDialogRect(m_hWnd, lpRect); }
 
 // ---- Data exchange ----
@@ -439,27 +435,6 @@ void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
     ::SendMessageW(hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) {
-  HWND hWnd = pDX->PrepareCtrl(nIDC);
-  if (pDX->m_bSaveAndValidate) {
-    value = TextOf(hWnd);
-    return;
-  }
-  // The first item that starts with the value, else the text itself where the box has an edit.
-  if (::SendMessageW(hWnd, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) ==
-          CB_ERR &&
-      (::GetWindowLongW(hWnd, GWL_STYLE) & 0x3) != CBS_DROPDOWNLIST)
-    ::SetWindowTextW(hWnd, value);
-}
-
-void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index) {
-  HWND hWnd = pDX->PrepareCtrl(nIDC);
-  if (pDX->m_bSaveAndValidate)
-    index = static_cast<int>(::SendMessageW(hWnd, LB_GETCURSEL, 0, 0));
-  else
-    ::SendMessageW(hWnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
 // ---- The application ----
 
 namespace {
@@ -474,14 +449,6 @@ CWinApp::CWinApp(LPCWSTR lpszAppName) noexcept : m_pszAppName(lpszAppName) {
 CWinApp::~CWinApp() {
   if (gApp == this)
     gApp = nullptr;
-}
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-int CWinApp::ExitInstance() { return 0; }
-
-BOOL CWinApp::OnIdle(LONG) {
-  AfxUnlockTempMaps();
-  return FALSE;
 }
 
 void CWinApp::EnableModeless(BOOL bEnable) {

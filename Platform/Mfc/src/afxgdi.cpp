@@ -37,17 +37,6 @@ BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
 
 CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
 BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return Attach(::CreateSolidBrush(crColor)); }
-BOOL CBrush::CreateSysColorBrush(int nIndex) { return Attach(::CreateSolidBrush(::GetSysColor(nIndex))); }
-
-BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont) { return Attach(::CreateFontIndirectW(lpLogFont)); }
-BOOL CFont::CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC*) {
-  LOGFONTW lf{};
-  // Tenths of a point at 96 dots per inch, as a character height.
-  lf.lfHeight = -(nPointSize * 96 / 720);
-  for (int i = 0; lpszFaceName && lpszFaceName[i] && i < 31; ++i)
-    lf.lfFaceName[i] = lpszFaceName[i];
-  return CreateFontIndirect(&lf);
-}
 
 BOOL CBitmap::LoadBitmap(LPCWSTR lpszResourceName) {
   if (m_hObject)
@@ -217,10 +206,6 @@ HMENU CMenu::Detach() {
 
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
-BOOL CMenu::LoadMenu(UINT nIDResource) {
-  LPCWSTR name = MAKEINTRESOURCEW(nIDResource);
-  return Attach(::LoadMenuW(AfxFindResourceHandle(name, RT_MENU), name));
-}
 BOOL CMenu::DestroyMenu() {
   if (!m_hMenu)
     return FALSE;
@@ -295,14 +280,6 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
   SendMessage(EM_SETSEL, static_cast<WPARAM>(nStartChar), nEndChar);
   if (!bNoScroll)
     SendMessage(EM_SCROLLCARET);
-}
-
-int CEdit::GetLine(int nIndex, LPWSTR lpszBuffer, int nMaxLength) const {
-  if (!lpszBuffer || nMaxLength <= 0)
-    return 0;
-  // EM_GETLINE reads the buffer's size from its first word.
-  lpszBuffer[0] = static_cast<WCHAR>(nMaxLength > 0xFFFF ? 0xFFFF : nMaxLength);
-  return static_cast<int>(SendMessage(EM_GETLINE, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszBuffer)));
 }
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {

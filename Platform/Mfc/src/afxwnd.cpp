@@ -156,8 +156,6 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
   return CallWndProc(s, pWnd, hWnd, nMsg, wParam, lParam);
 }
 
-WNDPROC AfxGetAfxWndProc() { return &AfxWndProc; }
-
 INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM) {
   // The dialog's messages already went through its message map (AfxWndProc subclasses it);
   // what reaches the dialog manager gets its default handling.
@@ -226,17 +224,6 @@ BOOL AfxIsIdleMessage(MSG* pMsg) {
 }
 
 BOOL AfxPreTranslateMessage(MSG* pMsg) { return CWnd::WalkPreTranslateTree(nullptr, pMsg); }
-
-BOOL AfxPumpMessage() {
-  MSG msg;
-  if (!::GetMessageW(&msg, nullptr, 0, 0))
-    return FALSE;
-  if (!AfxPreTranslateMessage(&msg)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  return TRUE;
-}
 
 namespace kymfc {
 
@@ -445,8 +432,6 @@ LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lP
   return ::SendDlgItemMessageW(m_hWnd, nID, message, wParam, lParam);
 }
 
-const MSG* CWnd::GetCurrentMessage() { return &State().lastSent; }
-
 LRESULT CWnd::Default() {
   const MSG& m = State().lastSent;
   return DefWindowProc(m.message, m.wParam, m.lParam);
@@ -571,17 +556,6 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
   const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + message, 0, 0);
   LRESULT ignored = 0;
   return e ? e->pfn(this, wParam, lParam, pResult ? pResult : &ignored) : FALSE;
-}
-
-BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult) {
-  const MSG& m = State().lastSent;
-  return ReflectTo(hWndChild, m.message, m.wParam, m.lParam, pResult);
-}
-
-BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult) {
-  const MSG& m = State().lastSent;
-  LRESULT ignored = 0;
-  return OnChildNotify(m.message, m.wParam, m.lParam, pResult ? pResult : &ignored);
 }
 
 BOOL CWnd::PreTranslateMessage(MSG* pMsg) {
@@ -774,7 +748,6 @@ BOOL CWnd::EnableToolTips(BOOL bEnable) {
 // ---- State ----
 
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)); }
-DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE)); }
 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
   const DWORD style = GetStyle();
@@ -787,19 +760,7 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
   return TRUE;
 }
 
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-  const DWORD style = GetExStyle();
-  const DWORD now = (style & ~dwRemove) | dwAdd;
-  if (now == style)
-    return FALSE;
-  ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(now));
-  if (nFlags)
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
-  return TRUE;
-}
-
 int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
-int CWnd::SetDlgCtrlID(int nID) { return static_cast<int>(::SetWindowLongPtrW(m_hWnd, GWLP_ID, nID)); }
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 void CWnd::GetDlgItem(int nID, HWND* phWnd) const { *phWnd = ::GetDlgItem(m_hWnd, nID); }
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
@@ -811,13 +772,6 @@ CWnd* CWnd::GetOwner() const {
   return GetParent();
 }
 void CWnd::SetOwner(CWnd* pOwnerWnd) { m_hWndOwner = AFX_HWND(pOwnerWnd); }
-
-CWnd* CWnd::GetTopLevelParent() const {
-  HWND h = m_hWnd;
-  while (h && (::GetWindowLongW(h, GWL_STYLE) & WS_CHILD))
-    h = ::GetParent(h);
-  return FromHandle(h);
-}
 
 CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, nCmd)); }
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
@@ -856,12 +810,6 @@ void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) { ::CheckDlgButton(m_hWnd,
 UINT CWnd::IsDlgButtonChecked(int nIDButton) const { return ::IsDlgButtonChecked(m_hWnd, nIDButton); }
 void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
   ::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
-}
-int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const {
-  for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
-    if (::IsDlgButtonChecked(m_hWnd, id))
-      return id;
-  return 0;
 }
 CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
   return FromHandle(::GetNextDlgTabItem(m_hWnd, AFX_HWND(pWndCtl), bPrevious));
@@ -910,12 +858,6 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
   return reinterpret_cast<HICON>(
       SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
-HICON CWnd::GetIcon(BOOL bBigIcon) const {
-  // The layer answers the old icon to WM_SETICON only: set it back to read it.
-  HICON icon = reinterpret_cast<HICON>(::SendMessageW(m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0));
-  ::SendMessageW(m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  return icon;
-}
 void CWnd::SetFont(HFONT hFont, BOOL bRedraw) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hFont), bRedraw); }
 HFONT CWnd::GetFontHandle() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
 CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
@@ -961,38 +903,22 @@ CScrollBar* CScrollBar::FromHandle(HWND hWnd) { return kymfc::detail::WindowOf<C
 int CWnd::OnCreate(LPCREATESTRUCTW) { return static_cast<int>(Default()); }
 void CWnd::OnDestroy() { Default(); }
 void CWnd::OnClose() { Default(); }
-void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
 void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnSizing(UINT, LPRECT) { Default(); }
 void CWnd::OnMove(int, int) { Default(); }
-void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
 void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
 void CWnd::OnKillFocus(CWnd*) { Default(); }
 BOOL CWnd::OnHelpInfo(HELPINFO*) { return static_cast<BOOL>(Default()); }
-void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
 UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
-void CWnd::OnWindowPosChanged(WINDOWPOS*) { Default(); }
-void CWnd::OnEnable(BOOL) { Default(); }
-void CWnd::OnCancelMode() { Default(); }
-void CWnd::OnCaptureChanged(CWnd*) { Default(); }
 
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
   // Reflection already had its turn (OnWndMsg); the previous procedure answers.

@@ -10,6 +10,7 @@
 // library holds the handles and asks it for the package's contents.
 #include "wire.h"
 
+#include <kywin/utf8.h>
 #include <kywin/machine.h>
 #include <kywin/winsys.h>
 
@@ -243,46 +244,6 @@ bool HoldsReader() {
   });
 }
 
-std::string Utf8(const char16_t* text) {
-  std::string out;
-  if (!text)
-    return out;
-  for (const char16_t* p = text; *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string Utf16(const char* text) {
-  std::u16string out;
-  if (!text)
-    return out;
-  glong written = 0;
-  gunichar2* wide = g_utf8_to_utf16(text, -1, nullptr, &written, nullptr);
-  if (wide) {
-    out.assign(reinterpret_cast<const char16_t*>(wide), static_cast<size_t>(written));
-    g_free(wide);
-  }
-  return out;
-}
-
 // The Windows rule for a text into a caller's buffer: the count is in characters without the
 // terminator; too small a buffer gets what fits and ERROR_MORE_DATA with the count needed.
 UINT CopyOut(const std::u16string& value, LPWSTR buffer, DWORD* size) {
@@ -321,8 +282,8 @@ std::map<std::u16string, Product> ReadProducts() {
     if (fields[0] && fields[0][0] && fields[1]) {
       Product p;
       p.state = static_cast<int>(g_ascii_strtoll(fields[1], nullptr, 10));
-      p.version = fields[2] ? Utf16(fields[2]) : std::u16string();
-      products[Utf16(fields[0])] = p;
+      p.version = fields[2] ? kywin::Utf8ToUtf16(fields[2], kywin::BadText::Keep) : std::u16string();
+      products[kywin::Utf8ToUtf16(fields[0], kywin::BadText::Keep)] = p;
     }
     g_strfreev(fields);
   }
@@ -334,7 +295,8 @@ std::map<std::u16string, Product> ReadProducts() {
 void WriteProducts(const std::map<std::u16string, Product>& products) {
   std::string text;
   for (const auto& [code, p] : products)
-    text += Utf8(code.c_str()) + " " + std::to_string(p.state) + " " + Utf8(p.version.c_str()) + "\n";
+    text += kywin::Utf16ToUtf8(code.c_str(), kywin::BadText::Keep) + " " + std::to_string(p.state) + " " +
+            kywin::Utf16ToUtf8(p.version.c_str(), kywin::BadText::Keep) + "\n";
   g_file_set_contents(ProductsPath().c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
 }
 
@@ -369,7 +331,7 @@ bool PackageProperty(const Remote& db, const char* name, std::u16string& value) 
   const auto rows = Query(db, std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'", 1);
   if (!rows || !rows->ran || rows->fields < 1 || rows->texts.size() < 2 || !rows->texts[1])
     return false;
-  value = Utf16(rows->texts[1]->c_str());
+  value = kywin::Utf8ToUtf16(rows->texts[1]->c_str(), kywin::BadText::Keep);
   return true;
 }
 
@@ -380,7 +342,7 @@ std::u16string gLogPath; // set by MsiEnableLogW; empty: no log
 void AppendLog(const std::u16string& text) {
   if (gLogPath.empty())
     return;
-  std::string path = Utf8(gLogPath.c_str());
+  std::string path = kywin::Utf16ToUtf8(gLogPath.c_str(), kywin::BadText::Keep);
   for (char& c : path)
     if (c == '\\')
       c = '/';
@@ -403,7 +365,9 @@ void LogInstall(const Remote* db, const std::u16string& action, const std::u16st
   std::vector<std::pair<std::u16string, std::u16string>> properties;
   if (const auto rows = db ? Query(*db, "SELECT `Property`, `Value` FROM `Property`", 0) : std::nullopt;
       rows && rows->ran && rows->fields >= 2) {
-    const auto text = [](const std::optional<std::string>& t) { return t ? Utf16(t->c_str()) : std::u16string(); };
+    const auto text = [](const std::optional<std::string>& t) {
+      return t ? kywin::Utf8ToUtf16(t->c_str(), kywin::BadText::Keep) : std::u16string();
+    };
     for (size_t at = 0; at + rows->fields < rows->texts.size(); at += rows->fields + 1)
       properties.emplace_back(text(rows->texts[at + 1]), text(rows->texts[at + 2]));
   }
@@ -430,7 +394,7 @@ void LogInstall(const Remote* db, const std::u16string& action, const std::u16st
     const bool secret = std::find(hidden.begin(), hidden.end(), name) != hidden.end();
     block += u"Property(S): " + name + u" = " + (secret ? u"**********" : value) + u"\r\n";
   }
-  block += u"MainEngineThread is returning " + Utf16(std::to_string(result).c_str()) +
+  block += u"MainEngineThread is returning " + kywin::Utf8ToUtf16(std::to_string(result)) +
            u"\r\n=== Logging stopped: Windows Installer stand-in ===\r\n";
   AppendLog(block);
 }
@@ -440,7 +404,7 @@ UINT ScriptedResult() {
   const std::optional<std::u16string> answer = kywin::TakeMachineAnswer(u"msi");
   if (!answer)
     return kSuccess;
-  const std::string text = Utf8(answer->c_str());
+  const std::string text = kywin::Utf16ToUtf8(answer->c_str(), kywin::BadText::Keep);
   if (text.find("raise") != std::string::npos)
     RaiseException(0xC0000005u, 0, 0, nullptr);
   // The answer's line with or without its leading word.
@@ -494,21 +458,21 @@ UINT OpenPackage(const std::string& path, Remote& db) {
 
 MSI_API int WINAPI MsiSetInternalUI(int level, HWND*) {
   static int previous = 5;
-  kywin::AppendMachineRecord(u"msi ui " + Utf16(std::to_string(level).c_str()));
+  kywin::AppendMachineRecord(u"msi ui " + kywin::Utf8ToUtf16(std::to_string(level)));
   return std::exchange(previous, level);
 }
 
 MSI_API UINT WINAPI MsiEnableLogW(DWORD mode, LPCWSTR path, DWORD attributes) {
   gLogPath = path && mode ? path : u"";
-  kywin::AppendMachineRecord(u"msi log " + Utf16(std::to_string(mode).c_str()) + u" " +
-                             Utf16(std::to_string(attributes).c_str()) + u" " + (path ? path : u""));
+  kywin::AppendMachineRecord(u"msi log " + kywin::Utf8ToUtf16(std::to_string(mode)) + u" " +
+                             kywin::Utf8ToUtf16(std::to_string(attributes)) + u" " + (path ? path : u""));
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* handle) {
   if (!path || !handle || persist != nullptr)
     return kInvalidParameter; // read-only opening only
-  std::string posix = Utf8(path);
+  std::string posix = kywin::Utf16ToUtf8(path, kywin::BadText::Keep);
   for (char& c : posix)
     if (c == '\\')
       c = '/';
@@ -527,7 +491,7 @@ MSI_API UINT WINAPI MsiDatabaseOpenViewW(MSIHANDLE database, LPCWSTR query, MSIH
     return kInvalidHandle;
   if (!query || !view)
     return kInvalidParameter;
-  View v{*db, Utf8(query), {}, 0};
+  View v{*db, kywin::Utf16ToUtf8(query, kywin::BadText::Keep), {}, 0};
   UINT status = kSuccess;
   std::optional<msiwire::Rows> rows = Query(*db, v.sql, 1, &status);
   if (!rows)
@@ -580,7 +544,7 @@ MSI_API UINT WINAPI MsiRecordGetStringW(MSIHANDLE record, UINT field, LPWSTR buf
     return kInvalidHandle;
   if (field >= r->fields.size() || !r->fields[field])
     return CopyOut(u"", buffer, size);
-  return CopyOut(Utf16(r->fields[field]->c_str()), buffer, size);
+  return CopyOut(kywin::Utf8ToUtf16(r->fields[field]->c_str(), kywin::BadText::Keep), buffer, size);
 }
 
 MSI_API UINT WINAPI MsiRecordReadStream(MSIHANDLE, UINT, char*, DWORD*) { return kInvalidParameter; }
@@ -638,7 +602,7 @@ MSI_API UINT WINAPI MsiSummaryInfoGetPropertyW(MSIHANDLE summary, UINT property,
     if (type)
       *type = 30; // VT_LPSTR
     const std::optional<std::string>& text = properties.texts[at];
-    return CopyOut(text ? Utf16(text->c_str()) : std::u16string(), buffer, size);
+    return CopyOut(text ? kywin::Utf8ToUtf16(text->c_str(), kywin::BadText::Keep) : std::u16string(), buffer, size);
   }
   if (kind == msiwire::kNumber) {
     if (type)
@@ -709,9 +673,9 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
 }
 
 MSI_API UINT WINAPI MsiApplyPatchW(LPCWSTR patch, LPCWSTR installPackage, int installType, LPCWSTR commandLine) {
-  kywin::AppendMachineRecord(u"msi patch " + std::u16string(patch ? patch : u"") + u" " +
-                             (installPackage ? installPackage : u"-") + u" " +
-                             Utf16(std::to_string(installType).c_str()) + u" " + (commandLine ? commandLine : u""));
+  kywin::AppendMachineRecord(
+      u"msi patch " + std::u16string(patch ? patch : u"") + u" " + (installPackage ? installPackage : u"-") + u" " +
+      kywin::Utf8ToUtf16(std::to_string(installType)) + u" " + (commandLine ? commandLine : u""));
   const UINT result = ScriptedResult();
   std::lock_guard lock(gMutex);
   LogInstall(nullptr, u"PATCH", commandLine ? commandLine : u"", result);

@@ -16,5 +16,3 @@ VARNEDIT_API double CalcBottomFreeSpace(const KyGePoint3d* first, const KyGePoin
 // Sets (or with an empty outline, left > right, removes) the outline of an object of a document.
 VARNEDIT_API void VarneditSetObjectBox(const kyrWorkID* document, const kyrWorkID* object, double left, double bottom,
                                        double right, double top);
-// Forgets every outline.
-VARNEDIT_API void VarneditClear();

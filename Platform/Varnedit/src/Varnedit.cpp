@@ -56,8 +56,3 @@ void VarneditSetObjectBox(const kyrWorkID* document, const kyrWorkID* object, do
   if (left <= right && bottom <= top)
     outlines.push_back({*document, *object, left, bottom, right, top});
 }
-
-void VarneditClear() {
-  std::lock_guard lock(gMutex);
-  Outlines().clear();
-}

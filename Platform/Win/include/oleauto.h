@@ -48,7 +48,6 @@ struct VARIANT {
   };
 };
 typedef VARIANT VARIANTARG;
-typedef VARIANT* LPVARIANT;
 
 struct SAFEARRAYBOUND {
   ULONG cElements;
@@ -88,16 +87,13 @@ struct EXCEPINFO {
 #define DISPATCH_PROPERTYGET 0x2
 #define DISPATCH_PROPERTYPUT 0x4
 #define DISPID_PROPERTYPUT (-3)
-#define DISPID_UNKNOWN (-1)
 
-#define DISP_E_UNKNOWNINTERFACE (static_cast<HRESULT>(0x80020001u))
 #define DISP_E_MEMBERNOTFOUND (static_cast<HRESULT>(0x80020003u))
 #define DISP_E_PARAMNOTFOUND (static_cast<HRESULT>(0x80020004u))
 #define DISP_E_TYPEMISMATCH (static_cast<HRESULT>(0x80020005u))
 #define DISP_E_UNKNOWNNAME (static_cast<HRESULT>(0x80020006u))
 #define DISP_E_EXCEPTION (static_cast<HRESULT>(0x80020009u))
 #define DISP_E_BADINDEX (static_cast<HRESULT>(0x8002000Bu))
-#define DISP_E_BADPARAMCOUNT (static_cast<HRESULT>(0x8002000Eu))
 #define DISP_E_BADVARTYPE (static_cast<HRESULT>(0x80020008u))
 
 // {00020400-0000-0000-C000-000000000046}
@@ -140,8 +136,7 @@ KYWIN_API HRESULT WINAPI VariantChangeType(VARIANTARG* dest, const VARIANTARG* s
 KYWIN_API SAFEARRAY* WINAPI SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
 KYWIN_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* array);
 KYWIN_API UINT WINAPI SafeArrayGetDim(SAFEARRAY* array);
-// Bounds of a 1-based dimension.
-KYWIN_API HRESULT WINAPI SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* bound);
+// The upper bound of a 1-based dimension.
 KYWIN_API HRESULT WINAPI SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound);
 // The element at the indices (first dimension first), copied into (or from) the variant.
 KYWIN_API HRESULT WINAPI SafeArrayGetElement(SAFEARRAY* array, LONG* indices, void* value);

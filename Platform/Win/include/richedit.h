@@ -31,8 +31,6 @@
 #define GT_SELECTION 2
 #define GTL_DEFAULT 0
 #define GTL_USECRLF 1
-#define GTL_PRECISE 2
-#define GTL_CLOSE 4
 #define GTL_NUMCHARS 8
 #define GTL_NUMBYTES 16
 

@@ -70,7 +70,7 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
       }
     char head[48];
     std::snprintf(head, sizeof head, "messagebox 0x%X %d ", uType, result);
-    kywin::AppendMachineRecord(Utf8ToWide(head) + (lpCaption ? std::u16string(View(lpCaption)) : u"Error") + u": " +
+    kywin::AppendMachineRecord(Utf8ToUtf16(head) + (lpCaption ? std::u16string(View(lpCaption)) : u"Error") + u": " +
                                std::u16string(View(lpText)));
   }
   std::lock_guard lock(gMutex);

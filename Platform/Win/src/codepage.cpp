@@ -1,11 +1,12 @@
 // Code page conversions. The single-byte code pages are tables read once from iconv; UTF-8 goes
-// through ICU, whose replacement of bad sequences by U+FFFD is what Windows does too.
+// through the tree's one conversion (kywin/utf8.h), whose replacement of bad sequences by U+FFFD
+// is what Windows does too.
 #include "internal.h"
 
 #include <kywin/testing.h>
 
 #include <iconv.h>
-#include <unicode/ustring.h>
+#include <kywin/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -163,18 +164,12 @@ DWORD ToWideChecked(UINT codePage, DWORD flags, std::string_view in, std::u16str
   if (codePage == CP_UTF8) {
     if (flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS))
       return ERROR_INVALID_FLAGS;
-    const UChar32 sub = (flags & MB_ERR_INVALID_CHARS) ? U_SENTINEL : 0xFFFD;
     if (in.size() > INT32_MAX)
       return ERROR_INVALID_PARAMETER;
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
-    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR)
+    if ((flags & MB_ERR_INVALID_CHARS) && !IsWellFormedUtf8(in))
       return ERROR_NO_UNICODE_TRANSLATION;
-    out.assign(static_cast<size_t>(length), u'\0');
-    err = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), length, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
-    return U_FAILURE(err) ? ERROR_NO_UNICODE_TRANSLATION : 0;
+    out = Utf8ToUtf16(in);
+    return 0;
   }
   const SingleByteTable* table = Table(codePage);
   if (!table)
@@ -193,18 +188,12 @@ DWORD FromWideChecked(UINT codePage, DWORD flags, std::u16string_view in, LPCSTR
       return ERROR_INVALID_FLAGS;
     if (defaultChar || usedDefault)
       return ERROR_INVALID_PARAMETER;
-    const UChar32 sub = (flags & WC_ERR_INVALID_CHARS) ? U_SENTINEL : 0xFFFD;
     if (in.size() > INT32_MAX)
       return ERROR_INVALID_PARAMETER;
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strToUTF8WithSub(nullptr, 0, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
-    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR)
+    if ((flags & WC_ERR_INVALID_CHARS) && HasLoneSurrogate(in))
       return ERROR_NO_UNICODE_TRANSLATION;
-    out.assign(static_cast<size_t>(length), '\0');
-    err = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), length, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
-    return U_FAILURE(err) ? ERROR_NO_UNICODE_TRANSLATION : 0;
+    out = Utf16ToUtf8(in);
+    return 0;
   }
   const char fallback = defaultChar ? *defaultChar : '?';
   bool used = false;

@@ -8,7 +8,7 @@
 
 namespace kywin::detail {
 
-std::u16string N(long long v) { return Utf8ToWide(std::to_string(v)); }
+std::u16string N(long long v) { return Utf8ToUtf16(std::to_string(v)); }
 
 namespace {
 

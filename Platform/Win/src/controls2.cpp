@@ -2538,5 +2538,4 @@ void RegisterBuiltInControls2() {
 
 extern "C" {
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) { return picce ? TRUE : FALSE; }
-void WINAPI InitCommonControls() {}
 }

@@ -109,7 +109,7 @@ INT_PTR RunModal(HWND dlg, HWND owner) {
   std::erase(ModalStack(), dlg);
   if (owner && ownerWasEnabled)
     EnableWindow(owner, TRUE);
-  Log(u"dialog " + Describe(dlg) + u" ended " + Utf8ToWide(std::to_string(result)));
+  Log(u"dialog " + Describe(dlg) + u" ended " + Utf8ToUtf16(std::to_string(result)));
   if (FindWin(dlg))
     DestroyWindow(dlg);
   if (owner && FindWin(owner))
@@ -213,8 +213,6 @@ BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT r) {
   return TRUE;
 }
 
-LONG WINAPI GetDialogBaseUnits() { return MAKELONG(kCharWidth, kCharHeight); }
-
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW t, HWND hWndParent, DLGPROC lpDialogFunc,
                                        LPARAM dwInitParam) {
   if (!t || (t->itemCount > 0 && !t->items) || t->itemCount < 0) {
@@ -266,8 +264,8 @@ HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW t, H
                              px(item.cx), py(item.cy), dlg, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
                              hInstance, nullptr);
     if (!c) {
-      Log(u"dialog item " + Utf8ToWide(std::to_string(item.id)) + u" of class " + std::u16string(View(item.className)) +
-          u" not created");
+      Log(u"dialog item " + Utf8ToUtf16(std::to_string(item.id)) + u" of class " +
+          std::u16string(View(item.className)) + u" not created");
       continue;
     }
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
@@ -347,7 +345,7 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
   }
   w->ended = true;
   w->endCode = nResult;
-  Log(u"end " + Describe(hDlg) + u" " + Utf8ToWide(std::to_string(nResult)));
+  Log(u"end " + Describe(hDlg) + u" " + Utf8ToUtf16(std::to_string(nResult)));
   // A modal dialog disappears at once; its loop destroys it.
   if (std::find(ModalStack().begin(), ModalStack().end(), hDlg) != ModalStack().end())
     ShowWindow(hDlg, SW_HIDE);
@@ -526,7 +524,7 @@ UINT WINAPI GetDlgItemTextW(HWND hDlg, int id, LPWSTR text, int cchMax) {
 
 BOOL WINAPI SetDlgItemInt(HWND hDlg, int id, UINT value, BOOL bSigned) {
   const std::string s = bSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
-  return SetDlgItemTextW(hDlg, id, Utf8ToWide(s).c_str());
+  return SetDlgItemTextW(hDlg, id, Utf8ToUtf16(s).c_str());
 }
 
 UINT WINAPI GetDlgItemInt(HWND hDlg, int id, BOOL* translated, BOOL bSigned) {

@@ -83,7 +83,7 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
 HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
   if (csidl != 43 || !pszPath)
     return static_cast<HRESULT>(0x80070057L); // E_INVALIDARG
-  const std::u16string path = Utf8ToWide(kywin::MachineFolder() + "/Program Files/Common Files");
+  const std::u16string path = Utf8ToUtf16(kywin::MachineFolder() + "/Program Files/Common Files");
   if (path.size() >= MAX_PATH)
     return static_cast<HRESULT>(0x80070057L);
   std::copy(path.begin(), path.end(), pszPath);

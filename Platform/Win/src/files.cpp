@@ -632,7 +632,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
   const std::string path = PathArg(lpFileName);
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::u16string pattern = Utf8ToWide(slash == std::string::npos ? path : path.substr(slash + 1));
+  const std::u16string pattern = Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
   if (pattern.empty())
     return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
   FindState state;
@@ -641,7 +641,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     return FailWith(ErrorOf(errno, folder + "/x"), INVALID_HANDLE_VALUE);
   const std::u16string folded = FoldCase(pattern);
   while (dirent* e = readdir(dir)) {
-    const std::u16string name = Utf8ToWide(e->d_name);
+    const std::u16string name = Utf8ToUtf16(e->d_name);
     if (name == u"." || name == u"..")
       continue;
     if (Matches(folded, FoldCase(name)))
@@ -689,7 +689,7 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
     if (folder.back() != '/')
       folder += '/';
   }
-  const std::u16string path = Utf8ToWide(folder);
+  const std::u16string path = Utf8ToUtf16(folder);
   if (path.size() + 1 > nBufferLength || !lpBuffer)
     return static_cast<DWORD>(path.size() + 1);
   std::copy(path.begin(), path.end(), lpBuffer);
@@ -711,7 +711,7 @@ UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
       continue;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", number);
-    const std::u16string name = folder + prefix + Utf8ToWide(hex) + u".TMP";
+    const std::u16string name = folder + prefix + Utf8ToUtf16(hex) + u".TMP";
     if (name.size() >= MAX_PATH)
       return FailWith(ERROR_BUFFER_OVERFLOW, 0u);
     if (!uUnique) {
@@ -746,11 +746,11 @@ DWORD WINAPI GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD 
 }
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
-  const std::string name = WideToUtf8(View(lpName));
+  const std::string name = Utf16ToUtf8(View(lpName));
   const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
   if (!value)
     return FailWith(ERROR_ENVVAR_NOT_FOUND, 0u);
-  const std::u16string wide = Utf8ToWide(value);
+  const std::u16string wide = Utf8ToUtf16(value);
   if (wide.size() + 1 > nSize || !lpBuffer)
     return static_cast<DWORD>(wide.size() + 1);
   std::copy(wide.begin(), wide.end(), lpBuffer);
@@ -775,7 +775,7 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR lpName) {
       return reinterpret_cast<HANDLE>(gNextHandle);
     }
   }
-  const std::string path = kywin::MachineFolder() + "/Mutex/" + WideToUtf8(EscapeMutexName(name)) + ".lock";
+  const std::string path = kywin::MachineFolder() + "/Mutex/" + Utf16ToUtf8(EscapeMutexName(name)) + ".lock";
   if (path.size() > 4000)
     return FailWith(ERROR_FILENAME_EXCED_RANGE, static_cast<HANDLE>(nullptr));
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -798,7 +798,7 @@ void WINAPI Sleep(DWORD dwMilliseconds) { kywin::AdvanceClock(dwMilliseconds); }
 BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason) {
   char text[64];
   std::snprintf(text, sizeof text, "restart 0x%X 0x%X", uFlags, static_cast<unsigned>(dwReason));
-  kywin::AppendMachineRecord(Utf8ToWide(text));
+  kywin::AppendMachineRecord(Utf8ToUtf16(text));
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -35,7 +35,7 @@ uintptr_t gNext = 0x20000;
 std::u16string Hex(COLORREF c) {
   char b[16];
   std::snprintf(b, sizeof b, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-  return Utf8ToWide(b);
+  return Utf8ToUtf16(b);
 }
 std::u16string R(const RECT& r) { return N(r.left) + u"," + N(r.top) + u"," + N(r.right) + u"," + N(r.bottom); }
 
@@ -458,15 +458,6 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
   return height;
 }
 
-BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
-  Dc* d = D(hdc);
-  if (!d || !lpString || c < 0)
-    return FALSE;
-  Record(hdc, u"text " + N(x) + u"," + N(y) + u" \"" + std::u16string(lpString, static_cast<size_t>(c)) + u"\" " +
-                  Hex(d->text));
-  return TRUE;
-}
-
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
   if (!D(hdc) || !psizl || c < 0 || (!lpString && c > 0))
     return FALSE;
@@ -498,7 +489,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   char ropText[16];
   std::snprintf(ropText, sizeof ropText, "%08X", rop);
   Record(hdc, u"blit " + N(x) + u"," + N(y) + u" " + N(cx) + u"x" + N(cy) + u" from " + N(x1) + u"," + N(y1) + u" " +
-                  (s->bitmap ? ObjName(s->bitmap) : u"screen") + u" rop " + Utf8ToWide(ropText));
+                  (s->bitmap ? ObjName(s->bitmap) : u"screen") + u" rop " + Utf8ToUtf16(ropText));
   return TRUE;
 }
 

@@ -31,7 +31,7 @@ std::u16string Decode(std::string_view bytes, Encoding& encoding) {
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     encoding = Encoding::Utf8;
-    return detail::ToWide(CP_UTF8, bytes.substr(3));
+    return Utf8ToUtf16(bytes.substr(3));
   }
   encoding = Encoding::Ansi;
   return detail::ToWide(CP_ACP, bytes);
@@ -103,7 +103,7 @@ std::string Serialize(const Profile& profile) {
     }
     return bytes;
   }
-  case Encoding::Utf8: return "\xEF\xBB\xBF" + detail::FromWide(CP_UTF8, text);
+  case Encoding::Utf8: return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
   case Encoding::Ansi: break;
   }
   return detail::FromWide(CP_ACP, text);

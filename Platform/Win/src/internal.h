@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <kywin/utf8.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +20,13 @@ inline std::u16string_view View(const char16_t* text) { return {text ? text : u"
 // (or U+FFFD from invalid UTF-8). The code page must be CP_ACP, CP_OEMCP, CP_UTF8 or a supported one.
 std::u16string ToWide(UINT codePage, std::string_view bytes);
 std::string FromWide(UINT codePage, std::u16string_view text);
-inline std::u16string Utf8ToWide(std::string_view bytes) { return ToWide(CP_UTF8, bytes); }
-inline std::string WideToUtf8(std::u16string_view text) { return FromWide(CP_UTF8, text); }
+// The sources below reach the one UTF-8 conversion as their own.
+using kywin::Utf16ToUtf8;
+using kywin::Utf8ToUtf16;
+// Whether the bytes are well-formed UTF-8, and whether a UTF-16 text has a lone surrogate: the
+// checks of MB_ERR_INVALID_CHARS and WC_ERR_INVALID_CHARS (utf8.cpp).
+bool IsWellFormedUtf8(std::string_view bytes);
+bool HasLoneSurrogate(std::u16string_view text);
 // An ANSI argument of an "A" function in UTF-16; NULL stays NULL.
 struct AnsiArg {
   explicit AnsiArg(LPCSTR text);

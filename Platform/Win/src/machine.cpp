@@ -155,7 +155,7 @@ FactsParse ParseMachineFacts(std::string_view text) {
       if (ok)
         f.administrator = value == "1";
     } else if (name == "Privileges") {
-      f.privileges = Utf8ToWide(value);
+      f.privileges = Utf8ToUtf16(value);
     } else if (name == "UserLanguage") {
       ok = ParseUnsigned(value, n[0], 0xFFFF);
       if (ok)
@@ -165,7 +165,7 @@ FactsParse ParseMachineFacts(std::string_view text) {
       if (ok)
         (name == "AnsiCodePage" ? f.ansiCodePage : f.oemCodePage) = static_cast<UINT>(n[0]);
     } else if (name == "SystemDirectory") {
-      f.systemDirectory = Utf8ToWide(value);
+      f.systemDirectory = Utf8ToUtf16(value);
     }
     if (!ok && result.error.empty())
       result.error = "machine.txt line " + std::to_string(lineNo) + ": cannot read \"" + line.substr(0, 80) + "\"";
@@ -185,12 +185,12 @@ std::string FormatMachineFacts(const MachineFacts& f) {
          "\n";
   out += std::string("ProgramBits=") + (f.program64 ? "64" : "32") + "\n";
   out += std::string("Administrator=") + (f.administrator ? "1" : "0") + "\n";
-  out += "Privileges=" + WideToUtf8(f.privileges) + "\n";
+  out += "Privileges=" + Utf16ToUtf8(f.privileges) + "\n";
   out += "UserLanguage=" + std::to_string(f.userLanguage) + "\n";
   out += "AnsiCodePage=" + std::to_string(f.ansiCodePage) + "\n";
   out += "OemCodePage=" + std::to_string(f.oemCodePage) + "\n";
   if (!f.systemDirectory.empty())
-    out += "SystemDirectory=" + WideToUtf8(f.systemDirectory) + "\n";
+    out += "SystemDirectory=" + Utf16ToUtf8(f.systemDirectory) + "\n";
   return out;
 }
 
@@ -263,7 +263,7 @@ std::vector<std::u16string> MachineRecord() {
   std::vector<std::u16string> lines;
   std::istringstream in(ReadWhole(MachinePath("record.txt")));
   for (std::string line; std::getline(in, line);)
-    lines.push_back(Utf8ToWide(line));
+    lines.push_back(Utf8ToUtf16(line));
   return lines;
 }
 
@@ -278,7 +278,7 @@ void AppendMachineRecord(std::u16string_view line) {
     else
       flat += c;
   }
-  const std::string bytes = WideToUtf8(flat) + "\n";
+  const std::string bytes = Utf16ToUtf8(flat) + "\n";
   const int fd = open(MachinePath("record.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
@@ -288,13 +288,13 @@ void AppendMachineRecord(std::u16string_view line) {
 }
 
 void QueueMachineAnswer(std::u16string_view line) {
-  const std::string bytes = WideToUtf8(line) + "\n";
+  const std::string bytes = Utf16ToUtf8(line) + "\n";
   WithLockedFile(MachinePath("answers.txt"), [&bytes](std::string& text) { text += bytes; });
 }
 
 std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word) {
   std::optional<std::u16string> taken;
-  const std::string prefix = WideToUtf8(word);
+  const std::string prefix = Utf16ToUtf8(word);
   WithLockedFile(MachinePath("answers.txt"), [&](std::string& text) {
     size_t pos = 0;
     while (pos < text.size()) {
@@ -303,7 +303,7 @@ std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word) {
         end = text.size();
       const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
       if (line.compare(0, prefix.size(), prefix) == 0 && (line.size() == prefix.size() || line[prefix.size()] == ' ')) {
-        taken = Utf8ToWide(Trim(std::string_view(line).substr(prefix.size())));
+        taken = Utf8ToUtf16(Trim(std::string_view(line).substr(prefix.size())));
         text.erase(pos, end < text.size() ? end - pos + 1 : end - pos);
         return;
       }

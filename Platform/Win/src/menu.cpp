@@ -278,18 +278,6 @@ BOOL WINAPI InsertMenuW(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNe
   return Insert(hMenu, uPosition, uFlags, uIDNewItem, lpNewItem, (uFlags & MF_BYPOSITION) != 0);
 }
 
-BOOL WINAPI ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem) {
-  MenuItem* i = Item(hMnu, uPosition, uFlags);
-  if (!i)
-    return FALSE;
-  i->flags = uFlags & ~MF_BYPOSITION;
-  i->id = uIDNewItem;
-  i->text = (uFlags & (MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP)) ? std::u16string() : std::u16string(View(lpNewItem));
-  if (uFlags & MF_OWNERDRAW)
-    i->data = reinterpret_cast<ULONG_PTR>(lpNewItem);
-  return TRUE;
-}
-
 static BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
   HMENU owner = nullptr;
   MenuItem* i = Item(hMenu, uPosition, uFlags, &owner);

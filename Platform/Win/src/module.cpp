@@ -107,7 +107,7 @@ std::vector<Module> ScanModules() {
     std::optional<std::string> path = RealPath(isMain ? "/proc/self/exe" : found[i].name.c_str());
     HMODULE base = BaseOf(found[i].address);
     if (path && base) {
-      std::u16string stem = Stem(Utf8ToWide(*path));
+      std::u16string stem = Stem(Utf8ToUtf16(*path));
       modules.push_back({base, std::move(*path), isMain, std::move(stem)});
     }
   }
@@ -217,15 +217,15 @@ std::optional<std::string> FindFile(const std::string& folder, const std::string
     return exact;
   // "<stem>.so" in the letters of the name, or in small letters, is one of the names the folder
   // is searched for: looked for directly, the folder is read only when neither is there.
-  const std::u16string wide = Utf8ToWide(file);
+  const std::u16string wide = Utf8ToUtf16(file);
   const size_t dot = wide.rfind(u'.');
   const std::u16string_view written =
       dot != std::u16string::npos && Stem(wide) == Stem(std::u16string_view(wide).substr(0, dot))
           ? std::u16string_view(wide).substr(0, dot)
           : std::u16string_view(wide);
   for (const std::u16string_view name : {written, std::u16string_view(stem)}) {
-    const std::string candidate = folder + "/" + WideToUtf8(name) + ".so";
-    if (Stem(Utf8ToWide(candidate)) == stem && stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    const std::string candidate = folder + "/" + Utf16ToUtf8(name) + ".so";
+    if (Stem(Utf8ToUtf16(candidate)) == stem && stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
       return candidate;
   }
   DIR* dir = opendir(folder.c_str());
@@ -233,7 +233,7 @@ std::optional<std::string> FindFile(const std::string& folder, const std::string
     return std::nullopt;
   std::optional<std::string> match;
   while (dirent* e = readdir(dir)) {
-    const std::u16string name = Utf8ToWide(e->d_name);
+    const std::u16string name = Utf8ToUtf16(e->d_name);
     if (name.size() > 3 && EqualNoCase(std::u16string_view(name).substr(name.size() - 3), u".so") &&
         Stem(name) == stem) {
       match = folder + "/" + e->d_name;
@@ -265,7 +265,7 @@ HMODULE Open(const std::string& file) {
   if (!handle) {
     // The loader's reason is what a developer needs when a module exists but does not load.
     const char* reason = dlerror();
-    OutputDebugStringW((u"LoadLibrary: " + Utf8ToWide(reason ? reason : path.c_str()) + u"\n").c_str());
+    OutputDebugStringW((u"LoadLibrary: " + Utf8ToUtf16(reason ? reason : path.c_str()) + u"\n").c_str());
     return Fail(ERROR_MOD_NOT_FOUND);
   }
   link_map* map = nullptr;
@@ -472,7 +472,7 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  std::u16string path = Utf8ToWide(m->path);
+  std::u16string path = Utf8ToUtf16(m->path);
   if (m->isMain) {
     std::lock_guard lock(gMutex);
     if (!gProgramFile.empty())

@@ -245,15 +245,6 @@ HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* a) {
 
 UINT WINAPI SafeArrayGetDim(SAFEARRAY* a) { return a ? a->cDims : 0; }
 
-HRESULT WINAPI SafeArrayGetLBound(SAFEARRAY* a, UINT dim, LONG* bound) {
-  if (!a || !bound)
-    return E_INVALIDARG;
-  if (dim < 1 || dim > a->cDims)
-    return DISP_E_BADINDEX;
-  *bound = a->rgsabound[a->cDims - dim].lLbound;
-  return S_OK;
-}
-
 HRESULT WINAPI SafeArrayGetUBound(SAFEARRAY* a, UINT dim, LONG* bound) {
   if (!a || !bound)
     return E_INVALIDARG;

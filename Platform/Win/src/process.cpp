@@ -27,7 +27,7 @@ HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1
 void Debug(std::u16string text) {
   const char* toStderr = std::getenv("KYWIN_DEBUG_STDERR");
   if (toStderr && std::strcmp(toStderr, "1") == 0) {
-    const std::string utf8 = WideToUtf8(text);
+    const std::string utf8 = Utf16ToUtf8(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
   }
   std::lock_guard lock(gMutex);

@@ -102,7 +102,7 @@ bool KeyEaten(const MSG& m) {
     return false;
   if (RunChain(gHooks.begin(), WH_KEYBOARD, HC_ACTION, m.wParam, m.lParam) == 0)
     return false;
-  Log(u"hook ate key " + Utf8ToWide(std::to_string(m.wParam)) +
+  Log(u"hook ate key " + Utf8ToUtf16(std::to_string(m.wParam)) +
       ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) ? u" up" : u" down"));
   return true;
 }
@@ -210,7 +210,7 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       if (remove) {
         t->due = gClock + std::max<UINT>(t->elapse, 1);
         Log(u"timer " + (t->hwnd ? Describe(t->hwnd) : std::u16string(u"thread")) + u" " +
-            Utf8ToWide(std::to_string(t->id)));
+            Utf8ToUtf16(std::to_string(t->id)));
       }
       return true;
     }
@@ -316,10 +316,6 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-LRESULT WINAPI PostThreadMessageW(DWORD, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  return PostMessageW(nullptr, Msg, wParam, lParam);
-}
-
 void WINAPI PostQuitMessage(int nExitCode) {
   gQueue.push_back({nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0, gClock, {0, 0}});
 }
@@ -343,11 +339,6 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     break;
   }
   return lpMsg->message == WM_QUIT ? FALSE : TRUE;
-}
-
-BOOL WINAPI WaitMessage() {
-  MSG m;
-  return PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) || ActionReady() ? TRUE : FALSE;
 }
 
 DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL, DWORD dwMilliseconds, DWORD) {
@@ -446,13 +437,7 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
   return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
-DWORD WINAPI GetMessagePos() {
-  const POINT p = ScreenSettings().cursor;
-  return static_cast<DWORD>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
-}
-LONG WINAPI GetMessageTime() { return static_cast<LONG>(gClock); }
 DWORD WINAPI GetTickCount() { return gClock; }
-ULONGLONG WINAPI GetTickCount64() { return gClock; }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
   if (hWnd && !FindWin(hWnd)) {
@@ -515,8 +500,6 @@ SHORT WINAPI GetKeyState(int nVirtKey) {
   const BYTE s = gKeys[static_cast<BYTE>(nVirtKey)];
   return static_cast<SHORT>(((s & 0x80) ? 0x8000 : 0) | (s & 1));
 }
-
-SHORT WINAPI GetAsyncKeyState(int vKey) { return static_cast<SHORT>(GetKeyState(vKey) & 0x8000); }
 
 void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) {
   HWND target = GetFocus() ? GetFocus() : GetActiveWindow();

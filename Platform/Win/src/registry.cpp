@@ -275,7 +275,7 @@ RegistryParse ParseRegistryFile(std::string_view bytes) {
   } else {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
       bytes.remove_prefix(3);
-    text = Utf8ToWide(bytes);
+    text = Utf8ToUtf16(bytes);
   }
   std::u16string_view rest(text);
   size_t lineNo = 0;
@@ -375,18 +375,18 @@ std::string FormatRegistryFile(const std::vector<RegistryKey>& keys) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "dword:%08x",
                       static_cast<unsigned>(v.data[0] | v.data[1] << 8 | v.data[2] << 16 | v.data[3] << 24));
-        text += Utf8ToWide(hex);
+        text += Utf8ToUtf16(hex);
       } else {
         char head[24];
         if (v.type == REG_BINARY)
           std::snprintf(head, sizeof head, "hex:");
         else
           std::snprintf(head, sizeof head, "hex(%x):", static_cast<unsigned>(v.type));
-        text += Utf8ToWide(head);
+        text += Utf8ToUtf16(head);
         for (size_t i = 0; i < v.data.size(); ++i) {
           char b[4];
           std::snprintf(b, sizeof b, i ? ",%02x" : "%02x", v.data[i]);
-          text += Utf8ToWide(b);
+          text += Utf8ToUtf16(b);
         }
       }
       text += u"\r\n";

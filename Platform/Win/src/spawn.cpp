@@ -80,7 +80,7 @@ std::vector<std::string> ChildEnvironment(LPVOID block) {
   std::vector<std::string> out;
   if (block) {
     for (const char16_t* p = static_cast<const char16_t*>(block); *p; p += Length(p) + 1)
-      out.push_back(WideToUtf8(View(p)));
+      out.push_back(Utf16ToUtf8(View(p)));
   } else {
     for (char** e = environ; *e; ++e)
       out.emplace_back(*e);
@@ -246,7 +246,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
   std::vector<std::string> argv8;
   argv8.push_back(path);
   for (size_t i = 1; i < args.size(); ++i)
-    argv8.push_back(WideToUtf8(args[i]));
+    argv8.push_back(Utf16ToUtf8(args[i]));
   std::vector<char*> argv;
   for (std::string& a : argv8)
     argv.push_back(a.data());

@@ -40,7 +40,7 @@ char16_t DriveLetter(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<c
 } // namespace
 
 std::string PosixPath(std::u16string_view path) {
-  std::string out = WideToUtf8(path);
+  std::string out = Utf16ToUtf8(path);
   std::replace(out.begin(), out.end(), '\\', '/');
   if (path.size() >= 2 && path[1] == u':') {
     const char16_t letter = DriveLetter(path[0]);
@@ -617,7 +617,7 @@ bool SetDrive(char16_t letter, std::u16string_view folder) {
   drives.erase(std::remove_if(drives.begin(), drives.end(), [&](const auto& d) { return d.first == letter; }),
                drives.end());
   if (!folder.empty()) {
-    std::string posix = detail::WideToUtf8(folder);
+    std::string posix = detail::Utf16ToUtf8(folder);
     while (posix.size() > 1 && posix.back() == '/')
       posix.pop_back();
     drives.emplace_back(letter, posix);

@@ -240,7 +240,7 @@ int WINAPI GetLocaleInfoW(LCID Locale, UINT LCType, LPWSTR lpLCData, int cchData
     std::memcpy(lpLCData, &value, sizeof value);
     return 2;
   }
-  const std::u16string text = Utf8ToWide(std::to_string(codePage));
+  const std::u16string text = Utf8ToUtf16(std::to_string(codePage));
   if (cchData == 0)
     return static_cast<int>(text.size() + 1);
   if (static_cast<size_t>(cchData) < text.size() + 1 || !lpLCData)
@@ -433,7 +433,7 @@ BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL, PTOKEN_PRIVILEGES Ne
     for (const PrivilegeName& p : kPrivileges)
       if (p.luid == NewState->Privileges[i].Luid.LowPart)
         name = p.name;
-    if (!name || held.find(u"," + Utf8ToWide(name) + u",") == std::u16string::npos)
+    if (!name || held.find(u"," + Utf8ToUtf16(name) + u",") == std::u16string::npos)
       all = false;
   }
   SetLastError(all ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED);
@@ -453,7 +453,7 @@ UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
       if (realpath(path.c_str(), real))
         path = real;
       const size_t slash = path.rfind('/');
-      return Utf8ToWide(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+      return Utf8ToUtf16(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
     }();
     folder = own;
   }

@@ -155,7 +155,6 @@ std::u16string Describe(HWND hwnd); // "EDIT 1001" / "#32770 1150" / "0x10004"
 // Test clock and timers (pump.cpp).
 DWORD Now();
 void DropTimersOf(HWND hwnd);
-void DropHooksAndTimers();
 
 // The modal windows that wait in a loop, innermost last (dialog.cpp, pump.cpp).
 std::vector<HWND>& ModalStack();

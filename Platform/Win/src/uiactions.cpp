@@ -603,7 +603,7 @@ bool ParseItem(std::string_view verb, std::string_view& s, UiAction& a, std::str
     e = "select wants an item";
     return false;
   } else {
-    a.text = Utf8ToWide(what);
+    a.text = Utf8ToUtf16(what);
   }
   return true;
 }
@@ -636,7 +636,7 @@ UiParse ParseUi(std::string_view line) {
   const std::string_view verb = NextWord(s);
   std::string& e = r.error;
   auto target = [&]() { return Target(NextWord(s), a.target, e); };
-  auto text = [&]() { a.text = Utf8ToWide(Rest(s)); };
+  auto text = [&]() { a.text = Utf8ToUtf16(Rest(s)); };
   if (verb == "set" || verb == "type") {
     a.kind = verb == "set" ? UiKind::Set : UiKind::Type;
     if (!target())
@@ -707,7 +707,7 @@ UiParse ParseUi(std::string_view line) {
       return r;
     }
     if (!Int(what, a.value, 1, 0xFFFF))
-      a.text = Utf8ToWide(what);
+      a.text = Utf8ToUtf16(what);
   } else if (verb == "drag") {
     a.kind = UiKind::Drag;
     if (!target())
@@ -744,13 +744,13 @@ UiParse ParseUi(std::string_view line) {
 }
 
 std::string FormatUi(const UiAction& a) {
-  std::string out = WideToUtf8(KindName(a.kind));
-  auto target = [&]() { out += " " + WideToUtf8(TargetText(a.target)); };
+  std::string out = Utf16ToUtf8(KindName(a.kind));
+  auto target = [&]() { out += " " + Utf16ToUtf8(TargetText(a.target)); };
   switch (a.kind) {
   case UiKind::Set:
   case UiKind::Type:
     target();
-    out += " " + WideToUtf8(a.text);
+    out += " " + Utf16ToUtf8(a.text);
     break;
   case UiKind::Key: {
     out += " ";
@@ -788,14 +788,14 @@ std::string FormatUi(const UiAction& a) {
   case UiKind::Expand:
   case UiKind::Icon:
     target();
-    out += " " + (a.text.empty() ? "#" + std::to_string(a.value) : WideToUtf8(a.text));
+    out += " " + (a.text.empty() ? "#" + std::to_string(a.value) : Utf16ToUtf8(a.text));
     break;
   case UiKind::Cell:
   case UiKind::RCell:
     target();
     out += " " + std::to_string(a.value) + " " + std::to_string(a.value2);
     break;
-  case UiKind::Menu: out += " " + (a.text.empty() ? std::to_string(a.value) : WideToUtf8(a.text)); break;
+  case UiKind::Menu: out += " " + (a.text.empty() ? std::to_string(a.value) : Utf16ToUtf8(a.text)); break;
   case UiKind::Drag:
     target();
     out += " " + std::to_string(a.value);

@@ -55,7 +55,7 @@ void ClearLog() {
   gLogEnds.clear();
 }
 
-std::u16string Number(long long v) { return Utf8ToWide(std::to_string(v)); }
+std::u16string Number(long long v) { return Utf8ToUtf16(std::to_string(v)); }
 
 void DumpInto(HWND hwnd, int depth, std::u16string& out) {
   const Window* w = FindWin(hwnd);
@@ -75,7 +75,7 @@ void DumpInto(HWND hwnd, int depth, std::u16string& out) {
     std::snprintf(c, sizeof c, " colours #%02X%02X%02X on #%02X%02X%02X", GetRValue(w->lastTextColor),
                   GetGValue(w->lastTextColor), GetBValue(w->lastTextColor), GetRValue(w->lastBkColor),
                   GetGValue(w->lastBkColor), GetBValue(w->lastBkColor));
-    out += Utf8ToWide(c);
+    out += Utf8ToUtf16(c);
   }
   if (w->control) {
     std::u16string state;

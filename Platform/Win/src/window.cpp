@@ -1092,7 +1092,6 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
 HWND WINAPI GetActiveWindow() { return FindWin(gActive) ? gActive : nullptr; }
 BOOL WINAPI SetForegroundWindow(HWND hWnd) { return FindWin(hWnd) && (SetActiveWindow(hWnd), TRUE); }
 HWND WINAPI GetForegroundWindow() { return GetActiveWindow(); }
-BOOL WINAPI BringWindowToTop(HWND hWnd) { return SetForegroundWindow(hWnd); }
 // The desktop is no window of the registry: a fixed handle that no call accepts as a window.
 HWND WINAPI GetDesktopWindow() { return reinterpret_cast<HWND>(0x10); }
 

@@ -80,13 +80,10 @@ protected:
 // Why the last load failed: 0 and empty texts after a success.
 struct IXMLDOMParseError : IUnknown {
   virtual HRESULT get_errorCode(LONG* code) = 0;
-  // The file the document was loaded from.
-  virtual HRESULT get_url(BSTR* url) = 0;
   virtual HRESULT get_reason(BSTR* reason) = 0;
   // The line of the file where the error was found, at most 200 characters of it.
   virtual HRESULT get_srcText(BSTR* text) = 0;
   virtual HRESULT get_line(LONG* line) = 0;
-  virtual HRESULT get_linepos(LONG* column) = 0;
 
 protected:
   ~IXMLDOMParseError() = default;

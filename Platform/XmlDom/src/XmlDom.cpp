@@ -1,4 +1,5 @@
 // The XML document object model on libxml2.
+#include <kywin/utf8.h>
 #include <msxml2.h>
 #include <objbase.h>
 #include <windows.h>
@@ -9,12 +10,14 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -47,68 +50,8 @@ xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr) {
   return nullptr;
 }
 
-std::string ToUtf8(const WCHAR* text, size_t length) {
-  std::string out;
-  out.reserve(length);
-  for (size_t i = 0; i < length; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD; // a lone surrogate
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// libxml2 hands out well-formed UTF-8 only.
-std::u16string FromUtf8(const xmlChar* text) {
-  std::u16string out;
-  if (!text)
-    return out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p) {
-    char32_t c = *p;
-    int more = 0;
-    if (c >= 0xF0) {
-      c &= 0x07;
-      more = 3;
-    } else if (c >= 0xE0) {
-      c &= 0x0F;
-      more = 2;
-    } else if (c >= 0xC0) {
-      c &= 0x1F;
-      more = 1;
-    }
-    ++p;
-    for (; more > 0 && (*p & 0xC0) == 0x80; --more, ++p)
-      c = (c << 6) | (*p & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
+// libxml2's text (well-formed UTF-8 only) as bytes; NULL as the empty text.
+std::string_view Chars(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
 HRESULT OutText(const std::u16string& text, BSTR* out) {
   if (!out)
@@ -191,7 +134,7 @@ bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, st
   if (!query)
     return false;
   Quiet();
-  const std::string expression = ToUtf8(query, SysStringLen(query));
+  const std::string expression = kywin::Utf16ToUtf8({query, SysStringLen(query)});
   if (IsPlainName(expression)) {
     // The child elements of that name in no namespace, in document order: what XPath selects
     // for a bare name, without a context of its own for every call (an import asks this for
@@ -226,7 +169,7 @@ HRESULT OutValue(xmlNodePtr node, VARIANT* value) {
   if (node->type != XML_ATTRIBUTE_NODE && node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE)
     return S_OK;
   xmlChar* content = xmlNodeGetContent(node);
-  const std::u16string wide = FromUtf8(content);
+  const std::u16string wide = kywin::Utf8ToUtf16(Chars(content));
   xmlFree(content);
   value->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   if (!value->bstrVal)
@@ -272,7 +215,7 @@ public:
       return E_INVALIDARG;
     if (Injected("getNamedItem"))
       return E_FAIL;
-    const std::string key = ToUtf8(name, SysStringLen(name));
+    const std::string key = kywin::Utf16ToUtf8({name, SysStringLen(name)});
     for (xmlAttrPtr a = m_element->properties; a; a = a->next)
       if (QualifiedName(a) == key)
         return Wrap(m_tree, reinterpret_cast<xmlNodePtr>(a), item);
@@ -330,7 +273,7 @@ public:
     return refs;
   }
 
-  HRESULT get_nodeName(BSTR* name) override { return OutText(FromUtf8(m_node->name), name); }
+  HRESULT get_nodeName(BSTR* name) override { return OutText(kywin::Utf8ToUtf16(Chars(m_node->name)), name); }
   HRESULT get_nodeType(DOMNodeType* type) override {
     if (!type)
       return E_POINTER;
@@ -345,7 +288,7 @@ public:
   }
   HRESULT get_text(BSTR* text) override {
     xmlChar* content = xmlNodeGetContent(m_node);
-    const HRESULT hr = OutText(FromUtf8(content), text);
+    const HRESULT hr = OutText(kywin::Utf8ToUtf16(Chars(content)), text);
     xmlFree(content);
     return hr;
   }
@@ -412,11 +355,11 @@ public:
     value->vt = VT_NULL;
     if (!name)
       return E_INVALIDARG;
-    const std::string key = ToUtf8(name, SysStringLen(name));
+    const std::string key = kywin::Utf16ToUtf8({name, SysStringLen(name)});
     xmlChar* text = xmlGetProp(m_node, reinterpret_cast<const xmlChar*>(key.c_str()));
     if (!text)
       return S_FALSE;
-    const std::u16string wide = FromUtf8(text);
+    const std::u16string wide = kywin::Utf8ToUtf16(Chars(text));
     xmlFree(text);
     value->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
     if (!value->bstrVal)
@@ -453,8 +396,6 @@ constexpr size_t kMaxFileBytes = size_t{64} << 20;
 constexpr int kMaxAttributes = 64;
 // Error codes of our own refusals (libxml2's are positive numbers).
 constexpr LONG kErrorUnread = -1, kErrorRefused = -2;
-
-std::u16string Utf8Text(const std::string& text) { return FromUtf8(reinterpret_cast<const xmlChar*>(text.c_str())); }
 
 // How the file's characters are stored, as far as the markup scan needs: the width of a code
 // unit and its byte order.
@@ -583,8 +524,8 @@ bool ScanMarkup(const std::string& bytes, const Units& units, LoadError& error) 
         } else if (c == '=') {
           if (++attributes > kMaxAttributes) {
             error.code = kErrorRefused;
-            error.reason =
-                u"element <" + name + u"> has more than " + Utf8Text(std::to_string(kMaxAttributes)) + u" attributes";
+            error.reason = u"element <" + name + u"> has more than " +
+                           kywin::Utf8ToUtf16(std::to_string(kMaxAttributes)) + u" attributes";
             error.line = line;
             return false;
           }
@@ -607,18 +548,9 @@ std::u16string SourceLine(const std::string& bytes, const Units& units, LONG lin
     std::string raw;
     while (!in.AtEnd() && in.Peek() != '\n' && raw.size() < 800)
       raw += static_cast<char>(in.Next());
-    // Only well-formed UTF-8 reaches FromUtf8: other bytes become U+FFFD.
-    std::string clean;
-    for (size_t i = 0; i < raw.size();) {
-      const unsigned char c = static_cast<unsigned char>(raw[i]);
-      const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-      bool ok = n > 0 && c != 0 && i + n <= raw.size();
-      for (size_t k = 1; ok && k < n; ++k)
-        ok = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
-      clean += ok ? raw.substr(i, n) : "\xEF\xBF\xBD";
-      i += ok ? n : 1;
-    }
-    text = Utf8Text(clean);
+    // Ill-formed bytes become U+FFFD, and so does a NUL, which would end the text.
+    text = kywin::Utf8ToUtf16(raw);
+    std::replace(text.begin(), text.end(), u'\0', u'\uFFFD');
   } else {
     while (!in.AtEnd() && in.Peek() != '\n' && text.size() < 200) {
       const char32_t c = in.Next();
@@ -705,7 +637,7 @@ xmlDocPtr ParseBytes(const std::string& bytes, const std::string& url, const cha
     error.reason = u"document type declarations are not accepted";
   } else if (state.hasError) {
     error.code = state.code;
-    error.reason = Utf8Text(state.message);
+    error.reason = kywin::Utf8ToUtf16(state.message);
   } else {
     error.code = kErrorRefused;
     error.reason = u"the document has no root element";
@@ -724,7 +656,7 @@ std::u16string ErrorText(DWORD code) {
   const DWORD n =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  std::u16string out = n && text ? std::u16string(text, n) : u"error " + Utf8Text(std::to_string(code));
+  std::u16string out = n && text ? std::u16string(text, n) : u"error " + kywin::Utf8ToUtf16(std::to_string(code));
   LocalFree(text);
   while (!out.empty() && (out.back() == u'\n' || out.back() == u'\r' || out.back() == u' ' || out.back() == u'.'))
     out.pop_back();
@@ -784,11 +716,9 @@ public:
     return refs;
   }
   HRESULT get_errorCode(LONG* code) override { return Out(m_error.code, code); }
-  HRESULT get_url(BSTR* url) override { return OutText(m_error.url, url); }
   HRESULT get_reason(BSTR* reason) override { return OutText(m_error.reason, reason); }
   HRESULT get_srcText(BSTR* text) override { return OutText(m_error.source, text); }
   HRESULT get_line(LONG* line) override { return Out(m_error.line, line); }
-  HRESULT get_linepos(LONG* column) override { return Out(m_error.column, column); }
 
 private:
   ~ParseError() = default;
@@ -833,7 +763,7 @@ public:
   HRESULT get_text(BSTR* text) override {
     xmlNodePtr root = m_tree ? xmlDocGetRootElement(m_tree->doc) : nullptr;
     xmlChar* content = root ? xmlNodeGetContent(root) : nullptr;
-    const HRESULT hr = OutText(FromUtf8(content), text);
+    const HRESULT hr = OutText(kywin::Utf8ToUtf16(Chars(content)), text);
     xmlFree(content);
     return hr;
   }
@@ -898,7 +828,7 @@ public:
     }
     // The text was UTF-16 and is UTF-8 now, whatever its declaration says.
     try {
-      return Adopt(ParseBytes(ToUtf8(xml, SysStringLen(xml)), {}, "UTF-8", m_error), ok);
+      return Adopt(ParseBytes(kywin::Utf16ToUtf8({xml, SysStringLen(xml)}), {}, "UTF-8", m_error), ok);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
@@ -923,7 +853,7 @@ public:
       }
       if (!ReadWhole(path, bytes, m_error))
         return S_FALSE;
-      return Adopt(ParseBytes(bytes, ToUtf8(path.data(), path.size()), nullptr, m_error), ok);
+      return Adopt(ParseBytes(bytes, kywin::Utf16ToUtf8(path), nullptr, m_error), ok);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }

@@ -25,8 +25,7 @@ KYRPARSER_API std::vector<Registration> Functions();
 KYRPARSER_API std::optional<int> CallFunction(std::u16string_view name, int argc, EntityParam* args,
                                               const kyrWorkID& object, void* extra = nullptr);
 
-// The constants defined, and one by name.
-KYRPARSER_API std::vector<std::pair<std::u16string, double>> Constants();
+// A constant by name.
 KYRPARSER_API std::optional<double> Constant(std::u16string_view name);
 
 // Forgets the functions whose code lies in module (the host does this when it unloads a

@@ -156,8 +156,6 @@ std::optional<int> CallFunction(std::u16string_view name, int argc, EntityParam*
   return callback(argc, args, object, extra);
 }
 
-std::vector<std::pair<std::u16string, double>> Constants() { return GetRegistry().constants; }
-
 std::optional<double> Constant(std::u16string_view name) {
   for (const auto& constant : GetRegistry().constants)
     if (constant.first == name)

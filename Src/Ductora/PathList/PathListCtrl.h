@@ -93,8 +93,6 @@ public:
   }
   int RowCount() const { return m_pRows ? static_cast<int>(m_pRows->GetSize()) : 0; }
   CFloatEdit* Editor() const { return m_pEdit; }
-  double MinStraight() const { return m_minStraight; }
-  double MinBendInner() const { return m_minBendInner; }
 
   BOOL PreTranslateMessage(MSG* msg) override;
   void DrawItem(LPDRAWITEMSTRUCT item) override;

@@ -139,7 +139,6 @@ public:
   const KyGeMatrix3d& GetRouteToWorld() const { return m_routeToWorld; }
   const KyGeMatrix3d& GetWorldToRoute() const { return m_worldToRoute; }
   SubrouteChainArray& GetSubrouteChains() { return m_subrouteChains; }
-  const KyrIntArray& GetCreatedSegmentIds() const { return m_createdSegments; }
   const KyrIntArray& GetChangedSegmentIds() const { return m_changedSegments; }
   const KyrIntArray& GetDeletedSegmentIds() const { return m_deletedSegments; }
 
@@ -280,7 +279,6 @@ public:
     return m_dimensionsByObject.Lookup(id);
   }
   int GetDimensionIndexCount() const { return m_dimensionsByObject.GetCount(); }
-  bool AreDimensionsShown() const { return m_bShowDimensions; }
   bool AreFittingMarkersShown() const { return m_bShowFittingMarkers; }
 
   // ---- Subroutes (RouteSubroute.cpp) ----
@@ -297,8 +295,6 @@ public:
   bool CollectDimensionSubroute(int pointId, bool followStarting, bool followEnding, int chain);
   bool CollectBranch(int pointId, int chain);
   const KyrIntArray& GetSubrouteIds() const { return m_subrouteIds; }
-  int GetDimensionedSegment() const { return m_nDimensionedSegment; }
-  const DimensionKey& GetCurrentDimension() const { return m_currentDimension; }
 
   // ---- Dimension-driven reshape (RouteReshape.cpp) ----
   // A typed length, radius or angle applied through the selected subroute: the edited
@@ -435,7 +431,6 @@ public:
   // Calls fn(id, stored record) for every point or segment, in the store's order, without
   // copying the records; the route must not gain or lose any meanwhile.
   template <class F> void ForEachStoredPoint(F&& fn) const { ForEachValue(m_points, fn); }
-  template <class F> void ForEachStoredSegment(F&& fn) const { ForEachValue(m_segments, fn); }
   // The same in rising id order.
   template <class F> void ForEachStoredPointById(F&& fn) const { m_points.ForEachById(fn); }
   template <class F> void ForEachStoredSegmentById(F&& fn) const { m_segments.ForEachById(fn); }

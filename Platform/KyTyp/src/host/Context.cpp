@@ -2,6 +2,7 @@
 // the graphics object, previews and settings sections.
 #include "HostState.h"
 
+#include <kywin/utf8.h>
 #include <KyrGeometry.h>
 #include <kywin/testing.h>
 
@@ -25,42 +26,11 @@ void InputRanOut() {
   }
 }
 
-namespace {
-
-// UTF-8 as UTF-16; a byte that starts no sound sequence stands for itself.
-std::u16string FromUtf8(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const int more = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t code = more == 3 ? c & 0x07u : more == 2 ? c & 0x0Fu : more == 1 ? c & 0x1Fu : c;
-    bool sound = c < 0x80 || more > 0;
-    for (int k = 1; sound && k <= more; ++k) {
-      const unsigned char next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-      sound = (next & 0xC0u) == 0x80u;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    if (!sound) {
-      out += static_cast<char16_t>(c);
-      ++i;
-      continue;
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else
-      out += static_cast<char16_t>(code);
-    i += static_cast<size_t>(more) + 1;
-  }
-  return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 void PrintPreviews() {
   for (const std::string& line : PreviewLines())
-    GetState().messages.push_back(HostMessage{"print", 0, FromUtf8(line)});
+    GetState().messages.push_back(HostMessage{"print", 0, kywin::Utf8ToUtf16(line, kywin::BadText::Keep)});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "HostState.h"
 
+#include <kywin/utf8.h>
 #include <KyDrawTarget.h>
 
 #include <cstdio>
@@ -11,7 +12,7 @@
 namespace kytyp::host {
 namespace {
 
-std::string N(double v) { return EncodeUtf8(ArgDouble(v)); }
+std::string N(double v) { return kywin::Utf16ToUtf8(ArgDouble(v)); }
 std::string P(const KyGePoint3d& p) { return "(" + N(p.x) + ", " + N(p.y) + ", " + N(p.z) + ")"; }
 std::string V(const KyGeVector3d& v) { return "(" + N(v.x) + ", " + N(v.y) + ", " + N(v.z) + ")"; }
 std::string T(const WCHAR* text) {

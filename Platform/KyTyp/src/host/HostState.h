@@ -219,10 +219,6 @@ void InputRanOut();
 void PrintPreviews();
 
 std::u16string ToU16(const WCHAR* text);
-// UTF-8 and UTF-16 both ways (surrogate pairs as four-byte sequences; a byte that starts no
-// sequence, or one cut off at the end, reads as U+FFFD).
-std::u16string DecodeUtf8(const std::string& text);
-std::string EncodeUtf8(const std::u16string& text);
 // A module token as the file stem of the module loaded there ("module:Ductora"), so that
 // records do not depend on load addresses.
 std::u16string ArgToken(ULONGLONG token);
@@ -394,8 +390,6 @@ std::vector<std::pair<kyrWorkID, IKyObject*>> ActiveDocumentObjects();
 // The live object of the first entry of that id in the active document (no reference), found
 // through the document's index; null when that entry has none or there is no such entry.
 IKyObject* FirstActiveObject(const kyrWorkID& id);
-// Erases an object of the active document; false when it holds none of that id.
-bool EraseActiveObject(const kyrWorkID& id);
 // Window settings (WindowSettings.cpp): a window's placement and a list's column widths as
 // the texts the host keeps, and back onto the window (S_OK; S_FALSE, nothing changed, for a
 // text that is not sound or does not fit the window).

@@ -983,11 +983,6 @@ IKyObject* FirstActiveObject(const kyrWorkID& id) {
   return entry ? entry->object : nullptr;
 }
 
-bool EraseActiveObject(const kyrWorkID& id) {
-  HostDocument* document = GetState().active;
-  return document && document->Erase(id);
-}
-
 HostDocument* FindDocument(const kyrWorkID& id) {
   for (HostDocument* document : GetState().documents)
     if (document->m_id == id)
@@ -2416,14 +2411,6 @@ bool SetActiveDocument(const kyrWorkID& documentId) {
   if (!document)
     return false;
   MakeActive(document);
-  return true;
-}
-
-bool SetDocumentTitle(const kyrWorkID& documentId, std::u16string_view title) {
-  HostDocument* document = FindDocument(documentId);
-  if (!document)
-    return false;
-  document->m_title = title;
   return true;
 }
 

@@ -2,6 +2,7 @@
 // the session, every call recorded; controlled through KyPdmHost.h.
 #include "HostState.h"
 
+#include <kywin/utf8.h>
 #include <KyPdm.h>
 #include <KyPdmHost.h>
 
@@ -18,16 +19,7 @@ namespace {
 
 std::u16string Own(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 
-std::string Utf8(const std::u16string& text) {
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::string Quoted(const std::u16string& text) { return Utf8(ArgText(text.c_str())); }
+std::string Quoted(const std::u16string& text) { return kywin::Utf16ToUtf8(ArgText(text.c_str())); }
 
 // ---- The store ----
 
@@ -233,7 +225,7 @@ public:
   void SetItemAttribute(const WCHAR* name, const WCHAR* value) override {
     Record("IFbvPdmGateway::SetItemAttribute", {ArgText(name), ArgText(value)});
     if (PdmItem* item = Item())
-      item->Set("@" + Utf8(Own(name)), Own(value));
+      item->Set("@" + kywin::Utf16ToUtf8(Own(name)), Own(value));
   }
   void SaveItem() override {
     Record("IFbvPdmGateway::SaveItem", {});
@@ -469,17 +461,18 @@ void TreeLines(std::vector<std::string>& lines, int parent, int depth) {
   std::stable_sort(children.begin(), children.end(),
                    [](const TreeNode* a, const TreeNode* b) { return a->order < b->order; });
   for (const TreeNode* node : children) {
-    std::string line = std::string(static_cast<size_t>(2 * depth), ' ') + Utf8(node->kindText) + " " +
-                       Quoted(node->name) + " order " + Utf8(ArgDouble(node->order));
+    std::string line = std::string(static_cast<size_t>(2 * depth), ' ') + kywin::Utf16ToUtf8(node->kindText) + " " +
+                       Quoted(node->name) + " order " + kywin::Utf16ToUtf8(ArgDouble(node->order));
     if (node->kind)
       line += " kind " + std::to_string(*node->kind);
-    line += " " + Utf8(ArgGuid(NodeGuid(node->id)));
+    line += " " + kywin::Utf16ToUtf8(ArgGuid(NodeGuid(node->id)));
     if (node->isNew)
       line += " new";
     lines.push_back(line);
     for (const TreeAttribute& attribute : node->attributes)
-      lines.push_back(std::string(static_cast<size_t>(2 * depth + 4), ' ') + Utf8(attribute.name) + " = " +
-                      Utf8(ArgVariant(attribute.value)) + " flag " + std::to_string(attribute.flag));
+      lines.push_back(std::string(static_cast<size_t>(2 * depth + 4), ' ') + kywin::Utf16ToUtf8(attribute.name) +
+                      " = " + kywin::Utf16ToUtf8(ArgVariant(attribute.value)) + " flag " +
+                      std::to_string(attribute.flag));
     TreeLines(lines, node->id, depth + 1);
   }
 }

@@ -3,6 +3,7 @@
 #include "HostState.h"
 #include "PartServices.h"
 
+#include <kywin/utf8.h>
 #include <KyPreviewView.h>
 #include <KyTypHost.h>
 #include <kywin/testing.h>
@@ -14,7 +15,7 @@
 namespace kytyp::host {
 namespace {
 
-std::string Num(double value) { return EncodeUtf8(ArgDouble(value)); }
+std::string Num(double value) { return kywin::Utf16ToUtf8(ArgDouble(value)); }
 
 std::string Point(const KyGePoint3d& p) { return "(" + Num(p.x) + ", " + Num(p.y) + ", " + Num(p.z) + ")"; }
 std::string Vector(const KyGeVector3d& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }
@@ -256,8 +257,8 @@ public:
   }
   HRESULT addGeometry(const KyrEntityGeometry& dimension, const WCHAR* text, DWORD color, double textSize) override {
     std::string line = dimension.isDimArc() ? "arc" : "line";
-    line += " \"" + EncodeUtf8(text ? std::u16string(text) : std::u16string()) + "\", colour " + Hex(color) +
-            ", size " + Num(textSize);
+    line += " \"" + kywin::Utf16ToUtf8(text ? std::u16string(text) : std::u16string(), kywin::BadText::Keep) +
+            "\", colour " + Hex(color) + ", size " + Num(textSize);
     m_dimensions.push_back(line);
     return S_OK;
   }
@@ -388,7 +389,7 @@ void DumpView(HWND hwnd, std::u16string& out) {
     if (line.rfind("model ", 0) == 0)
       lines.push_back(line);
   for (const std::string& line : lines)
-    out += DecodeUtf8(line) + u"\n";
+    out += kywin::Utf8ToUtf16(line) + u"\n";
 }
 
 class ModelPreviewEntity;

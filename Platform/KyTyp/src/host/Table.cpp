@@ -3,6 +3,7 @@
 // KyTableEntity.h). The templates themselves come from the host program (KyTableHost.h).
 #include "HostState.h"
 
+#include <kywin/utf8.h>
 #include <KyTable.h>
 #include <KyTableHost.h>
 #include <KyTypHost.h>
@@ -123,7 +124,7 @@ bool ReadReal(const std::string& word, double low, double high, double* value) {
   return true;
 }
 
-std::string Fmt(double value) { return EncodeUtf8(ArgDouble(value)); }
+std::string Fmt(double value) { return kywin::Utf16ToUtf8(ArgDouble(value)); }
 
 // The tables alive now, so that images accept any pointer safely.
 class Table;
@@ -465,16 +466,6 @@ public:
     const double height = Sum(m_grid.heights);
     *min = KyGePoint3d(m_position.x, m_position.y - height, m_position.z);
     *max = KyGePoint3d(m_position.x + width, m_position.y, m_position.z);
-    return S_OK;
-  }
-  HRESULT getTransform(double* matrix) override {
-    if (!matrix)
-      return E_POINTER;
-    for (int i = 0; i < 16; ++i)
-      matrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
-    matrix[3] = m_position.x;
-    matrix[7] = m_position.y;
-    matrix[11] = m_position.z;
     return S_OK;
   }
   HRESULT transformBy(const KyGeVector3d& offset) override {
@@ -857,8 +848,6 @@ void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells) {
 
 void SetTableTemplateGrid(ULONGLONG nodeId, const TableGrid& grid) { host::GetState().tableGrids[nodeId] = grid; }
 
-void RemoveTableTemplates() { host::GetState().tableGrids.clear(); }
-
 bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::string* error) {
   using namespace host;
   TableGrid made;
@@ -911,7 +900,7 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
           const size_t next = rest.find('|');
           if (column >= cells.size())
             return fail("more cells than columns");
-          cells[column++].text = DecodeUtf8(Trim(rest.substr(0, next)));
+          cells[column++].text = kywin::Utf8ToUtf16(Trim(rest.substr(0, next)));
           if (next == std::string::npos)
             break;
           rest = rest.substr(next + 1);
@@ -951,7 +940,7 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
           !ReadInt(words[6], 0, kMaxSize, &margin))
         return fail("bad height, width factor or margin");
       TableCell& cell = made.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-      cell.style = words[3] == "-" ? std::u16string() : DecodeUtf8(words[3]);
+      cell.style = words[3] == "-" ? std::u16string() : kywin::Utf8ToUtf16(words[3]);
       cell.height = static_cast<float>(height);
       cell.widthFactor = factor;
       cell.margin = static_cast<int>(margin);
@@ -993,7 +982,6 @@ bool GetTableImage(IUnknown* table, TableImage* image) {
 }
 
 std::string DumpTable(const TableImage& image) {
-  using host::EncodeUtf8;
   using host::Fmt;
   std::ostringstream out;
   const TableGrid& grid = image.grid;
@@ -1014,7 +1002,7 @@ std::string DumpTable(const TableImage& image) {
   for (size_t r = 0; r < grid.cells.size(); ++r) {
     out << "  " << r << " [" << grid.heights[r] << "]";
     for (size_t c = 0; c < grid.cells[r].size(); ++c)
-      out << (c ? " | " : " ") << EncodeUtf8(grid.cells[r][c].text);
+      out << (c ? " | " : " ") << kywin::Utf16ToUtf8(grid.cells[r][c].text, kywin::BadText::Keep);
     out << '\n';
   }
   for (const RECT& m : grid.merges)
@@ -1026,18 +1014,17 @@ std::string DumpTable(const TableImage& image) {
         out << "  cell " << r << ' ' << c << " codes " << cell.code1 << ' ' << cell.code2 << " align " << cell.alignment
             << '\n';
       if (cell.textMetric || cell.format)
-        out << "  text " << r << ' ' << c << " style \"" << EncodeUtf8(cell.style) << "\" height " << Fmt(cell.height)
-            << " metric " << cell.textMetric << " format " << cell.format << '\n';
+        out << "  text " << r << ' ' << c << " style \"" << kywin::Utf16ToUtf8(cell.style, kywin::BadText::Keep)
+            << "\" height " << Fmt(cell.height) << " metric " << cell.textMetric << " format " << cell.format << '\n';
       for (int s = 0; s < 4; ++s)
         if (cell.border[s])
           out << "  border " << r << ' ' << c << " side " << (1 << s) << ' ' << cell.borderA[s] << ' '
               << static_cast<unsigned>(cell.borderB[s]) << '\n';
     }
   for (const auto& [name, value] : image.properties)
-    out << "  \"" << EncodeUtf8(name) << "\" = " << EncodeUtf8(value) << '\n';
+    out << "  \"" << kywin::Utf16ToUtf8(name, kywin::BadText::Keep)
+        << "\" = " << kywin::Utf16ToUtf8(value, kywin::BadText::Keep) << '\n';
   return out.str();
 }
-
-void SetTableTextHeight(double height) { host::GetState().tableTextHeight = height; }
 
 } // namespace kytyp

@@ -4,20 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// Exports and imports: a module's exports are the symbols it makes visible.
+// Exports: a module's exports are the symbols it makes visible.
 #define __declspec(x) KYWIN_DECLSPEC_##x
 #define KYWIN_DECLSPEC_dllexport __attribute__((visibility("default")))
-#define KYWIN_DECLSPEC_dllimport
-#define KYWIN_DECLSPEC_novtable
-#define KYWIN_DECLSPEC_noinline __attribute__((noinline))
-#define KYWIN_DECLSPEC_selectany __attribute__((weak))
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 #define STDMETHODCALLTYPE
-#define STDAPICALLTYPE
-#define __stdcall
 #define __cdecl
 
 // Entry points of the Win library stay visible whatever visibility preset a user compiles with.
@@ -36,19 +29,14 @@ typedef unsigned int UINT;
 typedef short SHORT;
 typedef unsigned short USHORT;
 typedef char CHAR;
-typedef unsigned char UCHAR;
 typedef char16_t WCHAR;
 typedef WCHAR TCHAR;
-typedef float FLOAT;
-typedef double DOUBLE;
-typedef void VOID;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t DWORD_PTR;
 typedef size_t SIZE_T;
-typedef intptr_t SSIZE_T;
 typedef int32_t HRESULT;
 typedef WORD LANGID;
 typedef DWORD LCID;
@@ -62,15 +50,11 @@ typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
-typedef WCHAR* LPTSTR;
 typedef const WCHAR* LPCTSTR;
-typedef WCHAR* PWSTR;
 typedef const WCHAR* PCWSTR;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
 typedef BOOL* LPBOOL;
-typedef LONG* LPLONG;
-typedef int* LPINT;
 typedef void* PVOID;
 typedef WORD ATOM;
 typedef WCHAR OLECHAR;
@@ -91,7 +75,6 @@ typedef HINSTANCE HMODULE;
 struct HWND__;
 typedef HWND__* HWND;
 typedef void* HANDLE;
-typedef HANDLE* LPHANDLE;
 struct HMENU__;
 typedef HMENU__* HMENU;
 struct HICON__;
@@ -108,16 +91,10 @@ typedef void (*FARPROC)();
 // Reasons of a module's entry routine (DllMain).
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
-#define DLL_THREAD_ATTACH 2
-#define DLL_THREAD_DETACH 3
 
-#define MAKEWORD(a, b) (static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8)))
 #define MAKELONG(a, b) (static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
-#define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff))
-#define HIBYTE(w) (static_cast<BYTE>((static_cast<DWORD_PTR>(w) >> 8) & 0xff))
-#define MAKELANGID(p, s) ((static_cast<WORD>(s) << 10) | static_cast<WORD>(p))
 
 // Ordinals travel in the low word of a name pointer, as on Windows.
 #define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
@@ -149,7 +126,6 @@ inline bool operator==(const GUID& a, const GUID& b) {
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 inline BOOL IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
 #define IsEqualIID IsEqualGUID
-#define IsEqualCLSID IsEqualGUID
 
 struct SYSTEMTIME {
   WORD wYear;
@@ -186,15 +162,10 @@ struct SIZE {
 #define E_FAIL (static_cast<HRESULT>(0x80004005u))
 #define E_UNEXPECTED (static_cast<HRESULT>(0x8000FFFFu))
 #define E_ACCESSDENIED (static_cast<HRESULT>(0x80070005u))
-#define E_HANDLE (static_cast<HRESULT>(0x80070006u))
 #define E_OUTOFMEMORY (static_cast<HRESULT>(0x8007000Eu))
 #define E_INVALIDARG (static_cast<HRESULT>(0x80070057u))
 #define E_BOUNDS (static_cast<HRESULT>(0x8000000Bu))
 #define CO_E_CLASSSTRING (static_cast<HRESULT>(0x800401F3u))
-#define CLASS_E_CLASSNOTAVAILABLE (static_cast<HRESULT>(0x80040111u))
 #define CLASS_E_NOAGGREGATION (static_cast<HRESULT>(0x80040110u))
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define HRESULT_FROM_WIN32(x)                             \
-  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
-                                : static_cast<HRESULT>((static_cast<uint32_t>(x) & 0x0000FFFFu) | 0x80070000u))

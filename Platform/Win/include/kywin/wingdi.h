@@ -14,7 +14,6 @@
 #define GRAY_BRUSH 2
 #define BLACK_BRUSH 4
 #define NULL_BRUSH 5
-#define HOLLOW_BRUSH NULL_BRUSH
 #define WHITE_PEN 6
 #define BLACK_PEN 7
 #define NULL_PEN 8
@@ -22,26 +21,17 @@
 #define DEFAULT_GUI_FONT 17
 #define TRANSPARENT 1
 #define OPAQUE 2
-#define SRCCOPY 0x00CC0020u
-#define SRCAND 0x008800C6u
-#define SRCPAINT 0x00EE0086u
-#define DT_TOP 0x0000
 #define DT_LEFT 0x0000
 #define DT_CENTER 0x0001
 #define DT_RIGHT 0x0002
 #define DT_VCENTER 0x0004
-#define DT_BOTTOM 0x0008
 #define DT_WORDBREAK 0x0010
 #define DT_SINGLELINE 0x0020
-#define DT_NOCLIP 0x0100
 #define DT_CALCRECT 0x0400
 #define DT_NOPREFIX 0x0800
 #define DT_END_ELLIPSIS 0x8000
-#define BDR_RAISEDOUTER 0x0001
 #define BDR_SUNKENOUTER 0x0002
-#define BDR_RAISEDINNER 0x0004
 #define BDR_SUNKENINNER 0x0008
-#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
 #define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
 #define BF_LEFT 0x0001
 #define BF_TOP 0x0002
@@ -68,16 +58,6 @@ struct LOGFONTW {
   BYTE lfQuality;
   BYTE lfPitchAndFamily;
   WCHAR lfFaceName[LF_FACESIZE];
-};
-struct LOGPEN {
-  UINT lopnStyle;
-  POINT lopnWidth;
-  COLORREF lopnColor;
-};
-struct LOGBRUSH {
-  UINT lbStyle;
-  COLORREF lbColor;
-  ULONG_PTR lbHatch;
 };
 struct BITMAP {
   LONG bmType;
@@ -158,7 +138,6 @@ KYWIN_API BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
 // Lines of text are split at '\n'; DT_WORDBREAK wraps at blanks to the rectangle's width;
 // DT_CALCRECT only sets the rectangle's right and bottom. Answers the text's height.
 KYWIN_API int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
-KYWIN_API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 KYWIN_API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
 KYWIN_API BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 KYWIN_API BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);

@@ -21,7 +21,6 @@ typedef HRSRC__* HRSRC;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HRGN;
 typedef DWORD COLORREF;
-typedef WORD* LPWORD;
 typedef UINT* PUINT;
 
 #define RGB(r, g, b)                                                                             \
@@ -34,7 +33,6 @@ typedef UINT* PUINT;
 #define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<short>(HIWORD(lp))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
-#define MAKELRESULT(l, h) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(l, h))))
 #define GET_WHEEL_DELTA_WPARAM(w) (static_cast<short>(HIWORD(w)))
 #define WHEEL_DELTA 120
 
@@ -52,7 +50,6 @@ typedef UINT* PUINT;
 #define WM_PAINT 0x000F
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
-#define WM_CANCELMODE 0x001F
 #define WM_SETCURSOR 0x0020
 #define WM_GETMINMAXINFO 0x0024
 #define WM_NEXTDLGCTL 0x0028
@@ -79,26 +76,15 @@ typedef UINT* PUINT;
 #define WM_KEYFIRST 0x0100
 #define WM_KEYLAST 0x0109
 #define WM_INITDIALOG 0x0110
-#define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
 // Scroll-bar codes of WM_HSCROLL and WM_VSCROLL (LOWORD of wParam).
 #define SB_LINEUP 0
-#define SB_LINELEFT 0
 #define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
 #define SB_PAGEUP 2
-#define SB_PAGELEFT 2
 #define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_BOTTOM 7
-#define SB_ENDSCROLL 8
 #define WM_INITMENUPOPUP 0x0117
-#define WM_MENUSELECT 0x011F
 #define WM_ENTERIDLE 0x0121
 #define WM_UNINITMENUPOPUP 0x0125
 #define WM_CTLCOLOREDIT 0x0133
@@ -127,7 +113,6 @@ typedef UINT* PUINT;
 #define WM_APP 0x8000
 
 #define MSGF_DIALOGBOX 0
-#define MSGF_MENU 2
 #define QS_ALLINPUT 0x04FF
 #define WAIT_OBJECT_0 0x00000000L
 #define WAIT_TIMEOUT 258L
@@ -135,12 +120,6 @@ typedef UINT* PUINT;
 
 // WM_SIZE kinds and WM_SIZING edges.
 #define SIZE_RESTORED 0
-#define SIZE_MINIMIZED 1
-#define SIZE_MAXIMIZED 2
-#define WMSZ_LEFT 1
-#define WMSZ_RIGHT 2
-#define WMSZ_TOP 3
-#define WMSZ_BOTTOM 6
 #define WMSZ_BOTTOMRIGHT 8
 
 // ---- Window styles ----
@@ -157,7 +136,6 @@ typedef UINT* PUINT;
 #define WS_BORDER 0x00800000L
 #define WS_DLGFRAME 0x00400000L
 #define WS_VSCROLL 0x00200000L
-#define WS_HSCROLL 0x00100000L
 #define WS_SYSMENU 0x00080000L
 #define WS_THICKFRAME 0x00040000L
 #define WS_GROUP 0x00020000L
@@ -166,40 +144,28 @@ typedef UINT* PUINT;
 #define WS_MAXIMIZEBOX 0x00010000L
 #define WS_OVERLAPPEDWINDOW 0x00CF0000L
 #define WS_EX_DLGMODALFRAME 0x00000001L
-#define WS_EX_NOPARENTNOTIFY 0x00000004L
 #define WS_EX_TOPMOST 0x00000008L
-#define WS_EX_TRANSPARENT 0x00000020L
 #define WS_EX_TOOLWINDOW 0x00000080L
-#define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_CLIENTEDGE 0x00000200L
-#define WS_EX_CONTEXTHELP 0x00000400L
 #define WS_EX_CONTROLPARENT 0x00010000L
 #define WS_EX_STATICEDGE 0x00020000L
-#define WS_EX_APPWINDOW 0x00040000L
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))
 
 #define DS_SETFONT 0x40L
 #define DS_MODALFRAME 0x80L
 #define DS_NOIDLEMSG 0x100L
-#define DS_SETFOREGROUND 0x200L
-#define DS_3DLOOK 0x0004L
-#define DS_FIXEDSYS 0x0008L
 #define DS_CONTROL 0x0400L
 #define DS_CENTER 0x0800L
 #define DS_CENTERMOUSE 0x1000L
-#define DS_CONTEXTHELP 0x2000L
-#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
 
 // ---- Window data ----
 #define GWLP_WNDPROC (-4)
 #define GWLP_HINSTANCE (-6)
 #define GWLP_HWNDPARENT (-8)
 #define GWLP_ID (-12)
-#define GWL_ID (-12)
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
-#define GWL_USERDATA (-21)
 #define DWLP_MSGRESULT 0
 #define DWLP_DLGPROC 8
 #define DWLP_USER 16
@@ -207,31 +173,21 @@ typedef UINT* PUINT;
 // ---- Show, position ----
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
 #define SW_SHOWMAXIMIZED 3
 #define SW_MAXIMIZE 3
 #define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
-#define SW_MINIMIZE 6
 #define SW_SHOWMINNOACTIVE 7
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
-#define SWP_NOREDRAW 0x0008
 #define SWP_NOACTIVATE 0x0010
-#define SWP_FRAMECHANGED 0x0020
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
-#define SWP_NOOWNERZORDER 0x0200
 #define HWND_TOP (reinterpret_cast<HWND>(0))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(1))
-#define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
-#define HWND_NOTOPMOST (reinterpret_cast<HWND>(-2))
-#define HWND_DESKTOP (reinterpret_cast<HWND>(0))
 #define GA_PARENT 1
 #define GA_ROOT 2
 #define GA_ROOTOWNER 3
@@ -242,16 +198,12 @@ typedef UINT* PUINT;
 #define GW_OWNER 4
 #define GW_CHILD 5
 #define RDW_INVALIDATE 0x0001
-#define RDW_INTERNALPAINT 0x0002
 #define RDW_ERASE 0x0004
 #define RDW_VALIDATE 0x0008
 #define RDW_ALLCHILDREN 0x0080
 #define RDW_UPDATENOW 0x0100
-#define RDW_ERASENOW 0x0200
-#define RDW_FRAME 0x0400
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
-#define WA_CLICKACTIVE 2
 #define ICON_SMALL 0
 #define ICON_BIG 1
 
@@ -276,14 +228,12 @@ struct HELPINFO {
   DWORD_PTR dwContextId;
   POINT MousePos;
 };
-typedef HELPINFO* LPHELPINFO;
 #define HELPINFO_WINDOW 0x0001
 struct NMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;
   UINT code;
 };
-typedef NMHDR* LPNMHDR;
 struct STYLESTRUCT {
   DWORD styleOld;
   DWORD styleNew;
@@ -407,9 +357,7 @@ struct KyWinToolbarResource {
 #define RT_TOOLBAR MAKEINTRESOURCEW(241)
 
 #define LR_DEFAULTCOLOR 0x00000000
-#define LR_LOADTRANSPARENT 0x00000020
 #define LR_DEFAULTSIZE 0x00000040
-#define LR_LOADMAP3DCOLORS 0x00001000
 #define LR_CREATEDIBSECTION 0x00002000
 #define LR_SHARED 0x00008000
 #define IDI_APPLICATION MAKEINTRESOURCEW(32512)
@@ -426,12 +374,8 @@ struct KyWinToolbarResource {
 #define BS_AUTORADIOBUTTON 0x9L
 #define BS_OWNERDRAW 0xBL
 #define BS_TYPEMASK 0xFL
-#define BS_ICON 0x40L
-#define BS_BITMAP 0x80L
-#define BS_PUSHLIKE 0x1000L
 #define BS_MULTILINE 0x2000L
 #define BS_NOTIFY 0x4000L
-#define BS_FLAT 0x8000L
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
 #define BM_GETSTATE 0x00F2
@@ -451,7 +395,6 @@ struct KyWinToolbarResource {
 #define BN_KILLFOCUS 7
 
 // ---- Edit ----
-#define ES_LEFT 0x0000L
 #define ES_CENTER 0x0001L
 #define ES_RIGHT 0x0002L
 #define ES_MULTILINE 0x0004L
@@ -466,9 +409,6 @@ struct KyWinToolbarResource {
 #define ES_NUMBER 0x2000L
 #define EM_GETSEL 0x00B0
 #define EM_SETSEL 0x00B1
-#define EM_GETRECT 0x00B2
-#define EM_SCROLL 0x00B5
-#define EM_LINESCROLL 0x00B6
 #define EM_SCROLLCARET 0x00B7
 #define EM_GETMODIFY 0x00B8
 #define EM_SETMODIFY 0x00B9
@@ -478,7 +418,6 @@ struct KyWinToolbarResource {
 #define EM_REPLACESEL 0x00C2
 #define EM_GETLINE 0x00C4
 #define EM_LIMITTEXT 0x00C5
-#define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EM_CANUNDO 0x00C6
 #define EM_UNDO 0x00C7
 #define EM_LINEFROMCHAR 0x00C9
@@ -489,7 +428,6 @@ struct KyWinToolbarResource {
 #define EM_GETLIMITTEXT 0x00D5
 #define EC_LEFTMARGIN 0x0001
 #define EC_RIGHTMARGIN 0x0002
-#define EC_USEFONTINFO 0xffff
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
@@ -497,15 +435,11 @@ struct KyWinToolbarResource {
 #define EN_MAXTEXT 0x0501
 
 // ---- Combo box ----
-#define CBS_SIMPLE 0x0001L
 #define CBS_DROPDOWN 0x0002L
 #define CBS_DROPDOWNLIST 0x0003L
-#define CBS_OWNERDRAWFIXED 0x0010L
-#define CBS_OWNERDRAWVARIABLE 0x0020L
 #define CBS_AUTOHSCROLL 0x0040L
 #define CBS_SORT 0x0100L
 #define CBS_HASSTRINGS 0x0200L
-#define CBS_NOINTEGRALHEIGHT 0x0400L
 #define CB_GETEDITSEL 0x0140
 #define CB_LIMITTEXT 0x0141
 #define CB_SETEDITSEL 0x0142
@@ -531,9 +465,7 @@ struct KyWinToolbarResource {
 #define CB_FINDSTRINGEXACT 0x0158
 #define CB_OKAY 0
 #define CB_ERR (-1)
-#define CB_ERRSPACE (-2)
 #define CBN_SELCHANGE 1
-#define CBN_DBLCLK 2
 #define CBN_SETFOCUS 3
 #define CBN_KILLFOCUS 4
 #define CBN_EDITCHANGE 5
@@ -541,7 +473,6 @@ struct KyWinToolbarResource {
 #define CBN_DROPDOWN 7
 #define CBN_CLOSEUP 8
 #define CBN_SELENDOK 9
-#define CBN_SELENDCANCEL 10
 
 // ---- List box ----
 #define LBS_NOTIFY 0x0001L
@@ -550,10 +481,8 @@ struct KyWinToolbarResource {
 #define LBS_OWNERDRAWFIXED 0x0010L
 #define LBS_OWNERDRAWVARIABLE 0x0020L
 #define LBS_HASSTRINGS 0x0040L
-#define LBS_NOINTEGRALHEIGHT 0x0100L
 #define LBS_WANTKEYBOARDINPUT 0x0400L
 #define LBS_EXTENDEDSEL 0x0800L
-#define LBS_NOSEL 0x4000L
 #define LB_ADDSTRING 0x0180
 #define LB_INSERTSTRING 0x0181
 #define LB_DELETESTRING 0x0182
@@ -577,11 +506,9 @@ struct KyWinToolbarResource {
 #define LB_SETITEMHEIGHT 0x01A0
 #define LB_GETITEMHEIGHT 0x01A1
 #define LB_FINDSTRINGEXACT 0x01A2
-#define LB_OKAY 0
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
 #define LBN_DBLCLK 2
-#define LBN_SELCANCEL 3
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 
@@ -604,23 +531,17 @@ struct KyWinToolbarResource {
 #define STN_DBLCLK 1
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1
-#define IMAGE_CURSOR 2
 #define SBS_SIZEBOXBOTTOMRIGHTALIGN 0x0004L
 #define SBS_SIZEGRIP 0x0010L
 
 // Owner drawing.
 #define ODT_MENU 1
 #define ODT_LISTBOX 2
-#define ODT_COMBOBOX 3
 #define ODT_BUTTON 4
-#define ODT_STATIC 5
 #define ODA_DRAWENTIRE 0x0001
-#define ODA_SELECT 0x0002
-#define ODA_FOCUS 0x0004
 #define ODS_SELECTED 0x0001
 #define ODS_GRAYED 0x0002
 #define ODS_DISABLED 0x0004
-#define ODS_CHECKED 0x0008
 #define ODS_FOCUS 0x0010
 struct MEASUREITEMSTRUCT {
   UINT CtlType;
@@ -647,7 +568,6 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 // ---- Keys ----
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02
-#define VK_MBUTTON 0x04
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
@@ -679,13 +599,8 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 #define VK_F3 0x72
 #define VK_F4 0x73
 #define VK_F5 0x74
-#define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
-#define VK_LSHIFT 0xA0
-#define VK_RSHIFT 0xA1
-#define VK_LCONTROL 0xA2
-#define VK_RCONTROL 0xA3
 #define VK_OEM_1 0xBA
 #define VK_OEM_PLUS 0xBB
 #define VK_OEM_COMMA 0xBC
@@ -712,7 +627,6 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 #define HC_ACTION 0
 #define HCBT_CREATEWND 3
 #define HCBT_DESTROYWND 4
-#define HCBT_ACTIVATE 5
 #define HCBT_SETFOCUS 9
 struct CBT_CREATEWNDW {
   CREATESTRUCTW* lpcs;
@@ -720,11 +634,7 @@ struct CBT_CREATEWNDW {
 };
 
 // ---- Menus ----
-#define MF_INSERT 0x00000000L
-#define MF_CHANGE 0x00000080L
 #define MF_APPEND 0x00000100L
-#define MF_DELETE 0x00000200L
-#define MF_REMOVE 0x00001000L
 #define MF_BYCOMMAND 0x00000000L
 #define MF_BYPOSITION 0x00000400L
 #define MF_SEPARATOR 0x00000800L
@@ -739,16 +649,12 @@ struct CBT_CREATEWNDW {
 #define MF_POPUP 0x00000010L
 #define MF_MENUBARBREAK 0x00000020L
 #define MF_MENUBREAK 0x00000040L
-#define MF_HILITE 0x00000080L
-#define MF_DEFAULT 0x00001000L
 #define TPM_LEFTBUTTON 0x0000L
 #define TPM_RIGHTBUTTON 0x0002L
 #define TPM_LEFTALIGN 0x0000L
 #define TPM_CENTERALIGN 0x0004L
-#define TPM_RIGHTALIGN 0x0008L
 #define TPM_TOPALIGN 0x0000L
 #define TPM_VCENTERALIGN 0x0010L
-#define TPM_BOTTOMALIGN 0x0020L
 #define TPM_NONOTIFY 0x0080L
 #define TPM_RETURNCMD 0x0100L
 
@@ -790,18 +696,12 @@ struct CBT_CREATEWNDW {
 #define COLOR_GRAYTEXT 17
 #define COLOR_BTNTEXT 18
 #define COLOR_BTNHIGHLIGHT 20
-#define COLOR_3DFACE COLOR_BTNFACE
-#define COLOR_3DSHADOW COLOR_BTNSHADOW
-#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
-#define MB_ICONBEEP 0xFFFFFFFFu
 
 // ---- Clipboard and global memory ----
 #define CF_TEXT 1
 #define CF_UNICODETEXT 13
-#define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
-#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 
 struct WNDCLASSEXW {
   UINT cbSize;
@@ -876,7 +776,6 @@ KYWIN_API HWND WINAPI GetForegroundWindow();
 // parent has no owner) and keeps only whether it is enabled (EnableWindow, IsWindowEnabled):
 // while it is disabled, every user action is refused.
 KYWIN_API HWND WINAPI GetDesktopWindow();
-KYWIN_API BOOL WINAPI BringWindowToTop(HWND hWnd);
 KYWIN_API BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 KYWIN_API BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
 KYWIN_API BOOL WINAPI UpdateWindow(HWND hWnd);
@@ -887,12 +786,8 @@ KYWIN_API HWND WINAPI GetFocus();
 KYWIN_API HWND WINAPI SetCapture(HWND hWnd);
 KYWIN_API BOOL WINAPI ReleaseCapture();
 KYWIN_API HWND WINAPI GetCapture();
-KYWIN_API LRESULT WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 KYWIN_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
                                                  DWORD dwMilliseconds, DWORD dwWakeMask);
-KYWIN_API BOOL WINAPI WaitMessage();
-KYWIN_API DWORD WINAPI GetMessagePos();
-KYWIN_API LONG WINAPI GetMessageTime();
 
 // ---- Screen ----
 KYWIN_API int WINAPI GetSystemMetrics(int nIndex);
@@ -903,7 +798,6 @@ KYWIN_API BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 KYWIN_API BOOL WINAPI SetCursorPos(int X, int Y);
 KYWIN_API BOOL WINAPI MessageBeep(UINT uType); // recorded
 KYWIN_API DWORD WINAPI GetTickCount();         // the test clock (kywin::AdvanceClock)
-KYWIN_API ULONGLONG WINAPI GetTickCount64();
 
 // ---- Dialogs ----
 KYWIN_API INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
@@ -918,7 +812,6 @@ KYWIN_API BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 KYWIN_API LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 KYWIN_API BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 KYWIN_API BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
-KYWIN_API LONG WINAPI GetDialogBaseUnits();
 KYWIN_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
 KYWIN_API int WINAPI GetDlgCtrlID(HWND hWnd);
 KYWIN_API BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
@@ -953,7 +846,6 @@ KYWIN_API BOOL WINAPI DestroyIcon(HICON hIcon); // TRUE for a shared icon too, w
 
 // ---- Input ----
 KYWIN_API SHORT WINAPI GetKeyState(int nVirtKey);
-KYWIN_API SHORT WINAPI GetAsyncKeyState(int vKey);
 // Queues a key event for the focus window (else the active one) as the keyboard would: the scan
 // code in bits 16-23 of lParam, KEYEVENTF_EXTENDEDKEY as bit 24; recorded in the UI log.
 KYWIN_API void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);
@@ -996,7 +888,6 @@ KYWIN_API BOOL WINAPI IsMenu(HMENU hMenu);
 // MF_OWNERDRAW items keep lpNewItem as their item data.
 KYWIN_API BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
 KYWIN_API BOOL WINAPI InsertMenuW(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
-KYWIN_API BOOL WINAPI ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
 KYWIN_API BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
 KYWIN_API BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
 KYWIN_API int WINAPI GetMenuItemCount(HMENU hMenu);

@@ -9,7 +9,7 @@
 
 #include "RouteDlg/PipelineSettingsPage.h"
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 
 #include <cmath>
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <map>
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
 

@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
 

@@ -7,7 +7,7 @@
 // constraint is 0 to 6, the base plane 0 to 3, and the bend radius and the routing state's
 // vectors are finite; after the last one nothing is left.
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 #include "PipeSettings.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteCommands.h"

@@ -8,7 +8,7 @@
 // (category, reference). After every step no category has two defaults, and once the angles
 // are refreshed the list is the sorted distinct finite angles of the bends in states 1 and 2.
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 
 #include "RouteDlg/SelectArmaturePage.h"
 

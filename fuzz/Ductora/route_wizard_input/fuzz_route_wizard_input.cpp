@@ -7,7 +7,7 @@
 // After every operation at most one hook is installed, exactly one while a wizard lives, and
 // the page on the screen is the wizard's current page; after the last one nothing is left.
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 #include "PipeSettings.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"

@@ -10,7 +10,7 @@
 // from its stored geometry finite.
 
 #include "PipeSettings.h"
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
 

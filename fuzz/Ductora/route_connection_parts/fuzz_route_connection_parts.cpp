@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
 

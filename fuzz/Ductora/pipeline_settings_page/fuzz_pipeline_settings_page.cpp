@@ -7,7 +7,7 @@
 // each stored size is finite, at most one tube is the route's, and a typed size that was
 // stored is at least its bound; after the last one nothing is left.
 
-#include "../FuzzBytes.h"
+#include "../../FuzzBytes.h"
 #include "PipeSettings.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
