@@ -1044,6 +1044,20 @@ void CSpecificationTable::DeletePendingRecord() {
   const int id = m_nCutRecord;
   m_nCutRecord = -1;
   DeleteFromSpecification(id, true);
+  // The cut record's own row is already gone, but group B deletes the records equal to it
+  // as well, and their rows must not outlive them.
+  bool dropped = false;
+  for (int r = GetItemCount() - 1; m_pSpecification && r >= 0; --r) {
+    const int rowId = GetRowRecordId(r);
+    if (rowId != -1 && !m_pSpecification->GetRecord(rowId)) {
+      DeleteItem(r);
+      dropped = true;
+    }
+  }
+  if (dropped) {
+    RowsChanged();
+    CheckEmptyHeadings();
+  }
 }
 
 void CSpecificationTable::CheckEmptyHeadings() {

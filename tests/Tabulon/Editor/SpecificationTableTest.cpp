@@ -475,6 +475,33 @@ TEST_F(SpcTable, GroupBDeletesTheRowsOfTheEqualRecordsItDeletes) {
   EXPECT_GE(RowOf(b), 0);
 }
 
+// A cut record is deleted when the next cut takes its place; in group B its equal records go
+// with it, and so must their rows.
+TEST_F(SpcTable, GroupBPendingCutDeletesTheRowsOfTheEqualRecordsItDeletes) {
+  Open(2);
+  const int parts = spc_->GetPartitionId(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Nut")}});
+  const int c = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  ASSERT_GE(RowOf(a), 0);
+  ASSERT_GE(RowOf(c), 0) << "both equal records are on show";
+  grid_->SelectItem(RowOf(a), -1);
+  grid_->OnCutRecord();
+  EXPECT_NE(spc_->GetRecord(a), nullptr) << "a cut record stays until it is pasted or replaced";
+  ASSERT_GE(RowOf(b), 0);
+  grid_->SelectItem(RowOf(b), -1);
+  grid_->OnCutRecord();
+  EXPECT_EQ(spc_->GetRecord(a), nullptr);
+  EXPECT_EQ(spc_->GetRecord(c), nullptr);
+  EXPECT_NE(spc_->GetRecord(b), nullptr);
+  for (int row = 0; row < grid_->GetItemCount(); ++row) {
+    const int id = grid_->GetRowRecordId(row);
+    EXPECT_TRUE(id == -1 || spc_->GetRecord(id) != nullptr) << "row " << row << " names deleted record " << id;
+  }
+}
+
 TEST_F(SpcTable, InsertMakesARecordInTheSelectedPartition) {
   Open(0);
   const int parts = spc_->GetPartitionId(0);
