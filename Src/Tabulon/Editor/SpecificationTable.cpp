@@ -1046,18 +1046,22 @@ void CSpecificationTable::DeletePendingRecord() {
   DeleteFromSpecification(id, true);
   // The cut record's own row is already gone, but group B deletes the records equal to it
   // as well, and their rows must not outlive them.
+  if (DropRowsOfGoneRecords(-1, -1)) {
+    RowsChanged();
+    CheckEmptyHeadings();
+  }
+}
+
+bool CSpecificationTable::DropRowsOfGoneRecords(int id, int keepRow) {
   bool dropped = false;
   for (int r = GetItemCount() - 1; m_pSpecification && r >= 0; --r) {
     const int rowId = GetRowRecordId(r);
-    if (rowId != -1 && !m_pSpecification->GetRecord(rowId)) {
+    if (r != keepRow && rowId != -1 && (rowId == id || !m_pSpecification->GetRecord(rowId))) {
       DeleteItem(r);
       dropped = true;
     }
   }
-  if (dropped) {
-    RowsChanged();
-    CheckEmptyHeadings();
-  }
+  return dropped;
 }
 
 void CSpecificationTable::CheckEmptyHeadings() {
@@ -1123,11 +1127,7 @@ void CSpecificationTable::DeleteRecord() {
     m_nClipboardRecord = -1;
   // Every row of the deleted record goes, and so does every row of a record that is gone with it
   // (group B deletes the records equal to it); the base removes the selected one.
-  for (int r = GetItemCount() - 1; r >= 0; --r) {
-    const int rowId = GetRowRecordId(r);
-    if (r != row && rowId != -1 && (rowId == id || !m_pSpecification->GetRecord(rowId)))
-      DeleteItem(r);
-  }
+  DropRowsOfGoneRecords(id, row);
   for (int r = 0; r < GetItemCount(); ++r)
     if (GetRowRecordId(r) == id) {
       SelectItem(r, -1);
