@@ -398,8 +398,17 @@ TEST_F(MoreControlTest, ListViewPrintsEachCellUnderTheColumnOfItsIndex) {
     int key;
   } columns[] = {{u"Name", 5}, {u"00", 1000000001}, {u"Note", 1}};
   for (int c = 0; c < 3; ++c) {
-    LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM, 0, 40, const_cast<LPWSTR>(columns[c].caption), 0,
-                  columns[c].key, 0, 0, 0, 0, 0};
+    LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM,
+                  0,
+                  40,
+                  const_cast<LPWSTR>(columns[c].caption),
+                  0,
+                  columns[c].key,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0};
     SendMessageW(lv, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), P(&col));
   }
   LVITEMW item{};
