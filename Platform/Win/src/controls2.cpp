@@ -631,11 +631,12 @@ struct ListViewState final : ControlState {
       out += u"\n  [" + N(static_cast<long long>(i)) + u"]" + ((r.state & LVIS_SELECTED) ? u"*" : u" ");
       if (exStyle & LVS_EX_CHECKBOXES)
         out += (r.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? u" [x]" : u" [ ]";
+      // A cell is shown in the column of its index; the column's sub-item number is only kept for
+      // its owner (a grid keeps its field keys there).
       for (size_t c = 0; c < columns.size(); ++c) {
-        const size_t sub = static_cast<size_t>(columns[c].subItem);
         out += c ? u" | " : u" ";
-        if (sub < r.cells.size())
-          out += r.cells[sub];
+        if (c < r.cells.size())
+          out += r.cells[c];
       }
       if (r.data)
         out += u"  data " + N(r.data);

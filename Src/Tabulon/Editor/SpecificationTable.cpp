@@ -1346,12 +1346,8 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
     return 0;
   if (m_nMode == SPC_GRID_GROUP_B && key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) &&
       key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
-    if (spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) < 0 || !record->FindValue(SPC_FIELD_POSITION)) {
-      Message(IDS_SET_POSITION_BEFORE);
-      return 0;
-    }
-    if (spc_grid::TextOf(record, SPC_FIELD_NAME).IsEmpty() && spc_grid::TextOf(record, SPC_FIELD_MARK).IsEmpty()) {
-      Message(IDS_SET_NAME_BEFORE);
+    if (const UINT refusal = GroupBCountRefusal(record)) {
+      Message(refusal);
       return 0;
     }
     SetInPlaceEdit(column, &m_textEdit[0]);
@@ -1699,6 +1695,48 @@ void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_AFTEREDIT, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
 }
 
+UINT CSpecificationTable::GroupBCountRefusal(CRecord* record) {
+  if (spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) < 1 || !record->FindValue(SPC_FIELD_POSITION))
+    return IDS_SET_POSITION_BEFORE;
+  if (spc_grid::TextOf(record, SPC_FIELD_NAME).IsEmpty() && spc_grid::TextOf(record, SPC_FIELD_MARK).IsEmpty())
+    return IDS_SET_NAME_BEFORE;
+  return 0;
+}
+
+int CSpecificationTable::SectionHeadingOf(int row) {
+  while (row >= 0 && !(GetRecordAttributes(row) & RECATTR_ACTION))
+    --row;
+  return row;
+}
+
+void CSpecificationTable::MoveRowsOfDeleted(const std::vector<int>& deleted, const std::vector<int>& remaining) {
+  bool dropped = false;
+  for (int r = GetItemCount() - 1; r >= 0; --r) {
+    if (std::find(deleted.begin(), deleted.end(), GetRowRecordId(r)) == deleted.end())
+      continue;
+    const int heading = SectionHeadingOf(r);
+    int shown = -1;
+    for (const int other : remaining) {
+      const std::vector<int>& rows = RowsOfRecord(other);
+      if (std::none_of(rows.begin(), rows.end(), [&](int o) { return SectionHeadingOf(o) == heading; })) {
+        shown = other;
+        break;
+      }
+    }
+    if (shown == -1) {
+      DeleteItem(r);
+      dropped = true;
+      continue;
+    }
+    SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(shown)));
+    SetRecordLinkedData(r, static_cast<unsigned int>(shown), nullptr);
+    RowsChanged();
+  }
+  RowsChanged();
+  if (dropped)
+    CheckEmptyHeadings();
+}
+
 void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key, const CString& text) {
   CRecord* record = RowRecord(row);
   KyrIntArray group;
@@ -1716,6 +1754,13 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
     ShowTotalMass();
     return;
   }
+  // The editor opens only where a count may be typed; the same holds for a text that reaches
+  // the cell another way.
+  if (const UINT refusal = GroupBCountRefusal(record)) {
+    Message(refusal);
+    FillRow(row);
+    return;
+  }
   ISpecificationStyle* style = m_pSpecification->GetStyle();
   StylePerformance performance{};
   if (style) {
@@ -1729,32 +1774,45 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
     ShowTotalMass();
     return;
   }
-  int target = -1;
+  // The group's records of performance w: one is expected, but a specification may hold copies
+  // equal to it. The count goes to each; the copies not linked to a drawing object go, so that
+  // the performance keeps one record (an emptied count also takes the last one while the group
+  // has others).
+  std::vector<int> ofW;
   for (int i = 0; i < group.GetSize(); ++i)
     if (spc_grid::IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_PERFORMANCE, -2) == w)
-      target = group[i];
-  if (target >= 0) {
-    CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(target));
-    RecordFieldFromText(m_pSpecification, member, SPC_FIELD_COUNT, text);
-    if (empty && !m_pSpecification->IsRecordLinked(target) && group.GetSize() > 1) {
-      int neighbour = -1;
-      for (int i = 0; i < group.GetSize(); ++i)
-        if (group[i] != target) {
-          neighbour = group[i];
-          break;
-        }
-      const bool passed = spc_grid::IntOf(member, SPC_FIELD_FLAGS, 0) & kFlagPassed;
-      for (const int r : std::vector<int>(RowsOfRecord(target))) {
-        SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(neighbour)));
-        SetRecordLinkedData(r, static_cast<unsigned int>(neighbour), nullptr);
-      }
-      RowsChanged();
-      m_pSpecification->DeleteRecord(target);
+      ofW.push_back(group[i]);
+  if (!ofW.empty()) {
+    // The row's own record is the one kept when it is of w; the other copies go first.
+    const auto own = std::find(ofW.begin(), ofW.end(), id);
+    if (own != ofW.end())
+      std::rotate(ofW.begin(), own + 1, ofW.end());
+    std::vector<int> remaining(group.GetData(), group.GetData() + group.GetSize());
+    std::vector<int> deleted;
+    bool passed = false;
+    for (size_t i = 0; i < ofW.size(); ++i) {
+      const int member = ofW[i];
+      CRecord* each = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(member));
+      RecordFieldFromText(m_pSpecification, each, SPC_FIELD_COUNT, text);
+      const bool last = i + 1 == ofW.size();
+      if ((last && !empty) || remaining.size() < 2 || m_pSpecification->IsRecordLinked(member))
+        continue;
+      passed = passed || (spc_grid::IntOf(each, SPC_FIELD_FLAGS, 0) & kFlagPassed);
+      m_pSpecification->DeleteRecord(member);
+      remaining.erase(std::find(remaining.begin(), remaining.end(), member));
+      deleted.push_back(member);
+      if (m_nClipboardRecord == member)
+        m_nClipboardRecord = -1;
+      if (m_nCutRecord == member)
+        m_nCutRecord = -1;
+    }
+    if (!deleted.empty()) {
       if (passed)
-        for (int i = 0; i < group.GetSize(); ++i)
-          if (CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])))
-            other->SetValue(SPC_FIELD_FLAGS,
-                            KYRVariant(static_cast<LONG>(spc_grid::IntOf(other, SPC_FIELD_FLAGS, 0) | kFlagPassed)));
+        for (const int other : remaining)
+          if (CRecord* each = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(other)))
+            each->SetValue(SPC_FIELD_FLAGS,
+                           KYRVariant(static_cast<LONG>(spc_grid::IntOf(each, SPC_FIELD_FLAGS, 0) | kFlagPassed)));
+      MoveRowsOfDeleted(deleted, remaining);
       m_nHighestPerformance = -1;
     }
   } else if (!empty) {
@@ -1766,6 +1824,8 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
     fresh->SetValue(SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(typed)));
     if (!UsesNativeSpecification(true))
       GetRecordOwner()->OnRecordAdded(made);
+    // The new record shows where opening its section would show it.
+    ShowMadeRecords(row, {made});
   }
   (void)column;
   if (typed < 1)

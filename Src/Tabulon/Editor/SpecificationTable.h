@@ -257,6 +257,15 @@ private:
   void RememberClipboard(int row);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);
+  // The message that refuses a performance count for the record, or 0. Position 0 (what a new
+  // leader writes) is no position number: its records of other performances are no group of it,
+  // so a count typed there would make a record per keystroke.
+  UINT GroupBCountRefusal(CRecord* record);
+  // The heading row whose section holds the row, or -1 above the first heading.
+  int SectionHeadingOf(int row);
+  // The rows of the deleted records show a record of `remaining` that has no row in their section
+  // yet, or go.
+  void MoveRowsOfDeleted(const std::vector<int>& deleted, const std::vector<int>& remaining);
 
   // The specification's owner entity as the grid's default record owner.
   class CEntityRecordOwner final : public ISpcRecordOwner {

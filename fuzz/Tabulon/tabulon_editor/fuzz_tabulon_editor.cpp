@@ -2,7 +2,8 @@
 // the rest is a list of user actions (keys, cell clicks, menu commands, Escape, the close box,
 // typed texts) played on the editor over a small specification. Afterwards: EditTabulon answered
 // 1, the host's modal state was entered as often as it was left, the beep is on again, and the
-// stored specification loads back and stores the same bytes again.
+// stored specification loads back with the same records, field by field, and stores as many
+// bytes again (records are stored in the record map's order, which a load may change).
 
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,25 @@ std::vector<BYTE> Stored(CSpecification* specification) {
   return bytes;
 }
 
+// Every record by id, its fields by id.
+std::map<int, std::map<int, KYRVariant>> Records(CSpecification* specification) {
+  std::map<int, std::map<int, KYRVariant>> records;
+  KYRPOSITION at = specification->GetFirstRecordPosition();
+  while (at) {
+    CRecord* record = nullptr;
+    specification->GetNextRecord(at, record);
+    Check(record != nullptr);
+    std::map<int, KYRVariant>& fields = records[record->GetId()];
+    Check(fields.empty());
+    int field = -1;
+    KYRVariant value;
+    while (record->NextField(field, value))
+      Check(fields.emplace(field, value).second);
+  }
+  Check(static_cast<int>(records.size()) == specification->GetRecordCount());
+  return records;
+}
+
 std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
   static const char* const kKeys[] = {"enter",       "escape", "up",     "down",  "left", "right", "tab",  "ctrl+enter",
                                       "ctrl+delete", "ctrl+z", "delete", "space", "a",    "1",     "home", "end"};
@@ -125,7 +146,7 @@ void Run(const uint8_t* data, size_t size) {
   }
   Check(entered == left);
   Check(kywin::GetScreen().beep);
-  // What the editor left loads back and stores the same bytes.
+  // What the editor left loads back: the same records with the same fields, and as many bytes.
   const std::vector<BYTE> bytes = Stored(specification);
   MObjPtr<CSpecification> loaded;
   loaded.Attach(new CSpecification());
@@ -134,7 +155,8 @@ void Run(const uint8_t* data, size_t size) {
   Check(SUCCEEDED(kytyp::StreamSetBytes(stream, bytes.data(), bytes.size())));
   Check(SUCCEEDED(loaded->Load(stream, nullptr, nullptr)));
   stream->Release();
-  Check(Stored(loaded) == bytes);
+  Check(Records(loaded) == Records(specification));
+  Check(Stored(loaded).size() == bytes.size());
 }
 
 } // namespace

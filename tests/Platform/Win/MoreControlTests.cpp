@@ -388,6 +388,48 @@ TEST_F(MoreControlTest, ListViewCheckBoxesAreStateImagesOneAndTwo) {
 
 // Rows inserted and deleted in the middle, one after another (as a block) and here and there: each
 // row keeps its data and texts, in the order worked out by hand after each step.
+// A column's sub-item number is its owner's to keep (a grid keeps a field key there); a cell is
+// set and shown by the index of its column, and the print lists it there. Before, the print read
+// the cell of the key's number: the second column showed the third column's text, the third none.
+TEST_F(MoreControlTest, ListViewPrintsEachCellUnderTheColumnOfItsIndex) {
+  HWND lv = Make(WC_LISTVIEWW, LVS_REPORT);
+  const struct {
+    const char16_t* caption;
+    int key;
+  } columns[] = {{u"Name", 5}, {u"00", 1000000001}, {u"Note", 1}};
+  for (int c = 0; c < 3; ++c) {
+    LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM,
+                  0,
+                  40,
+                  const_cast<LPWSTR>(columns[c].caption),
+                  0,
+                  columns[c].key,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0};
+    SendMessageW(lv, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), P(&col));
+  }
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = const_cast<LPWSTR>(u"Washer");
+  SendMessageW(lv, LVM_INSERTITEMW, 0, P(&item));
+  const char16_t* cells[] = {u"Washer", u"2", u"zinc"};
+  for (int c = 1; c < 3; ++c) {
+    LVITEMW cell{};
+    cell.iSubItem = c;
+    cell.pszText = const_cast<LPWSTR>(cells[c]);
+    SendMessageW(lv, LVM_SETITEMTEXTW, 0, P(&cell));
+  }
+  const std::u16string dump = kywin::DumpWindow(lv);
+  EXPECT_NE(dump.find(u"[0]  Washer | 2 | zinc"), std::u16string::npos);
+  LVCOLUMNW read{};
+  read.mask = LVCF_SUBITEM;
+  SendMessageW(lv, LVM_GETCOLUMNW, 1, P(&read));
+  EXPECT_EQ(read.iSubItem, 1000000001) << "the key stays the column's";
+}
+
 TEST_F(MoreControlTest, ListViewRowsInsertedAndDeletedInTheMiddleKeepTheirOrder) {
   HWND lv = Make(WC_LISTVIEWW, LVS_REPORT);
   LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 40, const_cast<LPWSTR>(u"A"), 0, 0, 0, 0, 0, 0, 0};

@@ -6,14 +6,17 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,6 +149,69 @@ TEST(EditorSession, TheCommandsReachTheDrawingAndTheFiles) {
   EXPECT_EQ(dbf.back(), '\x1A');
   for (const char* text : {"EX.000", "Gear box", "EX.001", "Housing", "EX.002", "Shaft"})
     EXPECT_NE(dbf.find(text, header), std::string::npos) << text;
+}
+
+// A dBASE III file read field by field: each record's fields by name, the texts trimmed.
+std::vector<std::map<std::string, std::string>> DbfRecords(const std::string& dbf) {
+  std::vector<std::map<std::string, std::string>> out;
+  if (dbf.size() < 32)
+    return out;
+  std::uint32_t records = 0;
+  std::uint16_t header = 0, recordSize = 0;
+  std::memcpy(&records, dbf.data() + 4, 4);
+  std::memcpy(&header, dbf.data() + 8, 2);
+  std::memcpy(&recordSize, dbf.data() + 10, 2);
+  std::vector<std::pair<std::string, size_t>> fields;
+  for (size_t at = 32; at + 32 <= header && dbf[at] != '\x0D'; at += 32)
+    fields.emplace_back(std::string(dbf.c_str() + at), static_cast<unsigned char>(dbf[at + 16]));
+  for (std::uint32_t r = 0; r < records && header + (r + 1) * size_t{recordSize} <= dbf.size(); ++r) {
+    size_t at = header + r * size_t{recordSize} + 1; // after the deletion mark
+    std::map<std::string, std::string>& record = out.emplace_back();
+    for (const auto& [name, length] : fields) {
+      std::string text = dbf.substr(at, length);
+      at += length;
+      text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+      text.erase(text.find_last_not_of(' ') + 1);
+      record[name] = text;
+    }
+  }
+  return out;
+}
+
+// "Add leader" gives a group type B record Position 0; counts typed under another performance
+// then made a record each (4 and 5 gave two records of performance 1, both in the export) and
+// showed none. The count now waits for a position number: one record, and the export's
+// performance lines (kind "ISP") name the main performance once per block with its Count 1.
+TEST(EditorSession, CountsTypedForANewLeadersRecordWaitForItsPositionNumber) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-leader-counts");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string script = kytest::ReadWholeFile(kHere / "editor_leader_counts.kys");
+  ASSERT_FALSE(script.empty());
+  // Played in its folder, which is also the run's: the exported file goes there.
+  std::ofstream(dir / "session.kys", std::ios::binary) << script;
+  const std::string command = "cd '" + dir.string() + "' && '" +
+                              (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() +
+                              "' --trace --out . session.kys >out 2>err";
+  const int status = std::system(command.c_str());
+  const kytest::KyhostRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                            kytest::WithoutSourceLines(kytest::ReadWholeFile(dir / "out")),
+                            kytest::ReadWholeFile(dir / "err"), dir.string()};
+  const std::string dbf = kytest::ReadWholeFile(dir / "counts.dbf");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(kytest::WithPaths(r.out, {{dir.string(), "@RUN@"}}), script),
+            kytest::ReadWholeFile(kHere / "editor_leader_counts.expected"));
+  std::vector<std::pair<std::string, std::string>> performances;
+  int bolts = 0;
+  for (const std::map<std::string, std::string>& record : DbfRecords(dbf)) {
+    bolts += record.at("S7") == "Bolt";
+    if (record.at("S1") == "ISP")
+      performances.emplace_back(record.at("S6"), record.at("S9"));
+  }
+  EXPECT_EQ(bolts, 2) << "one line in each of the two blocks";
+  EXPECT_EQ(performances, (std::vector<std::pair<std::string, std::string>>{{"--", "1"}, {"--", "1"}}));
 }
 
 // The editor's placement is a host setting, saved beside the document: a new kyhost session

@@ -861,6 +861,127 @@ TEST_F(SpcTableGroupB, ACountUnderAPerformanceWithoutRecordMakesOneAndTellsTheOw
   EXPECT_EQ(owner.calls.size(), 1u);
 }
 
+// "Add leader" writes Position 0, and kind 5 keeps the performances of such records apart: a
+// count typed under another performance would make a new record every time (4 then 5 left two
+// records of performance 1). The count waits for a position number, as for a record without one.
+TEST_F(SpcTableGroupB, APositionZeroRecordTakesNoCountUnderAPerformance) {
+  OpenB();
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(0)},
+                                 {SPC_FIELD_NAME, Text(u"Bolt")},
+                                 {SPC_FIELD_PERFORMANCE, Int(0)},
+                                 {SPC_FIELD_COUNT, Int(1)}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  ASSERT_GE(row, 0);
+  Boxes();
+  EXPECT_EQ(grid_->BeforeEdit(row, CountColumn(1)), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Set position number before"});
+  // The same texts reaching the cell without the editor change nothing either.
+  TypeCount(row, 1, u"4");
+  TypeCount(RowOf(a), 1, u"5");
+  EXPECT_EQ(Boxes(), (std::vector<std::u16string>{u"Set position number before", u"Set position number before"}));
+  KyrIntArray all;
+  spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+  ASSERT_EQ(all.GetSize(), 1);
+  EXPECT_EQ(all[0], a);
+  EXPECT_EQ(Value(a, SPC_FIELD_COUNT).GetInt(), 1);
+  EXPECT_EQ(CountCell(RowOf(a), 0), "1");
+  EXPECT_EQ(CountCell(RowOf(a), 1), "");
+  // Numbered, the record takes the count: one new record of performance 1, whatever is typed after.
+  spc_->GetRecord(a)->SetValue(SPC_FIELD_POSITION, KYRVariant(LONG{4}));
+  EXPECT_NE(grid_->BeforeEdit(RowOf(a), CountColumn(1)), 0);
+  TypeCount(RowOf(a), 1, u"4");
+  TypeCount(RowOf(a), 1, u"5");
+  spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+  ASSERT_EQ(all.GetSize(), 2);
+  const int made = all[0] == a ? all[1] : all[0];
+  EXPECT_EQ(Value(made, SPC_FIELD_PERFORMANCE).GetInt(), 1);
+  EXPECT_EQ(Value(made, SPC_FIELD_COUNT).GetInt(), 5);
+}
+
+// Records equal in every field, performance included (an older specification, or one the edit
+// above spoiled), and a count typed or emptied under that performance: the performance keeps one
+// record, each record on show keeps one row per section, and no row names a record that is gone.
+// Before, the emptied count deleted one copy and moved its rows onto the other, which had a row
+// in the same section already.
+TEST_F(SpcTableGroupB, EqualCopiesOfAPerformanceLeaveOneRecordAndOneRowPerSection) {
+  struct Case {
+    const char* what;
+    bool underHeading; // in the first partition, its heading open; else above the headings
+    int copies;
+    bool withOther; // the group has a record of performance 1 as well
+    int linked;     // how many of the copies a drawing object shows (from the last one back)
+    const char16_t* typed;
+    int recordsOfPerformance; // what stays of performance 0
+    const char* count;        // what its cell shows
+  } cases[] = {
+      // Emptied: each copy goes while the group keeps another record.
+      {"emptied, copies only, above the headings", false, 2, false, 0, u"", 1, ""},
+      {"emptied, copies only, under a heading", true, 2, false, 0, u"", 1, ""},
+      {"emptied beside another performance", false, 2, true, 0, u"", 0, ""},
+      {"emptied beside another performance, under a heading", true, 2, true, 0, u"", 0, ""},
+      // Typed: one record takes the count, the other copies go.
+      {"typed above the headings", false, 3, true, 0, u"6", 1, "6"},
+      {"typed under a heading", true, 3, true, 0, u"6", 1, "6"},
+      {"typed, one copy on a leader", false, 3, true, 1, u"6", 2, "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    const int parts = spc_->GetPartitionId(0);
+    std::vector<int> group;
+    for (int i = 0; i < c.copies + (c.withOther ? 1 : 0); ++i) {
+      group.push_back(Member(i < c.copies ? 0 : 1, i < c.copies ? 2 : 3));
+      if (c.underHeading)
+        spc_->GetRecord(group.back())->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(parts)));
+    }
+    for (int i = 0; i < c.linked; ++i) {
+      ObjectLink link;
+      link.key = KYRVariant(static_cast<LONG>(70 + i));
+      ObjectLinkItem item;
+      item.nRecordId = group[static_cast<size_t>(c.copies - 1 - i)];
+      link.items.Add(item);
+      spc_->SetObjectLink(link);
+    }
+    grid_->Reload();
+    if (c.underHeading)
+      grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    const int row = RowOf(group.front());
+    ASSERT_GE(row, 0);
+    TypeCount(row, 0, c.typed);
+    KyrIntArray all;
+    spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+    int ofPerformance = 0;
+    for (int i = 0; i < all.GetSize(); ++i)
+      ofPerformance += Value(all[i], SPC_FIELD_PERFORMANCE).GetInt() == 0;
+    EXPECT_EQ(ofPerformance, c.recordsOfPerformance);
+    if (c.withOther) {
+      EXPECT_NE(spc_->GetRecord(group.back()), nullptr) << "the other performance stays";
+    }
+    // Each row names a record that exists, none twice between two headings.
+    std::vector<int> section;
+    int shownRow = -1;
+    for (int r = 0; r < grid_->GetItemCount(); ++r) {
+      const int id = grid_->GetRowRecordId(r);
+      if (id == -1) {
+        if (grid_->GetRecordAttributes(r) & RECATTR_ACTION)
+          section.clear();
+        continue;
+      }
+      EXPECT_NE(spc_->GetRecord(id), nullptr) << "row " << r;
+      EXPECT_EQ(std::count(section.begin(), section.end(), id), 0) << "record " << id << " twice, row " << r;
+      section.push_back(id);
+      if (shownRow == -1)
+        shownRow = r;
+    }
+    ASSERT_GE(shownRow, 0) << "the group keeps a row";
+    EXPECT_EQ(CountCell(shownRow, 0), c.count);
+    EXPECT_EQ(CountCell(shownRow, 1), c.withOther ? "3" : "");
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 TEST_F(SpcTableGroupB, TheGroupsOfAFillAreThoseOfTheFullListing) {
   OpenB();
   // Groups that kind 5 tells apart by Partition, Position, Name, Mark and, for Position 0, by
