@@ -84,9 +84,18 @@ TEST_F(Pipe2D, TypedLengths) {
     const char16_t* text;
     bool accepted;
     double length;
-  } cases[] = {{u"39.9", false, 0},  {u"40", true, 40},     {u"40,5", true, 40.5},   {u"abc", false, 0},
-               {u"inf", false, 0},   {u"nan", false, 0},    {u"1e400", false, 0},    {u"1e308", false, 0},
-               {u"1e30", false, 0},  {u"1e14", false, 0},   {u"1.0001e11", false, 0}, {u"1e11", true, 1e11},
+  } cases[] = {{u"39.9", false, 0},
+               {u"40", true, 40},
+               {u"40,5", true, 40.5},
+               {u"abc", false, 0},
+               {u"inf", false, 0},
+               {u"nan", false, 0},
+               {u"1e400", false, 0},
+               {u"1e308", false, 0},
+               {u"1e30", false, 0},
+               {u"1e14", false, 0},
+               {u"1.0001e11", false, 0},
+               {u"1e11", true, 1e11},
                {u"123456789", true, 123456789}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));

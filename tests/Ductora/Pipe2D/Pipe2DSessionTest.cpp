@@ -156,6 +156,7 @@ TEST(Pipe2DSession, LengthsNoPipeCanHaveAreNotTaken) {
   const size_t b = r.out.find("part {3E1B1D00-0000-4000-8000-000000000091}");
   ASSERT_NE(a, std::string::npos) << r.out;
   ASSERT_NE(b, std::string::npos) << r.out;
+  // A's run, A's part with B's run after it, B's part.
   const std::string runA = r.out.substr(0, a), partA = r.out.substr(a, b - a), partB = r.out.substr(b);
   EXPECT_NE(runA.find("  5: number 2\n  6: number 0\n"), std::string::npos) << r.out;
   EXPECT_NE(partA.find("no extended data"), std::string::npos) << r.out;

@@ -215,8 +215,7 @@ TEST_F(BuildAll, ARouteNeedingMoreTubeRunsThanTheLimitIsRefusedBeforeTheFirstCut
     EXPECT_EQ(DocumentIds(), before);
     EXPECT_EQ(Calls("SyncWithHost"), 0);
     const std::vector<std::string> traces = Traces();
-    EXPECT_NE(std::find(traces.begin(), traces.end(), "ERRBREAK : "), traces.end())
-        << ::testing::PrintToString(traces);
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "ERRBREAK : "), traces.end()) << ::testing::PrintToString(traces);
   }
 }
 

@@ -617,39 +617,34 @@ double AngleAt(const KyRouteManager& m, int own, int other) {
 // or the length is the value typed last.
 TEST_F(ReshapeSecondValue, ASecondValueOnTheSameSelectionIsTheFreshSelectionsValue) {
   struct Step {
-    int segment; // -1: the angle of key
+    int segment; // -1: the angle of the route's corner
     int mode;
     double value;
   };
-  const struct {
-    const char* name;
+  // A route and its corner: the angle dimension and its two lines.
+  struct Corner {
     void (*build)(KyRouteManager&);
     DimensionKey key;
-    int own, other; // the corner's lines
+    int own, other;
+  };
+  const Corner plain{BuildCornerBetweenBends, DimensionKey{6, 8, 5}, 6, 8};
+  const Corner bent{BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10};
+  const struct {
+    const char* name;
+    const Corner& route;
     Step first, second;
   } cases[] = {
-      {"two angles, corner point slid along line 8 (LLBL)", BuildCornerBetweenBends, DimensionKey{6, 8, 5}, 6, 8,
-       {-1, 6, 60}, {-1, 6, 75}},
-      {"two angles, corner point slid along line 6 (LLBL)", BuildCornerBetweenBends, DimensionKey{6, 8, 5}, 6, 8,
-       {-1, 7, 60}, {-1, 7, 75}},
-      {"two angles, bound point of line 6 turned (LBL)", BuildCornerBetweenBends, DimensionKey{6, 8, 5}, 6, 8,
-       {-1, 8, 70}, {-1, 8, 80}},
-      {"two angles, bend slid along line 10 (LBLBL)", BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10,
-       {-1, 6, 60}, {-1, 6, 75}},
-      {"two angles, bend slid along line 6 (LBLBL)", BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10,
-       {-1, 7, 60}, {-1, 7, 75}},
-      {"two angles, bound point of line 6 turned (LBLBL)", BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10,
-       {-1, 8, 70}, {-1, 8, 80}},
-      {"two angles, bound point of line 10 turned (LBLBL)", BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10,
-       {-1, 9, 70}, {-1, 9, 80}},
-      {"a length, then an angle (LLBL)", BuildCornerBetweenBends, DimensionKey{6, 8, 5}, 6, 8, {8, 3, 700},
-       {-1, 6, 75}},
-      {"a length, then an angle (LBLBL)", BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10, {10, 3, 600},
-       {-1, 6, 75}},
-      {"two lengths, the bend beyond re-laid (LBLBL)", BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10,
-       {2, 3, 700}, {2, 3, 500}},
-      {"two lengths, the line beyond moved parallel (LBLBL)", BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10,
-       {2, 4, 700}, {2, 4, 500}},
+      {"two angles, corner point slid along line 8 (LLBL)", plain, {-1, 6, 60}, {-1, 6, 75}},
+      {"two angles, corner point slid along line 6 (LLBL)", plain, {-1, 7, 60}, {-1, 7, 75}},
+      {"two angles, bound point of line 6 turned (LBL)", plain, {-1, 8, 70}, {-1, 8, 80}},
+      {"two angles, bend slid along line 10 (LBLBL)", bent, {-1, 6, 60}, {-1, 6, 75}},
+      {"two angles, bend slid along line 6 (LBLBL)", bent, {-1, 7, 60}, {-1, 7, 75}},
+      {"two angles, bound point of line 6 turned (LBLBL)", bent, {-1, 8, 70}, {-1, 8, 80}},
+      {"two angles, bound point of line 10 turned (LBLBL)", bent, {-1, 9, 70}, {-1, 9, 80}},
+      {"a length, then an angle (LLBL)", plain, {8, 3, 700}, {-1, 6, 75}},
+      {"a length, then an angle (LBLBL)", bent, {10, 3, 600}, {-1, 6, 75}},
+      {"two lengths, the bend beyond re-laid (LBLBL)", bent, {2, 3, 700}, {2, 3, 500}},
+      {"two lengths, the line beyond moved parallel (LBLBL)", bent, {2, 4, 700}, {2, 4, 500}},
   };
   const auto select = [](KyRouteManager& m, const DimensionKey& key, const Step& s) {
     if (s.segment >= 0)
@@ -662,18 +657,18 @@ TEST_F(ReshapeSecondValue, ASecondValueOnTheSameSelectionIsTheFreshSelectionsVal
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto lastValue = [&](const KyRouteManager& m) {
-      return c.second.segment < 0 ? AngleAt(m, c.own, c.other) : LineLength(m, c.second.segment);
+      return c.second.segment < 0 ? AngleAt(m, c.route.own, c.route.other) : LineLength(m, c.second.segment);
     };
     // The values one at a time, each on a selection of its own.
     KyRouteManager& fresh = Fresh();
-    c.build(fresh);
+    c.route.build(fresh);
     ASSERT_TRUE(fresh.ShowAll(true));
     ASSERT_TRUE(fresh.ShowDimensions(true, false));
-    ASSERT_TRUE(select(fresh, c.key, c.first));
-    ASSERT_TRUE(apply(fresh, c.key, c.first));
+    ASSERT_TRUE(select(fresh, c.route.key, c.first));
+    ASSERT_TRUE(apply(fresh, c.route.key, c.first));
     const RoutePicture between = Picture(fresh);
-    ASSERT_TRUE(select(fresh, c.key, c.second));
-    ASSERT_TRUE(apply(fresh, c.key, c.second));
+    ASSERT_TRUE(select(fresh, c.route.key, c.second));
+    ASSERT_TRUE(apply(fresh, c.route.key, c.second));
     const RoutePicture expected = Picture(fresh);
     ASSERT_FALSE(expected == between) << "the second value changes the route";
     EXPECT_NEAR(lastValue(fresh), c.second.value, 1e-6);
@@ -681,15 +676,15 @@ TEST_F(ReshapeSecondValue, ASecondValueOnTheSameSelectionIsTheFreshSelectionsVal
     // The same values in a row: the second one where the selection is only taken again when
     // the value is of another kind (as picking the other dimension does).
     KyRouteManager& m = Fresh();
-    c.build(m);
+    c.route.build(m);
     ASSERT_TRUE(m.ShowAll(true));
     ASSERT_TRUE(m.ShowDimensions(true, false));
-    ASSERT_TRUE(select(m, c.key, c.first));
-    ASSERT_TRUE(apply(m, c.key, c.first));
+    ASSERT_TRUE(select(m, c.route.key, c.first));
+    ASSERT_TRUE(apply(m, c.route.key, c.first));
     if ((c.first.segment < 0) != (c.second.segment < 0)) {
-      ASSERT_TRUE(select(m, c.key, c.second));
+      ASSERT_TRUE(select(m, c.route.key, c.second));
     }
-    const bool secondApplied = apply(m, c.key, c.second);
+    const bool secondApplied = apply(m, c.route.key, c.second);
     EXPECT_TRUE(secondApplied);
     if (!secondApplied)
       continue;
