@@ -38,6 +38,15 @@ PathArcVertex Plain(const PathArcVertex& v) {
   return copy;
 }
 
+// How far from the origin a drawn point may lie. Doubles are spaced 1.5e-5 apart at 1e11 but
+// 1.2e-4 at 1e12, past the 1e-4 to which the command tells points and directions apart; a
+// typed length that reaches farther cannot be drawn (and its distance may not even be finite).
+constexpr double kDrawingReach = 1e11;
+
+bool WithinReach(const KyGePoint3d& p) {
+  return std::fabs(p.x) <= kDrawingReach && std::fabs(p.y) <= kDrawingReach && std::fabs(p.z) <= kDrawingReach;
+}
+
 using ObjectPtr = MComQIPtr<IKyObject, &IID_IKyObject>;
 
 kyrWorkID IdOf(IKyPartObject* part) {
@@ -512,7 +521,8 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
     brk = false;
     switch (state) {
     case 2:
-      if (ReadTyped(text, value) && value >= t.m_minStraight) {
+      // A length whose end no one can draw is not taken, as one below Lmin is not.
+      if (ReadTyped(text, value) && value >= t.m_minStraight && WithinReach(segStart + direction * value)) {
         ApplySegmentLength(false, &value);
         ConfirmSegmentLength();
         restart = 1;
@@ -616,7 +626,7 @@ int kyrCmd4Acad_Pipe::ApplySegmentLength(bool picked, const double* length) {
       return 1;
     segEnd = KyGeLine3d(segStart, direction).closestPointTo(cursor);
   } else {
-    if (!length || !std::isfinite(*length))
+    if (!length || !std::isfinite(*length) || !WithinReach(segStart + direction * *length))
       return 1;
     segEnd = segStart + direction * *length;
   }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -113,10 +114,17 @@ int SplitLine(KyRouteManager& manager, int segmentId, const KyGePoint3d& at) {
   return newId;
 }
 
-// How many passes the length check may take before it counts as one that never stops. Every
-// pass that splits cuts a piece of the limit's length off a run, or makes a segment's start a
-// joint, so a route needs no more passes than its length over the limit plus its segments.
-int MaxCheckPasses(const KyRouteManager& manager, double limit) {
+// The most tube runs the length check cuts a route into. Every run becomes a tube, with a
+// joint and its connection parts, so a thousand runs are already thousands of parts in one
+// route. And the check cuts one piece per pass, each pass over the whole route, so its time
+// grows faster than the square of the runs: about a second for 1000 runs, 20 seconds for 3000
+// and 4 minutes for 10000. A route longer than this many maximal tube lengths is refused
+// before the first cut.
+constexpr double kMaxTubeRuns = 1000.0;
+
+// The length of the whole route in world units; a segment of no finite length counts as one
+// without end.
+double RouteLength(const KyRouteManager& manager) {
   double total = 0.0;
   KyRouteSegmentArray segments;
   manager.GetAllSegments(segments);
@@ -124,10 +132,25 @@ int MaxCheckPasses(const KyRouteManager& manager, double limit) {
     KyrEntityGeometry geometry = segments[i].m_geometry;
     geometry.transformBy(manager.GetRouteToWorld());
     const double length = SegmentLength(geometry);
-    if (length > 0.0 && std::isfinite(length))
+    if (!std::isfinite(length))
+      return std::numeric_limits<double>::infinity();
+    if (length > 0.0)
       total += length;
   }
-  const double cuts = limit > 0.0 && std::isfinite(limit) ? std::min(total / limit, 1e7) : 0.0;
+  return total;
+}
+
+// Whether the route is longer than the runs it may be cut into can hold.
+bool NeedsTooManyRuns(const KyRouteManager& manager, double limit) {
+  return limit > 0.0 && std::isfinite(limit) && !(RouteLength(manager) / limit <= kMaxTubeRuns);
+}
+
+// How many passes the length check may take before it counts as one that never stops. Every
+// pass that splits cuts a piece of the limit's length off a run, or makes a segment's start a
+// joint, so a route needs no more passes than its length over the limit plus its segments.
+int MaxCheckPasses(const KyRouteManager& manager, double limit) {
+  const double total = RouteLength(manager);
+  const double cuts = limit > 0.0 && std::isfinite(limit) ? std::min(total / limit, kMaxTubeRuns) : 0.0;
   return 64 + 4 * (manager.GetPointCount() + manager.GetSegmentCount()) + 2 * static_cast<int>(std::ceil(cuts));
 }
 
@@ -273,15 +296,22 @@ bool kyrCmdPiping::BuildAll() {
     // A pass that splits answers false; the check is repeated until a pass splits nothing. A
     // pass that neither splits nor passes refused the route. A check still splitting past the
     // passes any route can need would never stop: the route is refused.
-    const int maxPasses = MaxCheckPasses(m_routeManager, m_routeManager.GetPipelineSettings().m_dMaxPipeLength);
+    // A route that would need more runs than any route may have is refused as such a check is,
+    // before the first cut.
+    const double limit = m_routeManager.GetPipelineSettings().m_dMaxPipeLength;
+    const bool tooManyRuns = NeedsTooManyRuns(m_routeManager, limit);
+    const int maxPasses = MaxCheckPasses(m_routeManager, limit);
     int passes = 0;
-    do {
-      passed = CheckRouteBeforeBuild(&inserted);
-      total += inserted;
-    } while (inserted > 0 && ++passes < maxPasses);
-    if (inserted > 0)
+    if (!tooManyRuns) {
+      do {
+        passed = CheckRouteBeforeBuild(&inserted);
+        total += inserted;
+      } while (inserted > 0 && ++passes < maxPasses);
+    }
+    const bool broken = tooManyRuns || inserted > 0;
+    if (broken)
       Trace(u"ERRBREAK : ", __LINE__);
-    passed = passed && inserted == 0;
+    passed = passed && !broken;
     if (!passed) {
       ReportWarnings();
       return false;

@@ -408,6 +408,23 @@ void KyRouteManager::RefreshSubrouteSnapshots() {
       if (FindSegment(copy.m_nId))
         copy = SegmentSnapshot(copy.m_nId);
     }
+    // The oriented geometries follow the segments: the reshapes read corners, bend circles
+    // and lines from them, and a second value on this selection must see the route as it
+    // now lies. A reshape never turns a segment round, so the direction flags still hold.
+    if (chain.m_geometry.GetSize() != chain.m_segments.GetSize() ||
+        chain.m_directions.GetSize() != chain.m_segments.GetSize())
+      continue;
+    for (int i = 0; i < chain.m_segments.GetSize(); ++i) {
+      const KyrEntityGeometry& stored = chain.m_segments.GetData()[i].m_geometry;
+      const bool forward = chain.m_directions.GetData()[i] != 0;
+      KyrEntityGeometry& oriented = chain.m_geometry.GetData()[i];
+      KyGePoint3d a, b;
+      KyGeCircArc3d arc;
+      if (stored.getLine(a, b))
+        oriented.setLine(forward ? a : b, forward ? b : a);
+      else if (stored.getArc(arc))
+        oriented.setArc(forward ? arc : Reversed(arc));
+    }
   }
 }
 

@@ -5,7 +5,8 @@
 // and ended by Enter, Escape or a click elsewhere, a tube's icon or label clicked, a pipeline
 // type chosen, or a reference erased (Yes or No) or added (nothing chosen). After every step
 // each stored size is finite, at most one tube is the route's, and a typed size that was
-// stored is at least its bound; after the last one nothing is left.
+// stored is at least its bound (a maximal length may be lowered to the tube type's "Lmax"
+// instead); after the last one nothing is left.
 
 #include "../../FuzzBytes.h"
 #include "PipeSettings.h"
@@ -102,7 +103,20 @@ int Row(HWND list, DWORD bit) {
   return -1;
 }
 
-// A stored typed size keeps its bound against the sizes it had before.
+// The "Lmax" of the tube type that lists its sizes; the other two have none.
+constexpr double kListedLmax = 9000;
+
+// Whether the tube type that lists its sizes is the route's tube.
+bool ListedChosen(const PipelineSettings& s) {
+  for (int k = 0; k < s.m_categories.GetSize(); ++k)
+    for (int e = 0; s.m_categories[k].m_nId == 1 && e < s.m_categories[k].m_entries.GetSize(); ++e)
+      if (s.m_categories[k].m_entries[e].m_nState == 1 && s.m_categories[k].m_entries[e].m_idReference == Key(0))
+        return true;
+  return false;
+}
+
+// A stored typed size keeps its bound against the sizes it had before, or is what the tube
+// type's limits make of it.
 void CheckBound(DWORD bit, const PipelineSettings& before, const PipelineSettings& after) {
   const auto atLeast = [](double value, double bound) { return value >= bound - kTolerance; };
   switch (bit) {
@@ -128,10 +142,13 @@ void CheckBound(DWORD bit, const PipelineSettings& before, const PipelineSetting
             atLeast(after.m_dMinPipeLength, before.m_dMinStraight));
     break;
   case 0x20:
+    // After the commit the page reads the route's tube type back, and its "Lmax" lowers the
+    // maximal length to it: what is stored is then that Lmax, whatever was typed.
     if (after.m_dMaxPipeLength != before.m_dMaxPipeLength)
-      Check(atLeast(after.m_dMaxPipeLength, before.m_dDiameter) &&
-            atLeast(after.m_dMaxPipeLength, before.m_dMinPipeLength) &&
-            atLeast(after.m_dMaxPipeLength, before.m_dMinStraight));
+      Check((ListedChosen(after) && std::fabs(after.m_dMaxPipeLength - kListedLmax) <= 1e-4) ||
+            (atLeast(after.m_dMaxPipeLength, before.m_dDiameter) &&
+             atLeast(after.m_dMaxPipeLength, before.m_dMinPipeLength) &&
+             atLeast(after.m_dMaxPipeLength, before.m_dMinStraight)));
     break;
   default: break;
   }
@@ -179,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const EntityParam& p :
          {Param(u"B", 57), Param(u"s", 3), Param(u"Passage", 50), Param(u"R_isg", 120), Param(u"Tube_Type", 1),
-          Param(u"Tube_Series", 2), Param(u"l_min", 10), Param(u"Lmax", 9000)})
+          Param(u"Tube_Series", 2), Param(u"l_min", 10), Param(u"Lmax", kListedLmax)})
       listed.m_params.Add(p);
     TestFields(c).m_tubeTypes.Add(listed);
     TubeTypeInfo unlisted;

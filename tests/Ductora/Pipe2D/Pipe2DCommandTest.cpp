@@ -75,19 +75,36 @@ TEST_F(Pipe2D, EnterAtTheLengthPromptEndsWithAStraightOfLmin) {
 
 // ---- Typed values by state ----
 
+// A length is taken when it is at least Lmin and its end stays within 1e11 of the origin;
+// beyond that no pipe can be drawn (1e308 overflowed the distance of the length check into
+// its message, 1e30 drew a pipe 1e30 long). A length not taken is ignored: no message, no
+// change, the prompt asks again.
 TEST_F(Pipe2D, TypedLengths) {
   struct Case {
     const char16_t* text;
     bool accepted;
     double length;
-  } cases[] = {{u"39.9", false, 0}, {u"40", true, 40},  {u"40,5", true, 40.5}, {u"abc", false, 0},
-               {u"inf", false, 0},  {u"nan", false, 0}, {u"1e400", false, 0}};
+  } cases[] = {{u"39.9", false, 0},
+               {u"40", true, 40},
+               {u"40,5", true, 40.5},
+               {u"abc", false, 0},
+               {u"inf", false, 0},
+               {u"nan", false, 0},
+               {u"1e400", false, 0},
+               {u"1e308", false, 0},
+               {u"1e30", false, 0},
+               {u"1e14", false, 0},
+               {u"1.0001e11", false, 0},
+               {u"1e11", true, 1e11},
+               {u"123456789", true, 123456789}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
     FreshDrafting();
     Drawing d;
     Begin(d, NewPipe());
+    kytyp::TakeHostCalls();
     EXPECT_TRUE(Type(d, c.text));
+    EXPECT_TRUE(Shown().empty());
     if (c.accepted) {
       EXPECT_EQ(d.cmd.state, 3);
       EXPECT_EQ(d.cmd.restart, 1);

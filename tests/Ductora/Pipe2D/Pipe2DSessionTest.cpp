@@ -139,4 +139,35 @@ TEST(Pipe2DSession, EndedAtAFittingPrintsAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(here / "pipe2d_connect.expected"));
 }
 
+// Lengths of 1e308 and 1e30 typed at the length prompt are not taken: no message, nothing
+// drawn from them; cancelled afterwards, the pipe has no path and the run reports a cancel
+// (5: 2); a length of 500 typed afterwards is taken and ends the pipe at (500,0,0). The notes
+// kyhost writes for answers the prompt did not take are not looked at here.
+TEST(Pipe2DSession, LengthsNoPipeCanHaveAreNotTaken) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_lengths.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-lengths", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("e+30"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+  const size_t a = r.out.find("part {3E1B1D00-0000-4000-8000-000000000090}");
+  const size_t b = r.out.find("part {3E1B1D00-0000-4000-8000-000000000091}");
+  ASSERT_NE(a, std::string::npos) << r.out;
+  ASSERT_NE(b, std::string::npos) << r.out;
+  // A's run, A's part with B's run after it, B's part.
+  const std::string runA = r.out.substr(0, a), partA = r.out.substr(a, b - a), partB = r.out.substr(b);
+  EXPECT_NE(runA.find("  5: number 2\n  6: number 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(partA.find("no extended data"), std::string::npos) << r.out;
+  EXPECT_EQ(partA.find("path version"), std::string::npos) << r.out;
+  EXPECT_NE(partA.find("  3: point (500, 0, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n  6: number 500\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(partB.find("    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    2: (500, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+            std::string::npos)
+      << r.out;
+}
+
 } // namespace

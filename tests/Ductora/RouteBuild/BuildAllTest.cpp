@@ -186,6 +186,39 @@ TEST_F(BuildAll, ARunNeedingManyCutsIsCutToTheEndNotRefusedByThePassCap) {
   EXPECT_EQ(Tubes().size(), 100u);
 }
 
+// A route longer than 1000 maximal tube lengths would need more tube runs than any route is
+// let have: it is refused before the first cut, with the check's break traced and nothing
+// built. A segment of 1e14 with a limit of 12000 made the check cut one piece per pass for
+// minutes; a point at -1.05e141 is what the route build fuzzer found; 1001 runs of 1000 is just
+// over the limit.
+TEST_F(BuildAll, ARouteNeedingMoreTubeRunsThanTheLimitIsRefusedBeforeTheFirstCut) {
+  const struct {
+    const char* name;
+    std::vector<double> xs;
+    double limit;
+  } cases[] = {
+      {"1001 runs of 1000", {0, 500000, 1001000}, 1000},
+      {"a segment of 1e14", {0, 1e14}, 12000},
+      {"a point at -1.05e141", {-1.05e141, 0}, 12000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StraightRoute(c.xs);
+    RoutingCommandStandIn().Reset();
+    m().GetHeader().m_dwFlags |= 0x1000;
+    m().GetPipelineSettings().m_dMaxPipeLength = c.limit;
+    const std::vector<std::u16string> before = DocumentIds();
+    const int points = m().GetPointCount();
+    monitor::Take();
+    EXPECT_FALSE(command->BuildAll());
+    EXPECT_EQ(m().GetPointCount(), points) << "no cut";
+    EXPECT_EQ(DocumentIds(), before);
+    EXPECT_EQ(Calls("SyncWithHost"), 0);
+    const std::vector<std::string> traces = Traces();
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "ERRBREAK : "), traces.end()) << ::testing::PrintToString(traces);
+  }
+}
+
 // A refused route builds nothing: a limit not above the wall, or a run whose arc is longer than
 // the limit (0x4000000, its segments listed). A failed synchronisation after a cut answers false
 // without a message.

@@ -577,3 +577,131 @@ TEST_F(ReshapeAfterUndo, AValueAfterAnUndoneValueIsTheFreshRoutesValue) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace reshapetest;
+
+class ReshapeSecondValue : public ReshapeHost {};
+
+// A zigzag with a corner at (0,0,0) between line 6 (down from (0,1000,0)) and line 8 (along
+// x), and bends of radius 100 at (0,1000,0) and (1000,0,0): line 2, bend 4, line 6, line 8,
+// bend 10, line 12. The corner's angle dimension is {6, 8, 5}.
+void BuildCornerBetweenBends(KyRouteManager& m) {
+  BuildPath(m, {P(-1000, 1000), P(0, 1000), P(0, 0), P(1000, 0), P(1000, -1000)}, {100, 0, 100});
+}
+
+// The same zigzag with a bend of radius 100 at (0,0,0) too: line 2, bend 4, line 6, bend 8,
+// line 10, bend 12, line 14. The angle dimension across bend 8 is {6, 10, 8}.
+void BuildBendBetweenBends(KyRouteManager& m) {
+  BuildPath(m, {P(-1000, 1000), P(0, 1000), P(0, 0), P(1000, 0), P(1000, -1000)}, {100, 100, 100});
+}
+
+// The angle between two straight segments, each read from the corner outwards (degrees).
+double AngleAt(const KyRouteManager& m, int own, int other) {
+  KyRouteSegment a, b;
+  KyGePoint3d a1, a2, b1, b2;
+  if (!m.GetSegment(own, a) || !m.GetSegment(other, b) || !a.m_geometry.getLine(a1, a2) ||
+      !b.m_geometry.getLine(b1, b2))
+    return -1.0;
+  // Own runs towards the corner, other away from it.
+  return (a1 - a2).angleTo(b2 - b1) * 180.0 / std::numbers::pi;
+}
+
+// A second value typed on the selection the first one left (the routing page does not select
+// again between values) reshapes the route as that value does on a fresh selection of the
+// route the first value left: the chains read the route as it now lies, their bends and lines
+// included (two lengths on LBLBL read the first bend's circle and the middle line). An angle
+// value selects its subroute afresh when it highlights its dimension again, so the angle
+// cases hold either way; they stay to keep it so. Each case is checked by hand too: the angle
+// or the length is the value typed last.
+TEST_F(ReshapeSecondValue, ASecondValueOnTheSameSelectionIsTheFreshSelectionsValue) {
+  struct Step {
+    int segment; // -1: the angle of the route's corner
+    int mode;
+    double value;
+  };
+  // A route and its corner: the angle dimension and its two lines.
+  struct Corner {
+    void (*build)(KyRouteManager&);
+    DimensionKey key;
+    int own, other;
+  };
+  const Corner plain{BuildCornerBetweenBends, DimensionKey{6, 8, 5}, 6, 8};
+  const Corner bent{BuildBendBetweenBends, DimensionKey{6, 10, 8}, 6, 10};
+  const struct {
+    const char* name;
+    const Corner& route;
+    Step first, second;
+  } cases[] = {
+      {"two angles, corner point slid along line 8 (LLBL)", plain, {-1, 6, 60}, {-1, 6, 75}},
+      {"two angles, corner point slid along line 6 (LLBL)", plain, {-1, 7, 60}, {-1, 7, 75}},
+      {"two angles, bound point of line 6 turned (LBL)", plain, {-1, 8, 70}, {-1, 8, 80}},
+      {"two angles, bend slid along line 10 (LBLBL)", bent, {-1, 6, 60}, {-1, 6, 75}},
+      {"two angles, bend slid along line 6 (LBLBL)", bent, {-1, 7, 60}, {-1, 7, 75}},
+      {"two angles, bound point of line 6 turned (LBLBL)", bent, {-1, 8, 70}, {-1, 8, 80}},
+      {"two angles, bound point of line 10 turned (LBLBL)", bent, {-1, 9, 70}, {-1, 9, 80}},
+      {"a length, then an angle (LLBL)", plain, {8, 3, 700}, {-1, 6, 75}},
+      {"a length, then an angle (LBLBL)", bent, {10, 3, 600}, {-1, 6, 75}},
+      {"two lengths, the bend beyond re-laid (LBLBL)", bent, {2, 3, 700}, {2, 3, 500}},
+      {"two lengths, the line beyond moved parallel (LBLBL)", bent, {2, 4, 700}, {2, 4, 500}},
+  };
+  const auto select = [](KyRouteManager& m, const DimensionKey& key, const Step& s) {
+    if (s.segment >= 0)
+      return SelectSegment(m, s.segment, s.mode);
+    return SelectAngle(m, key, s.mode);
+  };
+  const auto apply = [](KyRouteManager& m, const DimensionKey& key, const Step& s) {
+    return s.segment >= 0 ? m.SetSegmentDimensionValue(s.segment, s.value) : m.SetDimensionValue(key, s.value);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lastValue = [&](const KyRouteManager& m) {
+      return c.second.segment < 0 ? AngleAt(m, c.route.own, c.route.other) : LineLength(m, c.second.segment);
+    };
+    // The values one at a time, each on a selection of its own.
+    KyRouteManager& fresh = Fresh();
+    c.route.build(fresh);
+    ASSERT_TRUE(fresh.ShowAll(true));
+    ASSERT_TRUE(fresh.ShowDimensions(true, false));
+    ASSERT_TRUE(select(fresh, c.route.key, c.first));
+    ASSERT_TRUE(apply(fresh, c.route.key, c.first));
+    const RoutePicture between = Picture(fresh);
+    ASSERT_TRUE(select(fresh, c.route.key, c.second));
+    ASSERT_TRUE(apply(fresh, c.route.key, c.second));
+    const RoutePicture expected = Picture(fresh);
+    ASSERT_FALSE(expected == between) << "the second value changes the route";
+    EXPECT_NEAR(lastValue(fresh), c.second.value, 1e-6);
+
+    // The same values in a row: the second one where the selection is only taken again when
+    // the value is of another kind (as picking the other dimension does).
+    KyRouteManager& m = Fresh();
+    c.route.build(m);
+    ASSERT_TRUE(m.ShowAll(true));
+    ASSERT_TRUE(m.ShowDimensions(true, false));
+    ASSERT_TRUE(select(m, c.route.key, c.first));
+    ASSERT_TRUE(apply(m, c.route.key, c.first));
+    if ((c.first.segment < 0) != (c.second.segment < 0)) {
+      ASSERT_TRUE(select(m, c.route.key, c.second));
+    }
+    const bool secondApplied = apply(m, c.route.key, c.second);
+    EXPECT_TRUE(secondApplied);
+    if (!secondApplied)
+      continue;
+    const RoutePicture got = Picture(m);
+    EXPECT_NEAR(lastValue(m), c.second.value, 1e-6);
+    ASSERT_EQ(got.points.size(), expected.points.size());
+    ASSERT_EQ(got.segments.size(), expected.segments.size());
+    for (size_t i = 0; i < got.points.size(); ++i) {
+      KyGePoint3d a, b;
+      got.points[i].geometry.getPoint(a);
+      expected.points[i].geometry.getPoint(b);
+      EXPECT_TRUE(Near(a, b, 1e-6)) << "point " << got.points[i].id;
+    }
+    for (size_t i = 0; i < got.segments.size(); ++i)
+      EXPECT_TRUE(NearGeometry(got.segments[i].geometry, expected.segments[i].geometry))
+          << "segment " << got.segments[i].id;
+  }
+}
+
+} // namespace
