@@ -199,9 +199,8 @@ TEST_F(RoutingStepsTest, ResetCandidateSegmentsSizesTheArraysByModeAndConstraint
     bool bending;
     size_t lines, bends;
   } cases[] = {
-      {12, 0, false, 1, 1}, {14, 4, true, 1, 0}, {19, 0, false, 0, 1}, {20, 0, true, 2, 0},
-      {6, 0, false, 1, 0},  {6, 3, true, 1, 1},  {6, 4, false, 2, 0},  {8, 6, true, 2, 2},
-      {6, 7, true, 0, 0},   {6, -1, true, 0, 0},
+      {12, 0, false, 1, 1}, {14, 4, true, 1, 0}, {19, 0, false, 0, 1}, {20, 0, true, 2, 0}, {6, 0, false, 1, 0},
+      {6, 3, true, 1, 1},   {6, 4, false, 2, 0}, {8, 6, true, 2, 2},   {6, 7, true, 0, 0},  {6, -1, true, 0, 0},
   };
   const KyGePoint3d p(1000, 0, 0);
   for (const Case& k : cases) {
