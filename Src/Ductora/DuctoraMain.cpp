@@ -174,10 +174,12 @@ __declspec(dllexport) void KYRUnInit() {
   InstallRouteWizardDialog(false);
   if (gpKyContext)
     gpKyContext->removeEventsSink(&gPipe3DCommand, 0);
-  // The preview lives in the host's view: it goes before the module does.
+  // The host's 3D server holds the pipe preview's arrays by address and they live in this
+  // module: left shown, the host would draw from the module's memory after unload.
   gPipe3DCommand.ClearGraphics();
   FreeProcessTubeJointCatalogue();
   FreeRouteObjects();
+  // The tool bars' shared tooltip text, made on first use, is freed at unload.
   FreeToolTipText();
 }
 

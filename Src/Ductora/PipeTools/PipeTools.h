@@ -240,8 +240,9 @@ public:
   HRESULT ExportBendingData(HWND parent);
   // The path's table, as the export dialog's choices say, written to a new file in the
   // temporary folder (a text file, or a workbook through ExcelSheetWriter) and opened with
-  // the shell. 0 done (nothing written without a destination); E_FAIL when no file can be
-  // made or written, the workbook's too (its partial file is deleted).
+  // the shell. 0 done (nothing written without a destination), and 0 when no Excel driver is
+  // installed (the writer's notice told the user); E_FAIL when no file can be made or
+  // written, the workbook's too (a partial workbook stays, unopened).
   HRESULT WriteBendingData(HWND parent, const struct BendExportOptions& options);
 
   // ---- State ----

@@ -68,16 +68,25 @@ KyrStringW Length(double value) {
   return text;
 }
 
+// How writing a workbook ended.
+enum class WorkbookEnd {
+  Written,
+  NotOpened,     // no workbook was begun: the file is as it was made
+  DriverMissing, // not opened, and the writer's notice told the user why
+  Failed,        // begun and stopped: the partial workbook is on disk
+};
+
 // The table into the workbook at path. A failing data row ends the data rows, and the
 // separator and footer rows still follow; any other failure stops the writing.
-bool WriteBendingWorkbook(const WCHAR* path, BendTableFormat format, BendCoordinates coordinates,
-                          const KyrArray<PathVertex>& points, const KyrArray<BendStep>& steps, int vertexCount,
-                          double total) {
+WorkbookEnd WriteBendingWorkbook(const WCHAR* path, BendTableFormat format, BendCoordinates coordinates,
+                                 const KyrArray<PathVertex>& points, const KyrArray<BendStep>& steps, int vertexCount,
+                                 double total) {
   ExcelSheetWriter writer;
   if (FAILED(writer.Open(path))) {
     Trace("ERRBREAK : ", __LINE__);
     writer.Close();
-    return false;
+    KyrStringW driver;
+    return FindExcelOdbcDriver(driver) ? WorkbookEnd::NotOpened : WorkbookEnd::DriverMissing;
   }
   const KyrStringW point = BendText(IDS_BMD_POINT), radius = BendText(IDS_BMD_RADIUS);
   const KyrArray<KyrStringW> header = format == BEND_TABLE_STEPS
@@ -88,7 +97,7 @@ bool WriteBendingWorkbook(const WCHAR* path, BendTableFormat format, BendCoordin
   if (FAILED(writer.CreateTable(BendText(IDS_BMD_TITLE), header)) || FAILED(writer.InsertRow(blank))) {
     Trace("ERRBREAK : ", __LINE__);
     writer.Close();
-    return false;
+    return WorkbookEnd::Failed;
   }
   if (format == BEND_TABLE_STEPS) {
     for (int k = 0; k < steps.GetSize(); ++k) {
@@ -129,13 +138,13 @@ bool WriteBendingWorkbook(const WCHAR* path, BendTableFormat format, BendCoordin
     if (FAILED(writer.InsertRow(footer[i]))) {
       Trace("ERRBREAK : ", __LINE__);
       writer.Close();
-      return false;
+      return WorkbookEnd::Failed;
     }
   if (FAILED(writer.Close())) {
     Trace("ERRBREAK : ", __LINE__);
-    return false;
+    return WorkbookEnd::Failed;
   }
-  return true;
+  return WorkbookEnd::Written;
 }
 
 } // namespace
@@ -190,19 +199,28 @@ HRESULT CManipulationTools::WriteBendingData(HWND parent, const BendExportOption
     return E_FAIL;
 
   if (options.workbook) {
-    // The file is made here, exclusively and empty, and the driver writes the workbook into
-    // it; a workbook that fails is deleted, not left half written, and the caller told.
+    // ".xlsx": the driver writes an Office Open XML workbook, which under ".xls" would carry
+    // the name of a format it is not in. The file is made here, exclusively and empty, and the
+    // driver writes the workbook into it: a file already under a name is never deleted or
+    // written over, as it may be an earlier export the user still has open.
     KyrStringW path;
     HANDLE file = CreateExportFile(folder, u".xlsx", path);
     if (file == INVALID_HANDLE_VALUE)
       return E_FAIL;
     CloseHandle(file);
-    if (!WriteBendingWorkbook(path, format, coordinates, points, steps, vertices.GetSize(), total)) {
+    switch (WriteBendingWorkbook(path, format, coordinates, points, steps, vertices.GetSize(), total)) {
+    case WorkbookEnd::Written: ShellExecuteW(parent, u"open", path, nullptr, folder, SW_SHOWNORMAL); return S_OK;
+    case WorkbookEnd::DriverMissing:
+      // The writer's notice has told the user; the empty file goes again.
       DeleteFileW(path);
+      return S_OK;
+    case WorkbookEnd::NotOpened: DeleteFileW(path); return E_FAIL;
+    case WorkbookEnd::Failed:
+      // The partial workbook stays, unopened; the caller reports the failure (answering 0
+      // would tell it the export was done).
       return E_FAIL;
     }
-    ShellExecuteW(parent, u"open", path, nullptr, folder, SW_SHOWNORMAL);
-    return S_OK;
+    return E_FAIL;
   }
 
   KyrStringW path;

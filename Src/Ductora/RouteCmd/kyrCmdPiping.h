@@ -593,8 +593,11 @@ public:
   // finite give no candidate.
   bool ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVector3d& view, const kyrWorkID& object);
 
-  // The candidate segment (and bends) of the current step made again from the routing
-  // state, as many as the mode and the direction constraint want, then the mode's preview.
+  // The candidate arrays made again for the routing state: as many lines and bends as the
+  // mode and the direction constraint want, each line from the current point to itself and
+  // each bend the placeholder arc there; then the mode's preview.
+  void ResetCandidateSegments();
+  // The wizard's pages ask for the current step's preview again: the candidate arrays reset.
   void UpdateStepDialog() override;
   bool RunEditStep();
   // Typed UCS values (or a length and an angle in radians for polar input) committed at

@@ -648,7 +648,7 @@ bool kyrCmdPiping::CheckMinimumSizes() {
 
 // ---- Commit ----
 
-void kyrCmdPiping::UpdateStepDialog() {
+void kyrCmdPiping::ResetCandidateSegments() {
   kyrGeomEntArray* lines = PreviewArray(RPI_SEGMENT_LINES);
   kyrGeomEntArray* arcs = PreviewArray(RPI_SEGMENT_ARCS);
   if (!lines || !arcs)
@@ -686,6 +686,8 @@ void kyrCmdPiping::UpdateStepDialog() {
       (*arcs)[i].setArc(placeholder);
   UpdateModePreview();
 }
+
+void kyrCmdPiping::UpdateStepDialog() { ResetCandidateSegments(); }
 
 bool kyrCmdPiping::RunEditStep() {
   if (!WizardShown(*this) || !BeginEditStep())
@@ -973,7 +975,7 @@ bool kyrCmdPiping::FinishCommit(const kyrGeomEntArray& lineItems, int mode, cons
   m_state.m_ucsOrigin = at;
   m_routeManager.SetPointAxes(commit.point, commit.x, commit.y, commit.z);
   m_bJoin = 0;
-  UpdateStepDialog();
+  ResetCandidateSegments();
   DrawUcsGlyph(false);
   if (m_state.m_bPolarInput || mode == 12)
     SwitchCoordinateMode(false, false);
@@ -1084,7 +1086,7 @@ bool kyrCmdPiping::AlignUcsToSegment(bool redraw) {
   ComputeSegmentUcs(end, direction);
   const KyGeVector3d perpendicular = direction.perpVector();
   SetCurrentUcs(end, direction, perpendicular, direction.crossProduct(perpendicular));
-  UpdateStepDialog();
+  ResetCandidateSegments();
   DrawUcsGlyph(redraw);
   return true;
 }
@@ -1097,7 +1099,7 @@ bool kyrCmdPiping::TakeUcsFromPoint(bool usePosition) {
   if (usePosition)
     point.m_geometry.getPoint(origin);
   SetCurrentUcs(origin, point.m_xAxis, point.m_yAxis, point.m_zAxis);
-  UpdateStepDialog();
+  ResetCandidateSegments();
   DrawUcsGlyph(true);
   return true;
 }
@@ -1112,7 +1114,7 @@ bool kyrCmdPiping::SetAxisFromLine() {
     return false;
   }
   SetCurrentUcs(m_state.m_ucsOrigin, line, Unit(Turned(line, normal, kPi / 2.0)), normal);
-  UpdateStepDialog();
+  ResetCandidateSegments();
   DrawUcsGlyph(true);
   return true;
 }

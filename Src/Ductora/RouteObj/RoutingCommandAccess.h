@@ -17,7 +17,8 @@
 
 class KYRVariant;
 class kyrCmdPiping;
-struct PendingPipeChange;
+struct RouteChangeRecord;
+using PendingPipeChange = RouteChangeRecord;
 
 // The routing command that is running, or null. At most one runs at a time: the route
 // entity's edit request, the commander, the script functions and the events sink start

@@ -348,7 +348,7 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
     TraceError(__LINE__);
     return -1;
   }
-  PendingPipeChanges().Add(change);
+  QueueRouteChange(PendingPipeChanges(), change);
   return 1;
 }
 

@@ -24,8 +24,9 @@ double ExternalConeShift(int kind, double d, double wall);
 // the sizes asked for, an end the pipe engine cannot move; without one, the same size tests.
 // Every test runs before a value is written, so a refusal changes nothing. A size change
 // writes "Dn", "s", "D" and "Passage" from the tube, its name and the flags 0x2001; moved ends
-// while a command runs move the path (flags 0x2003); without a command the change is appended
-// to the pending list (PendingPipeChanges). 1 also when nothing changed.
+// while a command runs move the path (flags 0x2003); without a command the change is queued
+// in the pending list (PendingPipeChanges), into the record of its route when that route has
+// one already (QueueRouteChange). 1 also when nothing changed.
 int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 // Writes the pipe's end point ("pntEnd"), direction ("vecEnd") and length ("rPipeLen") from
 // its path; flags 0x2000. 0 for a part without a path; -1 for no pipe part or a failing engine.

@@ -27,7 +27,7 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-TEST(BendProbeSession, ExportWritesTheTextAndTheWorkbookAndReportsFailure) {
+TEST(BendProbeSession, ExportWritesTheTextAndTheWorkbookAndTellsOfAMissingDriver) {
   const std::filesystem::path dir = kytest::TestFolder("kyhost-bend-probe");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "machine");
@@ -40,7 +40,7 @@ TEST(BendProbeSession, ExportWritesTheTextAndTheWorkbookAndReportsFailure) {
   for (const auto& entry : std::filesystem::directory_iterator(dir / "machine" / "Temp"))
     (entry.path().extension() == ".txt" ? texts : books).push_back(entry.path());
   ASSERT_EQ(texts.size(), 1u);
-  ASSERT_EQ(books.size(), 1u) << "the failed workbook is gone";
+  ASSERT_EQ(books.size(), 1u) << "no file for the workbook without a driver";
   // The exports' names are made for each run: the lines that name them name the files left.
   EXPECT_EQ(kytest::WithPaths(r.out, {{texts[0].string(), "@TEMP@/TEXT.txt"}, {books[0].string(), "@TEMP@/BOOK.xlsx"}}),
             kytest::ReadWholeFile(kHere / "bend_probe.expected"));

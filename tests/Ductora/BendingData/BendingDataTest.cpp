@@ -267,21 +267,41 @@ TEST_F(BendingExport, NeitherDestinationWritesNothing) {
   EXPECT_TRUE(ShellCalls().empty());
 }
 
-// A file planted under the name the next placeholder would give is never written or
-// opened: the export takes another name and leaves the planted file as it was.
+// A file planted under the name the next placeholder would give is never deleted, written or
+// opened, for either destination: the temporary folder is shared, and a file there under an
+// export's name may be an earlier export the user still has open. The export takes another
+// name, or fails when none is left.
 TEST_F(BendingExport, PlantedFileIsNeitherOverwrittenNorOpened) {
   FillOneBend();
-  // Every name the placeholder can take is planted, so no table can be created.
-  for (unsigned n = 1; n <= 0xFFFF; ++n) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", n);
-    std::ofstream(temp / ("BMD" + std::string(hex) + ".txt")) << "planted";
+  BendExportOptions text;
+  BendExportOptions workbook;
+  workbook.workbook = 1, workbook.textFile = 0;
+  struct Case {
+    const char* extension;
+    BendExportOptions options;
+  } cases[] = {{".txt", text}, {".xlsx", workbook}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directories(temp);
+    kywin::ClearUiLog();
+    // Every name the placeholder can take is planted, so no table can be created.
+    for (unsigned n = 1; n <= 0xFFFF; ++n) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%X", n);
+      std::ofstream(temp / ("BMD" + std::string(hex) + c.extension)) << "planted";
+    }
+    EXPECT_EQ(engine->WriteBendingData(nullptr, c.options), E_FAIL);
+    EXPECT_TRUE(ShellCalls().empty());
+    EXPECT_EQ(Bytes(temp / ("BMD1" + std::string(c.extension))), "planted");
+    EXPECT_EQ(Bytes(temp / ("BMDFFFF" + std::string(c.extension))), "planted");
+    size_t files = 0;
+    for (const auto& file : TempFiles()) {
+      EXPECT_EQ(file.extension(), c.extension) << "no placeholder left behind: " << file;
+      ++files;
+    }
+    EXPECT_EQ(files, 0xFFFFu) << "none deleted";
   }
-  EXPECT_EQ(engine->WriteBendingData(nullptr, BendExportOptions()), E_FAIL);
-  EXPECT_TRUE(ShellCalls().empty());
-  EXPECT_EQ(Bytes(temp / "BMD1.txt"), "planted");
-  for (const auto& file : TempFiles())
-    EXPECT_EQ(file.extension(), ".txt") << "no placeholder left behind: " << file;
 }
 
 TEST_F(BendingExport, NoTemporaryFolderFails) {

@@ -303,7 +303,10 @@ TEST_F(Workbook, RowsFillMissingCellsWithBlanksAndKeepQuotesAndBrackets) {
   EXPECT_EQ(read.rows, expected);
 }
 
-TEST_F(Workbook, SheetNamesTheFormatRefusesAreCutAndReplaced) {
+// A sheet name the workbook format refuses (over 31 characters, one of []:*?/\\, an apostrophe
+// at either end) fails the table's creation, and with it the whole export: the title is a
+// translated text, so such a name is fitted, not passed on.
+TEST_F(Workbook, SheetNamesTheFormatRefusesAreFittedSoTheExportDoesNotFail) {
   struct Case {
     const char16_t* name;
     const char* sheet;
@@ -316,6 +319,8 @@ TEST_F(Workbook, SheetNamesTheFormatRefusesAreCutAndReplaced) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sheet);
+    // The format takes the name as given only when it needs no fitting.
+    EXPECT_EQ(kyado::IsValidSheetName(c.name), Wide(c.sheet) == c.name);
     const std::string file = "sheet" + std::to_string(n++) + ".xlsx";
     ExcelSheetWriter writer;
     ASSERT_EQ(writer.Open(Book(file.c_str()).c_str()), S_OK);
@@ -541,6 +546,8 @@ TEST_F(WorkbookExport, TablesComeBackAsTextCellsAndTheWorkbookIsOpened) {
     ASSERT_EQ(files.size(), 1u) << "only the workbook stays, no placeholder";
     const std::string name = files[0].filename().string();
     EXPECT_EQ(name.substr(0, 3), "BMD");
+    // ".xlsx", not ".xls": the workbook is Office Open XML (the reader below takes it as that),
+    // and under ".xls" its name would give a format it is not in.
     EXPECT_EQ(files[0].extension(), ".xlsx");
     const Read read = ReadWorkbook(files[0]);
     ASSERT_EQ(read.status, 0) << read.sheets;
@@ -554,17 +561,37 @@ TEST_F(WorkbookExport, TablesComeBackAsTextCellsAndTheWorkbookIsOpened) {
   EXPECT_EQ(kywin::GetComCounts().open, 0);
 }
 
-TEST_F(WorkbookExport, FailedWorkbookIsDeletedAndReported) {
+// No Excel driver: the writer's notice is what the user sees, and the export answers 0 so that
+// its caller adds no second message; the empty file made for the workbook goes again.
+TEST_F(WorkbookExport, MissingDriverIsToldByTheWritersNoticeAlone) {
   Fill({V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)}, {1, 0, 0}, {200, 300, 0}, {0, -1, 0});
   kyado::SetInstalledDrivers({u"SQL Server"});
   BendExportOptions options;
   options.workbook = 1, options.textFile = 0;
-  EXPECT_EQ(engine->WriteBendingData(nullptr, options), E_FAIL);
-  EXPECT_TRUE(TempFiles().empty()) << "neither the partial workbook nor a placeholder";
+  EXPECT_EQ(engine->WriteBendingData(nullptr, options), S_OK);
+  EXPECT_TRUE(TempFiles().empty()) << "neither a workbook nor a placeholder";
   EXPECT_TRUE(ShellCalls().empty());
   const std::vector<kytyp::HostMessage> notices = Notices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].text, u"No Microsoft Excel ODBC driver found.");
+}
+
+// A workbook whose writing fails once begun (here the disk fills while the driver writes it at
+// the close) answers E_FAIL, so that the caller reports the failure: answering 0 would report
+// the failed export as done. The partial file stays, unopened.
+TEST_F(WorkbookExport, FailedWriteIsReportedNotAnsweredAsDone) {
+  Fill({V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)}, {1, 0, 0}, {200, 300, 0}, {0, -1, 0});
+  kywin::SetDiskSpace(100);
+  BendExportOptions options;
+  options.workbook = 1, options.textFile = 0;
+  EXPECT_EQ(engine->WriteBendingData(nullptr, options), E_FAIL);
+  kywin::SetDiskSpace(std::nullopt);
+  const std::vector<std::filesystem::path> files = TempFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".xlsx");
+  EXPECT_EQ(std::filesystem::file_size(files[0]), 100u) << "what fitted of the workbook";
+  EXPECT_TRUE(ShellCalls().empty());
+  EXPECT_TRUE(Notices().empty());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The module state that start-up fills and tear-down empties: the host kind and type,
-// the graphics holder with the module tolerances, and the route objects.
+// the graphics holder with the module tolerances, the route objects and the 3D pipe
+// command's preview.
 
+#include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
 #include "RouteObj/RouteNotificationReactor.h"
 
@@ -70,6 +72,20 @@ TEST_F(ModuleState, StartUpFillsAndTearDownEmpties) {
   EXPECT_FALSE(static_cast<bool>(gRouteNotificationReactor));
   // The module handle stays until the entry routine's detach.
   EXPECT_EQ(ModuleInstance, instance);
+}
+
+// The 3D server holds the 3D pipe command's preview arrays by address, and they live in the
+// module: a preview left shown at tear-down would have the host draw from the unloaded
+// module's memory (a crash), so tear-down takes it out of the host.
+TEST_F(ModuleState, TearDownTakesThePipePreviewOutOfTheHost) {
+  kytyp::SetHostKind(1);
+  kytyp::SetHostType(8192);
+  KYRInit();
+  kytyp::NewDocument(u"pipes");
+  ASSERT_EQ(gPipe3DCommand.PrepareGraphics(), S_OK);
+  ASSERT_EQ(kytyp::TransientCount(), 1);
+  KYRUnInit();
+  EXPECT_EQ(kytyp::TransientCount(), 0);
 }
 
 TEST_F(ModuleState, DraftingHostsAreKindOneWithTheTwoTypes) {

@@ -79,6 +79,7 @@ protected:
     kywin::ResetAll();
     kytyp::ResetHost();
     kyrparser::Reset();
+    ForgetTheLastHost();
   }
   void TearDown() override {
     Unload();
@@ -104,6 +105,20 @@ protected:
       FreeLibrary(module);
       module = nullptr;
     }
+  }
+  // The library stays mapped after FreeLibrary (its unique C++ symbols keep it), so what an
+  // earlier case's start-up read from its host, the host kind and type, would still be in the
+  // module's globals: a start-up and tear-down on a host of kind 0 and type 0 puts them back
+  // as a fresh load has them, and the host's and the parser's records are then emptied.
+  void ForgetTheLastHost() {
+    kytyp::SetHostKind(0);
+    kytyp::SetHostType(0);
+    Load();
+    init();
+    Unload();
+    kytyp::ResetHost();
+    kyrparser::Reset();
+    kywin::ClearDebugOutput();
   }
   void LoadAndInit() {
     Load();

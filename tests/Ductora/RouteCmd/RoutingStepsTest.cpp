@@ -188,6 +188,48 @@ struct CandidateCase {
   std::optional<Arc> arc; // the first arc item
 };
 
+// The candidate arrays are reset per mode, then per direction constraint: each line item the
+// point (1000,0,0) to itself, each bend the placeholder arc through that point -X, +Y and +X
+// by 0.001, i.e. the circle of radius 0.001 about it. The wizard's UpdateStepDialog gives the
+// same arrays.
+TEST_F(RoutingStepsTest, ResetCandidateSegmentsSizesTheArraysByModeAndConstraint) {
+  Line2();
+  struct Case {
+    int mode, axis;
+    bool bending;
+    size_t lines, bends;
+  } cases[] = {
+      {12, 0, false, 1, 1}, {14, 4, true, 1, 0}, {19, 0, false, 0, 1}, {20, 0, true, 2, 0}, {6, 0, false, 1, 0},
+      {6, 3, true, 1, 1},   {6, 4, false, 2, 0}, {8, 6, true, 2, 2},   {6, 7, true, 0, 0},  {6, -1, true, 0, 0},
+  };
+  const KyGePoint3d p(1000, 0, 0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", constraint " << k.axis << ", bending " << k.bending);
+    RoutingState& s = TestFields(c).m_state;
+    s.m_nMode = k.mode;
+    s.m_nAxisChoice = k.axis;
+    s.m_bBendingOn = k.bending ? 1 : 0;
+    c->ResetCandidateSegments();
+    const std::vector<Seg> lines = Lines();
+    const std::vector<KyGeCircArc3d> arcs = Arcs();
+    ASSERT_EQ(lines.size(), k.lines);
+    ASSERT_EQ(arcs.size(), k.bends);
+    for (const Seg& line : lines) {
+      EXPECT_NEAR(line.a.distanceTo(p), 0.0, 1e-12);
+      EXPECT_NEAR(line.b.distanceTo(p), 0.0, 1e-12);
+    }
+    for (const KyGeCircArc3d& arc : arcs) {
+      EXPECT_NEAR(arc.center().distanceTo(p), 0.0, 1e-9);
+      EXPECT_NEAR(arc.radius(), 0.001, 1e-9);
+    }
+    const kyrGeomEntArray resetLines = *c->PreviewArray(RPI_SEGMENT_LINES, false);
+    const kyrGeomEntArray resetArcs = *c->PreviewArray(RPI_SEGMENT_ARCS, false);
+    c->UpdateStepDialog();
+    EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_LINES, false), resetLines));
+    EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_ARCS, false), resetArcs));
+  }
+}
+
 TEST_F(RoutingStepsTest, CandidateFollowsTheConstraintModeAndBending) {
   const KyGePoint3d p(1000, 0, 0);
   const std::vector<CandidateCase> cases = {

@@ -108,19 +108,37 @@ TEST_F(ScriptFunctions, SecondWorkPointMovedWithoutACommandIsPending) {
   EXPECT_EQ(change.m_dPassage, 16);
 }
 
-// A second change of a pipe of the same route is queued after the first, not dropped: keeping
-// only the first would lose the later edit when the list is applied.
-TEST_F(ScriptFunctions, ASecondChangeOfTheSameRouteIsQueuedNotDropped) {
+// The pending list holds one record per route, and a later change of a route is taken into
+// its record, not dropped: kept as first queued, the route would be rebuilt to the first
+// change's sizes and ends while the part already holds the later ones (the later edit lost).
+TEST_F(ScriptFunctions, ALaterChangeOfARouteIsMergedIntoItsPendingRecordNotLost) {
+  // Two moves of the second end: the later end wins.
   for (double z : {600.0, 700.0}) {
     ChangeArgs args;
     args.wp2 = KyGePoint3d(0, 0, z);
     EXPECT_EQ(Call(URP_ChangeParametersEx, args.Params(), m_pipe), 1) << z;
   }
-  ASSERT_EQ(PendingPipeChanges().GetSize(), 2);
+  ASSERT_EQ(PendingPipeChanges().GetSize(), 1);
   EXPECT_EQ(PendingPipeChanges()[0].m_idRoute, m_route);
-  EXPECT_EQ(PendingPipeChanges()[1].m_idRoute, m_route);
-  EXPECT_EQ(PendingPipeChanges()[0].m_secondPoint.z, 600.0);
-  EXPECT_EQ(PendingPipeChanges()[1].m_secondPoint.z, 700.0);
+  EXPECT_EQ(PendingPipeChanges()[0].m_nFlags, 4);
+  EXPECT_EQ(PendingPipeChanges()[0].m_secondPoint.z, 700.0);
+
+  // A new size after a moved end: both flags, the new sizes, the moved end kept.
+  PendingPipeChanges().RemoveAll();
+  ChangeArgs moved;
+  moved.wp2 = KyGePoint3d(0, 0, 650);
+  EXPECT_EQ(Call(URP_ChangeParametersEx, moved.Params(), m_pipe), 1);
+  AddTube(m_pipe, 25, 2.5, 25, 20);
+  ChangeArgs sized = moved;
+  sized.dn = 25, sized.s = 2.5, sized.passage = 20;
+  EXPECT_EQ(Call(URP_ChangeParametersEx, sized.Params(), m_pipe), 1);
+  ASSERT_EQ(PendingPipeChanges().GetSize(), 1);
+  const PendingPipeChange& change = PendingPipeChanges()[0];
+  EXPECT_EQ(change.m_nFlags, 1 | 4);
+  EXPECT_EQ(change.m_dDiameter, 25);
+  EXPECT_EQ(change.m_dWall, 2.5);
+  EXPECT_EQ(change.m_dPassage, 20);
+  EXPECT_EQ(change.m_idPart, m_pipe);
 }
 
 // (20 - sin 57deg x 1.54 x 2) x 0.5 x tan 53deg = (20 - 0.8386706 x 3.08) x 0.5 x 1.3270448 = 11.5565.
