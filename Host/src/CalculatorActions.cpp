@@ -601,11 +601,12 @@ const std::vector<CalcEntry>& CalcEntries() {
        [](std::ostream&, const std::string& rest) { New(rest); }},
       {{"set", "calc set NAME VALUE",
         "set a parameter by script name: a number, true or false, \"text\", or TYPE:TEXT with TYPE int, double, bool "
-        "or string; a value the calculator refuses ends the script with its error"},
+        "or string; a number that is not finite, a result the results dialog does not let the user overwrite and a "
+        "value the calculator refuses end the script with the reason"},
        [](std::ostream&, const std::string& rest) { Set(rest); }},
       {{"calculate", "calc calculate [FROM]",
-        "calculate everything (0, by default) or the steps after the one that computes parameter id FROM; print the "
-        "result and a failure's text"},
+        "calculate everything (0, by default) or the steps after the one that computes parameter id FROM (a result's "
+        "id); print the result and a failure's text"},
        [](std::ostream& out, const std::string& rest) { Calculate(out, rest); }},
       {{"run", "calc run", "run the calculator's analysis with its dialogs (the queued ui actions play them)"},
        [](std::ostream& out, const std::string& rest) {
