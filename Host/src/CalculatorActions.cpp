@@ -251,9 +251,12 @@ void Set(const std::string& args) {
   if (calc->getValueByName(&current, wide.c_str()) == E_INVALIDARG)
     throw ScriptError("the calculator has no parameter '" + name + "'");
   const KYRVariant parsed = ParseValue(value);
-  if (parsed.GetType() == KYRVT_DOUBLE && !std::isfinite(parsed.GetDouble()))
-    throw ScriptError("calc set: '" + value + "' is no finite number (out of range or not a number); a value is a " +
-                      "finite number, true or false, \"text\" or TYPE:TEXT");
+  // A number written out that a double cannot hold is refused, not taken as infinity; inf and
+  // nan name those values when a test means them.
+  if (parsed.GetType() == KYRVT_DOUBLE && std::isinf(parsed.GetDouble()) &&
+      value.find_first_of("0123456789") != std::string::npos)
+    throw ScriptError("calc set: '" + value + "' is out of range of a double (about 1.8e308 either way); a value " +
+                      "is a number in that range, inf or nan, true or false, \"text\" or TYPE:TEXT");
   // A result is the calculator's to compute: only those its results dialog lets the user
   // overwrite are taken, as there.
   for (const auto& [rowName, row] : ParamRows(calc))
@@ -280,21 +283,22 @@ void Calculate(std::ostream& out, const std::string& args) {
   if (from.empty() || end != from.c_str() + from.size() || errno == ERANGE || id < INT_MIN || id > INT_MAX)
     throw ScriptError("'" + from + "' is no parameter id");
   IKyGearCalculator* calc = Need();
-  // A step computes a result: from any other id no step would run, and the answer would be ok.
-  if (id != 0) {
-    bool result = false;
+  // A step computes a result: from any other id no step runs, and the calculator answers ok all
+  // the same. The run is made as asked (what the calculator does then is its own), and the user
+  // is told.
+  bool result = id == 0;
+  if (!result)
     for (const auto& [rowName, row] : ParamRows(calc))
       result = result || (row.id == id && row.kind == ParamKind::Result);
-    if (!result)
-      throw ScriptError("calc calculate: " + from + " is no result of the calculator; FROM is 0 (everything) or " +
-                        "the id of a result (calc params lists them)");
-  }
   const HRESULT hr = calc->calculate(static_cast<int>(id));
   out << "calculate " << id << ": " << (hr == S_OK ? std::string("ok") : Hex(hr));
   KyrStringW text;
   if (FAILED(hr) && calc->getErrorText(&text, hr))
     out << ' ' << kywin::Utf16ToUtf8(std::u16string(text));
   out << '\n';
+  if (!result)
+    out << "note: " << id << " is no result of the calculator, so no step computes it: FROM is 0 (everything) or "
+        << "the id of a result (calc params lists them)\n";
 }
 
 // The report list of the calculator as the host's own object.
@@ -601,12 +605,12 @@ const std::vector<CalcEntry>& CalcEntries() {
        [](std::ostream&, const std::string& rest) { New(rest); }},
       {{"set", "calc set NAME VALUE",
         "set a parameter by script name: a number, true or false, \"text\", or TYPE:TEXT with TYPE int, double, bool "
-        "or string; a number that is not finite, a result the results dialog does not let the user overwrite and a "
-        "value the calculator refuses end the script with the reason"},
+        "or string; a number out of range, a result the results dialog does not let the user overwrite and a value "
+        "the calculator refuses end the script with the reason"},
        [](std::ostream&, const std::string& rest) { Set(rest); }},
       {{"calculate", "calc calculate [FROM]",
         "calculate everything (0, by default) or the steps after the one that computes parameter id FROM (a result's "
-        "id); print the result and a failure's text"},
+        "id: another is noted); print the result and a failure's text"},
        [](std::ostream& out, const std::string& rest) { Calculate(out, rest); }},
       {{"run", "calc run", "run the calculator's analysis with its dialogs (the queued ui actions play them)"},
        [](std::ostream& out, const std::string& rest) {

@@ -23,22 +23,15 @@ TEST(SessionSlips, EndTheSessionNamingWhatIsAllowed) {
     std::string message;
   } cases[] = {
       {"load Cogwise\ncalc new spur-design\ncalc set kyr_u_i 1e999\n",
-       "calc set: '1e999' is no finite number (out of range or not a number); a value is a finite number, true or "
-       "false, \"text\" or TYPE:TEXT"},
-      {"load Cogwise\ncalc new spur-design\ncalc set kyr_u_i nan\n",
-       "calc set: 'nan' is no finite number (out of range or not a number); a value is a finite number, true or "
-       "false, \"text\" or TYPE:TEXT"},
+       "calc set: '1e999' is out of range of a double (about 1.8e308 either way); a value is a number in that range, "
+       "inf or nan, true or false, \"text\" or TYPE:TEXT"},
+      {"load Cogwise\ncalc new spur-design\ncalc set kyr_u_i -2e308\n",
+       "calc set: '-2e308' is out of range of a double (about 1.8e308 either way); a value is a number in that "
+       "range, inf or nan, true or false, \"text\" or TYPE:TEXT"},
       // The pitch diameter is computed; the results dialog does not let the user overwrite it.
       {"load Cogwise\ncalc new spur-design\ncalc set kyr_d1 40\n",
        "calc set: 'kyr_d1' (id 69) is a result the calculator computes; inputs and the results its results dialog "
        "lets the user overwrite can be set (calc params lists which is which)"},
-      {"load Cogwise\ncalc new spur-design\ncalc calculate 99999\n",
-       "calc calculate: 99999 is no result of the calculator; FROM is 0 (everything) or the id of a result (calc "
-       "params lists them)"},
-      // An input is computed by no step.
-      {"load Cogwise\ncalc new spur-design\ncalc calculate 166\n",
-       "calc calculate: 166 is no result of the calculator; FROM is 0 (everything) or the id of a result (calc "
-       "params lists them)"},
       {spc + "spc record 0\n",
        "spc record: 0 is no record id; ids are whole numbers from 1, and without ID the record takes the next free "
        "one"},
@@ -78,6 +71,24 @@ TEST(SessionSlips, InputsAndOverwritableResultsAreSet) {
   EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("calculate 3: ok\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("kyr_SIG_Hlim1 = 1000\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("note:"), std::string::npos) << run.out;
+}
+
+// A partial run from an id that no step computes runs no step; the calculator answers ok, and
+// the user is told why nothing changed. Results computed by the steps are left to the runs of
+// their own ids (the results dialog's runs).
+TEST(SessionSlips, APartialRunFromNoResultIsNoted) {
+  for (const char* id : {"99999", "166" /* an input */, "-3"}) {
+    SCOPED_TRACE(id);
+    const kytest::KyhostRun run =
+        Play(std::string("load Cogwise\ncalc new spur-design\ncalc calculate ") + id + "\necho end\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("\nnote: ") + id +
+                           " is no result of the calculator, so no step computes it: FROM is 0 (everything) or the id "
+                           "of a result (calc params lists them)\nend\n"),
+              std::string::npos)
+        << run.out;
+  }
 }
 
 // A session a user plays: a dBASE export answered with a folder, an export of a kind there is
