@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 10
 FUZZ_LONG_SECONDS ?= 3600
 FUZZ_LONG_DIR ?= build/fuzz-long
 
-.PHONY: run setup-run check deps format format-check layers build build-asan build-fuzz test test-asan fuzz fuzz-long clean
+.PHONY: run setup-run check deps format format-check layers build build-asan build-fuzz test test-asan fuzz fuzz-long soak clean
 
 # What the examples load: kyhost, the plug-ins, the setup programs and the platform libraries they
 # load by name (the rest are linked in). No test or benchmark is built.
@@ -74,6 +74,13 @@ fuzz: build-asan
 # a second there as in the unoptimised one `check` compiles.
 fuzz-long: deps build-fuzz
 	scripts/run-fuzz-long.sh build/fuzz/bin $(FUZZ_LONG_SECONDS) $(FUZZ_LONG_DIR)
+
+# Not part of `check`: a day's work in one process (bench/Host/SoakBench.cpp), a few minutes; it
+# fails when a workload's resident size grows past its bound or does not level off.
+soak: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target bench_soak
+	build/default/bin/bench_soak
 
 clean:
 	rm -rf build

@@ -230,6 +230,17 @@ void New(const std::string& args) {
     throw ScriptError("no calculator of class " + Trim(args) + " (" + Hex(FAILED(hr) ? hr : E_NOINTERFACE) + ")");
 }
 
+// A parameter as calc params lists it: its id, and whether it is an input, a result or one of
+// the rows every calculator has.
+enum class ParamKind { Input, Result, Other };
+struct ParamRow {
+  int id = 0;
+  ParamKind kind = ParamKind::Other;
+};
+// The calculator's rows by script name, in table order; the report list pairs each row's name
+// with its display text in the order of the table.
+std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* calc);
+
 void Set(const std::string& args) {
   const auto [name, value] = SplitWord(args);
   if (name.empty() || value.empty())
@@ -239,7 +250,21 @@ void Set(const std::string& args) {
   KYRVariant current;
   if (calc->getValueByName(&current, wide.c_str()) == E_INVALIDARG)
     throw ScriptError("the calculator has no parameter '" + name + "'");
-  const HRESULT hr = calc->setValueByName(ParseValue(value), wide.c_str());
+  const KYRVariant parsed = ParseValue(value);
+  // A number written out that a double cannot hold is refused, not taken as infinity; inf and
+  // nan name those values when a test means them.
+  if (parsed.GetType() == KYRVT_DOUBLE && std::isinf(parsed.GetDouble()) &&
+      value.find_first_of("0123456789") != std::string::npos)
+    throw ScriptError("calc set: '" + value + "' is out of range of a double (about 1.8e308 either way); a value " +
+                      "is a number in that range, inf or nan, true or false, \"text\" or TYPE:TEXT");
+  // A result is the calculator's to compute: only those its results dialog lets the user
+  // overwrite are taken, as there.
+  for (const auto& [rowName, row] : ParamRows(calc))
+    if (rowName == wide && row.kind == ParamKind::Result && !calc->isEditable(row.id))
+      throw ScriptError("calc set: '" + name + "' (id " + std::to_string(row.id) +
+                        ") is a result the calculator computes; inputs and the results its results dialog lets "
+                        "the user overwrite can be set (calc params lists which is which)");
+  const HRESULT hr = calc->setValueByName(parsed, wide.c_str());
   if (hr != S_OK) {
     // The calculator's own text names the parameter and what it could not take.
     KyrStringW text;
@@ -258,12 +283,22 @@ void Calculate(std::ostream& out, const std::string& args) {
   if (from.empty() || end != from.c_str() + from.size() || errno == ERANGE || id < INT_MIN || id > INT_MAX)
     throw ScriptError("'" + from + "' is no parameter id");
   IKyGearCalculator* calc = Need();
+  // A step computes a result: from any other id no step runs, and the calculator answers ok all
+  // the same. The run is made as asked (what the calculator does then is its own), and the user
+  // is told.
+  bool result = id == 0;
+  if (!result)
+    for (const auto& [rowName, row] : ParamRows(calc))
+      result = result || (row.id == id && row.kind == ParamKind::Result);
   const HRESULT hr = calc->calculate(static_cast<int>(id));
   out << "calculate " << id << ": " << (hr == S_OK ? std::string("ok") : Hex(hr));
   KyrStringW text;
   if (FAILED(hr) && calc->getErrorText(&text, hr))
     out << ' ' << kywin::Utf16ToUtf8(std::u16string(text));
   out << '\n';
+  if (!result)
+    out << "note: " << id << " is no result of the calculator, so no step computes it: FROM is 0 (everything) or "
+        << "the id of a result (calc params lists them)\n";
 }
 
 // The report list of the calculator as the host's own object.
@@ -395,26 +430,38 @@ void Report(std::ostream& out) {
 // Every parameter in table order: script name, id, whether it is an input, unit and caption.
 // The names come from the report list, which pairs every row's name with its display text in
 // the order of the table (the group of all ids); each pair is checked by its value.
-void Params(std::ostream& out) {
-  IKyGearCalculator* calc = Need();
+std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* calc) {
   MComQIPtr<IKyReportList, &IID_IKyReportList> list;
   const HostReportList& report = *ReportPairs(calc, list);
   KyrArray<int> ids;
   calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
   KyrArray<int> inputIds;
   calc->getGroupParams(inputIds, KYRCLC_GROUP_INPUTS);
-  const auto isInput = [&](int id, const std::string& name) {
+  const auto isInput = [&](int id, const std::u16string& name) {
     for (int i = 0; i < inputIds.GetSize(); ++i)
       if (inputIds[i] == id)
         return true;
-    return name.size() > 2 && name.compare(name.size() - 2, 2, "_i") == 0;
+    return name.size() > 2 && name.compare(name.size() - 2, 2, u"_i") == 0;
   };
   if (report.pairs.size() < static_cast<size_t>(ids.GetSize()))
     throw ScriptError("the calculator's report list has fewer names than it has parameters");
-  out << "calc params: " << ids.GetSize() << '\n';
+  std::vector<std::pair<std::u16string, ParamRow>> rows;
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
-    const std::u16string& wide = report.pairs[static_cast<size_t>(i)].first;
+    const std::u16string& name = report.pairs[static_cast<size_t>(i)].first;
+    rows.emplace_back(name, ParamRow{id, isInput(id, name)         ? ParamKind::Input
+                                         : id >= KYRCLC_ID_VERSION ? ParamKind::Other
+                                                                   : ParamKind::Result});
+  }
+  return rows;
+}
+
+void Params(std::ostream& out) {
+  IKyGearCalculator* calc = Need();
+  const std::vector<std::pair<std::u16string, ParamRow>> rows = ParamRows(calc);
+  out << "calc params: " << rows.size() << '\n';
+  for (const auto& [wide, row] : rows) {
+    const int id = row.id;
     KYRVariant byId, byName;
     calc->getValue(&byId, id);
     if (calc->getValueByName(&byName, wide.c_str()) != S_OK || byId.GetType() != byName.GetType() ||
@@ -424,7 +471,7 @@ void Params(std::ostream& out) {
     KyrStringW caption;
     calc->getParamCaption(&caption, id);
     std::string unit = IsAngle(calc, id) ? "rad" : CaptionUnit(std::u16string(caption));
-    const std::string kind = isInput(id, name) ? "input" : id >= KYRCLC_ID_VERSION ? "other" : "result";
+    const std::string kind = row.kind == ParamKind::Input ? "input" : row.kind == ParamKind::Other ? "other" : "result";
     out << "  " << name << ' ' << id << ' ' << kind << ' ' << (unit.empty() ? "-" : unit) << ' '
         << kywin::Utf16ToUtf8(kytyp::ArgText(caption)) << '\n';
   }
@@ -558,11 +605,12 @@ const std::vector<CalcEntry>& CalcEntries() {
        [](std::ostream&, const std::string& rest) { New(rest); }},
       {{"set", "calc set NAME VALUE",
         "set a parameter by script name: a number, true or false, \"text\", or TYPE:TEXT with TYPE int, double, bool "
-        "or string; a value the calculator refuses ends the script with its error"},
+        "or string; a number out of range, a result the results dialog does not let the user overwrite and a value "
+        "the calculator refuses end the script with the reason"},
        [](std::ostream&, const std::string& rest) { Set(rest); }},
       {{"calculate", "calc calculate [FROM]",
-        "calculate everything (0, by default) or the steps after the one that computes parameter id FROM; print the "
-        "result and a failure's text"},
+        "calculate everything (0, by default) or the steps after the one that computes parameter id FROM (a result's "
+        "id: another is noted); print the result and a failure's text"},
        [](std::ostream& out, const std::string& rest) { Calculate(out, rest); }},
       {{"run", "calc run", "run the calculator's analysis with its dialogs (the queued ui actions play them)"},
        [](std::ostream& out, const std::string& rest) {

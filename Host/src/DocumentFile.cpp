@@ -775,8 +775,10 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
     Check(s->endChunk(), "a node");
   }
   // The folders follow the nodes in a chunk of their own, which files made before
-  // folders existed do not have.
-  if (!tree.folders.empty() || !tree.elements.empty()) {
+  // folders existed do not have. The items chunk is read only after it, so the folders chunk
+  // is written, empty if need be, whenever items or parameter sets follow.
+  const bool itemsFollow = !tree.items.empty() || !tree.params.empty();
+  if (!tree.folders.empty() || !tree.elements.empty() || itemsFollow) {
     Check(s->beginChunk(kDbFoldersChunk, 0, 0), "the folders");
     Check(s->writeInt(static_cast<LONG>(tree.folders.size())), "the folder count");
     for (const kytyp::DbFolderImage& folder : tree.folders) {
@@ -800,7 +802,7 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
   }
   // The elements' children and parameter sets follow the folders in a chunk of their own,
   // which files made before they existed do not have.
-  if (!tree.items.empty() || !tree.params.empty()) {
+  if (itemsFollow) {
     Check(s->beginChunk(kDbItemsChunk, 0, 0), "the element items");
     Check(s->writeInt(static_cast<LONG>(tree.items.size())), "the item count");
     for (const kytyp::DbItemImage& item : tree.items) {

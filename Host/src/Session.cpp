@@ -348,21 +348,58 @@ std::string ArgumentText(const EntityParam& param) {
   }
 }
 
-std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found) {
-  std::ifstream in(path, std::ios::binary);
-  found = static_cast<bool>(in);
-  if (!in)
+// A file's bytes; found is false, with the reason, when the path names no file that can be read
+// (a folder among them: reading one would throw from inside the stream).
+std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found, std::string* reason = nullptr) {
+  found = false;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (reason)
+      *reason = "it is a folder, not a file";
     return {};
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (reason)
+      *reason = errno ? std::strerror(errno) : "it cannot be opened";
+    return {};
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    if (reason)
+      *reason = "it cannot be read";
+    return {};
+  }
+  found = true;
+  return bytes;
 }
 
 void WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw ScriptError("cannot write '" + path + "': it is a folder; a file path is needed");
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const int openError = out ? 0 : errno;
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out)
-    throw ScriptError("cannot write '" + path + "'");
+  if (!out) {
+    const int error = openError ? openError : errno;
+    throw ScriptError("cannot write '" + path + "': " + (error ? std::strerror(error) : "the write failed"));
+  }
   kywin::RecordWrittenFile(path);
+}
+
+// Whether path lies inside folder (both made absolute, neither resolved further).
+bool InFolder(const std::string& path, const std::string& folder) {
+  if (folder.empty())
+    return false;
+  std::error_code error;
+  const std::filesystem::path inside = std::filesystem::absolute(path, error).lexically_normal();
+  const std::filesystem::path outer = std::filesystem::absolute(folder, error).lexically_normal();
+  const std::filesystem::path relative = inside.lexically_relative(outer);
+  return !error && !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
 // The host's settings and database are kyhost's own files of the run, in the run folder.
@@ -817,6 +854,9 @@ std::string Session::Help() {
 int Session::RunText(const std::string& text, const std::string& name) {
   const int code = RunLines(text, name);
   if (code == 0) {
+    // ui actions queued after the last action that plays them were never played.
+    for (const kywin::UiAction& action : kywin::TakeLeftoverUi())
+      out_ << "note: ui action left over: " << kywin::FormatUi(action) << '\n';
     UnloadAll();
     // An answer no input took is most likely a script that expected another dialog or box.
     ForgetTakenAnswers();
@@ -922,8 +962,10 @@ void Session::FlushShown() {
   // and notices.
   for (const std::string& path : kywin::TakeWrittenFiles()) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error))
+    if (std::filesystem::is_regular_file(path, error)) {
       out_ << "wrote " << path << '\n';
+      wroteInRunFolder_ = wroteInRunFolder_ || InFolder(path, options_.runFolder);
+    }
   }
   const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
   kywin::ClearMessageBoxLog();
@@ -1139,9 +1181,10 @@ void Session::DocOpen(const std::string& args) {
   if (args.empty())
     throw ScriptError("doc-open needs a path");
   bool found = false;
-  const std::vector<uint8_t> bytes = ReadBinaryFile(args, found);
+  std::string reason;
+  const std::vector<uint8_t> bytes = ReadBinaryFile(args, found, &reason);
   if (!found)
-    throw ScriptError("cannot open document '" + args + "'");
+    throw ScriptError("cannot open document '" + args + "': " + reason);
   kytyp::DocumentImage image;
   std::string error;
   if (!ReadDocumentFile(bytes, image, error))
@@ -1261,9 +1304,10 @@ void Session::Standards(const std::string& path) {
   if (path.empty())
     throw ScriptError("host standards needs a file");
   bool found = false;
-  const std::vector<uint8_t> bytes = ReadBinaryFile(path, found);
+  std::string reason;
+  const std::vector<uint8_t> bytes = ReadBinaryFile(path, found, &reason);
   if (!found)
-    throw ScriptError("cannot open drafting standards '" + path + "'");
+    throw ScriptError("cannot open drafting standards '" + path + "': " + reason);
   std::string error;
   if (!kytyp::SetDraftingStandards(kywin::Utf8ToUtf16(std::string(bytes.begin(), bytes.end())), &error))
     throw ScriptError("cannot take drafting standards '" + path + "': " + error);
@@ -2059,6 +2103,28 @@ void Session::Run(const std::string& args) {
     throw ScriptError("command '" + tokens[0].text + "' has no handler");
 }
 
+namespace {
+
+// The argument counts the pipe plug-in's script functions take (UpdatePipeDraw takes any):
+// what they take, in words, when count is not among it.
+std::optional<std::string> ArgumentCountWanted(const std::string& function, int count) {
+  static const struct {
+    const char* name;
+    int least;
+    bool exact;
+  } kCounts[] = {{"ExecuteCreatePipeDialog", 6, true},
+                 {"ResetPipePathEnd", 3, false},
+                 {"GetPipeEnd", 2, true},
+                 {"ChooseICEquipmentKit", 4, true},
+                 {"MovePipePathPoint", 3, true}};
+  for (const auto& c : kCounts)
+    if (function == c.name && (c.exact ? count != c.least : count < c.least))
+      return std::string(c.exact ? "exactly " : "at least ") + std::to_string(c.least) + " arguments";
+  return std::nullopt;
+}
+
+} // namespace
+
 void Session::Call(const std::string& args) {
   std::vector<Token> tokens = Tokens(args);
   if (tokens.empty())
@@ -2081,6 +2147,10 @@ void Session::Call(const std::string& args) {
   out_ << "call " << tokens[0].text << " -> " << *result << '\n';
   for (int i = 0; i < arguments.GetSize(); ++i)
     out_ << "  " << (i + 1) << ": " << ArgumentText(arguments[i]) << '\n';
+  // The parser registers no argument count: a function called with a count it does not take
+  // answers 0 and does nothing, which the user is told, with the count it takes.
+  if (const std::optional<std::string> wanted = ArgumentCountWanted(tokens[0].text, arguments.GetSize()))
+    out_ << "note: " << tokens[0].text << " takes " << *wanted << ", not " << arguments.GetSize() << '\n';
 }
 
 void Session::ConstPrint(const std::string& args) {

@@ -52,6 +52,8 @@ public:
 
   // Closes the documents, then unloads every plug-in still loaded, last loaded first.
   void UnloadAll();
+  // Whether the run announced a file it wrote inside the run folder (wrote PATH).
+  bool WroteInRunFolder() const { return wroteInRunFolder_; }
 
   // `kyhost --help`: every action, then the sub-actions of calc, spc and ui, each with its usage
   // and summary, the calculators' short names, the values and the answers.
@@ -155,6 +157,7 @@ private:
   std::unique_ptr<DebugMonitor> monitor_; // under trace
   int playDepth_ = 0;                     // scripts being played (play PATH) inside one another
   bool keptSaved_ = false;                // this run saved the settings and database
+  bool wroteInRunFolder_ = false;         // a file announced lies in the run folder
   std::vector<Plugin> plugins_;
   // The answers queued that may not have been taken yet, oldest first: the queue each went to
   // and the script's words for it.

@@ -551,20 +551,34 @@ void SpcNumber(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   const size_t n = words.size();
   if (n != 1)
     throw ScriptError("spc number takes nothing");
-  out << "spc: number " << (Held().DoNumbering() ? 1 : 0) << '\n';
+  // Each answer is had before its line starts: a refusal leaves no half line.
+  const bool numbered = Held().DoNumbering();
+  out << "spc: number " << (numbered ? 1 : 0) << '\n';
 }
 
 void SpcRecord(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
   const size_t n = words.size();
+  if (n > 2)
+    throw ScriptError("spc record takes one record id at most");
   const int id = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
-  out << "spc: record " << Held().AddRecord(id) << '\n';
+  // Records are numbered from 1; -1 is the specification's own word for "the next free id".
+  if (n >= 2 && id < 1)
+    throw ScriptError("spc record: " + words[1].text + " is no record id; ids are whole numbers from 1, and " +
+                      "without ID the record takes the next free one");
+  ISpcBase& spc = Held();
+  if (n >= 2 && spc.GetRecord(id))
+    throw ScriptError("spc record: the specification has a record " + words[1].text +
+                      " already; give a free id or none for the next free one");
+  const int added = spc.AddRecord(id);
+  out << "spc: record " << added << '\n';
 }
 
 void SpcDelete(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
   const size_t n = words.size();
   if (n != 2)
     throw ScriptError("spc delete needs REC");
-  out << "spc: delete " << (Held().DeleteRecord(script::Int32(words[1].text, "record id")) ? 1 : 0) << '\n';
+  const bool deleted = Held().DeleteRecord(script::Int32(words[1].text, "record id"));
+  out << "spc: delete " << (deleted ? 1 : 0) << '\n';
 }
 
 void SpcSet(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
@@ -581,6 +595,9 @@ void SpcSet(std::ostream& out, const std::vector<script::Word>& words, HMODULE) 
     throw ScriptError("spc set: " + kywin::Utf16ToUtf8(kytyp::ArgVariant(value)) + " does not fit field " +
                       std::to_string(fieldId) + " (" + Text(key) + "), which takes " + TypeName(fieldType) + " values");
   }
+  if (!Held().GetRecord(record))
+    throw ScriptError("spc set: the specification has no record " + words[1].text +
+                      "; spc record adds one, spc print lists those there are");
   const int done = Held().SetRecordValue(record, fieldId, value);
   out << "spc: set " << done << '\n';
   if (done && fieldId == kPartitionField)
@@ -612,7 +629,8 @@ void SpcProp(std::ostream& out, const std::vector<script::Word>& words, HMODULE)
   property.strCaption = property.strKey;
   property.strDisplayCaption = property.strKey;
   property.strValue = kywin::Utf8ToUtf16(words[2].text).c_str();
-  out << "spc: prop " << Held().SetProperty(property) << '\n';
+  const auto done = Held().SetProperty(property);
+  out << "spc: prop " << done << '\n';
 }
 
 void SpcBlob(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
@@ -658,7 +676,8 @@ void SpcSource(std::ostream& out, const std::vector<script::Word>& words, HMODUL
     link.fieldIds.Add(field);
     link.values.Add(Value(value));
   }
-  out << "spc: source " << Held().SetSourceLink(link) << '\n';
+  const auto stored = Held().SetSourceLink(link);
+  out << "spc: source " << stored << '\n';
 }
 
 void SpcSourceFrom(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {
@@ -739,7 +758,8 @@ void SpcObject(std::ostream& out, const std::vector<script::Word>& words, HMODUL
     if (parts.size() >= 3 && !parts[2].empty() && parts[2] != "-")
       link.zoneTexts[index] = KyrStringW(kywin::Utf8ToUtf16(parts[2]).c_str());
   }
-  out << "spc: object " << Held().SetObjectLink(link) << '\n';
+  const auto stored = Held().SetObjectLink(link);
+  out << "spc: object " << stored << '\n';
 }
 
 void SpcCheck(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
@@ -749,7 +769,8 @@ void SpcCheck(std::ostream& out, const std::vector<script::Word>& words, HMODULE
   IRecord* record = Held().GetRecord(script::Int32(words[1].text, "record id"));
   if (!record)
     throw ScriptError("the specification has no record " + words[1].text);
-  out << "spc: check " << Held().CheckLinkedFiles(record) << '\n';
+  const auto checked = Held().CheckLinkedFiles(record);
+  out << "spc: check " << checked << '\n';
 }
 
 void SpcView(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
@@ -782,7 +803,8 @@ void SpcUpdate(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   const size_t n = words.size();
   if (n != 2 || (words[1].text != "0" && words[1].text != "1"))
     throw ScriptError("spc update needs 1 (refresh) or 0 (write back)");
-  out << "spc: update " << Held().UpdateFromDrawing(words[1].text == "1" ? 1 : 0) << '\n';
+  const auto updated = Held().UpdateFromDrawing(words[1].text == "1" ? 1 : 0);
+  out << "spc: update " << updated << '\n';
 }
 
 void SpcPrint(std::ostream& out, const std::vector<script::Word>&, HMODULE) { Print(out, Held()); }
@@ -912,7 +934,11 @@ void SpcExport(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   ::SetLastError(0);
   const int result = Held().Export(kind);
   const DWORD error = ::GetLastError();
-  out << "spc: export " << kind << " result " << result << " last error " << Hex32(static_cast<HRESULT>(error)) << '\n';
+  out << "spc: export " << kind << " result " << result << " last error " << Hex32(static_cast<HRESULT>(error));
+  if (result == 0 && error == SPC_ERROR_EXPORT_KIND)
+    out << ": Tabulon has no export of kind " << kind
+        << "; the kinds are 0 drawing table, 1 workbook, 2 PDM product, 3 dBASE file and 5 project tree";
+  out << '\n';
 }
 
 void SpcReactor(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {

@@ -27,6 +27,12 @@ int Usage(std::ostream& to, int code) {
   return code;
 }
 
+// A command line kyhost cannot run: what was wrong, then the usage (the help is --help's).
+int Refuse(const std::string& why) {
+  std::cerr << "kyhost: " << why << '\n' << kUsage;
+  return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,16 +45,22 @@ int main(int argc, char** argv) {
       return Usage(std::cout, 0);
     if (arg == "--trace") {
       options.trace = true;
-    } else if (arg == "--out" && i + 1 < argc && argv[i + 1][0] != '\0') {
+    } else if (arg == "--out") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0')
+        return Refuse("--out needs a folder (--out DIR)");
       out = argv[++i];
-    } else if (arg.rfind("-", 0) == 0 || !script.empty()) {
-      return Usage(std::cerr, 2);
+    } else if (arg == "--help" || arg == "-h") {
+      return Refuse("'" + arg + "' takes nothing else: kyhost " + arg);
+    } else if (arg.rfind("-", 0) == 0) {
+      return Refuse("unknown option '" + arg + "': the options are --help (-h), --trace and --out DIR");
+    } else if (!script.empty()) {
+      return Refuse("one script a run: '" + script + "' and '" + arg + "' were given");
     } else {
       script = arg;
     }
   }
   if (script.empty())
-    return Usage(std::cerr, 2);
+    return Refuse("no script given");
   std::string text, reason;
   if (!kyhost::Session::ReadScriptFile(script, text, reason)) {
     std::cerr << "kyhost: cannot open script '" << script << "': " << reason << '\n';
@@ -86,12 +98,16 @@ int main(int argc, char** argv) {
     kywin::SetMachineFolder((std::filesystem::path(options.runFolder) / "machine").string());
 
   int code = 0;
+  bool keep = !made;
   {
     kyhost::Session session(std::cout, options);
     code = session.RunText(text, script);
+    keep = keep || session.WroteInRunFolder();
   }
-  // A folder made for a run that kept nothing in it is no use to anyone.
-  if (made)
-    std::filesystem::remove(options.runFolder, error);
+  // A folder kyhost made for itself goes at the end (with the machine's record of the message
+  // boxes and whatever else the stand-ins kept there), unless the run wrote a file into it that
+  // it announced: the user may want that file.
+  if (!keep)
+    std::filesystem::remove_all(options.runFolder, error);
   return code;
 }

@@ -7,7 +7,8 @@
 //               stops, a record that nobody empties goes on growing
 //   bound       what either may be at most, in KB per iteration
 //   calls/it    host calls an iteration makes (the record of them is capped at kHostCallCap)
-// A line per workload at the end says whether it kept within the bound and levelled off. The
+// A line per workload at the end says whether it kept within the bound and levelled off; the
+// program exits with 1 when one did not (or was not measured), 0 when all did. The
 // machine's heap grows in steps of a few hundred KB, so a half grown by less than two steps
 // counts as flat.
 //
@@ -423,5 +424,12 @@ int main(int argc, char** argv) {
   SoakReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  // A run that found a workload over its bound, or could not measure one, fails: a script or a
+  // make target that runs it must not take it for a pass.
+  int over = 0;
+  for (const Figures& f : Results())
+    over += f.error.empty() && f.within ? 0 : 1;
+  if (over)
+    std::fprintf(stderr, "bench_soak: %d workload(s) over their bound or not measured\n", over);
+  return over ? 1 : 0;
 }

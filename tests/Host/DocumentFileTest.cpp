@@ -614,6 +614,7 @@ TEST(DocumentFile, AdditionsTheReaderRefuses) {
 }
 
 std::vector<uint8_t> DatabaseSeed();
+std::vector<uint8_t> DatabaseWithItemsOnly();
 
 DocumentImage FormatDocument() {
   DocumentImage doc = ModelDocument();
@@ -818,6 +819,7 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"document_part_minor0", FileWithBody("KYHOSTDC", 1, minor0)},
       {"document_model_sheets", Write(ModelDocument())},
       {"database_styles_and_tables", DatabaseSeed()},
+      {"database_items_without_folders", DatabaseWithItemsOnly()},
       {"document_formats", Write(FormatDocument())},
       {"document_analyses", Write(AnalysisDocument())},
   };
@@ -1161,6 +1163,38 @@ TEST(DatabaseFile, ElementItemsAndParameterSetsRoundTrip) {
   }
 }
 
+// A database with items or parameter sets but no folders and no elements (the file may hold
+// them so) reads back as written: the items chunk comes after a folders chunk, empty here,
+// which the reader needs before it.
+kyhost::DbFolderTree ItemsWithoutFolders() {
+  kyhost::DbFolderTree tree = SomeFoldersWithItems();
+  tree.folders.clear();
+  tree.elements.clear();
+  return tree;
+}
+
+TEST(DatabaseFile, ItemsAndSetsWithoutFoldersReadBack) {
+  kyhost::DbFolderTree itemsOnly = ItemsWithoutFolders();
+  itemsOnly.params.clear();
+  kyhost::DbFolderTree setsOnly = ItemsWithoutFolders();
+  setsOnly.items.clear();
+  for (const kyhost::DbFolderTree& written : {ItemsWithoutFolders(), itemsOnly, setsOnly}) {
+    for (const std::vector<DbNodeImage>& nodes : {std::vector<DbNodeImage>{}, SomeDatabase()}) {
+      std::vector<uint8_t> bytes;
+      std::string error;
+      ASSERT_TRUE(kyhost::WriteDatabaseFile(nodes, written, bytes, error)) << error;
+      std::vector<DbNodeImage> readNodes;
+      kyhost::DbFolderTree read;
+      ASSERT_TRUE(kyhost::ReadDatabaseFile(bytes, readNodes, read, error)) << error;
+      EXPECT_EQ(read, written);
+      EXPECT_EQ(readNodes, nodes);
+      std::vector<uint8_t> again;
+      ASSERT_TRUE(kyhost::WriteDatabaseFile(readNodes, read, again, error)) << error;
+      EXPECT_EQ(again, bytes);
+    }
+  }
+}
+
 TEST(DatabaseFile, ElementItemsBadInputIsRefusedByName) {
   // No nodes, no folders; then the chunk that follows.
   const auto after = [](const std::function<void(IKyrStream*)>& write) {
@@ -1354,4 +1388,10 @@ TEST(DatabaseFile, TheHostDatabaseGoesIntoTheFileAndBack) {
 
 namespace {
 std::vector<uint8_t> DatabaseSeed() { return WriteDb(SomeDatabase()); }
+std::vector<uint8_t> DatabaseWithItemsOnly() {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(kyhost::WriteDatabaseFile(SomeDatabase(), ItemsWithoutFolders(), bytes, error)) << error;
+  return bytes;
+}
 } // namespace

@@ -202,7 +202,8 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
       {"materials\n", 1, "no material manager: the gear plug-in is not loaded"},
       {"materials x\n", 1, "'x' is no row"},
       {"materials 1 2\n", 1, "materials takes at most a ROW"},
-      {"host standards /nonexistent/standards.xml\n", 1, "cannot open drafting standards '/nonexistent/standards.xml'"},
+      {"host standards /nonexistent/standards.xml\n", 1,
+       "cannot open drafting standards '/nonexistent/standards.xml': No such file or directory"},
       {"doc-new A\ndoc-relate \"Nope\" 1\n", 2, "no open document 'Nope'"},
       {"doc-new A\ndoc-relate {zz} 1\n", 2, "'{zz}' is no document id (a braced GUID)"},
   };
@@ -1021,6 +1022,112 @@ TEST_F(KyHostTest, AnswersNeverTakenAreNamedAtTheEnd) {
 
   RunResult taken = Run("load KyHostServices\ndoc-new D\nanswer box no\nrun fixcmd \"x\"\n");
   EXPECT_EQ(taken.out.find("never taken"), std::string::npos) << taken.out;
+}
+
+// Files a session names that cannot be read or written end the run with the reason, and a folder
+// opened as a document no longer ends the process with a stream exception: the run folder line
+// comes first as always.
+TEST_F(KyHostTest, DocumentsThatCannotBeOpenedOrSavedSayWhy) {
+  fs::create_directories(dir_ / "folder");
+  std::ofstream(dir_ / "plain") << "x";
+  const struct {
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"doc-open " + (dir_ / "folder").string() + "\n",
+       "cannot open document '" + (dir_ / "folder").string() + "': it is a folder, not a file"},
+      {"doc-open " + (dir_ / "absent.kyd").string() + "\n",
+       "cannot open document '" + (dir_ / "absent.kyd").string() + "': No such file or directory"},
+      {"doc-new A\ndoc-save " + (dir_ / "missing" / "a.kyd").string() + "\n",
+       "cannot write '" + (dir_ / "missing" / "a.kyd").string() + "': No such file or directory"},
+      {"doc-new A\ndoc-save " + (dir_ / "plain" / "a.kyd").string() + "\n",
+       "cannot write '" + (dir_ / "plain" / "a.kyd").string() + "': Not a directory"},
+      {"doc-new A\ndoc-save " + (dir_ / "folder").string() + "\n",
+       "cannot write '" + (dir_ / "folder").string() + "': it is a folder; a file path is needed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    // Without --out: kyhost makes its run folder and prints it first.
+    RunResult r = Run(c.script + "echo never\n", Quote(dir_ / "session.kys"));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out.rfind("run folder: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("never"), std::string::npos);
+    EXPECT_NE(r.err.find(":" + std::to_string(static_cast<int>(std::count(c.script.begin(), c.script.end(), '\n'))) +
+                         ": " + c.message + "\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// A command line kyhost cannot run names what was wrong before the usage.
+TEST_F(KyHostTest, CommandLinesThatCannotRunNameTheirFault) {
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"--frob " + Quote(dir_ / "session.kys"),
+       "kyhost: unknown option '--frob': the options are --help (-h), --trace and --out DIR\n"},
+      {"-x " + Quote(dir_ / "session.kys"),
+       "kyhost: unknown option '-x': the options are --help (-h), --trace and --out DIR\n"},
+      {"--out", "kyhost: --out needs a folder (--out DIR)\n"},
+      {"--trace", "kyhost: no script given\n"},
+      {Quote(dir_ / "session.kys") + " " + Quote(dir_ / "other.kys"),
+       "kyhost: one script a run: '" + (dir_ / "session.kys").string() + "' and '" + (dir_ / "other.kys").string() +
+           "' were given\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    RunResult r = Run("echo never\n", c.arguments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(c.message + "usage: kyhost ", 0), 0u) << r.err;
+  }
+}
+
+// What the user queued and nothing took is named: a typed text the prompt ignored (it goes on
+// waiting for the next answer) and ui actions left after the session's last action.
+TEST_F(KyHostTest, TextsNotTakenAndUiActionsLeftAtTheEndAreNoted) {
+  RunResult r = Run("load KyHostServices\n"
+                    "answer text \"abc\"\n"
+                    "answer text \"12.5\"\n"
+                    "run fixpick\n"
+                    "ui click 1150/1\n"
+                    "ui key enter\n"
+                    "echo end\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "debug: fixpick: command -1 \"abc\"\n"
+                   "debug: fixpick: command -1 \"12.5\"\n"
+                   "debug: fixpick: 1 at 0,0,0\n"
+                   "note: answer not taken: text abc\n"
+                   "end\n"
+                   "note: ui action left over: click 1150/1\n"
+                   "note: ui action left over: key 0x0d\n");
+}
+
+// A run folder kyhost made for itself goes at the end, with what the stand-ins kept in it (the
+// machine's record of a message box among them), unless the run announced a file it wrote there;
+// a folder named with --out always stays.
+TEST_F(KyHostTest, AMadeRunFolderGoesUnlessItHoldsAFileTheRunWrote) {
+  const auto folderOf = [](const RunResult& r) { return fs::path(r.out.substr(12, r.out.find('\n') - 12)); };
+  RunResult boxed =
+      Run("load KyHostServices\ndoc-new A\nanswer box yes\nrun fixcmd \"box\"\n", Quote(dir_ / "session.kys"));
+  ASSERT_EQ(boxed.exitCode, 0) << boxed.err;
+  ASSERT_EQ(boxed.out.rfind("run folder: ", 0), 0u) << boxed.out;
+  EXPECT_NE(boxed.out.find("box: "), std::string::npos) << boxed.out;
+  EXPECT_FALSE(fs::exists(folderOf(boxed))) << boxed.out;
+
+  RunResult saved = Run("doc-new A\ndoc-save " + (dir_ / "a.kyd").string() + "\n", Quote(dir_ / "session.kys"));
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const fs::path kept = folderOf(saved);
+  EXPECT_NE(saved.out.find("wrote " + (kept / "kyhost.db").string() + "\n"), std::string::npos) << saved.out;
+  EXPECT_TRUE(fs::exists(kept / "kyhost.db"));
+  fs::remove_all(kept);
+
+  fs::create_directories(dir_ / "named");
+  RunResult named = Run("load KyHostServices\ndoc-new A\nanswer box yes\nrun fixcmd \"box\"\n",
+                        "--out " + Quote(dir_ / "named") + " " + Quote(dir_ / "session.kys"));
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_TRUE(fs::exists(dir_ / "named"));
 }
 
 } // namespace

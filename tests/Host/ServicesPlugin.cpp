@@ -104,6 +104,9 @@ public:
     KyrStringW line;
     line.Format(u"fixpick: command %d \"%s\"", keyword, text ? text : u"");
     TraceLine(line);
+    // A text that is no number is ignored, as a prompt for a length ignores one.
+    if (keyword == -1 && text && (text[0] < u'0' || text[0] > u'9'))
+      return false;
     if (keyword == 2 || keyword == -1)
       monitor->breakInput();
     return true;

@@ -2,6 +2,7 @@
 #include "ui.h"
 
 #include <commdlg.h>
+#include <sys/stat.h>
 #include <kywin/machine.h>
 #include <kywin/winsys.h>
 
@@ -13,6 +14,17 @@ namespace kywin::detail {
 namespace {
 
 DWORD gError = 0;
+
+bool IsFolder(const std::u16string& path) {
+  struct stat st {};
+  return !path.empty() && stat(PosixPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+BOOL RefuseFolder(const char16_t* kind, const std::u16string& title, const std::u16string& path) {
+  Log(u"refused file dialog " + std::u16string(kind) + u" \"" + title + u"\": " + path +
+      u" is a folder, not a file; cancelled");
+  return FALSE;
+}
 
 BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
   gError = 0;
@@ -27,6 +39,10 @@ BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
     return FALSE;
   }
   std::u16string path = answer->text;
+  // The real dialog opens a folder that is chosen and waits for a file: a folder never comes
+  // back as a file name, with or without the default extension.
+  if (IsFolder(path))
+    return RefuseFolder(kind, title, path);
   const size_t slash = path.find_last_of(u"\\/");
   const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
   size_t dot = path.find_last_of(u'.');
@@ -36,6 +52,8 @@ BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
     dot = path.size();
     path += u"." + std::u16string(View(ofn->lpstrDefExt));
   }
+  if (IsFolder(path))
+    return RefuseFolder(kind, title, path);
   if (path.size() + 1 > ofn->nMaxFile) {
     // As Windows: the needed size in the buffer's first WORD, when it holds one.
     if (ofn->nMaxFile >= 1)

@@ -365,7 +365,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
   case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
   default: return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   }
-  const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
+  // A new file is the user's as any other program's: the usual mode, less the umask.
+  const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   const int fd = open(path.c_str(), flags, mode);
   if (fd < 0)
     return FailWith(ErrorOf(errno, path), INVALID_HANDLE_VALUE);

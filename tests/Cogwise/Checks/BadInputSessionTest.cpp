@@ -111,8 +111,10 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script + "from " + c.from);
     const std::string name = c.kept.substr(0, c.kept.find(' '));
-    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.script + "calc calculate " + c.from +
-                                    "\ncalc print " + name + "\ncalc release\nunload Cogwise\n");
+    // Results are cleared as the results dialog lets the user overwrite any value in debug mode.
+    const KyhostRun run =
+        RunKyhost("setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\ncalc new " + c.cls + "\n" + c.script +
+                  "calc calculate " + c.from + "\ncalc print " + name + "\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + " has no value.\n"),
               std::string::npos)

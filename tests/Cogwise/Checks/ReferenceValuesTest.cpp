@@ -144,9 +144,9 @@ TEST(ReferenceValues, HelicalUndercutLimitAtFifteenDegrees) {
   EXPECT_NEAR(zMin, 15.54, 0.01);
   // The design analysis finds β itself; a run from the teeth sum keeps the helix angle
   // the user gives. Set β = 15° and z_Σ = 54 (u 2: 18 and 36) and run from the helix
-  // angle.
+  // angle (in debug mode, where the results dialog lets the user overwrite the helix angle).
   const KyhostRun run =
-      RunKyhost("load Cogwise\ncalc new " + std::string(kSpurDesign) +
+      RunKyhost("setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\ncalc new " + std::string(kSpurDesign) +
                 "\ncalc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_BETA 0.26179938779914941\n"
                 "calc set kyr_z_SUM 54\ncalc calculate 52\ncalc print kyr_z1 kyr_z2 kyr_x_min1 kyr_x_min2 kyr_BETA\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;

@@ -3,6 +3,8 @@
 #include "UiSupport.h"
 
 #include <commdlg.h>
+#include <unistd.h>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -947,6 +949,47 @@ TEST_F(FileDialogTest, AnsweredFromTheQueueWithBoundedCopies) {
   EXPECT_EQ(ShellExecuteW(nullptr, u"open", u"https://example.org", nullptr, nullptr, SW_SHOWNORMAL),
             reinterpret_cast<HINSTANCE>(42));
   EXPECT_TRUE(Logged(u"shell open \"https://example.org\""));
+}
+
+// A folder chosen in a file dialog is opened by the real dialog, never returned as a file: the
+// stand-in refuses it and the caller sees a cancel. A save answered with a folder's name would
+// otherwise come back with the default extension added, a file beside the folder.
+TEST_F(FileDialogTest, AFolderIsNeverReturnedAsAFile) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("kywin-dialog-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "exports");
+  std::filesystem::create_directories(root / "named.dbf");
+  WCHAR file[MAX_PATH] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrDefExt = u"dbf";
+  const struct {
+    bool save;
+    std::u16string answer;
+  } folders[] = {
+      {true, (root / "exports").u16string()},        // no dot: the extension would be added
+      {true, (root / "exports").u16string() + u"/"}, // the same with a separator
+      {true, (root / "named").u16string()},          // a folder once the extension is added
+      {false, (root / "exports").u16string()},
+  };
+  for (const auto& c : folders) {
+    SCOPED_TRACE(std::string(c.answer.begin(), c.answer.end()));
+    file[0] = u'\0';
+    kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, c.answer);
+    EXPECT_FALSE(c.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u) << "a cancel, not a failure";
+    EXPECT_EQ(std::u16string(file), u"");
+    EXPECT_TRUE(Logged(u" is a folder, not a file; cancelled"));
+    EXPECT_EQ(kywin::PendingAnswers(kywin::AnswerKind::FileDialog), 0u) << "the answer is used up";
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "exports.dbf"));
+  // A file in that folder is taken as before.
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, (root / "exports" / "list").u16string());
+  ASSERT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), (root / "exports" / "list.dbf").u16string());
+  std::filesystem::remove_all(root);
 }
 
 } // namespace

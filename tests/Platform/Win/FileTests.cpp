@@ -216,6 +216,44 @@ TEST_F(Files, ReplaceKeepsOwnerGroupAndMode) {
   EXPECT_EQ(st.st_uid, 0u);
 }
 
+// A file the user exports is theirs as any other program's file: 0666 (0444 read-only) less the
+// umask, whatever the umask is; a file that was there keeps its mode.
+TEST_F(Files, NewFilesTakeTheUsualModeLessTheUmask) {
+  const struct {
+    mode_t umask;
+    DWORD attributes;
+    mode_t mode;
+  } cases[] = {
+      {022, FILE_ATTRIBUTE_NORMAL, 0644}, {027, FILE_ATTRIBUTE_NORMAL, 0640},   {002, FILE_ATTRIBUTE_NORMAL, 0664},
+      {077, FILE_ATTRIBUTE_NORMAL, 0600}, {022, FILE_ATTRIBUTE_READONLY, 0444}, {027, FILE_ATTRIBUTE_READONLY, 0440},
+  };
+  const mode_t kept = ::umask(022);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << c.umask << " attributes " << c.attributes);
+    ::umask(c.umask);
+    const std::u16string path =
+        Root() + u"/work/export" + std::u16string(1, static_cast<char16_t>(u'0' + n++)) + u".dbf";
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, c.attributes, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(::CloseHandle(file));
+    struct stat st {};
+    ASSERT_EQ(::stat(fs::path(path).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+  // Opened again under another umask, a file keeps the mode it has.
+  ::umask(077);
+  const fs::path first = root_ / "work" / "export0.dbf";
+  const HANDLE again = ::CreateFileW(first.u16string().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(again, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(::CloseHandle(again));
+  ::umask(kept);
+  struct stat st {};
+  ASSERT_EQ(::stat(first.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 TEST_F(Files, DriveLetters) {
   struct Case {
     const char16_t* path;

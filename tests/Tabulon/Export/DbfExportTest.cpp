@@ -413,12 +413,14 @@ TEST_F(DbfExport, FileThatCannotBeCreatedFails) {
   EXPECT_EQ(messages, std::vector<std::u16string>{FailureMessage(dir / "missing" / "folder" / "x.dbf",
                                                                  u"The system cannot find the path specified.")});
   EXPECT_FALSE(fs::exists(dir / "missing"));
-  // A folder of that name.
+  // A folder of that name: the save dialog opens a folder that is chosen and never returns it,
+  // so the export sees a cancel and shows nothing.
   fs::create_directories(dir / "taken.dbf");
   messages.clear();
   EXPECT_EQ(Export(dir / "taken.dbf", &messages), 0);
-  EXPECT_EQ(messages, std::vector<std::u16string>{FailureMessage(dir / "taken.dbf", u"Access is denied.")});
+  EXPECT_EQ(messages, std::vector<std::u16string>{});
   EXPECT_TRUE(fs::is_directory(dir / "taken.dbf"));
+  EXPECT_TRUE(fs::is_empty(dir / "taken.dbf"));
 }
 
 // A disk that fills up at any point of the file (the header, the rows, the end mark) leaves no

@@ -183,6 +183,12 @@ private:
       m_ending = KYRINPUT_OPTION;
       return true;
     }
+    // The prompt ignores what it cannot take and goes on waiting; the user is told.
+    if (!taken)
+      GetState().messages.push_back(
+          HostMessage{"note", 0,
+                      u"answer not taken: " +
+                          std::u16string(answer.kind == PickAnswer::Keyword ? u"keyword " : u"text ") + answer.text});
     return false;
   }
 
