@@ -1,5 +1,5 @@
 // The dBASE export of a simple specification of 100 000 records: the whole export into a file
-// (the walk, each row written to the file as it closes), and the same walk into an exporter that does nothing,
+// (the walk, the rows kept and written at the end), and the same walk into an exporter that does nothing,
 // which is what the file costs beyond the walk.
 
 #include "Export/ExportSpcDbf.h"

@@ -76,15 +76,9 @@ BOOL CPositionEditDlg::OnInitDialog() {
   // Without its tips or its bar the dialog opens as it stands, without the rest of the set-up.
   if (!spc_editor::AddChildTools(*this, m_toolTip))
     return FALSE;
-  if (!m_toolBar.Create(this, IDC_EDITOR_TOOLBAR, IDR_POSITION_TB)) {
-    ReportError(E_FAIL, u"LOGERRIF zozor, expr:!m_wndToolBar.Create(this,IDC_TOOLBAR,ID_POSLEADERTB) ", __FILE__,
-                __LINE__);
+  if (!m_toolBar.Create(this, IDC_EDITOR_TOOLBAR, IDR_POSITION_TB) ||
+      !m_toolBar.LoadIDR(IDR_POSITION_TB, kMask, IDB_POSITION_TB_DISABLED, kMask))
     return FALSE;
-  }
-  if (!m_toolBar.LoadIDR(IDR_POSITION_TB, kMask, IDB_POSITION_TB_DISABLED, kMask)) {
-    ReportError(E_FAIL, u"LOGERRIF zozor, expr:!m_wndToolBar.LoadIDR(ID_POSLEADERTB) ", __FILE__, __LINE__);
-    return FALSE;
-  }
   if (gpKyContext && gpKyContext->getStandardCode() == 2) {
     m_toolBar.DeleteButton(ID_AUTOSORT_PICTURE);
   } else {

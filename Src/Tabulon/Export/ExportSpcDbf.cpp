@@ -188,88 +188,41 @@ void DbfSpecificationExport::Put(DbfRow& row, int column, const WCHAR* text) {
   std::memcpy(cell, ansi.data(), std::min(ansi.size(), place.width));
 }
 
-DbfSpecificationExport::~DbfSpecificationExport() { DropFile(); }
-
-void DbfSpecificationExport::DropFile() {
-  if (m_file == INVALID_HANDLE_VALUE)
-    return;
-  ::CloseHandle(m_file);
-  m_file = INVALID_HANDLE_VALUE;
-  // A partial file is worse than none.
-  ::DeleteFileW(m_path.c_str());
-}
-
 DbfRow& DbfSpecificationExport::CurrentRow() {
   if (!m_open) {
-    NewRow();
+    m_rows.AddZeroed();
     m_open = true;
   }
-  return Row();
+  return m_rows.back();
 }
 
 DbfRow& DbfSpecificationExport::AppendRow() {
   m_open = false;
-  return NewRow();
+  return m_rows.AddZeroed();
 }
 
-DbfRow& DbfSpecificationExport::NewRow() {
-  FlushRow();
-  ++m_count;
-  m_pending = true;
-  if (m_keepRows)
-    return m_rows.AddZeroed();
-  m_row.fill(0);
-  return m_row;
-}
-
-void DbfSpecificationExport::FlushRow() {
-  if (!m_pending)
-    return;
-  m_pending = false;
-  if (m_file == INVALID_HANDLE_VALUE)
-    return;
+bool DbfSpecificationExport::WriteTable(HANDLE file) const {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  BYTE header[kDbfHeaderSize] = {};
+  PutHeader(header, m_rows.size(), now.wYear, now.wMonth, now.wDay);
+  if (!WriteAll(file, header, sizeof header))
+    return false;
   // Whole rows, each behind its blank delete mark, in writes of many rows.
   constexpr size_t kRowsPerWrite = 64;
-  const DbfRow& row = Row();
-  m_buffer.push_back(' ');
-  m_buffer.insert(m_buffer.end(), row.begin(), row.end());
-  if (m_buffer.size() >= kRowsPerWrite * kFileRowSize)
-    FlushBuffer();
-}
-
-void DbfSpecificationExport::FlushBuffer() {
-  if (!m_buffer.empty() && m_file != INVALID_HANDLE_VALUE && !m_failed &&
-      !WriteAll(m_file, m_buffer.data(), m_buffer.size())) {
-    m_failed = true;
-    NoteFailure();
+  std::vector<BYTE> buffer;
+  buffer.reserve(kRowsPerWrite * kFileRowSize + 1);
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    buffer.push_back(' ');
+    buffer.insert(buffer.end(), m_rows[i].begin(), m_rows[i].end());
+    if (buffer.size() >= kRowsPerWrite * kFileRowSize) {
+      if (!WriteAll(file, buffer.data(), buffer.size()))
+        return false;
+      buffer.clear();
+    }
   }
-  m_buffer.clear();
-}
-
-void DbfSpecificationExport::NoteFailure() {
-  if (m_failureNoted)
-    return;
-  m_failureNoted = true;
-  m_error = ::GetLastError();
-}
-
-std::u16string DbfSpecificationExport::FailureText() const {
-  if (!m_failureNoted)
-    return {};
-  WCHAR reason[512] = {};
-  std::u16string text = m_path + u": ";
-  if (m_error == 0)
-    return text + u"the file could not be written";
-  if (::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, m_error, 0, reason,
-                       sizeof reason / sizeof reason[0], nullptr) > 0) {
-    std::u16string said(reason);
-    while (!said.empty() && (said.back() == u'\n' || said.back() == u'\r' || said.back() == u' '))
-      said.pop_back();
-    return text + said;
-  }
-  char code[32];
-  std::snprintf(code, sizeof code, "error %lu", static_cast<unsigned long>(m_error));
-  return text + Ascii(code);
+  buffer.push_back(0x1A);
+  return WriteAll(file, buffer.data(), buffer.size());
 }
 
 int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designation, int /*sheetMode*/,
@@ -281,23 +234,10 @@ int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designa
                        gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr);
     if (dialog.DoModal() != IDOK)
       return -2;
-    DropFile();
     m_path = Own(static_cast<const WCHAR*>(dialog.GetPathName()));
     m_rows.clear();
-    m_count = 0;
-    m_pending = false;
     m_open = false;
-    m_buffer.clear();
     m_firstUse = false;
-    // The file from its wide name: an ANSI copy of the name could name another file. One that
-    // cannot be made is reported by End, so that a walk of several sections asks only once.
-    m_file = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    m_failed = m_file == INVALID_HANDLE_VALUE;
-    m_failureNoted = false;
-    if (m_failed)
-      NoteFailure();
-    // The header's place; End writes it when the row count is known.
-    m_buffer.assign(kDbfHeaderSize, 0);
   }
   m_gost.clear();
   m_kod.clear();
@@ -315,26 +255,14 @@ int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designa
 int DbfSpecificationExport::End() {
   m_firstUse = true;
   m_open = false;
-  FlushRow();
-  if (m_file == INVALID_HANDLE_VALUE) {
-    m_buffer.clear();
+  // The file from its wide name: an ANSI copy of the name could name another file.
+  const HANDLE file =
+      ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
     return -1;
-  }
-  m_buffer.push_back(0x1A);
-  FlushBuffer();
-  SYSTEMTIME now{};
-  ::GetLocalTime(&now);
-  BYTE header[kDbfHeaderSize] = {};
-  PutHeader(header, m_count, now.wYear, now.wMonth, now.wDay);
-  LARGE_INTEGER start{};
-  bool written =
-      !m_failed && ::SetFilePointerEx(m_file, start, nullptr, FILE_BEGIN) && WriteAll(m_file, header, sizeof header);
-  if (!written)
-    NoteFailure();
-  const bool closed = ::CloseHandle(m_file) != FALSE;
-  if (!closed)
-    NoteFailure();
-  m_file = INVALID_HANDLE_VALUE;
+  // A file cut short (a full disk) would read as a smaller table: it goes, and the export fails.
+  const bool written = WriteTable(file);
+  const bool closed = ::CloseHandle(file) != FALSE;
   if (!written || !closed) {
     ::DeleteFileW(m_path.c_str());
     return -1;
@@ -373,7 +301,7 @@ int DbfSpecificationExport::WriteCell(const WCHAR* keyName, const WCHAR* display
 int DbfSpecificationExport::NextLine() {
   // A line that got no cell leaves no row behind: the header counts exactly the rows written.
   if (!m_open)
-    return static_cast<int>(m_count);
+    return static_cast<int>(m_rows.size());
   if (!m_gost.empty() && !m_kod.empty()) {
     const std::u16string gost = m_gost;
     const std::u16string kod = m_kod;
@@ -396,7 +324,7 @@ int DbfSpecificationExport::NextLine() {
   m_kod.clear();
   m_param.clear();
   m_open = false;
-  return static_cast<int>(m_count);
+  return static_cast<int>(m_rows.size());
 }
 
 int DbfSpecificationExport::BeginPartition(const WCHAR* title, const WCHAR* /*keyName*/, const WCHAR* /*displayName*/) {
@@ -414,7 +342,7 @@ int DbfSpecificationExport::BeginPartition(const WCHAR* title, const WCHAR* /*ke
 int DbfSpecificationExport::GetLineInfo(int* currentLine, int* lastLine) {
   // The index of the current row; the walks never look at the last line.
   if (currentLine)
-    *currentLine = static_cast<int>(m_count) - (m_open ? 1 : 0);
+    *currentLine = static_cast<int>(m_rows.size()) - (m_open ? 1 : 0);
   if (lastLine)
     *lastLine = kDbfReportedLastLine;
   return 0;

@@ -1,7 +1,7 @@
-// The dBASE III exporter: writes the rows of a specification to the file as they close (the first
-// Begin opens it, End puts the header's row count and date) as a table of 17 character columns S0 to S16, every row
-// typed by its S1 code ("ZGL" title, "AWT" title-block entry, "RZD" item, "PAR" item parameter, "ISP" item
-// performance). Texts are stored in the workstation's OEM code page.
+// The dBASE III exporter: collects the rows of a specification in memory and writes them at End as
+// a table of 17 character columns S0 to S16, every row typed by its S1 code ("ZGL" title, "AWT"
+// title-block entry, "RZD" item, "PAR" item parameter, "ISP" item performance). Texts are stored in
+// the workstation's OEM code page.
 #pragma once
 
 #include "Export/SpecificationExport.h"
@@ -50,13 +50,12 @@ public:
   DbfSpecificationExport() = default;
   DbfSpecificationExport(const DbfSpecificationExport&) = delete;
   DbfSpecificationExport& operator=(const DbfSpecificationExport&) = delete;
-  // A file whose export never ended is removed.
-  ~DbfSpecificationExport() override;
 
   // The first Begin of an export asks for the file (Save As); -2 when the user cancels. Every
   // Begin then adds a title row.
   int Begin(const WCHAR* drawingName, const WCHAR* designation, int sheetMode, const WCHAR* version) override;
-  // Completes the file; -1 (no file left behind) when it could not be created or written.
+  // Writes the file with the rows kept; -1, with no file left behind, when it cannot be created or
+  // written whole.
   int End() override;
   int WriteCell(const WCHAR* keyName, const WCHAR* displayName, const WCHAR* text, int format) override;
   int NextLine() override;
@@ -65,51 +64,27 @@ public:
   int AddTitleBlockField(const WCHAR* name, const WCHAR* caption, const WCHAR* value) override;
   void BeginPerformance(int number, int count) override;
 
-  // What a test looks at: with KeepRows set before the first Begin, every row made (Rows); the
-  // number of rows made (the current one included), and the chosen file.
-  void KeepRows(bool keep) { m_keepRows = keep; }
+  // What a test looks at: the rows kept (the current one included), their number, and the chosen
+  // file.
   const DbfRows& Rows() const { return m_rows; }
-  size_t RowCount() const { return m_count; }
+  size_t RowCount() const { return m_rows.size(); }
   const std::u16string& Path() const { return m_path; }
-  // After an End that answered -1: the file and why it failed ("PATH: REASON"), for the failure
-  // message; empty when nothing failed.
-  std::u16string FailureText() const;
 
 private:
   // The row the next cells go to, made when it does not exist yet.
   DbfRow& CurrentRow();
   // Closes a row that has cells and adds a new one after it.
   DbfRow& AppendRow();
-  // Sends the last row to the file and starts a row of zero bytes.
-  DbfRow& NewRow();
-  void FlushRow();
-  // Writes the buffered rows; a failure is kept for End.
-  void FlushBuffer();
-  // Closes the file and removes it.
-  void DropFile();
-  // Keeps the system's error of the first failure of the file.
-  void NoteFailure();
+  // The header, the rows and the end mark into the file; false on the first failed write.
+  bool WriteTable(HANDLE file) const;
   // The text blank-filled and cut at the column's width, in the OEM code page.
   static void Put(DbfRow& row, int column, const WCHAR* text);
   static void Put(DbfRow& row, int column, const std::u16string& text) { Put(row, column, text.c_str()); }
 
-  // The row being filled: the last kept one, else m_row.
-  DbfRow& Row() { return m_keepRows ? m_rows.back() : m_row; }
-
-  DbfRow m_row{};
+  // Past 2048 rows the table grows: the walks add rows without looking at the last line.
   DbfRows m_rows;
-  bool m_keepRows = false;
-  // Rows made in this export; the last one has not gone to the file yet while m_pending.
-  size_t m_count = 0;
-  bool m_pending = false;
   // The last row is the current one and can still take cells (no NextLine yet).
   bool m_open = false;
-  HANDLE m_file = INVALID_HANDLE_VALUE;
-  bool m_failed = false;
-  // The first failure of the file since it was asked for, and its system error code.
-  bool m_failureNoted = false;
-  DWORD m_error = 0;
-  std::vector<BYTE> m_buffer;
   std::u16string m_path;
   std::u16string m_partition;
   std::u16string m_gost;

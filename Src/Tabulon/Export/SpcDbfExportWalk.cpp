@@ -30,23 +30,14 @@ constexpr DWORD kMessageFlags = 48;
 
 bool IsGroupType(int type) { return type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B; }
 
-// The message of the export's end; a failure of the dBASE file names the file and the reason
-// on a line after the product's text.
-void ShowExportMessage(UINT id, ISpecificationExport* exporter) {
+// The message of the export's end.
+void ShowExportMessage(UINT id) {
   if (!gpKyContext)
     return;
   const TabulonResourceScope resources;
   CString text;
   LoadResString(text, gTabulonModule, static_cast<int>(id));
-  KyrStringW message(static_cast<const WCHAR*>(text));
-  if (const auto* dbf = dynamic_cast<DbfSpecificationExport*>(exporter); dbf && id == IDS_EXPORT_ERROR) {
-    const std::u16string failure = dbf->FailureText();
-    if (!failure.empty()) {
-      message += u'\n';
-      message += failure.c_str();
-    }
-  }
-  gpKyContext->showMessageBox(static_cast<const WCHAR*>(message), kMessageFlags);
+  gpKyContext->showMessageBox(text, kMessageFlags);
 }
 
 KyrStringW TextField(IRecord* record, int field) {
@@ -313,7 +304,7 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
     if (begun == -2)
       return 0;
     if (begun != 0) {
-      ShowExportMessage(IDS_EXPORT_ERROR, exporter);
+      ShowExportMessage(IDS_EXPORT_ERROR);
       return 0;
     }
     ExportProperties(&spc, exporter, names);
@@ -330,7 +321,7 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
           WriteRecordCells(exporter, &spc, record, nullptr, 0, prefixOf(partitionId));
     }
     const bool written = exporter->End() != -1;
-    ShowExportMessage(written ? IDS_EXPORT_SUCCESS : IDS_EXPORT_ERROR, exporter);
+    ShowExportMessage(written ? IDS_EXPORT_SUCCESS : IDS_EXPORT_ERROR);
     return written ? 1 : 0;
   }
 
@@ -390,6 +381,6 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
   }
   if (!begunOnce || exporter->End() == -1)
     failed = true;
-  ShowExportMessage(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS, exporter);
+  ShowExportMessage(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS);
   return failed ? 0 : 1;
 }

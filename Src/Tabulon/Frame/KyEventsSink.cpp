@@ -41,7 +41,6 @@ using UtilitiesPtr = MComQIPtr<IKySpecNativeCodeUtilities, &IID_IKySpecNativeCod
 
 class CKyTabulonEventsSink final : public CKyEventsSink {};
 CKyTabulonEventsSink gEventsSink;
-bool gEventsSinkRegistered = false;
 
 MObjPtr<IKyObject> ObjectById(const kyrWorkID& id) {
   MObjPtr<IKyObject> object;
@@ -289,16 +288,14 @@ HRESULT CKyEventsSink::OnParamChanged(IKyObject*, const int& parameter, const KY
   return 0;
 }
 
-void RegisterEventsSink() {
-  if (gEventsSinkRegistered || !gpKyContext)
-    return;
-  gpKyContext->addEventsSink(&gEventsSink, 0, KyCoreGetModuleToken(0));
-  gEventsSinkRegistered = true;
+HRESULT RegisterEventsSink() {
+  if (!gpKyContext)
+    return E_POINTER;
+  return gpKyContext->addEventsSink(&gEventsSink, 0, KyCoreGetModuleToken(0));
 }
 
-void UnregisterEventsSink() {
-  if (!gEventsSinkRegistered || !gpKyContext)
-    return;
-  gpKyContext->removeEventsSink(&gEventsSink, 0);
-  gEventsSinkRegistered = false;
+HRESULT UnregisterEventsSink() {
+  if (!gpKyContext)
+    return E_POINTER;
+  return gpKyContext->removeEventsSink(&gEventsSink, 0);
 }

@@ -35,7 +35,7 @@ protected:
   ~CKyEventsSink() = default;
 };
 
-// The global sink: registered by KYRInit on host kind 1 (once until KYRUnInit), removed by
-// KYRUnInit.
-void RegisterEventsSink();
-void UnregisterEventsSink();
+// The global sink: registered by KYRInit and removed by KYRUnInit on host kind 1 (the host holds a
+// sink once, however often it is added). Both answer the host's result.
+HRESULT RegisterEventsSink();
+HRESULT UnregisterEventsSink();

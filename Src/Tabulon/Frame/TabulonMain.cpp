@@ -4,9 +4,10 @@
 // KYRInit registers what is built, in the order of the frame: the parameter event sink, the seven
 // texts, the classes of the native-code utilities, "SpcLeader" and "SpcEntity", the command
 // "Specification", "specsettings" in the native mode with the settings bit, "Position" and
-// "PosAlign", then, on host kind 1, the host event sink.
-// KYRUnInit removes the parameter event sink and the host event sink, and forgets what the
-// platform imports kept.
+// "PosAlign", then, on host kind 1, the host event sink, and answers the host's result of that
+// registration (the host kind on other hosts).
+// KYRUnInit removes the parameter event sink, forgets what the platform imports kept and, on host
+// kind 1, removes the host event sink and answers the host's result (else the host kind).
 
 #include "Frame/TabulonCommands.h"
 
@@ -102,19 +103,22 @@ LONGLONG KYRInit() {
     gpKyContext->addCommand(&align);
   }
   const int kind = gpKyContext->getHostKind();
-  // Registered once between init and uninit: a second KYRInit must not add it twice.
   if (kind == 1)
-    RegisterEventsSink();
+    return RegisterEventsSink();
   return kind;
 }
 
 LONGLONG KYRUnInit() {
   UnregisterParamEvents();
   gParamSinkRegistered = 0;
-  UnregisterEventsSink();
   // What the platform imports kept per assembly goes with the plug-in.
   ResetPlatformItemRecords();
-  return gpKyContext ? gpKyContext->getHostKind() : 0;
+  if (!gpKyContext)
+    return 0;
+  const int kind = gpKyContext->getHostKind();
+  if (kind == 1)
+    return UnregisterEventsSink();
+  return kind;
 }
 
 // ---- Commands ----

@@ -94,15 +94,21 @@ bool CSpcLeaderMaker::Run(int mode) {
     MObjPtr<IKyObject> object;
     gpKyObjManager->createObject(object, CLSID_KySpcLeader, 0);
     const LeaderPtr leader(static_cast<IKyObject*>(object));
+    if (!leader) {
+      Finish();
+      return false;
+    }
+    // The flag goes on before the leader enters the drawing: the host tells the event sink of the
+    // new object, and the sink takes a leader without it into the document specification.
+    if (native)
+      leader->SetDocumentSpecMode(1);
     // A leader that cannot be added to the drawing has no id to place it by.
-    if (!leader || FAILED(gpKyObjManager->addObject(object))) {
+    if (FAILED(gpKyObjManager->addObject(object))) {
       Finish();
       return false;
     }
     HoldLeader(leader);
     m_bCreated = true;
-    if (native)
-      m_leader->SetDocumentSpecMode(1);
     m_idLeader = object->getWorkId();
   } else {
     const MObjPtr<IKyObject> object = ObjectById(m_idLeader);
@@ -211,8 +217,8 @@ void PositionCommand(KYRVariant* /*argument*/) {
     CKySpecification* specification = KYR_GetDocSpecification(nullptr, is3D);
     if (!specification)
       return;
-    // Edit stores the specification itself when the editor is confirmed.
-    specification->Edit(selection, 1);
+    if (specification->Edit(selection, 1) == 0)
+      specification->Store(1);
     specification->release();
     return;
   }

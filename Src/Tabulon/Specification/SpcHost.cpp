@@ -12,6 +12,13 @@ bool IsDraftingStandardMode() {
   return flags && (*flags & KY_MODE_DRAFTING_STANDARD) != 0;
 }
 
+bool IsDraftingStandardOnly() {
+  if (!gpKyContext)
+    return false;
+  const DWORD* flags = gpKyContext->getHostFlags();
+  return flags && *flags == KY_MODE_DRAFTING_STANDARD;
+}
+
 int SpcHostType() { return gpKyContext ? gpKyContext->getHostType() : 0; }
 
 bool ReadDefaultParamText(int id, KyrStringW& out) {

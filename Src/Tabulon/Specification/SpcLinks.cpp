@@ -49,7 +49,7 @@ ZoneSettings ReadZoneSettings(ISpecificationStyle* style) {
   settings.fill = block.bAutofillZone != 0;
   settings.sort = block.bSortZones != 0;
   settings.showSheet = block.bShowZoneSheet != 0;
-  if (IsDraftingStandardMode()) {
+  if (IsDraftingStandardOnly()) {
     settings.sort = true;
     settings.showSheet = false;
   }
@@ -595,7 +595,7 @@ int CSpecification::UpdateFromDrawing(int refresh) {
     return WriteBackToLinks();
 
   const ZoneSettings zones = ReadZoneSettings(m_pStyle);
-  const bool drafting = IsDraftingStandardMode();
+  const bool drafting = IsDraftingStandardOnly();
   const std::vector<int> ids = StoredRecordIds();
   for (const int id : ids) {
     CRecord* record = FindRecord(id);

@@ -186,7 +186,7 @@ void CSpecification::Initialize() {
   }
   ApplyHostModeDefaults(style);
 
-  const bool draftingStandard = IsDraftingStandardMode();
+  const bool draftingStandard = IsDraftingStandardOnly();
   if (style && draftingStandard) {
     SpcTableExportSettings table;
     style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));

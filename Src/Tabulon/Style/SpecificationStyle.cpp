@@ -643,7 +643,7 @@ bool ApplyHostModeDefaults(ISpecificationStyle* style) {
   if (!style)
     return false;
   try {
-    if (IsDraftingStandardMode()) {
+    if (IsDraftingStandardOnly()) {
       SpcExportSettings settings;
       style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
       settings.bSortZones = 1;

@@ -878,11 +878,11 @@ protected:
 };
 
 TEST_F(PositionEditor, ABarOrTipsThatCannotBeMadeStopTheSetUp) {
+  // Unlike the full editor's bar, a failed bar of the position editor writes no error line.
   const struct {
     const char* name;
     bool bar;
-    LONG errorLines;
-  } failures[] = {{"tool bar", true, 1}, {"tooltips", false, 0}};
+  } failures[] = {{"tool bar", true}, {"tooltips", false}};
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.name);
     MObjPtr<CSpecification> spc = TwoRecords();
@@ -903,7 +903,7 @@ TEST_F(PositionEditor, ABarOrTipsThatCannotBeMadeStopTheSetUp) {
     velmctl::FailToolBarCreate(0);
     EXPECT_FALSE(dialog_->ToolBar().GetSafeHwnd());
     EXPECT_NE(dialog_->Menu(), nullptr);
-    EXPECT_EQ(gKyCoreErrorCount, errors + failure.errorLines);
+    EXPECT_EQ(gKyCoreErrorCount, errors);
     // No placement, no modal state, no leader mode and no empty record for the new leader.
     const std::vector<std::string> calls = Calls();
     EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), 0);
@@ -912,6 +912,7 @@ TEST_F(PositionEditor, ABarOrTipsThatCannotBeMadeStopTheSetUp) {
     EXPECT_EQ(spc->GetRecordCount(), before);
     dialog_->OnOK();
     dialog_->DestroyWindow();
+    // Mend: a modal state never entered is not left, which would unbalance the host's count.
     EXPECT_EQ(Count(Calls(), "IKyContext::leaveModalDialog"), 0);
     EXPECT_TRUE(kywin::GetScreen().beep);
     EXPECT_EQ(spc->GetRecordCount(), before);

@@ -402,16 +402,12 @@ TEST_F(DbfExport, CancelledSaveAsInAGroupDocumentIsNotOfferedAgain) {
   }
 }
 
-// The failure message names the file and the system's reason on a line after the product's text.
-std::u16string FailureMessage(const fs::path& file, const char16_t* reason) {
-  return u"\"Error exporting specification\\n" + file.u16string() + u": " + reason + u"\"";
-}
+const std::vector<std::u16string> kFailed{u"\"Error exporting specification\""};
 
 TEST_F(DbfExport, FileThatCannotBeCreatedFails) {
   std::vector<std::u16string> messages;
   EXPECT_EQ(Export(dir / "missing" / "folder" / "x.dbf", &messages), 0);
-  EXPECT_EQ(messages, std::vector<std::u16string>{FailureMessage(dir / "missing" / "folder" / "x.dbf",
-                                                                 u"The system cannot find the path specified.")});
+  EXPECT_EQ(messages, kFailed);
   EXPECT_FALSE(fs::exists(dir / "missing"));
   // A folder of that name: the save dialog opens a folder that is chosen and never returns it,
   // so the export sees a cancel and shows nothing.
@@ -423,8 +419,9 @@ TEST_F(DbfExport, FileThatCannotBeCreatedFails) {
   EXPECT_TRUE(fs::is_empty(dir / "taken.dbf"));
 }
 
-// A disk that fills up at any point of the file (the header, the rows, the end mark) leaves no
-// file behind and reports the failure once.
+// Mend: a disk that fills up at any point of the file (the header, the rows, the end mark) would
+// leave a file cut short, a smaller table than the specification, reported as exported; the file
+// goes and the export reports the failure once.
 TEST_F(DbfExport, FullDiskLeavesNoFile) {
   for (int i = 0; i < 300; ++i)
     Add(3, {{SPC_FIELD_NAME, Txt(u"Вал")}, {SPC_FIELD_POSITION, Int(i + 1)}});
@@ -437,8 +434,7 @@ TEST_F(DbfExport, FullDiskLeavesNoFile) {
     std::vector<std::u16string> messages;
     EXPECT_EQ(Export(dir / "full.dbf", &messages), 0);
     kywin::SetDiskSpace(std::nullopt);
-    EXPECT_EQ(messages,
-              std::vector<std::u16string>{FailureMessage(dir / "full.dbf", u"There is not enough space on the disk.")});
+    EXPECT_EQ(messages, kFailed);
     EXPECT_FALSE(fs::exists(dir / "full.dbf"));
   }
 }
@@ -466,13 +462,34 @@ protected:
   MObjPtr<DbfSpecificationExport> Begun() {
     MObjPtr<DbfSpecificationExport> exporter;
     exporter.Attach(new DbfSpecificationExport);
-    exporter->KeepRows(true);
     const std::string name = (dir / "rows.dbf").string();
     kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, std::u16string(name.begin(), name.end()));
     EXPECT_EQ(exporter->Begin(u"Pump", u"D-1", 0, nullptr), 0);
     return exporter;
   }
 };
+
+// The rows stay in memory until End writes the file; the sections of one export (Begin again before
+// End) add to the same rows under the one file asked for.
+TEST_F(DbfExporterRows, TheFileIsWrittenAtEnd) {
+  MObjPtr<DbfSpecificationExport> exporter = Begun();
+  exporter->BeginPartition(u"Parts", nullptr, nullptr);
+  exporter->WriteCell(u"Partition", u"Partition", u"", -1);
+  exporter->WriteCell(u"Name", u"Name", u"Вал", -1);
+  exporter->NextLine();
+  EXPECT_EQ(exporter->Begin(u"Pump", u"*D-1", 0, nullptr), 0);
+  EXPECT_EQ(kywin::PendingAnswers(kywin::AnswerKind::FileDialog), 0u);
+  EXPECT_FALSE(fs::exists(dir / "rows.dbf")) << "nothing before End";
+  EXPECT_EQ(exporter->RowCount(), 3u);
+  ASSERT_EQ(exporter->End(), 0);
+  const DbfRead read = ReadDbf(dir / "rows.dbf");
+  ASSERT_EQ(read.status, 0) << read.counts;
+  EXPECT_EQ(read.rows, (std::vector<std::string>{
+                           DbfLine({{1, "ZGL"}, {2, "СБ"}, {6, "D-1"}, {7, "Pump"}, {10, "шт"}}),
+                           DbfLine({{1, "RZD"}, {2, "ДЕ"}, {7, "Вал"}}),
+                           DbfLine({{1, "ZGL"}, {2, "СБ"}, {6, "*D-1"}, {7, "Pump"}, {10, "шт"}}),
+                       }));
+}
 
 TEST_F(DbfExporterRows, TitleBlockAndPerformanceRows) {
   MObjPtr<DbfSpecificationExport> exporter = Begun();

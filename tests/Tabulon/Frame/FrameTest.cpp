@@ -64,30 +64,37 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
         "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::addCommand(\"Position\", 0x4)",
         "IKyContext::addCommand(\"PosAlign\", 0x4)", "IKyContext::getHostKind()"}},
   };
+  const std::string add = "IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)";
+  const std::string remove = "IKyContext::removeEventsSink(ptr, 0x0)";
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);
     kytyp::SetHostKind(c.kind);
     kytyp::SetHostType(c.type);
     kytyp::SetHostFlags(c.flags);
     kytyp::ClearHostCalls();
-    EXPECT_EQ(KYRInit(), c.kind);
+    // Host kind 1 answers the host's result of adding the host event sink (S_OK the first time);
+    // other hosts get their kind back and no host event sink.
+    const LONGLONG first = c.kind == 1 ? S_OK : c.kind;
+    EXPECT_EQ(KYRInit(), first);
     EXPECT_EQ(Calls(), c.init);
-    // Host kind 1 has the host event sink registered too; a second init does not add it again.
-    std::vector<std::string> removed{"IKyContext::removeEventsSink(ptr, 0x0)"};
+    // Every init on host kind 1 adds the host event sink again (the parameter sink only once); the
+    // host, holding it already, answers S_FALSE.
+    KYRInit();
+    const std::vector<std::string> again = Calls();
+    EXPECT_EQ(std::count(again.begin(), again.end(), add), c.kind == 1 ? 1 : 0);
     if (c.kind == 1) {
-      KYRInit();
-      const std::vector<std::string> again = Calls();
-      EXPECT_EQ(std::count(again.begin(), again.end(), "IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)"),
-                0);
-      removed.push_back("IKyContext::removeEventsSink(ptr, 0x0)");
+      EXPECT_EQ(KYRInit(), S_FALSE);
+      Calls();
     }
-    removed.push_back("IKyContext::getHostKind()");
-    EXPECT_EQ(KYRUnInit(), c.kind);
+    // Uninit removes the parameter sink, then asks the kind; on host kind 1 it removes the host event
+    // sink and answers the host's result: S_OK once, S_FALSE when it is no longer registered.
+    std::vector<std::string> removed{remove, "IKyContext::getHostKind()"};
+    if (c.kind == 1)
+      removed.push_back(remove);
+    EXPECT_EQ(KYRUnInit(), c.kind == 1 ? S_OK : c.kind);
     EXPECT_EQ(Calls(), removed);
-    // Once removed, the host event sink is not removed again (the parameter sink's removal stays).
-    KYRUnInit();
-    const std::vector<std::string> twice = Calls();
-    EXPECT_EQ(std::count(twice.begin(), twice.end(), "IKyContext::removeEventsSink(ptr, 0x0)"), 1);
+    EXPECT_EQ(KYRUnInit(), c.kind == 1 ? S_FALSE : c.kind);
+    EXPECT_EQ(Calls(), removed);
   }
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strBottomRight)), u"Bottom/Right");
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strDescending)), u"Descending");

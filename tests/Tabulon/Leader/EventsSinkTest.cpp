@@ -92,12 +92,13 @@ protected:
   LeaderHost m_host;
 };
 
-TEST_F(EventsSink, IsRegisteredOnceOnHostKindOneAndRemovedAtTheEnd) {
+TEST_F(EventsSink, IsRegisteredByEveryInitOnHostKindOneAndRemovedAtTheEnd) {
   const size_t registered = kytyp::EventSinks().size(); // the parameter sink and this one
   EXPECT_EQ(registered, 2u);
   kytyp::ClearHostCalls();
+  // A second init adds the host event sink again (not the parameter sink); the host holds it once.
   KYRInit();
-  EXPECT_EQ(SinkAddCalls(), 0);
+  EXPECT_EQ(SinkAddCalls(), 1);
   EXPECT_EQ(kytyp::EventSinks().size(), registered);
   KYRUnInit();
   EXPECT_TRUE(kytyp::EventSinks().empty());

@@ -2,6 +2,7 @@
 // "Position" command in both specification modes, the editor reactor's leader pick, and the
 // native-code utilities that keep a document's active specification entity.
 
+#include "Frame/KySpecification.h"
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/TabulonCommands.h"
@@ -129,6 +130,8 @@ TEST_F(LeaderMaker, CancelledOrEmptyPromptsEraseTheNewLeader) {
   } cases[] = {
       {"cancel at the first prompt", {{kytyp::PickAnswer::Cancel, ""}}, 1},
       {"nobody answers", {}, 1},
+      // Mend: Enter answers a positive code, not a negative one; taken for a pick it would place
+      // the leader at a point the user never gave.
       {"Enter with nothing picked", {{kytyp::PickAnswer::Enter, ""}}, 1},
       {"cancel at the second prompt", {{kytyp::PickAnswer::Point, "p=1,2,0 g=1"}, {kytyp::PickAnswer::Cancel, ""}}, 2},
       {"Enter at the second prompt", {{kytyp::PickAnswer::Point, "p=1,2,0 g=1"}, {kytyp::PickAnswer::Enter, ""}}, 2},
@@ -161,7 +164,8 @@ TEST_F(LeaderMaker, WithoutALeaderLineOnePointPlacesIt) {
   // A leader id the document does not have places nothing.
   CSpcLeaderMaker missing(Id(0x4C000099, -1));
   EXPECT_FALSE(missing.Run(0));
-  // Cancelled, a leader placed again keeps its place (it is not erased as a new one would be).
+  // Mend: cancelled, a leader placed again keeps its place and data; erasing it as a new one is
+  // erased would lose a leader the user only meant to move, with its records' links.
   Answer(kytyp::PickAnswer::Cancel);
   CSpcLeaderMaker again(leader->getWorkId());
   EXPECT_FALSE(again.Run(0));
@@ -275,6 +279,98 @@ TEST_F(LeaderMaker, PositionInTheNativeModeOpensTheDocumentSpecification) {
   PositionCommand(nullptr);
   EXPECT_EQ(kywin::MessageBoxLog().size(), boxes);
   EXPECT_EQ(LeaderIds().GetSize(), 1);
+}
+
+// The object manager of a host that tells its event sinks of an object while adding it, as the
+// host does; everything else goes to the stand-in's.
+class SinksToldOnAdd final : public IKyObjManager {
+public:
+  explicit SinksToldOnAdd(IKyObjManager* inner) : m_inner(inner) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    return m_inner->QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT registerClass(REFCLSID classId, KyClassFactory factory, const WCHAR* displayName, int flags,
+                        const WCHAR* typeName, DWORD reserved) override {
+    return m_inner->registerClass(classId, factory, displayName, flags, typeName, reserved);
+  }
+  HRESULT createObject(IKyObject** out, REFCLSID classId, DWORD reserved) override {
+    return m_inner->createObject(out, classId, reserved);
+  }
+  HRESULT addObject(IKyObject* object) override {
+    const HRESULT added = m_inner->addObject(object);
+    if (SUCCEEDED(added))
+      kytyp::RaiseObjectAppended(object->getWorkId());
+    return added;
+  }
+  HRESULT getObject(IKyObject** out, const kyrWorkID& id) override { return m_inner->getObject(out, id); }
+  HRESULT updateObject(IKyObject* object, DWORD flags) override { return m_inner->updateObject(object, flags); }
+  HRESULT eraseObjectById(const kyrWorkID& id) override { return m_inner->eraseObjectById(id); }
+  HRESULT regenerateObject(const kyrWorkID& id) override { return m_inner->regenerateObject(id); }
+  HRESULT regenerateAll() override { return m_inner->regenerateAll(); }
+  DWORD getObjectState(const kyrWorkID& id) override { return m_inner->getObjectState(id); }
+  HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) override {
+    return m_inner->queryObjects(query, ids);
+  }
+  HRESULT bindObjectId(kyrGeomEntArray& list, IKyObject* object) override {
+    return m_inner->bindObjectId(list, object);
+  }
+  HRESULT eraseObject(IKyObject* object) override { return m_inner->eraseObject(object); }
+  bool isInOperation(const kyrWorkID& id, int flags) override { return m_inner->isInOperation(id, flags); }
+  HRESULT setObjectState(const kyrWorkID& id, DWORD mask) override { return m_inner->setObjectState(id, mask); }
+  HRESULT resetObjectState(const kyrWorkID& id) override { return m_inner->resetObjectState(id); }
+  HRESULT flushUpdates() override { return m_inner->flushUpdates(); }
+  HRESULT selectObjects(kyrWorkIDArray& ids, int single, const WCHAR* prompt, REFCLSID classFilter) override {
+    return m_inner->selectObjects(ids, single, prompt, classFilter);
+  }
+  HRESULT selectObject(const WCHAR* prompt, const kyrWorkIDArray& choices, kyrWorkIDArray& chosen) override {
+    return m_inner->selectObject(prompt, choices, chosen);
+  }
+  DWORD getFlags() override { return m_inner->getFlags(); }
+
+private:
+  IKyObjManager* m_inner;
+};
+
+// In the native mode the new leader carries the document-specification flag before it enters the
+// drawing: the event sink hears of it while it is added, clears the flag and leaves the document
+// specification alone (without the flag the sink would write the leader into it and store it).
+TEST_F(LeaderMaker, ANewLeaderIsFlaggedBeforeTheHostTellsItsSinks) {
+  kytyp::SetHostType(kNativeHost);
+  IKyObjManager* const standIn = gpKyObjManager;
+  SinksToldOnAdd telling(standIn);
+  gpKyObjManager = &telling;
+  struct Restore {
+    IKyObjManager* manager;
+    ~Restore() { gpKyObjManager = manager; }
+  } restore{standIn};
+  Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=10,20,0 g=1");
+  Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+  CSpcLeaderMaker maker{kyrWorkID()};
+  ASSERT_TRUE(maker.Run(0));
+  MObjPtr<CKySpcLeader> leader = LeaderHost::Leader(maker.GetPickedId());
+  ASSERT_TRUE(leader);
+  EXPECT_EQ(leader->GetDocumentSpecMode(), 0) << "the sink saw the flag";
+  CKySpecification* stored = KYR_GetDocSpecificationWithoutCreate(nullptr);
+  EXPECT_EQ(stored, nullptr) << "nothing was stored in the document";
+  if (stored)
+    stored->release();
+}
+
+// In the native mode the command stores the document specification when the editor ends with OK
+// (closing the position editor in any way is its OK), after the editor's own store.
+TEST_F(LeaderMaker, PositionInTheNativeModeStoresAfterTheEditor) {
+  kytyp::SetHostType(kNativeHost);
+  Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=10,20,0 g=1");
+  Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+  kytyp::ClearHostCalls();
+  PositionCommand(nullptr);
+  EXPECT_EQ(EditorsOpened(), 1);
+  int writes = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    writes += kytyp::FormatHostCall(call).rfind("IKyDocument::writeNamedData(\"KYRSpecification\"", 0) == 0;
+  EXPECT_EQ(writes, 2);
 }
 
 TEST_F(LeaderMaker, TheReactorPicksALeaderOrPlacesOne) {

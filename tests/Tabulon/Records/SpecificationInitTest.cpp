@@ -89,10 +89,11 @@ TEST_F(SpecificationInit, ThreeDimensionalSpecification) {
   EXPECT_FALSE(spc->Is3D()) << "the low byte is kept";
 }
 
-TEST_F(SpecificationInit, DraftingStandardModeIsOneBitOfTheFlagWord) {
-  for (DWORD flags : {kDraftingStandard, kDraftingStandard | 0x2u, kDraftingStandard | 0x40000000u}) {
-    SCOPED_TRACE(flags);
-    kytyp::SetHostFlags(flags);
+// The first style takes the drafting-standard settings only from a flag word that is exactly the
+// mode's bit; with other bits beside it only the style's own sort on open (which tests the bit).
+TEST_F(SpecificationInit, DraftingStandardModeIsTheWholeFlagWord) {
+  kytyp::SetHostFlags(kDraftingStandard);
+  {
     MObjPtr<CSpecification> spc = NewSpecification();
     MObjPtr<ISpecificationStyle> style = StyleOf(spc);
     SpcTableExportSettings table;
@@ -107,11 +108,15 @@ TEST_F(SpecificationInit, DraftingStandardModeIsOneBitOfTheFlagWord) {
               (std::vector<int>{-65536, -65535, -65534, -65533, -65532, -65531, -65530, -65529, -65538}));
     EXPECT_EQ(length, 200);
   }
-  kytyp::SetHostFlags(0x200000);
-  MObjPtr<CSpecification> spc = NewSpecification();
-  MObjPtr<ISpecificationStyle> style = StyleOf(spc);
-  EXPECT_EQ(style->GetExportBlockCount(), 0);
-  EXPECT_EQ(style->GetNamedDataCount(), 0);
+  for (DWORD flags : {kDraftingStandard | 0x2u, kDraftingStandard | 0x40000000u, 0x200000u}) {
+    SCOPED_TRACE(flags);
+    kytyp::SetHostFlags(flags);
+    MObjPtr<CSpecification> spc = NewSpecification();
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+    EXPECT_EQ(style->GetExportBlockCount(), 0);
+    EXPECT_EQ(style->GetNamedDataCount(), 0);
+    EXPECT_EQ(style->GetAutoSortOnOpen(), (flags & kDraftingStandard) ? 1 : 0);
+  }
 }
 
 TEST_F(SpecificationInit, OpenedPartitionsHoldAtMost49) {

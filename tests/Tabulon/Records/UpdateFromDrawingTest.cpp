@@ -423,19 +423,30 @@ TEST_F(UpdateFromDrawing, RefreshDropsTheSourcePartitionAndClearsZonesBeforeRebu
   EXPECT_EQ(Field(spc, id, SPC_FIELD_FLAGS).GetInt() & 0x40, 0x40);
 }
 
+// The zones take the drafting-standard mode only from a flag word that is exactly its bit; with
+// another bit beside it the style's own settings hold (no sorting, the sheet shown).
 TEST_F(UpdateFromDrawing, DraftingStandardModeSortsZonesWithoutSheets) {
-  kytyp::SetHostFlags(0x400000);
-  MObjPtr<CSpecification> spc = SpecificationWithStyle();
-  SpcExportSettings block; // sort-zones 0, show-sheet 1: the mode overrides both
-  block.bShowZoneSheet = 1;
-  StyleOf(spc)->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &block, sizeof(block));
-  const int id = NewRecord(spc, {{SPC_FIELD_NAME, KYRVariant(u"Plate")}});
-  ObjectLink link = MakeObjectLink(u"o1", {{id, 1}, {id, 1}}, 2);
-  link.zoneTexts[0] = KyrStringW(u"B2");
-  link.zoneTexts[1] = KyrStringW(u"A1");
-  spc->SetObjectLink(link);
-  spc->UpdateFromDrawing(1);
-  EXPECT_EQ(S(Field(spc, id, SPC_FIELD_ZONE).ToString()), u"A1, B2");
+  const struct {
+    DWORD flags;
+    const char16_t* zone;
+  } cases[] = {{0x400000, u"A1, B2"},
+               {0x400001, u"B2 sheet 2, A1 sheet 2"},
+               {0x400000 | 0x80000000u, u"B2 sheet 2, A1 sheet 2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    kytyp::SetHostFlags(c.flags);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle();
+    SpcExportSettings block; // sort-zones 0, show-sheet 1: the mode overrides both
+    block.bShowZoneSheet = 1;
+    StyleOf(spc)->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &block, sizeof(block));
+    const int id = NewRecord(spc, {{SPC_FIELD_NAME, KYRVariant(u"Plate")}});
+    ObjectLink link = MakeObjectLink(u"o1", {{id, 1}, {id, 1}}, 2);
+    link.zoneTexts[0] = KyrStringW(u"B2");
+    link.zoneTexts[1] = KyrStringW(u"A1");
+    spc->SetObjectLink(link);
+    spc->UpdateFromDrawing(1);
+    EXPECT_EQ(S(Field(spc, id, SPC_FIELD_ZONE).ToString()), c.zone);
+  }
 }
 
 TEST_F(UpdateFromDrawing, ObjectCountsAddUpIntoAnIntegerCountWhenTheHostAsks) {

@@ -1,5 +1,5 @@
-// The host-mode defaults of styles: the drafting-standard mode (one bit of the host's flag word,
-// whatever the other bits) and the 3D modelling host.
+// The host-mode defaults of styles: the drafting-standard mode (the host's flag word equal to its
+// bit for the export defaults, the bit alone for sorting on open) and the 3D modelling host.
 
 #include "Specification/SpcStyleBlocks.h"
 #include "Style/SpcStyleExports.h"
@@ -31,13 +31,28 @@ TEST_F(HostModeDefaults, PlainHostChangesNothing) {
   EXPECT_EQ(style->GetExportBlockCount(), 0);
 }
 
-TEST_F(HostModeDefaults, DraftingStandardModeIsOneBitOfTheFlagWord) {
-  for (DWORD flags : {kDraftingStandard, kDraftingStandard | 0x1u, kDraftingStandard | 0x80000010u}) {
-    SCOPED_TRACE(flags);
-    kytyp::SetHostFlags(flags);
+// The two tests of the mode: a new style sorts on open whenever the word has the bit; the export
+// defaults come only with a word that is exactly the bit.
+TEST_F(HostModeDefaults, DraftingStandardModeByBitOrByTheWholeWord) {
+  const struct {
+    DWORD flags;
+    int autoSort;  // the bit
+    bool defaults; // the word equal to the bit
+  } cases[] = {{kDraftingStandard, 1, true},
+               {kDraftingStandard | 0x1u, 1, false},
+               {kDraftingStandard | 0x80000010u, 1, false},
+               {0x800000, 0, false},
+               {0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    kytyp::SetHostFlags(c.flags);
     MObjPtr<ISpecificationStyle> style = NewStyle(0);
-    EXPECT_EQ(style->GetAutoSortOnOpen(), 1) << "a new style sorts on open";
+    EXPECT_EQ(style->GetAutoSortOnOpen(), c.autoSort) << "a new style sorts on open";
     EXPECT_TRUE(ApplyHostModeDefaults(style));
+    if (!c.defaults) {
+      EXPECT_EQ(style->GetExportBlockCount(), 0);
+      continue;
+    }
     SpcExportSettings settings;
     settings.bSortZones = 7;
     settings.bShowZoneSheet = 7;
@@ -50,11 +65,6 @@ TEST_F(HostModeDefaults, DraftingStandardModeIsOneBitOfTheFlagWord) {
     EXPECT_EQ(settings.bExportAssemblyDrawingRecord, 1);
     EXPECT_EQ(style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, nullptr, -1), 0);
   }
-  kytyp::SetHostFlags(0x800000);
-  MObjPtr<ISpecificationStyle> style = NewStyle(0);
-  EXPECT_EQ(style->GetAutoSortOnOpen(), 0);
-  EXPECT_TRUE(ApplyHostModeDefaults(style));
-  EXPECT_EQ(style->GetExportBlockCount(), 0);
 }
 
 TEST_F(HostModeDefaults, DraftingStandardModeKeepsAStoredBlockOverTheDefaults) {

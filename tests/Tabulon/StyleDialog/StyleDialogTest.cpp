@@ -112,6 +112,9 @@ TEST_F(Frame, SaveUnderANameAsksBeforeOverwritingAndReportsAFailedStore) {
        SPC_DOC_GROUP_A,
        u"Specification type -Mine"},
       {"empty name", "", false, 0, false, {}, -1, u"Specification settings"},
+      // Mend: renamed and titled before a store that then fails, with no message, the dialog would
+      // show a save that did not happen (a failure reported as success); the message 57899 tells
+      // it, and the copy keeps its name and the title.
       {"failing storage", "Mine", false, 0, true, {u"Style \"Mine\" can't be saved."}, -1, u"Specification settings"},
   };
   for (const auto& c : cases) {

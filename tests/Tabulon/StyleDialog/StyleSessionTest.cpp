@@ -64,12 +64,13 @@ TEST(StyleSettingsSession, TheUserEditsSavesAndTheSpecificationKeepsTheStyle) {
   EXPECT_NE(held.find("style: \"Mine\", document type 1,"), std::string::npos) << held;
   EXPECT_NE(held.find("  performance 2 letter 0\n  performance 5 letter 65\n"), std::string::npos) << held;
   // Template node 1234 at offset 0 of block 0; "Group by GOST" on (4) and "Skip line after
-  // group" off (24), the rest of block 4 at its defaults.
-  EXPECT_NE(held.find("  block 0 (152 bytes) 0=1234 8=0 16=1 20=0 24=0 28=1 32=0 36=1 40=3 44=1 48=\"\" 148=0\n"),
+  // group" off (24), the rest of block 4 at its defaults. The flag word 0x400001 is not the mode's
+  // bit alone, so neither the new specification (16) nor the host-mode defaults (60) set theirs.
+  EXPECT_NE(held.find("  block 0 (152 bytes) 0=1234 8=0 16=0 20=0 24=0 28=1 32=0 36=1 40=3 44=1 48=\"\" 148=0\n"),
             std::string::npos)
       << held;
   EXPECT_NE(held.find("  block 4 (88 bytes) 0=3 4=1 8=0 12=1 16=0 20=1 24=0 28=1 32=1 36=-1 40=1 44=1 48=1 52=0 56=1 "
-                      "60=1 64=0 68=0 72=0 76=1 80=0 84=0\n"),
+                      "60=0 64=0 68=0 72=0 76=1 80=0 84=0\n"),
             std::string::npos)
       << held;
   EXPECT_NE(out.find("host: IKyBrowser::openNodeByName(kind 1, class 601)\n"), std::string::npos);
