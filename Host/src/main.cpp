@@ -1,4 +1,5 @@
-// kyhost: the stand-in host application. `kyhost [--trace] [--out DIR] SCRIPT` plays a session script.
+// kyhost: the stand-in host application. `kyhost [--trace] [--exact] [--out DIR] SCRIPT` plays a session
+// script.
 #include "Session.h"
 
 #include <kywin/machine.h>
@@ -13,10 +14,13 @@
 
 namespace {
 
-const char kUsage[] = "usage: kyhost [--trace] [--out DIR] SCRIPT\n"
+const char kUsage[] = "usage: kyhost [--trace] [--exact] [--out DIR] SCRIPT\n"
                       "  --trace    also print what the host traces: its debug output (debug:), the lines the\n"
                       "             plug-ins send to the debug monitor (trace:) and the menu choices of the ui\n"
                       "             actions (ui: menu chose)\n"
+                      "  --exact    print the numbers kyhost formats itself in the shortest form that reads back\n"
+                      "             as the same double (69.99999999999997), not with at most 12 significant\n"
+                      "             digits (70)\n"
                       "  --out DIR  keep the run's own files in DIR, made when missing: the settings and database\n"
                       "             that go with saved documents (kyhost.settings, kyhost.db) and, unless\n"
                       "             KYWIN_MACHINE names one, the Windows machine with its temporary folder\n"
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
       return Usage(std::cout, 0);
     if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--exact") {
+      options.exact = true;
     } else if (arg == "--out" && i + 1 < argc && argv[i + 1][0] != '\0') {
       out = argv[++i];
     } else if (arg.rfind("-", 0) == 0 || !script.empty()) {
