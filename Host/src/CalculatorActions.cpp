@@ -582,8 +582,8 @@ const std::vector<CalcEntry>& CalcEntries() {
          RunLoop(out, false);
        }},
       {{"print", "calc print NAME...",
-        "print parameters' values by script name (a real in the shortest form that reads back the same, an angle "
-        "with its unit)"},
+        "print parameters' values by script name (a real as kyhost prints numbers, an angle with its unit, "
+        "undefined before it is worked out)"},
        [](std::ostream& out, const std::string& rest) { Print(out, rest, false); }},
       {{"show", "calc show NAME...", "print parameters' display texts by script name, as the calculator shows them"},
        [](std::ostream& out, const std::string& rest) { Print(out, rest, true); }},

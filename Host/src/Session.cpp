@@ -811,8 +811,11 @@ void HelpLine(std::ostream& help, const std::string& usage, const std::string& s
 
 std::string Session::Help() {
   std::ostringstream help;
-  help << "Plays the host application from a session script, one action per line;\n"
-          "blank lines and lines starting with # are ignored.\n\nActions:\n";
+  help << "Plays the host application from a session script, one action per line; blank lines are\n"
+          "ignored, and a # at the start of a line, or after a blank and before a blank or the line's\n"
+          "end, starts a comment (#1, an object by number, and a # inside quotes do not).\n"
+          "The reference, with the values of the calculators' enumerated inputs and the table template\n"
+          "format: docs/kyhost.md.\n\nActions:\n";
   for (const ActionHelp& action : ActionList())
     HelpLine(help, action.usage, action.summary);
   help << "\ncalc actions:\n";

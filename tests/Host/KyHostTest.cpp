@@ -446,7 +446,8 @@ TEST_F(KyHostTest, NumbersPrintWithAtMostTwelveSignificantDigits) {
     object += " n" + std::to_string(i) + "=" + cases[i].typed;
   object += " p=point:150.00000000000003,200,0 v=vector:-1.8947806286936006e-16,-1,0 t=point:1e-13,0,0"
             " z=point:0,0,0";
-  RunResult r = Run("doc-new Numbers\n" + object + "\ndoc-print\n");
+  std::ofstream(dir_ / "numbers.kys") << "doc-new Numbers\n" + object + "\ndoc-print\n";
+  RunResult r = Run("", "--out " + Quote(dir_) + " " + Quote(dir_ / "numbers.kys"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].typed);

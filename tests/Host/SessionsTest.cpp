@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,7 +47,10 @@ kytest::KyhostRun Play(const fs::path& session, const std::string& prefix) {
   fs::create_directories(dir);
   const std::string script = kytest::ReadWholeFile(session);
   EXPECT_FALSE(script.empty()) << session;
-  kytest::KyhostRun run = kytest::RunKyhostIn(dir, Relocated(script, dir));
+  // Numbers as a user reads them (no --exact).
+  std::ofstream(dir / "example.kys", std::ios::binary) << Relocated(script, dir);
+  kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--trace --out '" + dir.string() + "' '" + (dir / "example.kys").string() + "'");
   fs::remove_all(dir);
   return run;
 }
@@ -129,7 +133,9 @@ TEST(ReadmeSample, PlaysAsItStands) {
   const fs::path dir = kytest::TestFolder("kyhost-readme");
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, sample);
+  std::ofstream(dir / "readme.kys", std::ios::binary) << sample;
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "readme.kys").string() + "'");
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -182,6 +188,26 @@ TEST(CalculatorValues, NotYetCalculatedPrintsUndefined) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("kyr_m = undefined\nkyr_u_i = 2\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("-7777777"), std::string::npos) << run.out;
+}
+
+// An enumerated input takes its number; the word the report shows is refused, and the refusal
+// points to the reference's list of the values, which is there.
+TEST(CalculatorValues, RefusedWordPointsToTheListOfValues) {
+  const fs::path dir = kytest::TestFolder("kyhost-enum");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(
+      dir, "load Cogwise\ncalc new spur-design\ncalc set kyr_GearType_i 1\ncalc show kyr_GearType_i\n"
+           "calc set kyr_GearType_i \"Helical-teeth\"\n");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.out.find("kyr_GearType_i = Helical-teeth\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the calculator refused 'kyr_GearType_i' = \"Helical-teeth\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("docs/kyhost.md, \"Values of the calculators' inputs\""), std::string::npos) << run.err;
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  EXPECT_NE(reference.find("\n#### Values of the calculators' inputs\n"), std::string::npos);
+  EXPECT_NE(reference.find("| `kyr_GearType_i` (gear type) | spur-design, test-gear | 0 straight teeth"),
+            std::string::npos);
 }
 
 TEST(KeptSessions, PlayToTheirEnd) {
