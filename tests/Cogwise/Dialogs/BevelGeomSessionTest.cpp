@@ -80,7 +80,8 @@ TEST(BevelGeomDialog, PitchSectionAndContour) {
       {"the distance from the vertex: its pair stored, the others undefined",
        "calc set kyr_l_x1_i -7777777\ncalc set kyr_l_x2_i -7777777\ncalc set kyr_R_x1_i 80\ncalc set kyr_R_x2_i 150\n",
        "ui click 199/1571\nui set 199/1590 155\n",
-       {"kyr_l_x1_i = undefined\nkyr_l_x2_i = undefined\nkyr_R_x1_i = 80\nkyr_R_x2_i = 155\nkyr_d'_ae1_i = undefined\n"}},
+       {"kyr_l_x1_i = undefined\nkyr_l_x2_i = undefined\nkyr_R_x1_i = 80\nkyr_R_x2_i = 155\nkyr_d'_ae1_i = "
+        "undefined\n"}},
       {"axial form III stores 4",
        "calc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 1\n",
        "ui select 199/1575 III\n",
