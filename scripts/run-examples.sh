@@ -9,9 +9,9 @@ examples=(gear-design test-gear bevel-pair specification pipe-2d pipe-3d route-w
 
 summary=()
 failed=0
-# The examples name their inputs from the source root and write their files under build/examples.
+# The examples name their inputs from the source root; kyhost makes build/examples for the files
+# the specification example writes there.
 cd "$root"
-mkdir -p build/examples
 for name in "${examples[@]}"; do
   file=examples/$name.kys
   title=$(sed -n '1s/^# *//p' "$file")

@@ -1,5 +1,6 @@
 #include "CalculatorActions.h"
 
+#include "ScriptReader.h"
 #include "Session.h"
 
 #include <kywin/utf8.h>
@@ -100,8 +101,8 @@ KYRVariant ParseValue(const std::string& text) {
   return value;
 }
 
-// A real as kyhost prints numbers: the shortest text that reads back as the same double.
-std::string Number(double value) { return kywin::Utf16ToUtf8(kytyp::ArgDouble(value)); }
+// A real as kyhost prints numbers (ScriptReader.h).
+std::string Number(double value) { return script::NumberText(value); }
 
 std::string Hex(HRESULT hr) {
   char buffer[16];
@@ -271,7 +272,10 @@ void Set(const std::string& args) {
     std::string why;
     if (FAILED(hr) && calc->getErrorText(&text, hr))
       why = ": " + kywin::Utf16ToUtf8(std::u16string(text));
-    throw ScriptError("the calculator refused '" + name + "' = " + value + " (" + Hex(hr) + ")" + why);
+    // An enumerated input takes a number, not the word the report shows for it; the list of
+    // those numbers is in the reference, since the calculators do not tell it.
+    throw ScriptError("the calculator refused '" + name + "' = " + value + " (" + Hex(hr) + ")" + why +
+                      " (the values of each enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")");
   }
 }
 
@@ -368,12 +372,15 @@ bool IsAngle(IKyGearCalculator* calc, int id) {
   return std::fabs(factor - 180 / kPi) < 1e-9 || std::fabs(factor - 10800 / kPi) < 1e-7;
 }
 
-// A parameter's value as kyhost prints it: a real in the shortest form that reads back the same,
-// an angle with its unit (not the mark of a real without a value); other kinds in their text form.
+// A parameter's value as kyhost prints it: a real as kyhost prints numbers, an angle with its
+// unit, the calculators' mark of a real without a value as "undefined"; other kinds in their
+// text form.
 std::string ValueText(IKyGearCalculator* calc, const KYRVariant& value, std::optional<int> realId) {
   if (value.GetType() != KYRVT_DOUBLE)
     return kywin::Utf16ToUtf8(std::u16string(value.ToString()));
-  if (value.GetDouble() != KYRCLC_UNDEFINED && realId && IsAngle(calc, *realId))
+  if (value.GetDouble() == KYRCLC_UNDEFINED)
+    return "undefined";
+  if (realId && IsAngle(calc, *realId))
     return Number(value.GetDouble()) + " rad";
   return Number(value.GetDouble());
 }
@@ -623,8 +630,8 @@ const std::vector<CalcEntry>& CalcEntries() {
          RunLoop(out, false);
        }},
       {{"print", "calc print NAME...",
-        "print parameters' values by script name (a real in the shortest form that reads back the same, an angle "
-        "with its unit)"},
+        "print parameters' values by script name (a real as kyhost prints numbers, an angle with its unit, "
+        "undefined before it is worked out)"},
        [](std::ostream& out, const std::string& rest) { Print(out, rest, false); }},
       {{"show", "calc show NAME...", "print parameters' display texts by script name, as the calculator shows them"},
        [](std::ostream& out, const std::string& rest) { Print(out, rest, true); }},

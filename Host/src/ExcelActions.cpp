@@ -1,5 +1,6 @@
 #include "ExcelActions.h"
 
+#include "ScriptReader.h"
 #include "Session.h"
 
 #include <KyTypHost.h>
@@ -37,6 +38,7 @@ void ExcelAction(std::ostream& out, const std::string& args) {
     const auto book = kyexcel::OpenWorkbook();
     if (!book)
       throw ScriptError("no workbook is open");
+    script::MakeParentFolder(rest);
     std::string error;
     if (!kyexcel::SaveWorkbook(*book, rest, &error))
       throw ScriptError("the workbook was not saved: " + error);

@@ -19,8 +19,8 @@ namespace {
 
 using script::Word;
 
-std::string Text(double v) { return kywin::Utf16ToUtf8(kytyp::ArgDouble(v)); }
-std::string Triple(const double* v) { return "(" + Text(v[0]) + ", " + Text(v[1]) + ", " + Text(v[2]) + ")"; }
+std::string Text(double v) { return script::NumberText(v); }
+std::string Triple(const double* v) { return script::PointText(v[0], v[1], v[2]); }
 
 std::string Hex32(unsigned long v) {
   char text[16];

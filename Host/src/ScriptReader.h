@@ -34,11 +34,20 @@ KYRVariant Value(const std::string& args, size_t index);
 // TYPE:TEXT, empty), except that a bare word that is none of these is a text.
 KYRVariant WordValue(const Word& word);
 
-// A number as kyhost prints it: the shortest text that reads back as the same double ("20",
-// "1500", "0.1", "1e-07", "-0"), so a print never rounds what a plug-in computed.
+// A number as kyhost prints it for a person: at most 12 significant digits, trailing zeros cut
+// ("70", "-0.24", "1e-07", "-0"), so the noise of floating-point arithmetic does not show. With
+// exact numbers on (--exact) it is the shortest text that reads back as the same double.
 std::string NumberText(double value);
+void SetExactNumbers(bool exact);
+// A point or vector as kyhost prints it, "(x, y, z)": a component below 1e-12 of the length
+// prints as 0 (not with exact numbers).
+std::string PointText(double x, double y, double z);
 // An angle as kyhost prints it: the number with its unit ("0.5 rad").
 std::string AngleText(double radians);
+
+// Makes the folders a file kyhost writes itself goes into, when missing; a script error naming
+// the folder when that fails.
+void MakeParentFolder(const std::string& path);
 
 std::string HexText(const std::vector<BYTE>& bytes);
 // A named value as `call` prints an argument ("point (1, 2, 3)", "number 4", ...).

@@ -63,6 +63,30 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The line without its comment: a '#' that starts the line, or follows a blank and is followed by
+// a blank or the line's end, starts one. "#1" (an object by number) and a '#' inside a quoted
+// text stay part of the line.
+std::string WithoutComment(const std::string& line) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < line.size())
+        ++i;
+      else if (c == '"')
+        quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '#') {
+      const bool starts = line.find_first_not_of(" \t") == i;
+      if (starts || (i > 0 && blank(line[i - 1]) && (i + 1 == line.size() || blank(line[i + 1]))))
+        return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
 // The first word of args and the rest.
 std::pair<std::string, std::string> SplitWord(const std::string& args) {
   const std::string text = Trim(args);
@@ -289,10 +313,7 @@ std::string HexCode(HRESULT hr) {
 
 std::string Quoted(const std::u16string& text) { return kywin::Utf16ToUtf8(kytyp::ArgText(text.c_str())); }
 
-std::string PointText(const KyGePoint3d& p) {
-  return "(" + kywin::Utf16ToUtf8(kytyp::ArgDouble(p.x)) + ", " + kywin::Utf16ToUtf8(kytyp::ArgDouble(p.y)) + ", " +
-         kywin::Utf16ToUtf8(kytyp::ArgDouble(p.z)) + ")";
-}
+std::string PointText(const KyGePoint3d& p) { return script::PointText(p.x, p.y, p.z); }
 
 // A point with a direction: "x,y,z,dx,dy,dz".
 void ParsePointDirection(const std::string& text, EntityParam& param) {
@@ -339,7 +360,7 @@ std::string ArgumentText(const EntityParam& param) {
   switch (param.m_nType) {
   case KYRPARAM_POINT: return "point " + PointText(param.m_point);
   case KYRPARAM_VECTOR: return "vector " + PointText(KyGePoint3d(param.m_vector.x, param.m_vector.y, param.m_vector.z));
-  case KYRPARAM_NUMBER: return "number " + kywin::Utf16ToUtf8(kytyp::ArgDouble(param.m_dValue));
+  case KYRPARAM_NUMBER: return "number " + script::NumberText(param.m_dValue);
   case KYRPARAM_TEXT: return "text " + Quoted(std::u16string(param.m_strText));
   case KYRPARAM_POINT_DIRECTION:
     return "point " + PointText(param.m_point) + " direction " +
@@ -379,6 +400,7 @@ void WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes)
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     throw ScriptError("cannot write '" + path + "': it is a folder; a file path is needed");
+  script::MakeParentFolder(path);
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   const int openError = out ? 0 : errno;
@@ -479,7 +501,15 @@ KYRVariant WordValue(const Word& word) {
   }
   return ParseVariant(Token{word.text, word.isText, word.isText ? 0 : std::string::npos});
 }
-std::string NumberText(double value) { return kywin::Utf16ToUtf8(kytyp::ArgDouble(value)); }
+void MakeParentFolder(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty())
+    return;
+  std::error_code error;
+  std::filesystem::create_directories(parent, error);
+  if (error)
+    throw ScriptError("cannot make the folder '" + parent.string() + "' for '" + path + "': " + error.message());
+}
 std::string AngleText(double radians) { return NumberText(radians) + " rad"; }
 std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(bytes); }
 std::string ValueText(const EntityParam& param) { return ArgumentText(param); }
@@ -533,12 +563,31 @@ Session::Session(std::ostream& out, SessionOptions options) : out_(out), options
     monitor_ = std::make_unique<DebugMonitor>();
   kytyp::SetDocumentFileReader(ReadLinkedDocument);
   SetFormFolders();
+  script::SetExactNumbers(options_.exact);
 }
 
-Session::~Session() { UnloadAll(); }
+Session::~Session() {
+  UnloadAll();
+  // What a session kept in a folder of its own no later run can find.
+  if (!ownFolder_.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(ownFolder_, error);
+  }
+}
 
-std::string Session::KeptPath(const char* name) const {
-  return (std::filesystem::path(options_.runFolder.empty() ? "." : options_.runFolder) / name).string();
+std::string Session::KeptPath(const char* name) {
+  // A session given no run folder keeps its files in one of its own, never in the current
+  // folder, which is often a source tree.
+  if (options_.runFolder.empty()) {
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::string pattern = ((error ? std::filesystem::path("/tmp") : temporary) / "kyhost-session-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      throw ScriptError("cannot make a run folder in '" + std::filesystem::path(pattern).parent_path().string() +
+                        "': " + std::strerror(errno));
+    options_.runFolder = ownFolder_ = pattern;
+  }
+  return (std::filesystem::path(options_.runFolder) / name).string();
 }
 
 const std::map<std::string, Session::ActionInfo>& Session::Actions() {
@@ -616,7 +665,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"table-template",
        {[](Session& s, const std::string& a) { s.TableTemplate(a); }, "table-template NODE \"CELLS\" | NODE file PATH",
         "add a table template (hexadecimal node id) to the host database: rows split at ';', cells at '|', or "
-        "read from a template file (format in the README)"}},
+        "read from a template file (format in docs/kyhost.md)"}},
       {"table",
        {[](Session& s, const std::string& a) { s.TablePrint(a); }, "table print [N|ID|all]",
         "print the active drawing's table objects (all, the N-th from 1, or the one of a braced id): grid, merges, "
@@ -799,8 +848,11 @@ void HelpLine(std::ostream& help, const std::string& usage, const std::string& s
 
 std::string Session::Help() {
   std::ostringstream help;
-  help << "Plays the host application from a session script, one action per line;\n"
-          "blank lines and lines starting with # are ignored.\n\nActions:\n";
+  help << "Plays the host application from a session script, one action per line; blank lines are\n"
+          "ignored, and a # at the start of a line, or after a blank and before a blank or the line's\n"
+          "end, starts a comment (#1, an object by number, and a # inside quotes do not).\n"
+          "The reference, with the values of the calculators' enumerated inputs and the table template\n"
+          "format: docs/kyhost.md.\n\nActions:\n";
   for (const ActionHelp& action : ActionList())
     HelpLine(help, action.usage, action.summary);
   help << "\ncalc actions:\n";
@@ -888,8 +940,8 @@ int Session::RunLines(const std::string& text, const std::string& name) {
 }
 
 void Session::RunLine(const std::string& raw) {
-  std::string line = Trim(raw);
-  if (line.empty() || line[0] == '#')
+  std::string line = Trim(WithoutComment(raw));
+  if (line.empty())
     return;
   size_t blank = line.find_first_of(" \t");
   std::string verb = line.substr(0, blank);
@@ -2157,7 +2209,7 @@ void Session::ConstPrint(const std::string& args) {
   const std::optional<double> value = kyrparser::Constant(kywin::Utf8ToUtf16(Trim(args)));
   if (!value)
     throw ScriptError("the parser has no constant '" + Trim(args) + "'");
-  out_ << "const " << Trim(args) << " = " << kywin::Utf16ToUtf8(kytyp::ArgDouble(*value)) << '\n';
+  out_ << "const " << Trim(args) << " = " << script::NumberText(*value) << '\n';
 }
 
 // ---- Answers ----

@@ -26,8 +26,12 @@ struct SessionOptions {
   // Also print what the host traces besides what the user sees: the debug output, the lines the
   // plug-ins send to the debug monitor and the UI's record of the menu choices.
   bool trace = false;
+  // Print the numbers kyhost formats itself in the shortest form that reads back as the same
+  // double, not rounded to 12 significant digits.
+  bool exact = false;
   // The folder kyhost keeps its own files of the run in (the settings and database that go with
-  // the saved documents); empty: the current folder.
+  // the saved documents); empty: a folder the session makes for itself in the temporary folder
+  // when it first needs one, removed at its end.
   std::string runFolder;
 };
 
@@ -82,7 +86,7 @@ private:
   // Forgets the answers queued that their queues no longer hold (they were taken).
   void ForgetTakenAnswers();
   // The path of one of the files kyhost keeps for the run.
-  std::string KeptPath(const char* name) const;
+  std::string KeptPath(const char* name);
   // Takes the settings and database the run folder keeps, when it has them.
   void ReadKeptFiles();
 
@@ -158,6 +162,7 @@ private:
   int playDepth_ = 0;                     // scripts being played (play PATH) inside one another
   bool keptSaved_ = false;                // this run saved the settings and database
   bool wroteInRunFolder_ = false;         // a file announced lies in the run folder
+  std::string ownFolder_;                 // the run folder the session made for itself
   std::vector<Plugin> plugins_;
   // The answers queued that may not have been taken yet, oldest first: the queue each went to
   // and the script's words for it.

@@ -1,4 +1,5 @@
-// kyhost: the stand-in host application. `kyhost [--trace] [--out DIR] SCRIPT` plays a session script.
+// kyhost: the stand-in host application. `kyhost [--trace] [--exact] [--out DIR] SCRIPT` plays a session
+// script.
 #include "Session.h"
 
 #include <kywin/machine.h>
@@ -13,10 +14,13 @@
 
 namespace {
 
-const char kUsage[] = "usage: kyhost [--trace] [--out DIR] SCRIPT\n"
+const char kUsage[] = "usage: kyhost [--trace] [--exact] [--out DIR] SCRIPT\n"
                       "  --trace    also print what the host traces: its debug output (debug:), the lines the\n"
                       "             plug-ins send to the debug monitor (trace:) and the menu choices of the ui\n"
                       "             actions (ui: menu chose)\n"
+                      "  --exact    print the numbers kyhost formats itself in the shortest form that reads back\n"
+                      "             as the same double (69.99999999999997), not with at most 12 significant\n"
+                      "             digits (70)\n"
                       "  --out DIR  keep the run's own files in DIR, made when missing: the settings and database\n"
                       "             that go with saved documents (kyhost.settings, kyhost.db) and, unless\n"
                       "             KYWIN_MACHINE names one, the Windows machine with its temporary folder\n"
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
       return Usage(std::cout, 0);
     if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--exact") {
+      options.exact = true;
     } else if (arg == "--out") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0')
         return Refuse("--out needs a folder (--out DIR)");
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       return Refuse("'" + arg + "' takes nothing else: kyhost " + arg);
     } else if (arg.rfind("-", 0) == 0) {
-      return Refuse("unknown option '" + arg + "': the options are --help (-h), --trace and --out DIR");
+      return Refuse("unknown option '" + arg + "': the options are --help (-h), --trace, --exact and --out DIR");
     } else if (!script.empty()) {
       return Refuse("one script a run: '" + script + "' and '" + arg + "' were given");
     } else {

@@ -122,6 +122,26 @@ TEST(KyhostHelp, CalculatorNamesAreListedWithTheirClasses) {
   }
 }
 
+// Where the help sends a reader, the reference has the section: the table template format and the
+// values of the calculators' enumerated inputs are in docs/kyhost.md, not in the README.
+TEST(KyhostHelp, PointsToTheReferenceForFormatsAndValues) {
+  std::string help;
+  for (const std::string& line : HelpLines()) {
+    std::istringstream words(line);
+    for (std::string word; words >> word;)
+      help += word + ' ';
+  }
+  EXPECT_NE(help.find("read from a template file (format in docs/kyhost.md)"), std::string::npos) << help;
+  EXPECT_EQ(help.find("README"), std::string::npos) << help;
+  EXPECT_NE(help.find("values of the calculators' enumerated inputs and the table template format: docs/kyhost.md"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("--exact"), std::string::npos) << help;
+  const std::string reference = kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "docs" / "kyhost.md");
+  EXPECT_NE(reference.find("\n### Table template files\n"), std::string::npos);
+  EXPECT_NE(reference.find("\n#### Values of the calculators' inputs\n"), std::string::npos);
+}
+
 // What the tables dispatch is what runs: an unknown word is refused by name, a listed one is not
 // (it may still want more words).
 TEST(KyhostHelp, UnlistedSubActionsAreRefusedByName) {

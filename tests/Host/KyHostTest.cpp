@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 using RunResult = kytest::KyhostRun;
 std::string ReadFile(const fs::path& p) { return kytest::ReadWholeFile(p); }
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
 
 class KyHostTest : public ::testing::Test {
 protected:
@@ -376,7 +377,8 @@ TEST_F(KyHostTest, HelpListsTheActions) {
 // kyhost prints a number as the shortest text that reads back as the same double: whole numbers in
 // full, never rounded to a few digits and an exponent ("2e+01"), and as many digits as the value
 // needs. Both an object's parameters (doc-print) and the host database's table cells (db-print).
-TEST_F(KyHostTest, NumbersPrintInTheShortestFormThatReadsBackTheSameDouble) {
+// With --exact, the numbers kyhost formats itself read back as the same double.
+TEST_F(KyHostTest, ExactNumbersPrintInTheShortestFormThatReadsBackTheSameDouble) {
   const struct {
     const char* typed;
     const char* printed;
@@ -400,8 +402,10 @@ TEST_F(KyHostTest, NumbersPrintInTheShortestFormThatReadsBackTheSameDouble) {
     row += std::string(" ") + cases[i].typed;
     cells += std::string(" ") + cases[i].printed;
   }
-  RunResult r = Run("doc-new Numbers\n" + object + " p=point:0.1,1500,-0\ndoc-print\ndb-table C0FFEE " +
-                    std::to_string(std::size(cases)) + "\n" + row + "\ndb-print C0FFEE\n");
+  const std::string script = "doc-new Numbers\n" + object + " p=point:0.1,1500,-0\ndoc-print\ndb-table C0FFEE " +
+                             std::to_string(std::size(cases)) + "\n" + row + "\ndb-print C0FFEE\n";
+  std::ofstream(dir_ / "numbers.kys") << script;
+  RunResult r = Run(script, "--exact --out " + Quote(dir_) + " " + Quote(dir_ / "numbers.kys"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].typed);
@@ -414,6 +418,101 @@ TEST_F(KyHostTest, NumbersPrintInTheShortestFormThatReadsBackTheSameDouble) {
   }
   EXPECT_NE(r.out.find("    p: point (0.1, 1500, -0)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(cells + "\n"), std::string::npos) << r.out;
+}
+
+// By default a number kyhost formats itself has at most 12 significant digits, trailing zeros cut,
+// and a component of a point below 1e-12 of its length is 0: what floating-point arithmetic
+// leaves in the last bits does not show.
+TEST_F(KyHostTest, NumbersPrintWithAtMostTwelveSignificantDigits) {
+  const struct {
+    const char* typed;
+    const char* printed;
+  } cases[] = {
+      {"69.99999999999997", "70"},
+      {"-0.24000000000000002", "-0.24"},
+      {"150.00000000000003", "150"},
+      {"0.30000000000000004", "0.3"},
+      {"20", "20"},
+      {"0.1", "0.1"},
+      {"1e-7", "1e-07"},
+      {"1e300", "1e+300"},
+      {"-0", "-0"},
+      {"1.2345678901234567", "1.23456789012"},           // rounded down at the 12th digit
+      {"2.7182818284590452", "2.71828182846"},           // rounded up at the 12th digit
+      {"123456789012345678", "1.23456789012e+17"},       // more digits than 12: with an exponent
+      {"-1.8947806286936006e-16", "-1.89478062869e-16"}, // a number alone keeps its size
+  };
+  std::string object = "object-add {0000C000-0000-0000-0000-000000000001} {0000C000-0000-0000-0000-0000000000FF}";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    object += " n" + std::to_string(i) + "=" + cases[i].typed;
+  object += " p=point:150.00000000000003,200,0 v=vector:-1.8947806286936006e-16,-1,0 t=point:1e-13,0,0"
+            " z=point:0,0,0";
+  std::ofstream(dir_ / "numbers.kys") << "doc-new Numbers\n" + object + "\ndoc-print\n";
+  RunResult r = Run("", "--out " + Quote(dir_) + " " + Quote(dir_ / "numbers.kys"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].typed);
+    EXPECT_NE(r.out.find("    n" + std::to_string(i) + ": number " + cases[i].printed + "\n"), std::string::npos)
+        << r.out;
+  }
+  EXPECT_NE(r.out.find("    p: point (150, 200, 0)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    v: vector (0, -1, 0)\n"), std::string::npos) << r.out;
+  // A point whose length is its one component, and the origin, lose nothing.
+  EXPECT_NE(r.out.find("    t: point (1e-13, 0, 0)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    z: point (0, 0, 0)\n"), std::string::npos) << r.out;
+}
+
+// A '#' after a blank and before a blank or the line's end starts a comment; "#1" (an object by
+// number) and a '#' inside a quoted text do not.
+TEST_F(KyHostTest, CommentsEndLinesWhereAHashStandsAlone) {
+  const struct {
+    const char* line;
+    const char* printed;
+  } cases[] = {
+      {"echo a # b", "a"},
+      {"echo a\t#\tb", "a"},
+      {"echo a #", "a"},
+      {"echo a #b", "a #b"},
+      {"echo a#b # c", "a#b"},
+      {"echo a# b", "a# b"},
+      {"echo \"x # y\" # z", "\"x # y\""},
+      {"echo \"say \\\" # \" # z", "\"say \\\" # \""},
+      {"   # a whole line", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunResult r = Run(std::string(c.line) + "\necho end\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, (c.printed ? std::string(c.printed) + "\n" : std::string()) + "end\n");
+  }
+  const std::string id = "{0000A000-0000-0000-0000-000000000000}";
+  RunResult objects = Run("doc-new M   # a drawing\n"
+                          "object-add " +
+                          id +
+                          " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} Name=\"pipe # 1\" n=5 # the pipe\n"
+                          "object-print #1 # the first object\n"
+                          "doc-print # with its parameters\n");
+  ASSERT_EQ(objects.exitCode, 0) << objects.err;
+  EXPECT_NE(objects.out.find("object #1 class {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}\n"), std::string::npos)
+      << objects.out;
+  EXPECT_NE(objects.out.find(id), std::string::npos) << objects.out;
+  EXPECT_NE(objects.out.find("Name: text \"pipe # 1\""), std::string::npos) << objects.out;
+  EXPECT_NE(objects.out.find("n: number 5\n"), std::string::npos) << objects.out;
+}
+
+// kyhost makes the folders of the files it writes itself.
+TEST_F(KyHostTest, DocumentSaveMakesItsFolder) {
+  const fs::path saved = dir_ / "new" / "sub" / "a.kyd";
+  RunResult r = Run("doc-new A\ndoc-save " + saved.string() + "\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(saved));
+  EXPECT_NE(r.out.find("wrote " + saved.string() + "\n"), std::string::npos) << r.out;
+  // A folder that cannot be made is named.
+  std::ofstream(dir_ / "file") << "x";
+  RunResult blocked = Run("doc-new A\ndoc-save " + (dir_ / "file" / "a.kyd").string() + "\n");
+  EXPECT_EQ(blocked.exitCode, 2);
+  EXPECT_NE(blocked.err.find("cannot make the folder '" + (dir_ / "file").string() + "'"), std::string::npos)
+      << blocked.err;
 }
 
 // With no document and no dialog open there is nothing to print; a bad view line is a script error.
@@ -874,8 +973,6 @@ TEST_F(KyHostTest, MissingScriptFileIsAnError) {
   EXPECT_NE(r.err.find("cannot open script"), std::string::npos);
 }
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
-
 // Without --trace kyhost prints what the user sees: the boxes, what a session asks for (calls)
 // and the errors, never the debug output the plug-ins write; --trace adds it.
 TEST_F(KyHostTest, DefaultOutputShowsWhatTheUserSeesAndTraceAddsTheDebugOutput) {
@@ -1066,9 +1163,9 @@ TEST_F(KyHostTest, CommandLinesThatCannotRunNameTheirFault) {
     std::string message;
   } cases[] = {
       {"--frob " + Quote(dir_ / "session.kys"),
-       "kyhost: unknown option '--frob': the options are --help (-h), --trace and --out DIR\n"},
+       "kyhost: unknown option '--frob': the options are --help (-h), --trace, --exact and --out DIR\n"},
       {"-x " + Quote(dir_ / "session.kys"),
-       "kyhost: unknown option '-x': the options are --help (-h), --trace and --out DIR\n"},
+       "kyhost: unknown option '-x': the options are --help (-h), --trace, --exact and --out DIR\n"},
       {"--out", "kyhost: --out needs a folder (--out DIR)\n"},
       {"--trace", "kyhost: no script given\n"},
       {Quote(dir_ / "session.kys") + " " + Quote(dir_ / "other.kys"),

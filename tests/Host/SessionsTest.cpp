@@ -6,7 +6,9 @@
 
 #include "KyhostRun.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -45,7 +47,10 @@ kytest::KyhostRun Play(const fs::path& session, const std::string& prefix) {
   fs::create_directories(dir);
   const std::string script = kytest::ReadWholeFile(session);
   EXPECT_FALSE(script.empty()) << session;
-  kytest::KyhostRun run = kytest::RunKyhostIn(dir, Relocated(script, dir));
+  // Numbers as a user reads them (no --exact).
+  std::ofstream(dir / "example.kys", std::ios::binary) << Relocated(script, dir);
+  kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--trace --out '" + dir.string() + "' '" + (dir / "example.kys").string() + "'");
   fs::remove_all(dir);
   return run;
 }
@@ -59,7 +64,7 @@ const ExampleCase kExamples[] = {
     {"gear-design.kys",
      {"calculate 0: ok", "kyr_m = 3\n", "kyr_a_w = 110\n", "kyr_z1 = 17\n", "kyr_z2 = 54\n", "Results:"}},
     {"test-gear.kys",
-     {"calculate 0: ok", "kyr_s_c1_max = -0.1\n", "kyr_W1_max = -0.1\n", "kyr_M1_max = -0.27\n",
+     {"calculate 0: ok", "kyr_d_a1 = 70\n", "kyr_s_c1_max = -0.1\n", "kyr_W1_max = -0.1\n", "kyr_M1_max = -0.27\n",
       "kyr_M1_min = -0.5\n"}},
     {"bevel-pair.kys",
      {"kyr_z1 = 50\n", "kyr_z2 = 100\n", "kyr_m_e = 3\n", "kyr_m_e_i = -4 lies outside (0, 100]",
@@ -70,8 +75,7 @@ const ExampleCase kExamples[] = {
     {"pipe-2d.kys", {"6: number 328.5398", "6: number 478.5398", "path version 3"}},
     {"pipe-3d.kys", {"4: vector (0, -1, 0)", "6: number 478.5398", ".txt\n"}},
     {"route-wizard.kys",
-     {"plug-in object", "line (0, 0, 0) (950, 0, 0)", "radius 50",
-      "line (1000, 50.00000000000001, 0) (1000, 1000, 0)"}},
+     {"plug-in object", "line (0, 0, 0) (950, 0, 0)", "radius 50", "line (1000, 50, 0) (1000, 1000, 0)"}},
     {"pdms-import.kys", {"7 points, 4 segments", "\"Tube\" part origin (0 0 0)", "\"Tube\" part origin (1100 1200 0)"}},
 };
 
@@ -112,6 +116,98 @@ TEST(ExampleSpecification, NumbersEachPartitionInSortedOrder) {
     ASSERT_TRUE(std::regex_search(listing, m, record)) << e.name << "\n" << listing;
     EXPECT_EQ(m[2].str(), e.position) << e.name;
   }
+}
+
+// The sample session of the README, as it stands there (its comments after the actions too), plays
+// to its end.
+TEST(ReadmeSample, PlaysAsItStands) {
+  const std::string readme = kytest::ReadWholeFile(kSource / "README.md");
+  const size_t intro = readme.find("A session is a text file");
+  ASSERT_NE(intro, std::string::npos);
+  const size_t open = readme.find("```\n", intro);
+  ASSERT_NE(open, std::string::npos);
+  const size_t close = readme.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  const std::string sample = readme.substr(open + 4, close - open - 4);
+  ASSERT_NE(sample.find("calc new spur-design          # or the calculator's class id"), std::string::npos) << sample;
+  const fs::path dir = kytest::TestFolder("kyhost-readme");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "readme.kys", std::ios::binary) << sample;
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "readme.kys").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("calc params: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  kyr_u_i 167 input - "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+}
+
+// Each example as the README says to run it: from a source root as a fresh clone has it (no
+// build/examples folder), by its relative path. kyhost makes the folder of the files it writes
+// itself; the plug-ins' own exports go where their file answers say.
+TEST(ExamplesFromAFreshSourceRoot, EachPlaysAloneAndWritesWhereTheReadmeSays) {
+  const fs::path root = kytest::TestFolder("kyhost-fresh-root");
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(kSource / "examples", root / "examples", fs::copy_options::recursive);
+  ASSERT_FALSE(fs::exists(root / "build"));
+  for (const ExampleCase& c : kExamples) {
+    SCOPED_TRACE(c.file);
+    const fs::path run = root.string() + "-run-" + fs::path(c.file).stem().string();
+    const std::string command = "cd '" + root.string() + "' && '" + (fs::path(KY_BIN_DIR) / "kyhost").string() +
+                                "' --out '" + run.string() + "' examples/" + c.file + " >'" + root.string() +
+                                "/out' 2>'" + root.string() + "/err'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << kytest::ReadWholeFile(root / "err");
+    EXPECT_EQ(kytest::ReadWholeFile(root / "err"), "");
+    const std::string out = kytest::ReadWholeFile(root / "out");
+    if (std::string(c.file) == "specification.kys") {
+      EXPECT_NE(out.find("wrote " + (root / "build/examples/pump.xlsx").string() + "\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("wrote " + (root / "build/examples/pump.dbf").string() + "\n"), std::string::npos) << out;
+    }
+    if (std::string(c.file) == "pipe-3d.kys") {
+      // The bending data go to the stand-in machine's temporary folder, in the run folder.
+      EXPECT_NE(out.find("wrote " + (run / "machine" / "Temp").string() + "/BM"), std::string::npos) << out;
+    }
+    fs::remove_all(run);
+  }
+  fs::remove_all(root);
+}
+
+// A result the calculator has not worked out yet holds its mark of no value, which kyhost prints
+// as a word.
+TEST(CalculatorValues, NotYetCalculatedPrintsUndefined) {
+  const fs::path dir = kytest::TestFolder("kyhost-undefined");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(
+      dir, "load Cogwise\ncalc new spur-design\ncalc print kyr_m kyr_u_i\ncalc calculate\ncalc print kyr_m\n");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("kyr_m = undefined\nkyr_u_i = 2\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("-7777777"), std::string::npos) << run.out;
+}
+
+// An enumerated input takes its number; the word the report shows is refused, and the refusal
+// points to the reference's list of the values, which is there.
+TEST(CalculatorValues, RefusedWordPointsToTheListOfValues) {
+  const fs::path dir = kytest::TestFolder("kyhost-enum");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(
+      dir, "load Cogwise\ncalc new spur-design\ncalc set kyr_GearType_i 1\ncalc show kyr_GearType_i\n"
+           "calc set kyr_GearType_i \"Helical-teeth\"\n");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.out.find("kyr_GearType_i = Helical-teeth\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the calculator refused 'kyr_GearType_i' = \"Helical-teeth\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("docs/kyhost.md, \"Values of the calculators' inputs\""), std::string::npos) << run.err;
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  EXPECT_NE(reference.find("\n#### Values of the calculators' inputs\n"), std::string::npos);
+  EXPECT_NE(reference.find("| `kyr_GearType_i` (gear type) | spur-design, test-gear | 0 straight teeth"),
+            std::string::npos);
 }
 
 TEST(KeptSessions, PlayToTheirEnd) {

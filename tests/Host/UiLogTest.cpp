@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -207,6 +210,37 @@ TEST(RunLines, LeavesDocumentsAndPlugInsForTheNextScript) {
   ASSERT_EQ(session.RunText("doc-new Closed\nload KyHostFixture\n", "third"), 0);
   EXPECT_EQ(session.RunLines("doc-close\n", "fourth"), 2);
   EXPECT_EQ(session.RunLines("unload KyHostFixture\n", "fifth"), 2);
+}
+
+// A session given no run folder keeps the settings and database of a saved document in a folder
+// of its own, never in the folder it runs in (often a source tree), and removes it at its end.
+TEST(RunFolder, ASessionWithoutOneKeepsItsFilesInAFolderOfItsOwn) {
+  namespace fs = std::filesystem;
+  kytyp::ResetHost();
+  const fs::path dir = fs::temp_directory_path() / ("kyhost-own-folder-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  std::string kept;
+  {
+    std::ostringstream out;
+    kyhost::Session session(out);
+    EXPECT_EQ(session.RunText("doc-new A\ndoc-save " + (dir / "a.kyd").string() + "\n", "own"), 0);
+    for (const std::string& line : Lines(out.str()))
+      if (line.size() > 9 && line.compare(line.size() - 9, 9, "kyhost.db") == 0)
+        kept = line.substr(6);
+    ASSERT_FALSE(kept.empty()) << out.str();
+    EXPECT_TRUE(fs::exists(kept));
+  }
+  fs::current_path(was);
+  EXPECT_TRUE(fs::exists(dir / "a.kyd"));
+  EXPECT_FALSE(fs::exists(dir / "kyhost.db"));
+  EXPECT_FALSE(fs::exists(dir / "kyhost.settings"));
+  EXPECT_NE(fs::path(kept).parent_path(), dir);
+  EXPECT_FALSE(fs::exists(fs::path(kept).parent_path())) << "removed at the session's end";
+  fs::remove_all(dir);
+  kytyp::ResetHost();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Plays a session script through the real kyhost program, as the suites that test end to end
 // do: the script goes to a folder of its own for the running test, which is also the run's
 // folder (--out), and what kyhost printed on each stream comes back with its exit code (-1 when
-// it did not exit normally). The run prints the host's traces (--trace).
+// it did not exit normally). The run prints the host's traces (--trace) and its numbers in the
+// form that reads back as the same double (--exact), so a recorded output shows every bit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ inline std::string WithPaths(std::string out, const std::vector<std::pair<std::s
   return out;
 }
 
-// Writes script to dir/session.kys and runs kyhost on it with its traces, keeping the run's files
+// Writes script to dir/session.kys and runs kyhost on it with its traces and exact numbers, keeping
+// the run's files
 // in dir (or runs kyhost with arguments, when given, in place of the options and the script's
 // path); the output files stay in dir.
 inline KyhostRun RunKyhostIn(const std::filesystem::path& dir, const std::string& script,
@@ -79,7 +81,7 @@ inline KyhostRun RunKyhostIn(const std::filesystem::path& dir, const std::string
   std::ofstream(file, std::ios::binary) << script;
   const std::string cmd =
       (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() + " " +
-      (arguments.empty() ? "--trace --out '" + dir.string() + "' '" + file.string() + "'" : arguments) + " >'" +
+      (arguments.empty() ? "--trace --exact --out '" + dir.string() + "' '" + file.string() + "'" : arguments) + " >'" +
       (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
   const int status = std::system(cmd.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WithoutSourceLines(ReadWholeFile(dir / "out")),

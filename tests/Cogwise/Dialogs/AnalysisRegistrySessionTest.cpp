@@ -106,7 +106,7 @@ TEST(AnalysisRegistry, TheExampleSession) {
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::string& o = run.out;
   for (const char* shown : {"note: pick refused: o={B1000000-0000-4000-8000-000000000009}",
-                            "kyr_R_x1_i = -7777777\nkyr_l_x1_i = 2\nkyr_l_x2_i = 3\nkyr_ParentID = "
+                            "kyr_R_x1_i = undefined\nkyr_l_x1_i = 2\nkyr_l_x2_i = 3\nkyr_ParentID = "
                             "{C0000000-0000-4000-8000-000000000001}\n",
                             "ui: print 221 #32770 \"Error by entering initial data\"", "calculated - 60.9256 mm.",
                             "kyr_m_i = 2\nkyr_a_w_i = 62\nkyr_BETA_i = 0.2546836804387",

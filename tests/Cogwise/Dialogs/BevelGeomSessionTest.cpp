@@ -60,19 +60,19 @@ TEST(BevelGeomDialog, PitchSectionAndContour) {
        circular,
        "ui print 199\nui type 199/1572 7\nui print 199/1572\n",
        {"1554 BUTTON \"Average normal pitch\" checked", "1570 EDIT \"2.5\"", "ui: print 1572 EDIT \"\" focus",
-        "kyr_m_n_i = 2.5\nkyr_m_te_i = -7777777\n"}},
+        "kyr_m_n_i = 2.5\nkyr_m_te_i = undefined\n"}},
       {"the face pitch chosen: empty and writable, the normal pitch undefined",
        circular,
        "ui click 199/1555\nui type 199/1572 3\nui print 199/1572\n",
-       {"ui: print 1572 EDIT \"3\"", "kyr_m_n_i = -7777777\nkyr_m_te_i = 3\n"}},
+       {"ui: print 1572 EDIT \"3\"", "kyr_m_n_i = undefined\nkyr_m_te_i = 3\n"}},
       {"the outer section stores 0 and 0 and leaves the other four undefined",
        "calc set kyr_l_x1_i -7777777\ncalc set kyr_l_x2_i -7777777\ncalc set kyr_R_x1_i 80\ncalc set kyr_R_x2_i 150\n",
        "ui click 199/1571\nui print 199/1559\nui print 199/1556\nui click 199/1559\n",
        {"1559 BUTTON \"Outer section (recommended)\" unchecked",
         "1556 BUTTON \"Distance from vertex of pitch cone to "
         "measured section\" checked",
-        "kyr_l_x1_i = 0\nkyr_l_x2_i = 0\nkyr_R_x1_i = -7777777\nkyr_R_x2_i = -7777777\nkyr_d'_ae1_i = -7777777\n"
-        "kyr_d'_ae2_i = -7777777\n"}},
+        "kyr_l_x1_i = 0\nkyr_l_x2_i = 0\nkyr_R_x1_i = undefined\nkyr_R_x2_i = undefined\nkyr_d'_ae1_i = undefined\n"
+        "kyr_d'_ae2_i = undefined\n"}},
       {"the outer section checked reopens checked",
        "calc set kyr_l_x1_i -7777777\ncalc set kyr_l_x2_i -7777777\ncalc set kyr_R_x1_i 80\ncalc set kyr_R_x2_i 150\n",
        "ui click 199/1571\nui click 199/1559\n" + kGeomRun + "ui print 199/1559\n",
@@ -80,7 +80,8 @@ TEST(BevelGeomDialog, PitchSectionAndContour) {
       {"the distance from the vertex: its pair stored, the others undefined",
        "calc set kyr_l_x1_i -7777777\ncalc set kyr_l_x2_i -7777777\ncalc set kyr_R_x1_i 80\ncalc set kyr_R_x2_i 150\n",
        "ui click 199/1571\nui set 199/1590 155\n",
-       {"kyr_l_x1_i = -7777777\nkyr_l_x2_i = -7777777\nkyr_R_x1_i = 80\nkyr_R_x2_i = 155\nkyr_d'_ae1_i = -7777777\n"}},
+       {"kyr_l_x1_i = undefined\nkyr_l_x2_i = undefined\nkyr_R_x1_i = 80\nkyr_R_x2_i = 155\nkyr_d'_ae1_i = "
+        "undefined\n"}},
       {"axial form III stores 4",
        "calc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 1\n",
        "ui select 199/1575 III\n",

@@ -49,7 +49,7 @@ TEST_F(CalculatorActions, SetCalculatePrintAndReport) {
                 "print kyr_b kyr_c1 kyr_c2 kyr_Version kyr_Steel_i kyr_Flag_i kyr_StringType\n"
                 "show kyr_Heat_i kyr_a_i\n"
                 "report\n"),
-            "kyr_b = -7777777\n"
+            "kyr_b = undefined\n" // not calculated yet: the calculators' mark of no value
             "calculate 0: ok\n"
             "kyr_b = 4\n"
             "kyr_c1 = 5\n"
@@ -105,7 +105,7 @@ TEST_F(CalculatorActions, CalculateFromAnIdAndFailures) {
             "calculate 21: ok\n"
             "kyr_b = 3\n"
             "kyr_c1 = 10\n"
-            "kyr_c2 = 6.666666666666667\n"
+            "kyr_c2 = 6.66666666667\n" // 20 / 3 to 12 significant digits
             "calculate 0: 0x80070057 Incorrect data.\n"
             "kyr_c2 = Error\n");
 }
@@ -123,7 +123,9 @@ TEST_F(CalculatorActions, ScriptErrors) {
       {"new {0000000E-000A-AAAA-AAAA-050B00000000}\n",
        "no calculator of class {0000000E-000A-AAAA-AAAA-050B00000000} (0x80040154)"},
       {std::string(kNew) + "set KYR_A_I 2\n", "the calculator has no parameter 'KYR_A_I'"},
-      {std::string(kNew) + "set kyr_StringType x\n", "the calculator refused 'kyr_StringType' = x (0x00000001)"},
+      {std::string(kNew) + "set kyr_StringType x\n",
+       "the calculator refused 'kyr_StringType' = x (0x00000001) (the values of each enumerated input: "
+       "docs/kyhost.md, \"Values of the calculators' inputs\")"},
       {std::string(kNew) + "set kyr_a_i\n", "calc set needs a name and a value"},
       {std::string(kNew) + "print\n", "calc print needs parameter names"},
       {std::string(kNew) + "calculate x\n", "'x' is no parameter id"},
@@ -184,7 +186,7 @@ TEST_F(CalculatorActions, ReportListIsRegisteredOnce) {
 TEST_F(CalculatorActions, ParamsListTheTableInOrder) {
   const std::string before = Run(std::string(kNew) + "set kyr_a_i 1.25\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");
   const std::string listed = Run("params\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");
-  const std::string values = "kyr_a_i = 1.25\nkyr_n_i = 3\nkyr_b = -7777777\nkyr_c2 = -7777777\n";
+  const std::string values = "kyr_a_i = 1.25\nkyr_n_i = 3\nkyr_b = undefined\nkyr_c2 = undefined\n";
   EXPECT_EQ(before, values);
   ASSERT_GE(listed.size(), values.size());
   EXPECT_EQ(listed.substr(listed.size() - values.size()), values);
