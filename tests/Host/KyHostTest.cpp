@@ -1135,10 +1135,10 @@ TEST_F(KyHostTest, DocumentsThatCannotBeOpenedOrSavedSayWhy) {
        "cannot open document '" + (dir_ / "folder").string() + "': it is a folder, not a file"},
       {"doc-open " + (dir_ / "absent.kyd").string() + "\n",
        "cannot open document '" + (dir_ / "absent.kyd").string() + "': No such file or directory"},
-      {"doc-new A\ndoc-save " + (dir_ / "missing" / "a.kyd").string() + "\n",
-       "cannot write '" + (dir_ / "missing" / "a.kyd").string() + "': No such file or directory"},
+      // A missing folder is made (DocumentSaveMakesItsFolder); one that a file stands in for is not.
       {"doc-new A\ndoc-save " + (dir_ / "plain" / "a.kyd").string() + "\n",
-       "cannot write '" + (dir_ / "plain" / "a.kyd").string() + "': Not a directory"},
+       "cannot make the folder '" + (dir_ / "plain").string() + "' for '" + (dir_ / "plain" / "a.kyd").string() +
+           "': Not a directory"},
       {"doc-new A\ndoc-save " + (dir_ / "folder").string() + "\n",
        "cannot write '" + (dir_ / "folder").string() + "': it is a folder; a file path is needed"},
   };

@@ -43,7 +43,7 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
                                     c.result + "\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(c.result + " = -7777777\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.result + " = undefined\n"), std::string::npos) << run.out;
     // The report's warning lines name it too.
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
@@ -62,8 +62,8 @@ TEST(BadInputSession, AStepReadingAParameterWithoutAValueStops) {
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_m_te_s has no value.\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("kyr_d_e1 = -7777777\n"), std::string::npos) << run.out; // never -1.2e8
-    EXPECT_NE(run.out.find("kyr_K_bm = -7777777\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_d_e1 = undefined\n"), std::string::npos) << run.out; // never -1.2e8
+    EXPECT_NE(run.out.find("kyr_K_bm = undefined\n"), std::string::npos) << run.out;
   }
 }
 
@@ -80,33 +80,33 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
     std::string kept;   // a result the partial run would compute, as it must stay
   } cases[] = {
       // Spur design: a new object, an input cleared, a result of an earlier run cleared.
-      {kSpurDesign, "", "45", "kyr_n1_f", "kyr_z1 = -7777777"},
-      {kSpurDesign, "calc set kyr_u_i -7777777\n", "45", "kyr_u_i", "kyr_z1 = -7777777"},
+      {kSpurDesign, "", "45", "kyr_n1_f", "kyr_z1 = undefined"},
+      {kSpurDesign, "calc set kyr_u_i -7777777\n", "45", "kyr_u_i", "kyr_z1 = undefined"},
       {kSpurDesign, "calc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_m -7777777\n", "45", "kyr_m",
-       "kyr_m = -7777777"},
+       "kyr_m = undefined"},
       // The straight teeth sum kept from the user: the teeth numbers come from the earlier run.
-      {kSpurDesign, "calc calculate\ncalc set kyr_z1 -7777777\n", "47", "kyr_z1", "kyr_z1 = -7777777"},
-      {kSpurDesign, "calc calculate\ncalc set kyr_x_SUM -7777777\n", "47", "kyr_x_SUM", "kyr_x_SUM = -7777777"},
+      {kSpurDesign, "calc calculate\ncalc set kyr_z1 -7777777\n", "47", "kyr_z1", "kyr_z1 = undefined"},
+      {kSpurDesign, "calc calculate\ncalc set kyr_x_SUM -7777777\n", "47", "kyr_x_SUM", "kyr_x_SUM = undefined"},
       // From an edited helix angle: the displacements and the helix of the earlier run.
-      {kSpurDesign, "calc calculate\ncalc set kyr_x2 -7777777\n", "52", "kyr_x2", "kyr_x2 = -7777777"},
+      {kSpurDesign, "calc calculate\ncalc set kyr_x2 -7777777\n", "52", "kyr_x2", "kyr_x2 = undefined"},
       {kSpurDesign, "calc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_BETA -7777777\n", "47", "kyr_BETA",
-       "kyr_BETA = -7777777"},
+       "kyr_BETA = undefined"},
       // Spur test gear.
-      {kSpurTest, "", "69", "kyr_u", "kyr_d1 = -7777777"},
-      {kSpurTest, "calc set kyr_m_i -7777777\n", "69", "kyr_m_i", "kyr_d1 = -7777777"},
-      {kSpurTest, "calc calculate\ncalc set kyr_a_t -7777777\n", "69", "kyr_a_t", "kyr_a_t = -7777777"},
+      {kSpurTest, "", "69", "kyr_u", "kyr_d1 = undefined"},
+      {kSpurTest, "calc set kyr_m_i -7777777\n", "69", "kyr_m_i", "kyr_d1 = undefined"},
+      {kSpurTest, "calc calculate\ncalc set kyr_a_t -7777777\n", "69", "kyr_a_t", "kyr_a_t = undefined"},
       // A measure the later measurement steps read.
-      {kSpurTest, "calc calculate\ncalc set kyr_RO_a1 -7777777\n", "318", "kyr_RO_a1", "kyr_RO_a1 = -7777777"},
+      {kSpurTest, "calc calculate\ncalc set kyr_RO_a1 -7777777\n", "318", "kyr_RO_a1", "kyr_RO_a1 = undefined"},
       // Bevel geometry, straight and circular teeth.
-      {kBevelGeometry, "", "3", "kyr_z_c", "kyr_m = -7777777"},
-      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = -7777777"},
-      {kBevelGeometry, "calc calculate\ncalc set kyr_R_e -7777777\n", "17", "kyr_R_e", "kyr_R_e = -7777777"},
-      {kBevelGeometry, "calc set kyr_GearType_i 3\n", "74", "kyr_z_c", "kyr_R_e = -7777777"},
+      {kBevelGeometry, "", "3", "kyr_z_c", "kyr_m = undefined"},
+      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = undefined"},
+      {kBevelGeometry, "calc calculate\ncalc set kyr_R_e -7777777\n", "17", "kyr_R_e", "kyr_R_e = undefined"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\n", "74", "kyr_z_c", "kyr_R_e = undefined"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n", "74",
-       "kyr_m_te_i", "kyr_R_e = -7777777"},
+       "kyr_m_te_i", "kyr_R_e = undefined"},
       // Bevel strength, whose steps check each read.
-      {kBevelStrength, "", "53", "kyr_b", "kyr_d_e1 = -7777777"},
-      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = -7777777"},
+      {kBevelStrength, "", "53", "kyr_b", "kyr_d_e1 = undefined"},
+      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = undefined"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script + "from " + c.from);
@@ -152,7 +152,7 @@ TEST(BadInputSession, NoPartialRunOfANewObjectComputes) {
           const bool ok = line.find(": ok") != std::string::npos;
           EXPECT_TRUE(ok || line.find(" has no value.") != std::string::npos) << line;
         } else if (line.rfind("kyr_", 0) == 0) {
-          EXPECT_NE(line.find(" = -7777777"), std::string::npos) << "a result was computed: " << line;
+          EXPECT_NE(line.find(" = undefined"), std::string::npos) << "a result was computed: " << line;
         }
       }
       EXPECT_EQ(runs, 399);
@@ -193,7 +193,7 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("kyr_Version = -7777777\n"), std::string::npos) << "a step ran\n" << run.out;
+    EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;

@@ -35,6 +35,11 @@ protected:
     return out.str();
   }
   static constexpr const char* kNew = "new {0000000F-000A-AAAA-AAAA-050B00000000}\n";
+  // kyr_c1 is a result: kyhost sets it only where the results dialog lets the user overwrite
+  // it, which the debug mode does for every parameter.
+  static void OverwriteResults() {
+    kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, 1, u"", false, {}}}}});
+  }
 };
 
 TEST_F(CalculatorActions, SetCalculatePrintAndReport) {
@@ -94,6 +99,7 @@ TEST_F(CalculatorActions, TheReportListShowsTheFilledTemplate) {
 }
 
 TEST_F(CalculatorActions, CalculateFromAnIdAndFailures) {
+  OverwriteResults();
   EXPECT_EQ(Run(std::string(kNew) + "calculate\n"
                                     "set kyr_c1 10\n"
                                     "calculate 21\n"
@@ -153,6 +159,7 @@ TEST_F(CalculatorActions, ReportVariablesPairEveryRowWithItsDisplayText) {
 
   kyhost::RegisterReportList();
   EXPECT_TRUE(static_cast<IKyReportList*>(calc->getReportVariables()));
+  OverwriteResults();
   std::ostringstream out;
   kyhost::CalculatorAction(out, kNew);
   kyhost::CalculatorAction(out, "set kyr_c1 10");
