@@ -131,3 +131,10 @@ ky_unity_apart(setup
   ProcessRunner.cpp
   Utilities.cpp
 )
+
+# The plug-ins' entry points and the pipe plug-in's string and dialog tables: the test plug-ins
+# take the pipe plug-in's objects from an archive and bring entry points and tables of their
+# own, so these must stay out of the units the archive's other members share.
+ky_unity_apart(Src/Ductora DuctoraMain.cpp Resources/DuctoraStrings.cpp Resources/DuctoraDialogs.cpp)
+ky_unity_apart(Src/Tabulon Frame/TabulonMain.cpp)
+ky_unity_apart(Src/Cogwise Frame/CogwiseMain.cpp)
