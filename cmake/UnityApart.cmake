@@ -68,6 +68,7 @@ ky_unity_apart(Src/Ductora
   RouteCmd/kyrCmdPipingBend.cpp
   RouteCmd/kyrCmdPipingBuild.cpp
   RouteCmd/kyrCmdPipingConnect.cpp
+  RouteCmd/kyrCmdPipingDiameter.cpp
   RouteCmd/kyrCmdPipingEdits.cpp
   RouteCmd/kyrCmdPipingFittingEdits.cpp
   RouteCmd/kyrCmdPipingJoints.cpp
