@@ -56,6 +56,8 @@ ky_unity_apart(Src/Ductora
   Pipe2DDlg/Pipe2DModifyDialog.cpp
   Pipe2DDlg/Pipe2DSegmentEdits.cpp
   Pipe2DDlg/Pipe3DModifyDialog.cpp
+  PipeTools/BendingData.cpp
+  PipeTools/ChooseEquipmentIntConePipeDialog.cpp
   PipeTools/PipeToolsBending.cpp
   PipeTools/PipeToolsDraw.cpp
   PipeTools/PipeToolsEdit.cpp
@@ -63,6 +65,7 @@ ky_unity_apart(Src/Ductora
   PipeTools/PipeToolsKit.cpp
   PipeTools/PipeToolsPath.cpp
   PipeTools/PipeToolsRiser.cpp
+  RouteCmd/RouteCmdGraphics.cpp
   RouteCmd/TubeRunPath.cpp
   RouteCmd/kyrCmdPiping.cpp
   RouteCmd/kyrCmdPipingBend.cpp
@@ -139,3 +142,6 @@ ky_unity_apart(setup
 ky_unity_apart(Src/Ductora DuctoraMain.cpp Resources/DuctoraStrings.cpp Resources/DuctoraDialogs.cpp)
 ky_unity_apart(Src/Tabulon Frame/TabulonMain.cpp)
 ky_unity_apart(Src/Cogwise Frame/CogwiseMain.cpp)
+# The pipe plug-in's only user of the database library's error type: the test plug-ins, which take
+# the plug-in's objects from an archive without that library, must not pull it in with a unit.
+ky_unity_apart(Src/Ductora MSDB/ExcelSheetWriter.cpp)
