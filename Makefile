@@ -29,7 +29,10 @@ setup-run: deps
 	cmake --build --preset default -j $(JOBS) --target setup setup_child Msi Mapi
 	scripts/setup-run.sh
 
-check: deps format-check layers test test-asan fuzz
+# Each phase on its own, so the run ends with the wall time of each (scripts/check-phases.sh); the
+# plain and the sanitizer builds are timed apart from their tests.
+check: deps
+	@scripts/check-phases.sh "$(MAKE)" format-check layers build test build-asan test-asan fuzz
 
 deps:
 	@scripts/install-deps.sh

@@ -5,12 +5,26 @@ function(ky_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# The product's own sources (plug-ins, platform, kyhost, setup) compile a few to a unit: they
+# share the stand-in headers, which then are parsed once per unit instead of once per source.
+# A source whose file-local names clash with another's leaves its unit
+# (SKIP_UNITY_BUILD_INCLUSION), so names stay as they are.
+option(KY_UNITY "Compile the product's sources a few to a unit" ON)
+set(KY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources to a unit in the product's unity build")
+function(ky_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${KY_UNITY} UNITY_BUILD_BATCH_SIZE ${KY_UNITY_BATCH_SIZE})
+endfunction()
+
 # A library of the host or a plug-in: a shared library whose file name is the bare
 # module name ("KyCore.so", "Ductora.so"), so the module lookup by name finds it.
 function(ky_module_library target)
   add_library(${target} SHARED ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${target})
   ky_warnings(${target})
+  # The test plug-ins (tests/) keep a unit per source.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+    ky_unity(${target})
+  endif()
 endfunction()
 
 # How CTest runs a GoogleTest program: each case in a process of its own (a failure names the
@@ -137,6 +151,17 @@ function(ky_plugin name)
   target_link_libraries(${name}Obj PUBLIC KyCoreInclude ${P_LIBS})
   set_target_properties(${name}Obj PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   ky_warnings(${name}Obj)
+  ky_unity(${name}Obj)
   ky_module_library(${name} $<TARGET_OBJECTS:${name}Obj>)
   target_link_libraries(${name} PRIVATE ${name}Obj)
+endfunction()
+
+# ky_unity_apart(DIR SOURCES...): sources of the target made in DIR (from the source root) that
+# keep a unit of their own in the unity build, because a file-local name of theirs (a helper in
+# an unnamed namespace, a static, a macro) is also one of another source in their unit.
+function(ky_unity_apart dir)
+  foreach(source ${ARGN})
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/${dir}/${source} DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endfunction()
