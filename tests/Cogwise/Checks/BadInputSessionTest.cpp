@@ -219,11 +219,15 @@ TEST(BadInputSession, TextAParameterCannotTakeEndsTheScript) {
     std::string error;
   } cases[] = {
       {"calc set kyr_m_i abc",
-       ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data: kyr_m_i cannot take \"abc\".\n"},
+       ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data: kyr_m_i cannot take \"abc\". (the "
+       "values of each enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
       {"calc set kyr_Reversing_i maybe", ":3: the calculator refused 'kyr_Reversing_i' = maybe (0x80070057): "
-                                         "Incorrect data: kyr_Reversing_i cannot take \"maybe\".\n"},
-      {"calc set kyr_GearType_i \"1.5x\"", ":3: the calculator refused 'kyr_GearType_i' = \"1.5x\" (0x80070057): "
-                                           "Incorrect data: kyr_GearType_i cannot take \"1.5x\".\n"},
+                                         "Incorrect data: kyr_Reversing_i cannot take \"maybe\". (the values of each "
+                                         "enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
+      {"calc set kyr_GearType_i \"1.5x\"",
+       ":3: the calculator refused 'kyr_GearType_i' = \"1.5x\" (0x80070057): "
+       "Incorrect data: kyr_GearType_i cannot take \"1.5x\". (the values of each enumerated input: docs/kyhost.md, "
+       "\"Values of the calculators' inputs\")\n"},
       {"calc set kyr_x1_i double:abc", ":3: 'double:abc' is no double value\n"},
       {"calc set kyr_nothing_i 1", ":3: the calculator has no parameter 'kyr_nothing_i'\n"},
   };
