@@ -14,8 +14,9 @@
 #include "Dialogs/DialogToolbar.h"
 #include "Frame/CogwiseFactories.h"
 #include "Frame/CogwiseModule.h"
-#include "Frame/GearDialogs.h"
+#include "Frame/GearScriptFunctions.h"
 #include "Materials/GearMaterialManager.h"
+#include "Results/GearsResultDialog.h"
 #include "Resources/resource.h"
 
 namespace {
@@ -93,6 +94,8 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD r
 }
 
 extern "C" __declspec(dllexport) void KYRInit() {
+  // The calculators open the results browser through the entry installed here.
+  InstallGearsResultDialog(true);
   RegisterScriptFunction(KYRSpurGearDlg, u"KYRSpurGearDlg");
   RegisterScriptFunction(KYRBevelGearDlg, u"KYRBevelGearDlg");
 
@@ -114,4 +117,8 @@ extern "C" __declspec(dllexport) void KYRInit() {
 
 // Classes, script functions and registry entries stay with the host.
 // The shared tool-bar pictures go with the plug-in: nothing of it may stay behind in the host.
-extern "C" __declspec(dllexport) void KYRUnInit() { FreeSharedToolbarImages(); }
+// A calculator the host still holds answers E_FAIL for its results once the browser is gone.
+extern "C" __declspec(dllexport) void KYRUnInit() {
+  FreeSharedToolbarImages();
+  InstallGearsResultDialog(false);
+}

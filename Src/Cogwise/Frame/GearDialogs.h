@@ -1,26 +1,20 @@
-// The gear dialogs that the start-up registers and the calculators open.
+// The results browser as the calculators open it. The browser lives above the calculators, so
+// they reach it through the entry the start-up installs here (InstallGearsResultDialog) and the
+// unload takes away again.
 #pragma once
 
 #include <windows.h>
 
-#include <kyrparser.h>
-
 class IKyGearCalculator;
-class IKySpurGearCalc;
-class IKySpurGearTest;
 
-// The script functions "KYRSpurGearDlg" and "KYRBevelGearDlg": the object dialogs of a
-// drawn spur or bevel gear. Result: the dialog's result (IDOK, IDCANCEL, -1 when the dialog
-// cannot be made).
-int KYRSpurGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
-int KYRBevelGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
+// The browser's entry: same arguments and answers as ShowGearsResultDialog.
+using GearsResultBrowser = int (*)(IKyGearCalculator* calculator, HWND parent);
+
+// Installs browser (null: none); the last one installed answers.
+void SetGearsResultBrowser(GearsResultBrowser browser);
+GearsResultBrowser GetGearsResultBrowser();
 
 // The results browser of an analysis over parent: 0 after OK, KYRCLC_RESULT_BACK
 // (0x4BA04) after its "Back" command, 1 for any other end; E_POINTER without a
-// calculator.
+// calculator, E_FAIL when no browser is installed (the plug-in is not started or unloaded).
 int ShowGearsResultDialog(IKyGearCalculator* calculator, HWND parent);
-
-// The input dialogs of the spur analyses (design; validation) over parent: 0 after OK,
-// 1 for any other end; E_POINTER without a calculator.
-int ShowSpurCalcDialog(IKySpurGearCalc* calculator, HWND parent);
-int ShowSpurTestDialog(IKySpurGearTest* calculator, HWND parent);

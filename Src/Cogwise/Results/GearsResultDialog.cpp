@@ -172,7 +172,7 @@ KyrStringW GearValueColumnText(const KYRVariant& value) {
   }
 }
 
-int ShowGearsResultDialog(IKyGearCalculator* calculator, HWND parent) {
+int RunGearsResultDialog(IKyGearCalculator* calculator, HWND parent) {
   if (!calculator)
     return E_POINTER;
   GearResourceScope resources;
@@ -186,6 +186,8 @@ int ShowGearsResultDialog(IKyGearCalculator* calculator, HWND parent) {
     return 0;
   return result == kResultBack ? KYRCLC_RESULT_BACK : 1;
 }
+
+void InstallGearsResultDialog(bool install) { SetGearsResultBrowser(install ? &RunGearsResultDialog : nullptr); }
 
 // ---- CdlgGearsResult ----
 

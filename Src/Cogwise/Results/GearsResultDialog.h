@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+// The browser over parent, as ShowGearsResultDialog (Frame/GearDialogs.h) answers: 0 after OK,
+// KYRCLC_RESULT_BACK after "Back", 1 for any other end; E_POINTER without a calculator.
+int RunGearsResultDialog(IKyGearCalculator* calculator, HWND parent);
+// Makes it the browser the calculators open (false: none); the start-up installs it, the
+// unload takes it away.
+void InstallGearsResultDialog(bool install);
+
 // The seven symbol strips in one list of 50-pixel pictures; false, with the list empty, when a
 // strip is missing.
 bool LoadGearSymbolImages(CImageList& images);

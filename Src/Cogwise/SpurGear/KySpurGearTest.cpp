@@ -4,7 +4,7 @@
 #include "Calculator/CalcCommon.h"
 #include "Calculator/CalculatorDebugMode.h"
 #include "Frame/CogwiseModule.h"
-#include "Frame/GearDialogs.h"
+#include "SpurGear/SpurGearDialogs.h"
 #include "Resources/resource.h"
 #include "SpurGear/KySpurGearIds.h"
 #include "SpurGear/SpurGearCommon.h"

@@ -8,7 +8,7 @@
 // when a number, becomes 1, 2 or 4, and the head angle and cutter arguments change only for
 // form II.
 
-#include "Frame/GearDialogs.h"
+#include "Frame/GearScriptFunctions.h"
 
 #include <KyTypHost.h>
 #include <afxwin.h>

@@ -1,6 +1,6 @@
 // The results browser's entry point in process (no host, so no set storage): its end codes for
-// OK, Cancel and "Back", the resource handle put back, and the symbol strips holding a picture
-// for every index the calculators use.
+// OK, Cancel and "Back", the resource handle put back, the answer without an installed browser,
+// and the symbol strips holding a picture for every index the calculators use.
 #include "BevelGear/KyBevelGearCalc.h"
 #include "BevelGear/KyBevelGearGeom.h"
 #include "Dialogs/GearDialogBase.h"
@@ -21,8 +21,13 @@ namespace {
 
 class GearsResultEntry : public ::testing::Test {
 protected:
-  void SetUp() override { kywin::ResetAll(); }
+  // The plug-in's start-up installs the browser; here the fixture does.
+  void SetUp() override {
+    kywin::ResetAll();
+    InstallGearsResultDialog(true);
+  }
   void TearDown() override {
+    InstallGearsResultDialog(false);
     AfxUnlockTempMaps();
     EXPECT_EQ(kywin::Live().windows, 0);
     kywin::ResetAll();
@@ -62,6 +67,22 @@ TEST_F(GearsResultEntry, EndCodes) {
     EXPECT_TRUE(kywin::TakeLeftoverUi().empty());
   }
   AfxSetResourceHandle(nullptr);
+  calc->Release();
+}
+
+// Before the start-up or after the unload there is no browser: a failure, no dialog, and the
+// calculator check still comes first.
+TEST_F(GearsResultEntry, WithoutAnInstalledBrowserTheEntryFails) {
+  InstallGearsResultDialog(false);
+  EXPECT_EQ(ShowGearsResultDialog(nullptr, nullptr), E_POINTER);
+  IKyGearCalculator* calc = NewGearCalculator<CKySpurGearCalc>();
+  ASSERT_NE(calc, nullptr);
+  const kywin::UiParse parsed = kywin::ParseUi("click 105/1");
+  ASSERT_TRUE(parsed.action) << parsed.error;
+  kywin::QueueUi(*parsed.action);
+  EXPECT_EQ(ShowGearsResultDialog(calc, nullptr), E_FAIL);
+  EXPECT_EQ(kywin::TakeLeftoverUi().size(), 1u);
+  EXPECT_EQ(kywin::Live().windows, 0);
   calc->Release();
 }
 

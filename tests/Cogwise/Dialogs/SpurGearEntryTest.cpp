@@ -1,6 +1,6 @@
 // "KYRSpurGearDlg" in process, without a part object or analyses: the argument count, what the
 // dialog shows of each kind of argument and what OK and Cancel write back.
-#include "Frame/GearDialogs.h"
+#include "Frame/GearScriptFunctions.h"
 
 #include <KyTypHost.h>
 #include <KyrGeometry.h>

@@ -5,6 +5,7 @@
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrGeometry.h>
+#include <kycalculator.h>
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
 
@@ -192,6 +193,43 @@ TEST_F(Startup, FactoriesMakeTheMaterialManagerAndTheCalculators) {
     EXPECT_EQ(object->getClassId(), calc);
     EXPECT_EQ(object->Release(), 0u);
   }
+}
+
+// The calculators open the results browser through the entry the start-up installs; after
+// KYRUnInit a calculator the host still holds gets a failure instead of a dialog of the
+// unloaded plug-in, and KYRInit installs the browser again.
+TEST_F(Startup, TheResultsBrowserComesWithInitAndGoesWithUnInit) {
+  LoadAndInit();
+  const CLSID spurDesign = {0x00000008, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+  IKyObject* object = nullptr;
+  ASSERT_EQ(gpKyObjManager->createObject(&object, spurDesign, 0), S_OK);
+  ASSERT_NE(object, nullptr);
+  IKyGearCalculator* calc = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKyGearCalculator, reinterpret_cast<void**>(&calc)), S_OK);
+  object->Release();
+  ASSERT_EQ(calc->calculate(0), S_OK);
+  const auto init = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"));
+  const auto uninit = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRUnInit"));
+  ASSERT_NE(uninit, nullptr);
+  struct Case {
+    const char* state;
+    InitProc step;
+    int result;
+    size_t leftover; // queued clicks no dialog took
+  };
+  const Case cases[] = {
+      {"after KYRInit", nullptr, 0, 0}, {"after KYRUnInit", uninit, E_FAIL, 1}, {"after KYRInit again", init, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    if (c.step)
+      c.step();
+    const kywin::UiParse ok = kywin::ParseUi("click 105/1");
+    ASSERT_TRUE(ok.action) << ok.error;
+    kywin::QueueUi(*ok.action);
+    EXPECT_EQ(calc->showResults(nullptr), c.result);
+    EXPECT_EQ(kywin::TakeLeftoverUi().size(), c.leftover);
+  }
+  calc->Release();
 }
 
 TEST_F(Startup, StringTable) {
