@@ -13,6 +13,7 @@ ky_unity_apart(Platform/KyGeL
 )
 ky_unity_apart(Platform/KyTyp
   src/host/ConnectionService.cpp
+  src/host/Pdm.cpp
   src/host/PreviewView.cpp
   src/host/Table.cpp
 )

@@ -1,7 +1,7 @@
 // IKyEntity: the host's interface of an object that lives in a drawing, with the
 // default bodies that every entity of the plug-ins inherits. A plug-in entity overrides
 // what it supports; the rest answers E_NOTIMPL, a neutral value, or goes to the host's
-// entity base (VelmCtl) or to the entity's owner.
+// entity base or to the entity's owner.
 #pragma once
 
 #include <windows.h>
@@ -29,9 +29,9 @@ inline constexpr IID IID_IKyEntity = {0x00000005, 0x0001, 0xAAAA, {0xAA, 0xAA, 0
 // IKyObject is a virtual base, so an entity has an IKyObject part and an IKyEntity
 // part with tables of their own. The IKyEntity part's operations are declared first,
 // in the host's order; the bodies this part gives the IKyObject part follow them.
-// Operations marked "base" are the host's: the entity base library (VelmCtl), which sits
-// above this one, defines them and exports the class; the host's objects here only call
-// through it.
+// Operations marked "base" are the host's entity base: this library defines them
+// (src/KyEntityBase.cpp, which records each call: KyEntityBaseCalls.h) and exports the class
+// with its type information.
 class __attribute__((visibility("default"))) IKyEntity : public virtual IKyObject {
 public:
   // Guard bit of the flag word: set while a query is delegated to the owner, so that an

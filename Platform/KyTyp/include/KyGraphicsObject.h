@@ -1,5 +1,5 @@
 // IKyGraphicsObject: the graphics interface of the host object that carries an entity in the
-// drawing. The host's objects (a table) answer it and the entity base (VelmCtl) calls it.
+// drawing. The host's objects (a table) answer it and the entity base (KyEntity.h) calls it.
 #pragma once
 
 #include <windows.h>

@@ -1,7 +1,7 @@
-// VelmCtl: the host's library of UI controls and of the entity base. Here: the host's
-// implementation of the IKyEntity operations that every entity inherits (declared
-// with IKyEntity in KyEntity.h of the host's object library, KyTyp), and the graphics
-// interface of the host object that carries an entity in the drawing (KyGraphicsObject.h).
+// VelmCtl: the host's library of UI controls. Here: the graphics interface of the host object
+// that carries an entity in the drawing (KyGraphicsObject.h). The IKyEntity operations that
+// every entity inherits are defined with the interface in the host's object library, KyTyp
+// (KyEntity.h).
 #pragma once
 
 #include <windows.h>

@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <KyEntityBaseCalls.h>
 #include <VelmCtl.h>
-
-class IKyEntity;
 
 namespace velmctl {
 
-struct EntityCall {
-  std::string operation; // "writeEnabled", "onEdit", "getDependsOn", ...
-  const IKyEntity* entity = nullptr;
-  // What onEdit was given: the pick point and the flags.
-  double point[3] = {0.0, 0.0, 0.0};
-  long flags = 0;
-};
+using EntityCall = kytyp::EntityCall;
 
-// Calls of the base operations since the last reset, in order.
+// Calls of the base operations since the last reset, in order (KyTyp's record).
 VELMCTL_API std::vector<EntityCall> EntityCalls();
 VELMCTL_API void ResetEntityCalls();
 

@@ -3,8 +3,8 @@
 // defaults in slot order, and the operations that go to the host's entity base.
 
 #include <KyEntity.h>
+#include <KyEntityBaseCalls.h>
 #include <KyrMemTesting.h>
-#include <VelmCtlTesting.h>
 
 #include "VtableSlot.h"
 
@@ -95,7 +95,7 @@ protected:
   void SetUp() override {
     kycore::MemResetRecords();
     mark_ = kycore::MemRequestCount();
-    velmctl::ResetEntityCalls();
+    kytyp::ResetEntityCalls();
   }
   void TearDown() override {
     for (IKyObject* object : objects_)
@@ -491,9 +491,9 @@ TEST_F(IKyEntityTest, EntityPartDefaultsInSlotOrder) {
     EXPECT_EQ(s.slot, static_cast<std::ptrdiff_t>(i)) << "slot order";
     if (!s.call)
       continue;
-    velmctl::ResetEntityCalls();
+    kytyp::ResetEntityCalls();
     EXPECT_EQ(s.call(*entity), s.expected);
-    const std::vector<velmctl::EntityCall> calls = velmctl::EntityCalls();
+    const std::vector<kytyp::EntityCall> calls = kytyp::EntityCalls();
     if (s.base) {
       ASSERT_EQ(calls.size(), 1u) << "goes to the entity base";
       EXPECT_EQ(calls[0].operation, s.base);
@@ -515,7 +515,7 @@ TEST_F(IKyEntityTest, ObjectPartOperationsGoToTheEntityBase) {
   EXPECT_TRUE(object->isKindOf(IID_IKyObject));
   EXPECT_FALSE(object->isKindOf(IID_Unknown));
 
-  const std::vector<velmctl::EntityCall> calls = velmctl::EntityCalls();
+  const std::vector<kytyp::EntityCall> calls = kytyp::EntityCalls();
   const std::vector<std::string> expected = {
       "_onResetGrpPtrs", "_onAppendGrpObjPtrs", "invalidate", "isKindOf", "isKindOf", "isKindOf", "isKindOf"};
   ASSERT_EQ(calls.size(), expected.size());
