@@ -1,5 +1,6 @@
 // The plug-in's frame: the library entry routine and the start-up and tear-down exports.
-// KYRInit registers, in this order, the two script functions, the five object classes,
+// KYRInit installs the results browser that the calculators open (KYRUnInit takes it away),
+// then registers, in this order, the two script functions, the five object classes,
 // the four entries of the host's calculator registry and the parser constant
 // "KYRCLC_UNDEFINED". No step looks at the result of another, and a host service that
 // is missing only skips the step that needs it.
@@ -94,7 +95,6 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD r
 }
 
 extern "C" __declspec(dllexport) void KYRInit() {
-  // The calculators open the results browser through the entry installed here.
   InstallGearsResultDialog(true);
   RegisterScriptFunction(KYRSpurGearDlg, u"KYRSpurGearDlg");
   RegisterScriptFunction(KYRBevelGearDlg, u"KYRBevelGearDlg");
