@@ -150,3 +150,6 @@ ky_unity_apart(Src/Cogwise Frame/CogwiseMain.cpp)
 # The pipe plug-in's only user of the database library's error type: the test plug-ins, which take
 # the plug-in's objects from an archive without that library, must not pull it in with a unit.
 ky_unity_apart(Src/Ductora MSDB/ExcelSheetWriter.cpp)
+# The gear plug-in's module state and the results browser's entry lie on its lowest inner layer,
+# below the rest of their folder: a unit of their own each, so the layer check sees them there.
+ky_unity_apart(Src/Cogwise Frame/CogwiseModule.cpp Frame/GearDialogs.cpp)
