@@ -13,12 +13,14 @@
 #include <KyGePlane.h>
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
+#include <KyrPipeGeometry.h>
 #include <KyrString.h>
 #include <KyrWorkId.h>
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
 #include <cstring>
+#include <numbers>
 #include <type_traits>
 
 // Value types of a named parameter.
@@ -195,11 +197,91 @@ struct PipeConnection {
   // shaped connection fit with at least x of straight between and beside them. shape
   // in 0 and 3; out 1 for ends that face each other on one line (only when it came in
   // as 0), else 3. False when no lengths fit within 99 passes, or when the turning
-  // sense would change. (The pipe tools' geometry; only the pipe plug-in defines it.)
+  // sense would change.
   bool FitStraights(double x, bool growStart, int& shape);
 };
 static_assert(std::is_trivially_copyable_v<KyGePoint3d> && std::is_trivially_copyable_v<KyGeVector3d>,
               "the connection record is copied as bytes");
+
+inline bool PipeConnection::FitStraights(double x, bool growStart, int& shape) {
+  const KyGePoint3d& s = m_pntStart;
+  const KyGePoint3d& e = m_pntEnd;
+  const auto turnSenseOf = [](const KyGePoint3d& p0, const KyGePoint3d& p1, const KyGePoint3d& p2,
+                              const KyGePoint3d& p3, int& sense) {
+    KyrArray<KyGePoint3d> points;
+    points.Add(p0);
+    points.Add(p1);
+    points.Add(p2);
+    points.Add(p3);
+    return TurnSense(points, sense);
+  };
+  int sigma0 = 0;
+  if (turnSenseOf(s, s + m_vecStartDir * x, e + m_vecEndDir * x, e, sigma0) != 0) {
+    // No bends to fit: only ends that face each other on one line make a connection.
+    if (shape == 0 && IsNearlyEqual(m_vecStartDir.angleTo(m_vecEndDir), std::numbers::pi, 1e-4) &&
+        IsEqualPointTol(s + m_vecStartDir * s.distanceTo(e), e, 1e-4)) {
+      shape = 1;
+      return true;
+    }
+    return false;
+  }
+  shape = 3;
+  if (IsNearlyEqual(m_dStartLength, 0.0, 1e-4))
+    m_dStartLength = x;
+  if (IsNearlyEqual(m_dEndLength, 0.0, 1e-4))
+    m_dEndLength = x;
+
+  double t = 0.0; // the value FilletFits wrote last
+  double g = 0.1; // growth factor of a straight that is too short
+  for (int k = 1;;) {
+    const KyGePoint3d b = s + m_vecStartDir * m_dStartLength;
+    const KyGePoint3d c = e + m_vecEndDir * m_dEndLength;
+    const bool fitsStart = FilletFits(s, b, c, m_dStartRadius, x, t);
+    if (!fitsStart && growStart)
+      m_dStartLength = g * x + t;
+    const bool fitsEnd = FilletFits(e, c, b, m_dEndRadius, x, t);
+    bool accepted;
+    if (!fitsEnd) {
+      m_dEndLength = g * x + t;
+      accepted = false;
+    } else if (k <= 50) {
+      accepted = fitsStart;
+    } else {
+      accepted = fitsStart;
+      if (!fitsStart)
+        m_dEndLength = g * x + t;
+    }
+    ++k;
+    if (accepted) {
+      // Both bends fit; check the straights between and beside them.
+      KyGePoint3d t1, t2, outer1, outer2;
+      if (FilletTangentPoint(s, b, c, m_dStartRadius, 2, t1) != 0 ||
+          FilletTangentPoint(b, c, e, m_dEndRadius, 1, t2) != 0 ||
+          FilletTangentPoint(s, b, c, m_dStartRadius, 1, outer1) != 0 ||
+          FilletTangentPoint(b, c, e, m_dEndRadius, 2, outer2) != 0)
+        return false; // a bend that cannot be built: no connection of this shape
+      if (IsNearlyEqual((t2 - t1).angleTo(c - b), 0.0, 1e-4) && t1.distanceTo(t2) >= x && outer1.distanceTo(s) >= x &&
+          outer2.distanceTo(e) >= x) {
+        int sigma = 0;
+        return turnSenseOf(s, b, c, e, sigma) == 0 && sigma == sigma0;
+      }
+      if (growStart)
+        m_dStartLength += x;
+      m_dEndLength += x;
+    } else {
+      switch (k) {
+      case 50: g = 1; break;
+      case 60: g = 5; break;
+      case 70: g = 10; break;
+      case 80: g = 50; break;
+      case 90: g = 100; break;
+      default: break;
+      }
+    }
+    if (k >= 100)
+      return false;
+  }
+}
 
 // The options of an interactive pick (IEntityMonitor::setSink): the host's 24-byte record,
 // packed to 4 so that the 64-bit field lies at offset 4. The meaning of the fields is the

@@ -5,7 +5,9 @@
 // sink, the command "inshnode", the route entity class, the commands "route",
 // "testStartPL" and "ImportPDMStubes", the pipeline commander class and the route script
 // functions; then it creates the route objects, each only while its global is empty,
-// and registers the route event sink when it creates it. No registration's result is
+// and registers the route event sink when it creates it. On the way it installs the
+// services that a lower folder reaches in a higher one (the pipe commands' dialogs, the
+// routing command for the route model, the route wizard), and KYRUnInit takes them away. No registration's result is
 // looked at, and a missing host service or parser only skips the steps that need it.
 //
 // The display settings' reactor and the 3D pipe command's sink are registered on every
@@ -25,7 +27,9 @@
 #include "PipeSettings.h"
 #include "PipeVocabulary.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
+#include "Pipe2DDlg/Pipe2DModifyDialog.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
+#include "UniCreatePipe3DDialog/UniCreatePipe3DDialog.h"
 #include "DuctoraModule.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteDlg/PdmsImport.h"
@@ -134,6 +138,8 @@ __declspec(dllexport) void KYRInit() {
   }
 
   InitPipeSettings();
+  InstallPipe2DModifyDialog(true);
+  InstallPipe3DDialogs(true);
   if (gpKyContext)
     gpKyContext->addEventsSink(&gPipe3DCommand, 0, KyCoreGetModuleToken(0));
 
@@ -146,6 +152,7 @@ __declspec(dllexport) void KYRInit() {
   }
 
   AddCommand(RunRouteCommand, u"route", 0);
+  InstallRoutingCommand(true);
   InstallRouteWizardDialog(true);
   AddCommand(TestStartPipelineCommand, u"testStartPL", 0x1000000);
   AddCommand(ImportPdmsTubes, u"ImportPDMStubes", 0);
@@ -172,6 +179,9 @@ __declspec(dllexport) void KYRUnInit() {
   }
   UnregisterPipeParamReactor();
   InstallRouteWizardDialog(false);
+  InstallRoutingCommand(false);
+  InstallPipe3DDialogs(false);
+  InstallPipe2DModifyDialog(false);
   if (gpKyContext)
     gpKyContext->removeEventsSink(&gPipe3DCommand, 0);
   // The host's 3D server holds the pipe preview's arrays by address and they live in this

@@ -8,8 +8,6 @@
 #include <new>
 #include <string>
 
-#include "RouteObj/RouteNotificationReactor.h"
-
 HINSTANCE ModuleInstance = GetModuleHandleW(u"Ductora.dll");
 int HostKind = 0;
 int HostSubtype = 0;
@@ -19,7 +17,6 @@ KyrArray<PipelineSettings>* TubeJointCatalogue = nullptr;
 PartInfoCache* gPartInfoCache = nullptr;
 TubeTypeCache* gTubeTypeCache = nullptr;
 KyRouteEvents* gKyRouteEvents = nullptr;
-MObjPtr<KyRouteNotificationReactor> gRouteNotificationReactor;
 
 // The "kyrassert" switch is asked once at load, which fixes it for the life of the module.
 [[maybe_unused]] static const bool gKyrAssertAtLoad = IsKyrAssertEnabled();

@@ -13,7 +13,6 @@
 #include <kyrtempl.h>
 
 class KyRouteEvents;
-class KyRouteNotificationReactor;
 class PartInfoCache;
 class TubeTypeCache;
 struct PipelineSettings;
@@ -41,12 +40,13 @@ ModuleGraphicsHolder* CreateModuleGraphics(void* place);
 // Releases the interface the holder holds; the holder stays, empty.
 void DestroyModuleGraphics(ModuleGraphicsHolder* holder);
 
-// The route objects that KYRInit creates while their global is null and KYRUnInit frees.
+// The route objects that KYRInit creates while their global is null and KYRUnInit frees (and
+// the route notification reactor, gRouteNotificationReactor, which the route model holds:
+// RouteObj/RouteNotificationReactor.h).
 extern KyrArray<PipelineSettings>* TubeJointCatalogue; // one record per joint kind
 extern PartInfoCache* gPartInfoCache;
 extern TubeTypeCache* gTubeTypeCache;
 extern KyRouteEvents* gKyRouteEvents;
-extern MObjPtr<KyRouteNotificationReactor> gRouteNotificationReactor;
 
 // MFC's resource module is the plug-in's own for the life of the object; the module that
 // was current before comes back at the end, also when the scope is left by an exception.

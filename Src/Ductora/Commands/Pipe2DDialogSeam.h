@@ -1,7 +1,8 @@
 // The edit dialog of the 2D pipe command as the command sees it. The dialog
 // (CPipe2DModifyDialog, Pipe2DDlg) is built on the command, so the command does not include
-// it: it makes the dialog through the factory below, which the dialog's side defines, and
-// reads and writes the alignment through this interface. Test programs put scripted doubles
+// it: it makes the dialog through the maker below, which the dialog's side installs at
+// start-up (InstallPipe2DModifyDialog, Pipe2DDlg), and reads and writes the alignment through
+// this interface. Test programs put scripted doubles
 // in the dialog's place, so the operations are virtual.
 #pragma once
 
@@ -40,8 +41,14 @@ public:
   KyrArray<PathArcVertex> m_backup;
 };
 
-// Makes the dialog over its parent through the factory in use (Pipe2DDlg/Pipe2DModifyDialog.h);
-// null when none can be made.
+// Makes the dialog over its parent; null when none can be made.
+using Pipe2DDialogMaker = Pipe2DDialogSeam* (*)(HWND parent);
+// The maker in use (null: none, then the command has no edit dialog). Returns the one it
+// replaced.
+Pipe2DDialogMaker SetPipe2DDialogMaker(Pipe2DDialogMaker maker);
+
+// Makes the dialog over its parent with the maker in use; null when none is installed or it
+// can make none.
 Pipe2DDialogSeam* CreatePipe2DModifyDialog(HWND parent);
 
 // The open dialog, null when none is.

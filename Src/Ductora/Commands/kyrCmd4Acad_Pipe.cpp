@@ -16,6 +16,24 @@
 #include <cstdio>
 #include <string>
 
+Pipe2DDialogSeam* gpPipe2DModifyDialog = nullptr;
+
+namespace {
+
+Pipe2DDialogMaker gPipe2DDialogMaker = nullptr;
+
+} // namespace
+
+Pipe2DDialogMaker SetPipe2DDialogMaker(Pipe2DDialogMaker maker) {
+  const Pipe2DDialogMaker old = gPipe2DDialogMaker;
+  gPipe2DDialogMaker = maker;
+  return old;
+}
+
+Pipe2DDialogSeam* CreatePipe2DModifyDialog(HWND parent) {
+  return gPipe2DDialogMaker ? gPipe2DDialogMaker(parent) : nullptr;
+}
+
 kyrCmd4Acad_Pipe gPipe2DCommand;
 
 namespace {

@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <string>
 
-Pipe2DDialogSeam* gpPipe2DModifyDialog = nullptr;
-
 namespace {
 
 constexpr const WCHAR* kPlacementKey = u"Pipe2dModifyCreateDialog";
@@ -85,7 +83,21 @@ Pipe2DModifyDialogFactory SetPipe2DModifyDialogFactory(Pipe2DModifyDialogFactory
   return old;
 }
 
-Pipe2DDialogSeam* CreatePipe2DModifyDialog(HWND parent) { return gFactory(parent); }
+namespace {
+
+Pipe2DDialogSeam* MakeWithFactory(HWND parent) { return gFactory(parent); }
+
+} // namespace
+
+void InstallPipe2DModifyDialog(bool install) {
+  if (install) {
+    SetPipe2DDialogMaker(&MakeWithFactory);
+    return;
+  }
+  const Pipe2DDialogMaker old = SetPipe2DDialogMaker(nullptr);
+  if (old != &MakeWithFactory)
+    SetPipe2DDialogMaker(old); // another maker is in use: it stays
+}
 
 BEGIN_MESSAGE_MAP(CPipe2DModifyDialog, CDialog)
 ON_WM_HELPINFO()

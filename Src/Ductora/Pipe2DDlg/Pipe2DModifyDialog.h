@@ -117,5 +117,10 @@ private:
 // Makes the dialog over its parent; null when none can be made.
 using Pipe2DModifyDialogFactory = CPipe2DModifyDialog* (*)(HWND parent);
 // The factory in use; the module's own makes the dialog above. Returns the one it replaced.
-// CreatePipe2DModifyDialog (Commands/Pipe2DDialogSeam.h) makes it with the factory in use.
+// CreatePipe2DModifyDialog (Commands/Pipe2DDialogSeam.h) makes it with the factory in use
+// while the dialog is installed.
 Pipe2DModifyDialogFactory SetPipe2DModifyDialogFactory(Pipe2DModifyDialogFactory factory);
+
+// Installs the dialog as the 2D pipe command's edit dialog (SetPipe2DDialogMaker), or with
+// false takes it away when it is the one installed. The module does it at load and unload.
+void InstallPipe2DModifyDialog(bool install);

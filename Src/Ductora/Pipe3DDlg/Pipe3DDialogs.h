@@ -2,7 +2,8 @@
 // which builds a new path point by point, and the edit dialog (template 1000) of a stored
 // path. The command feeds them the cursor and the picks; they steer the command through
 // its pick mode and flags. The command knows the dialogs only by these interfaces: the
-// dialogs' side fills the factory below with the module's own (UniCreatePipe3DDialog.cpp).
+// dialogs' side fills the factory below with the module's own at start-up
+// (InstallPipe3DDialogs, UniCreatePipe3DDialog).
 #pragma once
 
 #include <windows.h>
@@ -65,7 +66,8 @@ public:
   virtual void Refresh() = 0;
 };
 
-// Makes the dialogs; null while a dialog is not built. Test programs may put their own.
+// Makes the dialogs; null while a dialog is not built or installed. Test programs may put
+// their own.
 struct Pipe3DDialogFactory {
   CUniCreatePipe3DDialog* (*create)();
   CPipe3DModifyDialog* (*modify)();

@@ -2,9 +2,8 @@
 // little-endian, never outside the real bytes of the block.
 #include "PipeExDataManager/DuctoraExDataManager.h"
 
-#include "PipeTools/PipeGeometry.h"
-
 #include <KyrBytes.h>
+#include <KyrPipeGeometry.h>
 
 #include <climits>
 #include <cmath>

@@ -33,26 +33,7 @@ bool PickPoint(int count, const KyGePoint3d& first, const KyGePoint3d& second, c
   return false;
 }
 
-HRESULT TurnSenseOf(const KyGePoint3d& p0, const KyGePoint3d& p1, const KyGePoint3d& p2, const KyGePoint3d& p3,
-                    int& sense) {
-  KyrArray<KyGePoint3d> points;
-  points.Add(p0);
-  points.Add(p1);
-  points.Add(p2);
-  points.Add(p3);
-  return TurnSense(points, sense);
-}
-
 } // namespace
-
-bool IntersectLines(const KyGePoint3d& p1, const KyGePoint3d& p2, const KyGePoint3d& q1, const KyGePoint3d& q2,
-                    KyGePoint3d& point, int mode) {
-  if (mode == kInfinite)
-    return KyGeLine3d(p1, p2).intersectWith(KyGeLine3d(q1, q2), point, gPipeFineTol);
-  if (mode == kBounded)
-    return KyGeLineSeg3d(p1, p2).intersectWith(KyGeLineSeg3d(q1, q2), point, gPipeFineTol);
-  return false;
-}
 
 bool ProjectPointOnLine(const KyGePoint3d& linePoint, const KyGeVector3d& lineDirection, const KyGePoint3d& query,
                         KyGePoint3d& point) {
@@ -100,59 +81,6 @@ bool IntersectArcs(const KyGeCircArc3d& a, const KyGeCircArc3d& b, bool nearerSt
   else if (mode == kBounded)
     a.intersectWith(b, count, first, second, gPipeFineTol);
   return PickPoint(count, first, second, nearerStart ? b.startPoint() : b.endPoint(), point);
-}
-
-bool FilletFits(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius, double offset,
-                double& length) {
-  const KyGeVector3d legA = p0 - corner;
-  const KyGeVector3d legB = p2 - corner;
-  const double a = legA.angleTo(legB);
-  const double halfSin = std::fabs(std::sin(a / 2));
-  if (halfSin <= 1e-4)
-    return false;
-  if (a < kPipeMinBendAngle || kPi - a < kPipeMinBendAngle)
-    return false;
-  length = std::fabs(std::cos(a / 2)) * radius / halfSin + offset;
-  return length <= std::fmin(legA.length(), legB.length());
-}
-
-bool FilletArc(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius,
-               KyGeCircArc3d& arc) {
-  if (!(radius > 1e-4 + 1e-5))
-    return false;
-  const KyGeVector3d legA = p0 - corner;
-  const KyGeVector3d legB = p2 - corner;
-  const double a = legA.angleTo(legB);
-  if (a <= 1e-5 || std::fabs(kPi - a) <= 1e-5)
-    return false;
-  const double halfSin = std::sin(a / 2);
-  const double tangent = radius / halfSin * std::fabs(std::cos(a / 2));
-  if (legA.length() < tangent - 1e-5 || legB.length() < tangent - 1e-5)
-    return false;
-  const KyGePoint3d t1 = corner + Unit(legA) * tangent;
-  const KyGePoint3d t2 = corner + Unit(legB) * tangent;
-  // The middle of the bend lies on the bisector, radius / sin(a/2) - radius from the corner.
-  const KyGePoint3d middle = corner + Unit(MidPoint(t1, t2) - corner) * (radius / halfSin - radius);
-  KyGe::ErrorCondition error = KyGe::kOk;
-  KyGeCircArc3d fillet;
-  fillet.set(t1, middle, t2, error);
-  if (error != KyGe::kOk)
-    return false;
-  arc = fillet;
-  return true;
-}
-
-int FilletTangentPoint(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius,
-                       int which, KyGePoint3d& point) {
-  if (which != 1 && which != 2)
-    return -1;
-  KyGeCircArc3d arc;
-  if (!FilletArc(p0, corner, p2, radius, arc))
-    return 1; // no bend at this corner: there is no tangent point to give
-  const KyGePoint3d start = arc.startPoint();
-  const KyGePoint3d end = arc.endPoint();
-  point = Nearer(start, end, which == 1 ? p0 : p2);
-  return 0;
 }
 
 int TangentPointsFromPoint(const KyGeCircArc3d& circle, const KyGePoint3d& point, KyGePoint3d& t1, KyGePoint3d& t2) {
@@ -271,105 +199,6 @@ bool ArcMatchesRecord(const KyGePoint3d& p, const KyGePoint3d& q, double bulge, 
     return true;
   // A half circle fits either side of PQ: the bulge's sign tells which.
   return (bulge > 0 && IsEqualPointTol(start, p, 1e-4)) || (bulge < 0 && IsEqualPointTol(end, p, 1e-4));
-}
-
-HRESULT TurnSense(const KyrArray<KyGePoint3d>& points, int& sense) {
-  if (points.GetSize() != 4)
-    return E_INVALIDARG;
-  KyGePoint3d p[4] = {points[0], points[1], points[2], points[3]};
-  const KyGeVector3d nA = Unit((p[0] - p[1]).crossProduct(p[2] - p[1]));
-  const KyGeVector3d nB = Unit((p[1] - p[2]).crossProduct(p[3] - p[2]));
-  const double d = nA.angleTo(nB);
-  KyGeVector3d reference = nA;
-  if (!IsNearlyEqual(d, 0.0, 1e-4) && !IsNearlyEqual(d, kPi, 1e-4)) {
-    // Two bend planes: judge both bends in the plane half-way between them. Bends that
-    // turn opposite ways have nearly opposite normals (pi for a plane S), so the
-    // half-way plane lies between nA and -nB then; half-way between nA and nB it would
-    // stand across the path and show a slightly twisted S as a U.
-    const KyGeVector3d other = d > kPi / 2 ? -nB : nB;
-    reference.rotateBy(nA.angleTo(other) / 2, nA.crossProduct(other));
-    const KyGePlane plane(p[0], reference);
-    for (KyGePoint3d& point : p)
-      point = point.orthoProject(plane);
-  }
-  const double e = (p[1] - p[0]).angleTo(p[2] - p[1], reference);
-  const double f = (p[2] - p[1]).angleTo(p[3] - p[2], reference);
-  if (IsNearlyEqual(e, 0.0, 1e-4) || IsNearlyEqual(f, 0.0, 1e-4) ||
-      (IsNearlyEqual(e, kPi, 1e-4) && IsNearlyEqual(f, kPi, 1e-4)))
-    return 1;
-  sense = (e > kPi && f > kPi) || (e < kPi && f < kPi) ? 1 : 0;
-  return 0;
-}
-
-bool PipeConnection::FitStraights(double x, bool growStart, int& shape) {
-  const KyGePoint3d& s = m_pntStart;
-  const KyGePoint3d& e = m_pntEnd;
-  int sigma0 = 0;
-  if (TurnSenseOf(s, s + m_vecStartDir * x, e + m_vecEndDir * x, e, sigma0) != 0) {
-    // No bends to fit: only ends that face each other on one line make a connection.
-    if (shape == 0 && IsNearlyEqual(m_vecStartDir.angleTo(m_vecEndDir), kPi, 1e-4) &&
-        IsEqualPointTol(s + m_vecStartDir * s.distanceTo(e), e, 1e-4)) {
-      shape = 1;
-      return true;
-    }
-    return false;
-  }
-  shape = 3;
-  if (IsNearlyEqual(m_dStartLength, 0.0, 1e-4))
-    m_dStartLength = x;
-  if (IsNearlyEqual(m_dEndLength, 0.0, 1e-4))
-    m_dEndLength = x;
-
-  double t = 0.0; // the value FilletFits wrote last
-  double g = 0.1; // growth factor of a straight that is too short
-  for (int k = 1;;) {
-    const KyGePoint3d b = s + m_vecStartDir * m_dStartLength;
-    const KyGePoint3d c = e + m_vecEndDir * m_dEndLength;
-    const bool fitsStart = FilletFits(s, b, c, m_dStartRadius, x, t);
-    if (!fitsStart && growStart)
-      m_dStartLength = g * x + t;
-    const bool fitsEnd = FilletFits(e, c, b, m_dEndRadius, x, t);
-    bool accepted;
-    if (!fitsEnd) {
-      m_dEndLength = g * x + t;
-      accepted = false;
-    } else if (k <= 50) {
-      accepted = fitsStart;
-    } else {
-      accepted = fitsStart;
-      if (!fitsStart)
-        m_dEndLength = g * x + t;
-    }
-    ++k;
-    if (accepted) {
-      // Both bends fit; check the straights between and beside them.
-      KyGePoint3d t1, t2, outer1, outer2;
-      if (FilletTangentPoint(s, b, c, m_dStartRadius, 2, t1) != 0 ||
-          FilletTangentPoint(b, c, e, m_dEndRadius, 1, t2) != 0 ||
-          FilletTangentPoint(s, b, c, m_dStartRadius, 1, outer1) != 0 ||
-          FilletTangentPoint(b, c, e, m_dEndRadius, 2, outer2) != 0)
-        return false; // a bend that cannot be built: no connection of this shape
-      if (IsNearlyEqual((t2 - t1).angleTo(c - b), 0.0, 1e-4) && t1.distanceTo(t2) >= x && outer1.distanceTo(s) >= x &&
-          outer2.distanceTo(e) >= x) {
-        int sigma = 0;
-        return TurnSenseOf(s, b, c, e, sigma) == 0 && sigma == sigma0;
-      }
-      if (growStart)
-        m_dStartLength += x;
-      m_dEndLength += x;
-    } else {
-      switch (k) {
-      case 50: g = 1; break;
-      case 60: g = 5; break;
-      case 70: g = 10; break;
-      case 80: g = 50; break;
-      case 90: g = 100; break;
-      default: break;
-      }
-    }
-    if (k >= 100)
-      return false;
-  }
 }
 
 int CollectLinkIds(const KyrArray<PipeLinkRecord>& records, kyrWorkIDArray excluded, kyrWorkIDArray& out) {

@@ -1,6 +1,7 @@
-// Geometry helpers of the pipe engine: crossings of lines and arcs, fillets (bends)
-// at path corners, tangents of circles, the turning sense of a four-point polyline,
-// the straight lengths of an S-shaped connection and the ids linked to a pipe.
+// Geometry helpers of the pipe engine: crossings of lines with arcs and of arcs, tangents of
+// circles, sharp corners and the ids linked to a pipe. The crossing of two lines, the bends
+// at path corners, the turning sense and the straight lengths of a connection are the
+// core's (KyrPipeGeometry.h, KyrGeometry.h), which the pipe data reader uses too.
 //
 // The helpers hold no state. Refusals come back in the result only (false, 1, -1 or
 // E_INVALIDARG); none traces or shows a message, and out values are written only on
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <KyGeL.h>
+#include <KyrPipeGeometry.h>
 #include <KyrGeometry.h>
 #include <KyrTolerance.h>
 #include <kyrtempl.h>
@@ -19,15 +21,6 @@
 // gPipeFineTol (1e-8) for all line, segment and arc intersections.
 inline KYR_MODULE_LOCAL KyGeTol& gPipeTol = gModuleTol;
 inline KYR_MODULE_LOCAL KyGeTol& gPipeFineTol = gModuleFineTol;
-
-// The smallest bend of the pipe display settings (1 degree, a constant): a corner
-// that turns by less, or folds back to within it, takes no bend.
-inline constexpr double kPipeMinBendAngle = 0.017453292519943295;
-
-// The crossing point of P1P2 and Q1Q2: mode 0 the infinite lines, mode 3 the segments,
-// any other mode false without looking at the points. Tolerance gPipeFineTol.
-bool IntersectLines(const KyGePoint3d& p1, const KyGePoint3d& p2, const KyGePoint3d& q1, const KyGePoint3d& q2,
-                    KyGePoint3d& point, int mode);
 
 // The point of the infinite line nearest to the query point (the line's point when
 // the direction is zero). Always true.
@@ -48,24 +41,6 @@ bool IntersectArcLine(const KyGeCircArc3d& arc, bool nearerFirst, const KyGePoin
 // to B's start point (nearerStart) or to B's end point; on equal distance the second.
 bool IntersectArcs(const KyGeCircArc3d& a, const KyGeCircArc3d& b, bool nearerStart, KyGePoint3d& point, int mode);
 
-// Whether a bend of the radius fits the corner P0, corner, P2 with offset to spare on
-// each leg. length gets the tangent length plus the offset, unless the corner takes no
-// bend at all (turns by less than the minimum bend angle, or folds back to within it).
-bool FilletFits(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius, double offset,
-                double& length);
-
-// The bend (fillet) of the radius at the corner, from its tangent point on the P0 leg
-// to its tangent point on the P2 leg. False for a radius up to 1.1e-4, straight or
-// folded legs (within 1e-5 rad), or a leg shorter than the tangent length by more than 1e-5.
-bool FilletArc(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius,
-               KyGeCircArc3d& arc);
-
-// One end of that bend: which 1 the end nearer to P0, 2 the end nearer to P2 (the
-// arc's end point when both are equally near). 0 done; -1 for another selector; 1 when
-// the corner has no bend (FilletArc refuses it). Only 0 writes the point.
-int FilletTangentPoint(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius,
-                       int which, KyGePoint3d& point);
-
 // The two points where lines from an outside point touch the circle. 0 with both
 // points; 1 when the point is not outside the circle or the construction does not
 // give two points (nothing written).
@@ -85,11 +60,6 @@ bool FindSharpCorner(const KyrArray<KyGePoint3d>& points, int& index);
 // same bulge size (1e-4), its ends on P and Q in either order (1e-4), and for a half
 // circle the side the bulge's sign gives.
 bool ArcMatchesRecord(const KyGePoint3d& p, const KyGePoint3d& q, double bulge, const KyGeCircArc3d& arc);
-
-// The turning sense of a polyline of exactly four points: sense 1 when both bends turn
-// the same way (a U), 0 when they turn opposite ways (an S). E_INVALIDARG for another
-// point count, 1 for a degenerate polyline (sense not written), 0 done.
-HRESULT TurnSense(const KyrArray<KyGePoint3d>& points, int& sense);
 
 // A link record of a pipe object: an 8-byte leading field, then the first and the
 // second linked object.

@@ -1,6 +1,6 @@
 // The routing command behind the interface through which the route model and the route tools
-// reach it (RouteObj/RoutingCommandAccess.h).
-#include "RouteObj/RoutingCommandAccess.h"
+// reach it (RouteObj/RoutingCommandAccess.h); the service the module installs hands these out.
+#include "RouteCmd/RouteCommands.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
 
@@ -57,10 +57,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<RoutingCommandAccess> NewRoutingCommand() {
+std::unique_ptr<RoutingCommandAccess> NewPipingCommandAccess() {
   return std::make_unique<PipingCommandAccess>(std::unique_ptr<kyrCmdPiping>(new kyrCmdPiping));
 }
 
-std::unique_ptr<RoutingCommandAccess> AccessRoutingCommand(kyrCmdPiping& command) {
+std::unique_ptr<RoutingCommandAccess> PipingCommandAccessOf(kyrCmdPiping& command) {
   return std::make_unique<PipingCommandAccess>(command);
 }

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <memory>
 
-HRESULT RunRouteCommandWithResult(KYRVariant* pArg) {
+namespace {
+
+// The "route" handler's work (RunRouteCommandWithResult forwards to it).
+HRESULT RunRoutingCommand(KYRVariant* pArg) {
   if (gpActiveRoutingCommand)
     return S_FALSE;
   RouteStartRecord start;
@@ -43,7 +46,25 @@ HRESULT RunRouteCommandWithResult(KYRVariant* pArg) {
   return first;
 }
 
-void RunRouteCommand(KYRVariant* pArg) { RunRouteCommandWithResult(pArg); }
+class PipingCommandService final : public RoutingCommandService {
+public:
+  std::unique_ptr<RoutingCommandAccess> NewCommand() override { return NewPipingCommandAccess(); }
+  std::unique_ptr<RoutingCommandAccess> Access(kyrCmdPiping& command) override {
+    return PipingCommandAccessOf(command);
+  }
+  HRESULT Run(KYRVariant* pArg) override { return RunRoutingCommand(pArg); }
+};
+
+PipingCommandService gPipingCommandService;
+
+} // namespace
+
+void InstallRoutingCommand(bool install) {
+  if (install)
+    SetRoutingCommandService(&gPipingCommandService);
+  else if (GetRoutingCommandService() == &gPipingCommandService)
+    SetRoutingCommandService(nullptr);
+}
 
 bool TestStartPipeline() {
   if (!gpKyObjManager)

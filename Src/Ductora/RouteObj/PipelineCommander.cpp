@@ -262,6 +262,7 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  COMMANDER_TRY(command ? S_OK : E_UNEXPECTED);
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
@@ -329,6 +330,7 @@ HRESULT CKyPipelineCommander::removeCuttingIn(const kyrWorkID& route, int pointI
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  COMMANDER_TRY(command ? S_OK : E_UNEXPECTED);
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
@@ -363,6 +365,7 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  COMMANDER_TRY(command ? S_OK : E_UNEXPECTED);
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));
   COMMANDER_TRY(manager.ReadPipelineSettings(streams.settings));
@@ -414,6 +417,7 @@ HRESULT CKyPipelineCommander::updateRoute(const kyrWorkID& route, const RouteSta
   EntityStreams streams;
   COMMANDER_TRY(streams.Take(entity));
   std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  COMMANDER_TRY(command ? S_OK : E_UNEXPECTED);
   KyRouteManager& manager = command->RouteManager();
   COMMANDER_TRY(manager.ReadHeader(streams.header));
   COMMANDER_TRY(manager.ReadGeometry(streams.geometry));

@@ -5,6 +5,8 @@
 
 #include <KyManagers.h>
 
+MObjPtr<KyRouteNotificationReactor> gRouteNotificationReactor;
+
 namespace {
 
 constexpr DWORD kMarked = 0xFA000000;
@@ -59,6 +61,8 @@ bool KyRouteNotificationReactor::OnNotification(LONGLONG handle) {
     if (!gpActiveRoutingCommand)
       return true;
     const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*gpActiveRoutingCommand);
+    if (!command)
+      return true;
     KyRouteManager& manager = command->RouteManager();
     SetFlash(manager, record.m_segments, true);
     manager.ShowAll(true);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <KYRTypes.h>
+#include <KyrPtr.h>
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
@@ -41,3 +42,6 @@ public:
 private:
   KyrArray<RouteNotification, const RouteNotification&> m_queue;
 };
+
+// The module's reactor, which KYRInit creates while it is empty and KYRUnInit releases.
+extern MObjPtr<KyRouteNotificationReactor> gRouteNotificationReactor;

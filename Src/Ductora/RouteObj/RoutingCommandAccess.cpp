@@ -1,6 +1,7 @@
 #include "RouteObj/RoutingCommandAccess.h"
 
 #include <map>
+#include <memory>
 
 kyrCmdPiping* gpActiveRoutingCommand = nullptr;
 
@@ -12,6 +13,8 @@ std::map<LONGLONG, RouteStartRecord*>& StartRecords() {
 }
 
 LONGLONG gLastStartHandle = 0;
+
+RoutingCommandService* gService = nullptr;
 
 } // namespace
 
@@ -29,3 +32,28 @@ RouteStartRecord* FindRouteStartRecord(LONGLONG handle) {
 }
 
 void UnregisterRouteStartRecord(LONGLONG handle) { StartRecords().erase(handle); }
+
+RoutingCommandService* SetRoutingCommandService(RoutingCommandService* service) {
+  RoutingCommandService* const old = gService;
+  gService = service;
+  return old;
+}
+
+RoutingCommandService* GetRoutingCommandService() { return gService; }
+
+std::unique_ptr<RoutingCommandAccess> NewRoutingCommand() { return gService ? gService->NewCommand() : nullptr; }
+
+std::unique_ptr<RoutingCommandAccess> AccessRoutingCommand(kyrCmdPiping& command) {
+  return gService ? gService->Access(command) : nullptr;
+}
+
+HRESULT RunRouteCommandWithResult(KYRVariant* pArg) {
+  if (!gService) {
+    // Before start-up or after unload: there is no command to run.
+    OutputDebugStringA("Ductora: the command \"route\" runs only while the module is loaded\n");
+    return E_UNEXPECTED;
+  }
+  return gService->Run(pArg);
+}
+
+void RunRouteCommand(KYRVariant* pArg) { RunRouteCommandWithResult(pArg); }

@@ -1,9 +1,10 @@
 // What the route model and the route tools ask of the routing command. The command
 // (kyrCmdPiping, RouteCmd) is built on the route model and its tools, so they do not include
-// it: they reach a command through the interface below, and the functions that make, wrap and
-// run one are defined with the command (RouteCmd/PipingCommandAccess.cpp and
-// RouteCmd/RouteCommands.cpp). The start record registry and the global that says which
-// command runs are owned here.
+// it: they reach a command through the interface below, and make, wrap and run one through
+// the service the command's side installs at start-up (RoutingCommandService). The functions
+// at the end forward to that service, and answer "nothing" (null, E_UNEXPECTED) while none is
+// installed. The start record registry and the global that says which command runs are owned
+// here.
 #pragma once
 
 #include <windows.h>
@@ -69,9 +70,29 @@ public:
                                       double& passage, EntityParamArray& params) = 0;
 };
 
-// A new routing command of its own (not the active one), for work on a stored route.
+// How the route model makes, wraps and runs a routing command: the command's side
+// implements it and installs it at start-up (InstallRoutingCommand, RouteCmd), and takes it
+// away at unload.
+class RoutingCommandService {
+public:
+  virtual ~RoutingCommandService() = default;
+
+  // A new routing command of its own (not the active one), for work on a stored route.
+  virtual std::unique_ptr<RoutingCommandAccess> NewCommand() = 0;
+  // The command, which stays the caller's.
+  virtual std::unique_ptr<RoutingCommandAccess> Access(kyrCmdPiping& command) = 0;
+  // Runs "route" as RunRouteCommandWithResult says.
+  virtual HRESULT Run(KYRVariant* pArg) = 0;
+};
+
+// The service in use (null: none); it stays the installer's. Returns the one it replaced.
+RoutingCommandService* SetRoutingCommandService(RoutingCommandService* service);
+RoutingCommandService* GetRoutingCommandService();
+
+// A new routing command of its own (not the active one), for work on a stored route; null
+// while no service is installed.
 std::unique_ptr<RoutingCommandAccess> NewRoutingCommand();
-// The command, which stays the caller's.
+// The command, which stays the caller's; null while no service is installed.
 std::unique_ptr<RoutingCommandAccess> AccessRoutingCommand(kyrCmdPiping& command);
 
 // "route": runs the routing command, then each follow-up route it names, one command object
@@ -81,8 +102,9 @@ std::unique_ptr<RoutingCommandAccess> AccessRoutingCommand(kyrCmdPiping& command
 // line and nothing runs.
 void RunRouteCommand(KYRVariant* pArg);
 // The same, answering: S_FALSE when a routing command is active already (nothing runs),
-// E_INVALIDARG for a refused argument, else the first run's failure code, or S_OK for a run
-// that succeeded (0 or 1).
+// E_INVALIDARG for a refused argument, E_UNEXPECTED (with a debug line, nothing runs) while
+// no service is installed, else the first run's failure code, or S_OK for a run that
+// succeeded (0 or 1).
 HRESULT RunRouteCommandWithResult(KYRVariant* pArg);
 
 // Start records are handed to the "route" handler by handle, never by address: a number

@@ -54,6 +54,11 @@ void ApplyPendingChanges() {
     if (kyrIsNullWorkID(change.m_idRoute))
       continue;
     std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+    if (!command) {
+      // No routing command to apply it with: the change stays for the next time.
+      TraceError(__LINE__);
+      return;
+    }
     gpActiveRoutingCommand = command->Command();
     const int result = command->ApplyNewDiameter(&change);
     gpActiveRoutingCommand = nullptr;
@@ -164,6 +169,10 @@ void UpdateRoute(const kyrWorkID& id) {
     return;
   }
   std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
+  if (!command) {
+    TraceError(__LINE__);
+    return;
+  }
   KyRouteManager& manager = command->RouteManager();
   manager.SetSketch(command->Assembly());
   if (FAILED(manager.ReadHeader(header)) || FAILED(manager.ReadGeometry(geometry)) ||
@@ -229,6 +238,8 @@ HRESULT KyRouteEvents::OnEntityEvent(IKyObject* pObject, LONG_PTR, LONG_PTR) {
   if (!pObject)
     return E_INVALIDARG;
   const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*gpActiveRoutingCommand);
+  if (!command)
+    return 1;
   const kyrWorkID id = pObject->getWorkId();
   const kyrWorkID& container = command->PreviewContainerId();
   if (!kyrIsNullWorkID(container) && id == container) {

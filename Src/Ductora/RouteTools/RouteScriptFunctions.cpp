@@ -278,7 +278,7 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
   TubeSizes sizes;
   if (gpActiveRoutingCommand) {
     const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*gpActiveRoutingCommand);
-    if (!(CommandRouteId(*command) == RouteIdOf(v.route)))
+    if (!command || !(CommandRouteId(*command) == RouteIdOf(v.route)))
       return -1;
     if (sizeChanged) {
       double askedDn = dn, askedWall = wall;
@@ -324,7 +324,7 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
 
   if (sizeChanged) {
     std::unique_ptr<RoutingCommandAccess> command = NewRoutingCommand();
-    if (!CheckTube(*command, v, dn, wall, passage, dnAsked, wallAsked, passageAsked, sizes))
+    if (!command || !CheckTube(*command, v, dn, wall, passage, dnAsked, wallAsked, passageAsked, sizes))
       return -1;
     // A tube of joint kind 4 that the part's own sizes fit already is no change of size.
     if (v.pipelineType == 4 && !firstMoved && !secondMoved && TubeWallsOverlap(v.dn, v.wall, sizes.dn, sizes.wall))

@@ -55,6 +55,10 @@ HRESULT SaveRouteToEntity(kyrCmdPiping* piping) {
     return E_FAIL;
   }
   const std::unique_ptr<RoutingCommandAccess> command = AccessRoutingCommand(*piping);
+  if (!command) {
+    TraceServiceError(__LINE__);
+    return E_FAIL;
+  }
   IKyRouteEntity* entity = command->MakeRouteEntity();
   if (!entity) {
     TraceServiceError(__LINE__);

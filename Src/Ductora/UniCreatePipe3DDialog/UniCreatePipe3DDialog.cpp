@@ -1805,8 +1805,14 @@ private:
 CUniCreatePipe3DDialog* MakeUniCreatePipe3DDialog() { return new UniCreatePipe3DSeam; }
 
 // The 3D pipe command's dialogs: it knows them only by their interfaces (Pipe3DDlg), so the
-// dialogs' side puts the module's own in its factory.
-Pipe3DDialogFactory gPipe3DDialogFactory = {
-    &MakeUniCreatePipe3DDialog, // the creation dialog
-    &CreatePipe3DModifyDialog,  // the edit dialog
-};
+// dialogs' side puts the module's own in its factory at start-up.
+void InstallPipe3DDialogs(bool install) {
+  if (install) {
+    gPipe3DDialogFactory = {&MakeUniCreatePipe3DDialog, &CreatePipe3DModifyDialog};
+    return;
+  }
+  if (gPipe3DDialogFactory.create == &MakeUniCreatePipe3DDialog)
+    gPipe3DDialogFactory.create = nullptr;
+  if (gPipe3DDialogFactory.modify == &CreatePipe3DModifyDialog)
+    gPipe3DDialogFactory.modify = nullptr;
+}

@@ -190,3 +190,8 @@ bool ReadTypedNumber(const std::u16string& text, double& value);
 
 // The creation seam's implementation: the command's calls go to the window above.
 CUniCreatePipe3DDialog* MakeUniCreatePipe3DDialog();
+
+// Puts the module's creation and edit dialogs in the 3D pipe command's factory
+// (gPipe3DDialogFactory), or with false takes out those that are the module's own. The module
+// does it at load and unload.
+void InstallPipe3DDialogs(bool install);

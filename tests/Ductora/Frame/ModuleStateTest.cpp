@@ -2,9 +2,13 @@
 // the graphics holder with the module tolerances, the route objects and the 3D pipe
 // command's preview.
 
+#include "Commands/Pipe2DDialogSeam.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "DuctoraModule.h"
+#include "Pipe3DDlg/Pipe3DDialogs.h"
+#include "RouteCmd/RouteWizardCallbacks.h"
 #include "RouteObj/RouteNotificationReactor.h"
+#include "RouteObj/RoutingCommandAccess.h"
 
 #include <KyManagers.h>
 #include <KyTypHost.h>
@@ -72,6 +76,33 @@ TEST_F(ModuleState, StartUpFillsAndTearDownEmpties) {
   EXPECT_FALSE(static_cast<bool>(gRouteNotificationReactor));
   // The module handle stays until the entry routine's detach.
   EXPECT_EQ(ModuleInstance, instance);
+}
+
+// What a lower folder reaches in a higher one (the routing command for the route model, the
+// pipe commands' dialogs, the route wizard's dialog) is installed by start-up and taken away
+// by tear-down: after unload nothing may call into the module's code through it, and a call
+// then answers "nothing" and runs nothing.
+TEST_F(ModuleState, StartUpInstallsTheServicesAboveAndTearDownTakesThemAway) {
+  KYRInit();
+  EXPECT_NE(GetRoutingCommandService(), nullptr);
+  EXPECT_NE(NewRoutingCommand(), nullptr);
+  EXPECT_NE(gPipe3DDialogFactory.create, nullptr);
+  EXPECT_NE(gPipe3DDialogFactory.modify, nullptr);
+  const Pipe2DDialogMaker maker = SetPipe2DDialogMaker(nullptr);
+  EXPECT_NE(maker, nullptr);
+  SetPipe2DDialogMaker(maker);
+  EXPECT_NE(GetRouteWizardFactory(), nullptr);
+
+  KYRUnInit();
+  EXPECT_EQ(GetRoutingCommandService(), nullptr);
+  EXPECT_EQ(NewRoutingCommand(), nullptr);
+  EXPECT_EQ(RunRouteCommandWithResult(nullptr), E_UNEXPECTED);
+  RunRouteCommand(nullptr); // the host's handler: nothing runs
+  EXPECT_EQ(gpActiveRoutingCommand, nullptr);
+  EXPECT_EQ(gPipe3DDialogFactory.create, nullptr);
+  EXPECT_EQ(gPipe3DDialogFactory.modify, nullptr);
+  EXPECT_EQ(CreatePipe2DModifyDialog(nullptr), nullptr);
+  EXPECT_EQ(GetRouteWizardFactory(), nullptr);
 }
 
 // The 3D server holds the 3D pipe command's preview arrays by address, and they live in the

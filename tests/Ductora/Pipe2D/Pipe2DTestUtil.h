@@ -6,6 +6,7 @@
 #include "Commands/PipeScriptFunctions.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "KitTestUtil.h"
+#include "Pipe2DDlg/Pipe2DModifyDialog.h"
 
 #include <algorithm>
 #include <string>
@@ -38,8 +39,11 @@ protected:
     HostKind = 1;
     HostSubtype = 0x1000;
     kywin::ClearAnswers();
+    // As the module's start-up does: the command makes its edit dialog through it.
+    InstallPipe2DModifyDialog(true);
   }
   void TearDown() override {
+    InstallPipe2DModifyDialog(false);
     HostKind = 0;
     HostSubtype = 0;
     gPipe2DCommand.tools.Release();

@@ -217,6 +217,8 @@ protected:
     kywin::SetClock(t);
     RoutingCommandStandIn().Reset();
     gpActiveRoutingCommand = nullptr;
+    // As the module's start-up does: the route model reaches the routing command through it.
+    InstallRoutingCommand(true);
     FreeProcessTubeJointCatalogue();
     AddEmptyJointCatalogue();
     monitor::Take();
@@ -226,6 +228,7 @@ protected:
   void TearDown() override {
     RoutingCommandStandIn().Reset();
     gpActiveRoutingCommand = nullptr;
+    InstallRoutingCommand(false);
     FreeProcessTubeJointCatalogue();
     UnregisterPipeParamReactor();
     kytyp::ResetHost();

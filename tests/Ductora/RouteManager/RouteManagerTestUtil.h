@@ -7,6 +7,7 @@
 #pragma once
 
 #include "PipeSettings.h"
+#include "RouteCmd/RouteCommands.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>
@@ -37,8 +38,11 @@ protected:
     kytyp::NewDocument(u"Model");
     gModuleTol = KyGeTol(1e-4, 1e-4);
     InitPipeSettings();
+    // As the module's start-up does: the route model reaches the routing command through it.
+    InstallRoutingCommand(true);
   }
   void TearDown() override {
+    InstallRoutingCommand(false);
     UnregisterPipeParamReactor();
     kytyp::ResetHost();
     kywin::ResetAll();

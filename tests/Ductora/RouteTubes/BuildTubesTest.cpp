@@ -9,6 +9,7 @@
 // port 1 at (960,0,0) facing -X on line 2.
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
+#include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -174,8 +175,11 @@ protected:
     gPartInfoCache = new PartInfoCache;
     gTubeTypeCache = new TubeTypeCache;
     command = std::make_unique<kyrCmdPiping>();
+    // As the module's start-up does: the route services reach the command through it.
+    InstallRoutingCommand(true);
   }
   void TearDown() override {
+    InstallRoutingCommand(false);
     command.reset();
     delete gPartInfoCache;
     gPartInfoCache = nullptr;

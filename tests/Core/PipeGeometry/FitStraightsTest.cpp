@@ -1,12 +1,41 @@
-// Straight lengths of a connection between two pipe ends.
-#include "PipeTestUtil.h"
+// Straight lengths of a connection between two pipe ends, with the core headers alone.
+#include <KyrGeometry.h>
+#include <KyrMemTesting.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <numbers>
 
 namespace {
+
+// Start-up gives the module tolerances 1e-4 and 1e-8; the geometry relies on them. The fit
+// takes its scratch arrays from the core library's allocator and gives every block back.
+class PipeGeometry : public testing::Test {
+protected:
+  void SetUp() override {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gModuleFineTol = KyGeTol(1e-8, 1e-8);
+    m_since = kycore::MemRequestCount();
+  }
+  void TearDown() override {
+    gModuleTol = KyGeTol();
+    gModuleFineTol = KyGeTol();
+    EXPECT_TRUE(kycore::MemLiveBlocks(m_since).empty());
+  }
+
+private:
+  uint64_t m_since = 0;
+};
+
+KyrArray<KyGePoint3d> Points(std::initializer_list<KyGePoint3d> list) {
+  KyrArray<KyGePoint3d> points;
+  for (const KyGePoint3d& p : list)
+    points.Add(p);
+  return points;
+}
 
 PipeConnection Connection(const KyGePoint3d& s, const KyGeVector3d& ds, const KyGePoint3d& e, const KyGeVector3d& de,
                           double r1, double r2) {
