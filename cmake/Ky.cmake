@@ -11,8 +11,53 @@ endfunction()
 # (SKIP_UNITY_BUILD_INCLUSION), so names stay as they are.
 option(KY_UNITY "Compile the product's sources a few to a unit" ON)
 set(KY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources to a unit in the product's unity build")
+#
+# A unit holds sources of one folder only, and a source at the top of the target's folder keeps
+# a unit of its own: the link-level layer check (scripts/check-layers.py --objects) tells the
+# folder of a symbol by the object that defines it.
+# The units are made once the whole tree is read, so that the sources kept apart (ky_unity_apart)
+# are known.
 function(ky_unity target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${KY_UNITY} UNITY_BUILD_BATCH_SIZE ${KY_UNITY_BATCH_SIZE})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${KY_UNITY} UNITY_BUILD_MODE GROUP)
+  # A deferred call reads its variables when it runs: the name goes in as it is now.
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL ky_unity_groups [[${target}]])")
+endfunction()
+
+function(ky_unity_groups target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(top ${target} SOURCE_DIR)
+  set(counts "")
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cxx|cc)$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${top})
+    get_source_file_property(apart ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(apart)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${top} ${path})
+    get_filename_component(folder ${relative} DIRECTORY)
+    if(folder STREQUAL "")
+      string(MAKE_C_IDENTIFIER "${relative}" group)
+    else()
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      list(FIND counts ${key} at)
+      if(at EQUAL -1)
+        list(APPEND counts ${key} 0)
+        set(count 0)
+      else()
+        math(EXPR slot "${at} + 1")
+        list(GET counts ${slot} count)
+        math(EXPR count "${count} + 1")
+        list(REMOVE_AT counts ${slot})
+        list(INSERT counts ${slot} ${count})
+      endif()
+      math(EXPR batch "${count} / ${KY_UNITY_BATCH_SIZE}")
+      set(group "${key}_${batch}")
+    endif()
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
+  endforeach()
 endfunction()
 
 # A library of the host or a plug-in: a shared library whose file name is the bare
@@ -27,11 +72,12 @@ function(ky_module_library target)
   endif()
 endfunction()
 
-# How CTest runs a GoogleTest program: each case in a process of its own (a failure names the
-# case), or the whole program in one process, which the sanitizer build chooses because a
-# sanitized process takes about a quarter of a second to start and exit.
+# How CTest runs a GoogleTest program: each case in a process of its own (-DKY_TEST_EACH_CASE=ON,
+# to find a case that leans on another), or the whole program in one process, which both presets
+# choose: a case costs a process start, and a sanitized process takes about a quarter of a second
+# to start and exit. The output of a failed program names its failed cases.
 option(KY_UNITY_TESTS "Compile the sources of a test program a few to a unit" ON)
-option(KY_TEST_EACH_CASE "Register every GoogleTest case with CTest on its own" ON)
+option(KY_TEST_EACH_CASE "Register every GoogleTest case with CTest on its own" OFF)
 
 # The GoogleTest header costs about two seconds in every test source; it is compiled once, into
 # a header every test program reuses. Its flags must be those of the programs that reuse it.
@@ -41,11 +87,11 @@ function(ky_test_flags target)
   # The shared test support, and where fixtures and built programs live, for tests that run them.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   target_compile_definitions(${target} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  # The test bodies need no more than -Og and line tables in the optimised build (the code they
-  # test keeps its own flags); they compile in far less time. -Og, unlike -O0, keeps gcc's
-  # flow-based warnings (maybe-uninitialized and the like) on the test code.
+  # The test bodies need no more than -Og in the optimised build (the code they test keeps its
+  # own flags); they compile in far less time. -Og, unlike -O0, keeps gcc's flow-based warnings
+  # (maybe-uninitialized and the like) on the test code.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE -Og -g1)
+    target_compile_options(${target} PRIVATE -Og)
   endif()
   # The sanitizer build instruments the code for libFuzzer as well (fuzzer-no-link), which only
   # the code a fuzz target runs needs; the test programs' own code keeps ASan and UBSan without
@@ -106,11 +152,6 @@ function(ky_add_bench name)
   # The tests' seams (tests/Support), for benchmarks that set up an object's state directly.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   ky_warnings(${name})
-  # Line tables are all a profile of a benchmark needs (the code it measures keeps its own
-  # flags); full debug information adds about a third to a benchmark source's compile time.
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -g1)
-  endif()
 endfunction()
 
 # ky_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target; its seeds live in fuzz/corpus/<name>/.

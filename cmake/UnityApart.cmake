@@ -13,7 +13,9 @@ ky_unity_apart(Platform/KyGeL
 )
 ky_unity_apart(Platform/KyTyp
   src/host/ConnectionService.cpp
+  src/host/Preview.cpp
   src/host/PreviewView.cpp
+  src/host/Services.cpp
   src/host/Table.cpp
 )
 ky_unity_apart(Platform/Win
@@ -41,6 +43,7 @@ ky_unity_apart(Src/Cogwise
   Resources/GearsResultDialogs.cpp
   Resources/MaterialDialogs.cpp
   Resources/SpurCalcDialog.cpp
+  Resources/SpurGearDialogs.cpp
   Resources/SpurTestDialog.cpp
   SpurGear/KySpurGearTest.cpp
   SpurGear/KySpurGearTestSteps.cpp
@@ -116,6 +119,7 @@ ky_unity_apart(Src/Tabulon
   Export/SpcExportEntries.cpp
   Export/SpcExportSupport.cpp
   Frame/SpcNativeCodeUtilities.cpp
+  Frame/SpcTitleBlock.cpp
   KYRSpcLeader/KYRSpcLeader.cpp
   KYRSpcLeader/KYRSpcLeaderPaste.cpp
   Specification/SpcAdmin.cpp

@@ -19,14 +19,27 @@ Links are read from the CMake files of each component: the targets they declare,
 targets and folders that target_link_libraries, target_include_directories, add_dependencies,
 ky_plugin(... LIBS ...) and $<TARGET_...:name> expressions name.
 
-Usage: check-layers.py [--root DIR] [--rules FILE]; exits 1 and names each crossing when the
-tree breaks the rules.
+Inside a component the rules may order its folders and files in inner layers ("inner" lines);
+an include between two of them points to the same inner layer or a lower one.
+
+With --objects BUILD the check reads what the linker reads, the object files the build made
+(from BUILD/compile_commands.json, a unity unit standing for the sources it includes): every
+symbol an object of the tree leaves undefined must be defined by an object of its own
+component's inner layer, a lower inner layer or a lower component, so that each layer links
+without those above it. A symbol no object of the tree defines is the system's or a library's.
+
+Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD]; exits 1 and names each
+crossing when the tree breaks the rules.
 """
 
 import argparse
+import json
 import os
 import re
+import shlex
+import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cxx", ".c", ".inl", ".in")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -42,9 +55,52 @@ class Component:
         self.layer = layer
         self.name = name
         self.folder = folder
+        self.inner = []  # (inner layer, path below the folder), bottom first
 
     def __str__(self):
         return f"{self.name} (layer {self.layer})"
+
+    def inner_entry(self, relative):
+        """(inner layer, entry) of a path of the component: its deepest inner entry, (0, None) for a
+        component without inner layers, None for a path no entry holds."""
+        if not self.inner:
+            return 0, None
+        below = relative[len(self.folder) + 1 :]
+        best = None
+        for layer, path in self.inner:
+            if below == path or below.startswith(path + "/"):
+                if best is None or len(path) > len(best[1]):
+                    best = (layer, path)
+        return best
+
+    def inner_layer(self, relative):
+        entry = self.inner_entry(relative)
+        return None if entry is None else entry[0]
+
+
+class Unit:
+    """A component's inner layer: what an object or an included file belongs to."""
+
+    def __init__(self, component, inner, path=None):
+        self.component = component
+        self.inner = inner
+        self.path = path  # the inner entry named in reports
+
+    def __eq__(self, other):
+        return (self.component, self.inner) == (other.component, other.inner)
+
+    def __hash__(self):
+        return hash((self.component.name, self.inner))
+
+    def __str__(self):
+        if not self.component.inner:
+            return str(self.component)
+        return f"{self.component.name}/{self.path} (inner layer {self.inner})"
+
+    def may_use(self, used):
+        if used.component is self.component:
+            return used.inner <= self.inner
+        return allowed(self.component, used.component)
 
 
 def read_rules(path):
@@ -52,6 +108,7 @@ def read_rules(path):
     outside = []
     never = set()
     exceptions = set()
+    inner = []
     with open(path, encoding="utf-8") as rules:
         for number, line in enumerate(rules, 1):
             line = line.split("#", 1)[0].strip()
@@ -64,10 +121,15 @@ def read_rules(path):
                 never.add((fields[1], fields[2]))
             elif fields[0] == "except" and len(fields) == 3:
                 exceptions.add((fields[1], fields[2]))
+            elif fields[0] == "inner" and len(fields) == 4 and fields[2].isdigit():
+                inner.append((fields[1], int(fields[2]), fields[3].strip("/"), number))
             elif len(fields) == 3 and fields[0].isdigit():
                 components.append(Component(int(fields[0]), fields[1], fields[2].strip("/")))
             else:
-                sys.exit(f"{path}:{number}: expected 'layer component folder', 'never user used', 'except file used' or 'outside folder'")
+                sys.exit(
+                    f"{path}:{number}: expected 'layer component folder', 'inner component layer path', "
+                    "'never user used', 'except file used' or 'outside folder'"
+                )
     folders = [c.folder for c in components] + outside
     for folder in folders:
         if folders.count(folder) > 1:
@@ -78,6 +140,13 @@ def read_rules(path):
             sys.exit(f"{path}: '{user} {used}' names an unknown component")
     for component in components:
         component.never = {used for user, used in never if user == component.name}
+    by_name = {c.name: c for c in components}
+    for name, layer, relative, number in inner:
+        if name not in by_name:
+            sys.exit(f"{path}:{number}: 'inner {name}' names an unknown component")
+        if any(relative == p for _, p in by_name[name].inner):
+            sys.exit(f"{path}:{number}: {name}/{relative} is given an inner layer twice")
+        by_name[name].inner.append((layer, relative))
     return components, outside, exceptions
 
 
@@ -133,6 +202,28 @@ def unplaced_sources(root, components, outside):
                 yield name if relative == "." else f"{relative}/{name}"
 
 
+def unplaced_inner(root, components):
+    """Sources of a component with inner layers that none of them holds."""
+    for component in components:
+        if not component.inner:
+            continue
+        for path in component.inner:
+            if not os.path.exists(os.path.join(root, component.folder, path[1])):
+                yield f"{component.folder}/{path[1]}: an inner layer of {component.name} names a path the tree does not have"
+        for relative in walk(root, component.folder):
+            if relative.endswith(SOURCE_EXTENSIONS) and owner(components, relative) is component:
+                if component.inner_layer(relative) is None:
+                    yield f"{relative}: in no inner layer of {component.name}"
+
+
+def unit_of(components, relative):
+    component = owner(components, relative)
+    if component is None:
+        return None
+    entry = component.inner_entry(relative)
+    return None if entry is None else Unit(component, *entry)
+
+
 def check_includes(root, components, problems):
     roots = include_roots(root, components)
     # Every file of the tree below an include root or a component, to resolve names without
@@ -176,7 +267,16 @@ def check_include(files, components, roots, component, relative, match):
         return None  # the system's or a library's
     owners = [owner(components, c) for c in candidates]
     if component in owners:
-        return None
+        user = component.inner_layer(relative)
+        own = [c for o, c in zip(owners, candidates) if o is component]
+        layers = [component.inner_layer(c) for c in own]
+        if user is None or any(layer is None or layer <= user for layer in layers):
+            return None
+        path = own[0]
+        return component, (
+            f"{unit_of([component], relative)} includes {name} ({path}) of "
+            f"{unit_of([component], path)}, above it"
+        )
     inside = [(o, c) for o, c in zip(owners, candidates) if o is not None]
     if not inside:
         return None, f"{component} includes {name}, which only a folder outside the layering holds ({candidates[0]})"
@@ -266,11 +366,112 @@ def include_path(root, folder, argument):
     return None if relative.startswith("..") else relative
 
 
+def unity_sources(path):
+    """The sources a unity unit includes (absolute paths)."""
+    sources = []
+    with open(path, encoding="utf-8", errors="replace") as unit:
+        for line in unit:
+            match = INCLUDE_LINE.match(line)
+            if match:
+                sources.append(match.group(2))
+    return sources
+
+
+def object_sources(root, build):
+    """(object file, [tree-relative sources]) for every object the build compiles from the tree."""
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
+        entries = json.load(commands)
+    for entry in entries:
+        source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        output = entry.get("output")
+        if output is None:
+            arguments = entry.get("arguments") or shlex.split(entry["command"])
+            output = arguments[arguments.index("-o") + 1]
+        output = os.path.normpath(os.path.join(entry["directory"], output))
+        if re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
+            files = unity_sources(source)
+        else:
+            files = [source]
+        relative = [os.path.relpath(f, root).replace(os.sep, "/") for f in files]
+        yield output, [r for r in relative if not r.startswith("..")]
+
+
+def symbols(path):
+    """(defined, undefined) global symbols of an object file."""
+    listing = subprocess.run(["nm", "-P", path], capture_output=True, text=True, check=True).stdout
+    defined, undefined = set(), set()
+    for line in listing.splitlines():
+        fields = line.split()
+        if len(fields) < 2:
+            continue
+        name, kind = fields[0], fields[1]
+        if kind == "U":
+            undefined.add(name)
+        elif kind in "TDBRVWGSCiu" and kind != "U":
+            defined.add(name)
+    return defined, undefined
+
+
+def label(sources):
+    """The sources of an object as a report names them: a unity unit's in braces."""
+    if len(sources) == 1:
+        return sources[0]
+    folder = os.path.dirname(sources[0])
+    names = ",".join(os.path.basename(s) for s in sources)
+    return f"{folder}/{{{names}}}"
+
+
+def check_objects(root, build, components, problems):
+    """Every undefined symbol of the tree's objects is defined on its own or a lower layer."""
+    objects = []
+    for output, sources in object_sources(root, build):
+        units = {unit_of(components, s) for s in sources}
+        if None in units:
+            continue  # an object of a test, a benchmark or a fuzz target
+        if len(units) > 1:
+            names = ", ".join(sorted(str(u) for u in units))
+            problems.append((sources[0], None, f"{output}: one object compiles sources of {names}"))
+            continue
+        if not os.path.exists(output):
+            sys.exit(f"layers: {output} is not built; build {build} first")
+        objects.append((output, label(sources), units.pop()))
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        listed = list(pool.map(lambda o: symbols(o[0]), objects))
+    definers = {}
+    for (output, source, unit), (defined, _) in zip(objects, listed):
+        for name in defined:
+            definers.setdefault(name, {})[unit] = source
+    crossings = []
+    for (output, source, unit), (_, undefined) in zip(objects, listed):
+        for name in sorted(undefined):
+            where = definers.get(name)
+            if not where or any(unit.may_use(d) for d in where):
+                continue
+            # Named: the definer in the user's own component when there is one.
+            used, used_source = min(where.items(), key=lambda item: (item[0].component is not unit.component, str(item[0])))
+            crossings.append((source, used, name, used_source, unit))
+    readable = demangle([c[2] for c in crossings])
+    for source, used, name, used_source, unit in crossings:
+        problems.append(
+            (source, used.component, f"{source}: {unit} uses {readable[name]}, which only {used} defines ({used_source})")
+        )
+    return len(objects)
+
+
+def demangle(names):
+    if not names:
+        return {}
+    result = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True, check=False)
+    lines = result.stdout.splitlines()
+    return dict(zip(names, lines)) if len(lines) == len(names) else {n: n for n in names}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", default=os.path.dirname(here), help="the tree to check")
     parser.add_argument("--rules", help="the layers file (default: ROOT/scripts/layers.txt)")
+    parser.add_argument("--objects", metavar="BUILD", help="also check the symbols of the objects BUILD compiled")
     options = parser.parse_args()
     root = os.path.abspath(options.root)
     rules = options.rules or os.path.join(root, "scripts", "layers.txt")
@@ -281,8 +482,11 @@ def main():
     problems = []
     for relative in unplaced_sources(root, components, outside):
         problems.append((relative, None, f"{relative}: in no component of the layers and not outside them"))
+    for problem in unplaced_inner(root, components):
+        problems.append((problem.split(":", 1)[0], None, problem))
     includes = check_includes(root, components, problems)
     links = check_links(root, components, problems)
+    objects = check_objects(root, os.path.abspath(options.objects), components, problems) if options.objects else None
     # A listed exception names a file and the component it may reach: it must still be needed,
     # so that the list only shrinks.
     used_exceptions = set()
@@ -300,7 +504,8 @@ def main():
     if problems:
         print(f"layers: {len(problems)} uses cross a layer upward or sideways (rules: {rules})")
         return 1
-    print(f"layers: {includes} includes and {links} links and include paths point down")
+    checked = f", and the symbols of {objects} objects," if objects is not None else ""
+    print(f"layers: {includes} includes and {links} links and include paths{checked} point down")
     return 0
 
 

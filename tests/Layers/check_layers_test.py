@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The layering check (scripts/check-layers.py) passes on a clean tree and names each use that
 crosses a layer upward or joins two plug-ins: one line planted in a copy of the small fixture
-tree beside this file (whose layers are Base < Core < A, B < Host, with Host kept off A and B),
-and in a copy of the real tree."""
+tree beside this file (whose layers are Base < Core < A, B < Host, with Host kept off A and B,
+and A's folder model below its top files), and in a copy of the real tree. With objects, the
+fixture's sources are compiled here and a function declared below and defined above is planted.
+KY_BUILD_DIR, when set, names the build whose objects the real tree's check reads."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -17,9 +20,9 @@ SCRIPT = os.path.join(SOURCE, "scripts", "check-layers.py")
 FIXTURE = os.path.join(HERE, "fixture")
 
 
-def run_check(root):
+def run_check(root, *options):
     result = subprocess.run(
-        [sys.executable, SCRIPT, "--root", root], capture_output=True, text=True, check=False
+        [sys.executable, SCRIPT, "--root", root, *options], capture_output=True, text=True, check=False
     )
     return result.returncode, result.stdout + result.stderr
 
@@ -70,6 +73,8 @@ class FixtureTree(unittest.TestCase):
          "A (layer 3) adds ${CMAKE_SOURCE_DIR}/Src/B of B (layer 3) to its include path"),
         ("host links a plug-in", "Host/CMakeLists.txt", "target_link_libraries(hostcore PRIVATE AObj)",
          "Host (layer 4) target_link_libraries names AObj of A (layer 3)"),
+        ("a plug-in's model includes a top file", "Src/A/model/model.cpp", '#include "../a.h"',
+         "A/model (inner layer 1) includes ../a.h (Src/A/a.h) of A/a.h (inner layer 2), above it"),
     ]
 
     def test_each_crossing_is_named(self):
@@ -95,6 +100,18 @@ class FixtureTree(unittest.TestCase):
         self.assertEqual(code, 1, output)
         self.assertIn("Tools/tool.cpp: in no component", output)
 
+    def test_a_plug_in_source_in_no_inner_layer_is_named(self):
+        append(self.root, "Src/A/frame.cpp", '#include "a.h"')
+        code, output = run_check(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("Src/A/frame.cpp: in no inner layer of A", output)
+
+    def test_an_inner_layer_naming_a_missing_path_is_named(self):
+        append(self.root, "scripts/layers.txt", "inner  A  3  frame")
+        code, output = run_check(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("an inner layer of A names a path the tree does not have", output)
+
     def test_a_listed_exception_holds_and_must_stay_needed(self):
         append(self.root, "scripts/layers.txt", "except  Src/A/a.cpp  B")
         code, output = run_check(self.root)
@@ -105,12 +122,110 @@ class FixtureTree(unittest.TestCase):
         self.assertEqual(code, 0, output)
 
 
+class FixtureObjects(unittest.TestCase):
+    """The check of the objects: the fixture's sources compiled one to an object, as a build
+    lists them in its compile_commands.json."""
+
+    SOURCES = ["Base/src/base.cpp", "Src/A/model/model.cpp", "Src/A/a.cpp", "Src/B/b.cpp", "Host/src/host.cpp"]
+    INCLUDES = ["Base/include", "Core/Include", "Src/A", "Src/B"]
+
+    def setUp(self):
+        self.temporary = tempfile.TemporaryDirectory()
+        self.root = os.path.join(self.temporary.name, "tree")
+        shutil.copytree(FIXTURE, self.root)
+        self.build = os.path.join(self.root, "build")
+        os.makedirs(self.build)
+
+    def tearDown(self):
+        self.temporary.cleanup()
+
+    def compile(self, sources):
+        """Compiles each (source, object name) and writes the list the check reads."""
+        entries = []
+        for source, name in sources:
+            path = source if os.path.isabs(source) else os.path.join(self.root, source)
+            flags = [f"-I{os.path.join(self.root, i)}" for i in self.INCLUDES]
+            command = ["c++", "-std=c++17", *flags, "-o", name, "-c", path]
+            subprocess.run(command, cwd=self.build, check=True)
+            entries.append({"directory": self.build, "command": " ".join(command), "file": path})
+        with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
+            json.dump(entries, listing)
+
+    def compile_each(self):
+        self.compile([(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)])
+
+    def test_objects_that_link_downward_pass(self):
+        self.compile_each()
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 0, output)
+        self.assertIn("the symbols of 5 objects", output)
+
+    # Each case: a function declared and called in one file and defined in another, and the report.
+    DECLARED_BELOW = [
+        ("a component calls one above", "Base/src/base.cpp", "Src/A/a.cpp",
+         "Base/src/base.cpp: Base (layer 1) uses Later(), which only A/a.cpp (inner layer 2) defines (Src/A/a.cpp)"),
+        ("a plug-in calls another", "Src/B/b.cpp", "Src/A/model/model.cpp",
+         "Src/B/b.cpp: B (layer 3) uses Later(), which only A/model (inner layer 1) defines (Src/A/model/model.cpp)"),
+        ("a model calls its plug-in's top", "Src/A/model/model.cpp", "Src/A/a.cpp",
+         "Src/A/model/model.cpp: A/model (inner layer 1) uses Later(), which only A/a.cpp (inner layer 2) "
+         "defines (Src/A/a.cpp)"),
+    ]
+
+    def test_a_function_declared_below_and_defined_above_is_named(self):
+        for name, caller, definer, report in self.DECLARED_BELOW:
+            with self.subTest(name):
+                self.setUp()
+                append(self.root, caller, "int Later();\nint CallsLater() { return Later(); }")
+                append(self.root, definer, "int Later() { return 2; }")
+                self.compile_each()
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 1, output)
+                self.assertIn(report, output)
+                self.assertIn("1 uses cross a layer", output)
+                self.tearDown()
+
+    def test_a_call_within_a_layer_or_down_passes(self):
+        append(self.root, "Src/A/a.cpp", "int Later() { return 2; }\nint CallsLater() { return Later(); }")
+        append(self.root, "Src/A/model/model.cpp", "int Shared() { return 3; }")
+        append(self.root, "Host/src/host.cpp", "int Shared();\nint HostCalls() { return Shared(); }")
+        self.compile_each()
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        # The host may not reach the plug-in A at all, not even down the layers.
+        self.assertIn("Host (layer 4) uses Shared(), which only A/model (inner layer 1) defines", output)
+        self.assertIn("1 uses cross a layer", output)
+
+    def test_a_unit_of_two_inner_layers_is_named(self):
+        unity = os.path.join(self.build, "CMakeFiles", "A.dir", "Unity", "unity_0_cxx.cxx")
+        os.makedirs(os.path.dirname(unity))
+        with open(unity, "w", encoding="utf-8") as unit:
+            for source in ("Src/A/model/model.cpp", "Src/A/a.cpp"):
+                unit.write(f'#include "{os.path.join(self.root, source)}"\n')
+        self.compile([(unity, "unity.o")])
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn("one object compiles sources of A/a.cpp (inner layer 2), A/model (inner layer 1)", output)
+
+    def test_an_object_not_built_is_named(self):
+        self.compile_each()
+        os.remove(os.path.join(self.build, "object0.o"))
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn("object0.o is not built", output)
+
+
 class RealTree(unittest.TestCase):
     """The tree itself, and a copy of it with one planted line each."""
 
     def test_tree_passes(self):
         code, output = run_check(SOURCE)
         self.assertEqual(code, 0, output)
+
+    @unittest.skipUnless(os.environ.get("KY_BUILD_DIR"), "no build named")
+    def test_tree_objects_link_downward(self):
+        code, output = run_check(SOURCE, "--objects", os.environ["KY_BUILD_DIR"])
+        self.assertEqual(code, 0, output)
+        self.assertIn("the symbols of", output)
 
     PLANTED = [
         ("the host base library reaching the core headers", "Platform/KyCore/src/KyrMem.cpp", "#include <KyrArray.h>",
@@ -124,6 +239,10 @@ class RealTree(unittest.TestCase):
         ("kyhost reaching inside a plug-in", "Host/src/SpcActions.cpp", "#include <Specification/LinkedFileManager.h>",
          "kyhost (layer 10) includes Specification/LinkedFileManager.h "
          "(Src/Tabulon/Specification/LinkedFileManager.h) of Tabulon (layer 9), which it may not reach"),
+        ("the specification model reaching its plug-in's frame", "Src/Tabulon/Specification/SpcAdmin.cpp",
+         "#include <Frame/SpcNativeCodeUtilities.h>",
+         "Tabulon/Specification (inner layer 2) includes Frame/SpcNativeCodeUtilities.h "
+         "(Src/Tabulon/Frame/SpcNativeCodeUtilities.h) of Tabulon/Frame (inner layer 6), above it"),
     ]
 
     def test_planted_lines_are_named(self):
