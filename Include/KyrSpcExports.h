@@ -10,6 +10,9 @@
 #include <kyrWorkID.h>
 
 class IKyDocument;
+// The plug-in's specification class: its exports that take it are reached through the two names
+// below, and the class stays opaque to every caller.
+class CSpecification;
 
 // "KYR_GetDocSpecification": the document's specification (null: the active document), new and
 // empty when it stored none; is3D picks the 3D data. Null without a document or when the stored
@@ -35,3 +38,14 @@ using PFN_LeaderAttachToObject = int (*)(const kyrWorkID& leaderId, const kyrWor
 // the leader is listed as copied and the active document's pasted leaders are processed (1; 0
 // when the id names no leader).
 using PFN_LeaderPasted = int (*)(const kyrWorkID& leaderId);
+// "SelectPositionRecordFromDlg": the position record picker over the specification: true with the
+// chosen position and performance records written back, false with both left as they were given.
+using PFN_SelectPositionRecordFromDlg = bool (*)(CSpecification* specification, int* positionRecord,
+                                                 int* performanceRecord);
+
+// The plug-in's specification behind one it answered as ISpcBase, for its exports that take the
+// plug-in's class. The plug-in's specifications derive from ISpcBase first, so both name one
+// address (its tests hold it to that).
+inline CSpecification* PluginSpecification(ISpcBase* specification) {
+  return reinterpret_cast<CSpecification*>(specification);
+}

@@ -22,8 +22,6 @@
 #include <optional>
 #include <vector>
 
-class CSpecification;
-
 namespace kyhost {
 
 namespace {
@@ -507,11 +505,8 @@ void SpcPickPosition(std::ostream& out, const std::vector<script::Word>& words, 
     throw ScriptError("spc pick-position takes [POSREC [PERFREC]]");
   int position = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
   int performance = n >= 3 ? script::Int32(words[2].text, "record id") : -1;
-  using PickProc = bool (*)(CSpecification*, int*, int*);
-  auto pick = reinterpret_cast<PickProc>(Export(tabulon, "SelectPositionRecordFromDlg"));
-  // The plug-in's specifications derive from ISpcBase first, so the interface's address is the
-  // object's; kyhost knows the class only by name.
-  const bool chosen = pick(reinterpret_cast<CSpecification*>(&Held()), &position, &performance);
+  auto pick = reinterpret_cast<PFN_SelectPositionRecordFromDlg>(Export(tabulon, "SelectPositionRecordFromDlg"));
+  const bool chosen = pick(PluginSpecification(&Held()), &position, &performance);
   out << "spc: pick-position " << (chosen ? 1 : 0) << " position " << position << " performance " << performance
       << '\n';
 }

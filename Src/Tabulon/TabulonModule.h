@@ -1,6 +1,6 @@
-// Small services of the whole plug-in: its module handle, its string texts, the tests for the
-// native-specification mode, and the switch of the resource module around dialogs. Every
-// folder of the plug-in may use them; the frame defines them.
+// Small services of the whole plug-in: its module handle, its string texts, its library, the
+// tests for the native-specification mode, and the switch of the resource module around dialogs.
+// Every folder of the plug-in may use them; they need nothing of the folders (TabulonModule.cpp).
 #pragma once
 
 #include <windows.h>
@@ -11,11 +11,15 @@
 // The plug-in's own module, kept when the process attaches.
 extern HINSTANCE gTabulonModule;
 
-// The body of the module's entry routine; always TRUE.
-BOOL TabulonModuleEntry(HINSTANCE instance, DWORD reason);
+// Host types that use the host's native specification objects.
+constexpr int KY_HOST_NATIVE_SPECIFICATION_TYPES = 0x10A000;
 
 // The string-table text of id from module, at most 511 characters; empty for an unknown id.
 CString& LoadResString(CString& out, HINSTANCE module, int id);
+
+// The plug-in library: the one already in the process, else the one in the folder of module
+// (loaded by its full path). Never a library found by its bare name or in the current folder.
+HMODULE FindTabulonLibrary(HINSTANCE module);
 
 // True when the specification lives in the host's native specification objects: by the host
 // type alone, or (checkDocument) when the active drawing was made from an assembly of the 3D

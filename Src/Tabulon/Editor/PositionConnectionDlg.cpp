@@ -8,8 +8,10 @@
 #include "resource.h"
 
 #include <KyManagers.h>
+#include <KyrSpcExports.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -394,6 +396,9 @@ LRESULT PositionConnectionDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lP
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }
+
+// The host binds the picker through the contract's type.
+static_assert(std::is_same_v<decltype(&SelectPositionRecordFromDlg), PFN_SelectPositionRecordFromDlg>);
 
 bool SelectPositionRecordFromDlg(CSpecification* specification, int* positionRecord, int* performanceRecord) {
   // The scope puts the previous resource module back on every way out, exceptions included.

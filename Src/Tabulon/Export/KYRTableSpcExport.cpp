@@ -6,7 +6,7 @@
 #include "Export/SpcExportText.h"
 #include "Export/SpcFormattedText.h"
 #include "TabulonModule.h"
-#include "KYRSpcLeader/KyrBoxSink.h"
+#include "Export/KyrBoxSink.h"
 #include "Specification/SpcFields.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/Specification.h"

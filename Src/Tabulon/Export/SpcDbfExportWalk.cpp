@@ -285,7 +285,7 @@ int SpcExport::ExportToPdmOrDbf(CSpecification& spc, int toDbf) {
     return SpcExport::ExportToPdm(spc);
 
   KyrArray<KyrStringW> names;
-  if (!spc.ExportTitleBlock(names, true))
+  if (!SpcExport::ExportTitleBlock(spc, names, true))
     return 0;
   MObjPtr<DbfSpecificationExport> exporter;
   exporter.Attach(new DbfSpecificationExport);

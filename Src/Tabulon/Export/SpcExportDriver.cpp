@@ -277,7 +277,7 @@ bool ExportRun::Run() {
       m_spc->NextProperty(pos, property);
       names.Add(property.strKey);
     }
-  } else if (!m_spc->ExportTitleBlock(names, false)) {
+  } else if (!SpcExport::ExportTitleBlock(*m_spc, names, false)) {
     return false;
   }
 
@@ -488,7 +488,7 @@ void ExportRun::Partition(int index, int g) {
     Blank(m_settings.nEmptyLinesBetweenPartitions - (m_settings.bOutputThroughLine ? 1 : 0));
   {
     SpcRecordLines lines;
-    m_spc->PrepareRecordLines(m_exporter, m_spc->GetRecord(ids[0]), lines, m_settings);
+    SpcExport::PrepareRecordLines(*m_spc, m_exporter, m_spc->GetRecord(ids[0]), lines, m_settings);
     EnsureFreeLines(m_exporter,
                     static_cast<int>(lines.size()) + 1 + (m_settings.bSkipLineAfterPartitionName ? 1 : 0) +
                         (m_settings.bOutputThroughLine ? 1 : 0),
@@ -613,13 +613,13 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
         const Text standard = Trimmed(ToText(after));
         const Text heading = type + u" " + standard;
         if (type == state.groupType && standard == state.dollarStandard) {
-          m_spc->WriteGroupedRecord(m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), false);
+          SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), false);
           grouped = true;
         } else if (NextSplitsInto(ids, j, type, standard, true)) {
           if (state.groupOpen && !through && m_settings.bSkipLineAfterGroup)
             Blank(1);
           state.groupOpen = true;
-          m_spc->WriteGroupedRecord(m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), true);
+          SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), true);
           grouped = true;
         }
         if (grouped) {
@@ -650,8 +650,8 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
               Blank(1);
             state.groupOpen = true;
           }
-          m_spc->WriteGroupedRecord(m_exporter, m_settings, g, record, ToKyr(item),
-                                    ToKyr(splitType + u" " + splitStandard), starts);
+          SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item),
+                                        ToKyr(splitType + u" " + splitStandard), starts);
           state.groupType = splitType;
           state.itemStandard = splitStandard;
           continue;
@@ -663,7 +663,7 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
       Blank(1);
     state.groupOpen = false;
     SpcRecordLines lines;
-    m_spc->PrepareRecordLines(m_exporter, record, lines, m_settings);
+    SpcExport::PrepareRecordLines(*m_spc, m_exporter, record, lines, m_settings);
     EnsureFreeLines(m_exporter, static_cast<int>(lines.size()), m_skip);
     for (const MObjPtr<IRecord>& line : lines)
       WriteRecordCells(m_exporter, m_spc, line, &m_settings, g, nullptr);
@@ -779,11 +779,11 @@ std::vector<Text> SplitPieces(CSpecification* spc, ISpecificationExport* exporte
     int result = 1;
     const bool hasMark = rest.find(kBreakMark) != Text::npos;
     if (marksOnly || hasMark)
-      result = spc->SplitCellText(3, exporter, field, ToKyr(rest), parts);
+      result = SpcExport::SplitCellText(*spc, 3, exporter, field, ToKyr(rest), parts);
     if (!marksOnly && result != 0) {
-      result = spc->SplitCellText(1, exporter, field, ToKyr(rest), parts);
+      result = SpcExport::SplitCellText(*spc, 1, exporter, field, ToKyr(rest), parts);
       if (result < 0)
-        result = spc->SplitCellText(2, exporter, field, ToKyr(rest), parts);
+        result = SpcExport::SplitCellText(*spc, 2, exporter, field, ToKyr(rest), parts);
     }
     if (result != 0 || parts.GetSize() != 2 || parts[0].IsEmpty() || parts[1].IsEmpty() ||
         static_cast<size_t>(parts[1].GetLength()) >= rest.size())
@@ -962,7 +962,7 @@ bool SpcExport::PrepareRecordLines(CSpecification& spc, ISpecificationExport* ex
   }
 
   if (settings.bWrapToNextLine)
-    spc.WrapRecordLines(exporter, settings, copy, lines);
+    SpcExport::WrapRecordLines(spc, exporter, settings, copy, lines);
   else
     lines.push_back(copy);
   return lines.size() > 1;
@@ -977,7 +977,7 @@ void SpcExport::WriteGroupedRecord(CSpecification& spc, ISpecificationExport* ex
   MObjPtr<IRecord> member = CopyOf(&spc, record);
   member->SetValue(SPC_FIELD_NAME, KYRVariant(static_cast<const WCHAR*>(item)));
   SpcRecordLines lines;
-  spc.PrepareRecordLines(exporter, member, lines, settings);
+  SpcExport::PrepareRecordLines(spc, exporter, member, lines, settings);
   EnsureFreeLines(exporter, static_cast<int>(lines.size()) + (withHeading ? 1 : 0), skip);
   if (withHeading || IsAtSheetStart(exporter, skip)) {
     Text text = ToText(heading);

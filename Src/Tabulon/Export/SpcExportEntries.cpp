@@ -1,5 +1,5 @@
-// The export members of the specification, each handing its work to the export walks, and the
-// choice of the export for a kind.
+// The choice of the export for a kind, and the export service through which the specification's
+// export members reach the export walks.
 
 #include "Export/SpcExportEntries.h"
 
@@ -58,39 +58,52 @@ int SpcExport::Export(CSpecification& spc, int kind) {
   return routine(spc);
 }
 
-bool CSpecification::CanExport(int kind) { return SpcExport::CanExport(*this, kind); }
-int CSpecification::Export(int kind) { return SpcExport::Export(*this, kind); }
-int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion) {
-  return SpcExport::ExportTitleBlock(*this, names, includeVersion);
-}
-int CSpecification::ExportToDrawingTable() { return SpcExport::ExportToDrawingTable(*this); }
-int CSpecification::ExportToExcel() { return SpcExport::ExportToExcel(*this); }
-int CSpecification::ExportToPdmOrDbf(int toDbf) { return SpcExport::ExportToPdmOrDbf(*this, toDbf); }
-int CSpecification::ExportToProjectTree() { return SpcExport::ExportToProjectTree(*this); }
-bool CSpecification::ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations,
-                                       KyrArray<KyrStringW>& names, const WCHAR* partitionName, IRecord* record,
-                                       const WCHAR* prefix) {
-  return SpcExport::ExportRecordToPdm(*this, gateway, designations, names, partitionName, record, prefix);
-}
-void CSpecification::WriteDbfPartitionRecords(ISpecificationExport* exporter, int documentType, int partitionId,
-                                              const KyrIntArray& ids, const KyrStringW* prefix,
-                                              const std::set<int>& common, const std::set<int>& performances) {
-  SpcExport::WriteDbfPartitionRecords(*this, exporter, documentType, partitionId, ids, prefix, common, performances);
-}
-bool CSpecification::PrepareRecordLines(ISpecificationExport* exporter, IRecord* record, SpcRecordLines& lines,
-                                        const SpcExportSettings& settings) {
-  return SpcExport::PrepareRecordLines(*this, exporter, record, lines, settings);
-}
-bool CSpecification::WrapRecordLines(ISpecificationExport* exporter, const SpcExportSettings& settings, IRecord* record,
-                                     SpcRecordLines& lines) {
-  return SpcExport::WrapRecordLines(*this, exporter, settings, record, lines);
-}
-int CSpecification::SplitCellText(int mode, ISpecificationExport* exporter, int fieldId, const KyrStringW& text,
-                                  KyrArray<KyrStringW>& parts) {
-  return SpcExport::SplitCellText(*this, mode, exporter, fieldId, text, parts);
-}
-void CSpecification::WriteGroupedRecord(ISpecificationExport* exporter, const SpcExportSettings& settings, int group,
-                                        IRecord* record, const KyrStringW& item, const KyrStringW& heading,
-                                        bool withHeading) {
-  SpcExport::WriteGroupedRecord(*this, exporter, settings, group, record, item, heading, withHeading);
+namespace {
+
+// The export service the frame hands to the specification: each operation is the export's own.
+class SpcExportServiceImpl final : public ISpcExportService {
+public:
+  bool CanExport(CSpecification& spc, int kind) override { return SpcExport::CanExport(spc, kind); }
+  int Export(CSpecification& spc, int kind) override { return SpcExport::Export(spc, kind); }
+  int ExportTitleBlock(CSpecification& spc, KyrArray<KyrStringW>& names, bool includeVersion) override {
+    return SpcExport::ExportTitleBlock(spc, names, includeVersion);
+  }
+  int ExportToDrawingTable(CSpecification& spc) override { return SpcExport::ExportToDrawingTable(spc); }
+  int ExportToExcel(CSpecification& spc) override { return SpcExport::ExportToExcel(spc); }
+  int ExportToPdmOrDbf(CSpecification& spc, int toDbf) override { return SpcExport::ExportToPdmOrDbf(spc, toDbf); }
+  int ExportToProjectTree(CSpecification& spc) override { return SpcExport::ExportToProjectTree(spc); }
+  bool ExportRecordToPdm(CSpecification& spc, IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations,
+                         KyrArray<KyrStringW>& names, const WCHAR* partitionName, IRecord* record,
+                         const WCHAR* prefix) override {
+    return SpcExport::ExportRecordToPdm(spc, gateway, designations, names, partitionName, record, prefix);
+  }
+  void WriteDbfPartitionRecords(CSpecification& spc, ISpecificationExport* exporter, int documentType, int partitionId,
+                                const KyrIntArray& ids, const KyrStringW* prefix, const std::set<int>& common,
+                                const std::set<int>& performances) override {
+    SpcExport::WriteDbfPartitionRecords(spc, exporter, documentType, partitionId, ids, prefix, common, performances);
+  }
+  bool PrepareRecordLines(CSpecification& spc, ISpecificationExport* exporter, IRecord* record, SpcRecordLines& lines,
+                          const SpcExportSettings& settings) override {
+    return SpcExport::PrepareRecordLines(spc, exporter, record, lines, settings);
+  }
+  bool WrapRecordLines(CSpecification& spc, ISpecificationExport* exporter, const SpcExportSettings& settings,
+                       IRecord* record, SpcRecordLines& lines) override {
+    return SpcExport::WrapRecordLines(spc, exporter, settings, record, lines);
+  }
+  int SplitCellText(CSpecification& spc, int mode, ISpecificationExport* exporter, int fieldId, const KyrStringW& text,
+                    KyrArray<KyrStringW>& parts) override {
+    return SpcExport::SplitCellText(spc, mode, exporter, fieldId, text, parts);
+  }
+  void WriteGroupedRecord(CSpecification& spc, ISpecificationExport* exporter, const SpcExportSettings& settings,
+                          int group, IRecord* record, const KyrStringW& item, const KyrStringW& heading,
+                          bool withHeading) override {
+    SpcExport::WriteGroupedRecord(spc, exporter, settings, group, record, item, heading, withHeading);
+  }
+};
+
+} // namespace
+
+ISpcExportService& SpcExport::Service() {
+  static SpcExportServiceImpl service;
+  return service;
 }

@@ -1,8 +1,10 @@
-// The exports of a specification, which its export members hand their work to: the choice of the
-// exporter for a kind and each export's walk over the specification's public members.
+// The exports of a specification, which its export members hand their work to through the export
+// service: the choice of the exporter for a kind and each export's walk over the specification's
+// public members.
 #pragma once
 
 #include "Export/SpecificationExport.h"
+#include "Specification/SpcExportService.h"
 #include "Specification/Specification.h"
 
 #include <KyrString.h>
@@ -14,6 +16,10 @@ struct IFbvPdmGateway;
 struct SpcExportSettings;
 
 namespace SpcExport {
+
+// The service the frame installs for the specification's export members (SpcExportService.h):
+// each operation is the one of the same name below. It lives as long as the module.
+ISpcExportService& Service();
 
 // Whether the kind is offered: the drawing table, the workbook and the dBASE file always, the
 // project tree when the host has its service; never the PDM product.

@@ -323,7 +323,7 @@ bool SpcExport::ExportRecordToPdm(CSpecification& spc, IFbvPdmGateway* gateway, 
 
 int SpcExport::ExportToPdm(CSpecification& spc) {
   KyrArray<KyrStringW> chosen;
-  if (!spc.ExportTitleBlock(chosen, false))
+  if (!SpcExport::ExportTitleBlock(spc, chosen, false))
     return 0;
   MObjPtr<IFbvPdmGateway> gateway;
   gateway.Attach(MakeHostObject<IFbvPdmGateway>(CLSID_FbvPdmGateway, IID_IFbvPdmGateway));
@@ -360,8 +360,8 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
         IRecord* record = spc.GetRecord(ids[r]);
         if (!record)
           continue;
-        if (!spc.ExportRecordToPdm(gateway, designations, names, spc.GetPartitionName(partitionId), record,
-                                   prefixOf(partitionId)))
+        if (!SpcExport::ExportRecordToPdm(spc, gateway, designations, names, spc.GetPartitionName(partitionId), record,
+                                          prefixOf(partitionId)))
           failed = true;
         gateway->SaveItem();
       }
@@ -416,8 +416,8 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
             }
           }
           IRecord* sent = copy ? copy.GetInterfacePtr() : record;
-          if (!spc.ExportRecordToPdm(gateway, designations, names, spc.GetPartitionName(partitionId), sent,
-                                     prefixOf(partitionId)))
+          if (!SpcExport::ExportRecordToPdm(spc, gateway, designations, names, spc.GetPartitionName(partitionId), sent,
+                                            prefixOf(partitionId)))
             failed = true;
           KYRVariant id;
           if (copy && copy->GetValue(SPC_FIELD_FBVID, id))
@@ -438,7 +438,7 @@ int SpcExport::ExportToProjectTree(CSpecification& spc) {
   if (!tree || tree->IsLocked())
     return 0;
   KyrArray<KyrStringW> chosen;
-  if (!spc.ExportTitleBlock(chosen, false))
+  if (!SpcExport::ExportTitleBlock(spc, chosen, false))
     return 0;
   const KyrStringW drawingName = SpcPropertyValue(&spc, u"DrawingName");
   const KyrStringW designation = SpcPropertyValue(&spc, u"Designation");

@@ -2,8 +2,6 @@
 // plug-in to act in the drawing, and the call that binds the editor by name and runs it.
 #pragma once
 
-#include "Specification/SpcModelServices.h"
-
 #include <windows.h>
 
 #include <KYRTypes.h>

@@ -4,9 +4,8 @@
 // contract (Include/KySpecNativeCodeUtilities.h); the class and its helpers are the plug-in's.
 #pragma once
 
-#include "Specification/SpcModelServices.h"
-
 #include <KySpecNativeCodeUtilities.h>
+#include <kyrWorkID.h>
 
 class CKySpecNativeCodeUtilities : public IKySpecNativeCodeUtilities {
 public:
@@ -25,6 +24,10 @@ public:
 
 // The host erased a document: it is converted again when it comes back.
 void ForgetConvertedDocument(const kyrWorkID& document);
+// A specification of an older layout was read while the document loaded: its specification
+// entities get their owner links repaired when it is converted. The frame hands it to the
+// specification (SpcModelServices.h).
+void NoteDocumentToConvert(const kyrWorkID& document);
 
 // The class factory KYRInit registers: the new object's IKyObject (one reference) through out;
 // null (and still 0) without memory.

@@ -16,6 +16,7 @@
 #include "Frame/KySpecificationObject.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcPlatformSync.h"
+#include "Frame/TabulonStartup.h"
 #include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "KYRSpcLeader/KYRSpcLeaderAlign.h"

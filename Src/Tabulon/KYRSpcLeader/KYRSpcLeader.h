@@ -4,8 +4,7 @@
 // entity's companion); its own data is stored as one chunk of the host stream.
 #pragma once
 
-#include "Specification/SpcModelServices.h"
-
+#include <ISpcBase.h>
 #include <KYRVariant.h>
 #include <KyEntity.h>
 #include <KyGePoint3d.h>
@@ -363,6 +362,11 @@ public:
 // removed; other modes reload their positions, and a leader left without any is redrawn by the
 // host. 1.
 int LinkDrawingLeaders(ISpcBase* specification, int mode);
+
+// After numbering: every leader with an object link in the specification reloads its positions
+// and is redrawn, unless the document works with native specification objects. The frame hands it
+// to the specification (SpcModelServices.h).
+void RefreshSpecificationLeaders(ISpcBase* specification);
 
 // For the host's session: the link operation of the leader with that id (-1 for no leader), and
 // its owner id (0 for no leader).

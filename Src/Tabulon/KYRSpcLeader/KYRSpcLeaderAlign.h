@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KYRSpcLeader/KYRSpcLeader.h"
-#include "KYRSpcLeader/KyrBoxSink.h"
+#include "Export/KyrBoxSink.h"
 
 #include <KYRTypes.h>
 #include <KyManagers.h>

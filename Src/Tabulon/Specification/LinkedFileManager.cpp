@@ -2,7 +2,6 @@
 // the two questions the link bookkeeping asks.
 
 #include "Specification/LinkedFileManager.h"
-#include "Specification/SpcModelServices.h"
 
 #include "TabulonModule.h"
 #include "Specification/BreakedLinkDlg.h"

@@ -1121,7 +1121,7 @@ bool CSpecification::NumberingSettingsMissing() {
 bool CSpecification::DoNumbering() {
   if (!NumberRecords())
     return false;
-  RefreshSpecificationLeaders(this);
+  SpcModel::RefreshLeaders(this);
   return true;
 }
 

@@ -10,8 +10,6 @@
 constexpr DWORD KY_MODE_DRAFTING_STANDARD = 0x400000;
 // Host type of the 3D modelling host.
 constexpr int KY_HOST_3D_MODELLING = 8192;
-// Host types that use the host's native specification objects.
-constexpr int KY_HOST_NATIVE_SPECIFICATION_TYPES = 0x10A000;
 // Host default parameter: the name of the specification style of new documents.
 constexpr int KY_PARAM_DEFAULT_SPC_STYLE = 5042;
 

@@ -1,22 +1,28 @@
-// What the specification asks of the plug-in's parts above it: the leaders that show its records,
-// the plug-in's own library (for its exports) and the conversion of documents to native
-// specification objects. Those parts define them; the specification sees only these
-// declarations.
+// What the specification asks of the plug-in's parts above it: the leaders that show its records
+// and the conversion of documents to the current form. Those parts define the routines; the frame
+// hands them over in a SpcModelServices when the module attaches and takes it back when it
+// detaches. While none is installed the specification does without: no leader is refreshed and no
+// document is noted.
 #pragma once
-
-#include <windows.h>
 
 #include <ISpcBase.h>
 #include <kyrWorkID.h>
 
-// After numbering: every leader with an object link in the specification reloads its positions
-// and is redrawn, unless the document works with native specification objects.
-void RefreshSpecificationLeaders(ISpcBase* specification);
+struct SpcModelServices {
+  // After numbering: every leader with an object link in the specification reloads its positions
+  // and is redrawn, unless the document works with native specification objects.
+  void (*refreshLeaders)(ISpcBase* specification);
+  // A specification of an older layout was read while the document loaded: its specification
+  // entities get their owner links repaired when it is converted.
+  void (*noteDocumentToConvert)(const kyrWorkID& document);
+};
 
-// The plug-in library: the one already in the process, else the one in the folder of module
-// (loaded by its full path). Never a library found by its bare name or in the current folder.
-HMODULE FindTabulonLibrary(HINSTANCE module);
+// Installs the table the calls below use (null takes it back). The table is not copied: it must
+// stay valid while installed.
+void InstallSpcModelServices(const SpcModelServices* services);
 
-// A specification of an older layout was read while the document loaded: its specification
-// entities get their owner links repaired when it is converted.
+// The specification's calls; each does nothing while no table (or no such routine) is installed.
+namespace SpcModel {
+void RefreshLeaders(ISpcBase* specification);
 void NoteDocumentToConvert(const kyrWorkID& document);
+} // namespace SpcModel

@@ -428,7 +428,7 @@ void NoteOlderLayoutInActiveDocument() {
   MComQIPtr<IKyDocument, &IID_IKyDocument> document;
   gpKyDocManager->getActiveDocument(document);
   if (document && !kyrIsNullWorkID(document->getWorkId()))
-    NoteDocumentToConvert(document->getWorkId());
+    SpcModel::NoteDocumentToConvert(document->getWorkId());
 }
 
 } // namespace

@@ -406,9 +406,9 @@ public:
   void SetNewSheet(int key, bool on) override;
   void ClearNewSheet() override;
   int GetMaxPerformance() override;
-  // The exports of the specification. Each hands its work to the export folder, which reads the
-  // specification through its public members; declared here under the names the host and the
-  // editor call them by.
+  // The exports of the specification. Each hands its work to the export service the frame installs
+  // (SpcExportService.h), which reads the specification through its public members; declared here
+  // under the names the host and the editor call them by.
   int ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion);
   int ExportToDrawingTable();
   int ExportToExcel();

@@ -1,5 +1,5 @@
-// Making styles: the plug-in's export CreateSpcStyle, and the two binders through which the
-// plug-in's own code asks for a new or a named style (declared with the specification).
+// Making styles: the plug-in's export CreateSpcStyle. With LoadStyle (SpcStyleStorage.h) it is
+// the source of styles the specification is handed (SpcStyleSource.h).
 #pragma once
 
 #include "Specification/SpcStyleSource.h"

@@ -636,38 +636,3 @@ bool CSpecificationStyle::RemoveHeaderItemAt(int index) {
   m_headerItems.RemoveAt(index);
   return true;
 }
-
-// ---- Host-mode defaults ----
-
-bool ApplyHostModeDefaults(ISpecificationStyle* style) {
-  if (!style)
-    return false;
-  try {
-    if (IsDraftingStandardOnly()) {
-      SpcExportSettings settings;
-      style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
-      settings.bSortZones = 1;
-      settings.bShowZoneSheet = 0;
-      style->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
-    }
-    if (SpcHostType() == KY_HOST_3D_MODELLING) {
-      if (style->GetDocumentType() == SPC_DOC_WIRING)
-        style->SetDocumentType(SPC_DOC_SIMPLE);
-      SpcExportSettings settings;
-      style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
-      settings.bAutofillZone = 0;
-      settings.bSortZones = 0;
-      settings.bShowZoneSheet = 0;
-      settings.bFractionsTakeTwoRows = 0;
-      settings.nZoneTarget = 2;
-      style->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
-      SpcTableExportSettings table;
-      style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
-      table.bSelectPositionByRectangle = 0;
-      style->SetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
-    }
-  } catch (...) {
-    return false;
-  }
-  return true;
-}

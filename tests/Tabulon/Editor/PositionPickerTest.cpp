@@ -6,6 +6,7 @@
 #include "Editor/PositionConnectionDlg.h"
 #include "resource.h"
 
+#include <KyrSpcExports.h>
 #include <VelmCtlTesting.h>
 
 #include <algorithm>
@@ -291,6 +292,24 @@ TEST_F(PositionPicker, SizingLaysTheListsAndButtonsOut) {
     EXPECT_EQ(p.help.left, 4);
     EXPECT_EQ(p.help.top, bottom + 4);
   }
+}
+
+// The host holds a specification as ISpcBase and binds the picker through the contract: what it
+// hands over is the plug-in's specification itself, which the picker lists and answers for.
+TEST_F(PositionPicker, TheHostReachesThePickerThroughTheContract) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(0);
+  AddRecord(spc, {{SPC_FIELD_POSITION, Int(5)}, {SPC_FIELD_NAME, Text(u"A")}});
+  const int b = AddRecord(spc, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_NAME, Text(u"B")}});
+  ISpcBase* held = spc;
+  EXPECT_EQ(PluginSpecification(held), static_cast<CSpecification*>(spc));
+  const PFN_SelectPositionRecordFromDlg pick = &SelectPositionRecordFromDlg;
+  QueuePickerUi({"cell 30032/3004 0 1", "click 30032/1"});
+  int position = -1;
+  int performance = 3;
+  EXPECT_TRUE(pick(PluginSpecification(held), &position, &performance));
+  EXPECT_EQ(kywin::PendingUi(), 0u);
+  EXPECT_EQ(position, b); // position 4 sorts first
+  EXPECT_EQ(performance, 3);
 }
 
 } // namespace position_picker_test

@@ -1,6 +1,6 @@
 // The box sink (KyrBoxSink.h).
 
-#include "KYRSpcLeader/KyrBoxSink.h"
+#include "Export/KyrBoxSink.h"
 
 #include <KyrEntityGeometry.h>
 #include <KyHostRecords.h>
