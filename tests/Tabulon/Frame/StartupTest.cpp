@@ -68,8 +68,8 @@ TEST_F(ModuleStart, WithoutTheExportServiceNoKindIsExported) {
   spc.Attach(new CSpecification());
   spc->Initialize();
   InstallTabulonServices(false);
-  for (const int kind : {SPC_EXPORT_DRAWING_TABLE, SPC_EXPORT_EXCEL, SPC_EXPORT_PDM, SPC_EXPORT_DBF,
-                         SPC_EXPORT_PROJECT_TREE}) {
+  for (const int kind :
+       {SPC_EXPORT_DRAWING_TABLE, SPC_EXPORT_EXCEL, SPC_EXPORT_PDM, SPC_EXPORT_DBF, SPC_EXPORT_PROJECT_TREE}) {
     SCOPED_TRACE(kind);
     EXPECT_FALSE(spc->CanExport(kind));
     SetLastError(0);
