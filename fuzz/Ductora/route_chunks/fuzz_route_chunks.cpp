@@ -6,6 +6,7 @@
 // are compared.) A fresh route entity loads the entity chunk; when that succeeds, what it
 // saves must load again and save to the same size.
 
+#include "RouteCmd/RouteCommands.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 
@@ -93,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   static const bool once = [] {
+    // The module's start-up installs the routing command the route model reaches; here the
+    // target links the plug-in's objects and installs it itself.
+    InstallRoutingCommand(true);
     kytyp::ResetHost();
     SYSTEMTIME clock{};
     clock.wYear = 2024;

@@ -5,6 +5,7 @@
 // as two bytes, low byte first (cut short where the input ends). The entity lies in the
 // active document. An operation that fails must leave all five chunks as they were.
 
+#include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/PipelineCommander.h"
 #include "RouteObj/RouteEntity.h"
@@ -61,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   static const bool once = [] {
+    // The module's start-up installs the routing command the route model reaches; here the
+    // target links the plug-in's objects and installs it itself.
+    InstallRoutingCommand(true);
     kytyp::ResetHost();
     kytyp::NewDocument(u"Model");
     gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);

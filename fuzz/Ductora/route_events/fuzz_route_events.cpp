@@ -67,6 +67,9 @@ const Setter kSetters[5] = {&IKyRouteEntity::setHeaderStream, &IKyRouteEntity::s
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
+    // The module's start-up installs the routing command the route model reaches; here the
+    // target links the plug-in's objects and installs it itself.
+    InstallRoutingCommand(true);
     kytyp::ResetHost();
     kytyp::NewDocument(u"Model");
     kytyp::Set3dSiteAvailable(true);

@@ -5,6 +5,7 @@
 // text form leaves the route's pipeline settings empty, and a run that ends with a result of
 // 1 (the start given up) leaves no route entity behind.
 
+#include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteObj/RouteEntity.h"
@@ -40,6 +41,9 @@ size_t RouteEntities() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
+    // The module's start-up installs the routing command the route model reaches; here the
+    // target links the plug-in's objects and installs it itself.
+    InstallRoutingCommand(true);
     kytyp::ResetHost();
     kytyp::NewDocument(u"Model");
     gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);

@@ -71,7 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size > 1 << 16)
     return 0;
-  const std::string script = WithoutOutsideActions(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The session drops a leading byte-order mark before it reads the first line's action, so
+  // the filter does too: "\xEF\xBB\xBFload NAME" is a load like any other.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+    text.remove_prefix(3);
+  const std::string script = WithoutOutsideActions(text);
   const size_t lines = static_cast<size_t>(std::count(script.begin(), script.end(), '\n')) + 1;
 
   kywin::ResetAll();
