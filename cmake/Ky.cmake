@@ -135,7 +135,7 @@ function(ky_add_gtest name)
   target_precompile_headers(${name} REUSE_FROM KyTestHeader)
   # Test sources share most of their headers and GoogleTest's templates: compiled a few to a
   # unit, a clean build of the tests takes far less time.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 4)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 0)
   if(KY_TEST_EACH_CASE OR T_CASES_APART)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   else()

@@ -396,20 +396,22 @@ def object_sources(root, build):
         yield output, [r for r in relative if not r.startswith("..")]
 
 
-def symbols(path):
-    """(defined, undefined) global symbols of an object file."""
-    listing = subprocess.run(["nm", "-P", path], capture_output=True, text=True, check=True).stdout
-    defined, undefined = set(), set()
+def symbols(paths):
+    """{path: (defined, undefined)}, the global symbols of each object file. One nm reads many
+    objects: most of its time on a file of its own goes to starting up."""
+    listing = subprocess.run(["nm", "-P", "-g", "-p", "-A", *paths], capture_output=True, text=True, check=True).stdout
+    result = {path: (set(), set()) for path in paths}
     for line in listing.splitlines():
-        fields = line.split()
-        if len(fields) < 2:
+        path, colon, rest = line.partition(": ")
+        fields = rest.split()
+        if not colon or len(fields) < 2 or path not in result:
             continue
         name, kind = fields[0], fields[1]
         if kind == "U":
-            undefined.add(name)
-        elif kind in "TDBRVWGSCiu" and kind != "U":
-            defined.add(name)
-    return defined, undefined
+            result[path][1].add(name)
+        elif kind in "TDBRVWGSCiu":
+            result[path][0].add(name)
+    return result
 
 
 def label(sources):
@@ -435,8 +437,14 @@ def check_objects(root, build, components, problems):
         if not os.path.exists(output):
             sys.exit(f"layers: {output} is not built; build {build} first")
         objects.append((output, label(sources), units.pop()))
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        listed = list(pool.map(lambda o: symbols(o[0]), objects))
+    workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
+    paths = [o[0] for o in objects]
+    batches = [paths[i::workers] for i in range(workers) if paths[i::workers]]
+    found = {}
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        for part in pool.map(symbols, batches):
+            found.update(part)
+    listed = [found[path] for path in paths]
     definers = {}
     for (output, source, unit), (defined, _) in zip(objects, listed):
         for name in defined:

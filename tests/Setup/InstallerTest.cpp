@@ -14,6 +14,7 @@
 
 using setuptest::FromUtf16Le;
 using setuptest::Has;
+using setuptest::kChild;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U16;
@@ -23,7 +24,6 @@ using setuptest::WriteBytes;
 namespace {
 
 const std::string kFixtures = KY_MSI_FIXTURES;
-const std::string kChild = std::string(KY_BIN_DIR) + "/setup_child";
 const std::string kFullCode = "{6B8D1F62-3C0A-4E8B-9F4C-2D7A51E0C913}";
 
 class InstallerTest : public SetupTest {

@@ -6,6 +6,7 @@
 #include "SetupLog.h"
 
 using setuptest::FromUtf16Le;
+using setuptest::kChild;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U16;
@@ -13,8 +14,6 @@ using setuptest::U8;
 using setuptest::WriteBytes;
 
 namespace {
-
-const std::string kChild = std::string(KY_BIN_DIR) + "/setup_child";
 
 class PassesTest : public SetupTest {
 protected:

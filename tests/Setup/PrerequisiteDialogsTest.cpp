@@ -7,6 +7,7 @@
 
 using setuptest::FromUtf16Le;
 using setuptest::Has;
+using setuptest::kChild;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U16;
@@ -14,8 +15,6 @@ using setuptest::U8;
 using setuptest::WriteBytes;
 
 namespace {
-
-const std::string kChild = std::string(KY_BIN_DIR) + "/setup_child";
 
 class DialogsTest : public SetupTest {
 protected:

@@ -22,6 +22,9 @@
 
 namespace setuptest {
 
+// The child program the tests install as a prerequisite's installer.
+inline const std::string kChild = std::string(KY_BIN_DIR) + "/setup_child";
+
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

@@ -7,14 +7,23 @@
 
 #include <cmath>
 #include <new>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Exact, case-sensitive equality of two wide texts (script names are no locale words).
-bool SameName(const WCHAR* a, const WCHAR* b) { return a && b && std::u16string_view(a) == std::u16string_view(b); }
+// Exact, case-sensitive equality of two wide texts (script names are no locale words). The
+// table is searched row by row for every value asked by name, so a row's name is compared only
+// up to its first differing character, without measuring either text first.
+bool SameName(const WCHAR* a, const WCHAR* b) {
+  if (!a || !b)
+    return false;
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
 
 // The value kinds a parameter is exchanged in (kyr_ParentID is an object id); a stream
 // holding any other kind was not written by a calculator. An empty value is what save

@@ -19,12 +19,11 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // D 57, s 3, R 85.5, Θ 90°, the radius limits 57 and maxR, the route's tube 57/3.
 AssembledBendRecord Bend(int type, int sections, double maxRadius = 900) {
@@ -33,7 +32,7 @@ AssembledBendRecord Bend(int type, int sections, double maxRadius = 900) {
   r.m_dValues[kBendD] = 57;
   r.m_dValues[kBendWall] = 3;
   r.m_dValues[kBendRadius] = 85.5;
-  r.m_dValues[kBendAngle] = kPi / 2;
+  r.m_dValues[kBendAngle] = std::numbers::pi / 2;
   r.m_nSections = sections;
   SetBendLimit(r, kBendMinRadius, 57);
   SetBendLimit(r, kBendMaxRadius, maxRadius);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-kyrWorkID FilledId(BYTE fill) {
+kyrWorkID IdFilledWith(BYTE fill) {
   kyrWorkID id;
   std::memset(&id.id, fill, sizeof(id.id));
   return id;
@@ -203,7 +203,7 @@ TEST_F(PickAnswers, SelectionTakesOfferedObjectsOnlyAndCanBeCancelled) {
   Queue(kytyp::PickAnswer::Point, u"p=1,2,3");
   Queue(kytyp::PickAnswer::Select, u"o=preview:2,preview:1,preview:2");
   kytyp::TakeHostMessages();
-  chosen.Add(FilledId(0x11));
+  chosen.Add(IdFilledWith(0x11));
   ASSERT_EQ(gpKyObjManager->selectObject(u"Select route objects", offered, chosen), S_OK);
   ASSERT_EQ(chosen.GetSize(), 2);
   EXPECT_EQ(chosen[0], entities[1]->getWorkId());
@@ -218,7 +218,7 @@ TEST_F(PickAnswers, SelectionTakesOfferedObjectsOnlyAndCanBeCancelled) {
   Queue(kytyp::PickAnswer::Select, u"cancel");
   Queue(kytyp::PickAnswer::Cancel, u"");
   for (int i = 0; i < 3; ++i) {
-    chosen.Add(FilledId(0x11));
+    chosen.Add(IdFilledWith(0x11));
     EXPECT_EQ(gpKyObjManager->selectObject(u"Select", offered, chosen), S_FALSE);
     EXPECT_EQ(chosen.GetSize(), 0);
   }
@@ -226,7 +226,7 @@ TEST_F(PickAnswers, SelectionTakesOfferedObjectsOnlyAndCanBeCancelled) {
   Queue(kytyp::PickAnswer::Select, u"o={42424242-4242-4242-4242-424242424242}");
   ASSERT_EQ(gpKyObjManager->selectObject(u"Select", kyrWorkIDArray(), chosen), S_OK);
   ASSERT_EQ(chosen.GetSize(), 1);
-  EXPECT_EQ(chosen[0], FilledId(0x42));
+  EXPECT_EQ(chosen[0], IdFilledWith(0x42));
   // getInput does not take a selection's answer.
   Queue(kytyp::PickAnswer::Select, u"o=preview:1");
   Queue(kytyp::PickAnswer::Point, u"p=7,0,0");

@@ -15,7 +15,7 @@ namespace {
 
 using uitest::UiTest;
 
-struct Case {
+struct MessageCase {
   const char* what;
   UINT message;
   WPARAM wParam;
@@ -45,8 +45,8 @@ protected:
         out.push_back(h.code);
     return out;
   }
-  void Run(HWND control, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+  void Run(HWND control, const std::vector<MessageCase>& cases) {
+    for (const MessageCase& c : cases) {
       ClearHeard();
       EXPECT_EQ(SendMessageW(control, c.message, c.wParam, c.lParam), c.result) << c.what;
       EXPECT_EQ(Codes(), c.notes) << c.what;

@@ -25,26 +25,26 @@ std::u16string ProfileWide(const std::string& utf8) {
 }
 
 // An ANSI (CP1251) file: comments, blanks around names and values, duplicates, odd numbers.
-const char kSample[] = "; settings\r\n"
-                       "[Main]\r\n"
-                       "  Name =  Value  \r\n"
-                       "Quoted=\"  spaced  \"\r\n"
-                       "Single='x'\r\n"
-                       "Empty=\r\n"
-                       "Number=42\r\n"
-                       "Negative=-1\r\n"
-                       "Plus=+7\r\n"
-                       "Leading=12abc\r\n"
-                       "NonNumeric=abc\r\n"
-                       "Huge=4294967297\r\n"
-                       "NoEquals\r\n"
-                       "Cyrillic=\xD2\xF0\xF3\xE1\xE0\r\n" // "Труба"
-                       "\r\n"
-                       "[ Other ]\n"
-                       "a=1\n"
-                       "b=2\n"
-                       "[main]\r"
-                       "Name=Second\r";
+const char kSampleIni[] = "; settings\r\n"
+                          "[Main]\r\n"
+                          "  Name =  Value  \r\n"
+                          "Quoted=\"  spaced  \"\r\n"
+                          "Single='x'\r\n"
+                          "Empty=\r\n"
+                          "Number=42\r\n"
+                          "Negative=-1\r\n"
+                          "Plus=+7\r\n"
+                          "Leading=12abc\r\n"
+                          "NonNumeric=abc\r\n"
+                          "Huge=4294967297\r\n"
+                          "NoEquals\r\n"
+                          "Cyrillic=\xD2\xF0\xF3\xE1\xE0\r\n" // "Труба"
+                          "\r\n"
+                          "[ Other ]\n"
+                          "a=1\n"
+                          "b=2\n"
+                          "[main]\r"
+                          "Name=Second\r";
 
 class WinProfileTest : public ::testing::Test {
 protected:
@@ -53,7 +53,7 @@ protected:
     dir_ = fs::temp_directory_path() / ("kywin-ini-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    Write("sample.ini", kSample);
+    Write("sample.ini", kSampleIni);
   }
   void TearDown() override {
     fs::remove_all(dir_);

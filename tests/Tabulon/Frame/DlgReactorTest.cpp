@@ -12,6 +12,7 @@
 #include <KyPartObject.h>
 #include <KySpcObjectInfo.h>
 #include <KyrPtr.h>
+#include <kywin/testing.h>
 
 #include <string>
 #include <vector>
@@ -153,9 +154,12 @@ TEST_F(DlgReactorTest, RowKeysAreKeptUntilTheEditorRunEnds) {
   EXPECT_TRUE(PartListRowKeys::Contains(5));
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(PartListRowKeys::Lookup(5))), u"row-c");
   EXPECT_TRUE(PartListRowKeys::Lookup(7).IsEmpty());
-  // No editor to run: the keys stay (an editor run empties them, see the binder test).
+  // No editor to run, nor a library an earlier test of the process loaded: the keys stay (an
+  // editor run empties them, see the binder test).
+  kywin::SetModuleAbsent(u"Tabulon", true);
   SpcSelection selection;
   EXPECT_EQ(OpenSpecificationEditor(m_spec, &selection, m_reactor, nullptr), -1);
+  kywin::SetModuleAbsent(u"Tabulon", false);
   EXPECT_TRUE(PartListRowKeys::Contains(5));
   PartListRowKeys::Clear();
   EXPECT_FALSE(PartListRowKeys::Contains(5));

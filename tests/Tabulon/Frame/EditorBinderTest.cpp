@@ -11,6 +11,8 @@
 
 #include <KyrPtr.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -28,7 +30,10 @@ std::u16string FileOf(HMODULE module) {
   return name;
 }
 
-TEST_F(FrameTest, TheEditorIsFoundBesideTheModuleAndNeverInTheCurrentFolder) {
+// The libraries are loaded and unloaded in a child process: the address sanitizer keeps the
+// globals of an unloaded library on its list, and a later load of a library that repeats a global
+// of the program (the real plug-in, in another test) would read them and crash.
+void FindTheEditorBesideTheModule() {
   const fs::path root = fs::temp_directory_path() / ("tabulon-binder-" + std::to_string(::getpid()));
   const fs::path library = root / "plugin";
   const fs::path current = root / "current";
@@ -71,6 +76,28 @@ TEST_F(FrameTest, TheEditorIsFoundBesideTheModuleAndNeverInTheCurrentFolder) {
   ::FreeLibrary(tabulon);
   ::FreeLibrary(plugin);
   fs::remove_all(root);
+}
+
+// Ends the child process: its failures go to its error stream, which the test shows when the
+// child does not exit with 0.
+[[noreturn]] void ExitWithTheFailures() {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  for (int i = 0; i < result->total_part_count(); ++i) {
+    const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+    if (part.failed())
+      std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                   part.message());
+  }
+  std::exit(result->Failed() ? 1 : 0);
+}
+
+TEST_F(FrameTest, TheEditorIsFoundBesideTheModuleAndNeverInTheCurrentFolder) {
+  EXPECT_EXIT(
+      {
+        FindTheEditorBesideTheModule();
+        ExitWithTheFailures();
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Looking the plug-in up by its bare name, after switching to the given module's folder, would
