@@ -76,7 +76,7 @@ endfunction()
 # to find a case that leans on another), or the whole program in one process, which both presets
 # choose: a case costs a process start, and a sanitized process takes about a quarter of a second
 # to start and exit. The output of a failed program names its failed cases.
-option(KY_UNITY_TESTS "Compile the sources of a test program a few to a unit" ON)
+option(KY_UNITY_TESTS "Compile the sources of a test program in one unit" ON)
 option(KY_TEST_EACH_CASE "Register every GoogleTest case with CTest on its own" OFF)
 
 # The GoogleTest header costs about two seconds in every test source; it is compiled once, into
@@ -133,8 +133,8 @@ function(ky_add_gtest name)
   ky_test_flags(${name})
   ky_test_header()
   target_precompile_headers(${name} REUSE_FROM KyTestHeader)
-  # Test sources share most of their headers and GoogleTest's templates: compiled a few to a
-  # unit, a clean build of the tests takes far less time.
+  # Test sources share most of their headers and GoogleTest's templates: compiled in one unit
+  # per program, they are parsed and their inline code emitted once.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 0)
   if(KY_TEST_EACH_CASE OR T_CASES_APART)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
