@@ -16,7 +16,7 @@ set(KY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources to a unit in the product's unity
 # a unit of its own: the link-level layer check (scripts/check-layers.py --objects) tells the
 # folder of a symbol by the object that defines it.
 # The units are made once the whole tree is read, so that the sources kept apart (ky_unity_apart)
-# are known.
+# and those given a unit (ky_unity_together) are known.
 function(ky_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${KY_UNITY} UNITY_BUILD_MODE GROUP)
   # A deferred call reads its variables when it runs: the name goes in as it is now.
@@ -33,7 +33,8 @@ function(ky_unity_groups target)
     endif()
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${top})
     get_source_file_property(apart ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
-    if(apart)
+    get_source_file_property(chosen ${path} TARGET_DIRECTORY ${target} UNITY_GROUP)
+    if(apart OR chosen)
       continue()
     endif()
     file(RELATIVE_PATH relative ${top} ${path})
@@ -204,5 +205,25 @@ function(ky_unity_apart dir)
   foreach(source ${ARGN})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/${dir}/${source} DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# ky_unity_together(DIR SOURCES...): sources of one folder of the target made in DIR whose
+# file-local names clash with other sources of that folder but not with each other: they share a
+# unit of their own, named after the first of them.
+function(ky_unity_together dir)
+  list(GET ARGN 0 first)
+  get_filename_component(folder ${first} DIRECTORY)
+  if(folder STREQUAL "")
+    message(FATAL_ERROR "ky_unity_together: ${first} lies at the top of its target's folder")
+  endif()
+  string(MAKE_C_IDENTIFIER "${first}" group)
+  foreach(source ${ARGN})
+    get_filename_component(other ${source} DIRECTORY)
+    if(NOT other STREQUAL folder)
+      message(FATAL_ERROR "ky_unity_together: ${source} and ${first} lie in different folders")
+    endif()
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/${dir}/${source} DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}
+                                PROPERTIES UNITY_GROUP "with_${group}")
   endforeach()
 endfunction()
