@@ -155,16 +155,109 @@ function(ky_add_bench name)
   ky_warnings(${name})
 endfunction()
 
-# ky_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target; its seeds live in fuzz/corpus/<name>/.
+# ky_add_fuzz(name SOURCES ... LIBS ... [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...] [EXPORTS]): a libFuzzer target; its seeds live in fuzz/corpus/<name>/. Its source
+# registers its entry points with KY_FUZZ_TEST_ONE_INPUT (and KY_FUZZ_INITIALIZE) of
+# fuzz/FuzzTarget.h. Linking each target's plug-in objects into a program of its own cost more
+# than compiling the targets, so the targets of a group (fuzz/<group>/) that link alike share one
+# program, and bin/<name> (the target `name`) is a link to it; the program runs the target it was
+# started as. Targets share a program only where nothing in it changes what a target does: the
+# same exported symbols (EXPORTS: the plug-in's tables are looked up in the program), the same
+# object libraries, libraries and extra sources, up to the libraries KyFuzzHost loads anyway.
+# INCLUDES, DEFINITIONS and DEPENDS go to the program. The program compiles its targets a few
+# to a unit: each target source keeps its names in a namespace of the target's name, so that
+# file-local helpers of the same name (Check, Reader, Host ...) do not clash.
+set(KY_FUZZ_HOST_LOADS KyFuzzHost KyTyp KyCore KyCoreInclude KyGeL Win XmlDom Mfc VelmCtl)
+
 function(ky_add_fuzz name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  # The tests' seams (tests/Support), for targets that set up an object's state directly.
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
-  ky_warnings(${name})
+  cmake_parse_arguments(T "EXPORTS" "" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" group "${folder}")
+  # The program's name tells its link set: the group, exported symbols, and what the group's
+  # common set leaves out.
+  set(program Fuzz${group})
+  if(T_EXPORTS)
+    string(APPEND program Exported)
+  endif()
+  set(key ${T_LIBS})
+  if(KyFuzzHost IN_LIST T_LIBS)
+    list(REMOVE_ITEM key ${KY_FUZZ_HOST_LOADS})
+  else()
+    list(APPEND key NoFuzzHost)
+  endif()
+  list(REMOVE_ITEM key KyCoreInclude ${group}Obj setupObj TabulonAtStart)
+  set(sources "")
+  foreach(source ${T_SOURCES})
+    get_filename_component(path ${source} ABSOLUTE)
+    list(APPEND sources ${path})
+    if(NOT path MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/")
+      get_filename_component(stem ${path} NAME_WE)
+      list(APPEND key ${stem})
+    endif()
+  endforeach()
+  list(SORT key)
+  foreach(part ${key})
+    string(APPEND program With${part})
+  endforeach()
+  get_property(programs GLOBAL PROPERTY KY_FUZZ_PROGRAMS)
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY KY_FUZZ_PROGRAMS ${program})
+    set_property(GLOBAL PROPERTY KY_FUZZ_${program}_EXPORTS ${T_EXPORTS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KY_FUZZ_${program}_TARGETS ${name})
+  set_property(GLOBAL APPEND PROPERTY KY_FUZZ_${program}_SOURCES ${sources})
+  set_property(GLOBAL APPEND PROPERTY KY_FUZZ_${program}_LIBS ${T_LIBS})
+  foreach(dir ${T_INCLUDES})
+    get_filename_component(path ${dir} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY KY_FUZZ_${program}_INCLUDES ${path})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KY_FUZZ_${program}_DEFINITIONS ${T_DEFINITIONS})
+  set_property(GLOBAL APPEND PROPERTY KY_FUZZ_${program}_DEPENDS ${T_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY KY_FUZZ_TARGETS ${name})
+endfunction()
+
+# Makes the programs the ky_add_fuzz calls collected, and each target's link bin/<target>.
+# Called once, from fuzz/, after every group.
+function(ky_fuzz_programs)
+  get_property(programs GLOBAL PROPERTY KY_FUZZ_PROGRAMS)
+  foreach(program ${programs})
+    foreach(part TARGETS SOURCES LIBS INCLUDES DEFINITIONS DEPENDS EXPORTS)
+      get_property(${part} GLOBAL PROPERTY KY_FUZZ_${program}_${part})
+    endforeach()
+    list(REMOVE_DUPLICATES SOURCES)
+    list(REMOVE_DUPLICATES LIBS)
+    add_executable(${program} ${SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/common/FuzzMain.cpp)
+    target_link_libraries(${program} PRIVATE ${LIBS})
+    target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+    # The tests' seams (tests/Support), for targets that set up an object's state directly.
+    target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support ${INCLUDES})
+    target_compile_definitions(${program} PRIVATE ${DEFINITIONS})
+    if(DEPENDS)
+      add_dependencies(${program} ${DEPENDS})
+    endif()
+    if(EXPORTS)
+      set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
+    endif()
+    ky_warnings(${program})
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/fuzz/common/FuzzMain.cpp TARGET_DIRECTORY ${program}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    foreach(name ${TARGETS})
+      set(link ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name})
+      add_custom_command(
+        OUTPUT ${link}
+        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${program}> ${name}
+        WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+        DEPENDS ${program}
+        COMMENT "Linking fuzz target ${name} to ${program}")
+      add_custom_target(${name} ALL DEPENDS ${link})
+    endforeach()
+    list(APPEND files $<TARGET_FILE:${program}>)
+  endforeach()
+  # A program started under a name that is none of its targets' must stop before it fuzzes, with
+  # the names it holds, and not fuzz some other target.
+  add_test(NAME FuzzProgramsRefuseUnknownNames
+           COMMAND sh -c [[for p; do if out=$("$p" -runs=0 2>&1); then echo "$p ran"; exit 1; fi; case $out in *"no fuzz target is named"*"this program holds: fuzz_"*) ;; *) echo "$out"; exit 1 ;; esac; done]]
+                   sh ${files})
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, in name order,

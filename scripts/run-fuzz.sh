@@ -10,6 +10,8 @@ seconds=${2:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 shopt -s nullglob
+# bin/fuzz_<name> is a link to the program that holds the target (several targets share one),
+# which runs the target it was started as.
 # Targets that link a plug-in's objects and load the plug-in hold its exported classes twice,
 # alike; only clashes between definitions that differ are faults.
 export ASAN_OPTIONS="detect_odr_violation=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

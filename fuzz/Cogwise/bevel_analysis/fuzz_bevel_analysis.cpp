@@ -22,6 +22,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_bevel_analysis {
 
 namespace {
 
@@ -82,7 +86,7 @@ void WriteSeeds(const std::string& folder) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_bevel_analysis) {
   if (const char* folder = std::getenv("KY_WRITE_SEEDS")) {
     WriteSeeds(folder);
     std::exit(0);
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_bevel_analysis, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 2)
     return 0;
@@ -134,3 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ClearDebugOutput();
   return 0;
 }
+
+} // namespace fuzz_bevel_analysis

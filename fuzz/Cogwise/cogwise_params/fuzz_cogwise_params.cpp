@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_cogwise_params {
 
 namespace {
 
@@ -45,7 +49,7 @@ bool Same(const std::vector<KYRVariant>& a, const std::vector<KYRVariant>& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_cogwise_params, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   IKyrStreamPtr stream;
   kyrCreateStream(stream, 0);
@@ -76,3 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   calc->Release();
   return 0;
 }
+
+} // namespace fuzz_cogwise_params

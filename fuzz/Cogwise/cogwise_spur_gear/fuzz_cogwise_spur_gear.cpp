@@ -24,6 +24,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_cogwise_spur_gear {
 
 namespace {
 
@@ -79,7 +83,7 @@ std::string Narrow(const std::u16string& text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_cogwise_spur_gear, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size > 20000)
     return 0;
@@ -191,3 +195,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_cogwise_spur_gear

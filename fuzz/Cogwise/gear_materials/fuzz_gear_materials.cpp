@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_gear_materials {
 
 namespace {
 
@@ -32,7 +36,7 @@ struct Bytes {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_gear_materials, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   gCogwiseModule = ::GetModuleHandleW(nullptr);
@@ -77,3 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manager->Release();
   return 0;
 }
+
+} // namespace fuzz_gear_materials

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_gear_sets {
 
 namespace {
 
@@ -22,7 +26,7 @@ bool SameName(const std::u16string& a, const std::u16string& b) { return lstrcmp
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_gear_sets, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   // Pairs of bytes are UTF-16 code units; a line feed ends an entry.
   std::vector<std::u16string> entries(1);
@@ -65,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   return 0;
 }
+
+} // namespace fuzz_gear_sets

@@ -24,6 +24,10 @@
 #include <system_error>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_gear_table_files {
 
 namespace fs = std::filesystem;
 
@@ -88,7 +92,7 @@ void WriteSeeds(const std::string& folder) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_gear_table_files) {
   if (const char* folder = std::getenv("KY_WRITE_SEEDS")) {
     WriteSeeds(folder);
     std::exit(0);
@@ -96,7 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_gear_table_files, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 1)
     return 0;
@@ -145,3 +149,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!GearDataFolders().empty());
   return 0;
 }
+
+} // namespace fuzz_gear_table_files

@@ -12,8 +12,12 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_gear_tables {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_gear_tables, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const GearTableLayout* layouts[] = {&kRunoutToleranceBaseLayout, &kConstantChordDeviationsLayout,
@@ -35,3 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_gear_tables

@@ -15,6 +15,10 @@
 #include <cstdlib>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_spur_analysis {
 
 namespace {
 
@@ -32,7 +36,7 @@ IKyGearCalculator* NewAnalysis(bool validation) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_spur_analysis, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 2)
     return 0;
@@ -71,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   calc->Release();
   return 0;
 }
+
+} // namespace fuzz_spur_analysis

@@ -15,6 +15,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_bend_dialog {
 
 namespace {
 
@@ -60,7 +64,7 @@ void CheckRecord(const AssembledBendDialog& dialog) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_bend_dialog, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size == 0)
     return 0;
@@ -109,3 +113,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_bend_dialog

@@ -22,6 +22,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_dimension_popup {
 
 namespace {
 
@@ -73,7 +77,7 @@ void AddLine(KyRouteManager& m, int start, int end, const KyGePoint3d& a, const 
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_dimension_popup, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   // A fresh host and window layer for every input: both keep what they were given.
   kywin::ResetWindows();
@@ -176,3 +180,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::TakeLeftoverUi();
   return 0;
 }
+
+} // namespace fuzz_dimension_popup

@@ -17,6 +17,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_insert_node_cut {
 
 namespace {
 
@@ -63,7 +67,7 @@ std::vector<BYTE> Bytes(const kyrWorkID& id) { return kytyp::HostObjectImage(id)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_cut, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 9)
@@ -127,3 +131,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_insert_node_cut

@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_insert_node_refit {
 
 namespace {
 
@@ -84,7 +88,7 @@ bool Sound(IDuctoraExDataManager* manager, std::vector<BYTE> bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_refit, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   kytyp::ClearHostCalls(); // the host's call record would only grow
@@ -179,3 +183,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_insert_node_refit

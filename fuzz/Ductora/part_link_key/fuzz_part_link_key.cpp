@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_part_link_key {
 
 namespace {
 
@@ -29,7 +33,7 @@ void Numbers(const PartLinkRecord& r, int out[6]) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_part_link_key, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::vector<WCHAR> text(size / 2 + 1, 0);
   for (size_t i = 0; i + 1 < size; i += 2)
@@ -51,3 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(first[i] == second[i]);
   return 0;
 }
+
+} // namespace fuzz_part_link_key

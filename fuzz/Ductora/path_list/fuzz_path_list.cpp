@@ -26,6 +26,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_path_list {
 
 namespace {
 
@@ -67,7 +71,7 @@ bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_path_list, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size > 8 * 24)
@@ -150,3 +154,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_path_list

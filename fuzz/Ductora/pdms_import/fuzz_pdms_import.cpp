@@ -18,6 +18,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pdms_import {
 
 namespace {
 
@@ -56,7 +60,7 @@ std::string FilePath() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pdms_import, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool comReady = (CoInitialize(nullptr), true);
   (void)comReady;
@@ -111,3 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(XmlDomExternalLoads() == 0);
   return 0;
 }
+
+} // namespace fuzz_pdms_import

@@ -32,6 +32,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe2d_dialog {
 
 namespace {
 
@@ -148,7 +152,7 @@ void Press(Dialog& d, int control, WPARAM key) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 1)
@@ -248,3 +252,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ClearAnswers();
   return 0;
 }
+
+} // namespace fuzz_pipe2d_dialog

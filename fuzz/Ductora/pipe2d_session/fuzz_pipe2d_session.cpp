@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe2d_session {
 
 namespace {
 
@@ -63,7 +67,7 @@ double Quarter(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_session, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   kywin::ClearAnswers();
@@ -117,3 +121,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::TakeLeftoverUi();
   return 0;
 }
+
+} // namespace fuzz_pipe2d_session

@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe3d_align {
 
 namespace {
 
@@ -100,7 +104,7 @@ double Signed(uint8_t b, double scale) { return static_cast<int8_t>(b) * scale; 
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_align, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 4 || size > 4 + 8 * 16)
@@ -181,3 +185,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_pipe3d_align

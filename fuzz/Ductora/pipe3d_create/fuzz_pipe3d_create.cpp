@@ -26,6 +26,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe3d_create {
 
 namespace {
 
@@ -111,7 +115,7 @@ void CheckRows(const CUniCreatePipe3DDlg& d, const CManipulationTools& t) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_create, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   kywin::ClearAnswers();
@@ -198,3 +202,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ClearMessageBoxLog();
   return 0;
 }
+
+} // namespace fuzz_pipe3d_create

@@ -23,6 +23,10 @@
 #include <cstdlib>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe3d_loop {
 
 namespace {
 
@@ -103,7 +107,7 @@ struct Reader {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_loop, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 5)
@@ -198,3 +202,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::TakeLeftoverUi();
   return 0;
 }
+
+} // namespace fuzz_pipe3d_loop

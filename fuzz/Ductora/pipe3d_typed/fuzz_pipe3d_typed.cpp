@@ -30,6 +30,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe3d_typed {
 
 namespace {
 
@@ -149,7 +153,7 @@ bool SameRows(const KyrArray<PathRow>& a, const KyrArray<PathRow>& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_typed, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 2)
@@ -268,3 +272,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ClearMessageBoxLog();
   return 0;
 }
+
+} // namespace fuzz_pipe3d_typed

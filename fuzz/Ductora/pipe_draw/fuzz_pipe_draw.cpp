@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe_draw {
 
 namespace {
 
@@ -102,7 +106,7 @@ struct Host {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_draw, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 1)
@@ -150,3 +154,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_pipe_draw

@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe_edit {
 
 namespace {
 
@@ -65,7 +69,7 @@ void CheckSaved(const kyrWorkID& id) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_edit, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 14)
@@ -112,3 +116,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_pipe_edit

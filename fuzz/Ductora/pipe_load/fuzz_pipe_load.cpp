@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe_load {
 
 namespace {
 
@@ -69,7 +73,7 @@ struct Host {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   static const int kHostTypes[4] = {0x2000, 0x1000, 0x4000, 0x800};
@@ -95,3 +99,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_pipe_load

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipe_path_block {
 
 namespace {
 
@@ -61,7 +65,7 @@ void Convert(IDuctoraExDataManager& m, int version, const PathInput& path) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_path_block, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Manager manager;
   IDuctoraExDataManager& m = *manager.p;
@@ -113,3 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_pipe_path_block

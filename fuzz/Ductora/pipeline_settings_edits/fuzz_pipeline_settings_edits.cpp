@@ -16,6 +16,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipeline_settings_edits {
 
 namespace {
 
@@ -80,7 +84,7 @@ void Commit(kyfuzz::Bytes& in, PipelineSettings& s, KyrStringW& caption, bool re
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipeline_settings_edits, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   PipelineSettings s;
@@ -123,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_pipeline_settings_edits

@@ -26,6 +26,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_pipeline_settings_page {
 
 namespace {
 
@@ -160,7 +164,7 @@ constexpr DWORD kTyped[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x10000};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_pipeline_settings_page, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
@@ -273,3 +277,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(kywin::Live() == before);
   return 0;
 }
+
+} // namespace fuzz_pipeline_settings_page

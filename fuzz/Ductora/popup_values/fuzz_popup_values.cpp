@@ -24,6 +24,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_popup_values {
 
 namespace {
 
@@ -154,7 +158,7 @@ struct InputDocument {
 
 // What every input shares, made once: the host, the module's globals and settings and the
 // wizard's recording double.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_popup_values) {
   kytyp::ResetHost();
   gModuleTol = KyGeTol(1e-4, 1e-4);
   gModuleFineTol = KyGeTol(1e-8, 1e-8);
@@ -165,7 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_popup_values, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const InputDocument document;
   RouteWizardRecording().Reset();
@@ -277,3 +281,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_popup_values

@@ -31,6 +31,10 @@
 #include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_build {
 
 namespace {
 
@@ -216,13 +220,13 @@ void CheckKnownOnce(kyrCmdPiping& c, const std::set<std::string>& templates) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_route_build) {
   StartHost();
   kyfuzz::ClearHostRecords();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   static const int kTypes[] = {1, 4, 8, 9};
@@ -310,3 +314,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   command.reset();
   return 0;
 }
+
+} // namespace fuzz_route_build

@@ -30,6 +30,10 @@
 #include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_build_tubes {
 
 namespace {
 
@@ -153,13 +157,13 @@ void CheckTubes(kyrCmdPiping& c) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_route_build_tubes) {
   StartHost();
   kyfuzz::ClearHostRecords();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build_tubes, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   static const int kTypes[] = {1, 4, 8, 9};
@@ -265,3 +269,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   command.reset();
   return 0;
 }
+
+} // namespace fuzz_route_build_tubes

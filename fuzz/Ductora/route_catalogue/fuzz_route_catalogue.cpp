@@ -17,6 +17,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_catalogue {
 
 namespace {
 
@@ -69,7 +73,7 @@ void CheckSettings(const PipelineSettings& settings) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_catalogue, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
     kytyp::ResetHost();
@@ -105,3 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(second[i].m_categories.GetSize() == first[i].m_categories.GetSize());
   return 0;
 }
+
+} // namespace fuzz_route_catalogue

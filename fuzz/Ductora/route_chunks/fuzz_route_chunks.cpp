@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_chunks {
 
 namespace {
 
@@ -89,7 +93,7 @@ void LoadEntity(IKyrStream* stream) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_chunks, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size == 0)
     return 0;
@@ -134,3 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream->Release();
   return 0;
 }
+
+} // namespace fuzz_route_chunks

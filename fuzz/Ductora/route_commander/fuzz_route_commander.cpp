@@ -20,6 +20,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_commander {
 
 namespace {
 
@@ -57,7 +61,7 @@ kyrWorkID Object(ULONG n) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_commander, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size == 0)
     return 0;
@@ -139,3 +143,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_route_commander

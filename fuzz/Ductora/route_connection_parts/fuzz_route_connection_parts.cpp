@@ -29,6 +29,10 @@
 #include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_connection_parts {
 
 namespace {
 
@@ -134,13 +138,13 @@ struct InputDocument {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_route_connection_parts) {
   StartHost();
   kyfuzz::ClearHostRecords();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_connection_parts, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   InputDocument document;
@@ -291,3 +295,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   command.reset();
   return 0;
 }
+
+} // namespace fuzz_route_connection_parts

@@ -31,6 +31,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_events {
 
 namespace {
 
@@ -64,7 +68,7 @@ const Setter kSetters[5] = {&IKyRouteEntity::setHeaderStream, &IKyRouteEntity::s
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_events, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
     // The module's start-up installs the routing command the route model reaches; here the
@@ -228,3 +232,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::TakeHostMessages();
   return 0;
 }
+
+} // namespace fuzz_route_events

@@ -20,6 +20,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_settings_text {
 
 namespace {
 
@@ -38,7 +42,7 @@ size_t RouteEntities() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_settings_text, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
     // The module's start-up installs the routing command the route model reaches; here the
@@ -80,3 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_route_settings_text

@@ -18,6 +18,10 @@
 #include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_tube_path {
 
 namespace {
 
@@ -32,7 +36,7 @@ bool Finite(const PathArcVertex& v) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_tube_path, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   const int count = in.Byte() % 17;
@@ -76,3 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(Finite(out[i]));
   return 0;
 }
+
+} // namespace fuzz_route_tube_path

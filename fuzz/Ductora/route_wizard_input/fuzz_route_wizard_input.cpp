@@ -23,6 +23,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_route_wizard_input {
 
 namespace {
 
@@ -47,7 +51,7 @@ void CheckShownPage(RouteWizardDialog& wizard) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_route_wizard_input, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
@@ -180,3 +184,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(kywin::Live().hooks == before.hooks);
   return 0;
 }
+
+} // namespace fuzz_route_wizard_input

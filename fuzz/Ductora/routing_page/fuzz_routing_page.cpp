@@ -26,6 +26,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_routing_page {
 
 namespace {
 
@@ -57,7 +61,7 @@ void CheckState(kyrCmdPiping& c) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_routing_page, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
@@ -172,3 +176,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(kywin::Live() == before);
   return 0;
 }
+
+} // namespace fuzz_routing_page

@@ -25,6 +25,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_routing_session {
 
 namespace {
 
@@ -107,7 +111,7 @@ std::u16string IdText(const kyrWorkID& id) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_routing_session, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
@@ -268,3 +272,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckReadsBack(m);
   return 0;
 }
+
+} // namespace fuzz_routing_session

@@ -22,6 +22,10 @@
 #include <cstring>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_routing_steps {
 
 namespace {
 
@@ -105,7 +109,7 @@ struct InputDocument {
 
 // What every input shares, made once: the host, the module's globals and settings and the
 // wizard's recording double.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_routing_steps) {
   kytyp::ResetHost();
   gModuleTol = KyGeTol(1e-4, 1e-4);
   gModuleFineTol = KyGeTol(1e-8, 1e-8);
@@ -116,7 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_routing_steps, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const InputDocument document;
   RouteWizardRecording().Reset();
@@ -215,3 +219,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(TestFields(c).m_state.m_currentSegment.isNull());
   return 0;
 }
+
+} // namespace fuzz_routing_steps

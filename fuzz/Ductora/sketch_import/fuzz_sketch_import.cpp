@@ -19,6 +19,10 @@
 #include "../../FuzzBytes.h"
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_sketch_import {
 
 namespace {
 
@@ -65,7 +69,7 @@ void AddL(KyRouteManager& m) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_sketch_import, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   Reader in{{data, size}};
   const int pointCount = in.Byte() % 9;
@@ -160,3 +164,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_sketch_import

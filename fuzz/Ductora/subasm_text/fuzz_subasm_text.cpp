@@ -12,6 +12,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_subasm_text {
 
 namespace {
 
@@ -22,7 +26,7 @@ void Check(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_subasm_text, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)
@@ -44,3 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(back == name && backHandle == handle);
   return 0;
 }
+
+} // namespace fuzz_subasm_text

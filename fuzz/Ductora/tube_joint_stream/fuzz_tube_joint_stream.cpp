@@ -13,6 +13,10 @@
 #include <cstring>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tube_joint_stream {
 
 namespace {
 
@@ -37,7 +41,7 @@ bool SameBits(const TubeJointRecord& a, const TubeJointRecord& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tube_joint_stream, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   IKyrStream* stream = nullptr;
   Check(SUCCEEDED(kyrCreateStream(&stream, 0)));
@@ -62,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(copy.m_nValue == r.m_nValue && std::memcmp(copy.m_dValues, r.m_dValues, 3 * sizeof(double)) == 0);
   return 0;
 }
+
+} // namespace fuzz_tube_joint_stream

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kyhost_document {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kyhost_document, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const std::vector<uint8_t> bytes(data, data + size);
   std::string error;
@@ -50,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_kyhost_document

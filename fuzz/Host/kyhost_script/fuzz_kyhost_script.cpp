@@ -24,6 +24,10 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kyhost_script {
 
 namespace {
 
@@ -67,7 +71,7 @@ bool IsScriptError(const std::string& message, size_t lines) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kyhost_script, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size > 1 << 16)
     return 0;
@@ -99,3 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   return 0;
 }
+
+} // namespace fuzz_kyhost_script

@@ -11,6 +11,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_ado_excel {
 
 namespace {
 
@@ -54,7 +58,7 @@ std::u16string Write(const kyado::Statement& s) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_ado_excel, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 1)
     return 0;
@@ -87,3 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_ado_excel

@@ -8,6 +8,10 @@
 #include <cstdlib>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_excel_template {
 
 namespace {
 
@@ -21,7 +25,7 @@ namespace {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_excel_template, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kyexcel::Workbook book;
   std::string error;
@@ -46,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kyexcel::PrintWorkbook(book);
   return 0;
 }
+
+} // namespace fuzz_excel_template

@@ -7,10 +7,14 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_ini {
 
 namespace ini = kywin::ini;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_ini, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ini::Profile profile = ini::Parse(bytes);
@@ -46,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_ini

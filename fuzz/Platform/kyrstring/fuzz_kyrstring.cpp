@@ -19,6 +19,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kyrstring {
 
 namespace {
 
@@ -126,7 +130,7 @@ void CheckComparisons(const KyrStringW& a, const KyrStringW& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kyrstring, data, size) {
   FuzzedDataProvider in(data, size);
   Machine vm;
   for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
@@ -465,3 +469,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_kyrstring

@@ -18,6 +18,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kyrvariant {
 
 namespace {
 
@@ -72,7 +76,7 @@ void WriteSeeds(const std::string& folder) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_kyrvariant) {
   if (const char* folder = std::getenv("KY_WRITE_SEEDS")) {
     WriteSeeds(folder);
     std::exit(0);
@@ -80,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kyrvariant, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 1)
     return 0;
@@ -109,3 +113,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Same(again, value));
   return 0;
 }
+
+} // namespace fuzz_kyrvariant

@@ -4,9 +4,15 @@
 #include "StreamWalker.h"
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kytyp_stream {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kytyp_stream, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kytyp_walk::Exercise(data, size);
   return 0;
 }
+
+} // namespace fuzz_kytyp_stream

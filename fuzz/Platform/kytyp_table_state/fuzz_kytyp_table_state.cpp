@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kytyp_table_state {
 
 namespace {
 
@@ -23,7 +27,7 @@ void Check(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kytyp_table_state, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool ready = [] {
     kytyp::ResetHost();
@@ -75,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::CloseDocument(document);
   return 0;
 }
+
+} // namespace fuzz_kytyp_table_state

@@ -13,6 +13,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kytyp_table_template {
 
 namespace {
 
@@ -23,7 +27,7 @@ void Check(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kytyp_table_template, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool ready = [] {
     kytyp::ResetHost();
@@ -85,3 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   object->Release();
   return 0;
 }
+
+} // namespace fuzz_kytyp_table_template

@@ -10,6 +10,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_kytyp_text {
 
 namespace {
 
@@ -29,7 +33,7 @@ std::u16string Text(const KyrStringW& text) { return std::u16string(static_cast<
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_kytyp_text, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static IKyTextBuilder* const text = MakeBuilder();
   std::u16string input;
@@ -63,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_kytyp_text

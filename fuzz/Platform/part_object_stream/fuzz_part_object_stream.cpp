@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_part_object_stream {
 
 namespace {
 
@@ -82,7 +86,7 @@ bool SameState(const kytyp::EntityImage& a, const kytyp::EntityImage& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_part_object_stream, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool ready = (Setup(), true);
   (void)ready;
@@ -127,3 +131,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Saved() == first);
   return 0;
 }
+
+} // namespace fuzz_part_object_stream

@@ -20,6 +20,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_profile {
 
 namespace fs = std::filesystem;
 namespace ini = kywin::ini;
@@ -130,7 +134,7 @@ void AskAnsi(const std::u16string& app, const std::u16string& key) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_profile, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size > 1 << 16)
     return 0;
@@ -172,3 +176,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_profile

@@ -12,6 +12,10 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_ui_actions {
 
 namespace {
 
@@ -156,7 +160,7 @@ void Check(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_ui_actions, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kywin::ResetAll();
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -195,3 +199,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(gCallback.refs == 1); // each rich edit let its callback go
   return 0;
 }
+
+} // namespace fuzz_ui_actions

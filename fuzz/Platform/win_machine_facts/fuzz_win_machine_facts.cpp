@@ -7,8 +7,12 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_win_machine_facts {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_win_machine_facts, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const kywin::FactsParse parsed = kywin::ParseMachineFacts({reinterpret_cast<const char*>(data), size});
   const std::string written = kywin::FormatMachineFacts(parsed.facts);
@@ -17,3 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   return 0;
 }
+
+} // namespace fuzz_win_machine_facts

@@ -10,8 +10,12 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_win_pe_version {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_win_pe_version, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const std::string_view image(reinterpret_cast<const char*>(data), size);
   std::string block;
@@ -26,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)kywin::ReadFixedFileVersion(image, high, low);
   return 0;
 }
+
+} // namespace fuzz_win_pe_version

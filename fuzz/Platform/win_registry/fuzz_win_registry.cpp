@@ -7,8 +7,12 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_win_registry {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_win_registry, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const kywin::RegistryParse parsed = kywin::ParseRegistryFile({reinterpret_cast<const char*>(data), size});
   const kywin::RegistryParse again = kywin::ParseRegistryFile(kywin::FormatRegistryFile(parsed.keys));
@@ -25,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_win_registry

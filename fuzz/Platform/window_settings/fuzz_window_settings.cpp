@@ -12,6 +12,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_window_settings {
 
 namespace {
 
@@ -27,7 +31,7 @@ bool Same(const RECT& a, const RECT& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_window_settings, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::u16string placement, columns;
   bool second = false;
@@ -71,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ResetAll();
   return 0;
 }
+
+} // namespace fuzz_window_settings

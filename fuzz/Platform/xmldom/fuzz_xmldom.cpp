@@ -11,6 +11,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_xmldom {
 
 namespace {
 
@@ -47,7 +51,7 @@ void Walk(IXMLDOMNode* styles) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_xmldom, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size > 0x10000)
     return 0;
@@ -96,3 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_xmldom

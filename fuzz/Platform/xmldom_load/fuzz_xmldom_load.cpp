@@ -12,6 +12,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_xmldom_load {
 
 namespace {
 
@@ -61,7 +65,7 @@ void ReadEveryAttribute(IXMLDOMDocument* document) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_xmldom_load, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   FILE* file = std::fopen(FilePath().c_str(), "wb");
   Check(file != nullptr);
@@ -98,3 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(XmlDomExternalLoads() == 0);
   return 0;
 }
+
+} // namespace fuzz_xmldom_load

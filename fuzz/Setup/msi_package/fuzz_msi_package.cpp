@@ -14,6 +14,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_msi_package {
 
 namespace {
 
@@ -47,7 +51,7 @@ void WritePackage(const uint8_t* data, size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_msi_package, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   WritePackage(data, size);
   const std::u16string path = std::filesystem::path(PackagePath()).u16string();
@@ -62,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   return 0;
 }
+
+} // namespace fuzz_msi_package

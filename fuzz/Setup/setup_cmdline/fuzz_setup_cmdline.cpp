@@ -9,8 +9,12 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_cmdline {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_cmdline, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::u16string line;
   for (size_t i = 0; i + 1 < size; i += 2)
@@ -45,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)HideSecrets(line);
   return 0;
 }
+
+} // namespace fuzz_setup_cmdline

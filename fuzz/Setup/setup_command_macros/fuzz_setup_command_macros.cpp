@@ -10,8 +10,12 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_command_macros {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_command_macros, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)
@@ -46,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_setup_command_macros

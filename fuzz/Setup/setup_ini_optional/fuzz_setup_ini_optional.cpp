@@ -9,8 +9,12 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_ini_optional {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_ini_optional, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const size_t units = size / 2;
   std::unique_ptr<char16_t[]> buffer(new char16_t[units ? units : 1]);
@@ -34,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   return 0;
 }
+
+} // namespace fuzz_setup_ini_optional

@@ -10,6 +10,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_log_format {
 
 namespace {
 
@@ -23,7 +27,7 @@ std::u16string Line(const char16_t* format, ...) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_log_format, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::u16string units;
   for (size_t i = 0; i + 1 < size; i += 2)
@@ -63,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   return 0;
 }
+
+} // namespace fuzz_setup_log_format

@@ -7,8 +7,12 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_pghba {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_pghba, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   // The first bytes up to a zero name the product; the rest is the file.
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -30,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   return 0;
 }
+
+} // namespace fuzz_setup_pghba

@@ -7,8 +7,12 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_probe_output {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_probe_output, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::u16string text = RunExe::DecodeOutput(bytes);
@@ -19,3 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   return 0;
 }
+
+} // namespace fuzz_setup_probe_output

@@ -15,6 +15,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_reg_conditions {
 
 namespace {
 
@@ -34,7 +38,7 @@ void Prepare() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_reg_conditions, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   Prepare();
   std::u16string text;
@@ -55,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)SplitVersion(condition, parts);
   return 0;
 }
+
+} // namespace fuzz_setup_reg_conditions

@@ -18,6 +18,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_setup_run {
 
 namespace {
 
@@ -40,7 +44,7 @@ void Write(const std::filesystem::path& path, const std::string& text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_setup_run, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 4)
     return 0;
@@ -94,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   return 0;
 }
+
+} // namespace fuzz_setup_run

@@ -23,6 +23,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_conversion {
 
 namespace {
 
@@ -69,7 +73,7 @@ std::vector<int> RecordIds(CSpecification* specification) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_conversion, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   IKySpecNativeCodeUtilities* utilities = SetUpOnce();
   const kyrWorkID document = kytyp::NewDocument(u"Older");
@@ -133,3 +137,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::TakeHostMessages();
   return 0;
 }
+
+} // namespace fuzz_tabulon_conversion

@@ -21,6 +21,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_dbf {
 
 namespace {
 
@@ -89,7 +93,7 @@ void SetUpOnce() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_dbf, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   Input in{data, size};
@@ -160,3 +164,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exporter->release();
   return 0;
 }
+
+} // namespace fuzz_tabulon_dbf

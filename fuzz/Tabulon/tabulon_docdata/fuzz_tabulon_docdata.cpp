@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_docdata {
 
 namespace {
 
@@ -38,7 +42,7 @@ kyrWorkID SetUpOnce() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_docdata, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   const kyrWorkID document = SetUpOnce();
   const std::vector<BYTE> bytes(data, data + size);
@@ -79,3 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::TakeHostMessages();
   return 0;
 }
+
+} // namespace fuzz_tabulon_docdata

@@ -25,6 +25,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_editor {
 
 namespace {
 
@@ -161,7 +165,7 @@ void Run(const uint8_t* data, size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_editor, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size < 1 || size > 256)
@@ -174,3 +178,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetHostForInput();
   return 0;
 }
+
+} // namespace fuzz_tabulon_editor

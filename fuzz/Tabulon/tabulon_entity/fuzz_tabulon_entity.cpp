@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_entity {
 
 namespace {
 
@@ -60,7 +64,7 @@ bool Same(const Header& a, const Header& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_entity, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   StreamPtr stream;
@@ -88,3 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::TakeHostMessages();
   return 0;
 }
+
+} // namespace fuzz_tabulon_entity

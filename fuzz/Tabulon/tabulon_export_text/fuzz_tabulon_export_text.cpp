@@ -14,6 +14,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_export_text {
 
 namespace {
 
@@ -73,7 +77,7 @@ void SetUpOnce() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_export_text, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size < 9)
@@ -112,3 +116,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_tabulon_export_text

@@ -13,6 +13,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_formatted_text {
 
 namespace {
 
@@ -40,7 +44,7 @@ bool Plain(const std::u16string& text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_formatted_text, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size > 2000)
@@ -70,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_tabulon_formatted_text

@@ -16,6 +16,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_grid {
 
 namespace {
 
@@ -235,7 +239,7 @@ void Run(Reader& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_grid, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   kywin::ResetAll();
   Reader in{data, size};
@@ -244,3 +248,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ResetAll();
   return 0;
 }
+
+} // namespace fuzz_tabulon_grid

@@ -22,6 +22,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_inplace_edit {
 
 namespace {
 
@@ -132,7 +136,7 @@ void CheckKept(const Rules& rules, const std::u16string& before, const std::u16s
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_inplace_edit, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 4)
     return 0;
@@ -258,3 +262,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AfxUnlockTempMaps();
   return 0;
 }
+
+} // namespace fuzz_tabulon_inplace_edit

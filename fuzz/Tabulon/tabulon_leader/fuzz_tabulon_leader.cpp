@@ -7,6 +7,10 @@
 #include <cstdlib>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_leader {
 
 namespace {
 
@@ -17,7 +21,7 @@ void Check(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_leader, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static leadertest::LeaderHost* host = new leadertest::LeaderHost;
   leadertest::Stream stream;
@@ -53,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gpKyObjManager->eraseObject(leader);
   return 0;
 }
+
+} // namespace fuzz_tabulon_leader

@@ -14,8 +14,12 @@
 #include <memory>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_legacy {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_legacy, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   spcfuzz::SetUpOnce();
   if (size > 0x100000)
@@ -47,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spcfuzz::CheckRoundTrip(*spc);
   return 0;
 }
+
+} // namespace fuzz_tabulon_legacy

@@ -17,6 +17,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_link_paths {
 
 namespace {
 
@@ -36,7 +40,7 @@ void ActiveDrawing() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_link_paths, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::u16string units(size / 2, u'\0');
   if (!units.empty())
@@ -88,3 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(value.ToString().Find(u'\r') < 0 && value.ToString().Find(u'\n') < 0);
   return 0;
 }
+
+} // namespace fuzz_tabulon_link_paths

@@ -24,6 +24,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_pdm_item {
 
 namespace {
 
@@ -81,7 +85,7 @@ bool SpellsNumber(const std::u16string& text, LONG value) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_pdm_item, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size < 1)
@@ -152,3 +156,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::TakeHostMessages();
   return 0;
 }
+
+} // namespace fuzz_tabulon_pdm_item

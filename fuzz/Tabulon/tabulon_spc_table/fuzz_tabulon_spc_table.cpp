@@ -31,6 +31,10 @@
 #include <string_view>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_spc_table {
 
 namespace {
 
@@ -289,7 +293,7 @@ void GridActions(Bytes& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_spc_table, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size == 0)
@@ -322,3 +326,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_tabulon_spc_table

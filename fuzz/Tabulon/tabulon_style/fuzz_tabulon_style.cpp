@@ -8,8 +8,12 @@
 #include <cstdint>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_style {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_style, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   stylefuzz::SetUpOnce();
   stylefuzz::StreamPtr stream;
@@ -26,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fixture.Changed();
   return 0;
 }
+
+} // namespace fuzz_tabulon_style

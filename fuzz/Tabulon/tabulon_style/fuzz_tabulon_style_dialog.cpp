@@ -27,6 +27,10 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_style_dialog {
 
 namespace {
 
@@ -292,7 +296,7 @@ void PlayActions(ISpecificationStyle* style, const uint8_t* data, size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_style_dialog, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   stylefuzz::SetUpOnce();
   gTabulonModule = ::GetModuleHandleW(nullptr);
@@ -322,3 +326,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ResetAll();
   return 0;
 }
+
+} // namespace fuzz_tabulon_style_dialog

@@ -9,8 +9,12 @@
 #include <memory>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_style_legacy {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_style_legacy, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   stylefuzz::SetUpOnce();
   if (size > 0x100000)
@@ -30,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fixture.Changed();
   return 0;
 }
+
+} // namespace fuzz_tabulon_style_legacy

@@ -12,8 +12,12 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_style_text {
+
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_style_text, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   stylefuzz::SetUpOnce();
   if (size > 0x40000)
@@ -34,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kytyp::ClearHostCalls();
   return 0;
 }
+
+} // namespace fuzz_tabulon_style_text

@@ -7,6 +7,10 @@
 #include <cstdlib>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_substitutions {
 
 namespace {
 
@@ -19,7 +23,7 @@ bool Clean(const KyrStringW& text) { return !text.IsEmpty() && text.Find(u'"') <
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_substitutions, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   ExportSubstitutions table;
   ParseExportSubstitutions(data, size, table);
@@ -28,3 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(Clean(key) && Clean(value));
   return 0;
 }
+
+} // namespace fuzz_tabulon_substitutions

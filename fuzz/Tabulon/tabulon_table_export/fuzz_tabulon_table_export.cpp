@@ -21,6 +21,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_table_export {
 
 namespace {
 
@@ -93,7 +97,7 @@ kytyp::TableGrid RandomGrid(Input& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_table_export, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool ready = [] {
     kytyp::ResetHost();
@@ -193,3 +197,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ResetAll();
   return 0;
 }
+
+} // namespace fuzz_tabulon_table_export

@@ -12,6 +12,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_text {
 
 namespace {
 
@@ -24,12 +28,12 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+KY_FUZZ_INITIALIZE(fuzz_tabulon_text) {
   AfxSetResourceHandle(::GetModuleHandleW(nullptr));
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_text, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   std::u16string units(size / 2, u'\0');
   if (!units.empty())
@@ -83,3 +87,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         -Sign(CompareStandardItemNames(second.c_str(), first.c_str())));
   return 0;
 }
+
+} // namespace fuzz_tabulon_text

@@ -12,6 +12,10 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../../FuzzTarget.h"
+
+// The target's own names, kept apart from those of the targets it shares a program with.
+namespace fuzz_tabulon_unpack {
 
 namespace {
 
@@ -22,7 +26,7 @@ void Check(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_unpack, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   if (size < 8)
     return 0;
@@ -75,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+} // namespace fuzz_tabulon_unpack
