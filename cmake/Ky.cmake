@@ -67,8 +67,11 @@ function(ky_module_library target)
   add_library(${target} SHARED ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${target})
   ky_warnings(${target})
-  # The test plug-ins (tests/) keep a unit per source.
-  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+    # A test plug-in compiles in one unit, as a test program does: its sources share the
+    # stand-in headers, which each extra unit would parse again.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${KY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 0)
+  else()
     ky_unity(${target})
   endif()
 endfunction()

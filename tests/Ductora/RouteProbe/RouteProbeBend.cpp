@@ -31,6 +31,7 @@ kyrCmdPiping* RouteProbeCommand();
 void RouteProbeLog(const std::string& line);
 
 namespace {
+namespace probe_bend {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -194,9 +195,11 @@ int RP_RebuildBend(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return Done(ok);
 }
 
+} // namespace probe_bend
 } // namespace
 
 void RegisterRouteProbeBend() {
+  using namespace probe_bend;
   RegisterParserFunction(RP_PlaceBend, u"RP_PlaceBend");
   RegisterParserFunction(RP_RebuildBend, u"RP_RebuildBend");
 }

@@ -39,6 +39,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeBuild();
 
 namespace {
+namespace probe_build {
 
 int Done(bool ok) { return ok ? 1 : 2; }
 
@@ -312,9 +313,11 @@ int RP_Record(int argc, EntityParam*, const kyrWorkID&, void*) {
   return Done(ok);
 }
 
+} // namespace probe_build
 } // namespace
 
 void RegisterRouteProbeBuild() {
+  using namespace probe_build;
   RegisterParserFunction(RP_Choose, u"RP_Choose");
   RegisterParserFunction(RP_BuildAll, u"RP_BuildAll");
   RegisterParserFunction(RP_BuildPoints, u"RP_BuildPoints");

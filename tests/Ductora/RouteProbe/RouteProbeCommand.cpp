@@ -43,6 +43,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeCommandFunctions();
 
 namespace {
+namespace probe_command {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -294,9 +295,11 @@ int RP_CmdStack(int argc, EntityParam*, const kyrWorkID&, void*) {
   return 1;
 }
 
+} // namespace probe_command
 } // namespace
 
 void RegisterRouteProbeCommandFunctions() {
+  using namespace probe_command;
   struct Entry {
     KyrStdFunction2 function;
     const WCHAR* name;

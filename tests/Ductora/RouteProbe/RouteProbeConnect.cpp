@@ -39,6 +39,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeConnect();
 
 namespace {
+namespace probe_connect {
 
 std::string Num(double value) {
   char text[64];
@@ -299,9 +300,11 @@ int RP_FindTubes(int argc, EntityParam*, const kyrWorkID&, void*) {
   return 1;
 }
 
+} // namespace probe_connect
 } // namespace
 
 void RegisterRouteProbeConnect() {
+  using namespace probe_connect;
   RegisterParserFunction(RP_PartsBefore, u"RP_PartsBefore");
   RegisterParserFunction(RP_PartsAfter, u"RP_PartsAfter");
   RegisterParserFunction(RP_ConnectEnds, u"RP_ConnectEnds");

@@ -28,6 +28,7 @@
 #include <vector>
 
 namespace {
+namespace probe_dialogs {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -259,9 +260,11 @@ int RP_JointDialog(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return 1;
 }
 
+} // namespace probe_dialogs
 } // namespace
 
 void RegisterRouteProbeDialogs() {
+  using namespace probe_dialogs;
   RegisterParserFunction(RP_BendDialog, u"RP_BendDialog");
   RegisterParserFunction(RP_JointDialog, u"RP_JointDialog");
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 namespace {
+namespace probe_fit_params {
 
 void Log(const std::string& line) {
   std::u16string text(line.begin(), line.end());
@@ -80,6 +81,7 @@ int RP_FitParams(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return done ? 1 : 2;
 }
 
+} // namespace probe_fit_params
 } // namespace
 
-void RegisterFitParamsProbe() { RegisterParserFunction(RP_FitParams, u"RP_FitParams"); }
+void RegisterFitParamsProbe() { RegisterParserFunction(probe_fit_params::RP_FitParams, u"RP_FitParams"); }

@@ -26,6 +26,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeFittingPages();
 
 namespace {
+namespace probe_fitting_pages {
 
 std::unique_ptr<FittingTypesPage> gPage;
 HWND gPageHost = nullptr;
@@ -96,15 +97,18 @@ int RP_FittingPreview(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return 0;
 }
 
+} // namespace probe_fitting_pages
 } // namespace
 
 void RegisterRouteProbeFittingPages() {
+  using namespace probe_fitting_pages;
   RegisterParserFunction(RP_FittingTypes, u"RP_FittingTypes");
   RegisterParserFunction(RP_FittingPreview, u"RP_FittingPreview");
 }
 
 // The windows go with the module.
 void DropRouteProbeFittingPages() {
+  using namespace probe_fitting_pages;
   gPreview.reset();
   ClosePage();
 }

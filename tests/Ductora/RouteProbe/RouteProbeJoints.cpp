@@ -45,6 +45,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeJoints();
 
 namespace {
+namespace probe_joints {
 
 bool Numbers(int argc, const EntityParam* args, int from, int to) {
   for (int i = from; i < to && i < argc; ++i)
@@ -285,9 +286,11 @@ int RP_CuttingIn(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return Done(ok);
 }
 
+} // namespace probe_joints
 } // namespace
 
 void RegisterRouteProbeJoints() {
+  using namespace probe_joints;
   RegisterParserFunction(RP_PlaceJoint, u"RP_PlaceJoint");
   RegisterParserFunction(RP_PlaceFlange, u"RP_PlaceFlange");
   RegisterParserFunction(RP_RebuildFlange, u"RP_RebuildFlange");

@@ -28,6 +28,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeMonitorFunctions();
 
 namespace {
+namespace probe_monitor {
 
 std::string Num(double value) {
   if (!std::isfinite(value))
@@ -180,9 +181,11 @@ int RP_CmdEdit(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return done ? 1 : 2;
 }
 
+} // namespace probe_monitor
 } // namespace
 
 void RegisterRouteProbeMonitorFunctions() {
+  using namespace probe_monitor;
   RegisterParserFunction(RP_CmdPick, u"RP_CmdPick");
   RegisterParserFunction(RP_CmdEdit, u"RP_CmdEdit");
 }

@@ -27,6 +27,7 @@
 #include <string>
 
 namespace {
+namespace probe_parts {
 
 kyrCmdPiping* gPartsCommand = nullptr;
 bool gOwnCaches = false;
@@ -162,9 +163,11 @@ int RP_Touch(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return touches ? 1 : 2;
 }
 
+} // namespace probe_parts
 } // namespace
 
 void RegisterRouteProbeParts() {
+  using namespace probe_parts;
   if (!gPartInfoCache && !gTubeTypeCache) {
     gPartInfoCache = new PartInfoCache;
     gTubeTypeCache = new TubeTypeCache;
@@ -177,6 +180,7 @@ void RegisterRouteProbeParts() {
 }
 
 void DropRouteProbeParts() {
+  using namespace probe_parts;
   delete gPartsCommand;
   gPartsCommand = nullptr;
   if (gOwnCaches) {

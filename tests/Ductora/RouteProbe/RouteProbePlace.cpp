@@ -38,6 +38,7 @@ kyrCmdPiping* RouteProbeCommand();
 void RouteProbeLog(const std::string& line);
 
 namespace {
+namespace probe_place {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
@@ -214,9 +215,11 @@ int RP_ClearPoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return Done(ok);
 }
 
+} // namespace probe_place
 } // namespace
 
 void RegisterRouteProbePlace() {
+  using namespace probe_place;
   RegisterParserFunction(RP_Pipeline, u"RP_Pipeline");
   RegisterParserFunction(RP_Place, u"RP_Place");
   RegisterParserFunction(RP_Trim, u"RP_Trim");

@@ -107,6 +107,7 @@
 #include <vector>
 
 namespace {
+namespace probe_plugin {
 
 KyRouteManager* gManager = nullptr;
 IKyPreview* gPreview = nullptr;
@@ -1026,11 +1027,13 @@ int RP_Matches(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return 1;
 }
 
+} // namespace probe_plugin
 } // namespace
 
 // The routing command's functions (RouteProbeCommand.cpp): a new command whose route then
 // is the probe's, the command while it is, and the probe's log.
 kyrCmdPiping* RouteProbeNewCommand() {
+  using namespace probe_plugin;
   Drop();
   gState = RoutingState();
   InstallRouteWizardRecorder(true);
@@ -1038,10 +1041,10 @@ kyrCmdPiping* RouteProbeNewCommand() {
   gCommandRoute = true;
   return gCommand;
 }
-kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
-KyRouteManager& RouteProbeManager() { return Manager(); }
+kyrCmdPiping* RouteProbeCommand() { return probe_plugin::gCommandRoute ? probe_plugin::gCommand : nullptr; }
+KyRouteManager& RouteProbeManager() { return probe_plugin::Manager(); }
 void RegisterRouteProbeSketch();
-void RouteProbeLog(const std::string& line) { Log(line); }
+void RouteProbeLog(const std::string& line) { probe_plugin::Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
 void RegisterRouteProbeSync();
@@ -1065,6 +1068,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD r
 }
 
 extern "C" __declspec(dllexport) void KYRInit() {
+  using namespace probe_plugin;
   // The pipe plug-in's start-up: the module tolerances and the display settings.
   alignas(ModuleGraphicsHolder) static unsigned char place[sizeof(ModuleGraphicsHolder)];
   DestroyModuleGraphics(CreateModuleGraphics(place));
@@ -1142,6 +1146,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
+  using namespace probe_plugin;
   DropRouteProbeFittingPages();
   Drop();
   DropRouteProbeParts();

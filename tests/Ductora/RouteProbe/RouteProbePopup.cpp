@@ -30,6 +30,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbePopup();
 
 namespace {
+namespace probe_popup {
 
 std::unique_ptr<RouteWizardCallbacks> gRecorder; // the command's double while the wizard is up
 kyrCmdPiping* gPopupCommand = nullptr;
@@ -158,6 +159,7 @@ int RP_Popup(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return 1;
 }
 
+} // namespace probe_popup
 } // namespace
 
-void RegisterRouteProbePopup() { RegisterParserFunction(RP_Popup, u"RP_Popup"); }
+void RegisterRouteProbePopup() { RegisterParserFunction(probe_popup::RP_Popup, u"RP_Popup"); }

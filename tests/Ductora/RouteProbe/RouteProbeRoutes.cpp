@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace {
+namespace probe_routes {
 
 std::string Num(double value) {
   char text[32];
@@ -115,9 +116,11 @@ void LogRoute(KyRouteManager& m) {
   }
 }
 
+} // namespace probe_routes
 } // namespace
 
 int RP_Routes(int argc, EntityParam*, const kyrWorkID&, void*) {
+  using namespace probe_routes;
   if (argc != 0 || !gpKyContext || !gpKyObjManager)
     return 0;
   ObjectQuery query;

@@ -32,6 +32,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeSettings();
 
 namespace {
+namespace probe_settings {
 
 bool IsText(const EntityParam& arg, const char16_t* text) {
   return arg.m_nType == KYRPARAM_TEXT && std::u16string(static_cast<const WCHAR*>(arg.m_strText)) == text;
@@ -124,9 +125,11 @@ int RP_Settings(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return ok ? 1 : 2;
 }
 
+} // namespace probe_settings
 } // namespace
 
 void RegisterRouteProbeSettings() {
+  using namespace probe_settings;
   RegisterParserFunction(RP_Settings, u"RP_Settings");
   RegisterParserFunction(RP_SetHeaderFlags, u"RP_HeaderFlags");
 }

@@ -16,6 +16,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeSketch();
 
 namespace {
+namespace probe_sketch {
 
 int RP_Sizes(int argc, EntityParam*, const kyrWorkID&, void*) {
   if (argc != 0)
@@ -28,6 +29,7 @@ int RP_Sizes(int argc, EntityParam*, const kyrWorkID&, void*) {
   return 1;
 }
 
+} // namespace probe_sketch
 } // namespace
 
-void RegisterRouteProbeSketch() { RegisterParserFunction(RP_Sizes, u"RP_Sizes"); }
+void RegisterRouteProbeSketch() { RegisterParserFunction(probe_sketch::RP_Sizes, u"RP_Sizes"); }

@@ -30,6 +30,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeSync();
 
 namespace {
+namespace probe_sync {
 
 std::string Num(double value) {
   char text[64];
@@ -207,9 +208,11 @@ int RP_FixedParams(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return 1;
 }
 
+} // namespace probe_sync
 } // namespace
 
 void RegisterRouteProbeSync() {
+  using namespace probe_sync;
   RegisterParserFunction(RP_Sync, u"RP_Sync");
   RegisterParserFunction(RP_SizeChange, u"RP_SizeChange");
   RegisterParserFunction(RP_UpdateWalls, u"RP_UpdateWalls");

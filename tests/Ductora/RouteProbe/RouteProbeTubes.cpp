@@ -34,6 +34,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeTubes();
 
 namespace {
+namespace probe_tubes {
 
 bool Numbers(int argc, const EntityParam* args, int from, int to) {
   for (int i = from; i < to && i < argc; ++i)
@@ -195,9 +196,11 @@ int RP_TubeRun(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return done ? 1 : 2;
 }
 
+} // namespace probe_tubes
 } // namespace
 
 void RegisterRouteProbeTubes() {
+  using namespace probe_tubes;
   RegisterParserFunction(RP_ElementPort, u"RP_ElementPort");
   RegisterParserFunction(RP_BuildTubes, u"RP_BuildTubes");
   RegisterParserFunction(RP_TubeRun, u"RP_TubeRun");

@@ -27,6 +27,7 @@ void RouteProbeLog(const std::string& line);
 void RegisterRouteProbeWizard();
 
 namespace {
+namespace probe_wizard {
 
 std::string Narrow(const WCHAR* text) {
   std::string out;
@@ -75,6 +76,7 @@ int RP_Wizard(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return made ? 1 : 2;
 }
 
+} // namespace probe_wizard
 } // namespace
 
-void RegisterRouteProbeWizard() { RegisterParserFunction(RP_Wizard, u"RP_Wizard"); }
+void RegisterRouteProbeWizard() { RegisterParserFunction(probe_wizard::RP_Wizard, u"RP_Wizard"); }
