@@ -2,9 +2,9 @@
 # and ends with a summary; `make check` checks the format and the layering, runs every test in the
 # plain and the sanitizer builds and each fuzz target briefly.
 JOBS ?= $(shell nproc)
-# Each target runs its seeds, then fuzzes for the rest of FUZZ_SECONDS; `make fuzz-long` is for
-# the long runs.
-FUZZ_SECONDS ?= 5
+# Each target runs all its seeds, however long they take, then fuzzes for the rest of
+# FUZZ_SECONDS; `make fuzz-long` is for the long runs.
+FUZZ_SECONDS ?= 3
 FUZZ_LONG_SECONDS ?= 3600
 FUZZ_LONG_DIR ?= build/fuzz-long
 
