@@ -1032,10 +1032,20 @@ void CSpecificationTable::DeleteFromSpecification(int id, bool) {
   }
   for (const int each : ids) {
     RemoveFromObjectLinks(each);
-    m_pSpecification->DeleteRecord(each);
+    DropRecord(each);
   }
   if (parent)
     ::SendMessageW(parent, WM_SPC_RECORDDELETED, static_cast<WPARAM>(id), 0);
+}
+
+void CSpecificationTable::DropRecord(int id) {
+  m_pSpecification->DeleteRecord(id);
+  // A cut record deleted by another command has nothing left to paste, and a pasted copy takes
+  // the clipboard's texts.
+  if (m_nCutRecord == id)
+    m_nCutRecord = -1;
+  if (m_nClipboardRecord == id)
+    m_nClipboardRecord = -1;
 }
 
 void CSpecificationTable::DeletePendingRecord() {
@@ -1246,6 +1256,10 @@ void CSpecificationTable::OnPasteRecord() {
   const unsigned char attributes = GetRecordAttributes(row);
   if ((attributes & 0x08) && !(attributes & RECATTR_ACTION))
     return;
+  // A cut record that is gone (deleted outside the grid) is never pasted: the paste takes the
+  // clipboard's texts, as after a cut that a deletion in the grid ended.
+  if (m_nCutRecord != -1 && !m_pSpecification->GetRecord(m_nCutRecord))
+    m_nCutRecord = -1;
   int id = -1;
   (void)id;
   if (m_nCutRecord == -1) {
@@ -1346,7 +1360,7 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
     return 0;
   if (m_nMode == SPC_GRID_GROUP_B && key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) &&
       key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
-    if (const UINT refusal = GroupBCountRefusal(record)) {
+    if (const UINT refusal = GroupBCountRefusal(record, key)) {
       Message(refusal);
       return 0;
     }
@@ -1579,10 +1593,8 @@ bool CSpecificationTable::AcceptPerformanceEdit(int& row, int column, int id, CR
     const std::vector<kyrWorkID> leaders = LeadersNaming(samePosition);
     for (const int other : samePosition) {
       RemoveFromObjectLinks(other);
-      m_pSpecification->DeleteRecord(other);
+      DropRecord(other);
       GetRecordOwner()->OnRecordRemoved(other);
-      if (m_nClipboardRecord == other)
-        m_nClipboardRecord = -1;
       const std::vector<int> rows = RowsOfRecord(other);
       for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
         if (*r < row)
@@ -1695,8 +1707,24 @@ void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_AFTEREDIT, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
 }
 
-UINT CSpecificationTable::GroupBCountRefusal(CRecord* record) {
-  if (spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) < 1 || !record->FindValue(SPC_FIELD_POSITION))
+int CSpecificationTable::CountColumnPerformance(long key) {
+  ISpecificationStyle* style = m_pSpecification ? m_pSpecification->GetStyle() : nullptr;
+  StylePerformance performance{};
+  if (style) {
+    style->GetPerformance(static_cast<int>(key - static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT)), &performance);
+    style->release();
+  }
+  return performance.nNumber;
+}
+
+UINT CSpecificationTable::GroupBCountRefusal(CRecord* record, long key) {
+  const int position = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
+  if (position < 0)
+    return IDS_SET_POSITION_BEFORE;
+  // At Position 0 the performance group of a record holds its own performance only: a count for
+  // another performance would find no record there and make a new one on every edit.
+  const int performance = spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1);
+  if (position == 0 && performance >= 0 && CountColumnPerformance(key) != performance)
     return IDS_SET_POSITION_BEFORE;
   if (spc_grid::TextOf(record, SPC_FIELD_NAME).IsEmpty() && spc_grid::TextOf(record, SPC_FIELD_MARK).IsEmpty())
     return IDS_SET_NAME_BEFORE;
@@ -1717,6 +1745,10 @@ void CSpecificationTable::MoveRowsOfDeleted(const std::vector<int>& deleted, con
     const int heading = SectionHeadingOf(r);
     int shown = -1;
     for (const int other : remaining) {
+      // The cut record has no row while it waits to be pasted; a row given to it now would be
+      // its second one after the paste.
+      if (other == m_nCutRecord)
+        continue;
       const std::vector<int>& rows = RowsOfRecord(other);
       if (std::none_of(rows.begin(), rows.end(), [&](int o) { return SectionHeadingOf(o) == heading; })) {
         shown = other;
@@ -1756,18 +1788,12 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
   }
   // The editor opens only where a count may be typed; the same holds for a text that reaches
   // the cell another way.
-  if (const UINT refusal = GroupBCountRefusal(record)) {
+  if (const UINT refusal = GroupBCountRefusal(record, key)) {
     Message(refusal);
     FillRow(row);
     return;
   }
-  ISpecificationStyle* style = m_pSpecification->GetStyle();
-  StylePerformance performance{};
-  if (style) {
-    style->GetPerformance(static_cast<int>(key - static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT)), &performance);
-    style->release();
-  }
-  const int w = performance.nNumber;
+  const int w = CountColumnPerformance(key);
   if (spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
     RecordFieldFromText(m_pSpecification, record, SPC_FIELD_COUNT, text);
     FillRow(row);
@@ -1798,13 +1824,9 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
       if ((last && !empty) || remaining.size() < 2 || m_pSpecification->IsRecordLinked(member))
         continue;
       passed = passed || (spc_grid::IntOf(each, SPC_FIELD_FLAGS, 0) & kFlagPassed);
-      m_pSpecification->DeleteRecord(member);
+      DropRecord(member);
       remaining.erase(std::find(remaining.begin(), remaining.end(), member));
       deleted.push_back(member);
-      if (m_nClipboardRecord == member)
-        m_nClipboardRecord = -1;
-      if (m_nCutRecord == member)
-        m_nCutRecord = -1;
     }
     if (!deleted.empty()) {
       if (passed)
@@ -1906,9 +1928,7 @@ int CSpecificationTable::RelinkRecordText(int* recordId, int field, const WCHAR*
     m_pSpecification->SetObjectLink(link);
   }
   if (found >= 0 && single && m_pSpecification->GetRecordLinkCount(old) == 0) {
-    m_pSpecification->DeleteRecord(old);
-    if (m_nClipboardRecord == old)
-      m_nClipboardRecord = -1;
+    DropRecord(old);
   }
   *recordId = target;
   return 1;

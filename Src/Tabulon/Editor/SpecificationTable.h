@@ -235,6 +235,9 @@ private:
   void BuildIndex();
   const std::vector<int>& RowsOfRecord(int id);
   void DeleteFromSpecification(int id, bool askNothing);
+  // Deletes one record from the specification; the pending cut and the copied record that name it
+  // end with it.
+  void DropRecord(int id);
   void RemoveFromObjectLinks(int id);
   // The drawing objects (leaders) whose object links name one of the records.
   std::vector<kyrWorkID> LeadersNaming(const std::vector<int>& ids);
@@ -257,10 +260,12 @@ private:
   void RememberClipboard(int row);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);
-  // The message that refuses a performance count for the record, or 0. Position 0 (what a new
-  // leader writes) is no position number: its records of other performances are no group of it,
-  // so a count typed there would make a record per keystroke.
-  UINT GroupBCountRefusal(CRecord* record);
+  // The performance number of a count column (by its key).
+  int CountColumnPerformance(long key);
+  // The message that refuses a count typed in the count column `key` for the record, or 0. At
+  // Position 0 (what a new leader writes) only the column of the record's own performance takes
+  // one, or any column while the record has no performance, until the records are numbered.
+  UINT GroupBCountRefusal(CRecord* record, long key);
   // The heading row whose section holds the row, or -1 above the first heading.
   int SectionHeadingOf(int row);
   // The rows of the deleted records show a record of `remaining` that has no row in their section

@@ -353,7 +353,7 @@ void CSpecificationTable::LinkChosenRecord(int chosen) {
     for (int i = 0; i < link.items.GetSize(); ++i)
       if (link.items[i].nRecordId == selectedId)
         link.items[i].nRecordId = chosen;
-    m_pSpecification->DeleteRecord(selectedId);
+    DropRecord(selectedId);
     GetRecordOwner()->OnRecordRemoved(selectedId);
   } else if (selected) {
     ObjectLinkItem item;
@@ -480,10 +480,8 @@ void CSpecificationTable::SetMainPerformance(bool main) {
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{-1}));
     for (const int other : others) {
       RemoveFromObjectLinks(other);
-      m_pSpecification->DeleteRecord(other);
+      DropRecord(other);
       GetRecordOwner()->OnRecordRemoved(other);
-      if (m_nClipboardRecord == other)
-        m_nClipboardRecord = -1;
       // A record that is gone keeps no row.
       const std::vector<int> rows = RowsOfRecord(other);
       for (auto r = rows.rbegin(); r != rows.rend(); ++r) {

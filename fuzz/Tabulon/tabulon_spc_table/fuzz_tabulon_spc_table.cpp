@@ -4,8 +4,8 @@
 // or a list of grid actions in one mode (edit, insert, delete, move, cut, copy, paste, open and
 // close, paint, and the editors' menu commands that open no dialog: sort, numbering, heading marks,
 // main performance, PDM items with the bytes' texts, break file link, find, refresh), after each
-// of which every record row names a record of the specification and no record shows twice under
-// one heading. In leader mode the rows are the entries of a drawing
+// of which every record row names a record of the specification, no record shows twice under
+// one heading, and a pending cut names a record. In leader mode the rows are the entries of a drawing
 // object's link, made through source links, so that typed Names, Marks and Performances relink
 // them; every row then names a record and the link names no deleted record.
 
@@ -207,6 +207,8 @@ void GridActions(Bytes& in) {
         CheckLeaderRows(grid, specification, object);
       else
         CheckRows(grid, specification);
+      // A pending cut names a record: whatever deletes the cut record ends the cut.
+      Check(grid.GetCutRecord() == -1 || specification->GetRecord(grid.GetCutRecord()) != nullptr);
     };
     check();
     for (int step = 0; in.More() && step < 64; ++step) {

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -151,38 +151,48 @@ TEST(EditorSession, TheCommandsReachTheDrawingAndTheFiles) {
     EXPECT_NE(dbf.find(text, header), std::string::npos) << text;
 }
 
-// A dBASE III file read field by field: each record's fields by name, the texts trimmed.
-std::vector<std::map<std::string, std::string>> DbfRecords(const std::string& dbf) {
-  std::vector<std::map<std::string, std::string>> out;
-  if (dbf.size() < 32)
-    return out;
-  std::uint32_t records = 0;
-  std::uint16_t header = 0, recordSize = 0;
-  std::memcpy(&records, dbf.data() + 4, 4);
-  std::memcpy(&header, dbf.data() + 8, 2);
-  std::memcpy(&recordSize, dbf.data() + 10, 2);
-  std::vector<std::pair<std::string, size_t>> fields;
-  for (size_t at = 32; at + 32 <= header && dbf[at] != '\x0D'; at += 32)
-    fields.emplace_back(std::string(dbf.c_str() + at), static_cast<unsigned char>(dbf[at + 16]));
-  for (std::uint32_t r = 0; r < records && header + (r + 1) * size_t{recordSize} <= dbf.size(); ++r) {
-    size_t at = header + r * size_t{recordSize} + 1; // after the deletion mark
-    std::map<std::string, std::string>& record = out.emplace_back();
-    for (const auto& [name, length] : fields) {
-      std::string text = dbf.substr(at, length);
-      at += length;
-      text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-      text.erase(text.find_last_not_of(' ') + 1);
-      record[name] = text;
+// A dBASE file as dbfread (python3-dbfread, a reader that shares nothing with the export) reads
+// it: one vector of field values per record, in field order; empty when the reader fails.
+std::vector<std::vector<std::string>> DbfRead(const std::filesystem::path& path) {
+  const std::string command = std::string(KY_PYTHON3) + " '" + KY_SOURCE_DIR + "/tests/Tabulon/Export/read_dbf.py' '" +
+                              path.string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+      out.append(buffer, n);
+    if (pclose(pipe) != 0)
+      return {};
+  }
+  std::vector<std::vector<std::string>> records;
+  std::istringstream lines(out);
+  std::string line;
+  for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {
+  } // the counts and the fields
+  while (std::getline(lines, line)) {
+    std::vector<std::string>& record = records.emplace_back();
+    std::string value;
+    for (size_t at = 0; at <= line.size(); ++at) {
+      if (at == line.size() || line[at] == '|') {
+        record.push_back(value);
+        value.clear();
+      } else if (line[at] == '\\' && at + 1 < line.size()) {
+        value += line[++at];
+      } else {
+        value += line[at];
+      }
     }
   }
-  return out;
+  return records;
 }
 
-// "Add leader" gives a group type B record Position 0; counts typed under another performance
-// then made a record each (4 and 5 gave two records of performance 1, both in the export) and
-// showed none. The count now waits for a position number: one record, and the export's
-// performance lines (kind "ISP") name the main performance once per block with its Count 1.
-TEST(EditorSession, CountsTypedForANewLeadersRecordWaitForItsPositionNumber) {
+// "Add leader" gives a group type B record Position 0. Its own count under "00" is taken (it was
+// refused with "Set position number before" until numbering); a count under "01", another
+// performance's, is refused and makes no record (it made one per edit, and two records of one
+// performance). After "Do numbering" the counts under "01" and "02", typed twice each, leave one
+// record per performance: the export's blocks (one per performance, then "*" with all) name each
+// performance once, with the count typed last.
+TEST(EditorSession, ANewLeadersRecordTakesItsOwnCountAndTheOthersAfterNumbering) {
   const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-leader-counts");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -197,21 +207,60 @@ TEST(EditorSession, CountsTypedForANewLeadersRecordWaitForItsPositionNumber) {
   const kytest::KyhostRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                             kytest::WithoutSourceLines(kytest::ReadWholeFile(dir / "out")),
                             kytest::ReadWholeFile(dir / "err"), dir.string()};
-  const std::string dbf = kytest::ReadWholeFile(dir / "counts.dbf");
+  const std::vector<std::vector<std::string>> records = DbfRead(dir / "counts.dbf");
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(kytest::WithoutMadeIds(kytest::WithPaths(r.out, {{dir.string(), "@RUN@"}}), script),
             kytest::ReadWholeFile(kHere / "editor_leader_counts.expected"));
-  std::vector<std::pair<std::string, std::string>> performances;
-  int bolts = 0;
-  for (const std::map<std::string, std::string>& record : DbfRecords(dbf)) {
-    bolts += record.at("S7") == "Bolt";
-    if (record.at("S1") == "ISP")
-      performances.emplace_back(record.at("S6"), record.at("S9"));
+  // Fields: S1 the line's kind, S5 Position, S6 the performance, S7 Name, S9 Count. A block starts
+  // with its title line (kind "ZGL").
+  using Lines = std::vector<std::pair<std::string, std::string>>;
+  std::vector<Lines> blocks;
+  std::vector<std::string> bolts;
+  for (const std::vector<std::string>& record : records) {
+    ASSERT_GE(record.size(), 10u);
+    if (record[1] == "ZGL")
+      blocks.emplace_back();
+    else if (record[1] == "RZD" && record[7] == "Bolt")
+      bolts.push_back(record[5]);
+    else if (record[1] == "ISP" && !blocks.empty())
+      blocks.back().emplace_back(record[6], record[9]);
   }
-  EXPECT_EQ(bolts, 2) << "one line in each of the two blocks";
-  EXPECT_EQ(performances, (std::vector<std::pair<std::string, std::string>>{{"--", "1"}, {"--", "1"}}));
+  EXPECT_EQ(blocks, (std::vector<Lines>{
+                        {{"--", "4"}}, {{"-01", "5"}}, {{"-02", "7"}}, {{"--", "4"}, {"-01", "5"}, {"-02", "7"}}}));
+  EXPECT_EQ(bolts, std::vector<std::string>(4, "1")) << "one line per block, numbered 1";
+}
+
+// Group type B: the first of two equal records M is cut, the second deleted (Yes), which deletes
+// its equal copies, the cut one too. Paste then showed a row for the cut record although it was
+// gone, and after Close M was not in the stored specification. Now the deletion ends the cut, and
+// Paste pastes the cut texts as a new record: every record the grid shows last is stored.
+TEST(EditorSession, ACutRecordDeletedWithItsEqualCopyIsPastedAsANewRecord) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-cut-deleted");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_cut_deleted.kys"));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_cut_deleted.expected"));
+  const size_t lastGrid = r.out.rfind("ui: print 3004 ");
+  const size_t stored = r.out.find("spc: style ");
+  ASSERT_NE(lastGrid, std::string::npos);
+  ASSERT_NE(stored, std::string::npos);
+  const std::string grid = r.out.substr(lastGrid, r.out.find("grid column", lastGrid) - lastGrid);
+  const std::string specification = r.out.substr(stored);
+  const std::regex rowOfRecord(R"(\| ([^|]*) \|[^|]*\|[^|]*\|[^|]*\|   data (\d+)\n)");
+  int rows = 0;
+  for (std::sregex_iterator it(grid.begin(), grid.end(), rowOfRecord), end; it != end; ++it) {
+    if ((*it)[2] == "4294967295")
+      continue; // a heading
+    ++rows;
+    EXPECT_NE(specification.find("  record " + (*it)[2].str() + "\n"), std::string::npos)
+        << "the grid shows record " << (*it)[2] << " (" << (*it)[1] << "), which is not stored";
+  }
+  EXPECT_EQ(rows, 2); // N and the pasted M
+  EXPECT_NE(specification.find("field 5: type 9 \"M\""), std::string::npos);
 }
 
 // The editor's placement is a host setting, saved beside the document: a new kyhost session

@@ -433,6 +433,30 @@ TEST_F(SpcTable, CutAndPasteKeepsTheRecordAndAPendingCutGoesAtTheEnd) {
   EXPECT_EQ(dialog_.Take(), std::vector<std::string>{"deleted " + std::to_string(b) + ",0"});
 }
 
+// A cut record deleted behind the grid's back (another editor of the same specification): Paste
+// does not bring back a row for it, but pastes the clipboard's texts as a new record.
+TEST_F(SpcTable, PasteNeverShowsACutRecordThatIsGone) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
+  grid_->Reload();
+  grid_->SelectItem(RowOf(a), -1);
+  grid_->OnCutRecord();
+  ASSERT_EQ(grid_->GetCutRecord(), a);
+  ASSERT_TRUE(spc_->DeleteRecord(a));
+  grid_->SelectItem(RowOf(b), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(RowOf(a), -1);
+  EXPECT_EQ(grid_->GetCutRecord(), -1);
+  KyrIntArray all;
+  spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+  ASSERT_EQ(all.GetSize(), 2);
+  const int pasted = all[0] == b ? all[1] : all[0];
+  ASSERT_GE(RowOf(pasted), 0);
+  EXPECT_EQ(Cell(RowOf(pasted), SPC_FIELD_NAME), "A");
+  EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(pasted, SPC_FIELD_NAME).ToString())), "A");
+}
+
 TEST_F(SpcTable, DeleteAsksWithTheRecordsTexts) {
   Open(0);
   const int a =
@@ -863,8 +887,8 @@ TEST_F(SpcTableGroupB, ACountUnderAPerformanceWithoutRecordMakesOneAndTellsTheOw
 
 // "Add leader" writes Position 0, and kind 5 keeps the performances of such records apart: a
 // count typed under another performance would make a new record every time (4 then 5 left two
-// records of performance 1). The count waits for a position number, as for a record without one.
-TEST_F(SpcTableGroupB, APositionZeroRecordTakesNoCountUnderAPerformance) {
+// records of performance 1). That count waits for a position number, as for a record without one.
+TEST_F(SpcTableGroupB, APositionZeroRecordTakesNoCountUnderAnotherPerformance) {
   OpenB();
   const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(0)},
                                  {SPC_FIELD_NAME, Text(u"Bolt")},
@@ -897,6 +921,51 @@ TEST_F(SpcTableGroupB, APositionZeroRecordTakesNoCountUnderAPerformance) {
   const int made = all[0] == a ? all[1] : all[0];
   EXPECT_EQ(Value(made, SPC_FIELD_PERFORMANCE).GetInt(), 1);
   EXPECT_EQ(Value(made, SPC_FIELD_COUNT).GetInt(), 5);
+}
+
+// Position 0 is a position: the column of the record's own performance takes its count, and any
+// column of a record without a performance sets the record's own Count. Typed twice, the count
+// stays on the one record with the value typed last. Before, every count of a Position 0 record
+// was refused with "Set position number before", so a new leader's part could not be counted.
+TEST_F(SpcTableGroupB, APositionZeroRecordTakesACountInItsOwnColumn) {
+  constexpr int kNoValue = -2;
+  struct Case {
+    const char* what;
+    int performance;      // kNoValue: the record has no Performance value
+    unsigned long column; // count column typed in: "00", "01", "05"
+    unsigned long shown;  // the column that shows the count afterwards
+  } cases[] = {
+      {"performance 0 under 00", 0, 0, 0},
+      {"performance 1 under 01", 1, 1, 1},
+      {"performance 5 under 05", 5, 2, 2},
+      // Without a performance the Count shows up to the highest performance, here 00.
+      {"base performance under 01", -1, 1, 0},
+      {"no performance under 05", kNoValue, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    const int a =
+        AddRecord(spc_, {{SPC_FIELD_POSITION, Int(0)}, {SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_COUNT, Int(1)}});
+    if (c.performance != kNoValue)
+      spc_->GetRecord(a)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(c.performance)));
+    grid_->Reload();
+    ASSERT_GE(RowOf(a), 0);
+    Boxes();
+    EXPECT_NE(grid_->BeforeEdit(RowOf(a), CountColumn(c.column)), 0);
+    TypeCount(RowOf(a), c.column, u"4");
+    TypeCount(RowOf(a), c.column, u"6");
+    EXPECT_TRUE(Boxes().empty());
+    KyrIntArray all;
+    spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+    ASSERT_EQ(all.GetSize(), 1);
+    EXPECT_EQ(all[0], a);
+    EXPECT_EQ(Value(a, SPC_FIELD_COUNT).GetInt(), 6);
+    EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 0);
+    EXPECT_EQ(CountCell(RowOf(a), c.shown), "6");
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
 }
 
 // Records equal in every field, performance included (an older specification, or one the edit
@@ -977,6 +1046,92 @@ TEST_F(SpcTableGroupB, EqualCopiesOfAPerformanceLeaveOneRecordAndOneRowPerSectio
     ASSERT_GE(shownRow, 0) << "the group keeps a row";
     EXPECT_EQ(CountCell(shownRow, 0), c.count);
     EXPECT_EQ(CountCell(shownRow, 1), c.withOther ? "3" : "");
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
+// A record cut and then deleted by another command: the deletion ends the cut, so Paste never
+// shows a row for a record that is gone (it pastes the clipboard's texts as a new record, as
+// after any ended cut), and the row of a deleted record is never handed to the cut record, which
+// would show twice under one heading after its paste. Before, Delete on the cut record's equal
+// copy and "Main performance: Yes" left the cut pending, and an emptied count gave its row to it.
+TEST_F(SpcTableGroupB, ACutRecordThatAnotherCommandDeletesIsNotPastedAgain) {
+  enum Command { kDeleteEqualCopy, kMainPerformance, kEmptiedCount };
+  struct Case {
+    const char* what;
+    Command command;
+    bool cutGone; // the command deletes the cut record
+  } cases[] = {
+      {"Delete on the equal copy", kDeleteEqualCopy, true},
+      {"Main performance: Yes on the other performance", kMainPerformance, true},
+      {"the other performance's count emptied", kEmptiedCount, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    // Above the headings (no partition), where every record has a row of its own.
+    int cut = -1, other = -1;
+    if (c.command == kDeleteEqualCopy) {
+      auto make = [&](const char16_t* name) {
+        return AddRecord(spc_,
+                         {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(name)}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+      };
+      cut = make(u"M");
+      make(u"N");
+      other = make(u"M");
+    } else {
+      other = Member(0, 2);
+      cut = Member(1, 3);
+      AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_NAME, Text(u"Nut")}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+    }
+    grid_->Reload();
+    grid_->SelectItem(RowOf(cut), -1);
+    grid_->OnCutRecord();
+    ASSERT_EQ(grid_->GetCutRecord(), cut);
+    const std::string name = Narrow(static_cast<const WCHAR*>(Value(cut, SPC_FIELD_NAME).ToString()));
+    switch (c.command) {
+    case kDeleteEqualCopy:
+      grid_->SelectItem(RowOf(other), -1);
+      kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+      grid_->DeleteRecord();
+      break;
+    case kMainPerformance:
+      grid_->SelectItem(RowOf(other), -1);
+      grid_->SetMainPerformance(true);
+      break;
+    case kEmptiedCount: TypeCount(RowOf(other), 0, u""); break;
+    }
+    EXPECT_EQ(spc_->GetRecord(cut) == nullptr, c.cutGone);
+    EXPECT_EQ(grid_->GetCutRecord(), c.cutGone ? -1 : cut);
+    EXPECT_EQ(RowOf(cut), -1) << "the cut record shows no row until it is pasted";
+    ASSERT_NE(grid_->GetRowRecordId(0), -1);
+    grid_->SelectItem(0, -1); // a record row above the headings
+    grid_->OnPasteRecord();
+    EXPECT_EQ(grid_->GetCutRecord(), -1);
+    // Each row names a record that exists, none twice between two headings, and what the grid
+    // shows under the cut record's name is in the specification.
+    std::vector<int> section;
+    int named = 0;
+    for (int r = 0; r < grid_->GetItemCount(); ++r) {
+      const int id = grid_->GetRowRecordId(r);
+      if (id == -1) {
+        if (grid_->GetRecordAttributes(r) & RECATTR_ACTION)
+          section.clear();
+        continue;
+      }
+      EXPECT_NE(spc_->GetRecord(id), nullptr) << "row " << r << " names deleted record " << id;
+      EXPECT_EQ(std::count(section.begin(), section.end(), id), 0) << "record " << id << " twice, row " << r;
+      section.push_back(id);
+      named += Cell(r, SPC_FIELD_NAME) == name;
+    }
+    int stored = 0;
+    KyrIntArray all;
+    spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+    for (int i = 0; i < all.GetSize(); ++i)
+      stored += Narrow(static_cast<const WCHAR*>(Value(all[i], SPC_FIELD_NAME).ToString())) == name;
+    EXPECT_EQ(named, stored);
+    EXPECT_GE(named, 1) << "the paste shows the cut texts";
     DropGrid();
     dialog_.DestroyWindow();
   }
