@@ -701,7 +701,7 @@ TEST_F(ControlTest, AHoverShowsTheTipOfTheButtonNamedEvenWhenDisabled) {
       {"hover tb:1065", u"tooltip \"Set Y-axis direction\""},
       {"hover tb:1066", u"tooltip \"Set Z-axis direction\""},
       {"hover tb:1067", u"refused tb:1067: hidden"},
-      {"hover tb:4242", u"refused tb:4242: no such button"},
+      {"hover tb:4242", u"refused hover tb:4242: no such window"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
