@@ -154,10 +154,9 @@ void BM_LengthCheckOneCutPerRun(benchmark::State& state) {
 BENCHMARK(BM_LengthCheckOneCutPerRun)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(
-      argc, argv,
-      {{"length check, one cut per run, 2 000 against 1 000", "BM_LengthCheckOneCutPerRun/2000",
-        "BM_LengthCheckOneCutPerRun/1000", 2.5},
-       {"length check, one cut per run, 4 000 against 2 000", "BM_LengthCheckOneCutPerRun/4000",
-        "BM_LengthCheckOneCutPerRun/2000", 2.5}});
+  return kybench::RunWithRatios(argc, argv,
+                                {{"length check, one cut per run, 2 000 against 1 000",
+                                  "BM_LengthCheckOneCutPerRun/2000", "BM_LengthCheckOneCutPerRun/1000", 2.5},
+                                 {"length check, one cut per run, 4 000 against 2 000",
+                                  "BM_LengthCheckOneCutPerRun/4000", "BM_LengthCheckOneCutPerRun/2000", 2.5}});
 }

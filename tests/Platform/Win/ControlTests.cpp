@@ -679,8 +679,8 @@ TEST_F(ControlTest, AHoverShowsTheTipOfTheButtonNamedEvenWhenDisabled) {
   script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
     if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TTN_NEEDTEXTW) {
       auto* di = reinterpret_cast<NMTTDISPINFOW*>(l);
-      static const std::u16string texts[] = {u"Set X-axis direction", u"Set Y-axis direction",
-                                             u"Set Z-axis direction", u"Hidden"};
+      static const std::u16string texts[] = {u"Set X-axis direction", u"Set Y-axis direction", u"Set Z-axis direction",
+                                             u"Hidden"};
       const UINT_PTR id = di->hdr.idFrom;
       di->lpszText = id >= 1064 && id <= 1067 ? const_cast<LPWSTR>(texts[id - 1064].c_str()) : nullptr;
       return TRUE;
