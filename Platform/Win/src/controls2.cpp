@@ -2450,7 +2450,7 @@ bool UserDivider(HWND hwnd, int column, int width) {
   return true;
 }
 
-bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client) {
+bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client, bool disabledToo) {
   ToolBarState* s = Is(toolbar, TOOLBARCLASSNAMEW) ? State<ToolBarState>(toolbar) : nullptr;
   const int i = s ? CommandIndex(s, command) : -1;
   if (i < 0) {
@@ -2462,7 +2462,7 @@ bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client) {
     Log(u"refused tb:" + N(command) + u": hidden");
     return false;
   }
-  if (!(b.state & TBSTATE_ENABLED)) {
+  if (!(b.state & TBSTATE_ENABLED) && !disabledToo) {
     Log(u"refused tb:" + N(command) + u": disabled");
     return false;
   }

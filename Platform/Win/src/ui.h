@@ -204,7 +204,9 @@ bool UserSelectOther(HWND hwnd, std::u16string_view text, int index); // tab, li
 bool UserCellPoint(HWND listView, int row, int column, POINT* client);
 bool UserDrag(HWND listView, int row);
 void UserHover(HWND hwnd, POINT client);
-bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client);
+// The middle of a tool-bar button, refused (and logged) when it has no such button or the button
+// is hidden; a disabled one is refused too unless `disabledToo` (a tip still shows over it).
+bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client, bool disabledToo = false);
 // A list view's (or header's) divider after `column` dragged to `width`, or double-clicked (-1).
 bool UserDivider(HWND hwnd, int column, int width);
 // Tree views (treeview.cpp): an item by path ("Root>Child", case ignored) or by index in the

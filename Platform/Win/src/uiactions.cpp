@@ -330,9 +330,11 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   }
   case UiKind::Hover: {
+    // A disabled button still shows its tip; a button that is not there is no place to rest on
+    // (the middle of the bar would be another button's).
     POINT p = Middle(hwnd);
-    if (a.target.toolbarCommand)
-      ToolbarButtonPoint(hwnd, a.target.toolbarCommand, &p);
+    if (a.target.toolbarCommand && !ToolbarButtonPoint(hwnd, a.target.toolbarCommand, &p, true))
+      return;
     MoveCursor(hwnd, p);
     PostInput(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
     UserHover(hwnd, p);

@@ -918,6 +918,12 @@ public:
   // a joint point (flag 0x20000) and counts the splits; true when nothing had to change. A run
   // that cannot be split sets 0x4000000 and is listed. Without the flag true at once.
   bool CheckRouteBeforeBuild(int* splitCount);
+  // BuildAll's length check: CheckRouteBeforeBuild repeated until a pass splits nothing, the
+  // splits of all passes counted. A route whose passes (the most cuts one run needs) times its
+  // size as the cuts grow it would cost too much is refused before the first cut, as a run that
+  // cannot be cut is (0x4000000, its most-cut run listed). True when the last pass passed; the
+  // warnings are left for the caller to show. Without header flag 0x1000 true at once.
+  bool RunLengthCheck(int* splitCount);
 
   // ---- Editing the placed fittings (RouteCmd/kyrCmdPipingFittingEdits.cpp) ----
   // Erases the selected fitting with what hangs at its ends (or, with none selected, the tubes

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,44 +113,123 @@ int SplitLine(KyRouteManager& manager, int segmentId, const KyGePoint3d& at) {
   return newId;
 }
 
-// The most tube runs the length check cuts a route into. Every run becomes a tube, with a
-// joint and its connection parts, so a thousand runs are already thousands of parts in one
-// route. And the check cuts one piece per pass, each pass over the whole route, so its time
-// grows faster than the square of the runs: about a second for 1000 runs, 20 seconds for 3000
-// and 4 minutes for 10000. A route longer than this many maximal tube lengths is refused
-// before the first cut.
-constexpr double kMaxTubeRuns = 1000.0;
+// What the length check will do to a route, counted before it cuts: every pass cuts each run
+// that is still too long once and walks the whole route, which grows by every cut. So the
+// passes are the most cuts one run needs, and the growth is the cuts of all runs.
+struct CheckCost {
+  long long passes = 0;
+  long long growth = 0;
+  KyrIntArray worst; // the segments of the run that needs the most cuts
+};
 
-// The length of the whole route in world units; a segment of no finite length counts as one
-// without end.
-double RouteLength(const KyRouteManager& manager) {
-  double total = 0.0;
-  KyRouteSegmentArray segments;
-  manager.GetAllSegments(segments);
-  for (int i = 0; i < segments.GetSize(); ++i) {
-    KyrEntityGeometry geometry = segments[i].m_geometry;
-    geometry.transformBy(manager.GetRouteToWorld());
-    const double length = SegmentLength(geometry);
-    if (!std::isfinite(length))
-      return std::numeric_limits<double>::infinity();
-    if (length > 0.0)
-      total += length;
+// The most segment visits the check's passes may add up to: the passes times the route as it
+// grows. One run cut into a thousand tubes (about a second) is within it; a run needing a cut
+// per pass for minutes is not. A route whose runs need one cut each costs two passes whatever
+// its size.
+constexpr long long kMaxCheckVisits = 2000000;
+
+bool TooCostly(const CheckCost& cost, long long segments) {
+  return cost.passes > 1 && cost.passes * (segments + cost.growth) > kMaxCheckVisits;
+}
+
+struct RunPiece {
+  bool line = false;
+  double length = -1.0;
+};
+
+// The cuts the check's passes make in one run, walked as they walk it: a cut ends a pass's walk
+// of the run, and the next pass walks on from the cut. Stops counting once the route is too
+// costly. False when the run cannot be cut (the check refuses it on its first pass).
+bool CountRunCuts(const std::vector<RunPiece>& run, double limit, long long segments, CheckCost& cost,
+                  long long& cuts) {
+  cuts = 0;
+  size_t from = 0;
+  double fromLength = run.empty() ? 0.0 : run[0].length;
+  for (;;) {
+    double sum = 0.0;
+    bool cut = false;
+    for (size_t i = from; i < run.size() && !cut; ++i) {
+      const double length = i == from ? fromLength : run[i].length;
+      if (!(length >= 0.0))
+        return true;
+      while (sum + length > limit + kTol) {
+        const double along = limit - sum;
+        size_t cutAt = i;
+        double rest = length - along;
+        if (!run[i].line) {
+          // As the check: an arc right after a line of the run, itself shorter than the limit, is
+          // cut on that line; any other arc cannot be cut.
+          if (i == from || length >= limit - kTol || !run[i - 1].line)
+            return false;
+          const double before = i - 1 == from ? fromLength : run[i - 1].length;
+          if (along > before + kTol)
+            return false;
+          if (!(along > kTol && along < before - kTol)) {
+            sum = 0.0; // the arc's start ends the tube
+            continue;
+          }
+          cutAt = i - 1;
+          rest = before - along;
+        } else if (!(along > kTol)) {
+          sum = 0.0; // the limit falls on the segment's start
+          continue;
+        }
+        ++cuts;
+        ++cost.growth;
+        cost.passes = std::max(cost.passes, cuts);
+        if (TooCostly(cost, segments))
+          return true;
+        from = cutAt;
+        fromLength = rest;
+        cut = true;
+        break;
+      }
+      if (!cut)
+        sum += length;
+    }
+    if (!cut)
+      return true;
   }
-  return total;
 }
 
-// Whether the route is longer than the runs it may be cut into can hold.
-bool NeedsTooManyRuns(const KyRouteManager& manager, double limit) {
-  return limit > 0.0 && std::isfinite(limit) && !(RouteLength(manager) / limit <= kMaxTubeRuns);
-}
-
-// How many passes the length check may take before it counts as one that never stops. Every
-// pass that splits cuts a piece of the limit's length off a run, or makes a segment's start a
-// joint, so a route needs no more passes than its length over the limit plus its segments.
-int MaxCheckPasses(const KyRouteManager& manager, double limit) {
-  const double total = RouteLength(manager);
-  const double cuts = limit > 0.0 && std::isfinite(limit) ? std::min(total / limit, kMaxTubeRuns) : 0.0;
-  return 64 + 4 * (manager.GetPointCount() + manager.GetSegmentCount()) + 2 * static_cast<int>(std::ceil(cuts));
+// The check's cost on the route as it stands, its runs taken as the check takes them (the
+// points that will get fittings end runs). A run that cannot be cut adds nothing: the check's
+// first pass refuses it.
+CheckCost CountCheckCost(KyRouteManager& manager, double limit) {
+  CheckCost cost;
+  manager.UpdatePointFittingKinds();
+  KyrIntArray marked;
+  manager.CollectPointsWithoutFitting(marked);
+  for (int i = 0; i < marked.GetSize(); ++i)
+    if (KyRoutePoint* point = manager.FindPoint(marked[i]))
+      point->m_dwFlags |= kVirtualFitting;
+  TubeRunArray runs;
+  manager.CollectTubeRuns(runs);
+  const long long segments = manager.GetSegmentCount();
+  std::vector<RunPiece> pieces;
+  for (int r = 0; r < runs.GetSize() && !TooCostly(cost, segments); ++r) {
+    pieces.clear();
+    for (int i = 0; i < runs[r].m_segments.GetSize(); ++i) {
+      SegmentRead read;
+      RunPiece piece;
+      if (ReadSegment(manager, runs[r].m_segments[i], read)) {
+        piece.line = IsLine(read.geometry);
+        piece.length = read.length;
+      }
+      pieces.push_back(piece);
+    }
+    const long long most = cost.passes;
+    long long cuts = 0;
+    CountRunCuts(pieces, limit, segments, cost, cuts);
+    if (cost.passes > most) {
+      cost.worst.RemoveAll();
+      cost.worst.Append(runs[r].m_segments);
+    }
+  }
+  for (int i = 0; i < marked.GetSize(); ++i)
+    if (KyRoutePoint* point = manager.FindPoint(marked[i]))
+      point->m_dwFlags &= ~kVirtualFitting;
+  return cost;
 }
 
 std::string RunKey(const TubeRun& run) {
@@ -284,35 +362,60 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
   return answer;
 }
 
+bool kyrCmdPiping::RunLengthCheck(int* splitCount) {
+  int inserted = 0;
+  int total = 0;
+  if (splitCount)
+    *splitCount = 0;
+  RouteHeader& header = m_routeManager.GetHeader();
+  if (!(header.m_dwFlags & kCheckBeforeBuild))
+    return true;
+  // A route whose cuts would cost more than any route may is refused as a run that cannot be
+  // cut is, before the first cut: its longest run is listed under the too-long warning. A limit
+  // not above the wall is the check's own refusal, left to its first pass.
+  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+  const double limit = settings.m_dMaxPipeLength;
+  long long maxPasses = 0;
+  if (std::isfinite(limit) && limit > settings.m_dWall + kTol) {
+    const CheckCost cost = CountCheckCost(m_routeManager, limit);
+    if (TooCostly(cost, m_routeManager.GetSegmentCount())) {
+      Trace(u"ERRBREAK : ", __LINE__);
+      header.m_dwFlags |= kTooLongRuns;
+      IdList list;
+      list.m_ids.Append(cost.worst);
+      m_routeManager.GetWarningLists().m_runs.Add(list);
+      return false;
+    }
+    maxPasses = cost.passes;
+  }
+  // A pass that splits answers false; the check is repeated until a pass splits nothing. A pass
+  // that neither splits nor passes refused the route. The passes counted above and one that
+  // finds nothing left to cut are all a route needs; a check still splitting well past them
+  // would never stop, and refuses the route.
+  bool passed = false;
+  long long passes = 0;
+  do {
+    passed = CheckRouteBeforeBuild(&inserted);
+    total += inserted;
+  } while (inserted > 0 && ++passes < maxPasses + 64);
+  if (splitCount)
+    *splitCount = total;
+  if (inserted > 0) {
+    Trace(u"ERRBREAK : ", __LINE__);
+    header.m_dwFlags |= kTooLongRuns;
+    return false;
+  }
+  return passed;
+}
+
 bool kyrCmdPiping::BuildAll() {
   ClearUndoStack();
   m_buildFailedPoints.RemoveAll();
   m_buildFailedRuns.RemoveAll();
   RouteHeader& header = m_routeManager.GetHeader();
   if (header.m_dwFlags & kCheckBeforeBuild) {
-    int inserted = 0;
     int total = 0;
-    bool passed = false;
-    // A pass that splits answers false; the check is repeated until a pass splits nothing. A
-    // pass that neither splits nor passes refused the route. A check still splitting past the
-    // passes any route can need would never stop: the route is refused.
-    // A route that would need more runs than any route may have is refused as such a check is,
-    // before the first cut.
-    const double limit = m_routeManager.GetPipelineSettings().m_dMaxPipeLength;
-    const bool tooManyRuns = NeedsTooManyRuns(m_routeManager, limit);
-    const int maxPasses = MaxCheckPasses(m_routeManager, limit);
-    int passes = 0;
-    if (!tooManyRuns) {
-      do {
-        passed = CheckRouteBeforeBuild(&inserted);
-        total += inserted;
-      } while (inserted > 0 && ++passes < maxPasses);
-    }
-    const bool broken = tooManyRuns || inserted > 0;
-    if (broken)
-      Trace(u"ERRBREAK : ", __LINE__);
-    passed = passed && !broken;
-    if (!passed) {
+    if (!RunLengthCheck(&total)) {
       ReportWarnings();
       return false;
     }

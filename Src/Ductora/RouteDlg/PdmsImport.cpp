@@ -1008,6 +1008,9 @@ bool CKyPDMSTool::SelectBranchPipeline(kyrCmdPiping& command) {
 int CKyPDMSTool::BuildBranchRoute() {
   int built = 0;
   m_bNoWeldJoint = false;
+  m_nRefused = 0;
+  m_strRefused.Empty();
+  m_bRefusedTooLong = false;
   for (PdmsBranch& branch : m_branches) {
     const WCHAR* name = branch.m_strName;
     KyrStringW text;
@@ -1059,6 +1062,11 @@ int CKyPDMSTool::BuildBranchRoute() {
     if (!command->BuildAll()) {
       text.Format(u"Branch <%s>: the route was refused before its parts were built", name);
       TraceWarning(text, __LINE__);
+      // The user is told in the import's box: a route stored without its parts is no success.
+      if (m_nRefused++ == 0) {
+        m_strRefused = name;
+        m_bRefusedTooLong = (manager.GetHeader().m_dwFlags & KYRROUTE_WARN_LONG_PATHS) != 0;
+      }
     } else if (command->BuildLeftParts()) {
       text.Format(u"Branch <%s>: not every part of the route could be built", name);
       TraceWarning(text, __LINE__);
@@ -1086,6 +1094,19 @@ KyrStringW CKyPDMSTool::ImportMessage(int result) const {
   } else if (m_nSkipped > 0) {
     text.Format(u"%d items of the file %s were skipped: %s.", m_nSkipped, static_cast<const WCHAR*>(m_strFile),
                 static_cast<const WCHAR*>(m_strReason));
+  }
+  if (result >= 0 && m_nRefused > 0) {
+    KyrStringW refused;
+    const WCHAR* why = m_bRefusedTooLong ? u"too long tube runs" : u"the check before the build refused it";
+    if (m_nRefused == 1)
+      refused.Format(u"The route of branch <%s> was stored but not built: %s.", static_cast<const WCHAR*>(m_strRefused),
+                     why);
+    else
+      refused.Format(u"The routes of %d branches were stored but not built; the first, <%s>: %s.", m_nRefused,
+                     static_cast<const WCHAR*>(m_strRefused), why);
+    if (!text.IsEmpty())
+      text += u" ";
+    text += refused;
   }
   return text;
 }

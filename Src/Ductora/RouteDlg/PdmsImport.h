@@ -248,6 +248,11 @@ public:
   KyrStringW m_strReason;
   // The last build stopped at a catalogue without a weld-joint pipeline.
   bool m_bNoWeldJoint = false;
+  // Branches whose route the build refused (stored, nothing built): their count, the first one's
+  // name, and whether that one was refused for too long tube runs (route warning 0x4000000).
+  int m_nRefused = 0;
+  KyrStringW m_strRefused;
+  bool m_bRefusedTooLong = false;
 
 private:
   // A left-out item: traced, counted, and its reason kept when it is the first.

@@ -38,6 +38,15 @@ protected:
   }
 };
 
+// The texts (quoted) the host's message list was given since the host calls were last cleared.
+std::vector<std::u16string> WarningMessages() {
+  std::vector<std::u16string> texts;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyNotificator::addMessage" && !call.args.empty())
+      texts.push_back(call.args.front());
+  return texts;
+}
+
 bool SamePath(const std::vector<KyGePoint3d>& a, const std::vector<KyGePoint3d>& b) {
   if (a.size() != b.size())
     return false;
@@ -186,18 +195,20 @@ TEST_F(BuildAll, ARunNeedingManyCutsIsCutToTheEndNotRefusedByThePassCap) {
   EXPECT_EQ(Tubes().size(), 100u);
 }
 
-// A route longer than 1000 maximal tube lengths would need more tube runs than any route is
-// let have: it is refused before the first cut, with the check's break traced and nothing
-// built. A segment of 1e14 with a limit of 12000 made the check cut one piece per pass for
-// minutes; a point at -1.05e141 is what the route build fuzzer found; 1001 runs of 1000 is just
-// over the limit.
-TEST_F(BuildAll, ARouteNeedingMoreTubeRunsThanTheLimitIsRefusedBeforeTheFirstCut) {
+// What the check costs is its passes (the most cuts one run needs, one cut per pass) times the
+// route as the cuts grow it, not the route's length: a route whose cuts would cost more than two
+// million segment visits is refused before the first cut, as a run that cannot be cut is: the
+// warning 0x4000000 shown, its most-cut run listed, the check's break traced, nothing built. A
+// segment of 1e14 with a limit of 12000 made the check cut one piece per pass for minutes; a
+// point at -1.05e141 is what the route build fuzzer found; one run of 1416 limits needs 1415
+// cuts: 1415 passes over up to 1416 segments (2 003 640 visits, just over).
+TEST_F(BuildAll, ARouteWhoseCutsCostTooMuchIsRefusedWithItsWarningBeforeTheFirstCut) {
   const struct {
     const char* name;
     std::vector<double> xs;
     double limit;
   } cases[] = {
-      {"1001 runs of 1000", {0, 500000, 1001000}, 1000},
+      {"1415 cuts in one run", {0, 1416000}, 1000},
       {"a segment of 1e14", {0, 1e14}, 12000},
       {"a point at -1.05e141", {-1.05e141, 0}, 12000},
   };
@@ -210,27 +221,62 @@ TEST_F(BuildAll, ARouteNeedingMoreTubeRunsThanTheLimitIsRefusedBeforeTheFirstCut
     const std::vector<std::u16string> before = DocumentIds();
     const int points = m().GetPointCount();
     monitor::Take();
+    kytyp::ClearHostCalls();
     EXPECT_FALSE(command->BuildAll());
     EXPECT_EQ(m().GetPointCount(), points) << "no cut";
     EXPECT_EQ(DocumentIds(), before);
     EXPECT_EQ(Calls("SyncWithHost"), 0);
+    EXPECT_TRUE(Header() & 0x4000000);
+    const std::vector<std::u16string> warnings = WarningMessages();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front(), u"\"There are too long tube paths\"");
+    ASSERT_EQ(m().GetWarningLists().m_runs.GetSize(), 1);
+    EXPECT_EQ(m().GetWarningLists().m_runs[0].m_ids.GetSize(), static_cast<int>(c.xs.size()) - 1);
     const std::vector<std::string> traces = Traces();
     EXPECT_NE(std::find(traces.begin(), traces.end(), "ERRBREAK : "), traces.end()) << ::testing::PrintToString(traces);
+  }
+}
+
+// Runs that need few cuts each are not refused however long the route: a zigzag of 1300 runs of
+// 1000 with a limit of 1250 needs no cut (1300 000 is more than 1000 limits, which the old cap
+// refused), and 1000 runs of 1600 need one cut each, 2 passes (1 600 000 is 1600 limits).
+TEST_F(BuildAll, ManyRunsNeedingFewCutsAreCutAndBuiltNotRefused) {
+  const struct {
+    const char* name;
+    int runs;
+    double side;
+    double limit;
+    int cuts;
+  } cases[] = {
+      {"1300 runs needing no cut", 1300, 1000, 1250, 0},
+      {"1000 runs needing one cut each", 1000, 1600, 1000, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshRoute();
+    // A zigzag: along X and Y in turn; the corners get fittings, which end the runs.
+    int previous = AddPointAt(m(), P(0, 0));
+    double x = 0, y = 0;
+    for (int i = 0; i < c.runs; ++i) {
+      (i % 2 ? y : x) += c.side;
+      const int point = AddPointAt(m(), P(x, y));
+      AddLine(m(), previous, point);
+      previous = point;
+    }
+    m().GetHeader().m_dwFlags |= 0x1000;
+    m().GetPipelineSettings().m_dMaxPipeLength = c.limit;
+    RoutingCommandStandIn().Reset();
+    EXPECT_TRUE(command->BuildAll());
+    EXPECT_EQ(m().GetPointCount(), c.runs + 1 + c.cuts);
+    EXPECT_EQ(Calls("SyncWithHost"), c.cuts > 0 ? 1 : 0);
+    EXPECT_EQ(Tubes().size(), static_cast<size_t>(c.runs + c.cuts)) << "a tube for every run and piece";
+    EXPECT_FALSE(Header() & 0x4000000);
   }
 }
 
 // A refused route builds nothing: a limit not above the wall, or a run whose arc is longer than
 // the limit (0x4000000, its segments listed). A failed synchronisation after a cut answers false
 // without a message.
-// The texts (quoted) the host's message list was given since the host calls were last cleared.
-std::vector<std::u16string> WarningMessages() {
-  std::vector<std::u16string> texts;
-  for (const kytyp::HostCall& call : kytyp::HostCalls())
-    if (call.call == "IKyNotificator::addMessage" && !call.args.empty())
-      texts.push_back(call.args.front());
-  return texts;
-}
-
 TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
   StraightRoute({0, 3000});
   m().GetHeader().m_dwFlags |= 0x1000;

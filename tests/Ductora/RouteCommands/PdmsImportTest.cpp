@@ -918,6 +918,36 @@ TEST_F(PdmsImportTest, BrokenAndHostileFilesAreRefused) {
 
 // An element with 80 000 attributes (1.2 MB) is refused before libxml2 builds them: its message
 // names the file and the element, and nothing is read.
+// A branch whose route the build refused is stored without its parts: the box names it and,
+// when the route carries the too-long warning, that reason; the rest of the message stays.
+TEST_F(PdmsImportTest, ARefusedBranchRouteIsNamedInTheBox) {
+  CKyPDMSTool tool;
+  tool.m_strFile = u"a.xml";
+  const struct {
+    const char* name;
+    int refused;
+    bool tooLong;
+    int skipped;
+    std::string message;
+  } cases[] = {
+      {"one, too long", 1, true, 0, "The route of branch <B-1> was stored but not built: too long tube runs."},
+      {"one, another refusal", 1, false, 0,
+       "The route of branch <B-1> was stored but not built: the check before the build refused it."},
+      {"two, after skipped items", 2, true, 3,
+       "3 items of the file a.xml were skipped: why. The routes of 2 branches were stored but not built; the first, "
+       "<B-1>: too long tube runs."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tool.m_nRefused = c.refused;
+    tool.m_strRefused = u"B-1";
+    tool.m_bRefusedTooLong = c.tooLong;
+    tool.m_nSkipped = c.skipped;
+    tool.m_strReason = u"why";
+    EXPECT_EQ(Narrow(tool.ImportMessage(1)), c.message);
+  }
+}
+
 TEST_F(PdmsImportTest, ElementWithTooManyAttributesIsRefused) {
   std::string bytes = "<Pipe><Branch name=\"A\"><element type=\"TUBI\"";
   for (int i = 0; i < 80000; ++i)

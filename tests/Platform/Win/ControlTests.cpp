@@ -672,6 +672,50 @@ TEST_F(ControlTest, ToolTipsAskForTheirTextWhenTheUserHovers) {
   EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
 }
 
+// A hover rests on the button named, enabled or not: a disabled button was refused before its
+// point was chosen, so the hover landed in the bar's middle and printed another button's tip.
+// A hidden button or one the bar has not is refused and shows no tip at all.
+TEST_F(ControlTest, AHoverShowsTheTipOfTheButtonNamedEvenWhenDisabled) {
+  script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TTN_NEEDTEXTW) {
+      auto* di = reinterpret_cast<NMTTDISPINFOW*>(l);
+      static const std::u16string texts[] = {u"Set X-axis direction", u"Set Y-axis direction", u"Set Z-axis direction",
+                                             u"Hidden"};
+      const UINT_PTR id = di->hdr.idFrom;
+      di->lpszText = id >= 1064 && id <= 1067 ? const_cast<LPWSTR>(texts[id - 1064].c_str()) : nullptr;
+      return TRUE;
+    }
+    return -1;
+  };
+  HWND tb = Make(TOOLBARCLASSNAMEW, TBSTYLE_TOOLTIPS | CCS_NORESIZE);
+  const TBBUTTON buttons[] = {{0, 1064, 0, 0, {}, 0, 0},
+                              {1, 1065, TBSTATE_ENABLED, 0, {}, 0, 0},
+                              {2, 1066, 0, 0, {}, 0, 0},
+                              {3, 1067, TBSTATE_ENABLED | TBSTATE_HIDDEN, 0, {}, 0, 0}};
+  SendMessageW(tb, TB_ADDBUTTONSW, 4, reinterpret_cast<LPARAM>(buttons));
+  const struct {
+    const char* action;
+    std::u16string logged; // the one tip or refusal the hover logs
+  } cases[] = {
+      {"hover tb:1064", u"tooltip \"Set X-axis direction\""},
+      {"hover tb:1065", u"tooltip \"Set Y-axis direction\""},
+      {"hover tb:1066", u"tooltip \"Set Z-axis direction\""},
+      {"hover tb:1067", u"refused tb:1067: hidden"},
+      {"hover tb:4242", u"refused hover tb:4242: no such window"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    kywin::ClearUiLog();
+    Queue(c.action);
+    kywin::PumpUi();
+    std::vector<std::u16string> said; // the tips shown and the refusals
+    for (const std::u16string& line : kywin::UiLog())
+      if (line.starts_with(u"tooltip") || line.starts_with(u"refused"))
+        said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::u16string>{c.logged}) << LogText();
+  }
+}
+
 TEST_F(ControlTest, TabControl) {
   HWND tab = Make(WC_TABCONTROLW, 0);
   TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(u"General"), 0, 0, 0};
