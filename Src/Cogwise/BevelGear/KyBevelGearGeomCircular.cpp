@@ -300,7 +300,7 @@ HRESULT CKyBevelGearGeom::CheckCutterDiameter() {
   bound.Format(u"%.8g mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at or above the "
                u"pitch cones)",
                least);
-  return Refuse(IDS_ERR_PARAM_NOT_ABOVE, G_d_0_i, ExactText(d0.Value()), bound);
+  return Refuse(IDS_ERR_PARAM_ABOVE, G_d_0_i, ExactText(d0.Value()), bound);
 }
 
 // ---------------------------------------------------------------------------------
