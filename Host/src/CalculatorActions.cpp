@@ -227,8 +227,16 @@ void New(const std::string& args) {
   MComQIPtr<IKyObject, &IID_IKyObject> object;
   const HRESULT hr = gpKyObjManager->createObject(object, classId, 0);
   Calculator() = static_cast<IKyObject*>(object);
-  if (!Calculator())
-    throw ScriptError("no calculator of class " + Trim(args) + " (" + Hex(FAILED(hr) ? hr : E_NOINTERFACE) + ")");
+  if (!Calculator()) {
+    // The calculators' classes are registered by the gear plug-in as it loads.
+    std::string owner;
+    if (hr == REGDB_E_CLASSNOTREG)
+      for (const CalculatorName& name : CalculatorNames())
+        if (classId == *name.classId)
+          owner = ": no such class is registered; the calculators are the gear plug-in's, load Cogwise first";
+    throw ScriptError("no calculator of class " + Trim(args) + " (" + Hex(FAILED(hr) ? hr : E_NOINTERFACE) + ")" +
+                      owner);
+  }
 }
 
 // A parameter as calc params lists it: its id, and whether it is an input, a result or one of
@@ -258,6 +266,14 @@ void Set(const std::string& args) {
       value.find_first_of("0123456789") != std::string::npos)
     throw ScriptError("calc set: '" + value + "' is out of range of a double (about 1.8e308 either way); a value " +
                       "is a number in that range, inf or nan, true or false, \"text\" or TYPE:TEXT");
+  // Nor is one too small for a double taken as 0: strtod reads it as 0 with ERANGE.
+  if (parsed.GetType() == KYRVT_DOUBLE && parsed.GetDouble() == 0) {
+    errno = 0;
+    std::strtod(value.c_str(), nullptr);
+    if (errno == ERANGE)
+      throw ScriptError("calc set: '" + value + "' is too small for a double (a number other than 0 is at least " +
+                        "about 4.9e-324 either way) and would be taken as 0; write 0 for 0");
+  }
   // A result is the calculator's to compute: only those its results dialog lets the user
   // overwrite are taken, as there.
   for (const auto& [rowName, row] : ParamRows(calc))
@@ -456,9 +472,11 @@ std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* ca
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
     const std::u16string& name = report.pairs[static_cast<size_t>(i)].first;
-    rows.emplace_back(name, ParamRow{id, isInput(id, name)         ? ParamKind::Input
-                                         : id >= KYRCLC_ID_VERSION ? ParamKind::Other
-                                                                   : ParamKind::Result});
+    // The framework's rows (ids from the version's on) are `other` in every calculator, also
+    // where a calculator lists them in its input group.
+    rows.emplace_back(name, ParamRow{id, id >= KYRCLC_ID_VERSION ? ParamKind::Other
+                                         : isInput(id, name)     ? ParamKind::Input
+                                                                 : ParamKind::Result});
   }
   return rows;
 }

@@ -6,6 +6,7 @@
 #include "KyhostRun.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,20 @@ TEST(SessionSlips, EndTheSessionNamingWhatIsAllowed) {
       {"load Cogwise\ncalc new spur-design\ncalc set kyr_u_i -2e308\n",
        "calc set: '-2e308' is out of range of a double (about 1.8e308 either way); a value is a number in that "
        "range, inf or nan, true or false, \"text\" or TYPE:TEXT"},
+      // Too small for a double: it used to be stored as 0 without a word.
+      {"load Cogwise\ncalc new spur-design\ncalc set kyr_x1_i 1e-999\n",
+       "calc set: '1e-999' is too small for a double (a number other than 0 is at least about 4.9e-324 either way) "
+       "and would be taken as 0; write 0 for 0"},
+      {"load Cogwise\ncalc new spur-design\ncalc set kyr_x1_i -2.5e-400\n",
+       "calc set: '-2.5e-400' is too small for a double (a number other than 0 is at least about 4.9e-324 either "
+       "way) and would be taken as 0; write 0 for 0"},
+      // The calculators come with the gear plug-in: before it is loaded their classes are unknown.
+      {"calc new spur-design\n",
+       "no calculator of class spur-design (0x80040154): no such class is registered; the calculators are the gear "
+       "plug-in's, load Cogwise first"},
+      {"calc new {00000007-000A-AAAA-AAAA-050B00000000}\n",
+       "no calculator of class {00000007-000A-AAAA-AAAA-050B00000000} (0x80040154): no such class is registered; "
+       "the calculators are the gear plug-in's, load Cogwise first"},
       // The pitch diameter is computed; the results dialog does not let the user overwrite it.
       {"load Cogwise\ncalc new spur-design\ncalc set kyr_d1 40\n",
        "calc set: 'kyr_d1' (id 69) is a result the calculator computes; inputs and the results its results dialog "
@@ -62,6 +77,10 @@ TEST(SessionSlips, InputsAndOverwritableResultsAreSet) {
   const kytest::KyhostRun run = Play("load Cogwise\ncalc new spur-design\n"
                                      "calc set kyr_u_i 3.15\n"
                                      "calc set kyr_Name \"pair\"\n"
+                                     // Zero, and a number below the normal doubles that a double holds.
+                                     "calc set kyr_x2_i 0e-999\n"
+                                     "calc set kyr_x1_i 1e-320\n"
+                                     "calc print kyr_x1_i kyr_x2_i\n"
                                      "calc calculate\n"
                                      // The contact endurance limit, which the results dialog edits.
                                      "calc set kyr_SIG_Hlim1 1000\n"
@@ -71,6 +90,8 @@ TEST(SessionSlips, InputsAndOverwritableResultsAreSet) {
   EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("calculate 3: ok\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("kyr_SIG_Hlim1 = 1000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_x2_i = 0\n"), std::string::npos) << run.out;
+  EXPECT_NEAR(std::strtod(run.out.c_str() + run.out.find("kyr_x1_i = ") + 11, nullptr), 1e-320, 1e-323) << run.out;
   EXPECT_EQ(run.out.find("note:"), std::string::npos) << run.out;
 }
 

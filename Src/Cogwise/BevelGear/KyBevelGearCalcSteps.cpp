@@ -538,7 +538,7 @@ constexpr KyInputRange kInputRanges[] = {
 namespace {
 // id, the stored values it may take (bit v for value v)
 constexpr KyInputChoice kInputChoices[] = {
-    {P_GearType_i, 0xF},       // tooth kind 0-3: the kinds 1 and 2 have no module of their own
+    {P_GearType_i, 0x9},       // straight 0, circular 3: the kinds 1 and 2 get no module m_te_s
     {P_LoadingRegime_i, 0x1F}, // 0-4
     {P_BearingType_i, 0x3},    // ball 0, roller 1
     {P_Scheme_i, 0x1FF},       // 0-8

@@ -812,6 +812,9 @@ constexpr KyInputChoice kInputChoices[] = {
     {G_GearType_i, 0x9},        // straight 0, circular 3
     {G_FinishingMethod_i, 0x7}, // one-side 0, two-side 1, rotary 2
 };
+// A gear has a whole number of teeth: 20.5 would pass every step and be reported with
+// its diameters.
+constexpr int kToothCounts[] = {G_z1_i, G_z2_i};
 } // namespace
 
 HRESULT CKyBevelGearGeom::CheckInputs() {
@@ -821,6 +824,9 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
   const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
   if (FAILED(ranges))
     return ranges;
+  const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
+  if (FAILED(whole))
+    return whole;
   // Circular teeth take one of the two modules; without either the outer one is missing.
   if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
     return Refuse(IDS_ERR_PARAM_NO_VALUE, G_m_te_i);

@@ -99,6 +99,9 @@ private:
   void ToothSizeStep(int step);           // phase 3, steps 1-19
   void MeasurementStep(int step);         // phase 3, steps 20-45
   void TipAndContactStep(int step);       // phase 3, steps 46-77
+  // Before step 3 of phase 3: E_INVALIDARG naming kyr_d_0_i when the root-angle sum of
+  // form II would not be positive.
+  HRESULT CheckCutterDiameter();
   void Deviations();
 
   // Reals by id: the results 1-212 in slots 1-212, the inputs 300-336 after them.

@@ -272,9 +272,35 @@ HRESULT CKyBevelGearGeom::ComputeCircularToothGeometry(int startId) {
       MeanModuleStep(step);
     entry = {Phase::Teeth, 1};
   }
-  for (int step = entry.step; step <= kToothSteps; ++step)
+  for (int step = entry.step; step <= kToothSteps; ++step) {
+    if (step == 3) {
+      const HRESULT cutter = CheckCutterDiameter();
+      if (FAILED(cutter))
+        return cutter;
+    }
     ToothStep(step);
+  }
   return S_OK;
+}
+
+// Form II tilts the root cones by a sum that is (1 - 2 R sin B / d0) times a positive
+// factor: a cutter not wider than 2 R sin B would put the root cones at or above the
+// pitch cones, a gear no one can cut. Only the steps know R and B, so the input is
+// refused here, before the sum, naming the bound.
+HRESULT CKyBevelGearGeom::CheckCutterDiameter() {
+  const GeomValue B = V(G_BETA_n);
+  const GeomValue R = V(G_R);
+  const GeomValue d0 = V(G_d_0_i);
+  if (m_cogForm != 2 || !B.IsDefined() || B.Value() == 0 || !R.IsDefined() || !d0.IsDefined())
+    return S_OK;
+  const double least = 2 * R.Value() * std::sin(B.Value());
+  if (1 - least / d0.Value() > 0)
+    return S_OK;
+  KyrStringW bound;
+  bound.Format(u"%.8g mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at or above the "
+               u"pitch cones)",
+               least);
+  return Refuse(IDS_ERR_PARAM_ABOVE, G_d_0_i, ExactText(d0.Value()), bound);
 }
 
 // ---------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "Resources/resource.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
@@ -155,6 +157,31 @@ HRESULT CKyGearCalculator::CheckChoices(const KyInputChoice* choices, int count)
     return Refuse(IDS_ERR_PARAM_CHOICE, c.id, shown, allowed);
   }
   return S_OK;
+}
+
+HRESULT CKyGearCalculator::CheckWhole(const int* ids, int count) {
+  for (int i = 0; i < count; ++i) {
+    KYRVariant value;
+    getValue(&value, ids[i]);
+    const double x = value.GetDouble();
+    if (std::isfinite(x) && x == std::floor(x))
+      continue;
+    return Refuse(IDS_ERR_PARAM_WHOLE, ids[i], ExactText(x));
+  }
+  return S_OK;
+}
+
+KyrStringW CKyGearCalculator::ExactText(double x) {
+  char buffer[40] = "";
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, x);
+    if (!std::isfinite(x) || std::strtod(buffer, nullptr) == x)
+      break;
+  }
+  KyrStringW text;
+  for (const char* p = buffer; *p; ++p)
+    text += static_cast<WCHAR>(*p);
+  return text;
 }
 
 void CKyGearCalculator::NeedValue(int id) {

@@ -81,6 +81,12 @@ protected:
   HRESULT CheckRanges(const KyInputRange* ranges, int count);
   // The first input of choices holding a value it may not take refused; S_OK when all do.
   HRESULT CheckChoices(const KyInputChoice* choices, int count);
+  // The first input of ids (a count, as of teeth) whose value is not a whole number
+  // refused; S_OK when all are. After CheckRanges, which refuses a value not finite.
+  HRESULT CheckWhole(const int* ids, int count);
+  // A number as a refusal shows it: the fewest digits (up to 17) that read back as x, so
+  // that 20.0000001 teeth never show as 20.
+  static KyrStringW ExactText(double x);
   // A checked read by id, for a value a step takes over from an earlier run (a result
   // the calculation restarts after): KyCalcNoValue when that real has no value.
   void NeedValue(int id);

@@ -24,6 +24,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_ERR_PARAM_RANGE, u"Incorrect data: %s = %s lies outside %s."},
     {1033, IDS_ERR_PARAM_TEXT, u"Incorrect data: %s cannot take \"%s\"."},
     {1033, IDS_ERR_PARAM_CHOICE, u"Incorrect data: %s = %s is none of %s."},
+    {1033, IDS_ERR_PARAM_WHOLE, u"Incorrect data: %s = %s is not a whole number."},
+    {1033, IDS_ERR_PARAM_ABOVE, u"Incorrect data: %s = %s is not above %s."},
     {1033, IDS_WARN_POINTED_TIP, u"Warning: the tooth tip is pointed (%s = %g mm)."},
     {1033, IDS_WARN_NEGATIVE_HEAD, u"Warning: the tooth head height is not positive (%s = %g mm)."},
     {1033, IDS_WARN_CONTACT_RATIO, u"Warning: the contact ratio is below 1 (%s = %g)."},

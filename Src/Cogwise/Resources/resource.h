@@ -126,6 +126,8 @@ constexpr UINT IDS_WARN_POINTED_TIP = 45743;   // %s: the parameter of the tip t
 constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45744; // %s: the parameter of the head height, %g its value
 constexpr UINT IDS_WARN_CONTACT_RATIO = 45745; // %s: the parameter of the contact ratio, %g its value
 constexpr UINT IDS_ERR_PARAM_CHOICE = 45746;   // %s name, %s value, %s the values it may take
+constexpr UINT IDS_ERR_PARAM_WHOLE = 45753;    // %s name, %s value
+constexpr UINT IDS_ERR_PARAM_ABOVE = 45754;    // %s name, %s value, %s the bound and where it comes from
 
 // The material dialogs: the list of steels (119), the properties of one (152); their controls,
 // commands and texts.

@@ -294,11 +294,17 @@ constexpr KyInputRange kInputRanges[] = {
     {P_BETA_i, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
     {P_T_max_T_nom_i, 0, 100, true, false, false},        // T_max_T_nom_i
 };
+// A gear has a whole number of teeth: 20.5 would pass every step and be reported with
+// its diameters.
+constexpr int kToothCounts[] = {P_z1_i, P_z2_i};
 } // namespace
 
 HRESULT CKySpurGearTest::CheckInputs() {
   const HRESULT choices = CheckChoices(kSpurInputChoices, static_cast<int>(std::size(kSpurInputChoices)));
-  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(choices))
+    return choices;
+  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  return FAILED(ranges) ? ranges : CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
 }
 
 KyrStringW CKySpurGearTest::BuildWarnings() {

@@ -46,9 +46,9 @@ KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[
 inline LONG SchemeNumber(LONG scheme) { return scheme < 0x7FFFFFFF ? scheme + 1 : scheme; }
 
 // The enumeration inputs both spur analyses hold, with the stored values each may take
-// (bit v for value v).
+// (bit v for value v). The gear type is not among them: every value but 0 is worked as
+// helical.
 inline constexpr KyInputChoice kSpurInputChoices[] = {
-    {SpurGearIds::P_GearType_i, 0xF},       // GearType_i: 0-3, any but 0 helical
     {SpurGearIds::P_LoadingRegime_i, 0x1F}, // LoadingRegime_i: 0-4
     {SpurGearIds::P_Scheme_i, 0x1FF},       // Scheme_i: 0-8
     {SpurGearIds::P_TT1_i, 0x7F},

@@ -62,6 +62,9 @@ void WriteSeeds(const std::string& folder) {
        true,
        {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}, {u"kyr_FinishingMethod_i", 1}, {u"kyr_d_0_i", 250}}},
       {"geometry_circular_form1", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 1}}},
+      // Refused at calculate: a form II cutter not wider than 2 R sin β, half a tooth.
+      {"geometry_circular_form2_small_cutter", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}}},
+      {"geometry_half_tooth", true, true, {{u"kyr_z1_i", 20.5}}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.geometry);

@@ -5,6 +5,7 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -51,19 +52,26 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
   }
 }
 
-// The bevel strength analysis has no module for a tooth kind other than straight and
-// circular: the step that reads it stops the run, naming it, before any arithmetic on the
-// undefined value.
-TEST(BadInputSession, AStepReadingAParameterWithoutAValueStops) {
+// The bevel strength analysis has no module for a tooth kind other than straight (0) and
+// circular (3): its steps would read the module m_te_s that only circular teeth get, and
+// the run used to stop naming that internal value. The input the user gave is named, as
+// the geometric analysis names it, before any step (and never with arithmetic on the
+// undefined value).
+TEST(BadInputSession, BevelStrengthNamesAToothKindWithoutAModule) {
   for (const char* kind : {"1", "2"}) {
     SCOPED_TRACE(kind);
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelStrength + "\ncalc set kyr_GearType_i " + kind +
-                                    "\ncalc calculate\ncalc print kyr_d_e1 kyr_K_bm\ncalc release\nunload Cogwise\n");
+                                    "\ncalc calculate\ncalc print kyr_d_e1 kyr_K_bm kyr_n1_f\ncalc release\n"
+                                    "unload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_m_te_s has no value.\n"), std::string::npos)
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_GearType_i = " + std::string(kind) +
+                           " is none of 0, 3.\n"),
+              std::string::npos)
         << run.out;
+    EXPECT_EQ(run.out.find("kyr_m_te_s"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("kyr_d_e1 = undefined\n"), std::string::npos) << run.out; // never -1.2e8
     EXPECT_NE(run.out.find("kyr_K_bm = undefined\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_n1_f = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
   }
 }
 
@@ -161,8 +169,12 @@ TEST(BadInputSession, NoPartialRunOfANewObjectComputes) {
 }
 
 // An enumeration outside the values it may take is refused by name when the calculation
-// starts, instead of spoiling a step (a loading regime without a factor used to end the
-// design in "impossible to find angle gearing"), also for a partial run.
+// starts, instead of spoiling a step, also for a partial run. These inputs index tables:
+// the loading regime picks its factors MU_H and MU_F from rows of five, so 9 reads past
+// them (the factor functions guard the read and answer NaN, which used to end the design
+// in "impossible to find angle gearing"); the heat treatment, the hardness units and the
+// half-product index the word tables of the material record (seven heat treatments: 12 is
+// none of them).
 TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
   const struct {
     std::string cls;
@@ -172,12 +184,11 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
   } cases[] = {
       {kSpurDesign, "kyr_LoadingRegime_i 9", "0", "kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4."},
       {kSpurDesign, "kyr_Scheme_i 9", "0", "kyr_Scheme_i = 9 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
-      {kSpurDesign, "kyr_GearType_i 4", "45", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
       {kSpurDesign, "kyr_TT2_i 7", "0", "kyr_TT2_i = 7 is none of 0, 1, 2, 3, 4, 5, 6."},
-      {kSpurTest, "kyr_GearType_i -1", "0", "kyr_GearType_i = -1 is none of 0, 1, 2, 3."},
+      {kSpurTest, "kyr_TT1_i 12", "0", "kyr_TT1_i = 12 is none of 0, 1, 2, 3, 4, 5, 6."},
       {kSpurTest, "kyr_LoadingRegime_i 5", "69", "kyr_LoadingRegime_i = 5 is none of 0, 1, 2, 3, 4."},
       {kSpurTest, "kyr_H_0U1_i 3", "0", "kyr_H_0U1_i = 3 is none of 0, 1, 2."},
-      {kBevelStrength, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
+      {kBevelStrength, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 3."},
       {kBevelStrength, "kyr_LoadingRegime_i 9", "0", "kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4."},
       {kBevelStrength, "kyr_BearingType_i 2", "0", "kyr_BearingType_i = 2 is none of 0, 1."},
       {kBevelStrength, "kyr_Scheme_i -3", "0", "kyr_Scheme_i = -3 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
@@ -274,6 +285,177 @@ TEST(BadInputSession, UnbuildableResultsAreReportWarnings) {
   const KyhostRun sound = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
                                     "\ncalc calculate\ncalc report\ncalc release\nunload Cogwise\n");
   EXPECT_EQ(sound.out.find("Warning:"), std::string::npos) << sound.out;
+}
+
+// The gear type of both spur analyses: every value other than 0 is worked as helical, so
+// 5, 7 and -1 calculate as 1 does (a stored analysis holding such a value loads and runs
+// as it was saved). The axial force is F_t tan β of the helix, 15° by default, and 0 for
+// straight teeth.
+TEST(BadInputSession, EverySpurGearTypeButZeroIsWorkedAsHelical) {
+  const struct {
+    std::string cls;
+    std::string helix; // the design chooses its helix angle, the test gear is given one
+    std::string results;
+  } calcs[] = {
+      {kSpurDesign, "kyr_BETA", "kyr_BETA kyr_m kyr_z1 kyr_z2 kyr_a_w kyr_F_t kyr_F_a kyr_SIG_H kyr_SIG_F1"},
+      {kSpurTest, "kyr_BETA_i", "kyr_BETA_i kyr_F_t kyr_F_a kyr_SIG_H kyr_SIG_F1 kyr_W1 kyr_M1"},
+  };
+  const auto play = [](const std::string& cls, const std::string& type, const std::string& results) {
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + cls + "\ncalc set kyr_GearType_i " + type +
+                                    "\ncalc calculate\ncalc print " + results + "\ncalc release\nunload Cogwise\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << type << "\n" << run.out;
+    return run.out;
+  };
+  for (const auto& c : calcs) {
+    SCOPED_TRACE(c.cls);
+    const std::string helical = play(c.cls, "1", c.results);
+    const std::string straight = play(c.cls, "0", c.results);
+    EXPECT_EQ(PrintedNumber(straight, "kyr_F_a"), 0);
+    const double beta = PrintedNumber(helical, c.helix);
+    EXPECT_GT(beta, 0);
+    EXPECT_NEAR(PrintedNumber(helical, "kyr_F_a"), PrintedNumber(helical, "kyr_F_t") * std::tan(beta), 1e-9);
+    for (const char* type : {"5", "7", "-1"}) {
+      SCOPED_TRACE(type);
+      EXPECT_EQ(play(c.cls, type, c.results), helical);
+    }
+  }
+  if (::testing::Test::HasFailure())
+    return;
+
+  // A stored test-gear analysis of type 7 opens with its type and calculates.
+  const std::filesystem::path file = kytest::TestFolder("kyhost-calc") / "pair.kyd";
+  const KyhostRun stored =
+      RunKyhost("load Cogwise\ndoc-new D\ncalc new " + kSpurTest +
+                "\ncalc set kyr_GearType_i 7\ncalc calculate\ncalc add {0000D000-0000-0000-0000-000000000007}\n"
+                "calc release\ndoc-save " +
+                file.string() + "\ndoc-close\ndoc-open " + file.string() +
+                "\ncalc open #1\ncalc print kyr_GearType_i\ncalc calculate\ncalc print kyr_F_t kyr_F_a\ncalc release\n"
+                "doc-close\nunload Cogwise\n");
+  ASSERT_EQ(stored.exitCode, 0) << stored.err << stored.out;
+  EXPECT_NE(stored.out.find("kyr_GearType_i = 7\n"), std::string::npos) << stored.out;
+  EXPECT_EQ(stored.out.find("calculate 0: 0x"), std::string::npos) << stored.out;
+  EXPECT_NEAR(PrintedNumber(stored.out, "kyr_F_a"), PrintedNumber(stored.out, "kyr_F_t") * std::tan(15 * M_PI / 180),
+              1e-9);
+}
+
+// A gear has a whole number of teeth. A count of 20.5 used to pass every step and be
+// reported with its diameters (bevel geometry d_e1 = 20.5 · 2.5 = 51.25, test gear
+// d1 = 61.5): the analyses whose inputs are tooth counts refuse it by name, showing the
+// value as given, before any step.
+TEST(BadInputSession, ToothCountsThatAreNotWholeAreRefusedByName) {
+  const struct {
+    std::string cls;
+    std::string sets;
+    std::string error;
+    std::string result; // a diameter that stays without a value
+  } cases[] = {
+      {kBevelGeometry, "calc set kyr_z1_i 20.5\n", "kyr_z1_i = 20.5", "kyr_d_e1"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_z2_i 104.25\n", "kyr_z2_i = 104.25", "kyr_d_e2"},
+      {kBevelGeometry, "calc set kyr_z2_i 104.0000001\n", "kyr_z2_i = 104.0000001", "kyr_d_e2"},
+      {kSpurTest, "calc set kyr_z1_i 20.5\n", "kyr_z1_i = 20.5", "kyr_d1"},
+      {kSpurTest, "calc set kyr_z2_i 36.999\n", "kyr_z2_i = 36.999", "kyr_d2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print " +
+                                    c.result + " kyr_Version\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: " + c.error + " is not a whole number.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(c.result + " = undefined\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
+  }
+  // Whole counts written as reals are counts: 20.0 teeth make the bevel pinion 20 · 2.5 wide.
+  const KyhostRun whole = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                    "\ncalc set kyr_z1_i 20.0\ncalc calculate\ncalc print kyr_d_e1\ncalc release\n");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err << whole.out;
+  EXPECT_NE(whole.out.find("calculate 0: ok\n"), std::string::npos) << whole.out;
+  EXPECT_NEAR(PrintedNumber(whole.out, "kyr_d_e1"), 50, 1e-12);
+}
+
+// Axial tooth form II of circular teeth tilts the root cones by a sum (in minutes) of
+//   (1 - 2 R sin β / d0) · 10800 tan β / (z_c tan α) / sin β_n,
+// which is zero or negative for a cutter head d0 not wider than 2 R sin β: the root cones
+// would lie at or above the pitch cones. The default pair (z 52/104 at 90°, m_n 2.5,
+// β = β_n = 35°, α = 20°) has z_c = sqrt(52² + 104²) and R = m_n z_c / (2 cos β) =
+// 177.43 mm, so 2 R sin β = 203.54 mm; its default cutter of 100 mm used to give a sum of
+// -322.57' and root cones of 29°0'14" over pitch cones of 26°33'54". Such a cutter is
+// refused by name with the value it must exceed; a wider one gets the sum of the formula.
+TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
+  const double deg = M_PI / 180;
+  const double zc = std::hypot(52.0, 104.0);
+  const double R = 2.5 * zc / (2 * std::cos(35 * deg));
+  const double least = 2 * R * std::sin(35 * deg);
+  ASSERT_NEAR(R, 177.43, 0.005);
+  ASSERT_NEAR(least, 203.54, 0.005);
+  const auto sumMinutes = [&](double d0) {
+    return (1 - least / d0) * 10800 * std::tan(35 * deg) / (zc * std::tan(20 * deg)) / std::sin(35 * deg);
+  };
+  char bound[32];
+  std::snprintf(bound, sizeof bound, "%.8g", least);
+  const std::string refusal = std::string(" is not above ") + bound +
+                              " mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at or "
+                              "above the pitch cones).\n";
+
+  const struct {
+    std::string form;
+    std::string d0;
+    bool refused;
+  } cases[] = {
+      {"2", "100", true},
+      {"2", "203.5", true},
+      {"2", "203.6", false},
+      {"2", "250", false},
+      // Forms I and III have no such sum: the default cutter is taken.
+      {"1", "100", false},
+      {"4", "100", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("form " + c.form + ", d0 " + c.d0);
+    const KyhostRun run =
+        RunKyhost("load Cogwise\ncalc new " + kBevelGeometry + "\ncalc set kyr_GearType_i 3\ncalc set kyr_CogForm_i " +
+                  c.form + "\ncalc set kyr_d_0_i " + c.d0 +
+                  "\ncalc calculate\ncalc print kyr_R kyr_TETA_fSUM kyr_DEL1 kyr_DEL_f1 kyr_DEL2 "
+                  "kyr_DEL_f2\ncalc report\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), R, 1e-9);
+    if (c.refused) {
+      EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_d_0_i = " + c.d0 + refusal),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.out.find("kyr_TETA_fSUM = undefined\n"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("kyr_DEL_f1 = undefined\n"), std::string::npos) << run.out;
+      const size_t report = run.out.find("Initial data:");
+      ASSERT_NE(report, std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("Incorrect data: kyr_d_0_i = " + c.d0, report), std::string::npos) << run.out;
+      continue;
+    }
+    EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    if (c.form != "2")
+      continue;
+    const double minutes = PrintedNumber(run.out, "kyr_TETA_fSUM") * 10800 / M_PI;
+    EXPECT_GT(minutes, 0);
+    EXPECT_NEAR(minutes, sumMinutes(std::strtod(c.d0.c_str(), nullptr)), 1e-9);
+    // The root cones lie below the pitch cones.
+    EXPECT_LT(PrintedNumber(run.out, "kyr_DEL_f1"), PrintedNumber(run.out, "kyr_DEL1"));
+    EXPECT_LT(PrintedNumber(run.out, "kyr_DEL_f2"), PrintedNumber(run.out, "kyr_DEL2"));
+  }
+  // The values the formula gives: 203.5 would be -0.065', 203.6 is +0.088', 250 is 57.8923'.
+  EXPECT_NEAR(sumMinutes(203.5), -0.065, 0.0005);
+  EXPECT_NEAR(sumMinutes(203.6), 0.088, 0.0005);
+  EXPECT_NEAR(sumMinutes(250), 57.8923, 0.00005);
+
+  // A partial run that reaches the sum checks the cutter too: after a run with 250, the
+  // cutter set back to 100 and the mean cone distance's steps run again.
+  const KyhostRun partial = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                      "\ncalc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 2\ncalc set kyr_d_0_i 250\n"
+                                      "calc calculate\ncalc set kyr_d_0_i 100\ncalc calculate 3\ncalc release\n");
+  ASSERT_EQ(partial.exitCode, 0) << partial.err << partial.out;
+  EXPECT_NE(partial.out.find("calculate 0: ok\n"), std::string::npos) << partial.out;
+  EXPECT_NE(partial.out.find("calculate 3: 0x80070057 Incorrect data: kyr_d_0_i = 100" + refusal), std::string::npos)
+      << partial.out;
 }
 
 } // namespace

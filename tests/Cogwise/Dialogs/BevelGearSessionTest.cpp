@@ -29,7 +29,7 @@ const std::string kBevelGearDrawing =
     "calc add {11111111-0000-0000-0000-000000000002}\ncalc release\n"
     "calc new {00000007-000A-AAAA-AAAA-050B00000000}\ncalc set kyr_Name \"Geometry C\"\n"
     "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i 2.5\ncalc set kyr_m_te_i -7777777\ncalc set kyr_CogForm_i 2\n"
-    "calc set kyr_d_0_i 100\ncalc calculate\ncalc print kyr_z2_i kyr_m_n\n"
+    "calc set kyr_d_0_i 250\ncalc calculate\ncalc print kyr_z2_i kyr_m_n\n"
     "calc add {11111111-0000-0000-0000-000000000003}\ncalc release\n"
     "calc new {00000007-000A-AAAA-AAAA-050B00000000}\ncalc set kyr_Name \"Geometry S\"\ncalc calculate\n"
     "calc add {11111111-0000-0000-0000-000000000004}\ncalc release\n"
@@ -139,7 +139,7 @@ TEST(BevelGearDialog, ValuesTakenFromTheAnalyses) {
        "ui select 219/1692 Geometry C\nui click 219/1695\nui print 219/1682\nui print 219/1691\nui click 219/1\n",
        "",
        {"ui: print 1682 COMBOBOX \"II\" disabled", "ui: print 1691 EDIT \"-\"",
-        BevelArgs({"2", "90", "35", "2.5", "104", "41", "-0.2", "52", "0.2", "1", "100", "0"})}},
+        BevelArgs({"2", "90", "35", "2.5", "104", "41", "-0.2", "52", "0.2", "1", "250", "0"})}},
       {"straight geometric analysis, pinion: form I, the form disabled",
        "ui select 219/1692 Geometry S\nui print 219/1682\nui click 219/1\n",
        "",
@@ -209,10 +209,10 @@ TEST(BevelGearDialog, TableFromAGeometricAnalysis) {
        "ui select 219/1692 Geometry C\nui click 219/1695\nui click 219/1696\nui print 224/1744\nui click 224/1744\n"
        "ui click 224/1\nanswer pick p=500,300,0\nui click 219/1\n",
        "",
-       {"ui: print 1744 BUTTON \"Chord on concentric circle of diameter 351.271 in measured section\"",
+       {"ui: print 1744 BUTTON \"Chord on concentric circle of diameter 350.796 in measured section\"",
         "  25 rows x 3 columns", "  3 [7] Axial form of tooth by GOST 19325-81 | - | II\n",
-        "  14 [7] Diameter of concentric circle | {d{\\i yx}} | 351.271\n",
-        "  15 [7] Distance to measured section | {l{\\i x}} | 0.941\n"}},
+        "  14 [7] Diameter of concentric circle | {d{\\i yx}} | 350.796\n",
+        "  15 [7] Distance to measured section | {l{\\i x}} | 1.207\n"}},
       {"without an analysis Table... does nothing",
        "ui click 219/1696\nui click 219/1\n",
        "",

@@ -156,4 +156,40 @@ TEST_F(KyHostCogwise, CalcParamsListsUnitsAndInputs) {
   EXPECT_NE(r.out.find(values, first + 1), std::string::npos) << r.out;
 }
 
+// The rows every calculator has (version, name, title, report template, and the parent id of
+// test-gear and bevel-geometry: ids from 1000) are `other` in each calculator's list, also
+// where the calculator puts them in its input group (bevel-strength used to list them as
+// `input`); every other row is an input or a result.
+TEST_F(KyHostCogwise, CalcParamsListsIdsFrom1000AsOtherInEveryCalculator) {
+  const struct {
+    const char* name;
+    int others;
+  } calcs[] = {{"spur-design", 4}, {"test-gear", 5}, {"bevel-strength", 4}, {"bevel-geometry", 5}};
+  for (const auto& c : calcs) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = Run(std::string("load Cogwise\ncalc new ") + c.name + "\ncalc params\ncalc release\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    int others = 0;
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  kyr_", 0) != 0)
+        continue;
+      ++rows;
+      std::istringstream words(line);
+      std::string name, kind;
+      int id = 0;
+      words >> name >> id >> kind;
+      EXPECT_EQ(kind == "other", id >= 1000) << line;
+      EXPECT_TRUE(kind == "other" || kind == "input" || kind == "result") << line;
+      others += kind == "other";
+    }
+    EXPECT_GT(rows, 200);
+    EXPECT_EQ(others, c.others) << r.out;
+    for (const char* line : {"  kyr_Version 1000 other - ", "  kyr_Name 1001 other - ",
+                             "  kyr_StringType 1003 other - ", "  kyr_Comment 1006 other - "})
+      EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+}
+
 } // namespace
