@@ -279,6 +279,48 @@ TEST(AssemblyPoints, PrintWithTwelveDigitsOrExact) {
   EXPECT_NE(exact.out.find(" (100.05000000000001 0 0) A "), std::string::npos) << exact.out;
 }
 
+// What the reference says of a PDMS file with no pipelines and of a branch without tubes: nothing
+// is imported and the import shows nothing; the branch's error trace is noted.
+TEST(PdmsImport, NoPipelinesShowNothingAndABranchWithoutTubesIsNoted) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* note; // after the run line; empty: none
+  } cases[] = {
+      {"another root",
+       "<?xml version=\"1.0\"?>\n<Pipes><Branch name=\"X\"><element type=\"TUBI\"><start X=\"0\" "
+       "Y=\"0\" Z=\"0\"/><end X=\"1\" Y=\"0\" Z=\"0\"/><dia d=\"5\"/><thk s=\"1\"/></element>"
+       "</Branch></Pipes>\n",
+       ""},
+      {"no tubes",
+       "<?xml version=\"1.0\"?>\n<Pipe><Branch name=\"V-1\"><element type=\"VALVE\"><start X=\"0\" "
+       "Y=\"0\" Z=\"0\"/><end X=\"100\" Y=\"0\" Z=\"0\"/><dia d=\"57\"/><thk s=\"3\"/></element>"
+       "</Branch></Pipe>\n",
+       "note: ImportPDMStubes ended with 1 error trace(s); --trace shows them\n"},
+  };
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = kytest::TestFolder("kyhost-pdms-silent");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "file.xml", std::ios::binary) << c.file;
+    std::string session = Relocated(kytest::ReadWholeFile(kSource / "examples" / "pdms-import.kys"), dir);
+    const size_t line = session.find("answer file ");
+    ASSERT_NE(line, std::string::npos);
+    session.replace(line, session.find('\n', line) - line, "answer file " + (dir / "file.xml").string());
+    std::ofstream(dir / "import.kys", std::ios::binary) << session;
+    const kytest::KyhostRun run =
+        kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "import.kys").string() + "'");
+    fs::remove_all(dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string(c.note) + "assembly: on\n");
+  }
+  EXPECT_NE(
+      reference.find("A file with another root has no pipelines: it imports nothing and\n  the user sees nothing"),
+      std::string::npos);
+}
+
 // Each example as the README says to run it: from a source root as a fresh clone has it (no
 // build/examples folder), by its relative path. kyhost makes the folder of the files it writes
 // itself; the plug-ins' own exports go where their file answers say.
