@@ -2218,9 +2218,10 @@ void Session::Run(const std::string& args) {
   if (hr == E_NOTIMPL)
     throw ScriptError("command '" + tokens[0].text + "' has no handler");
   // A command may end on a failure it only traces (the routing command without its catalogue):
-  // without --trace, which shows those lines, the user is told that there were some.
+  // without --trace, which shows those lines, the user is told that there were some, unless a
+  // message box of the command told them already.
   const size_t errors = monitor_ ? monitor_->TakeErrorCount() : 0;
-  if (errors && !options_.trace)
+  if (errors && !options_.trace && kywin::MessageBoxLog().empty())
     out_ << "note: " << tokens[0].text << " ended with " << errors << " error trace(s); --trace shows them\n";
 }
 
