@@ -321,18 +321,15 @@ TEST(PdmsImport, NoPipelinesShowNothingAndABranchWithoutTubesIsNoted) {
       std::string::npos);
 }
 
-// The bend of the probe's route is an arc in the XY plane whose normal comes out as (-0, 0, 1): the
-// -0 is a component below 1e-12 of the length and prints as 0; --exact keeps the sign.
+// The bend of the routed example's pipeline is an arc in the XY plane whose normal comes out as
+// (-0, 0, 1): the -0 is a component below 1e-12 of the length and prints as 0; --exact keeps the
+// sign.
 TEST(RouteArcs, ANormalComponentOfMinusZeroPrintsAsZero) {
   const fs::path dir = kytest::TestFolder("kyhost-route-arc");
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string script = kytest::ReadWholeFile(kSource / "tests" / "Ductora" / "RouteProbe" / "route_entity.kys");
-  ASSERT_FALSE(script.empty());
-  const std::string data = (kSource / "tests" / "data" / "route").string();
-  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@", at + data.size()))
-    script.replace(at, 6, data);
-  std::ofstream(dir / "route.kys", std::ios::binary) << Relocated(script, dir);
+  std::ofstream(dir / "route.kys", std::ios::binary)
+      << Relocated(kytest::ReadWholeFile(kSource / "examples" / "route-wizard.kys"), dir);
   const kytest::KyhostRun rounded =
       kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
   const kytest::KyhostRun exact =
@@ -340,8 +337,7 @@ TEST(RouteArcs, ANormalComponentOfMinusZeroPrintsAsZero) {
   fs::remove_all(dir);
   ASSERT_EQ(rounded.exitCode, 0) << rounded.err;
   ASSERT_EQ(exact.exitCode, 0) << exact.err;
-  EXPECT_NE(rounded.out.find("arc centre (900, 100, 0) normal (0, 0, 1) radius 100 "), std::string::npos)
-      << rounded.out;
+  EXPECT_NE(rounded.out.find("arc centre (950, 50, 0) normal (0, 0, 1) radius 50 "), std::string::npos) << rounded.out;
   EXPECT_EQ(rounded.out.find("normal (-0"), std::string::npos) << rounded.out;
   EXPECT_NE(exact.out.find(" normal (-0, 0, 1) "), std::string::npos) << exact.out;
 }
