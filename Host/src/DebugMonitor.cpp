@@ -16,6 +16,7 @@ HWND gWindow = nullptr;
 constexpr size_t kKept = 100000;
 std::deque<std::string> gLines;
 size_t gDropped = 0;
+size_t gErrors = 0;
 
 // The line of one record: its text without the blanks at its end, then the source file's name
 // and line when it names them.
@@ -44,6 +45,8 @@ LRESULT CALLBACK MonitorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   const auto* path = reinterpret_cast<const char*>(static_cast<uintptr_t>(record.path));
   gLines.push_back(MonitorLine(text ? kywin::Utf16ToUtf8({text, record.textLength}) : std::string(),
                                path ? std::string(path, record.pathLength) : std::string(), record.line));
+  if ((record.flags & ~0x100u) == KYR_TRACE_ERROR_FLAGS && record.colour == KYR_TRACE_ERROR_COLOR)
+    ++gErrors;
   if (gLines.size() > kKept) {
     gLines.pop_front();
     ++gDropped;
@@ -71,6 +74,13 @@ DebugMonitor::~DebugMonitor() {
   gWindow = nullptr;
   gLines.clear();
   gDropped = 0;
+  gErrors = 0;
+}
+
+size_t DebugMonitor::TakeErrorCount() {
+  const size_t errors = gErrors;
+  gErrors = 0;
+  return errors;
 }
 
 std::vector<std::string> DebugMonitor::Take() {

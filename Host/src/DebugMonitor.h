@@ -18,6 +18,9 @@ public:
   // The lines received since the last call, oldest first: the text, then the source file's name
   // and line in brackets when the record names them ("ERRRET : [PipeTools.cpp:120]").
   std::vector<std::string> Take();
+  // How many of the lines received since the last call were error lines of the plug-ins' checks
+  // (a failure they trace and do not show).
+  size_t TakeErrorCount();
 };
 
 } // namespace kyhost

@@ -25,14 +25,16 @@ std::string NumberText(double value) {
   return text;
 }
 
-std::string PointText(double x, double y, double z) {
+std::string Components(double x, double y, double z, const char* between) {
   double c[3] = {x, y, z};
   const double length = std::sqrt(x * x + y * y + z * z);
   if (!exactNumbers && std::isfinite(length))
     for (double& v : c)
       if (std::fabs(v) < 1e-12 * length)
         v = 0;
-  return "(" + NumberText(c[0]) + ", " + NumberText(c[1]) + ", " + NumberText(c[2]) + ")";
+  return NumberText(c[0]) + between + NumberText(c[1]) + between + NumberText(c[2]);
 }
+
+std::string PointText(double x, double y, double z) { return "(" + Components(x, y, z, ", ") + ")"; }
 
 } // namespace kyhost::script

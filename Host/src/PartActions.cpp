@@ -101,7 +101,7 @@ private:
 };
 
 std::string G(double v) { return script::NumberText(v); }
-std::string P(const KyGePoint3d& p) { return "(" + G(p.x) + ", " + G(p.y) + ", " + G(p.z) + ")"; }
+std::string P(const KyGePoint3d& p) { return script::PointText(p.x, p.y, p.z); }
 
 std::string PolylineText(const kyrPline3d& pline) {
   std::string text = pline.isClosed() ? "closed" : "open";

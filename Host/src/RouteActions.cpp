@@ -44,8 +44,8 @@ long AnswerValue(const std::string& text) {
 
 std::string Num(double value) { return script::NumberText(value); }
 
-std::string Pt(const KyGePoint3d& p) { return "(" + Num(p.x) + ", " + Num(p.y) + ", " + Num(p.z) + ")"; }
-std::string Vec(const KyGeVector3d& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }
+std::string Pt(const KyGePoint3d& p) { return script::PointText(p.x, p.y, p.z); }
+std::string Vec(const KyGeVector3d& v) { return script::PointText(v.x, v.y, v.z); }
 
 std::string HexWord(unsigned long value) {
   char buffer[20];
@@ -474,7 +474,10 @@ void AssemblyAction(std::ostream& out, const std::string& args) {
     return;
   }
   if (verb == "print" && words.size() == 1) {
-    for (const std::u16string& line : kytyp::AssemblyLines())
+    const kytyp::TripleText triple = [](double x, double y, double z) {
+      return kywin::Utf8ToUtf16(script::Components(x, y, z, " "));
+    };
+    for (const std::u16string& line : kytyp::AssemblyLines(triple))
       out << kywin::Utf16ToUtf8(line) << '\n';
     return;
   }

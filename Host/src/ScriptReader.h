@@ -42,6 +42,8 @@ void SetExactNumbers(bool exact);
 // A point or vector as kyhost prints it, "(x, y, z)": a component below 1e-12 of the length
 // prints as 0 (not with exact numbers).
 std::string PointText(double x, double y, double z);
+// The three components alone, as PointText prints them, with `between` between them.
+std::string Components(double x, double y, double z, const char* between);
 // An angle as kyhost prints it: the number with its unit ("0.5 rad").
 std::string AngleText(double radians);
 

@@ -558,9 +558,9 @@ void ForgetUnreadRecords() {
 } // namespace
 
 Session::Session(std::ostream& out, SessionOptions options) : out_(out), options_(std::move(options)) {
-  // Before any plug-in traces: each trace client looks for the monitor once.
-  if (options_.trace)
-    monitor_ = std::make_unique<DebugMonitor>();
+  // Before any plug-in traces: each trace client looks for the monitor once. It listens without
+  // --trace too, so that a command that only traces its failure is still noted.
+  monitor_ = std::make_unique<DebugMonitor>();
   kytyp::SetDocumentFileReader(ReadLinkedDocument);
   SetFormFolders();
   script::SetExactNumbers(options_.exact);
@@ -594,7 +594,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
   static const std::map<std::string, ActionInfo> actions = {
       {"load",
        {[](Session& s, const std::string& a) { s.Load(a); }, "load PATH",
-        "load a plug-in (a bare name is looked up beside kyhost) and call its KYRInit"}},
+        "load a plug-in (a bare name is looked up beside kyhost, then in the current folder) and call its KYRInit"}},
       {"unload",
        {[](Session& s, const std::string& a) { s.Unload(a); }, "unload NAME",
         "call KYRUnInit of a loaded plug-in and unload it"}},
@@ -895,9 +895,10 @@ std::string Session::Help() {
           "answer measure VALUE|cancel (the next measurement in the drawing: a distance, or an angle in\n"
           "radians).\n"
           "After each action kyhost prints the files written (wrote) and what the host showed: message\n"
-          "boxes (box), log lines (log), notices (notice), answers an input did not take (note) and\n"
-          "measurements with the windows visible meanwhile (measure); with --trace also the debug output\n"
-          "(debug) and the debug monitor's lines (trace).\n"
+          "boxes (box), log lines (log), notices (notice), answers an input did not take and, without\n"
+          "--trace, a command that sent error lines to the debug monitor (note) and measurements with the\n"
+          "windows visible meanwhile (measure); with --trace also the debug output (debug) and the debug\n"
+          "monitor's lines (trace). `call` prints what the host showed during the call before its result.\n"
           "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
           "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
   return help.str();
@@ -1033,13 +1034,41 @@ void Session::FlushShown() {
   }
   if (monitor_)
     for (const std::string& line : monitor_->Take())
-      out_ << "trace: " << line << '\n';
+      if (options_.trace)
+        out_ << "trace: " << line << '\n';
   // "print": what an answer asked the host to print, as it stands.
   for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
     out_ << (message.kind == "print" ? std::string() : message.kind + ": ") << kywin::Utf16ToUtf8(message.text) << '\n';
 }
 
 // ---- Plug-ins ----
+
+namespace {
+
+// Why a plug-in did not load, for the user: the loader's reason for a file it found but could not
+// load, a folder named as the library, or the places where no such library is.
+std::string WhyNotLoaded(const std::string& path, const std::string& loader) {
+  namespace fs = std::filesystem;
+  if (!loader.empty())
+    return "it is no library that loads here (" + loader + ")";
+  std::error_code error;
+  const bool bare = path.find_first_of("/\\") == std::string::npos;
+  if (!bare) {
+    if (fs::is_directory(path, error))
+      return path + " is a folder, not a library";
+    return "there is no file " + path + " (nor " + path + ".so)";
+  }
+  WCHAR program[4096] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, program, 4096);
+  const fs::path beside = fs::path(kywin::Utf16ToUtf8(std::u16string(program, n < 4096 ? n : 0))).parent_path();
+  const fs::path current = fs::current_path(error);
+  std::string where = "beside kyhost (" + beside.string() + ")";
+  if (!error && fs::weakly_canonical(current, error) != fs::weakly_canonical(beside, error))
+    where += " or in the current folder (" + current.string() + ")";
+  return "no library " + path + " or " + path + ".so " + where;
+}
+
+} // namespace
 
 void Session::Load(const std::string& path) {
   if (path.empty())
@@ -1048,9 +1077,17 @@ void Session::Load(const std::string& path) {
   for (const Plugin& p : plugins_)
     if (p.stem == stem)
       throw ScriptError("plug-in '" + path + "' is already loaded");
+  const size_t debugLines = kywin::DebugOutput().size();
   HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(kywin::Utf8ToUtf16(path).c_str()));
-  if (!module)
-    throw ScriptError("cannot load plug-in '" + path + "'");
+  if (!module) {
+    // The loader's own reason for a file it found, else what was looked for where.
+    const std::vector<std::u16string> debug = kywin::DebugOutput();
+    std::string loader;
+    for (size_t i = std::min(debugLines, debug.size()); i < debug.size(); ++i)
+      if (debug[i].rfind(u"LoadLibrary: ", 0) == 0)
+        loader = Trim(kywin::Utf16ToUtf8(debug[i].substr(13)));
+    throw ScriptError("cannot load plug-in '" + path + "': " + WhyNotLoaded(path, loader));
+  }
   auto init = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"));
   if (!init) {
     FreeLibrary(module);
@@ -1589,8 +1626,27 @@ void Session::DocClose(const std::string&) {
     kytyp::RaiseObjectErased(document);
   if (document)
     document->Release();
+  ReleaseSpcOf(id);
   kytyp::CloseDocument(id);
 }
+
+namespace {
+
+// A document parameter as the values are written (TYPE:TEXT), its numbers as kyhost prints them.
+std::string ParamValueText(const KYRVariant& value) {
+  if (value.GetType() == KYRVT_DOUBLE)
+    return "double:" + script::NumberText(value.GetDouble());
+  if (value.GetType() == KYRVT_DOUBLE_ARRAY) {
+    std::string text = "doubles:";
+    const double* numbers = value.GetDoubleArray();
+    for (int i = 0; i < value.GetCount(); ++i)
+      text += (i ? ";" : "") + script::NumberText(numbers[i]);
+    return text;
+  }
+  return kywin::Utf16ToUtf8(kytyp::ArgVariant(value));
+}
+
+} // namespace
 
 void Session::DocPrint(const std::string&) {
   const kyrWorkID active = ActiveDocumentOrFail("doc-print");
@@ -1629,7 +1685,7 @@ void Session::DocPrint(const std::string&) {
   for (const auto& [name, data] : image.namedData)
     out_ << "  data " << Quoted(name) << ", " << data.size() << " bytes\n";
   for (const auto& [id, value] : image.params)
-    out_ << "  param " << id << " = " << kywin::Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+    out_ << "  param " << id << " = " << ParamValueText(value) << '\n';
   if (image.isModel)
     out_ << "  model, type " << image.modelType << '\n';
   for (const auto& [id, kind] : image.related)
@@ -2147,12 +2203,26 @@ void Session::Run(const std::string& args) {
   if (tokens.size() > 2)
     throw ScriptError("run takes one argument value");
   const std::u16string name = kywin::Utf8ToUtf16(tokens[0].text);
-  if (!kytyp::FindCommand(name))
-    throw ScriptError("no command '" + tokens[0].text + "' is registered");
+  if (!kytyp::FindCommand(name)) {
+    std::string known;
+    for (const kytyp::CommandInfo& command : kytyp::Commands())
+      known += (known.empty() ? "" : ", ") + kywin::Utf16ToUtf8(command.name);
+    throw ScriptError(
+        "no command '" + tokens[0].text + "' is registered; " +
+        (known.empty() ? std::string("no loaded plug-in registered a command") : "the commands are " + known));
+  }
   KYRVariant argument = tokens.size() == 2 ? ParseVariant(tokens[1]) : KYRVariant();
+  if (monitor_)
+    (void)monitor_->TakeErrorCount();
   const HRESULT hr = kytyp::RunCommand(name, argument);
   if (hr == E_NOTIMPL)
     throw ScriptError("command '" + tokens[0].text + "' has no handler");
+  // A command may end on a failure it only traces (the routing command without its catalogue):
+  // without --trace, which shows those lines, the user is told that there were some, unless a
+  // message box of the command told them already.
+  const size_t errors = monitor_ ? monitor_->TakeErrorCount() : 0;
+  if (errors && !options_.trace && kywin::MessageBoxLog().empty())
+    out_ << "note: " << tokens[0].text << " ended with " << errors << " error trace(s); --trace shows them\n";
 }
 
 namespace {
@@ -2193,8 +2263,14 @@ void Session::Call(const std::string& args) {
     arguments.Add(ParseArgument(tokens[i]));
   const std::optional<int> result =
       kyrparser::CallFunction(name, arguments.GetSize(), arguments.GetSize() ? arguments.GetData() : nullptr, object);
-  if (!result)
-    throw ScriptError("no script function '" + tokens[0].text + "' is registered");
+  if (!result) {
+    std::string known;
+    for (const kyrparser::Registration& function : kyrparser::Functions())
+      known += (known.empty() ? "" : ", ") + kywin::Utf16ToUtf8(function.name);
+    throw ScriptError(
+        "no script function '" + tokens[0].text + "' is registered; " +
+        (known.empty() ? std::string("no loaded plug-in registered a function") : "the functions are " + known));
+  }
   FlushShown();
   out_ << "call " << tokens[0].text << " -> " << *result << '\n';
   for (int i = 0; i < arguments.GetSize(); ++i)

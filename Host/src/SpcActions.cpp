@@ -27,6 +27,12 @@ namespace kyhost {
 namespace {
 
 ISpcBase* gHeld = nullptr;
+// The document the held specification belongs to (the active one when it was taken), whether it is
+// that document's own (spc doc, spc existing) rather than an entity's, and why the last one held
+// was let go without spc release.
+kyrWorkID gHeldDocument;
+bool gHeldIsDocuments = false;
+std::string gHeldGone;
 
 FARPROC Export(HMODULE tabulon, const char* name) {
   if (!tabulon)
@@ -39,14 +45,32 @@ FARPROC Export(HMODULE tabulon, const char* name) {
 
 ISpcBase& Held() {
   if (!gHeld)
-    throw ScriptError("spc holds no specification: spc doc or spc existing first");
+    throw ScriptError("spc holds no specification" + (gHeldGone.empty() ? std::string() : " (" + gHeldGone + ")") +
+                      ": spc doc or spc existing first");
   return *gHeld;
 }
 
-void Hold(std::ostream& out, ISpcBase* specification) {
+void Hold(std::ostream& out, ISpcBase* specification, bool documents) {
   ReleaseSpc();
   gHeld = specification;
+  gHeldIsDocuments = documents;
+  const std::optional<kyrWorkID> active = kytyp::ActiveDocument();
+  gHeldDocument = active ? *active : kyrWorkID();
   out << "spc: " << (specification ? "a specification" : "none") << '\n';
+}
+
+constexpr const char* kExportKinds =
+    "the kinds are 0 drawing table, 1 workbook, 2 PDM product, 3 dBASE file and 5 project tree";
+
+// The system's text for an error code, without its line end; empty when it has none.
+std::string SystemText(DWORD error) {
+  WCHAR text[512] = {};
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                   512, nullptr);
+  std::string result = n ? kywin::Utf16ToUtf8(std::u16string(text, n)) : std::string();
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+    result.pop_back();
+  return result;
 }
 
 std::string Hex32(HRESULT hr) {
@@ -320,7 +344,15 @@ ISpcBase* HeldSpecification() { return gHeld; }
 
 kyrWorkID SpecificationEntityId(const std::string& text) { return EntityId(text); }
 
+void ReleaseSpcOf(const kyrWorkID& document) {
+  if (gHeld && gHeldDocument == document) {
+    ReleaseSpc();
+    gHeldGone = "the one it held went with its document";
+  }
+}
+
 void ReleaseSpc() {
+  gHeldGone.clear();
   if (gHeld) {
     ISpcBase* held = gHeld;
     gHeld = nullptr;
@@ -484,18 +516,25 @@ void SpcDoc(std::ostream& out, const std::vector<script::Word>& words, HMODULE t
   if (n > 2 || (n == 2 && words[1].text != "3d"))
     throw ScriptError("spc doc takes only 3d");
   auto get = reinterpret_cast<PFN_KYR_GetDocSpecification>(Export(tabulon, "KYR_GetDocSpecification"));
-  Hold(out, get(nullptr, n == 2));
+  Hold(out, get(nullptr, n == 2), true);
 }
 
 void SpcExisting(std::ostream& out, const std::vector<script::Word>&, HMODULE tabulon) {
   auto get = reinterpret_cast<PFN_KYR_GetDocSpecificationWithoutCreate>(
       Export(tabulon, "KYR_GetDocSpecificationWithoutCreate"));
-  Hold(out, get(nullptr));
+  Hold(out, get(nullptr), true);
 }
 
 void SpcErase(std::ostream& out, const std::vector<script::Word>&, HMODULE tabulon) {
   auto erase = reinterpret_cast<PFN_KYR_EraseDocSpecification>(Export(tabulon, "KYR_EraseDocSpecification"));
-  out << "spc: erase " << Hex32(erase(nullptr)) << '\n';
+  const HRESULT erased = erase(nullptr);
+  out << "spc: erase " << Hex32(erased) << '\n';
+  // The held copy of the erased specification would take records that no one saves.
+  const std::optional<kyrWorkID> active = kytyp::ActiveDocument();
+  if (SUCCEEDED(erased) && gHeld && gHeldIsDocuments && active && *active == gHeldDocument) {
+    ReleaseSpc();
+    gHeldGone = "spc erase removed the one it held";
+  }
 }
 
 void SpcPickPosition(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {
@@ -565,6 +604,10 @@ void SpcRecord(std::ostream& out, const std::vector<script::Word>& words, HMODUL
     throw ScriptError("spc record: the specification has a record " + words[1].text +
                       " already; give a free id or none for the next free one");
   const int added = spc.AddRecord(id);
+  // -1 is the specification's refusal: past the largest id there is no next free one.
+  if (added == -1)
+    throw ScriptError("spc record: the specification added no record: no id is left after the largest (2147483647); "
+                      "give a free id");
   out << "spc: record " << added << '\n';
 }
 
@@ -573,7 +616,10 @@ void SpcDelete(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   if (n != 2)
     throw ScriptError("spc delete needs REC");
   const bool deleted = Held().DeleteRecord(script::Int32(words[1].text, "record id"));
-  out << "spc: delete " << (deleted ? 1 : 0) << '\n';
+  if (!deleted)
+    throw ScriptError("spc delete: the specification has no record " + words[1].text +
+                      "; spc print lists those there are");
+  out << "spc: delete 1\n";
 }
 
 void SpcSet(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
@@ -834,7 +880,7 @@ void SpcEntity(std::ostream& out, const std::vector<script::Word>& words, HMODUL
     out << "spc: entity " << EntityNumber(id) << " made, added, initialised and active\n";
   } else {
     EntityRef entity(EntityId(words[1].text));
-    Hold(out, SpecificationOf(entity.p));
+    Hold(out, SpecificationOf(entity.p), false);
   }
 }
 
@@ -925,14 +971,25 @@ void SpcExport(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   // The export of a kind; the session shows what the host showed after the action.
   if (n != 2)
     throw ScriptError("spc export needs KIND");
-  const int kind = script::Int32(words[1].text, "export kind");
+  int kind = 0;
+  try {
+    kind = script::Int32(words[1].text, "export kind");
+  } catch (const ScriptError&) {
+    throw ScriptError("spc export: '" + words[1].text + "' is no export kind; " + kExportKinds);
+  }
   ::SetLastError(0);
   const int result = Held().Export(kind);
   const DWORD error = ::GetLastError();
-  out << "spc: export " << kind << " result " << result << " last error " << Hex32(static_cast<HRESULT>(error));
-  if (result == 0 && error == SPC_ERROR_EXPORT_KIND)
-    out << ": Tabulon has no export of kind " << kind
-        << "; the kinds are 0 drawing table, 1 workbook, 2 PDM product, 3 dBASE file and 5 project tree";
+  out << "spc: export " << kind << " result " << result;
+  // The thread's last error tells something only of a failed export: a success may leave the code
+  // of a step it went past (a file that existed already).
+  if (result == 0) {
+    out << " last error " << Hex32(static_cast<HRESULT>(error));
+    if (error == SPC_ERROR_EXPORT_KIND)
+      out << ": Tabulon has no export of kind " << kind << "; " << kExportKinds;
+    else if (const std::string text = error ? SystemText(error) : std::string(); !text.empty())
+      out << ": " << text;
+  }
   out << '\n';
 }
 
@@ -1028,7 +1085,9 @@ const std::vector<SpcEntry>& SpcEntries() {
         "spc table-settings FIRST NEXT [update=0|1] [choose=0|1] [separate=0|1] [first-number=N] [font=NAME]",
         "set the style's drawing-table export block (the template node ids in hexadecimal, the switches)"},
        SpcTableSettings},
-      {{"export", "spc export KIND", "run the export of a kind; print its result and the last error"}, SpcExport},
+      {{"export", "spc export KIND",
+        "run the export of a kind; print its result and, after a failure, the last error with the system's text"},
+       SpcExport},
       {{"reactor", "spc reactor find REC|refresh|parts [OWNER]|end",
         "the editor reactor of one editing run: a record's next object, write back, standard parts into the owner's "
         "link, end"},

@@ -42,6 +42,8 @@ void EntityAction(std::ostream& out, const std::string& args);
 void EntityPrint(std::ostream& out, const std::string& args);
 // Gives back the held specification (before its plug-in goes).
 void ReleaseSpc();
+// Gives back the held specification when it belongs to that document (which is closing).
+void ReleaseSpcOf(const kyrWorkID& document);
 // The held specification, or null.
 ISpcBase* HeldSpecification();
 // The id of a specification entity named #N or {ID}.

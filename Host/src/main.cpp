@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--out") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0')
         return Refuse("--out needs a folder (--out DIR)");
+      // An option word after --out is a forgotten folder, not a folder named like an option; a
+      // folder whose name starts with '-' is written ./-NAME.
+      if (argv[i + 1][0] == '-')
+        return Refuse("--out needs a folder (--out DIR), not the option '" + std::string(argv[i + 1]) +
+                      "'; a folder named so is written ./" + argv[i + 1]);
       out = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       return Refuse("'" + arg + "' takes nothing else: kyhost " + arg);

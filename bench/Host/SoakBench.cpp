@@ -8,9 +8,8 @@
 //   bound       what either may be at most, in KB per iteration
 //   calls/it    host calls an iteration makes (the record of them is capped at kHostCallCap)
 // A line per workload at the end says whether it kept within the bound and levelled off; the
-// program exits with 1 when one did not (or was not measured), 0 when all did. The
-// machine's heap grows in steps of a few hundred KB, so a half grown by less than two steps
-// counts as flat.
+// program exits with 1 when one did not (or was not measured) or when --benchmark_filter picked none, 0 when all did.
+// The machine's heap grows in steps of a few hundred KB, so a half grown by less than two steps counts as flat.
 //
 // Workloads:
 //   route_wizard       the route wizard, page by page to the routing page, committing a routed
@@ -34,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <KyTypHost.h>
+#include <kywin/machine.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -410,6 +410,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make a temporary folder\n");
     return 1;
   }
+  // The stand-in machine, with the temporary folder where the pipe sessions put their bending
+  // data, goes with the benchmark's folder: a run leaves nothing behind.
+  kywin::SetMachineFolder(folder.Path() + "/machine");
   const Workload workloads[] = {
       RouteWizard("route_wizard", Iterations(3000), true),
       PlatformSync(Iterations(5000)),
@@ -422,8 +425,14 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
   SoakReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const size_t run = benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  // A filter that picks no workload measured nothing: that is no pass.
+  if (run == 0) {
+    std::fprintf(stderr, "bench_soak: the filter picks no workload; the workloads are route_wizard, platform_sync, "
+                         "examples and route_wizard_calls\n");
+    return 1;
+  }
   // A run that found a workload over its bound, or could not measure one, fails: a script or a
   // make target that runs it must not take it for a pass.
   int over = 0;

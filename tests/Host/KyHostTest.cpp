@@ -145,7 +145,6 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
     const char* message;
   } cases[] = {
       {"echo a\nfrobnicate now\necho never\n", 2, "unknown action 'frobnicate'"},
-      {"load NoSuchPlugin\n", 1, "cannot load plug-in 'NoSuchPlugin'"},
       {"\n\nunload KyHostFixture\n", 3, "no plug-in 'KyHostFixture' is loaded"},
       {"load KyHostFixture\nload KyHostFixture\n", 2, "plug-in 'KyHostFixture' is already loaded"},
       {"load\n", 1, "load needs a plug-in path"},
@@ -215,6 +214,35 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
     std::string expected = (dir_ / "session.kys").string() + ":" + std::to_string(c.line) + ": " + c.message + "\n";
     EXPECT_EQ(r.err, expected);
     EXPECT_EQ(r.out.find("never"), std::string::npos);
+  }
+}
+
+// A plug-in that does not load is named with the reason: the loader's for a file it refused, a
+// folder, or the places where there is no such library.
+TEST_F(KyHostTest, PluginsThatDoNotLoadSayWhy) {
+  fs::create_directories(dir_ / "folder");
+  std::ofstream(dir_ / "text.so") << "not a library\n";
+  const std::string beside = fs::path(KY_BIN_DIR).string();
+  const struct {
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"load NoSuchPlugin\n", "cannot load plug-in 'NoSuchPlugin': no library NoSuchPlugin or NoSuchPlugin.so beside "
+                              "kyhost (" +
+                                  beside + ")"},
+      {"load " + (dir_ / "absent").string() + "\n", "cannot load plug-in '" + (dir_ / "absent").string() +
+                                                        "': there is no file " + (dir_ / "absent").string() + " (nor " +
+                                                        (dir_ / "absent").string() + ".so)"},
+      {"load " + (dir_ / "folder").string() + "\n", "cannot load plug-in '" + (dir_ / "folder").string() + "': " +
+                                                        (dir_ / "folder").string() + " is a folder, not a library"},
+      {"load " + (dir_ / "text.so").string() + "\n",
+       "cannot load plug-in '" + (dir_ / "text.so").string() + "': it is no library that loads here ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    RunResult r = Run(c.script, "--out " + Quote(dir_) + " " + Quote(dir_ / "session.kys"));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind((dir_ / "session.kys").string() + ":1: " + c.message, 0), 0u) << r.err;
   }
 }
 
@@ -402,8 +430,10 @@ TEST_F(KyHostTest, ExactNumbersPrintInTheShortestFormThatReadsBackTheSameDouble)
     row += std::string(" ") + cases[i].typed;
     cells += std::string(" ") + cases[i].printed;
   }
-  const std::string script = "doc-new Numbers\n" + object + " p=point:0.1,1500,-0\ndoc-print\ndb-table C0FFEE " +
-                             std::to_string(std::size(cases)) + "\n" + row + "\ndb-print C0FFEE\n";
+  const std::string script =
+      "doc-new Numbers\n" + object +
+      " p=point:0.1,1500,-0\ndoc-param 22 double:69.99999999999997\ndoc-print\ndb-table C0FFEE " +
+      std::to_string(std::size(cases)) + "\n" + row + "\ndb-print C0FFEE\n";
   std::ofstream(dir_ / "numbers.kys") << script;
   RunResult r = Run(script, "--exact --out " + Quote(dir_) + " " + Quote(dir_ / "numbers.kys"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -417,6 +447,7 @@ TEST_F(KyHostTest, ExactNumbersPrintInTheShortestFormThatReadsBackTheSameDouble)
     EXPECT_EQ(std::memcmp(&typed, &printed, sizeof typed), 0);
   }
   EXPECT_NE(r.out.find("    p: point (0.1, 1500, -0)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  param 22 = double:69.99999999999997\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(cells + "\n"), std::string::npos) << r.out;
 }
 
@@ -447,7 +478,10 @@ TEST_F(KyHostTest, NumbersPrintWithAtMostTwelveSignificantDigits) {
     object += " n" + std::to_string(i) + "=" + cases[i].typed;
   object += " p=point:150.00000000000003,200,0 v=vector:-1.8947806286936006e-16,-1,0 t=point:1e-13,0,0"
             " z=point:0,0,0";
-  std::ofstream(dir_ / "numbers.kys") << "doc-new Numbers\n" + object + "\ndoc-print\n";
+  // The document's parameters are numbers kyhost formats too.
+  std::ofstream(dir_ / "numbers.kys") << "doc-new Numbers\n" + object +
+                                             "\ndoc-param 22 double:69.99999999999997\ndoc-param 23 int64:9000000000\n"
+                                             "doc-param 24 doubles:0.30000000000000004;150.00000000000003\ndoc-print\n";
   RunResult r = Run("", "--out " + Quote(dir_) + " " + Quote(dir_ / "numbers.kys"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -460,6 +494,9 @@ TEST_F(KyHostTest, NumbersPrintWithAtMostTwelveSignificantDigits) {
   // A point whose length is its one component, and the origin, lose nothing.
   EXPECT_NE(r.out.find("    t: point (1e-13, 0, 0)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("    z: point (0, 0, 0)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  param 22 = double:70\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  param 23 = int64:9000000000\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  param 24 = doubles:0.3;150\n"), std::string::npos) << r.out;
 }
 
 // A '#' after a blank and before a blank or the line's end starts a comment; "#1" (an object by
@@ -839,8 +876,10 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
     std::string script;
     std::string message;
   } cases[] = {
-      {"run nothing\n", "no command 'nothing' is registered"},
-      {"call Nothing 1\n", "no script function 'Nothing' is registered"},
+      {"run nothing\n", "no command 'nothing' is registered; no loaded plug-in registered a command"},
+      {"call Nothing 1\n", "no script function 'Nothing' is registered; no loaded plug-in registered a function"},
+      {"load KyHostServices\nrun nothing\n", "no command 'nothing' is registered; the commands are "},
+      {"load KyHostServices\ncall Nothing 1\n", "no script function 'Nothing' is registered; the functions are "},
       {"doc-save x.kyd\n", "doc-save needs an open document"},
       {"doc-open " + (dir_ / "absent.kyd").string() + "\n", "cannot open document"},
       {"doc-open " + bad + "\n", "unsupported document file version 2"},
@@ -1167,6 +1206,9 @@ TEST_F(KyHostTest, CommandLinesThatCannotRunNameTheirFault) {
       {"-x " + Quote(dir_ / "session.kys"),
        "kyhost: unknown option '-x': the options are --help (-h), --trace, --exact and --out DIR\n"},
       {"--out", "kyhost: --out needs a folder (--out DIR)\n"},
+      // An option word is a forgotten folder, not a folder to make.
+      {"--out --trace " + Quote(dir_ / "session.kys"),
+       "kyhost: --out needs a folder (--out DIR), not the option '--trace'; a folder named so is written ./--trace\n"},
       {"--trace", "kyhost: no script given\n"},
       {Quote(dir_ / "session.kys") + " " + Quote(dir_ / "other.kys"),
        "kyhost: one script a run: '" + (dir_ / "session.kys").string() + "' and '" + (dir_ / "other.kys").string() +
@@ -1179,6 +1221,7 @@ TEST_F(KyHostTest, CommandLinesThatCannotRunNameTheirFault) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(c.message + "usage: kyhost ", 0), 0u) << r.err;
   }
+  EXPECT_FALSE(fs::exists("--trace"));
 }
 
 // What the user queued and nothing took is named: a typed text the prompt ignored (it goes on

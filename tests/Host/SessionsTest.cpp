@@ -81,6 +81,18 @@ const ExampleCase kExamples[] = {
 
 class Example : public ::testing::TestWithParam<ExampleCase> {};
 
+// The folder of a test whose suite or name holds '/' (a parameterised one) lies right in the
+// temporary folder, so that removing it leaves nothing behind.
+class TestFolderOf : public ::testing::TestWithParam<int> {};
+
+TEST_P(TestFolderOf, AParameterisedTestLiesInTheTemporaryFolder) {
+  const fs::path dir = kytest::TestFolder("kyhost-folder");
+  EXPECT_EQ(dir.parent_path(), fs::temp_directory_path()) << dir;
+  EXPECT_EQ(dir.filename().string().find('/'), std::string::npos) << dir;
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, TestFolderOf, ::testing::Values(1));
+
 TEST_P(Example, PlaysAloneAndShowsWhatItsHeaderSays) {
   const ExampleCase& c = GetParam();
   const kytest::KyhostRun run = Play(kSource / "examples" / c.file, "kyhost-example");
@@ -144,6 +156,192 @@ TEST(ReadmeSample, PlaysAsItStands) {
   EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
 }
 
+// The text of the code block that follows `marker` in a document.
+std::string BlockAfter(const std::string& document, const std::string& marker) {
+  const size_t at = document.find(marker);
+  if (at == std::string::npos)
+    return {};
+  const size_t open = document.find("```\n", at);
+  const size_t close = open == std::string::npos ? open : document.find("```", open + 4);
+  return close == std::string::npos ? std::string() : document.substr(open + 4, close - open - 4);
+}
+
+kytest::KyhostRun PlayText(const std::string& script, const std::string& prefix) {
+  const fs::path dir = kytest::TestFolder(prefix);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "sample.kys", std::ios::binary) << Relocated(script, dir);
+  kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "sample.kys").string() + "'");
+  fs::remove_all(dir);
+  return run;
+}
+
+// The sample sessions of the reference, as they stand there.
+TEST(ReferenceSamples, TheSessionFileSamplePlays) {
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const std::string sample = BlockAfter(reference, "## Session files");
+  ASSERT_EQ(sample.rfind("# A drawing with a host pipe object, its parameters printed.\n", 0), 0u) << sample;
+  const kytest::KyhostRun run = PlayText(sample, "kyhost-reference-session");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("document \"Example drawing\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    Name: text \"pipe 1\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_m = "), std::string::npos) << run.out;
+}
+
+TEST(ReferenceSamples, TheCatalogueLinesBuildTheCatalogue) {
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const std::string sample = BlockAfter(reference, "The lines that build a catalogue:");
+  ASSERT_EQ(sample.rfind("db-folder \"KYR System\"", 0), 0u) << sample;
+  const kytest::KyhostRun run = PlayText(sample, "kyhost-reference-catalogue");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* shown : {"External cone", "Tube GOST 8734", "Elbow 10"})
+    EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\n" << run.out;
+}
+
+// The sample of spc set: its second line is refused as its comment says; the others are taken.
+TEST(ReferenceSamples, TheSpcSetSampleEndsWhereItsCommentSays) {
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const std::string sample = BlockAfter(reference, "takes any value.");
+  ASSERT_EQ(sample.rfind("spc set 1 Count 0.75", 0), 0u) << sample;
+  const std::string comment = "# script error: ";
+  const size_t error = sample.find(comment);
+  ASSERT_NE(error, std::string::npos) << sample;
+  const std::string message = sample.substr(error + comment.size(), sample.find('\n', error) - error - comment.size());
+  const std::string setUp = "load Tabulon\ndoc-new D\nspc doc\nspc record 1\n";
+  const kytest::KyhostRun run = PlayText(setUp + sample, "kyhost-reference-spc");
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("sample.kys:6: " + message + "\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("spc: set 1\n"), std::string::npos) << run.out;
+  // Without the refused line the rest is taken.
+  std::string rest = sample;
+  rest.erase(rest.find("spc set 1 Position"),
+             rest.find('\n', rest.find("spc set 1 Position")) + 1 - rest.find("spc set 1 Position"));
+  const kytest::KyhostRun taken = PlayText(setUp + rest, "kyhost-reference-spc-rest");
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+}
+
+// The PDMS file of the reference, imported as examples/pdms-import.kys imports its own file.
+TEST(ReferenceSamples, ThePdmsFileImports) {
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const std::string file = BlockAfter(reference, "## PDMS files");
+  ASSERT_EQ(file.rfind("<?xml", 0), 0u) << file;
+  const fs::path dir = kytest::TestFolder("kyhost-reference-pdms");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "reference.xml", std::ios::binary) << file;
+  std::string session = kytest::ReadWholeFile(kSource / "examples" / "pdms-import.kys");
+  const std::string answer = "answer file examples/pipes/line.xml";
+  ASSERT_NE(session.find(answer), std::string::npos);
+  session = Relocated(session, dir);
+  const size_t line = session.find("answer file ");
+  session.replace(line, session.find('\n', line) - line, "answer file " + (dir / "reference.xml").string());
+  std::ofstream(dir / "sample.kys", std::ios::binary) << session;
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "sample.kys").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Three nodes apart from the bend's: four points, a line, an arc and a line.
+  EXPECT_NE(run.out.find("4 points, 3 segments"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"Tube\" part origin (0 0 0)"), std::string::npos) << run.out;
+}
+
+// The sketch of an imported branch holds its points in a tenth of the file's millimetres: 1000.5 mm
+// is 100.05 there, which the product with 0.1 leaves as 100.05000000000001. kyhost prints the
+// assembly's points as it prints its numbers: 12 significant digits, or every bit with --exact.
+TEST(AssemblyPoints, PrintWithTwelveDigitsOrExact) {
+  const fs::path dir = kytest::TestFolder("kyhost-assembly-points");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "branch.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pipe><Branch name=\"P-1\"><element type=\"TUBI\">"
+         "<start X=\"0\" Y=\"0\" Z=\"0\"/><end X=\"1000.5\" Y=\"0\" Z=\"0\"/><dia d=\"57\"/><thk s=\"3\"/>"
+         "</element></Branch></Pipe>\n";
+  std::string session = kytest::ReadWholeFile(kSource / "examples" / "pdms-import.kys");
+  const std::string answer = "answer file examples/pipes/line.xml";
+  ASSERT_NE(session.find(answer), std::string::npos);
+  session = Relocated(session, dir);
+  const size_t line = session.find("answer file ");
+  session.replace(line, session.find('\n', line) - line, "answer file " + (dir / "branch.xml").string());
+  std::ofstream(dir / "points.kys", std::ios::binary) << session;
+  const kytest::KyhostRun rounded =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "points.kys").string() + "'");
+  const kytest::KyhostRun exact =
+      kytest::RunKyhostIn(dir, "", "--exact --out '" + dir.string() + "' '" + (dir / "points.kys").string() + "'");
+  fs::remove_all(dir);
+  ASSERT_EQ(rounded.exitCode, 0) << rounded.err;
+  ASSERT_EQ(exact.exitCode, 0) << exact.err;
+  EXPECT_NE(rounded.out.find(" (100.05 0 0) A "), std::string::npos) << rounded.out;
+  EXPECT_EQ(rounded.out.find("100.05000000000001"), std::string::npos) << rounded.out;
+  EXPECT_NE(exact.out.find(" (100.05000000000001 0 0) A "), std::string::npos) << exact.out;
+}
+
+// What the reference says of a PDMS file with no pipelines and of a branch without tubes: nothing
+// is imported and the import shows nothing; the branch's error trace is noted.
+TEST(PdmsImport, NoPipelinesShowNothingAndABranchWithoutTubesIsNoted) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* note; // after the run line; empty: none
+  } cases[] = {
+      {"another root",
+       "<?xml version=\"1.0\"?>\n<Pipes><Branch name=\"X\"><element type=\"TUBI\"><start X=\"0\" "
+       "Y=\"0\" Z=\"0\"/><end X=\"1\" Y=\"0\" Z=\"0\"/><dia d=\"5\"/><thk s=\"1\"/></element>"
+       "</Branch></Pipes>\n",
+       ""},
+      {"no tubes",
+       "<?xml version=\"1.0\"?>\n<Pipe><Branch name=\"V-1\"><element type=\"VALVE\"><start X=\"0\" "
+       "Y=\"0\" Z=\"0\"/><end X=\"100\" Y=\"0\" Z=\"0\"/><dia d=\"57\"/><thk s=\"3\"/></element>"
+       "</Branch></Pipe>\n",
+       "note: ImportPDMStubes ended with 1 error trace(s); --trace shows them\n"},
+  };
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = kytest::TestFolder("kyhost-pdms-silent");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "file.xml", std::ios::binary) << c.file;
+    std::string session = Relocated(kytest::ReadWholeFile(kSource / "examples" / "pdms-import.kys"), dir);
+    const size_t line = session.find("answer file ");
+    ASSERT_NE(line, std::string::npos);
+    session.replace(line, session.find('\n', line) - line, "answer file " + (dir / "file.xml").string());
+    std::ofstream(dir / "import.kys", std::ios::binary) << session;
+    const kytest::KyhostRun run =
+        kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "import.kys").string() + "'");
+    fs::remove_all(dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string(c.note) + "assembly: on\n");
+  }
+  EXPECT_NE(
+      reference.find("A file with another root has no pipelines: it imports nothing and\n  the user sees nothing"),
+      std::string::npos);
+}
+
+// The bend of the routed example's pipeline is an arc in the XY plane whose normal comes out as
+// (-0, 0, 1): the -0 is a component below 1e-12 of the length and prints as 0; --exact keeps the
+// sign.
+TEST(RouteArcs, ANormalComponentOfMinusZeroPrintsAsZero) {
+  const fs::path dir = kytest::TestFolder("kyhost-route-arc");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "route.kys", std::ios::binary)
+      << Relocated(kytest::ReadWholeFile(kSource / "examples" / "route-wizard.kys"), dir);
+  const kytest::KyhostRun rounded =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
+  const kytest::KyhostRun exact =
+      kytest::RunKyhostIn(dir, "", "--exact --out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
+  fs::remove_all(dir);
+  ASSERT_EQ(rounded.exitCode, 0) << rounded.err;
+  ASSERT_EQ(exact.exitCode, 0) << exact.err;
+  EXPECT_NE(rounded.out.find("arc centre (950, 50, 0) normal (0, 0, 1) radius 50 "), std::string::npos) << rounded.out;
+  EXPECT_EQ(rounded.out.find("normal (-0"), std::string::npos) << rounded.out;
+  EXPECT_NE(exact.out.find(" normal (-0, 0, 1) "), std::string::npos) << exact.out;
+}
+
 // Each example as the README says to run it: from a source root as a fresh clone has it (no
 // build/examples folder), by its relative path. kyhost makes the folder of the files it writes
 // itself; the plug-ins' own exports go where their file answers say.
@@ -170,6 +368,14 @@ TEST(ExamplesFromAFreshSourceRoot, EachPlaysAloneAndWritesWhereTheReadmeSays) {
     if (std::string(c.file) == "pipe-3d.kys") {
       // The bending data go to the stand-in machine's temporary folder, in the run folder.
       EXPECT_NE(out.find("wrote " + (run / "machine" / "Temp").string() + "/BM"), std::string::npos) << out;
+      // As they happened, and as the reference says of `call`: the files the call wrote, then its
+      // result.
+      EXPECT_LT(out.find("wrote "), out.find("call ExecuteCreatePipeDialog -> 1\n")) << out;
+      EXPECT_LT(out.rfind("wrote "), out.find("call ExecuteCreatePipeDialog -> 1\n")) << out;
+      const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+      EXPECT_NE(reference.find("`call` is the exception, as things happen there: what\n  the host showed during the "
+                               "call (the files it wrote,"),
+                std::string::npos);
     }
     fs::remove_all(run);
   }

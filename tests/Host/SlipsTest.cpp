@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -58,6 +59,22 @@ TEST(SessionSlips, EndTheSessionNamingWhatIsAllowed) {
       {"load Tabulon\nspc record\n", "spc holds no specification: spc doc or spc existing first"},
       {spc + "spc record\nspc set 7 Name \"Body\"\n",
        "spc set: the specification has no record 7; spc record adds one, spc print lists those there are"},
+      // Past the largest id the specification answers -1 and adds nothing: no record is no success.
+      {spc + "spc record 2147483647\nspc record\n",
+       "spc record: the specification added no record: no id is left after the largest (2147483647); give a free "
+       "id"},
+      {spc + "spc delete 99\n", "spc delete: the specification has no record 99; spc print lists those there are"},
+      {spc + "spc record\nspc delete 1\nspc delete 1\n",
+       "spc delete: the specification has no record 1; spc print lists those there are"},
+      // The specification held of a closed document, or of an erased one, takes no more records:
+      // no one would save them.
+      {spc + "doc-close\nspc record\n",
+       "spc holds no specification (the one it held went with its document): spc doc or spc existing first"},
+      {spc + "spc erase\nspc record\n",
+       "spc holds no specification (spc erase removed the one it held): spc doc or spc existing first"},
+      {spc + "spc export abc\n",
+       "spc export: 'abc' is no export kind; the kinds are 0 drawing table, 1 workbook, 2 PDM product, 3 dBASE file "
+       "and 5 project tree"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -163,6 +180,75 @@ TEST(SessionSlips, ToldAndTheSessionGoesOn) {
   EXPECT_NE(run.out.find("note: ExecuteCreatePipeDialog takes exactly 6 arguments, not 5\n"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("end\n"), std::string::npos) << run.out;
+  fs::remove_all(dir);
+}
+
+// The routing command without the tube-joint catalogue ends on a failure it only traces; without
+// --trace the user is told that it did and where to see it. With --trace the lines themselves show.
+TEST(SessionSlips, ACommandThatOnlyTracesItsFailureIsNoted) {
+  const std::string script = "host kind 1\nhost type 8192\nload Ductora\ndoc-new Routed pipeline\nhost doc3d 4\n"
+                             "assembly on\nrun route\necho end\n";
+  const fs::path dir = kytest::TestFolder("kyhost-slips-route");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "route.kys", std::ios::binary) << script;
+  const kytest::KyhostRun quiet =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
+  const kytest::KyhostRun traced =
+      kytest::RunKyhostIn(dir, "", "--trace --out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  const size_t note = quiet.out.find("note: route ended with ");
+  ASSERT_NE(note, std::string::npos) << quiet.out;
+  EXPECT_NE(quiet.out.find(" error trace(s); --trace shows them\nend\n", note), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.out.find("trace: "), std::string::npos) << quiet.out;
+  EXPECT_EQ(traced.exitCode, 0) << traced.err;
+  EXPECT_NE(traced.out.find("trace: ERRRET : [RouteCmd]\n"), std::string::npos) << traced.out;
+  EXPECT_EQ(traced.out.find("note: route ended with "), std::string::npos) << traced.out;
+}
+
+// The specification held of another document is still held when one document closes; a new
+// one taken after the close or the erase takes records again.
+TEST(SessionSlips, ASpecificationHeldAgainTakesRecords) {
+  const kytest::KyhostRun run = Play("load Tabulon\ndoc-new A\ndoc-new B\nspc doc\nspc record\n"
+                                     "spc erase\nspc doc\nspc record\n"
+                                     "doc-close\ndoc-new C\nspc doc\nspc record\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const size_t erase = run.out.find("spc: erase ");
+  ASSERT_NE(erase, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: record 1\n", erase), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: record 1\n", run.out.rfind("spc: a specification")), std::string::npos) << run.out;
+}
+
+// After an export the thread's last error is shown only when the export failed, with the system's
+// text for it: a success that went past an existing file shows none.
+TEST(SessionSlips, AnExportShowsTheLastErrorOnlyWhenItFailed) {
+  const fs::path dir = kytest::TestFolder("kyhost-slips-export");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string records = "load Tabulon\ndoc-new Pump drawing\nspc doc\nspc record 1\n"
+                              "spc set 1 Partition 3\nspc set 1 Name \"Body\"\n";
+  const std::string file = (dir / "pump.dbf").string();
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, records + "answer file " + file + "\nspc export 3\necho again\nanswer file " + file +
+                                   "\nanswer box yes\nspc export 3\necho missing\nanswer file " +
+                                   (dir / "no-such-folder" / "pump.dbf").string() + "\nspc export 3\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const size_t again = run.out.find("again\n");
+  const size_t missing = run.out.find("missing\n");
+  ASSERT_NE(again, std::string::npos) << run.out;
+  ASSERT_NE(missing, std::string::npos) << run.out;
+  // The first export and the one over the existing file succeed: no last error.
+  EXPECT_NE(run.out.find("spc: export 3 result 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: export 3 result 1\n", again), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("last error"), run.out.find("last error", missing)) << run.out;
+  // ERROR_PATH_NOT_FOUND, with the system's words for it.
+  EXPECT_NE(run.out.find("spc: export 3 result 0 last error 0x00000003: The system cannot find the path specified.\n",
+                         missing),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("box: \"Error exporting specification\"", missing), std::string::npos) << run.out;
   fs::remove_all(dir);
 }
 

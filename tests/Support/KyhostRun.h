@@ -37,11 +37,16 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 // A folder for the running test, named by prefix, the process, the suite and the test, so
-// that suites running side by side never share one.
+// that suites running side by side never share one. It lies right in the temporary folder: the
+// '/' of a parameterised suite or test name ("Sessions/Example") becomes '_', or removing the
+// folder would leave its parents behind.
 inline std::filesystem::path TestFolder(const std::string& prefix) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::temp_directory_path() /
-         (prefix + "-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+  std::string name = prefix + "-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+  for (char& c : name)
+    if (c == '/')
+      c = '_';
+  return std::filesystem::temp_directory_path() / name;
 }
 
 // The debug monitor's lines name the plug-in's source line, which moves with every edit of the

@@ -819,8 +819,10 @@ KYTYP_API void SetAssemblyAnswer(const std::string& operation, const std::option
 KYTYP_API bool IsAssemblyOperation(const std::string& operation);
 // The site's state, then the active document's sketches (state, points with their
 // references, segments) and the scripted answers. Ids the assembly made are numbered from
-// 1 since the last reset.
-KYTYP_API std::vector<std::u16string> AssemblyLines();
+// 1 since the last reset. Points and vectors are "(x y z)" in the shortest text that reads back
+// as each number, or as `triple` makes the text between the brackets when given.
+using TripleText = std::function<std::u16string(double x, double y, double z)>;
+KYTYP_API std::vector<std::u16string> AssemblyLines(const TripleText& triple = {});
 
 // ---------------------------------------------------------------------------------
 

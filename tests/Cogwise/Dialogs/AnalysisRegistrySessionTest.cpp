@@ -102,7 +102,13 @@ TEST(AnalysisRegistry, TheExampleSession) {
       "db-table 42B1EA0DCFE18300 18\n"
       "db-row 42B1EA0DCFE18300 \"40Х\" 6 50 269 600 1 1.1 1.7 2000 2 640 \"\" \"\" \"\" \"\" \"\" 0 1\n"
       "db-row 42B1EA0DCFE18300 \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 \"\" \"\" \"\" \"\" \"\" 0 1\n";
-  const auto run = RunRegistry(steels + script.substr(start, end - start) + "unload Cogwise\n");
+  // The section saves its drawing to the temporary folder; played here, it saves to the test's
+  // own folder, which goes with the test.
+  std::string section = script.substr(start, end - start);
+  ASSERT_NE(section.find("doc-save /tmp/kyhost-analyses.kyd"), std::string::npos) << section;
+  for (size_t at = section.find("/tmp/"); at != std::string::npos; at = section.find("/tmp/", at))
+    section.replace(at, 5, "FILE/");
+  const auto run = RunRegistrySaving(steels + section + "unload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::string& o = run.out;
   for (const char* shown : {"note: pick refused: o={B1000000-0000-4000-8000-000000000009}",

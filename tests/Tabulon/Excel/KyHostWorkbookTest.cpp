@@ -29,7 +29,7 @@ TEST(KyHostWorkbook, ExampleSessionSavesTheFilledForm) {
       script.replace(at, example.size(), mine);
   const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: export 1 result 1\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("box: \"Can't create Excel instance.\\nMicrosoft Excel don't installed.\""), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("box: \"Error exporting specification\""), std::string::npos) << run.out;

@@ -82,8 +82,8 @@ TEST(KyHostExportSession, GroupTypeARecordsComeOutInTheirSortOrderInEverySection
   const std::vector<std::string> workbook = ReadBack("Excel/read_forms.py", dir / "sort-order.xlsx");
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("spc: export 3 result 1 last error 0x00000000\nwrote " + (dir / "sort-order.dbf").string() +
+  EXPECT_NE(run.out.find("spc: export 1 result 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: export 3 result 1\nwrote " + (dir / "sort-order.dbf").string() +
                          "\nbox: \"Specification exported successfully\""),
             std::string::npos)
       << run.out;
@@ -151,7 +151,7 @@ TEST(KyHostExportSession, TheSheetAreaIsDraggedFromItsFirstCorner) {
       kytest::RunKyhost("kyhost-export-area", kytest::ReadWholeFile(kHere / "export_sheet_area.kys"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
-  const size_t start = out.find("spc: export 0 result 1 last error 0x00000000\n");
+  const size_t start = out.find("spc: export 0 result 1\n");
   ASSERT_NE(start, std::string::npos) << out;
   const std::string rectangle = "  entity {ID} line, 4 items, not selectable, anchor (0 0 0)\n"
                                 "    0: line (10 300 0) (X 300 0), colour 0xFFFFFF, visible\n"
@@ -227,12 +227,13 @@ TEST(KyHostExportSession, TheDbaseFileIsNamedWhenWrittenAndWhenItFails) {
   fs::remove_all(dir);
   ASSERT_EQ(written.exitCode, 0) << written.err;
   EXPECT_TRUE(made);
-  EXPECT_NE(written.out.find("spc: export 3 result 1 last error 0x00000000\nwrote " + (dir / "named.dbf").string() +
+  EXPECT_NE(written.out.find("spc: export 3 result 1\nwrote " + (dir / "named.dbf").string() +
                              "\nbox: \"Specification exported successfully\" [kyhost] -> 1\n"),
             std::string::npos)
       << written.out;
   ASSERT_EQ(failed.exitCode, 0) << failed.err;
-  EXPECT_NE(failed.out.find("spc: export 3 result 0 last error 0x00000003\nbox: \"Error exporting specification\" "
+  EXPECT_NE(failed.out.find("spc: export 3 result 0 last error 0x00000003: The system cannot find the path "
+                            "specified.\nbox: \"Error exporting specification\" "
                             "[kyhost] -> 1\n"),
             std::string::npos)
       << failed.out;

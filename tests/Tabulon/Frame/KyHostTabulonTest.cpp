@@ -523,7 +523,7 @@ TEST(KyHostTabulon, ExportKindsRunTheirRoutines) {
                          start),
             std::string::npos)
       << run.out.substr(start);
-  EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"
+  EXPECT_NE(run.out.find("spc: export 1 result 1\n"
                          "spc: released\n",
                          start),
             std::string::npos)
@@ -541,7 +541,7 @@ TEST(KyHostTabulon, TheExampleSessionExportsToDrawingTablesAndRefreshesThem) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string first = Between(run.out, "== Tabulon: drawing-table export", 0, "== Tabulon: the second export");
   ASSERT_FALSE(first.empty()) << run.out;
-  EXPECT_NE(first.find("spc: export 0 result 1 last error 0x00000000\n"
+  EXPECT_NE(first.find("spc: export 0 result 1\n"
                        "table 1\n"
                        "  10 rows x 5 columns, 145 x 87 at (10, 300)\n"
                        "  widths 10 45 60 10 20\n"
@@ -620,7 +620,7 @@ TEST(KyHostTabulon, TheExampleSessionExportsToSeparateSheets) {
   const std::string first =
       Between(run.out, "== Tabulon: separate sheets", 0, "== Tabulon: separate sheets, a shorter");
   ASSERT_FALSE(first.empty()) << run.out;
-  EXPECT_NE(first.find("spc: export 0 result 1 last error 0x00000000\n"
+  EXPECT_NE(first.find("spc: export 0 result 1\n"
                        "log: Error! Can't change size of specification document sheet!\n"
                        "sheet \"Layout\"\n"
                        "sheet \"Sp 1\" size 145 x 87 objects 1\n"
@@ -691,7 +691,7 @@ TEST(KyHostTabulon, TheExampleSessionExportsToAFileThePdmProductAndTheTree) {
       "  document 100 key 5000 \"D-1\" \"Pump\"\n"
       "    item 1 \"M-1\" \"Плита\" saved 2 Partition=\"Parts\" Format=\"\" Zone=\"\" Count=\"2\" "
       "Note=\"\" Mass=\"0\" Position=\"1\" Standard=\"\" Code=\"\" Material=\"\"\n";
-  EXPECT_NE(out.find("spc: export 2 result 1 last error 0x00000000\n"
+  EXPECT_NE(out.find("spc: export 2 result 1\n"
                      "box: \"Specification exported successfully\" [kyhost] -> 1\npdm:\n" +
                      items),
             std::string::npos)

@@ -1009,8 +1009,15 @@ bool IsAssemblyOperation(const std::string& operation) {
 
 namespace {
 
+// A point or vector of an assembly line: "(x y z)".
+std::u16string LineTriple(const TripleText& triple, double x, double y, double z) {
+  return u"(" + (triple ? triple(x, y, z) : Num(x) + u" " + Num(y) + u" " + Num(z)) + u")";
+}
+
 // Each part of the document, then each sub-assembly, with what the builder left on it.
-void PartLines(const std::u16string& document, std::vector<std::u16string>& lines) {
+void PartLines(const std::u16string& document, const TripleText& triple, std::vector<std::u16string>& lines) {
+  const auto pointText = [&](const KyGePoint3d& p) { return LineTriple(triple, p.x, p.y, p.z); };
+  const auto vectorText = [&](const KyGeVector3d& v) { return LineTriple(triple, v.x, v.y, v.z); };
   const auto found = Assemblies().components.find(document);
   static const Components kNone;
   const Components& components = found == Assemblies().components.end() ? kNone : found->second;
@@ -1025,8 +1032,8 @@ void PartLines(const std::u16string& document, std::vector<std::u16string>& line
                         ArgWorkId(links[i]));
     for (const Cut& cut : components.cuts)
       if (cut.tube == partId)
-        lines.push_back(u"  cut " + ArgWorkId(cut.id) + u" " + Pt(cut.plane.pointOnPlane()) + u" " +
-                        Vec(cut.plane.normal()));
+        lines.push_back(u"  cut " + ArgWorkId(cut.id) + u" " + pointText(cut.plane.pointOnPlane()) + u" " +
+                        vectorText(cut.plane.normal()));
     for (const Fix& fix : components.fixes)
       if (fix.first == partId || fix.second == partId)
         lines.push_back(u"  fix " + ArgWorkId(fix.ids[0]) + u" " + ArgWorkId(fix.ids[1]) + u" " +
@@ -1043,7 +1050,7 @@ void PartLines(const std::u16string& document, std::vector<std::u16string>& line
     if (!ViewPartObject(object, view))
       continue;
     lines.push_back(u"part " + ArgWorkId(id) + u" " + name(ArgWorkId(id), view.name) + u" part origin " +
-                    Pt(view.origin) + u" x " + Vec(view.xAxis) + u" y " + Vec(view.yAxis));
+                    pointText(view.origin) + u" x " + vectorText(view.xAxis) + u" y " + vectorText(view.yAxis));
     details(id, view.links);
   }
   for (const SubAssembly& sub : components.subAssemblies) {
@@ -1077,7 +1084,7 @@ void SyncLines(const SyncSummary& s, std::vector<std::u16string>& lines) {
 
 } // namespace
 
-std::vector<std::u16string> AssemblyLines() {
+std::vector<std::u16string> AssemblyLines(const TripleText& triple) {
   std::vector<std::u16string> lines;
   const std::optional<kyrWorkID> document = ActiveDocument();
   lines.push_back(std::u16string(u"assembly: ") + (GetState().setup.site3dAvailable ? u"on" : u"off"));
@@ -1090,15 +1097,16 @@ std::vector<std::u16string> AssemblyLines() {
                         ArgInt(static_cast<long long>(sketch.points.size())) + u" points, " +
                         ArgInt(static_cast<long long>(sketch.segments.size())) + u" segments");
         for (const auto& [pointId, point] : sketch.points)
-          lines.push_back(u"  point " + ArgInt(pointId) + u" " + Pt(point.position) + u" A " + ArgWorkId(point.refA) +
-                          u" B " + ArgWorkId(point.refB));
+          lines.push_back(u"  point " + ArgInt(pointId) + u" " +
+                          LineTriple(triple, point.position.x, point.position.y, point.position.z) + u" A " +
+                          ArgWorkId(point.refA) + u" B " + ArgWorkId(point.refB));
         for (const SketchSegment& segment : sketch.segments)
           lines.push_back(u"  segment " + ArgInt(segment.id) + u" " + ArgInt(segment.start) + u"-" +
                           ArgInt(segment.end));
         if (sketch.synced)
           SyncLines(sketch.lastSync, lines);
       }
-    PartLines(ArgWorkId(*document), lines);
+    PartLines(ArgWorkId(*document), triple, lines);
   }
   for (const auto& [key, value] : Assemblies().answers)
     lines.push_back(u"answer " + std::u16string(key.first.begin(), key.first.end()) +

@@ -308,16 +308,10 @@ std::u16string ArgVariant(const KYRVariant& value) {
   static const struct {
     int type;
     const char16_t* name;
-  } kNames[] = {{KYRVT_EMPTY, u"empty"},
-                {KYRVT_INT, u"int"},
-                {KYRVT_DOUBLE, u"double"},
-                {KYRVT_INT_ARRAY, u"ints"},
-                {KYRVT_DOUBLE_ARRAY, u"doubles"},
-                {KYRVT_STRING_ARRAY, u"strings"},
-                {KYRVT_BOOL, u"bool"},
-                {KYRVT_STRING, u"string"},
-                {KYRVT_BYTE_ARRAY, u"bytes"},
-                {KYRVT_WORKID, u"id"}};
+  } kNames[] = {{KYRVT_EMPTY, u"empty"},          {KYRVT_INT, u"int"},        {KYRVT_INT64, u"int64"},
+                {KYRVT_DOUBLE, u"double"},        {KYRVT_INT_ARRAY, u"ints"}, {KYRVT_DOUBLE_ARRAY, u"doubles"},
+                {KYRVT_STRING_ARRAY, u"strings"}, {KYRVT_BOOL, u"bool"},      {KYRVT_STRING, u"string"},
+                {KYRVT_BYTE_ARRAY, u"bytes"},     {KYRVT_WORKID, u"id"}};
   std::u16string name = ArgInt(value.GetType());
   for (const auto& entry : kNames)
     if (entry.type == value.GetType())
