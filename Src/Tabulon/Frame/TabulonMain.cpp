@@ -195,8 +195,9 @@ void SpecificationCommand(KYRVariant* /*argument*/) {
     if (!specification)
       return;
     specification->Initialize();
-    // Edit stores the specification itself when the editor is confirmed.
-    specification->Edit(KYRVariant(), 0);
+    // Edit has stored it already on OK; the command stores once more, as "Position" does.
+    if (specification->Edit(KYRVariant(), 0) == 0)
+      specification->Store(1);
     specification->release();
     return;
   }
