@@ -14,7 +14,7 @@ struct Word {
 };
 
 inline constexpr Word kWords[] = {
-    {0x400000, true, true}, {0x400001, true, false}, {0x80400010, true, false},
+    {0x400000, true, true},   {0x400001, true, false}, {0x80400010, true, false},
     {0x800000, false, false}, {0, false, false},
 };
 
