@@ -432,6 +432,9 @@ void DimensionStep(kyrCmdPiping& c) {
         fields.m_pWizard->ShowForDimension(true);
       }
       m.HighlightSegment(s.m_nPickedSegment, true);
+      // The highlight selects the subroute in use: the popup's mode button names that one.
+      if (fields.m_pWizard)
+        fields.m_pWizard->UpdateLayout();
       return;
     }
   }
@@ -449,6 +452,8 @@ void DimensionStep(kyrCmdPiping& c) {
         fields.m_pWizard->ShowForDimension(true);
       }
       m.HighlightDimension(s.m_dimension, true);
+      if (fields.m_pWizard)
+        fields.m_pWizard->UpdateLayout();
       return;
     }
   }

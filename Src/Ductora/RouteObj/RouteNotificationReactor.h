@@ -11,14 +11,7 @@
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
-// What one message concerns.
-struct RouteNotification {
-  LONGLONG m_llHandle = 0; // the message's handle (IKyNotificator::addMessage)
-  DWORD m_dwKind = 0;      // the route warning bit: 0x80000000, 0x10000000 or 0x4000000
-  int m_nElementKind = 0;  // the fitting's element kind (the first two kinds)
-  kyrWorkID m_idObject;    // the host object concerned
-  KyrIntArray m_segments;  // the route segments concerned (kind 0x4000000)
-};
+#include "RouteTypes/RouteImportRecords.h"
 
 class KyRouteNotificationReactor : public IKyNotifyReactor {
 public:

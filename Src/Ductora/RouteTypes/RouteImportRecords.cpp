@@ -7,9 +7,9 @@ RouteNotification& RouteNotification::operator=(const RouteNotification& src) {
   if (this == &src)
     return *this;
   m_llHandle = src.m_llHandle;
-  m_nWarning = src.m_nWarning;
-  m_idPart = src.m_idPart;
-  m_nKind = src.m_nKind;
+  m_dwKind = src.m_dwKind;
+  m_nElementKind = src.m_nElementKind;
+  m_idObject = src.m_idObject;
   m_segments.Copy(src.m_segments);
   return *this;
 }

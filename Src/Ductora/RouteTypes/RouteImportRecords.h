@@ -19,6 +19,9 @@
 // ---------------------------------------------------------------------------------
 // Route command notifications
 
+// One queued message of the route command: what the route notification reactor shows when the
+// user selects the message (RouteObj/RouteNotificationReactor.h). The one definition of the
+// record for the whole plug-in.
 struct RouteNotification {
   DECLARE_KYRMEM_OPERATORS()
 
@@ -30,11 +33,13 @@ struct RouteNotification {
   static bool HasHandle(const RouteNotification* item, const RouteNotification* probe);
   bool operator==(const RouteNotification& probe) const { return HasHandle(this, &probe); }
 
-  LONGLONG m_llHandle = 0;
-  int m_nWarning = 0; // 0x80000000, 0x10000000 or 0x4000000
-  int m_nKind = 0;    // element kind of the part
-  kyrWorkID m_idPart;
-  KyrIntArray m_segments;
+  LONGLONG m_llHandle = 0; // the message's handle (IKyNotificator::addMessage), the lookup key
+  // The route warning bit: 0x80000000, 0x10000000 or 0x4000000. Unsigned, so the top bit
+  // compares as the bit it is.
+  DWORD m_dwKind = 0;
+  int m_nElementKind = 0; // the fitting's element kind (the first two kinds)
+  kyrWorkID m_idObject;   // the host object concerned
+  KyrIntArray m_segments; // the route segments concerned (kind 0x4000000)
 };
 
 // Deletes an item allocated on its own.

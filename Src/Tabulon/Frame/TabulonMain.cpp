@@ -68,7 +68,9 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD r
 }
 
 namespace {
-int gParamSinkRegistered = 0; // the parameter event sink is registered once between init and uninit
+// The parameter event sink is registered once between init and uninit. KYRUnInit clears the flag
+// with the removal: left set, an init after an uninit in one load would not register it again.
+int gParamSinkRegistered = 0;
 } // namespace
 
 LONGLONG KYRInit() {
@@ -195,8 +197,9 @@ void SpecificationCommand(KYRVariant* /*argument*/) {
     if (!specification)
       return;
     specification->Initialize();
-    // Edit stores the specification itself when the editor is confirmed.
-    specification->Edit(KYRVariant(), 0);
+    // Edit has stored it already on OK; the command stores once more, as "Position" does.
+    if (specification->Edit(KYRVariant(), 0) == 0)
+      specification->Store(1);
     specification->release();
     return;
   }

@@ -650,8 +650,10 @@ HRESULT CKySpcLeader::OpenPositionEditor(int editFlag, bool activeDocument) {
   document->Release();
   if (!specification)
     return S_OK;
-  // The editor stores the specification itself when the user confirms: no second store here.
+  // Edit has stored it already on OK; the leader stores once more, as "Position" does.
   const HRESULT hr = specification->Edit(selection, editFlag);
+  if (hr == 0)
+    specification->Store(1);
   specification->release();
   return hr;
 }

@@ -109,9 +109,10 @@ bool SoundPlan(const std::vector<PathArcVertex>& rows, const std::vector<PathArc
 }
 
 // Every bend of a plan path of an even count begins on an odd row before the last. An odd
-// count (plain corners) loads as stored, and the edits leave it alone (checked below).
+// count (plain corners) loads as stored, and the edits leave it alone (checked below). A block
+// of versions 1 and 2 has no plan path: the dialog opens on it with none.
 bool BendsOnTheirRows(const std::vector<PathArcVertex>& rows) {
-  if (rows.size() % 2 != 0)
+  if (rows.empty() || rows.size() % 2 != 0)
     return true;
   if (rows.size() < 2)
     return false;

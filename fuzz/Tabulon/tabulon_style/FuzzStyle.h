@@ -10,8 +10,12 @@
 #include <KyrStream.h>
 #include <afx.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace stylefuzz {
 
@@ -104,6 +108,65 @@ inline std::u16string Written(ISpecificationStyle* style) {
   return std::u16string(static_cast<const WCHAR*>(text));
 }
 
+// The named data by name. The list is written in its map's order and read back in stream order,
+// so its order may change with each write and read while every entry stays the same; a user
+// looks the entries up by name. Names the list cannot hand out whole are left out (nullopt).
+inline std::optional<std::map<std::u16string, std::vector<BYTE>>> NamedData(ISpecificationStyle* style) {
+  std::map<std::u16string, std::vector<BYTE>> named;
+  KYRPOSITION position = style->GetFirstNamedDataPosition();
+  while (position) {
+    WCHAR name[kStyleNamedDataNameChars] = {};
+    style->GetNextNamedData(position, name);
+    const std::u16string key(name);
+    if (key.size() + 1 >= static_cast<size_t>(kStyleNamedDataNameChars))
+      return std::nullopt;
+    std::vector<BYTE> data(static_cast<size_t>(std::max(style->GetNamedData(name, nullptr, -1), 0)));
+    style->GetNamedData(name, data.data(), static_cast<int>(data.size()));
+    named[key] = std::move(data);
+  }
+  if (named.size() != static_cast<size_t>(style->GetNamedDataCount()))
+    return std::nullopt;
+  return named;
+}
+
+// One entry of the list as the style writes it (an item chunk of version 1: its name, its bytes),
+// in the text form of Written.
+inline std::u16string NamedDataChunk(const std::u16string& name, const std::vector<BYTE>& data) {
+  StreamPtr stream;
+  kyrCreateStream(stream, 0);
+  stream->beginChunk(1, 0, 0);
+  stream->writeKyrString(KyrStringW(name.c_str()));
+  stream->writeBytes(data.data(), static_cast<int>(data.size()));
+  stream->endChunk();
+  KyrStringW text;
+  stream->saveToText(&text);
+  return std::u16string(static_cast<const WCHAR*>(text));
+}
+
+// What the style writes, with its named data put in name order.
+inline std::u16string WrittenByName(ISpecificationStyle* style,
+                                    const std::map<std::u16string, std::vector<BYTE>>& named) {
+  std::u16string written = Written(style);
+  std::u16string asWritten, byName;
+  KYRPOSITION position = style->GetFirstNamedDataPosition();
+  while (position) {
+    WCHAR name[kStyleNamedDataNameChars] = {};
+    style->GetNextNamedData(position, name);
+    asWritten += NamedDataChunk(name, named.at(name));
+  }
+  for (const auto& [name, data] : named)
+    byName += NamedDataChunk(name, data);
+  if (asWritten.empty())
+    return written;
+  // The entries lie one after the other; two hex digits a byte, so they begin at an even offset.
+  size_t at = written.find(asWritten);
+  while (at != std::u16string::npos && at % 2 != 0)
+    at = written.find(asWritten, at + 1);
+  Check(at != std::u16string::npos);
+  written.replace(at, asWritten.size(), byName);
+  return written;
+}
+
 inline void CheckRoundTrip(ISpecificationStyle* style) {
   const MObjPtr<CSpecificationStyle> once = ThroughStream(style);
   for (int i = 0; i < once->GetFieldCount(); ++i) {
@@ -113,7 +176,14 @@ inline void CheckRoundTrip(ISpecificationStyle* style) {
       return;
   }
   const MObjPtr<CSpecificationStyle> twice = ThroughStream(once);
-  Check(Written(once) == Written(twice));
+  const auto onceNamed = NamedData(once);
+  const auto twiceNamed = NamedData(twice);
+  if (!onceNamed || !twiceNamed) {
+    Check(Written(once) == Written(twice));
+    return;
+  }
+  Check(*onceNamed == *twiceNamed);
+  Check(WrittenByName(once, *onceNamed) == WrittenByName(twice, *twiceNamed));
 }
 
 } // namespace stylefuzz

@@ -576,6 +576,28 @@ TEST_F(WorkbookExport, MissingDriverIsToldByTheWritersNoticeAlone) {
   EXPECT_EQ(notices[0].text, u"No Microsoft Excel ODBC driver found.");
 }
 
+// With the Excel driver present but the workbook not opened (here the temporary folder's name
+// holds a ';', which the connection cannot carry), the export answers E_FAIL so that its caller
+// shows "Export of Bending Machine Data failed.": answering 0 would report an export that
+// wrote nothing as done, with no message at all (the writer tells only of a missing driver).
+// The empty file made for the workbook goes again and nothing is opened.
+TEST_F(WorkbookExport, AWorkbookThatDoesNotOpenIsReportedAndLeavesNoFile) {
+  const std::filesystem::path odd = folder / "semi;colon";
+  std::filesystem::create_directories(odd);
+  kywin::SetMachineFolder(odd.string());
+  kywin::MachineFolder();
+  temp = odd / "Temp";
+  Fill({V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)}, {1, 0, 0}, {200, 300, 0}, {0, -1, 0});
+  BendExportOptions options;
+  options.workbook = 1, options.textFile = 0;
+  EXPECT_EQ(engine->WriteBendingData(nullptr, options), E_FAIL);
+  ASSERT_TRUE(std::filesystem::is_directory(temp));
+  EXPECT_TRUE(TempFiles().empty()) << "neither a workbook nor a placeholder";
+  EXPECT_TRUE(ShellCalls().empty());
+  EXPECT_TRUE(Notices().empty()) << "the driver is there: no notice of a missing one";
+  EXPECT_EQ(kywin::GetComCounts().open, 0);
+}
+
 // A workbook whose writing fails once begun (here the disk fills while the driver writes it at
 // the close) answers E_FAIL, so that the caller reports the failure: answering 0 would report
 // the failed export as done. The partial file stays, unopened.

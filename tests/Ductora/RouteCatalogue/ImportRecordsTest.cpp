@@ -29,7 +29,9 @@ protected:
 TEST_F(ImportRecords, NewRecordsHaveTheirDefaults) {
   const RouteNotification note;
   EXPECT_EQ(note.m_llHandle, 0);
-  EXPECT_EQ(note.m_nWarning, 0);
+  EXPECT_EQ(note.m_dwKind, 0u);
+  EXPECT_EQ(note.m_nElementKind, 0);
+  EXPECT_TRUE(kyrIsNullWorkID(note.m_idObject));
   EXPECT_EQ(note.m_segments.GetSize(), 0);
   const RouteChangeRecord change;
   EXPECT_EQ(change.m_nFlags, 0);
@@ -39,12 +41,12 @@ TEST_F(ImportRecords, NewRecordsHaveTheirDefaults) {
 TEST_F(ImportRecords, NotificationsAreFoundByHandleAndCopiedDeep) {
   RouteNotification note;
   note.m_llHandle = 0x1234567890LL;
-  note.m_nWarning = static_cast<int>(0x80000000u);
+  note.m_dwKind = 0x80000000u;
   note.m_segments.Add(4);
   RouteNotification copy(note);
   note.m_segments.Add(5);
   EXPECT_EQ(copy.m_segments.GetSize(), 1);
-  EXPECT_EQ(copy.m_nWarning, note.m_nWarning);
+  EXPECT_EQ(copy.m_dwKind, 0x80000000u);
   RouteNotification probe;
   probe.m_llHandle = 0x1234567890LL;
   EXPECT_TRUE(RouteNotification::HasHandle(&copy, &probe));

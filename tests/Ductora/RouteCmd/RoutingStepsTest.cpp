@@ -190,8 +190,8 @@ struct CandidateCase {
 
 // The candidate arrays are reset per mode, then per direction constraint: each line item the
 // point (1000,0,0) to itself, each bend the placeholder arc through that point -X, +Y and +X
-// by 0.001, i.e. the circle of radius 0.001 about it. The wizard's UpdateStepDialog gives the
-// same arrays.
+// by 0.001, i.e. the circle of radius 0.001 about it. The wizard's UpdateStepDialog resets them
+// the same way from whatever arrays it finds.
 TEST_F(RoutingStepsTest, ResetCandidateSegmentsSizesTheArraysByModeAndConstraint) {
   Line2();
   struct Case {
@@ -203,13 +203,13 @@ TEST_F(RoutingStepsTest, ResetCandidateSegmentsSizesTheArraysByModeAndConstraint
       {6, 3, true, 1, 1},   {6, 4, false, 2, 0}, {8, 6, true, 2, 2},   {6, 7, true, 0, 0},  {6, -1, true, 0, 0},
   };
   const KyGePoint3d p(1000, 0, 0);
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", constraint " << k.axis << ", bending " << k.bending);
-    RoutingState& s = TestFields(c).m_state;
-    s.m_nMode = k.mode;
-    s.m_nAxisChoice = k.axis;
-    s.m_bBendingOn = k.bending ? 1 : 0;
-    c->ResetCandidateSegments();
+  RoutingState& s = TestFields(c).m_state;
+  const auto set = [&s](int mode, int axis, bool bending) {
+    s.m_nMode = mode;
+    s.m_nAxisChoice = axis;
+    s.m_bBendingOn = bending ? 1 : 0;
+  };
+  const auto expectReset = [&](const Case& k) {
     const std::vector<Seg> lines = Lines();
     const std::vector<KyGeCircArc3d> arcs = Arcs();
     ASSERT_EQ(lines.size(), k.lines);
@@ -222,11 +222,22 @@ TEST_F(RoutingStepsTest, ResetCandidateSegmentsSizesTheArraysByModeAndConstraint
       EXPECT_NEAR(arc.center().distanceTo(p), 0.0, 1e-9);
       EXPECT_NEAR(arc.radius(), 0.001, 1e-9);
     }
-    const kyrGeomEntArray resetLines = *c->PreviewArray(RPI_SEGMENT_LINES, false);
-    const kyrGeomEntArray resetArcs = *c->PreviewArray(RPI_SEGMENT_ARCS, false);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", constraint " << k.axis << ", bending " << k.bending);
+    set(k.mode, k.axis, k.bending);
+    c->ResetCandidateSegments();
+    expectReset(k);
+    // UpdateStepDialog starts from the arrays of another setting (two lines and two bends, or
+    // none), so only a reset by the current mode and constraint gives the arrays above.
+    const bool none = k.lines == 0 && k.bends == 0;
+    set(none ? 8 : 6, none ? 6 : 7, true);
+    c->ResetCandidateSegments();
+    ASSERT_EQ(Lines().size(), none ? 2u : 0u);
+    ASSERT_EQ(Arcs().size(), none ? 2u : 0u);
+    set(k.mode, k.axis, k.bending);
     c->UpdateStepDialog();
-    EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_LINES, false), resetLines));
-    EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_ARCS, false), resetArcs));
+    expectReset(k);
   }
 }
 

@@ -20,6 +20,7 @@
 #include <KyTypHost.h>
 #include <kywin/testing.h>
 
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -508,6 +509,56 @@ TEST_F(PopupTest, AnAngularDimensionNeedsAnUnlockedSegmentAndItsFlagsEnableTheBu
 
   TestFields(c).m_state.m_dimension = Key(7, 8, 9);
   EXPECT_FALSE(p->ShowForDimension(true)) << "a key without a dimension";
+}
+
+// Picking a dimension in mode 28 selects its subroute (the highlight does); the mode button then
+// shows the short text of that subroute's item, also on the first pick after a dimension of
+// another kind, whose subroute was the one in use when the popup came up.
+TEST_F(PopupTest, APickedDimensionsModeButtonNamesTheSubrouteInUse) {
+  const struct {
+    const char* what;
+    bool angle; // the picked dimension: the angle at point 1, else line 4's length
+    int before; // the subroute mode left by the dimension edited before
+  } kCases[] = {
+      {"an angle after a line's length", true, 5},
+      {"a line's length after an angle", false, 6},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.what);
+    MakeCommand();
+    L();
+    ASSERT_TRUE(M().CreateSegmentDimensionGraphics(M().FindSegment(4)));
+    ASSERT_TRUE(M().CreatePointDimensions(1));
+    const auto* keys = M().GetDimensionKeysOf(1);
+    ASSERT_TRUE(keys && keys->GetSize() > 0);
+    const DimensionKey angle = (*keys)[0];
+    if (k.before >= 6)
+      ASSERT_TRUE(M().SetDimensionEditMode(k.before, angle));
+    else
+      ASSERT_TRUE(M().SetSubrouteMode(k.before, 2));
+    ASSERT_EQ(M().GetSubrouteMode(), k.before);
+    const kyrWorkID picked = k.angle ? M().FindDimension(angle)->m_idGraphics : M().FindSegment(4)->m_idDimGraphics;
+    TestFields(c).m_state.m_nMode = 28;
+    TestFields(c).m_state.m_nPreviousMode = 6;
+    const std::u16string object(static_cast<const WCHAR*>(KYRVariant(picked).ToString()));
+    const std::optional<kytyp::PickAnswer> answer =
+        kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, u"o=" + object + u" p=900,100,0");
+    ASSERT_TRUE(answer.has_value());
+    kytyp::PushPick(*answer);
+    c->RunLoopStep();
+    ASSERT_TRUE(p->IsVisible());
+    const int inUse = M().GetSubrouteMode();
+    // The short text of each subroute's item, padded to its group's widest text.
+    const std::map<int, std::string> kShortText = {
+        {3, "Point  "},         {4, "Segment"},          {5, "Branch "},
+        {6, "Center point   "}, {7, "Center point   "},  {8, "Terminal point "},
+        {9, "Terminal point "}, {10, "Terminal branch"}, {11, "Terminal branch"},
+    };
+    ASSERT_EQ(kShortText.count(inUse), 1u) << inUse;
+    EXPECT_EQ(k.angle, inUse >= 6) << inUse;
+    EXPECT_EQ(ButtonText(ID_DVP_NEXT_MODE), kShortText.at(inUse));
+    EXPECT_EQ(Caption(), k.angle ? "Angular dimension" : "Linear dimension");
+  }
 }
 
 TEST_F(PopupTest, TheFlagsOfAnAngularDimensionEnableSideAndMode) {

@@ -2,6 +2,7 @@
 // sorts; on small lists by hand, and on a generated specification of a few thousand records
 // against the order the comparators define.
 
+#include "../DraftingStandardWords.h"
 #include "AdminTestSupport.h"
 
 #include "SpecificationTestSupport.h"
@@ -338,13 +339,22 @@ TEST_F(Sorting, SectionsSortByMarkOrAsStandardItems) {
   EXPECT_EQ(SortOrders(*spc, {s1, s2}), (std::vector<LONG>{1, 2})) << "by Name as standard items";
 }
 
+// Documentation keeps the order it was given in (the fixed records first) on the 3D host and
+// whenever the flag word has the drafting-standard bit; otherwise it is sorted by Mark.
 TEST_F(Sorting, DocumentationKeepsItsOrderInTheDraftingStandardModeAndOnThe3DHost) {
-  for (const bool draftingStandard : {true, false}) {
-    SCOPED_TRACE(draftingStandard);
-    if (draftingStandard)
-      kytyp::SetHostFlags(0x400000);
-    else
-      kytyp::SetHostType(8192);
+  struct Case {
+    const char* what;
+    int type;
+    DWORD flags;
+    bool kept;
+  };
+  std::vector<Case> cases{{"3D host", 8192, 0, true}};
+  for (const draftingstandard::Word& w : draftingstandard::kWords)
+    cases.push_back({"drafting host", 4096, w.flags, w.bit});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.what << std::hex << ", flags 0x" << k.flags);
+    kytyp::SetHostType(k.type);
+    kytyp::SetHostFlags(k.flags);
     MObjPtr<CSpecification> spc = SpecificationWithStyle();
     auto add = [&](const char16_t* mark, LONG order, KYRVariant flags) {
       RecordSpec spec;
@@ -359,7 +369,16 @@ TEST_F(Sorting, DocumentationKeepsItsOrderInTheDraftingStandardModeAndOnThe3DHos
     const int a = add(u"A", 3, KYRVariant());
     const int fixedZ = add(u"Z", 4, Int(SPC_RECORD_FIXED_ORDER));
     spc->SortPartition(0, -1, 1);
-    EXPECT_EQ(SortOrders(*spc, {fixedB, fixedZ, c, a}), (std::vector<LONG>{0, 1, 2, 3}));
+    const std::vector<LONG> orders = SortOrders(*spc, {fixedB, fixedZ, c, a});
+    if (k.kept) {
+      EXPECT_EQ(orders, (std::vector<LONG>{0, 1, 2, 3}));
+    } else {
+      // By Mark: A, B, C, Z.
+      const std::vector<LONG> byMark = SortOrders(*spc, {a, fixedB, c, fixedZ});
+      EXPECT_TRUE(std::is_sorted(byMark.begin(), byMark.end()) &&
+                  std::adjacent_find(byMark.begin(), byMark.end()) == byMark.end())
+          << testing::PrintToString(byMark);
+    }
     kytyp::ResetHost();
     kytyp::SetHostType(4096);
   }

@@ -1,6 +1,7 @@
 // The specification grid in a test dialog (control 3004): columns per mode, rows and headings,
 // opening and closing, the open headings kept in the specification, typed cells and their checks,
 // copy, cut and paste, a pending cut record at the end, byte-field clicks and the document names.
+#include "../DraftingStandardWords.h"
 #include <gtest/gtest.h>
 
 #include "SpcTableFixture.h"
@@ -1210,6 +1211,23 @@ TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenBothZoneSwitchesAreOn) {
   grid_->Reload();
   // The sheet's zones together, sheet 1 (no word) first.
   EXPECT_EQ(Cell(RowOf(a), SPC_FIELD_ZONE), "A1, B2 sheet 2, C3 sheet 2");
+}
+
+// A flag word that is exactly the drafting-standard bit lists the zones by sheet whatever the
+// style says; any other word leaves it to the style's two zone switches (here both off: the
+// zones as the records give them).
+TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenTheWordIsTheDraftingStandardBitAlone) {
+  for (const draftingstandard::Word& w : draftingstandard::kWords) {
+    SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << w.flags);
+    kytyp::SetHostFlags(w.flags);
+    OpenB();
+    const int a = Member(0, 1, u"B2 sheet 2");
+    Member(1, 1, u"A1");
+    Member(5, 1, u"C3 sheet 2");
+    grid_->Reload();
+    EXPECT_EQ(Cell(RowOf(a), SPC_FIELD_ZONE), w.alone ? "A1, B2 sheet 2, C3 sheet 2" : "B2 sheet 2,A1,C3 sheet 2");
+  }
+  kytyp::SetHostFlags(0);
 }
 
 // ---- Relinking in the position editor ----

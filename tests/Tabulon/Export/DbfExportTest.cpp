@@ -377,6 +377,9 @@ TEST_F(DbfExport, SmallFileByteForByte) {
   EXPECT_EQ(written, HandBuiltFile());
 }
 
+// A cancelled Save As is the exporter's -2, "the user cancelled a choice": the caller stops
+// without a message, as for every exporter. "Error exporting specification" here would report a
+// choice the user made as a failure.
 TEST_F(DbfExport, CancelledSaveAsLeavesNoFileAndNoMessage) {
   Add(3, {{SPC_FIELD_NAME, Txt(u"Plate")}});
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDCANCEL);
@@ -387,6 +390,9 @@ TEST_F(DbfExport, CancelledSaveAsLeavesNoFileAndNoMessage) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// In a group document the cancel ends the whole export, silently: the final "*" section does not
+// ask for a file again. Asking again would write a file holding only the "*" block, and with
+// the end succeeding the export would then report success for what the user cancelled.
 TEST_F(DbfExport, CancelledSaveAsInAGroupDocumentIsNotOfferedAgain) {
   spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
   SetStylePerformances(spc, {0});

@@ -100,6 +100,21 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strDescending)), u"Descending");
 }
 
+// KYRUnInit removes the parameter sink and clears the flag that records it as registered. A flag
+// left set after the removal (registered once per load, never cleared) would make the next
+// KYRInit in the same load skip the registration: the parameter sink would stay unregistered
+// and the style template picker of parameter 5042 would no longer open.
+TEST_F(FrameTest, AnInitAfterAnUnInitRegistersTheParameterSinkAgain) {
+  kytyp::SetHostKind(2); // no host event sink: the parameter sink is the only one
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    KYRInit();
+    EXPECT_EQ(kytyp::EventSinks().size(), 1u);
+    KYRUnInit();
+    EXPECT_TRUE(kytyp::EventSinks().empty());
+  }
+}
+
 TEST_F(FrameTest, TheSevenTextsInEachLanguage) {
   const struct {
     LANGID language;
@@ -113,6 +128,7 @@ TEST_F(FrameTest, TheSevenTextsInEachLanguage) {
     KYRInit();
     EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strHorizontal)), c.horizontal);
     EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strAscending)), c.ascending);
+    KYRUnInit(); // each init is undone, so the next case (and test) starts unregistered
   }
 }
 
@@ -285,6 +301,9 @@ TEST_F(SettingsTest, SwitchingAutoSortOnSortsAndNumbers) {
 
 TEST_F(SettingsTest, TheResourceModuleIsRestoredOnEveryExit) {
   const HINSTANCE mine = reinterpret_cast<HINSTANCE>(::GetModuleHandleW(u"KyTyp"));
+  // Outside the native mode the command binds the editor from the plug-in beside this program,
+  // which stays loaded; the test lets it go again, so later tests find the process as it was.
+  const bool pluginLoaded = ::GetModuleHandleW(u"Tabulon.dll") != nullptr;
   const struct {
     const char* what;
     int type;
@@ -302,6 +321,10 @@ TEST_F(SettingsTest, TheResourceModuleIsRestoredOnEveryExit) {
     SpecificationCommand(nullptr);
     EXPECT_EQ(AfxGetResourceHandle(), mine);
   }
+  if (!pluginLoaded)
+    if (const HMODULE plugin = ::GetModuleHandleW(u"Tabulon.dll"))
+      ::FreeLibrary(plugin);
+  EXPECT_EQ(::GetModuleHandleW(u"Tabulon.dll") != nullptr, pluginLoaded);
 }
 
 TEST_F(SettingsTest, WithoutTheEditorTheCommandsStoreNothing) {

@@ -1,6 +1,7 @@
 // The title block of an entity's main format copied into its specification: document records,
 // the designation with and without "СБ", the title-block properties, and what is never copied.
 
+#include "../DraftingStandardWords.h"
 #include "FrameTestSupport.h"
 
 #include "Frame/KySpecificationObject.h"
@@ -152,6 +153,23 @@ TEST_F(SpcTitleBlockTest, DesignationSuffixByMode) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Field(records[0], SPC_FIELD_MARK), c.mark);
     EXPECT_EQ(Property(u"Designation"), c.property);
+  }
+  kytyp::SetHostFlags(0);
+}
+
+// Whenever the host's flag word has the drafting-standard bit, the document record's Format comes
+// from the title block's "Format" and the drawing name is not taken; without it the Format is the
+// main format's name (A3) and "DrawingName" becomes the property.
+TEST_F(SpcTitleBlockTest, TheTitleBlocksFormatAndDrawingNameFollowTheDraftingStandardBit) {
+  for (const draftingstandard::Word& w : draftingstandard::kWords) {
+    SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << w.flags);
+    kytyp::SetHostFlags(w.flags);
+    Format({P(u"Designation", u"X.001"), P(u"DrawingName", u"Pump"), P(u"Format", u"A1")});
+    ASSERT_TRUE(UpdateSpecificationFromDocument(spc_));
+    const std::vector<int> records = DocumentRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Field(records[0], SPC_FIELD_FORMAT), w.bit ? u"A1" : u"A3");
+    EXPECT_EQ(Property(u"DrawingName"), w.bit ? u"" : u"Pump");
   }
   kytyp::SetHostFlags(0);
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace leadertest;
 
 namespace {
@@ -573,6 +575,56 @@ TEST_F(LeaderMaker, EditingALeaderOfTheDocumentAgainKeepsItOnCancel) {
   EXPECT_EQ(LeaderIds().GetSize(), 1);
   leader->GetOriginPoint(origin);
   EXPECT_EQ(PointText(origin), "5,6,0");
+}
+
+} // namespace
+
+namespace {
+
+int SpecificationWrites() {
+  int writes = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    writes += kytyp::FormatHostCall(call).rfind("IKyDocument::writeNamedData(\"KYRSpecification\"", 0) == 0;
+  return writes;
+}
+
+// In the native mode each way into the editor stores the document's specification twice when the
+// editor is confirmed: once inside CKySpecification::Edit, once more by its caller after Edit
+// answered 0. The editor of these tests confirms on every way out.
+TEST_F(LeaderMaker, AConfirmedEditorIsStoredByEditAndAgainByItsCaller) {
+  kytyp::SetHostType(kNativeHost);
+  const struct {
+    const char* what;
+    std::function<void(LeaderHost&, const std::string&)> run;
+  } cases[] = {
+      {"the \"Specification\" command", [](LeaderHost&, const std::string&) { SpecificationCommand(nullptr); }},
+      {"the \"Position\" command",
+       [](LeaderHost&, const std::string& part) {
+         Answer(kytyp::PickAnswer::Object, "o=" + part + " p=10,20,0 g=1");
+         Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+         PositionCommand(nullptr);
+       }},
+      {"a leader's edit",
+       [](LeaderHost& host, const std::string&) {
+         MObjPtr<CKySpcLeader> leader = host.NewLeader(Id(0x4C000011, -1));
+         kytyp::ClearHostCalls();
+         EXPECT_EQ(leader->onEdit(KyGePoint3d(), 0), S_OK);
+       }},
+      {"a leader's interactive edit without placing",
+       [](LeaderHost& host, const std::string&) {
+         MObjPtr<CKySpcLeader> leader = host.NewLeader(Id(0x4C000012, -1));
+         kytyp::ClearHostCalls();
+         EXPECT_EQ(leader->EditInteractive(1), S_OK);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kytyp::ClearHostCalls();
+    const int editors = EditorsOpened();
+    c.run(m_host, Part());
+    EXPECT_EQ(EditorsOpened() - editors, 1);
+    EXPECT_EQ(SpecificationWrites(), 2);
+  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Merging outside sources into records, the link counts of a record, and the keyed lookup of the
 // link lists.
 
+#include "../DraftingStandardWords.h"
 #include "Specification/SpcFields.h"
 
 #include "SourceTestSupport.h"
@@ -124,6 +125,23 @@ TEST_F(MergeRecord, SourceFieldsTakenIntoTheRecord) {
     EXPECT_EQ(Field(spc, id, SPC_FIELD_FLAGS).GetInt(), c.flags | 0x2);
     EXPECT_TRUE(Field(spc, id, SPC_FIELD_COUNT).IsEmpty()) << "no count on either side";
   }
+}
+
+// A record's own partition stays when a source names another one, unless the host's flag word
+// has the drafting-standard bit: then the source's partition is taken.
+TEST_F(MergeRecord, TheSourcesPartitionReplacesTheRecordsOneInTheDraftingStandardMode) {
+  for (const draftingstandard::Word& w : draftingstandard::kWords) {
+    SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << w.flags);
+    kytyp::SetHostFlags(w.flags);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle();
+    const int id = spc->AddRecord(-1);
+    spc->GetRecord(id)->SetValue(SPC_FIELD_PARTITION, Int(3));
+    SourceLink link = MakeSource(u"s", id, {{SPC_FIELD_NAME, KYRVariant(u"Shaft")}, {SPC_FIELD_PARTITION, Int(2)}});
+    StoreAndMerge(spc, link);
+    EXPECT_EQ(Field(spc, id, SPC_FIELD_PARTITION).GetInt(), w.bit ? 2 : 3);
+    EXPECT_EQ(Field(spc, id, SPC_FIELD_SOURCE_PARTITION).GetInt(), 2);
+  }
+  kytyp::SetHostFlags(0);
 }
 
 TEST_F(MergeRecord, ADeliveredPositionMovesToTheRecord) {
