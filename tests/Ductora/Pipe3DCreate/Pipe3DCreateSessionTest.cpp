@@ -191,4 +191,33 @@ TEST(Pipe3DCreateSession, APickBeyondTheReachIsNotTaken) {
       << r.out;
 }
 
+// A bend out of the XY plane (examples/pipe-3d-two-planes.kys): after (300,0,0) and (300,200,0)
+// the dialog's Z axis is the world's, and mode 3 (base plane XZ, Z on, X off) runs along it. A
+// pick is put on that line as seen along its view direction; looking down -Z, kyhost's default,
+// the line has no direction on the screen, so the cursor leaves the moving row on the last point
+// and the pick is refused: the two segments have no angle (1538). Seen from (1,1,1) the same pick
+// fixes (300,200,300).
+TEST(Pipe3DCreateSession, ABendOutOfThePlaneNeedsAViewThatSeesTheLine) {
+  const std::string user = "answer move c=300,0,0\nanswer pick p=300,0,0\nui click 1006/tb:1065\n"
+                           "answer move c=300,200,0\nanswer pick p=300,200,0\n"
+                           "ui click 1006/tb:1062\nui click 1006/tb:1066\nui click 1006/tb:1064\n";
+  const struct {
+    const char* view;
+    const char* shows;
+  } cases[] = {
+      {"", "box: \"There is no fillet angle between segments.\" [kyhost] -> 1\n"},
+      {" v=-1,-1,-1", "  3: point (300, 200, 300)\n  4: vector (0, 0, -1)\n  5: number 0\n  6: number 757.07963"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007B}";
+    const std::string script =
+        Pipe3DSessionScript(pipe, user + "answer move c=300,200,300" + c.view + "\nanswer pick p=300,200,300" + c.view +
+                                      "\nui click 1006/1\n");
+    const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-create-planes", script);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, c.shows)) << r.out;
+  }
+}
+
 } // namespace
