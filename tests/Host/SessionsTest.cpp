@@ -147,6 +147,31 @@ TEST(ReadmeSample, PlaysAsItStands) {
   EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
 }
 
+// The pipe bent in two planes of docs/kyhost.md, as it stands there, plays to its end: the pipe
+// ends at (300, 200, 300) entered along -Z, 800 - 4 x 50 + 2 x 25 pi = 757.0796 long.
+TEST(DocsPipeSample, PlaysAsItStands) {
+  const std::string docs = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const size_t intro = docs.find("A bend out of the XY plane, played by");
+  ASSERT_NE(intro, std::string::npos);
+  const size_t open = docs.find("```\n", intro);
+  ASSERT_NE(open, std::string::npos);
+  const size_t close = docs.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  const fs::path dir = kytest::TestFolder("kyhost-docs-pipe");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "pipe.kys", std::ios::binary) << docs.substr(open + 4, close - open - 4);
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "pipe.kys").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("box:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  3: point (300, 200, 300)\n  4: vector (0, 0, -1)\n  5: number 0\n  6: number 757.0796"),
+            std::string::npos)
+      << run.out;
+}
+
 // Each example as the README says to run it: from a source root as a fresh clone has it (no
 // build/examples folder), by its relative path. kyhost makes the folder of the files it writes
 // itself; the plug-ins' own exports go where their file answers say.
