@@ -895,8 +895,9 @@ std::string Session::Help() {
           "answer measure VALUE|cancel (the next measurement in the drawing: a distance, or an angle in\n"
           "radians).\n"
           "After each action kyhost prints the files written (wrote) and what the host showed: message\n"
-          "boxes (box), log lines (log), notices (notice), answers an input did not take (note) and\n"
-          "measurements with the windows visible meanwhile (measure); with --trace also the debug output\n"
+          "boxes (box), log lines (log), notices (notice), answers an input did not take, with its\n"
+          "prompt (note; the input goes on waiting for the next answer) and measurements with the\n"
+          "windows visible meanwhile (measure); with --trace also the debug output\n"
           "(debug) and the debug monitor's lines (trace).\n"
           "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
           "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
