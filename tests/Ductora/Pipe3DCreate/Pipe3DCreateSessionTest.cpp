@@ -175,14 +175,17 @@ TEST(Pipe3DCreateSession, FreeModeKeepsTheVersionTwoPointLimit) {
 
 // A pick at 1e30 answered with a pipe 1e30 long. Now the dialog places no point beyond the
 // drawing's reach: the pick is refused and noted at the pick's prompt (blank on this host), the
-// cursor's move there is refused too, and the pick at (300,0,0) after it is taken: OK stores a
-// pipe of 300 ending at (300,0,0), entered along -X.
+// cursor's move there is refused too (a pick the dialog could not follow would fix the point the
+// cursor last reached, or be refused with a length box that names no fault of the user's), and
+// the pick at (300,0,0) after it is taken: OK stores a pipe of 300 ending at (300,0,0), entered
+// along -X.
 TEST(Pipe3DCreateSession, APickBeyondTheReachIsNotTaken) {
   const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007A}";
   const std::string script = Pipe3DSessionScript(pipe, "answer move c=1e30,0,0\nanswer pick p=1e30,0,0\n"
                                                        "answer pick p=300,0,0\nui click 1006/1\n");
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-create-reach", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_FALSE(Has(r.out, "box:")) << r.out;
   EXPECT_TRUE(Has(r.out, "note: move refused: p=1e+30,0,0 c=1e+30,0,0\n"
                          "note: pick refused: p=1e+30,0,0 (prompt \" \")\n"))
       << r.out;
