@@ -895,10 +895,11 @@ std::string Session::Help() {
           "answer measure VALUE|cancel (the next measurement in the drawing: a distance, or an angle in\n"
           "radians).\n"
           "After each action kyhost prints the files written (wrote) and what the host showed: message\n"
-          "boxes (box), log lines (log), notices (notice), answers an input did not take and, without\n"
-          "--trace, a command that sent error lines to the debug monitor (note) and measurements with the\n"
-          "windows visible meanwhile (measure); with --trace also the debug output (debug) and the debug\n"
-          "monitor's lines (trace). `call` prints what the host showed during the call before its result.\n"
+          "boxes (box), log lines (log), notices (notice), answers an input did not take, with its\n"
+          "prompt (note; the input goes on waiting for the next answer), without --trace a command that\n"
+          "sent error lines to the debug monitor (note), and measurements with the windows visible\n"
+          "meanwhile (measure); with --trace also the debug output (debug) and the debug monitor's lines\n"
+          "(trace). `call` prints what the host showed during the call before its result.\n"
           "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
           "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
   return help.str();

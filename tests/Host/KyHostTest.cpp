@@ -681,11 +681,11 @@ TEST_F(KyHostTest, PicksTypedTextsAndKeywordsReachTheInputSink) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "debug: fixpick: command -1 \"12.5\"\n"
                    "debug: fixpick: 1 at 0,0,0\n"
-                   "note: pick refused: p=1,-1,0\n"
+                   "note: pick refused: p=1,-1,0 (prompt \"Pick a point\")\n"
                    "debug: fixpick: 0 at 3,4,5\n"
                    "debug: fixpick: command 2 \"Done\"\n"
                    "debug: fixpick: 1 at 0,0,0\n"
-                   "note: keyword not offered: X\n"
+                   "note: keyword not offered: X (prompt \"Pick a point\")\n"
                    "debug: fixpick: 524288 at 0,0,0\n"
                    // Nothing queued for the last: the input runs out and is cancelled.
                    "ui: input ran out\n"
@@ -1224,8 +1224,9 @@ TEST_F(KyHostTest, CommandLinesThatCannotRunNameTheirFault) {
   EXPECT_FALSE(fs::exists("--trace"));
 }
 
-// What the user queued and nothing took is named: a typed text the prompt ignored (it goes on
-// waiting for the next answer) and ui actions left after the session's last action.
+// What the user queued and nothing took is named: a typed text the prompt ignored, with the prompt
+// (it goes on waiting, and the next answer is its own), and ui actions left after the session's
+// last action.
 TEST_F(KyHostTest, TextsNotTakenAndUiActionsLeftAtTheEndAreNoted) {
   RunResult r = Run("load KyHostServices\n"
                     "answer text \"abc\"\n"
@@ -1238,7 +1239,7 @@ TEST_F(KyHostTest, TextsNotTakenAndUiActionsLeftAtTheEndAreNoted) {
   EXPECT_EQ(r.out, "debug: fixpick: command -1 \"abc\"\n"
                    "debug: fixpick: command -1 \"12.5\"\n"
                    "debug: fixpick: 1 at 0,0,0\n"
-                   "note: answer not taken: text abc\n"
+                   "note: answer not taken: text abc (prompt \"Pick a point\")\n"
                    "end\n"
                    "note: ui action left over: click 1150/1\n"
                    "note: ui action left over: key 0x0d\n");

@@ -74,6 +74,9 @@ const ExampleCase kExamples[] = {
       "/pump.dbf\n"}},
     {"pipe-2d.kys", {"6: number 328.5398", "6: number 478.5398", "path version 3"}},
     {"pipe-3d.kys", {"4: vector (0, -1, 0)", "6: number 478.5398", ".txt\n"}},
+    {"pipe-3d-two-planes.kys",
+     {"3: point (300, 200, 300)\n  4: vector (0, 0, -1)\n", "6: number 757.0796", "    2: (300, 0, 0) r 50 ",
+      "    3: (300, 200, 0) r 50 "}},
     {"route-wizard.kys",
      {"plug-in object", "line (0, 0, 0) (950, 0, 0)", "radius 50", "line (1000, 50, 0) (1000, 1000, 0)"}},
     {"pdms-import.kys", {"7 points, 4 segments", "\"Tube\" part origin (0 0 0)", "\"Tube\" part origin (1100 1200 0)"}},
@@ -340,6 +343,27 @@ TEST(RouteArcs, ANormalComponentOfMinusZeroPrintsAsZero) {
   EXPECT_NE(rounded.out.find("arc centre (950, 50, 0) normal (0, 0, 1) radius 50 "), std::string::npos) << rounded.out;
   EXPECT_EQ(rounded.out.find("normal (-0"), std::string::npos) << rounded.out;
   EXPECT_NE(exact.out.find(" normal (-0, 0, 1) "), std::string::npos) << exact.out;
+}
+
+// The pipe bent in two planes of docs/kyhost.md, as it stands there, plays to its end: the pipe
+// ends at (300, 200, 300) entered along -Z, 800 - 4 x 50 + 2 x 25 pi = 757.0796 long.
+TEST(DocsPipeSample, PlaysAsItStands) {
+  const std::string docs = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const std::string sample = BlockAfter(docs, "A bend out of the XY plane, played by");
+  ASSERT_FALSE(sample.empty());
+  const fs::path dir = kytest::TestFolder("kyhost-docs-pipe");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "pipe.kys", std::ios::binary) << sample;
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "pipe.kys").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("box:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  3: point (300, 200, 300)\n  4: vector (0, 0, -1)\n  5: number 0\n  6: number 757.0796"),
+            std::string::npos)
+      << run.out;
 }
 
 // Each example as the README says to run it: from a source root as a fresh clone has it (no

@@ -56,14 +56,16 @@ PathArcVertex Plain(const PathArcVertex& v) {
   return copy;
 }
 
-// How far from the origin a drawn point may lie. Doubles are spaced 1.5e-5 apart at 1e11 but
-// 1.2e-4 at 1e12, past the 1e-4 to which the command tells points and directions apart; a
-// typed length that reaches farther cannot be drawn (and its distance may not even be finite).
-constexpr double kDrawingReach = 1e11;
-
-bool WithinReach(const KyGePoint3d& p) {
-  return std::fabs(p.x) <= kDrawingReach && std::fabs(p.y) <= kDrawingReach && std::fabs(p.z) <= kDrawingReach;
+// Whether every bend of that axis radius from the point stays within the drawing's reach: its
+// centre lies one radius away and its end at most two.
+bool BendWithinReach(const KyGePoint3d& from, double radius) {
+  const double span = 2.0 * radius;
+  return std::isfinite(span) && std::fabs(from.x) + span <= kPipeDrawingReach &&
+         std::fabs(from.y) + span <= kPipeDrawingReach && std::fabs(from.z) + span <= kPipeDrawingReach;
 }
+
+// What ApplySegmentLength and ApplyTurnAngle answer for a point beyond the drawing's reach.
+constexpr int kBeyondReach = 2;
 
 using ObjectPtr = MComQIPtr<IKyObject, &IID_IKyObject>;
 
@@ -540,7 +542,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
     switch (state) {
     case 2:
       // A length whose end no one can draw is not taken, as one below Lmin is not.
-      if (ReadTyped(text, value) && value >= t.m_minStraight && WithinReach(segStart + direction * value)) {
+      if (ReadTyped(text, value) && value >= t.m_minStraight && WithinDrawingReach(segStart + direction * value)) {
         ApplySegmentLength(false, &value);
         ConfirmSegmentLength();
         restart = 1;
@@ -567,7 +569,9 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       }
       break;
     case 4:
-      if (ReadTyped(text, value) && value >= t.m_minBendInner) {
+      // A radius whose bend no one can draw is not taken, as one below Rmin is not.
+      if (ReadTyped(text, value) && value >= t.m_minBendInner &&
+          BendWithinReach(segStart, t.m_diameter / 2.0 + value)) {
         bendRadius = t.m_diameter / 2.0 + value;
         state = 3;
         restart = 1;
@@ -605,7 +609,7 @@ void kyrCmd4Acad_Pipe::DrawJig(const KyGePoint3d& point, const KyGeVector3d& dir
   (*ModuleGraphics)->drawJig(point, dir, 0x20000000, style, rgb);
 }
 
-void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE*) {
+void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE* accept) {
   if (ModuleGraphics && *ModuleGraphics)
     (*ModuleGraphics)->clearJig();
   if (!pick || !tools)
@@ -615,8 +619,17 @@ void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE*) {
   pickPoint = pick->m_pntPick;
   pickPoint.z = 0.0;
   switch (state) {
-  case 2: ApplySegmentLength(true, nullptr); break;
-  case 3: ApplyTurnAngle(true, nullptr); break;
+  case 2:
+  case 3: {
+    // A point beyond the drawing's reach is not taken, as a typed value beyond it is not: the
+    // preview keeps its last shape, the host refuses the pick and the prompt stays.
+    const bool beyond =
+        !WithinDrawingReach(pick->m_pntCursor) || !WithinDrawingReach(pick->m_pntPick) ||
+        (state == 2 ? ApplySegmentLength(true, nullptr) : ApplyTurnAngle(true, nullptr)) == kBeyondReach;
+    if (beyond && accept)
+      *accept = 0;
+    break;
+  }
   case 6: {
     cursor = pick->m_pntPick;
     connectionReady = 0;
@@ -644,10 +657,14 @@ int kyrCmd4Acad_Pipe::ApplySegmentLength(bool picked, const double* length) {
       return 1;
     segEnd = KyGeLine3d(segStart, direction).closestPointTo(cursor);
   } else {
-    if (!length || !std::isfinite(*length) || !WithinReach(segStart + direction * *length))
+    if (!length || !std::isfinite(*length))
       return 1;
+    if (!WithinDrawingReach(segStart + direction * *length))
+      return kBeyondReach;
     segEnd = segStart + direction * *length;
   }
+  if (!WithinDrawingReach(segEnd))
+    return kBeyondReach;
   segDirection = (segEnd - segStart).normal();
   if (!direction.isCodirectionalTo(segDirection, KyGeTol(1e-4, 1e-4)) || segEnd.distanceTo(segStart) < 1e-12)
     segEnd = segStart + direction;
@@ -731,6 +748,8 @@ int kyrCmd4Acad_Pipe::ApplyTurnAngle(bool picked, const double* degrees) {
   }
   if (sweep < kOneDegree || sweep > k359Degrees)
     return 1;
+  if (!WithinDrawingReach(arcCentre) || !WithinDrawingReach(segEnd))
+    return kBeyondReach;
   if (turnSide > 0) {
     bulge = std::tan(sweep / 4.0);
     outDirection = turned(radial, kPi / 2);

@@ -421,7 +421,11 @@ void kyrCmd4Inv_Pipe::OnMonitorInput(PickResult* pick, BYTE* accept) {
     if (createDialog && !axisRetry) {
       SetConnectionPreview(false);
       createDialog->OnPickInput(pick->m_pntCursor, pick->m_vecView);
-      if (distanceOrAlign)
+      // A cursor beyond the drawing's reach placed no point: the pick is not taken, and the
+      // moving row keeps its last place.
+      if (createDialog->CursorBeyondReach() && accept)
+        *accept = 0;
+      else if (distanceOrAlign)
         createDialog->SnapToPlane(plane);
     } else if (modifyDialog && distanceOrAlign) {
       modifyDialog->OnPickInput(pick->m_pntCursor, pick->m_vecView);

@@ -30,6 +30,8 @@ public:
   virtual int GetRowCount() = 0;
 
   virtual void OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view) = 0;
+  // Whether the last cursor given to OnPickInput lay beyond the drawing's reach (no point placed).
+  virtual bool CursorBeyondReach() { return false; }
   virtual void SnapToPlane(const KyGePlane& face) = 0;
   // 0 refused, else added.
   virtual int AddPoint(const KyGePoint3d& point) = 0;

@@ -16,11 +16,25 @@
 #include <KyrTolerance.h>
 #include <kyrtempl.h>
 
+#include <cmath>
+
 // The pipe plug-in's names for the module tolerances: gPipeTol (1e-4 once start-up
 // has run) for parallel, perpendicular and codirectional tests of directions,
 // gPipeFineTol (1e-8) for all line, segment and arc intersections.
 inline KYR_MODULE_LOCAL KyGeTol& gPipeTol = gModuleTol;
 inline KYR_MODULE_LOCAL KyGeTol& gPipeFineTol = gModuleFineTol;
+
+// How far from the origin a drawn point may lie, on each axis. Doubles are spaced 1.5e-5 apart
+// at 1e11 but 1.2e-4 at 1e12, past the 1e-4 to which the pipe commands tell points and
+// directions apart: a point farther out cannot be drawn (and its distance may not even be
+// finite). The pipe commands take no pick, length or radius that would place a point there.
+constexpr double kPipeDrawingReach = 1e11;
+
+// Whether every coordinate of the point is finite and within kPipeDrawingReach.
+inline bool WithinDrawingReach(const KyGePoint3d& p) {
+  return std::fabs(p.x) <= kPipeDrawingReach && std::fabs(p.y) <= kPipeDrawingReach &&
+         std::fabs(p.z) <= kPipeDrawingReach;
+}
 
 // The point of the infinite line nearest to the query point (the line's point when
 // the direction is zero). Always true.

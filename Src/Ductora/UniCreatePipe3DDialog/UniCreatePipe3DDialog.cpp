@@ -849,14 +849,17 @@ bool CUniCreatePipe3DDlg::CornerPoint(bool first, const KyGePoint3d& target, KyG
   return true;
 }
 
-void CUniCreatePipe3DDlg::OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view) {
+bool CUniCreatePipe3DDlg::OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view) {
   if (!m_tools || m_rowCount < 2 || m_tools->m_rows.GetSize() < m_rowCount)
-    return;
+    return true;
+  // A cursor beyond the drawing's reach places no point: the rows stay and the pick is refused.
+  if (!WithinDrawingReach(cursor))
+    return false;
   KyGePoint3d target;
   const int mode = m_inputMode;
   if (mode == 0 || PlaneMode()) {
     if (!LinePlane(cursor, view, m_curPoint, BaseNormal(), target))
-      return;
+      return true;
   } else {
     const KyGeVector3d axis = mode == 1 ? m_xAxis : mode == 2 ? m_yAxis : m_zAxis;
     ProjectPointOnLine(m_curPoint, axis, cursor, target);
@@ -888,27 +891,29 @@ void CUniCreatePipe3DDlg::OnPickInput(const KyGePoint3d& cursor, const KyGeVecto
     const KyGePoint3d h = ProjectAlong(m_curPoint, view, cursor), k = ProjectAlong(target, view, cursor);
     const KyGeVector3d normal = k - h;
     if (normal.length() < 1e-12)
-      return;
+      return true;
     KyGePoint3d fitted;
     if (!LinePlane(m_curPoint, target - m_curPoint, cursor, normal.normal(), fitted))
-      return;
+      return true;
     target = fitted;
   }
   KyGePoint3d corner;
   const bool plane = CornerPoint(true, target, corner);
   if (FixedCount() < 2) {
     if (IsPi((target - m_curPoint).angleTo(m_curDir)))
-      return;
+      return true;
   } else {
     const KyGePoint3d q = Point(m_rowCount - (plane ? 4 : 3));
     if (IsZero((target - m_curPoint).angleTo(q - m_curPoint)))
-      return;
+      return true;
     if (plane) {
       const double c = (corner - m_curPoint).angleTo(q - m_curPoint);
       if (IsZero(c) || IsPi(c))
         CornerPoint(false, target, corner);
     }
   }
+  if (!WithinDrawingReach(target) || (plane && !WithinDrawingReach(corner)))
+    return false;
   if (plane) {
     SetRowPoint(m_rowCount - 2, corner);
     if (target.distanceTo(corner) > 1e-12)
@@ -930,6 +935,7 @@ void CUniCreatePipe3DDlg::OnPickInput(const KyGePoint3d& cursor, const KyGeVecto
     }
   }
   UpdatePreview();
+  return true;
 }
 
 int CUniCreatePipe3DDlg::SetUcsAxes(const KyGeVector3d& line, const KyGeVector3d& normal) {
@@ -953,11 +959,17 @@ bool CUniCreatePipe3DDlg::TypedValue(int edit, double& value) {
   if (ReadTypedNumber(EditText(m_hWnd, edit), value))
     return true;
   // Text that is no number: the point is refused and the user corrects that edit.
+  SelectEdit(edit);
+  return false;
+}
+
+void CUniCreatePipe3DDlg::SelectEdit(int edit) {
+  if (!GetSafeHwnd())
+    return;
   if (HWND control = ::GetDlgItem(m_hWnd, edit)) {
     ::SetFocus(control);
     ::SendMessageW(control, EM_SETSEL, 0, -1);
   }
-  return false;
 }
 
 bool CUniCreatePipe3DDlg::AddTypedPoint() {
@@ -975,6 +987,7 @@ bool CUniCreatePipe3DDlg::AddTypedPoint() {
   if (!TypedValue(IDC_P3C_RADIUS, typed))
     return false;
   KyGePoint3d n = a;
+  int driving = IDC_P3C_DX; // the edit whose value places the point
   const bool toFace = gPipe3DCommand.distanceOrAlign != 0;
   if (toFace) {
     double g = 0.0;
@@ -992,6 +1005,7 @@ bool CUniCreatePipe3DDlg::AddTypedPoint() {
     const KyGeVector3d toX = x - a;
     const KyGeVector3d along = toX.length() > 1e-12 ? toX.normal() : m_curDir.normal();
     n = a + along * (g < 0 ? h + l : h - l);
+    driving = IDC_P3C_DISTANCE;
   } else {
     double dx = 0.0, dy = 0.0, dz = 0.0, lg = 0.0, angle = 0.0;
     if (!TypedValue(IDC_P3C_DX, dx) || !TypedValue(IDC_P3C_DY, dy) || !TypedValue(IDC_P3C_DZ, dz) ||
@@ -1001,12 +1015,20 @@ bool CUniCreatePipe3DDlg::AddTypedPoint() {
     if (offsetZero && (std::fabs(lg) > 1e-4 || std::fabs(angle) > 1e-4)) {
       const KyGeVector3d d = KyGeVector3d(m_curDir).rotateBy(angle * kPi / 180.0, BaseNormal()).normal();
       n = a + d * lg;
+      driving = IDC_P3C_LENGTH;
     } else {
       n = a + m_xAxis * dx + m_yAxis * dy + m_zAxis * dz;
+      driving = std::fabs(dz) > std::max(std::fabs(dx), std::fabs(dy)) ? IDC_P3C_DZ
+                : std::fabs(dy) > std::fabs(dx)                        ? IDC_P3C_DY
+                                                                       : IDC_P3C_DX;
     }
   }
-  if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+  // A point beyond the drawing's reach is refused as a text that is no number is: the user
+  // corrects the edit that placed it.
+  if (!WithinDrawingReach(n)) {
+    SelectEdit(driving);
     return false;
+  }
   const KyGeVector3d step = n - a;
   const bool moved = step.length() > 1e-12;
   double radius = 0.0;
@@ -1199,7 +1221,8 @@ int CUniCreatePipe3DDlg::ExtendAlongAxis(const KyGeVector3d& direction, const Ky
   };
   PipeConnection task;
   bool growStart = false;
-  if (!ConnectionStart(task, growStart))
+  // An axis beyond the drawing's reach cannot be reached by a pipe anyone can draw.
+  if (!WithinDrawingReach(axisPoint) || !ConnectionStart(task, growStart))
     return refuse(IDS_PIPE2D_DIALOG_REFUSED);
   task.m_pntEnd = axisPoint;
   task.m_vecEndDir = -dir;
@@ -1208,6 +1231,8 @@ int CUniCreatePipe3DDlg::ExtendAlongAxis(const KyGeVector3d& direction, const Ky
     return refuse(IDS_PIPE2D_DIALOG_REFUSED);
   const KyGePoint3d p1 = task.m_pntStart + task.m_vecStartDir * task.m_dStartLength;
   const KyGePoint3d p2 = axisPoint - dir * task.m_dEndLength;
+  if (!WithinDrawingReach(p1) || !WithinDrawingReach(p2))
+    return refuse(IDS_PIPE2D_DIALOG_REFUSED);
   if (p1.distanceTo(p2) < t.m_minStraight)
     return refuse(IDS_PIPE_SHORT_STRAIGHT);
   if (m_rowCount > 2) {
@@ -1779,7 +1804,10 @@ public:
   int GetAddingMode() override { return m_dialog.m_inputMode; }
   bool IsExtendingLast() override { return m_dialog.m_extendLast != 0; }
   int GetRowCount() override { return m_dialog.m_rowCount; }
-  void OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view) override { m_dialog.OnPickInput(cursor, view); }
+  void OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view) override {
+    m_beyondReach = !m_dialog.OnPickInput(cursor, view);
+  }
+  bool CursorBeyondReach() override { return m_beyondReach; }
   void SnapToPlane(const KyGePlane& face) override { m_dialog.SnapToPlane(face); }
   // The moving row already holds the picked point: the pick's own move put it there.
   int AddPoint(const KyGePoint3d&) override { return m_dialog.AddPoint() ? 1 : 0; }
@@ -1798,6 +1826,7 @@ public:
 
 private:
   CUniCreatePipe3DDlg m_dialog{nullptr, nullptr};
+  bool m_beyondReach = false; // the last cursor lay beyond the drawing's reach
 };
 
 } // namespace

@@ -56,7 +56,9 @@ public:
   void SelectBasePlane(int plane);
 
   // ---- Cursor and typed input ----
-  void OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view);
+  // False when the cursor, or the point it would place, lies beyond the drawing's reach: the
+  // rows stay and the command refuses the pick.
+  bool OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view);
   // The corner of the L-shaped step to the target (false outside the plane modes).
   bool CornerPoint(bool first, const KyGePoint3d& target, KyGePoint3d& corner) const;
   // 0 taken; -1 the line is not perpendicular to the normal (shown).
@@ -159,6 +161,8 @@ private:
   bool TypedRadius(double& value) const;
   // An edit's number; text that is no number focuses and selects the edit.
   bool TypedValue(int edit, double& value);
+  // The edit takes the focus with its text selected, for the user to correct.
+  void SelectEdit(int edit);
   KyGeVector3d BaseNormal() const;
   // Start of a connection from the path end (the last bend's tangent point, or the
   // current point when only the start is fixed); false when there is none.

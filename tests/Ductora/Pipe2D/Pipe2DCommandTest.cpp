@@ -173,6 +173,29 @@ TEST_F(Pipe2D, TypedAngleBulgesOfTheExamples) {
   EXPECT_NEAR(double(e.tools->m_sections[1].bulge), -0.41421356, 1e-8);
 }
 
+// A fillet radius is taken only when every bend of it stays within 1e11 of the origin: from the
+// straight's end at the origin the bend's end lies up to two axis radii (Dn/2 + the typed radius)
+// away, so 5e10 - 10 is the largest radius taken. A radius of 1e30 drew, after a 90 degree turn,
+// a bend 1.57e30 long with its centre at 1e30; it is ignored as one below Rmin is.
+TEST_F(Pipe2D, TypedRadiiBeyondTheDrawingsReach) {
+  struct Case {
+    const char16_t* text;
+    double axisRadius; // Dn/2 + the radius when taken; the default 50 when not
+  } cases[] = {{u"1e30", 50}, {u"1e308", 50}, {u"49999999991", 50}, {u"49999999990", 5e10}, {u"1e9", 1e9 + 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    FreshDrafting();
+    Drawing d;
+    Begin(d, NewPipe());
+    d.cmd.state = 4;
+    kytyp::TakeHostCalls();
+    EXPECT_TRUE(Type(d, c.text));
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(d.cmd.state, c.axisRadius == 50 ? 4 : 3);
+    EXPECT_EQ(d.cmd.bendRadius, c.axisRadius);
+  }
+}
+
 TEST_F(Pipe2D, TypedRadiiAndDistances) {
   Drawing d;
   Begin(d, NewPipe());
@@ -355,6 +378,75 @@ TEST_F(Pipe2DInput, PickedLengthsAndTurns) {
   EXPECT_NEAR(radius.length(), 50, 1e-9);
   EXPECT_NEAR(toCursor.dotProduct(radius), 0, 1e-6); // tangent
   EXPECT_GT(double(d.tools->m_sections[1].bulge), 0.0);
+}
+
+// A picked point beyond the drawing's reach (1e11 from the origin on an axis) is not taken, as a
+// typed length beyond it is not: the sink clears the host's accept byte, the preview keeps its
+// last shape and the prompt stays. A pick at 1e30 at the length prompt drew a pipe 1e30 long.
+TEST_F(Pipe2DInput, PicksBeyondTheDrawingsReach) {
+  struct Case {
+    const char* name;
+    int state; // 2 the length prompt (after a preview at 120), 3 the turn prompt after a straight of 120
+    KyGePoint3d point;
+    bool accepted;
+  } cases[] = {
+      {"length at 1e30", 2, {1e30, 0, 0}, false},
+      {"length at -1e30 (projected behind the start)", 2, {-1e30, 0, 0}, false},
+      {"length cursor beside the straight at 1e12", 2, {200, 1e12, 0}, false},
+      {"length at the reach", 2, {1e11, 0, 0}, true},
+      {"turn at 1e30", 3, {170, 1e30, 0}, false},
+      {"turn within the reach", 3, {170, 300, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    Drawing d;
+    Begin(d, NewPipe());
+    d.cmd.cursor = KyGePoint3d(120, 0, 0);
+    ASSERT_EQ(d.cmd.ApplySegmentLength(true, nullptr), 0);
+    if (c.state == 3) {
+      d.cmd.ConfirmSegmentLength();
+      ASSERT_EQ(d.cmd.state, 3);
+    }
+    const int rows = d.tools->m_sections.GetSize();
+    PickResult pick;
+    pick.m_pntPick = pick.m_pntCursor = c.point;
+    BYTE accept = 1;
+    d.cmd.OnMonitorInput(&pick, &accept);
+    EXPECT_EQ(accept, c.accepted ? 1 : 0);
+    ASSERT_EQ(d.tools->m_sections.GetSize(), rows);
+    const PathArcVertex& last = d.tools->m_sections[rows - 1];
+    if (c.state == 2) {
+      // Taken: the straight's end on the line along X; refused: still at 120.
+      EXPECT_EQ(double(last.x), c.accepted ? c.point.x : 120.0);
+      EXPECT_EQ(double(last.y), 0.0);
+    } else {
+      EXPECT_EQ(double(d.tools->m_sections[rows - 2].bulge) != 0.0, c.accepted);
+      EXPECT_LT(std::fabs(double(last.y)), 1e3);
+    }
+  }
+}
+
+// Through the host's queue: the pick at 1e30 is refused and noted at its prompt, the length typed
+// next is taken at the same prompt, and Enter at the turn prompt ends the pipe: one straight of 500.
+TEST_F(Pipe2DInput, APickBeyondTheReachIsNotedAndTheNextAnswerTaken) {
+  const kyrWorkID id = NewPipe();
+  kytyp::PickAnswer far;
+  far.point = KyGePoint3d(1e30, 0, 0);
+  Queue({far, TextAnswer(u"500"), KindAnswer(kytyp::PickAnswer::Enter)});
+  kytyp::TakeHostMessages();
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  std::vector<std::string> notes;
+  for (const kytyp::HostMessage& m : kytyp::TakeHostMessages())
+    if (m.kind == "note")
+      notes.push_back(Narrow(m.text));
+  EXPECT_EQ(notes, std::vector<std::string>{"pick refused: p=1e+30,0,0 (prompt \"Select length\")"});
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 2);
+  ExpectPoint({saved->m_arcVertices[1].x, saved->m_arcVertices[1].y, 0}, 500, 0, 0, 1e-9);
+  EXPECT_NEAR(args.a[5].m_dValue, 500, 1e-9);
 }
 
 } // namespace

@@ -170,4 +170,44 @@ TEST(Pipe2DSession, LengthsNoPipeCanHaveAreNotTaken) {
       << r.out;
 }
 
+// Answers the prompts do not take, played as a user gives them (pipe2d_not_taken.kys): each is
+// noted with its prompt, and the answer queued next goes to the same prompt. A to D: a text that
+// is no number, lengths below the minimum or negative, and one beyond the drawing's reach, each
+// followed by 90, 100 and Enter: a straight of 90, a bend of 100 degrees about the axis radius 50
+// and a straight of Lmin 40, 130 + 50 x 100 pi / 180 = 217.2664626 long. E: picks at 1e30 at the
+// length prompts (they drew a pipe 1e30 long) and a fillet radius of 1e30 (it drew a bend 1.57e30
+// long) are not taken; the pipe of 500, a quarter bend of axis radius 55 and 200 is
+// 700 + 27.5 pi = 786.3937980 long and ends at (555,255,0), entered along -Y.
+TEST(Pipe2DSession, AnswersNotTakenAreNotedWithTheirPrompt) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_not_taken.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-not-taken", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  for (const char* text : {"abc", "30", "-100", "1e308"})
+    EXPECT_NE(r.out.find(std::string("note: answer not taken: text ") + text +
+                         " (prompt \"Select length\")\ncall ExecuteCreatePipeDialog -> 1\n"),
+              std::string::npos)
+        << text << "\n"
+        << r.out;
+  size_t runs = 0;
+  for (size_t at = r.out.find("  6: number 217.266462599"); at != std::string::npos;
+       at = r.out.find("  6: number 217.266462599", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 4u) << r.out;
+  EXPECT_NE(r.out.find("note: pick refused: p=1e+30,0,0 (prompt \"Select length\")\n"
+                       "note: answer not taken: text 1e30 (prompt \"Enter new fillet radius <R = 40.0000>\")\n"
+                       "note: pick refused: p=1e+30,1e+30,0 (prompt \"Select length\")\n"
+                       "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
+                       "  3: point (555, 255, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n  6: number 786.39379797"),
+            std::string::npos)
+      << r.out;
+  // tan(90 degrees / 4) = sqrt(2) - 1.
+  EXPECT_NE(r.out.find("    2: (500, 0, 0) r 55 bulge 0.414213562373"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    4: (555, 255, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"), std::string::npos) << r.out;
+  // No point of the drawing at 1e30: the notes' picks are written without blanks.
+  EXPECT_EQ(r.out.find("e+30, "), std::string::npos) << r.out;
+}
+
 } // namespace

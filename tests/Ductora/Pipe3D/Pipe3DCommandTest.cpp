@@ -265,8 +265,9 @@ TEST_F(Pipe3D, UcsAndAxisModes) {
   for (const kytyp::HostMessage& m : kytyp::TakeHostMessages())
     if (m.kind == "note")
       notes.push_back(Narrow(m.text));
-  EXPECT_EQ(notes, (std::vector<std::string>{"move refused: p=1,1,1 g=256 s=0,0,0 e=1,0,0",
-                                             "pick refused: p=1,1,1 g=256 s=0,0,0 e=1,0,0"}));
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{"move refused: p=1,1,1 g=256 s=0,0,0 e=1,0,0",
+                                      "pick refused: p=1,1,1 g=256 s=0,0,0 e=1,0,0 (prompt \"Select new XY-plane\")"}));
   std::vector<std::string> prompts;
   for (const std::u16string& p : kytyp::TakePrompts())
     prompts.push_back(Narrow(p));

@@ -173,4 +173,54 @@ TEST(Pipe3DCreateSession, FreeModeKeepsTheVersionTwoPointLimit) {
   EXPECT_FALSE(Has(r.out, "    22: (")) << r.out;
 }
 
+// A pick at 1e30 answered with a pipe 1e30 long. Now the dialog places no point beyond the
+// drawing's reach: the pick is refused and noted at the pick's prompt (blank on this host), the
+// cursor's move there is refused too (a pick the dialog could not follow would fix the point the
+// cursor last reached, or be refused with a length box that names no fault of the user's), and
+// the pick at (300,0,0) after it is taken: OK stores a pipe of 300 ending at (300,0,0), entered
+// along -X.
+TEST(Pipe3DCreateSession, APickBeyondTheReachIsNotTaken) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007A}";
+  const std::string script = Pipe3DSessionScript(pipe, "answer move c=1e30,0,0\nanswer pick p=1e30,0,0\n"
+                                                       "answer pick p=300,0,0\nui click 1006/1\n");
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-create-reach", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_FALSE(Has(r.out, "box:")) << r.out;
+  EXPECT_TRUE(Has(r.out, "note: move refused: p=1e+30,0,0 c=1e+30,0,0\n"
+                         "note: pick refused: p=1e+30,0,0 (prompt \" \")\n"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
+                         "  3: point (300, 0, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n  6: number 300\n"))
+      << r.out;
+}
+
+// A bend out of the XY plane (examples/pipe-3d-two-planes.kys): after (300,0,0) and (300,200,0)
+// the dialog's Z axis is the world's, and mode 3 (base plane XZ, Z on, X off) runs along it. A
+// pick is put on that line as seen along its view direction; looking down -Z, kyhost's default,
+// the line has no direction on the screen, so the cursor leaves the moving row on the last point
+// and the pick is refused: the two segments have no angle (1538). Seen from (1,1,1) the same pick
+// fixes (300,200,300).
+TEST(Pipe3DCreateSession, ABendOutOfThePlaneNeedsAViewThatSeesTheLine) {
+  const std::string user = "answer move c=300,0,0\nanswer pick p=300,0,0\nui click 1006/tb:1065\n"
+                           "answer move c=300,200,0\nanswer pick p=300,200,0\n"
+                           "ui click 1006/tb:1062\nui click 1006/tb:1066\nui click 1006/tb:1064\n";
+  const struct {
+    const char* view;
+    const char* shows;
+  } cases[] = {
+      {"", "box: \"There is no fillet angle between segments.\" [kyhost] -> 1\n"},
+      {" v=-1,-1,-1", "  3: point (300, 200, 300)\n  4: vector (0, 0, -1)\n  5: number 0\n  6: number 757.07963"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007B}";
+    const std::string script =
+        Pipe3DSessionScript(pipe, user + "answer move c=300,200,300" + c.view + "\nanswer pick p=300,200,300" + c.view +
+                                      "\nui click 1006/1\n");
+    const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-create-planes", script);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, c.shows)) << r.out;
+  }
+}
+
 } // namespace

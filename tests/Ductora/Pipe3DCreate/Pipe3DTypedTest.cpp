@@ -335,3 +335,80 @@ TEST_F(Typed3D, ExtensionNeverLaysAShortMiddleStraight) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace p3ctest;
+
+// Points beyond the drawing's reach (1e11 from the origin on an axis) place no row: a pick at
+// 1e30 answered with a pipe 1e30 long. The cursor is not followed there (the rows stay, and the
+// command refuses the pick), a typed point there is refused as a text that is no number is (the
+// edit that placed it takes the focus, no message), and an axis there is as unreachable as one
+// no connection can reach (1532). The command's refusal of the pick is played in
+// Pipe3DCreateSession.APickBeyondTheReachIsNotTaken.
+class Reach3D : public Typed3D {};
+
+TEST_F(Reach3D, PicksBeyondTheReachMoveNoRow) {
+  const struct {
+    const char* name;
+    KyGePoint3d cursor;
+    bool taken;
+    double x; // of the moving row afterwards, along X from the start
+  } cases[] = {
+      {"at 1e30", {1e30, 0, 0}, false, 300},
+      {"beside the line at 1e12", {500, 1e12, 0}, false, 300},
+      {"projected behind the start from -1e30", {-1e30, 0, 0}, false, 300},
+      {"at the reach", {1e11, 0, 0}, true, 1e11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    id = kyrWorkID();
+    Open();
+    Move(300, 0, 0);
+    EXPECT_EQ(dialog->OnPickInput(c.cursor, KyGeVector3d(0, 0, -1)), c.taken);
+    ExpectRows({{0, 0, 0, 0}, {c.x, 0, 0, 0}});
+  }
+}
+
+TEST_F(Reach3D, TypedPointsBeyondTheReach) {
+  const struct {
+    const char* name;
+    const char16_t *dx, *dy, *length;
+    int edit; // the edit that takes the focus; 0 when the point is taken
+  } cases[] = {
+      {"dX", u"200000000000", u"0", u"0", IDC_P3C_DX},
+      {"dY, the larger", u"100", u"-200000000000", u"0", IDC_P3C_DY},
+      {"polar length", u"0", u"0", u"123456789012", IDC_P3C_LENGTH},
+      {"dX at the reach", u"100000000000", u"0", u"0", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    id = kyrWorkID();
+    Open();
+    Type(c.dx, c.dy, u"0", c.length, u"0");
+    Type(c.dx, c.dy); // the length edit resets the offsets
+    ::SetFocus(dialog->GetSafeHwnd());
+    Enter();
+    EXPECT_TRUE(Shown().empty());
+    if (c.edit) {
+      EXPECT_EQ(dialog->m_rowCount, 2);
+      EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog->GetSafeHwnd(), c.edit));
+    } else {
+      ExpectRows({{0, 0, 0, 0}, {1e11, 0, 0, 0}, {1e11, 0, 0, 0}});
+    }
+  }
+}
+
+TEST_F(Reach3D, AnAxisBeyondTheReachIsNotReached) {
+  Open();
+  ASSERT_TRUE(Pick(300, 0, 0));
+  Shown();
+  EXPECT_EQ(dialog->ExtendAlongAxis(KyGeVector3d(0, 1, 0), KyGePoint3d(1e30, 300, 0)), 0);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Automatic connection impossible."});
+  ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 0}, {300, 0, 0, 0}});
+  EXPECT_EQ(dialog->m_extendLast, 0);
+}
+
+} // namespace

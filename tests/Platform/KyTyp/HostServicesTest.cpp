@@ -781,6 +781,8 @@ struct MonitorCase {
   HRESULT expected;
   std::vector<std::string> sinkLog;
   double pickedX = 0; // the point taken, for a pick
+  // What the host notes: each answer the input did not take, with the prompt.
+  std::vector<std::string> notes = {};
 };
 
 class RecordingSink : public IUniEntMonitorSink {
@@ -821,13 +823,29 @@ TEST_F(HostServices, InputMonitorTakesQueuedPicksTextsAndKeywords) {
   using K = kytyp::PickAnswer;
   const MonitorCase cases[] = {
       {"point", {Point(1)}, S_OK, {"input 1"}, 1},
-      {"refused, then taken", {Point(-1), Point(2)}, S_OK, {"input -1", "input 2"}, 2},
+      {"refused, then taken",
+       {Point(-1), Point(2)},
+       S_OK,
+       {"input -1", "input 2"},
+       2,
+       {"pick refused: p=-1,0,0 (prompt \"Select length\")"}},
       {"typed value", {Typed(K::Text, u"12.5")}, KYRINPUT_BROKEN, {"command -1 12.5"}},
-      {"text the sink ignores", {Typed(K::Text, u"ignored"), Point(3)}, S_OK, {"command -1 ignored", "input 3"}, 3},
+      // The sink answers true but leaves the input waiting: the text was not taken.
+      {"text the sink ignores",
+       {Typed(K::Text, u"ignored"), Point(3)},
+       S_OK,
+       {"command -1 ignored", "input 3"},
+       3,
+       {"answer not taken: text ignored (prompt \"Select length\")"}},
       {"keyword by letter", {Typed(K::Keyword, u"c")}, KYRINPUT_BROKEN, {"command 303 C-Connect"}},
       {"keyword by id", {Typed(K::Keyword, u"304")}, KYRINPUT_BROKEN, {"command 304 V-View"}},
       {"keyword by label", {Typed(K::Keyword, u"V-View")}, KYRINPUT_BROKEN, {"command 304 V-View"}},
-      {"keyword not offered", {Typed(K::Keyword, u"Z"), Point(4)}, S_OK, {"input 4"}, 4},
+      {"keyword not offered",
+       {Typed(K::Keyword, u"Z"), Point(4)},
+       S_OK,
+       {"input 4"},
+       4,
+       {"keyword not offered: Z (prompt \"Select length\")"}},
       {"enter", {Typed(K::Enter)}, KYRINPUT_ENTER, {}},
       {"escape", {Typed(K::Cancel), Point(5)}, KYRINPUT_CANCELLED, {}},
       {"nothing queued", {}, KYRINPUT_CANCELLED, {}},
@@ -852,8 +870,14 @@ TEST_F(HostServices, InputMonitorTakesQueuedPicksTextsAndKeywords) {
     monitor->setSink(&sink, &options);
     monitor->setKeywords(640, u"1;301;303\nC-Connect\nC;304\nV-View\nV");
     PickResult result;
+    kytyp::TakeHostMessages();
     EXPECT_EQ(monitor->getInput(u"Select length", 1, &result, 0, nullptr), c.expected);
     EXPECT_EQ(sink.log, c.sinkLog);
+    std::vector<std::string> notes;
+    for (const kytyp::HostMessage& m : kytyp::TakeHostMessages())
+      if (m.kind == "note")
+        notes.push_back(std::string(m.text.begin(), m.text.end()));
+    EXPECT_EQ(notes, c.notes);
     if (c.expected == S_OK) {
       EXPECT_EQ(result.m_pntPick.x, c.pickedX);
     }

@@ -211,8 +211,9 @@ TEST_F(PickAnswers, SelectionTakesOfferedObjectsOnlyAndCanBeCancelled) {
   std::vector<std::string> notes;
   for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
     notes.push_back(message.kind + ": " + Narrow(message.text));
-  EXPECT_EQ(notes, (std::vector<std::string>{"note: selection refused: o=preview:1,preview:3",
-                                             "note: answer not taken: p=1,2,3"}));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "note: selection refused: o=preview:1,preview:3 (prompt \"Select route objects\")",
+                       "note: answer not taken: p=1,2,3 (prompt \"Select route objects\")"}));
   EXPECT_EQ(kytyp::TakePrompts().back(), u"Select route objects");
   // Cancelled, by the selection's own cancel or the plain one; input running out cancels too.
   Queue(kytyp::PickAnswer::Select, u"cancel");

@@ -26,7 +26,9 @@ void InputRanOut() {
   }
 }
 
-namespace {} // namespace
+void NoteNotTaken(const std::u16string& what, const std::u16string& prompt) {
+  GetState().messages.push_back(HostMessage{"note", 0, what + u" (prompt \"" + prompt + u"\")"});
+}
 
 void PrintPreviews() {
   for (const std::string& line : PreviewLines())
@@ -69,7 +71,8 @@ public:
   }
   HRESULT Input(const char* call, const WCHAR* prompt, DWORD flags, PickResult* result, int reserved, void* reserved2) {
     Record(call, {ArgText(prompt), ArgHex(flags), ArgInt(reserved), ArgPointer(reserved2)});
-    GetState().prompts.push_back(ToU16(prompt));
+    m_prompt = ToU16(prompt);
+    GetState().prompts.push_back(m_prompt);
     m_ending = 0;
     m_option = -1;
     const HRESULT outcome = WaitForInput(result);
@@ -118,7 +121,7 @@ private:
         continue;
       }
       if (answer->kind == PickAnswer::Select) {
-        GetState().messages.push_back(HostMessage{"note", 0, u"answer not taken: select " + PickAnswerText(*answer)});
+        NoteNotTaken(u"answer not taken: select " + PickAnswerText(*answer), m_prompt);
         continue;
       }
       if (answer->kind == PickAnswer::Text || answer->kind == PickAnswer::Keyword) {
@@ -156,7 +159,7 @@ private:
       kywin::SetKeyHeld(VK_CONTROL, false);
       m_state = 0;
       if (!accept) {
-        GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
+        NoteNotTaken(u"pick refused: " + PickAnswerText(*answer), m_prompt);
         continue;
       }
       m_picked = pick.m_idObject;
@@ -172,7 +175,7 @@ private:
     int id = -1;
     std::u16string text = answer.text;
     if (answer.kind == PickAnswer::Keyword && !FindKeyword(answer.text, id, text)) {
-      GetState().messages.push_back(HostMessage{"note", 0, u"keyword not offered: " + answer.text});
+      NoteNotTaken(u"keyword not offered: " + answer.text, m_prompt);
       return false;
     }
     const bool taken = m_sink && m_sink->OnMonitorCommand(id, text.c_str());
@@ -183,12 +186,12 @@ private:
       m_ending = KYRINPUT_OPTION;
       return true;
     }
-    // The prompt ignores what it cannot take and goes on waiting; the user is told.
-    if (!taken)
-      GetState().messages.push_back(
-          HostMessage{"note", 0,
-                      u"answer not taken: " +
-                          std::u16string(answer.kind == PickAnswer::Keyword ? u"keyword " : u"text ") + answer.text});
+    // The prompt ignores what it cannot take and goes on waiting; the user is told. A sink ends
+    // the input for every answer it takes, so one that answers true and leaves the input waiting
+    // has ignored the answer as much as one that answers false.
+    NoteNotTaken(u"answer not taken: " + std::u16string(answer.kind == PickAnswer::Keyword ? u"keyword " : u"text ") +
+                     answer.text,
+                 m_prompt);
     return false;
   }
 
@@ -291,6 +294,7 @@ private:
   IUniEntMonitorSink* m_sink = nullptr;
   kyrWorkID m_picked; // the object of the last pick taken
   std::u16string m_keywords;
+  std::u16string m_prompt; // of the input waiting
   HRESULT m_ending = 0;
   int m_option = -1;                 // the option that ended the last input
   DWORD m_state = 0;                 // of the answer being reported

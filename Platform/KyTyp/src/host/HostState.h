@@ -217,6 +217,9 @@ void Record(const char* call, std::initializer_list<CallArg> args);
 void InputRanOut();
 // The previews as `preview print` shows them, into the host's messages (printed as they stand).
 void PrintPreviews();
+// Notes an answer the input did not take (a pick it refused, a text or keyword it ignored), naming
+// the prompt it was given at: "WHAT (prompt "PROMPT")".
+void NoteNotTaken(const std::u16string& what, const std::u16string& prompt);
 
 std::u16string ToU16(const WCHAR* text);
 // A module token as the file stem of the module loaded there ("module:Ductora"), so that

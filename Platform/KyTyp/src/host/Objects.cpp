@@ -1293,7 +1293,7 @@ public:
       const bool wanted = entry && (classFilter == GUID{} || entry->classId == classFilter ||
                                     (entry->object && entry->object->isKindOf(classFilter)));
       if (!wanted) {
-        GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
+        NoteNotTaken(u"pick refused: " + PickAnswerText(*answer), ToU16(prompt));
         continue;
       }
       bool known = false;
@@ -1331,7 +1331,7 @@ public:
       if (answer->kind == PickAnswer::Move)
         continue;
       if (answer->kind != PickAnswer::Select) {
-        GetState().messages.push_back(HostMessage{"note", 0, u"answer not taken: " + PickAnswerText(*answer)});
+        NoteNotTaken(u"answer not taken: " + PickAnswerText(*answer), ToU16(prompt));
         continue;
       }
       // Every choice must be offered; one that is not refuses the whole answer.
@@ -1350,7 +1350,7 @@ public:
           ids.Add(id);
       }
       if (!offeredAll || ids.GetSize() == 0) {
-        GetState().messages.push_back(HostMessage{"note", 0, u"selection refused: " + PickAnswerText(*answer)});
+        NoteNotTaken(u"selection refused: " + PickAnswerText(*answer), ToU16(prompt));
         continue;
       }
       chosen = ids;
@@ -1915,7 +1915,7 @@ int CalculatorRegistry::selectAnalysis(kyrWorkID* id, HWND parent) {
       continue;
     HostAnalysis* analysis = answer->kind == PickAnswer::Object ? ActiveAnalysis(answer->object) : nullptr;
     if (!analysis || !Lists(analysis->m_classId)) {
-      GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
+      NoteNotTaken(u"pick refused: " + PickAnswerText(*answer), u"Select analysis");
       continue;
     }
     *id = analysis->m_id;
