@@ -8,9 +8,10 @@
 // "instructions/run", which stays level while the cost grows linearly. Where there is no such
 // counter (a virtual machine without one), the columns are left out and the note says so; there
 // the check's own instructions are counted under callgrind, one check a size:
-//   valgrind --tool=callgrind --toggle-collect='kyrCmdPiping::RunLengthCheck*' \
+//   valgrind --tool=callgrind --toggle-collect='kyrCmdPiping::RunLengthCheck*'
 //     bin/bench_ductora_length_check --benchmark_filter='/1000$' --benchmark_min_time=0.000001
-// (1 000 runs: 38.5 million instructions, 2 000: 75.1 million, 4 000: 149.9 million).
+// (one command line; 1 000 runs: 38.5 million instructions, 2 000: 75.1 million, 4 000: 149.9
+// million).
 
 #include "BenchRatios.h"
 #include "DuctoraModule.h"
