@@ -17,12 +17,14 @@
 option(KY_HEADER_OBJECTS "Compile each header alone for the layer check (gcc)" ON)
 
 # The folders whose headers are compiled, each with the include paths and definitions of the
-# target its headers are written for.
+# targets (a comma between two) its headers are written for: the core header library's geometry
+# helpers compute with KyGeL's values, and the contracts' dialog wrappers with the MFC and control
+# stand-ins, which each plug-in links beside them.
 set(KY_HEADER_FOLDERS
   Platform/Win Win
   Platform/KyCore KyCore
   Platform/KyGeL KyGeL
-  Core KyCoreInclude
+  Core KyCoreInclude,KyGeL
   Platform/Mfc Mfc
   Platform/XmlDom XmlDom
   Platform/AtlWtl AtlWtl
@@ -35,7 +37,7 @@ set(KY_HEADER_FOLDERS
   Platform/VelmCtl VelmCtl
   Platform/kyrparser kyrparser
   Platform/Varnedit Varnedit
-  Include KySharedInclude
+  Include KySharedInclude,KyGeL,Mfc,VelmCtl
   Src/Ductora DuctoraObj
   Src/Tabulon TabulonObj
   Src/Cogwise CogwiseObj
@@ -70,13 +72,16 @@ function(ky_header_objects)
     string(MAKE_C_IDENTIFIER "${folder}" name)
     set(objects KyHeaders_${name})
     add_library(${objects} OBJECT ${stubs})
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
-      target_link_libraries(${objects} PRIVATE ${target})
-    else()
-      target_include_directories(${objects} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
-      target_compile_definitions(${objects} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-    endif()
+    string(REPLACE "," ";" targets "${target}")
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${objects} PRIVATE ${target})
+      else()
+        target_include_directories(${objects} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${objects} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+      endif()
+    endforeach()
     target_compile_options(${objects} PRIVATE -fkeep-inline-functions -O0 -g0 -w)
     set_target_properties(${objects} PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE OFF)
   endwhile()
