@@ -1,5 +1,9 @@
 // The values a specification keeps besides its records: title-block properties, named byte blobs,
 // and the links from outside sources and from drawing objects to records.
+//
+// Both kyhost and the specification plug-in fill and copy these records, so their members are
+// defined here, inline, over the core array, map and variant only: a body kept in the plug-in
+// would leave the host unable to link them.
 #pragma once
 
 #include <windows.h>
@@ -38,11 +42,33 @@ struct SourceLink {
 
   // The value stored for the field id; 0 when the id is missing, the value list is shorter or the
   // value is empty.
-  int GetValue(int fieldId, KYRVariant& out) const;
+  int GetValue(int fieldId, KYRVariant& out) const {
+    for (int i = 0; i < fieldIds.GetSize(); ++i) {
+      if (fieldIds[i] != fieldId)
+        continue;
+      if (i >= values.GetSize() || values[i].IsEmpty())
+        return 0;
+      out = values[i];
+      return 1;
+    }
+    return 0;
+  }
   // Sets the value of a field: a listed field's value is replaced (the value list grown to its
   // index when shorter); an unlisted one is appended with its value while both lists are of one
   // length. 0, nothing added, when they are not; 1 otherwise.
-  int SetValue(int fieldId, const KYRVariant& value);
+  int SetValue(int fieldId, const KYRVariant& value) {
+    for (int i = 0; i < fieldIds.GetSize(); ++i) {
+      if (fieldIds[i] != fieldId)
+        continue;
+      values.SetAtGrow(i, value);
+      return 1;
+    }
+    if (fieldIds.GetSize() != values.GetSize())
+      return 0;
+    fieldIds.Add(fieldId);
+    values.Add(value);
+    return 1;
+  }
 };
 // The field list a record is filled into from a drawing object.
 using RecordFieldList = SourceLink;
@@ -71,5 +97,21 @@ struct ObjectLink {
 
   ObjectLink() : zoneTexts(10) {}
   ObjectLink(const ObjectLink& other) : zoneTexts(10) { *this = other; }
-  ObjectLink& operator=(const ObjectLink& other);
+  ObjectLink& operator=(const ObjectLink& other) {
+    if (this == &other)
+      return *this;
+    key = other.key;
+    strText = other.strText;
+    zoneTexts.RemoveAll();
+    KYRPOSITION pos = other.zoneTexts.GetStartPosition();
+    while (pos) {
+      const int* index;
+      KyrStringW* text;
+      other.zoneTexts.GetNextAssoc(pos, index, text);
+      zoneTexts[*index] = *text;
+    }
+    items.Copy(other.items);
+    nSheet = other.nSheet;
+    return *this;
+  }
 };

@@ -27,6 +27,12 @@ With --objects BUILD the check reads what the linker reads, the object files the
 symbol an object of the tree leaves undefined must be defined by an object of its own
 component's inner layer, a lower inner layer or a lower component, so that each layer links
 without those above it. A symbol no object of the tree defines is the system's or a library's.
+A header compiled alone (BUILD/KyHeaders/<its path>.cxx, cmake/HeaderObjects.cmake) is an
+object of the header's own layer and inner layer; once the build has such objects, every header
+of the tree needs one, save a part of an umbrella header (one that says in its first lines that
+it is "included by" the umbrella). A source the build made is an object of the inner layer its
+path below BUILD mirrors, or else of the target whose object it is (the folder below BUILD that
+holds the target's CMakeFiles), and BUILD may lie outside the tree.
 
 Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD]; exits 1 and names each
 crossing when the tree breaks the rules.
@@ -377,8 +383,19 @@ def unity_sources(path):
     return sources
 
 
+HEADER_UNITS = "KyHeaders/"  # below the build folder: a header compiled alone (cmake/HeaderObjects.cmake)
+
+
+def inside(path, folder):
+    return path == folder or path.startswith(folder.rstrip("/") + "/")
+
+
 def object_sources(root, build):
-    """(object file, [tree-relative sources]) for every object the build compiles from the tree."""
+    """(object file, [(source, tree path or None)], target folder, header) for every object the
+    build compiles: a unity unit or a header's unit stands for the files it includes. The tree
+    path of a source made in the build folder is None; the target folder (from the root) is that of
+    the target whose object it is, None for the build's top; header tells an object of a header
+    compiled alone."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
         entries = json.load(commands)
     for entry in entries:
@@ -388,12 +405,54 @@ def object_sources(root, build):
             arguments = entry.get("arguments") or shlex.split(entry["command"])
             output = arguments[arguments.index("-o") + 1]
         output = os.path.normpath(os.path.join(entry["directory"], output))
-        if re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
+        in_build = os.path.relpath(source, build).replace(os.sep, "/")
+        header = inside(in_build, HEADER_UNITS.rstrip("/"))
+        if header or re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
             files = unity_sources(source)
         else:
             files = [source]
-        relative = [os.path.relpath(f, root).replace(os.sep, "/") for f in files]
-        yield output, [r for r in relative if not r.startswith("..")]
+        # CMake keeps a target's objects below the build folder's mirror of its source folder.
+        made = os.path.relpath(output, build).replace(os.sep, "/")
+        folder = made.split("/CMakeFiles/", 1)[0] if "/CMakeFiles/" in made else None
+        yield output, [(f, tree_path(root, build, f)) for f in files], folder, header
+
+
+def tree_path(root, build, path):
+    """The path of a file from the root; None for a file the build made or one outside the tree."""
+    from_build = os.path.relpath(path, build).replace(os.sep, "/")
+    if from_build != ".." and not from_build.startswith("../"):
+        return None
+    relative = os.path.relpath(path, root).replace(os.sep, "/")
+    return None if relative.startswith("..") else relative
+
+
+def generated_unit(components, build, path, folder):
+    """The unit of a source the build made: that of the tree path it mirrors below the build
+    folder when a component's inner layer holds it, else that of the target that compiles it
+    (the highest inner layer of the target's component, as the target links all of them)."""
+    mirror = os.path.relpath(path, build).replace(os.sep, "/")
+    if not mirror.startswith("../"):
+        unit = unit_of(components, mirror)
+        if unit is not None:
+            return unit
+    component = owner(components, folder) if folder is not None else None
+    if component is None:
+        return None
+    if not component.inner:
+        return Unit(component, 0)
+    top = max(layer for layer, _ in component.inner)
+    return Unit(component, top, f"{os.path.basename(path)} (made by the build, inner layer {top} of its target)")
+
+
+UMBRELLA_PART = re.compile(r"included by [a-z0-9_./]+\.h")
+
+
+def umbrella_part(path):
+    """Whether a header says in its first lines that it is a part of an umbrella header, which is
+    compiled in its stead (as cmake/HeaderObjects.cmake reads it)."""
+    with open(path, encoding="utf-8", errors="replace") as header:
+        opening = " ".join(line for _, line in zip(range(5), header)).lower()
+    return UMBRELLA_PART.search(opening) is not None
 
 
 def symbols(paths):
@@ -426,17 +485,39 @@ def label(sources):
 def check_objects(root, build, components, problems):
     """Every undefined symbol of the tree's objects is defined on its own or a lower layer."""
     objects = []
-    for output, sources in object_sources(root, build):
-        units = {unit_of(components, s) for s in sources}
-        if None in units:
+    headers = set()
+    for output, sources, folder, header in object_sources(root, build):
+        units = set()
+        names = []
+        for path, relative in sources:
+            if relative is None:
+                units.add(generated_unit(components, build, path, folder))
+                names.append(os.path.relpath(path, build).replace(os.sep, "/"))
+            else:
+                units.add(unit_of(components, relative))
+                names.append(relative)
+        if not units or None in units:
             continue  # an object of a test, a benchmark or a fuzz target
         if len(units) > 1:
-            names = ", ".join(sorted(str(u) for u in units))
-            problems.append((sources[0], None, f"{output}: one object compiles sources of {names}"))
+            listed = ", ".join(sorted(str(u) for u in units))
+            problems.append((names[0], None, f"{output}: one object compiles sources of {listed}"))
             continue
         if not os.path.exists(output):
             sys.exit(f"layers: {output} is not built; build {build} first")
-        objects.append((output, label(sources), units.pop()))
+        if header:
+            headers.update(names)
+        objects.append((output, label(names), units.pop()))
+    # Once the build compiles headers alone, it compiles every one, so that no folder escapes.
+    if headers:
+        for component in components:
+            for relative in walk(root, component.folder):
+                if (
+                    relative.endswith(".h")
+                    and owner(components, relative) is component
+                    and relative not in headers
+                    and not umbrella_part(os.path.join(root, relative))
+                ):
+                    problems.append((relative, None, f"{relative}: {build} does not compile it alone"))
     workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
     paths = [o[0] for o in objects]
     batches = [paths[i::workers] for i in range(workers) if paths[i::workers]]

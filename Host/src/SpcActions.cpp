@@ -714,8 +714,8 @@ void SpcSource(std::ostream& out, const std::vector<script::Word>& words, HMODUL
       field = Held().FindFieldByName(kywin::Utf8ToUtf16(name).c_str());
     if (field < 0)
       throw ScriptError("the specification has no field '" + name + "'");
-    link.fieldIds.Add(field);
-    link.values.Add(Value(value));
+    // A field given again replaces its value, as the link keeps one value a field.
+    link.SetValue(field, Value(value));
   }
   const auto stored = Held().SetSourceLink(link);
   out << "spc: source " << stored << '\n';

@@ -139,20 +139,32 @@ class FixtureObjects(unittest.TestCase):
     def tearDown(self):
         self.temporary.cleanup()
 
-    def compile(self, sources):
-        """Compiles each (source, object name) and writes the list the check reads."""
+    def compile(self, sources, headers=()):
+        """Compiles each (source, object name), and each header alone as the plain build does
+        (a unit of its own that includes it, inline functions kept), and writes the list the
+        check reads. An object name may name a folder below the build folder."""
         entries = []
+        units = []
+        for header in headers:
+            unit = os.path.join(self.build, "KyHeaders", header + ".cxx")
+            os.makedirs(os.path.dirname(unit), exist_ok=True)
+            with open(unit, "w", encoding="utf-8") as written:
+                written.write(f'#include "{os.path.join(self.root, header)}"\n')
+            units.append((unit, f"header{len(units)}.o", ["-fkeep-inline-functions"]))
         for source, name in sources:
             path = source if os.path.isabs(source) else os.path.join(self.root, source)
+            units.append((path, name, []))
+        for path, name, extra in units:
             flags = [f"-I{os.path.join(self.root, i)}" for i in self.INCLUDES]
-            command = ["c++", "-std=c++17", *flags, "-o", name, "-c", path]
+            command = ["c++", "-std=c++17", *extra, *flags, "-o", name, "-c", path]
+            os.makedirs(os.path.dirname(os.path.join(self.build, name)), exist_ok=True)
             subprocess.run(command, cwd=self.build, check=True)
             entries.append({"directory": self.build, "command": " ".join(command), "file": path})
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
             json.dump(entries, listing)
 
-    def compile_each(self):
-        self.compile([(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)])
+    def compile_each(self, headers=()):
+        self.compile([(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)], headers)
 
     def test_objects_that_link_downward_pass(self):
         self.compile_each()
@@ -194,6 +206,82 @@ class FixtureObjects(unittest.TestCase):
         # The host may not reach the plug-in A at all, not even down the layers.
         self.assertIn("Host (layer 4) uses Shared(), which only A/model (inner layer 1) defines", output)
         self.assertIn("1 uses cross a layer", output)
+
+    HEADERS = ["Base/include/base.h", "Core/Include/core.h", "Src/A/a.h", "Src/A/model/model.h", "Src/B/b.h"]
+
+    # Each case: a call written inline in a header, whose only includer lies on a layer that may
+    # call it, so that no source's object shows it; and the report that names the header.
+    INLINE_IN_HEADERS = [
+        ("an inline call in a core header", "Core/Include/core.h",
+         "Core/Include/core.h: Core (layer 2) uses Later(), which only A/a.cpp (inner layer 2) defines (Src/A/a.cpp)"),
+        ("an inline call in a plug-in's lower header included from above", "Src/A/model/model.h",
+         "Src/A/model/model.h: A/model (inner layer 1) uses Later(), which only A/a.cpp (inner layer 2) "
+         "defines (Src/A/a.cpp)"),
+    ]
+
+    def test_an_inline_call_in_a_header_is_named_on_the_headers_layer(self):
+        for name, header, report in self.INLINE_IN_HEADERS:
+            with self.subTest(name):
+                self.setUp()
+                append(self.root, header, "int Later();\ninline int CallsLater() { return Later(); }")
+                append(self.root, "Src/A/a.cpp", "int Later() { return 2; }\nint Calls() { return CallsLater(); }")
+                self.compile_each()
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 0, "compiled without the headers alone, no object shows the call: " + output)
+                self.compile_each(self.HEADERS)
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 1, output)
+                self.assertIn(report, output)
+                self.tearDown()
+
+    def test_headers_compiled_alone_that_call_down_pass(self):
+        append(self.root, "Core/Include/core.h", "int BaseValue();\ninline int CallsBase() { return BaseValue(); }")
+        append(self.root, "Base/src/base.cpp", "int BaseValue() { return 1; }")
+        self.compile_each(self.HEADERS)
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 0, output)
+        self.assertIn("the symbols of 10 objects", output)
+
+    def test_a_header_not_compiled_alone_is_named_unless_an_umbrella_holds_it(self):
+        with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
+            part.write("// The core's parts (included by core.h).\n#pragma once\n")
+        append(self.root, "Core/Include/core.h", '#include "core_part.h"')
+        self.compile_each([h for h in self.HEADERS if h != "Src/B/b.h"])
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn(f"Src/B/b.h: {self.build} does not compile it alone", output)
+        self.assertNotIn("core_part.h", output)
+        self.assertIn("1 uses cross a layer", output)
+
+    def test_a_generated_source_is_checked_on_its_targets_layer(self):
+        # Made by the build for the target Base (its objects below Base/CMakeFiles), in a build
+        # folder inside the tree and in one outside it.
+        for where in ("inside", "outside"):
+            with self.subTest(where), tempfile.TemporaryDirectory() as outside:
+                if where == "outside":
+                    self.build = outside
+                made = os.path.join(self.build, "Base", "gen.cpp")
+                os.makedirs(os.path.dirname(made), exist_ok=True)
+                with open(made, "w", encoding="utf-8") as generated:
+                    generated.write("int BaseValue() { return 1; }\n")
+                objects = [(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)]
+                self.compile(objects + [(made, "Base/CMakeFiles/Base.dir/gen.cpp.o")])
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 0, output)
+                self.assertIn("the symbols of 6 objects", output)
+                append(self.root, "Src/A/a.cpp", "int Later() { return 2; }")
+                with open(made, "a", encoding="utf-8") as generated:
+                    generated.write("int Later();\nint CallsLater() { return Later(); }\n")
+                self.compile(objects + [(made, "Base/CMakeFiles/Base.dir/gen.cpp.o")])
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 1, output)
+                self.assertIn(
+                    "Base/gen.cpp: Base (layer 1) uses Later(), which only A/a.cpp (inner layer 2) defines (Src/A/a.cpp)",
+                    output,
+                )
+                self.assertIn("1 uses cross a layer", output)
+                self.tearDown()
+                self.setUp()
 
     def test_a_unit_of_two_inner_layers_is_named(self):
         unity = os.path.join(self.build, "CMakeFiles", "A.dir", "Unity", "unity_0_cxx.cxx")

@@ -5,6 +5,7 @@
 // and hears through the callback which entity the user selected.
 #pragma once
 
+#include <unknwn.h>
 #include <windows.h>
 
 #include <kyrWorkID.h>

@@ -180,6 +180,30 @@ TEST(KyHostTabulon, EqualStandardItemsFromTwoSourcesMergeIntoOneRecord) {
   EXPECT_NE(run.out.find("    field 6: type 3 \"5\"\n"), std::string::npos) << run.out;
 }
 
+// A field given twice in one source is listed once with the later value (the link's SetValue):
+// listed twice, the merge would take the first value and the later one would be lost.
+TEST(KyHostTabulon, ASourceFieldGivenTwiceKeepsTheLaterValue) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-source-twice");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, "host kind 1\n"
+                                                         "host type 32768\n"
+                                                         "doc-new Twice drawing\n"
+                                                         "load Tabulon\n"
+                                                         "spc doc\n"
+                                                         "spc source bolt-1 Name=\"Bolt M8\" Partition=4 Count=2 "
+                                                         "Name=\"Bolt M10\" 6=3\n"
+                                                         "spc merge bolt-1\n"
+                                                         "spc print\n"
+                                                         "spc release\n");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("spc: source 1\nspc: merge 1 record 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    field 5: type 9 \"Bolt M10\"\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Bolt M8"), std::string::npos) << run.out;
+  // The count given by name and then by id is one field, its later value 3.
+  EXPECT_NE(run.out.find("    field 6: type 3 \"3\"\n"), std::string::npos) << run.out;
+}
+
 TEST(KyHostTabulon, UpdateFromTheDrawingCountsObjectsAndKeepsCountsAcrossTheWriteBack) {
   // 32768 uses native specification objects (Counts cleared before each refresh), 4096 does not.
   for (const char* hostType : {"32768", "4096"}) {

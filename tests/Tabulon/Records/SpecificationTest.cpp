@@ -489,6 +489,46 @@ TEST_F(Specification, SourceLinkValues) {
   EXPECT_EQ(S(out.ToString()), u"Shaft");
 }
 
+// SetValue keeps one entry a field: a listed field's value is replaced in place (the value list
+// grown to its index when shorter), an unlisted field appended only while both lists are of one
+// length.
+TEST_F(Specification, SourceLinkSetValue) {
+  struct Case {
+    const char* name;
+    std::vector<int> ids; // the field ids before, single digits
+    int valueCount;       // how many of them have a value, "v" and the id
+    int field;            // the field set to "new"
+    int result;
+    std::vector<int> idsAfter;
+    std::vector<std::u16string> valuesAfter; // "" for an empty value
+  };
+  const Case cases[] = {
+      {"an unlisted field is appended", {5}, 1, 6, 1, {5, 6}, {u"v5", u"new"}},
+      {"a field given twice is listed once", {5, 6}, 2, 5, 1, {5, 6}, {u"new", u"v6"}},
+      {"a listed field past the values grows them", {5, 6, 8}, 1, 8, 1, {5, 6, 8}, {u"v5", u"", u"new"}},
+      {"an unlisted field is refused while the lists differ", {5, 6}, 1, 7, 0, {5, 6}, {u"v5"}},
+      {"the first field of an empty link", {}, 0, 3, 1, {3}, {u"new"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceLink link;
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      link.fieldIds.Add(c.ids[i]);
+      if (static_cast<int>(i) < c.valueCount)
+        link.values.Add(KYRVariant((u"v" + std::u16string(1, static_cast<char16_t>(u'0' + c.ids[i]))).c_str()));
+    }
+    EXPECT_EQ(link.SetValue(c.field, KYRVariant(u"new")), c.result);
+    std::vector<int> ids;
+    for (int i = 0; i < link.fieldIds.GetSize(); ++i)
+      ids.push_back(link.fieldIds[i]);
+    std::vector<std::u16string> values;
+    for (int i = 0; i < link.values.GetSize(); ++i)
+      values.push_back(link.values[i].IsEmpty() ? std::u16string() : S(link.values[i].ToString()));
+    EXPECT_EQ(ids, c.idsAfter);
+    EXPECT_EQ(values, c.valuesAfter);
+  }
+}
+
 TEST_F(Specification, ObjectLinks) {
   MObjPtr<CSpecification> spc = NewSpecification();
   for (const char16_t* key : {u"{1}", u"{2}", u"{3}"}) {

@@ -1,6 +1,6 @@
 // Files, the registry, system facts, security, locale, text stepping, resources and named
-// mutexes of the Windows stand-in: what the setup program calls. The facts of the machine (its
-// Windows version, processor, user, registry, temporary folder...) come from the machine folder
+// mutexes of the Windows stand-in (included by windows.h), what setup calls. The machine's facts
+// (Windows version, processor, user, registry, temporary folder...) come from the machine folder
 // (kywin/machine.h), so a program behaves the same in a test and as a child process.
 #pragma once
 
