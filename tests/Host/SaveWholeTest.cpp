@@ -143,17 +143,20 @@ TEST_F(SaveWhole, TheWrittenRecordNamesTheTargetAndALinkKeepsPointingAtIt) {
   EXPECT_EQ(reopened.code, 0) << reopened.err;
 }
 
-// When the run folder cannot be written, doc-save failed after it had replaced the document. Now
-// nothing is replaced until all three files are whole.
-TEST_F(SaveWhole, ARunFolderThatCannotBeWrittenLeavesTheDocumentAsItWas) {
+// When a file of the run folder could not be written, doc-save failed after it had replaced the
+// document. Now nothing is replaced until all three files are whole: here kyhost.db cannot be
+// written, a folder having taken its name.
+TEST_F(SaveWhole, ARunFolderFileThatCannotBeWrittenLeavesTheDocumentAsItWas) {
   ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
   const std::string document = Bytes(Doc());
-  fs::remove_all(dir_ / "run");
-  std::ofstream(dir_ / "run") << "a file where the run folder would go";
+  fs::remove(dir_ / "run" / "kyhost.db");
+  fs::create_directories(dir_ / "run" / "kyhost.db");
   const Played failed = Play(SaveSession(Doc(), 3, 1));
   EXPECT_EQ(failed.code, 2);
+  EXPECT_NE(failed.err.find("kyhost.db"), std::string::npos) << failed.err;
   EXPECT_EQ(Bytes(Doc()), document);
   EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
+  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
 }
 
 // The one cost of writing beside the file: a document in a folder where no new file may be made
