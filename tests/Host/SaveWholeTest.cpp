@@ -48,9 +48,9 @@ protected:
     const std::string name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     // exec: the limit's signal reaches kyhost itself, not a shell around it.
-    const std::string command = "exec " + (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() +
-                                "' '" + (dir_ / (name + ".kys")).string() + "' >'" + (dir_ / (name + ".out")).string() +
-                                "' 2>'" + (dir_ / (name + ".err")).string() + "'";
+    const std::string command = "exec " + (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" +
+                                (dir_ / "run").string() + "' '" + (dir_ / (name + ".kys")).string() + "' >'" +
+                                (dir_ / (name + ".out")).string() + "' 2>'" + (dir_ / (name + ".err")).string() + "'";
     const int code = limit ? kytest::RunCommandUnderFileSizeLimit(command, limit, atLimit)
                            : kytest::RunCommandUnderFileSizeLimit(command, RLIM_INFINITY, AtLimit::Fails);
     return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};

@@ -187,16 +187,14 @@ bool WholeFile::Commit(bool replace) {
     struct stat mine;
     if (stat(temporary_.c_str(), &mine) != 0)
       return Fail(errno);
-    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
-        chown(temporary_.c_str(), st.st_uid, st.st_gid) != 0)
+    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && chown(temporary_.c_str(), st.st_uid, st.st_gid) != 0)
       return Fail(errno);
     if (chmod(temporary_.c_str(), st.st_mode & 07777) != 0)
       return Fail(errno);
   } else if (chmod(temporary_.c_str(), newMode_ & 0777 & ~detail::ProcessUmask()) != 0) {
     return Fail(errno);
   }
-  if (replace ? rename(temporary_.c_str(), target_.c_str()) != 0
-              : !detail::RenameNoReplace(temporary_, target_))
+  if (replace ? rename(temporary_.c_str(), target_.c_str()) != 0 : !detail::RenameNoReplace(temporary_, target_))
     return Fail(errno);
   committed_ = true;
   return true;

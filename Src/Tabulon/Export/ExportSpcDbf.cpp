@@ -287,11 +287,10 @@ int DbfSpecificationExport::End() {
     return -1;
   const bool written = WriteTable(file) && ::FlushFileBuffers(file) != FALSE;
   const bool closed = ::CloseHandle(file) != FALSE;
-  const bool placed =
-      written && closed &&
-      (attributes != INVALID_FILE_ATTRIBUTES
-           ? ::ReplaceFileW(m_path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != FALSE
-           : ::MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE);
+  const bool placed = written && closed &&
+                      (attributes != INVALID_FILE_ATTRIBUTES
+                           ? ::ReplaceFileW(m_path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != FALSE
+                           : ::MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE);
   if (!placed) {
     ::DeleteFileW(temporary.c_str());
     return -1;

@@ -165,8 +165,10 @@ TEST_F(WholeFiles, ACopyThatFailsLeavesNoPartialFileAndTheEarlierTargetAsItWas) 
     const char* target;
     BOOL failIfExists;
     AtLimit atLimit;
-  } cases[] = {{"earlier.conf", FALSE, AtLimit::Fails}, {"earlier.conf", FALSE, AtLimit::Dies},
-               {"new.bak", TRUE, AtLimit::Fails},       {"new.bak", FALSE, AtLimit::Fails},
+  } cases[] = {{"earlier.conf", FALSE, AtLimit::Fails},
+               {"earlier.conf", FALSE, AtLimit::Dies},
+               {"new.bak", TRUE, AtLimit::Fails},
+               {"new.bak", FALSE, AtLimit::Fails},
                {"new.bak", TRUE, AtLimit::Dies}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.target) + (c.atLimit == AtLimit::Fails ? " full disk" : " death midway"));
@@ -215,10 +217,10 @@ TEST_F(WholeFiles, ACopyIsWholeAndKeepsTheModesItKeptBefore) {
 TEST_F(WholeFiles, MoveFileExReplacesOnlyWhenAskedAndNeverAFolder) {
   const struct Case {
     const char* name;
-    const char* to;       // "" for a new name
+    const char* to; // "" for a new name
     DWORD flags;
-    DWORD error;          // 0: moved
-    const char* afterTo;  // the bytes at the new name afterwards, when a file is there
+    DWORD error;         // 0: moved
+    const char* afterTo; // the bytes at the new name afterwards, when a file is there
   } cases[] = {
       {"new name", "", 0, 0, "moving"},
       {"new name, replace allowed", "", MOVEFILE_REPLACE_EXISTING, 0, "moving"},
@@ -264,7 +266,8 @@ TEST_F(WholeFiles, MoveFileExReplacesOnlyWhenAskedAndNeverAFolder) {
 // Another file system: the move fails without MOVEFILE_COPY_ALLOWED and copies whole with it.
 TEST_F(WholeFiles, MoveFileExToAnotherFileSystemCopiesOnlyWhenAllowed) {
   const fs::path other = fs::path("/dev/shm") / ("kywin-move-" + std::to_string(::getpid()));
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (::stat("/dev/shm", &there) != 0 || ::stat(dir_.c_str(), &here) != 0 || here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";
   Make("moving", "moving", 0640);

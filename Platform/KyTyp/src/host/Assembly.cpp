@@ -825,7 +825,9 @@ void WriteSubAssemblyFile(const std::u16string& name, const SubAssembly& sub) {
     }
   }
   if (!placed)
-    AddHostMessage({"note", 0, u"the sub-assembly file '" + file + u"' was not written (error " + ArgInt(static_cast<int>(error)) + u")"});
+    AddHostMessage(
+        {"note", 0,
+         u"the sub-assembly file '" + file + u"' was not written (error " + ArgInt(static_cast<int>(error)) + u")"});
 }
 
 } // namespace
