@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -294,6 +295,9 @@ TEST_F(AssemblyParts, ASubAssemblyFileIsWrittenWholeOrNotAtAllAndAFailureIsNoted
       std::filesystem::temp_directory_path() / ("kytyp-subasm-" + std::to_string(static_cast<long long>(::getpid())));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "Parts");
+  // Removed however the test ends.
+  const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> removal(
+      &folder, [](const std::filesystem::path* path) { std::filesystem::remove_all(*path); });
   const std::string document = (folder / "Model.kyd").string();
   ASSERT_TRUE(kytyp::SetDocumentPath(*kytyp::ActiveDocument(), std::u16string(document.begin(), document.end())));
   KYRVariant parts;
@@ -346,7 +350,6 @@ TEST_F(AssemblyParts, ASubAssemblyFileIsWrittenWholeOrNotAtAllAndAFailureIsNoted
   EXPECT_EQ(make(size_t{5}).size(), 1u);
   EXPECT_EQ(bytes(), "an earlier sub-assembly file\n");
   EXPECT_EQ(names(), std::vector<std::string>{"Bend.iam"});
-  std::filesystem::remove_all(folder);
 }
 
 // The host reads the name and the holder's handle, never an address: every other form is
