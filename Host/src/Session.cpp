@@ -32,6 +32,7 @@
 #include <kymfc/testing.h>
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
+#include <kywin/wholefile.h>
 
 #include <sys/stat.h>
 
@@ -396,22 +397,31 @@ std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found, std::s
   return bytes;
 }
 
-void WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw ScriptError("cannot write '" + path + "': it is a folder; a file path is needed");
-  script::MakeParentFolder(path);
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const int openError = out ? 0 : errno;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    const int error = openError ? openError : errno;
-    throw ScriptError("cannot write '" + path + "': " + (error ? std::strerror(error) : "the write failed"));
+// A file kyhost saves, written whole beside its target (a symbolic link's file, not the link) and
+// put in its place by Commit with the earlier file's permissions: a full disk, a folder that
+// cannot be written or a death midway leaves the earlier file as it was, and no temporary one.
+class SavedFile {
+public:
+  SavedFile(const std::string& path, const std::vector<uint8_t>& bytes) : path_(path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      throw ScriptError("cannot write '" + path + "': it is a folder; a file path is needed");
+    script::MakeParentFolder(path);
+    if (!file_.Open(path) || !file_.Write(bytes.data(), bytes.size()))
+      Fail();
   }
-  kywin::RecordWrittenFile(path);
-}
+  void Commit() {
+    if (!file_.Commit())
+      Fail();
+    kywin::RecordWrittenFile(path_);
+  }
+
+private:
+  [[noreturn]] void Fail() { throw ScriptError("cannot write '" + path_ + "': " + std::strerror(file_.Error())); }
+
+  std::string path_;
+  kywin::WholeFile file_;
+};
 
 // Whether path lies inside folder (both made absolute, neither resolved further).
 bool InFolder(const std::string& path, const std::string& folder) {
@@ -1321,18 +1331,23 @@ void Session::DocSave(const std::string& args) {
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
     throw ScriptError("cannot save the document: " + kywin::Utf16ToUtf8(problem));
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> documentBytes, settingsBytes, databaseBytes;
   std::string error;
-  if (!WriteDocumentFile(image, bytes, error))
+  if (!WriteDocumentFile(image, documentBytes, error))
     throw ScriptError("cannot save the document: " + error);
-  WriteBinaryFile(args, bytes);
-  kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
-  if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
+  if (!WriteSettingsFile(kytyp::ExportSettings(), settingsBytes, error))
     throw ScriptError("cannot save the settings: " + error);
-  WriteBinaryFile(KeptPath(kSettingsFile), bytes);
-  if (!WriteDatabaseFile(CurrentDatabase(), CurrentDbFolders(), bytes, error))
+  if (!WriteDatabaseFile(CurrentDatabase(), CurrentDbFolders(), databaseBytes, error))
     throw ScriptError("cannot save the database: " + error);
-  WriteBinaryFile(KeptPath(kDatabaseFile), bytes);
+  // All three are written before any replaces its earlier file: a run folder that cannot be
+  // written fails the save with the earlier document still in place.
+  SavedFile document(args, documentBytes);
+  SavedFile settings(KeptPath(kSettingsFile), settingsBytes);
+  SavedFile database(KeptPath(kDatabaseFile), databaseBytes);
+  document.Commit();
+  kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
+  settings.Commit();
+  database.Commit();
   keptSaved_ = true;
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -252,6 +253,22 @@ TEST_F(PgHbaTest, ReadOnlyFileIsRewritten) {
   EXPECT_EQ(ReadBytes(Conf()), kHeader + "\n" + Block("11.12.2022", "P", "\n"));
   EXPECT_EQ(std::filesystem::status(Conf()).permissions() & std::filesystem::perms::owner_write,
             std::filesystem::perms::owner_write);
+}
+
+// The file is written beside and put in its place (left so, as it already writes whole): a full
+// disk fails the rewrite and leaves the file as it was, the backup whole, no temporary file.
+TEST_F(PgHbaTest, AFullDiskLeavesTheFileAsItWas) {
+  const std::string original = kHeader + "\n" + kLocal + "\n";
+  WriteBytes(Conf(), original);
+  kywin::SetDiskSpace(100);
+  EXPECT_FALSE(CustomizePostgreSQL(u"P"));
+  kywin::SetDiskSpace(std::nullopt);
+  EXPECT_EQ(ReadBytes(Conf()), original);
+  EXPECT_EQ(ReadBytes(data_ / "pg_hba.bak"), original);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data_))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"pg_hba.bak", "pg_hba.conf"}));
 }
 
 TEST_F(PgHbaTest, MissingFileOrFolder) {

@@ -77,6 +77,25 @@ TEST_F(SetupTest, LogIsUtf16WithOneByteOrderMarkAcrossRunsOfTheSameMinute) {
   EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
+// The log is appended to line by line and shared with the installer, so it is left written in
+// place: an append that fails on a full disk can only cut its own line, never the earlier ones.
+TEST_F(SetupTest, AFailedAppendKeepsTheEarlierLines) {
+  FreezeClock(1);
+  GetSetupContext().logPath = CreateLogFileName(u"Widget 5", u"");
+  LogMessage(u"first\r\n");
+  LogMessage(u"second\r\n");
+  const std::string path = setuptest::U8(GetSetupContext().logPath);
+  const std::string earlier = ReadBytes(path);
+  ASSERT_EQ(earlier, kBom + Utf16Le(u"Setup.exe [2022.12.11 20:57:01]: first\r\n") +
+                         Utf16Le(u"Setup.exe [2022.12.11 20:57:01]: second\r\n"));
+  kywin::SetDiskSpace(6);
+  LogMessage(u"third, on a full disk\r\n");
+  kywin::SetDiskSpace(std::nullopt);
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(after.substr(0, earlier.size()), earlier);
+  EXPECT_LE(after.size(), earlier.size() + 6) << "what fitted of the failed line";
+}
+
 TEST_F(SetupTest, LongLineIsCutAtACharacterBoundaryAndKeepsItsLineEnd) {
   FreezeClock();
   const std::u16string path = setuptest::U16((Temp() / "long.log").string());

@@ -5,9 +5,11 @@
 
 #include <kyexcel/excel.h>
 #include <kywin/testing.h>
+#include <kywin/wholefile.h>
 
 #include <xlsxwriter.h>
 
+#include <cstring>
 #include <map>
 
 namespace kyexcel {
@@ -128,7 +130,12 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
   };
   if (workbook.sheets.empty())
     return fail("a workbook without sheets");
-  lxw_workbook* book = workbook_new(path.c_str());
+  // The library writes a file of the temporary name beside the target, which takes the target's
+  // place only when whole: a full disk leaves the user's earlier workbook as it was.
+  kywin::WholeFile file;
+  if (!file.Open(path) || !file.Close())
+    return fail("cannot create " + path + ": " + std::strerror(file.Error()));
+  lxw_workbook* book = workbook_new((file.Temporary().empty() ? path : file.Temporary()).c_str());
   if (!book)
     return fail("cannot create " + path);
   Formats formats(book);
@@ -166,6 +173,8 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
     return fail(std::string("the workbook could not be written: ") + lxw_strerror(result));
   if (closed != LXW_NO_ERROR)
     return fail(std::string("the workbook could not be saved: ") + lxw_strerror(closed));
+  if (!file.Commit())
+    return fail("the workbook could not be saved: " + std::string(std::strerror(file.Error())));
   // Written by the library, not through the file functions of the Windows layer.
   kywin::RecordWrittenFile(path);
   return true;

@@ -5,6 +5,7 @@
 #include <kywin/machine.h>
 #include <kywin/winsys.h>
 #include <kywin/testing.h>
+#include <kywin/wholefile.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,6 +67,8 @@ HANDLE AddHandle(Object object) {
   return reinterpret_cast<HANDLE>(gNextHandle);
 }
 
+} // namespace
+
 DWORD ErrorOf(int error, const std::string& path) {
   switch (error) {
   case ENOENT: {
@@ -82,9 +85,14 @@ DWORD ErrorOf(int error, const std::string& path) {
   case ELOOP: return ERROR_CANT_ACCESS_FILE;
   case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
   case EINVAL: return ERROR_INVALID_NAME;
+  // A file-size limit is a full disk to Windows as well.
+  case ENOSPC:
+  case EFBIG: return ERROR_DISK_FULL;
   default: return ERROR_ACCESS_DENIED;
   }
 }
+
+namespace {
 
 template <class T> T FailWith(DWORD error, T value) {
   SetLastError(error);
@@ -544,6 +552,45 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
+} // extern "C"
+
+namespace {
+
+// Copies the open file in to a new file whole at `to` (see CopyFileW); false with the last error
+// set.
+bool CopyWhole(int in, const struct stat& st, const std::string& to, bool replace) {
+  kywin::WholeFile out;
+  if (!out.Open(to, st.st_mode & 0777))
+    return FailWith(ErrorOf(out.Error(), to), false);
+  char buf[65536];
+  for (ssize_t n; (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return FailWith(ErrorOf(errno, {}), false);
+    }
+    if (!out.Write(buf, static_cast<size_t>(n)))
+      return FailWith(ErrorOf(out.Error(), {}), false);
+  }
+  if (!out.Commit(replace))
+    return FailWith(out.Error() == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(out.Error(), {}), false);
+  kywin::RecordWrittenFile(to);
+  return true;
+}
+
+// Drops a renamed or deleted file from the files written, so that a temporary name never shows.
+void ForgetWrittenFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+  const std::string text = (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  std::lock_guard lock(gWrittenMutex);
+  gWritten.erase(std::remove(gWritten.begin(), gWritten.end(), text), gWritten.end());
+}
+
+} // namespace
+
+extern "C" {
+
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
   if (HasRefusedCharacter(View(lpExistingFileName)) || HasRefusedCharacter(View(lpNewFileName)))
     return FailWith(ERROR_INVALID_NAME, FALSE);
@@ -556,30 +603,16 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     close(in);
     return FailWith(ERROR_ACCESS_DENIED, FALSE);
   }
-  const int out =
-      open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (bFailIfExists ? O_EXCL : O_TRUNC), st.st_mode & 0777);
-  if (out < 0) {
-    const DWORD error = ErrorOf(errno, to);
+  // A name already taken (a dangling link among them) is no new file.
+  struct stat there;
+  if (bFailIfExists && lstat(to.c_str(), &there) == 0) {
     close(in);
-    return FailWith(error, FALSE);
+    return FailWith(ERROR_FILE_EXISTS, FALSE);
   }
-  char buf[65536];
-  bool ok = true;
-  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      ok = errno == EINTR;
-      continue;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-      ok = w > 0;
-      done += w > 0 ? w : 0;
-    }
-  }
+  const bool copied = CopyWhole(in, st, to, !bFailIfExists);
+  const DWORD error = GetLastError();
   close(in);
-  close(out);
-  kywin::RecordWrittenFile(to);
-  return ok ? TRUE : FailWith(ERROR_ACCESS_DENIED, FALSE);
+  return copied ? TRUE : FailWith(error, FALSE);
 }
 
 BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName, DWORD,
@@ -588,7 +621,10 @@ BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileNa
     return FailWith(ERROR_INVALID_PARAMETER, FALSE);
   if (HasRefusedCharacter(View(lpReplacedFileName)) || HasRefusedCharacter(View(lpReplacementFileName)))
     return FailWith(ERROR_INVALID_NAME, FALSE);
-  const std::string replaced = PathArg(lpReplacedFileName), replacement = PathArg(lpReplacementFileName);
+  const std::string named = PathArg(lpReplacedFileName), replacement = PathArg(lpReplacementFileName);
+  std::string replaced;
+  if (!ResolveLinks(named, replaced))
+    return FailWith(ErrorOf(errno, named), FALSE);
   struct stat st;
   if (stat(replaced.c_str(), &st) != 0)
     return FailWith(ErrorOf(errno, replaced), FALSE);
@@ -602,6 +638,65 @@ BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileNa
     return FailWith(ERROR_ACCESS_DENIED, FALSE);
   if (chmod(replacement.c_str(), st.st_mode & 07777) != 0 || rename(replacement.c_str(), replaced.c_str()) != 0)
     return FailWith(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FALSE);
+  ForgetWrittenFile(replacement);
+  kywin::RecordWrittenFile(named);
+  return TRUE;
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  constexpr DWORD known = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+  if (!lpExistingFileName || !lpNewFileName || (dwFlags & ~known))
+    return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+  if (!*lpExistingFileName || !*lpNewFileName)
+    return FailWith(ERROR_PATH_NOT_FOUND, FALSE);
+  if (HasRefusedCharacter(View(lpExistingFileName)) || HasRefusedCharacter(View(lpNewFileName)))
+    return FailWith(ERROR_INVALID_NAME, FALSE);
+  const std::string from = PathArg(lpExistingFileName), to = PathArg(lpNewFileName);
+  const bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
+  struct stat source, there;
+  if (lstat(from.c_str(), &source) != 0)
+    return FailWith(ErrorOf(errno, from), FALSE);
+  const bool taken = lstat(to.c_str(), &there) == 0;
+  if (taken && !replace)
+    return FailWith(ERROR_ALREADY_EXISTS, FALSE);
+  if (taken && (S_ISDIR(there.st_mode) || S_ISDIR(source.st_mode)) &&
+      !(source.st_dev == there.st_dev && source.st_ino == there.st_ino))
+    return FailWith(ERROR_ACCESS_DENIED, FALSE);
+  const bool moved = replace ? rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to);
+  if (!moved) {
+    if (errno == EEXIST || errno == ENOTEMPTY)
+      return FailWith(ERROR_ALREADY_EXISTS, FALSE);
+    if (errno != EXDEV)
+      return FailWith(ErrorOf(errno, to), FALSE);
+    if (!(dwFlags & MOVEFILE_COPY_ALLOWED))
+      return FailWith(ERROR_NOT_SAME_DEVICE, FALSE);
+    if (!S_ISREG(source.st_mode))
+      return FailWith(ERROR_ACCESS_DENIED, FALSE);
+    // The copy is whole at the new name before the old one goes.
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+      return FailWith(ErrorOf(errno, from), FALSE);
+    const bool copied = CopyWhole(in, source, to, replace);
+    const DWORD error = GetLastError();
+    close(in);
+    if (!copied)
+      return FailWith(error == ERROR_FILE_EXISTS ? DWORD{ERROR_ALREADY_EXISTS} : error, FALSE);
+    if (unlink(from.c_str()) != 0)
+      return FailWith(ErrorOf(errno, from), FALSE);
+  }
+  if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+    // The new name's folder, on the disk.
+    const size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+    }
+  }
+  ForgetWrittenFile(from);
+  if (S_ISREG(source.st_mode))
+    kywin::RecordWrittenFile(to);
   return TRUE;
 }
 

@@ -38,6 +38,15 @@ struct AnsiArg {
 // A Windows path as a POSIX path: UTF-8, '\\' turned into '/'.
 std::string PosixPath(std::u16string_view path);
 void ResetDrives();
+// The Windows error of an errno value; path, when given, tells a missing file from a missing folder.
+DWORD ErrorOf(int error, const std::string& path);
+// The file a chain of symbolic links at path ends at (path itself when it is no link); false with
+// errno set when a link cannot be read or the chain is too long.
+bool ResolveLinks(const std::string& path, std::string& target);
+// Renames from to the name to unless something already has that name (EEXIST).
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// The process's umask, read without changing it.
+unsigned ProcessUmask();
 void ResetDiskSpace();
 void ResetWrittenFiles();
 

@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include <kywin/testing.h>
+#include <kywin/wholefile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,17 +70,19 @@ std::shared_ptr<const ini::Profile> Read(LPCWSTR file) {
   return gParsed->profile;
 }
 
+// The file is written whole beside the old one and put in its place, keeping the old one's
+// permissions (an owner-only file stays owner-only): a full disk or a death midway leaves the
+// earlier settings as they were.
 BOOL Write(LPCWSTR file, const ini::Profile& profile) {
   const std::string path = PosixPath(View(file));
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+  kywin::WholeFile out;
+  if (!out.Open(path)) {
+    SetLastError(out.Error() == ENOENT || out.Error() == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorOf(out.Error(), {}));
     return FALSE;
   }
   const std::string bytes = ini::Serialize(profile);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  if (!out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+    SetLastError(ErrorOf(out.Error(), {}));
     return FALSE;
   }
   return TRUE;

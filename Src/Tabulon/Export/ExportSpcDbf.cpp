@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -100,6 +101,24 @@ bool WriteAll(HANDLE file, const BYTE* bytes, size_t size) {
     size -= chunk;
   }
   return true;
+}
+
+// A new file in the folder of path, made exclusively under a name of its own ("~dbf", eight hex
+// digits, ".tmp"), open for writing; its name in temporary.
+HANDLE CreateBeside(const std::u16string& path, std::u16string& temporary) {
+  static std::mt19937 random{std::random_device{}()};
+  const size_t slash = path.find_last_of(u"\\/");
+  const std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(random()));
+    temporary = folder + u"~dbf" + Ascii(hex) + u".tmp";
+    const HANDLE file =
+        ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
+      return file;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 // The OEM byte of each character, found once per pair of code pages: the ANSI page first (a
@@ -255,16 +274,25 @@ int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designa
 int DbfSpecificationExport::End() {
   m_firstUse = true;
   m_open = false;
-  // The file from its wide name: an ANSI copy of the name could name another file.
-  const HANDLE file =
-      ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The file from its wide name: an ANSI copy of the name could name another file. A read-only
+  // file or a folder stays as it is, as Windows keeps them from being overwritten.
+  const DWORD attributes = ::GetFileAttributesW(m_path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return -1;
+  // Written beside the chosen file and put in its place only when whole: a file cut short (a full
+  // disk) goes, and the user's earlier file at that name stays as it was.
+  std::u16string temporary;
+  const HANDLE file = CreateBeside(m_path, temporary);
   if (file == INVALID_HANDLE_VALUE)
     return -1;
-  // A file cut short (a full disk) would read as a smaller table: it goes, and the export fails.
-  const bool written = WriteTable(file);
+  const bool written = WriteTable(file) && ::FlushFileBuffers(file) != FALSE;
   const bool closed = ::CloseHandle(file) != FALSE;
-  if (!written || !closed) {
-    ::DeleteFileW(m_path.c_str());
+  const bool placed = written && closed &&
+                      (attributes != INVALID_FILE_ATTRIBUTES
+                           ? ::ReplaceFileW(m_path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != FALSE
+                           : ::MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE);
+  if (!placed) {
+    ::DeleteFileW(temporary.c_str());
     return -1;
   }
   return 0;

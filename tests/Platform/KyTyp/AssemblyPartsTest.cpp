@@ -13,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -279,6 +285,71 @@ TEST_F(AssemblyParts, ASubAssemblyAnswersItsPartsTheirInstancesItsNameAndGoesWhe
   EXPECT_EQ(gpKyObjManager->regenerateObject(subId), S_OK);
   EXPECT_EQ(assembly->getComponentParts(subId, ids), E_INVALIDARG);
   EXPECT_EQ(ids.GetSize(), 0);
+}
+
+// The host wrote the sub-assembly's file in place and ignored the write's result: a full disk left
+// a partial file, or cut an earlier one. It is written beside and put in place when whole, and a
+// failure is the host's note.
+TEST_F(AssemblyParts, ASubAssemblyFileIsWrittenWholeOrNotAtAllAndAFailureIsNoted) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kytyp-subasm-" + std::to_string(static_cast<long long>(::getpid())));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "Parts");
+  // Removed however the test ends.
+  const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> removal(
+      &folder, [](const std::filesystem::path* path) { std::filesystem::remove_all(*path); });
+  const std::string document = (folder / "Model.kyd").string();
+  ASSERT_TRUE(kytyp::SetDocumentPath(*kytyp::ActiveDocument(), std::u16string(document.begin(), document.end())));
+  KYRVariant parts;
+  parts.SetString(u"Parts");
+  ASSERT_EQ(kytyp::SetHostParam(22608, parts), S_OK);
+  const std::filesystem::path file = folder / "Parts" / "Bend.iam";
+  const auto make = [&](std::optional<size_t> space) {
+    kytyp::TakeHostMessages();
+    MObjPtr<IKyObject> object;
+    EXPECT_EQ(gpKyObjManager->createObject(object, CLSID_KySubAssembly, 0), S_OK);
+    IKySubAssembly* sub = nullptr;
+    EXPECT_EQ(object->QueryInterface(IID_IKySubAssembly, reinterpret_cast<void**>(&sub)), S_OK);
+    EXPECT_EQ(sub->setComponentParts(Ids({fitting})), S_OK);
+    sub->Release();
+    MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+    IUnknown* component = nullptr;
+    const LONGLONG handle = KyRegisterComponentHolder(&component);
+    EXPECT_EQ(part->setParameters(Subasm(u"\"Bend.iam\" pSubAsmCO:" + Dec(handle)), 3), S_OK);
+    kywin::SetDiskSpace(space);
+    EXPECT_EQ(gpKyObjManager->regenerateAll(), S_OK);
+    kywin::SetDiskSpace(std::nullopt);
+    KyUnregisterComponentHolder(handle);
+    if (component)
+      component->Release();
+    return kytyp::TakeHostMessages();
+  };
+  const auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "Parts"))
+      found.push_back(entry.path().filename().string());
+    return found;
+  };
+  const std::string expected = "sub-assembly " + Text(fitting) + "\n";
+  // A new file: none at all on a full disk.
+  std::vector<kytyp::HostMessage> messages = make(size_t{5});
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(names().empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, "note");
+  EXPECT_EQ(Utf8(messages[0].text), "the sub-assembly file '" + file.string() + "' was not written (error 112)");
+  // Written whole with room on the disk.
+  EXPECT_TRUE(make(std::nullopt).empty());
+  EXPECT_EQ(bytes(), expected);
+  // An earlier file stays as it was on a full disk.
+  std::ofstream(file, std::ios::binary) << "an earlier sub-assembly file\n";
+  EXPECT_EQ(make(size_t{5}).size(), 1u);
+  EXPECT_EQ(bytes(), "an earlier sub-assembly file\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"Bend.iam"});
 }
 
 // The host reads the name and the holder's handle, never an address: every other form is

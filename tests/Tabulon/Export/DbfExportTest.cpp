@@ -445,6 +445,43 @@ TEST_F(DbfExport, FullDiskLeavesNoFile) {
   }
 }
 
+// Mend: the export created its file truncating and deleted it after a failed write, and with it
+// the user's earlier file at that name. The table is written beside it and takes its place only
+// when whole; a read-only earlier file is kept as Windows keeps it.
+TEST_F(DbfExport, AFailedExportKeepsTheEarlierFileAndLeavesNoOther) {
+  ASSERT_EQ(Export(dir / "spec.dbf"), 1);
+  std::ifstream in(dir / "spec.dbf", std::ios::binary);
+  const std::string earlier((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ((earlier.size() - 578u) % 891u, 0u) << earlier.size();
+  Add(3, {{SPC_FIELD_NAME, Txt(u"Вал")}, {SPC_FIELD_POSITION, Int(1)}});
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+      found.push_back(entry.path().filename().string());
+    return found;
+  };
+  for (const size_t space : {size_t{0}, size_t{100}, kDbfHeaderSize, earlier.size() + 100}) {
+    SCOPED_TRACE(space);
+    kywin::SetDiskSpace(space);
+    std::vector<std::u16string> messages;
+    EXPECT_EQ(Export(dir / "spec.dbf", &messages), 0);
+    kywin::SetDiskSpace(std::nullopt);
+    EXPECT_EQ(messages, kFailed);
+    std::ifstream now(dir / "spec.dbf", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(now)), std::istreambuf_iterator<char>()), earlier);
+    EXPECT_EQ(names(), std::vector<std::string>{"spec.dbf"});
+  }
+  fs::permissions(dir / "spec.dbf", fs::perms::owner_read | fs::perms::group_read);
+  std::vector<std::u16string> messages;
+  EXPECT_EQ(Export(dir / "spec.dbf", &messages), 0);
+  EXPECT_EQ(messages, kFailed);
+  EXPECT_EQ(fs::file_size(dir / "spec.dbf"), earlier.size());
+  fs::permissions(dir / "spec.dbf", fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_EQ(Export(dir / "spec.dbf"), 1);
+  EXPECT_GT(fs::file_size(dir / "spec.dbf"), earlier.size()) << "the new record's row is there";
+  EXPECT_EQ(names(), std::vector<std::string>{"spec.dbf"});
+}
+
 // A name outside the ANSI page names exactly that file.
 TEST_F(DbfExport, FileIsCreatedFromItsWidePath) {
   const fs::path file = dir / u8"計画.dbf";

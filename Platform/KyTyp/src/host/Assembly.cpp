@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <random>
 
 namespace kytyp::host {
 namespace {
@@ -787,19 +788,46 @@ void WriteSubAssemblyFile(const std::u16string& name, const SubAssembly& sub) {
   const std::u16string folder = path.substr(0, cut) + u"/" + folderName;
   CreateDirectoryW(folder.c_str(), nullptr);
   const std::u16string file = folder + u"/" + name;
-  const HANDLE handle =
-      CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return;
   std::string text = "sub-assembly";
   for (const kyrWorkID& part : sub.parts) {
     const std::u16string id = ArgWorkId(part);
     text += " " + std::string(id.begin(), id.end());
   }
   text += "\n";
-  DWORD written = 0;
-  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(handle);
+  // Written beside its name and put in its place only when whole: a full disk leaves no partial
+  // file and an earlier one as it was, and the host says so.
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  std::u16string temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+      temporary = folder + u"/~sub" + ArgInt(static_cast<long long>(random())) + u".tmp";
+      handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+        break;
+    }
+  }
+  DWORD error = GetLastError();
+  bool placed = false;
+  if (handle != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    const bool whole = WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                       written == text.size() && FlushFileBuffers(handle);
+    error = GetLastError();
+    placed = CloseHandle(handle) && whole &&
+             (attributes != INVALID_FILE_ATTRIBUTES
+                  ? ReplaceFileW(file.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
+                  : MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    if (!placed) {
+      error = whole ? GetLastError() : error;
+      DeleteFileW(temporary.c_str());
+    }
+  }
+  if (!placed)
+    AddHostMessage(
+        {"note", 0,
+         u"the sub-assembly file '" + file + u"' was not written (error " + ArgInt(static_cast<int>(error)) + u")"});
 }
 
 } // namespace

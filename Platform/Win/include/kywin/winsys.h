@@ -302,6 +302,11 @@ typedef DWORD REGSAM;
 
 // ---- Replacing files ----
 #define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176L
+#define ERROR_NOT_SAME_DEVICE 17L
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_COPY_ALLOWED 0x00000002u
+#define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
 
 // ---- COM ----
 #define COINIT_APARTMENTTHREADED 0x2
@@ -394,7 +399,10 @@ KYWIN_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 KYWIN_API BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 // A new folder for its owner only (mode 0700); an existing one fails with ERROR_ALREADY_EXISTS.
 KYWIN_API BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
-// Fails with ERROR_FILE_EXISTS (80) when bFailIfExists and the target exists.
+// Fails with ERROR_FILE_EXISTS (80) when bFailIfExists and the target exists. The copy is written
+// beside the target and takes its place only when whole: a failed copy leaves no partial file
+// and an earlier target as it was. A new target takes the source's permissions, a replaced one
+// keeps its own, with its owner and group.
 KYWIN_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 // READONLY is a file without any write permission; DIRECTORY, REPARSE_POINT (a symbolic link) and
 // NORMAL as found. SetFileAttributesW sets or clears READONLY only.
@@ -402,12 +410,22 @@ KYWIN_API DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 KYWIN_API BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 // Puts the replacement in the place of the replaced file in one step (a rename in the same
 // folder), keeping the replaced file's owner, group and permissions, as Windows keeps its
-// attributes and security. When the owner or group cannot be kept (only a privileged process may
+// attributes and security. A symbolic link at the replaced name keeps pointing where it did: the
+// file it names is the one replaced. When the owner or group cannot be kept (only a privileged process may
 // give a file away) it fails with ERROR_ACCESS_DENIED. No backup file is made (lpBackupFileName
 // must be null); the replaced file must exist (ERROR_FILE_NOT_FOUND), and the replacement is left
 // in place when anything fails (ERROR_UNABLE_TO_MOVE_REPLACEMENT).
 KYWIN_API BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
                                    DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
+// Moves a file or folder to a new name. An existing file there is replaced only with
+// MOVEFILE_REPLACE_EXISTING (ERROR_ALREADY_EXISTS otherwise), in one step, and never a folder
+// (ERROR_ACCESS_DENIED); a symbolic link at the new name is itself replaced. Another file system
+// takes MOVEFILE_COPY_ALLOWED, with which a file is copied whole beside the new name, put in its
+// place and then deleted at the old one (a folder fails with ERROR_ACCESS_DENIED); without it the
+// move fails with ERROR_NOT_SAME_DEVICE. MOVEFILE_WRITE_THROUGH returns once the move is on the
+// disk. The stand-in never restarts: MOVEFILE_DELAY_UNTIL_REBOOT, any other flag and a null new
+// name fail with ERROR_INVALID_PARAMETER.
+KYWIN_API BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 // "*" and "?" in the last part of the path match as Windows matches them (case ignored).
 KYWIN_API HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 KYWIN_API BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);

@@ -1,0 +1,245 @@
+// A save that fails or dies midway loses nothing: kyhost sessions that save a document, a
+// workbook and a dBASE file over a good earlier one, on a full disk (a file-size limit, see
+// FileSizeLimit.h) or killed at a known byte, leave the earlier file as it was and no temporary
+// file, and report the failure; a later run opens what is there.
+#include <gtest/gtest.h>
+
+#include "FileSizeLimit.h"
+#include "KyhostRun.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kytest::AtLimit;
+
+// A file-size limit above what a run prints and below the big files the sessions save.
+constexpr size_t kLimit = 20000;
+
+class SaveWhole : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = kytest::TestFolder("kyhost-whole");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "docs");
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::permissions(dir_ / "docs", fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(dir_);
+  }
+
+  struct Played {
+    int code; // the exit code, or minus the signal that killed kyhost
+    std::string out, err;
+  };
+  // Plays the script as a user runs kyhost, with the run folder dir/run, under a file-size limit
+  // when one is given.
+  Played Play(const std::string& script, size_t limit = 0, AtLimit atLimit = AtLimit::Fails) {
+    const std::string name = "s" + std::to_string(++played_);
+    std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
+    // exec: the limit's signal reaches kyhost itself, not a shell around it.
+    const std::string command = "exec " + (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" +
+                                (dir_ / "run").string() + "' '" + (dir_ / (name + ".kys")).string() + "' >'" +
+                                (dir_ / (name + ".out")).string() + "' 2>'" + (dir_ / (name + ".err")).string() + "'";
+    const int code = limit ? kytest::RunCommandUnderFileSizeLimit(command, limit, atLimit)
+                           : kytest::RunCommandUnderFileSizeLimit(command, RLIM_INFINITY, AtLimit::Fails);
+    return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
+  }
+  std::string Bytes(const fs::path& path) const { return kytest::ReadWholeFile(path); }
+  // What the folder holds: a temporary file left behind shows here.
+  static std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::string Doc() const { return (dir_ / "docs" / "plant.kyd").string(); }
+
+  fs::path dir_;
+  int played_ = 0;
+};
+
+// A document of n host objects with long names, and a database table of rows rows, saved.
+std::string SaveSession(const std::string& path, int objects, int rows) {
+  std::string script = "doc-new Plant\n";
+  for (int i = 1; i <= objects; ++i) {
+    char id[64];
+    std::snprintf(id, sizeof id, "{3E1B1D00-0000-4000-8000-%012X}", i);
+    script += "object-add " + std::string(id) + " {00000001-0016-AAAA-AAAA-050B00000000} rDn=25 Name=\"pipe " +
+              std::to_string(i) + " " + std::string(100, 'x') + "\"\n";
+  }
+  script += "db-table A1 1\n";
+  for (int i = 0; i < rows; ++i)
+    script += "db-row A1 " + std::to_string(i) + "\n";
+  return script + "doc-save " + path + "\n";
+}
+
+// doc-save wrote the document, then kyhost.db, in place: a full disk or a death midway left a
+// document that does not open and a database that a later run with the same --out cannot read
+// (and so cannot open even an intact document). Both stay whole now, and the later run opens
+// the earlier document.
+TEST_F(SaveWhole, ADocumentSaveThatFailsOrDiesKeepsTheEarlierDocumentAndDatabase) {
+  const Played first = Play(SaveSession(Doc(), 2, 3));
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string document = Bytes(Doc()), database = Bytes(dir_ / "run" / "kyhost.db");
+  ASSERT_LT(document.size(), kLimit);
+  ASSERT_LT(database.size(), kLimit);
+  const struct Case {
+    const char* name;
+    int objects, rows; // the new document's size over the limit, or the new database's
+    AtLimit atLimit;
+  } cases[] = {{"big document, full disk", 100, 3, AtLimit::Fails},
+               {"big database, full disk", 2, 3000, AtLimit::Fails},
+               {"big document, killed at the limit", 100, 3, AtLimit::Dies},
+               {"big database, killed at the limit", 2, 3000, AtLimit::Dies}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Played failed = Play(SaveSession(Doc(), c.objects, c.rows), kLimit, c.atLimit);
+    if (c.atLimit == AtLimit::Fails) {
+      EXPECT_EQ(failed.code, 2);
+      EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
+    } else {
+      EXPECT_EQ(failed.code, -SIGXFSZ);
+    }
+    EXPECT_EQ(Bytes(Doc()), document);
+    EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.db"), database);
+    if (c.atLimit == AtLimit::Fails) {
+      EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
+      EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+    }
+    const Played reopened = Play("doc-open " + Doc() + "\ndb-print A1\n");
+    EXPECT_EQ(reopened.code, 0) << reopened.err;
+    EXPECT_NE(reopened.out.find("2"), std::string::npos) << reopened.out;
+  }
+}
+
+// The record of what was written names the document, never a temporary file.
+TEST_F(SaveWhole, TheWrittenRecordNamesTheTargetAndALinkKeepsPointingAtIt) {
+  fs::create_directories(dir_ / "real");
+  fs::create_symlink(dir_ / "real" / "plant.kyd", dir_ / "docs" / "plant.kyd");
+  std::ofstream(dir_ / "real" / "plant.kyd") << "an earlier file";
+  ASSERT_EQ(::chmod((dir_ / "real" / "plant.kyd").c_str(), 0640), 0);
+  const Played saved = Play(SaveSession(Doc(), 1, 1));
+  ASSERT_EQ(saved.code, 0) << saved.err;
+  EXPECT_EQ(saved.out, "wrote " + Doc() + "\nwrote " + (dir_ / "run" / "kyhost.settings").string() + "\nwrote " +
+                           (dir_ / "run" / "kyhost.db").string() + "\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "docs" / "plant.kyd"));
+  EXPECT_NE(Bytes(dir_ / "real" / "plant.kyd"), "an earlier file");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "real" / "plant.kyd").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the earlier file's mode";
+  EXPECT_EQ(Names(dir_ / "real"), std::set<std::string>{"plant.kyd"});
+  const Played reopened = Play("doc-open " + Doc() + "\n");
+  EXPECT_EQ(reopened.code, 0) << reopened.err;
+}
+
+// When a file of the run folder could not be written, doc-save failed after it had replaced the
+// document. Now nothing is replaced until all three files are whole: here kyhost.db cannot be
+// written, a folder having taken its name.
+TEST_F(SaveWhole, ARunFolderFileThatCannotBeWrittenLeavesTheDocumentAsItWas) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const std::string document = Bytes(Doc());
+  fs::remove(dir_ / "run" / "kyhost.db");
+  fs::create_directories(dir_ / "run" / "kyhost.db");
+  const Played failed = Play(SaveSession(Doc(), 3, 1));
+  EXPECT_EQ(failed.code, 2);
+  EXPECT_NE(failed.err.find("kyhost.db"), std::string::npos) << failed.err;
+  EXPECT_EQ(Bytes(Doc()), document);
+  EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
+  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+}
+
+// The one cost of writing beside the file: a document in a folder where no new file may be made
+// was saved over in place and now is not; the failure is reported and the document kept. Root
+// ignores folder permissions, so kyhost runs as nobody then.
+TEST_F(SaveWhole, SavingOverADocumentInAFolderThatTakesNoNewFileFails) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const std::string document = Bytes(Doc());
+  fs::remove_all(dir_ / "run");
+  ASSERT_EQ(::chmod(Doc().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  const std::string script = SaveSession(Doc(), 2, 1);
+  std::ofstream(dir_ / "cost.kys") << script;
+  const std::string command = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() +
+                              "' '" + (dir_ / "cost.kys").string() + "' >'" + (dir_ / "cost.out").string() + "' 2>'" +
+                              (dir_ / "cost.err").string() + "'";
+  const int code = kytest::RunUnprivileged([&] {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  });
+  if (code == 121)
+    GTEST_SKIP() << "cannot change to the unprivileged user 65534 to see folder permissions";
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(kytest::ReadWholeFile(dir_ / "cost.err").find("Permission denied"), std::string::npos)
+      << kytest::ReadWholeFile(dir_ / "cost.err");
+  EXPECT_EQ(Bytes(Doc()), document);
+}
+
+// The specification of examples/specification.kys, exported to a workbook (saved with excel
+// save) or to a dBASE file; a designation long enough that the new file passes the limit.
+std::string SpecificationSession(const std::string& designation, const std::string& last) {
+  return "host kind 1\nhost type 32768\nhost flags 0x400000\nhost standards " + std::string(KY_SOURCE_DIR) +
+         "/examples/drafting-standards.xml\nhost standard 0\ndoc-new Pump drawing\nload Tabulon\nspc doc\n"
+         "spc prop DrawingName \"Pump\"\nspc prop Designation \"" +
+         designation +
+         "\"\nspc record 1\nspc set 1 Partition 4\nspc set 1 Name \"Washer 10\"\nspc set 1 Count 4\n"
+         "spc record 2\nspc set 2 Partition 3\nspc set 2 Mark \"D-1.02\"\nspc set 2 Name \"Cover\"\n"
+         "spc set 2 Count 1\nspc store\n" +
+         last + "spc release\ndoc-close\nunload Tabulon\n";
+}
+
+// excel save wrote the workbook in place: on a full disk the earlier workbook became bytes that
+// are not a zip, and with no earlier file a partial one was left. Now the earlier one stays.
+TEST_F(SaveWhole, AWorkbookSaveThatFailsKeepsTheEarlierWorkbook) {
+  const std::string book = (dir_ / "docs" / "pump.xlsx").string();
+  const Played first = Play(SpecificationSession("D-1", "spc export 1\nexcel save " + book + "\n"));
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string earlier = Bytes(book);
+  ASSERT_EQ(earlier.substr(0, 2), "PK") << "a zip";
+  ASSERT_GT(earlier.size(), 4000u);
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over the earlier workbook" : "a new workbook");
+    const std::string target = existing ? book : (dir_ / "docs" / "new.xlsx").string();
+    const Played failed = Play(SpecificationSession("D-2", "spc export 1\nexcel save " + target + "\n"), 4000);
+    EXPECT_EQ(failed.code, 2);
+    EXPECT_NE(failed.err.find("the workbook was not saved"), std::string::npos) << failed.err;
+    EXPECT_EQ(Bytes(book), earlier);
+    EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"pump.xlsx"});
+  }
+}
+
+// The dBASE export created its file truncating, and on a failed write deleted it: the earlier file
+// at that name was gone. Now it stays, and the failure shows its box.
+TEST_F(SaveWhole, ADbaseExportThatFailsKeepsTheEarlierFile) {
+  const std::string file = (dir_ / "docs" / "pump.dbf").string();
+  const std::string exported = "answer file " + file + "\nspc export 3\n";
+  const Played first = Play(SpecificationSession("D-1", exported));
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string earlier = Bytes(file);
+  // A dBASE III file of the title row, two records and their partitions: 578 + 891 rows + 1.
+  ASSERT_EQ((earlier.size() - 578) % 891, 0u) << earlier.size();
+  ASSERT_EQ(earlier[0], '\x03');
+  const Played failed = Play(SpecificationSession("D-2", exported), earlier.size() - 1000);
+  EXPECT_EQ(failed.code, 0) << failed.err;
+  EXPECT_NE(failed.out.find("box: \"Error exporting specification\""), std::string::npos) << failed.out;
+  EXPECT_EQ(Bytes(file), earlier);
+  EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"pump.dbf"});
+  const Played again = Play(SpecificationSession("D-3", exported));
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("box: \"Specification exported successfully\""), std::string::npos) << again.out;
+  EXPECT_NE(Bytes(file), earlier);
+  EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"pump.dbf"});
+}
+
+} // namespace
