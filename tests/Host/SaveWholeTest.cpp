@@ -338,6 +338,22 @@ TEST_F(SaveWhole, ARunFolderFileThatCannotBeWrittenLeavesTheDocumentAsItWas) {
   EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
 }
 
+// A save puts a new file in the path's place: a second hard link to the earlier file keeps the
+// earlier bytes, as docs/kyhost.md says, and the saved path opens the new save.
+TEST_F(SaveWhole, AFileWithASecondHardLinkPartsFromItOnTheNextSave) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 3)).code, 0);
+  const std::string earlier = Bytes(Doc());
+  const fs::path other = dir_ / "other.kyd";
+  fs::create_hard_link(Doc(), other);
+  ASSERT_EQ(Play(SaveSession(Doc(), 2, 7)).code, 0);
+  EXPECT_EQ(Bytes(other), earlier);
+  EXPECT_NE(Bytes(Doc()), earlier);
+  EXPECT_EQ(fs::hard_link_count(Doc()), 1u);
+  EXPECT_EQ(fs::hard_link_count(other), 1u);
+  const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\n");
+  EXPECT_NE(opened.out.find(", 7 rows\n"), std::string::npos) << opened.out;
+}
+
 // The one cost of writing beside the file: a document in a folder where no new file may be made
 // was saved over in place and now is not; the failure is reported and the document kept. Root
 // ignores folder permissions, so kyhost runs as nobody then.
