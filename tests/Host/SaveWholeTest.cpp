@@ -147,9 +147,12 @@ TEST_F(SaveWhole, ARunFolderFileWhoseOwnerCannotBeKeptFailsTheSaveBeforeAnything
     GTEST_SKIP() << "only root can make a file of another user for the unprivileged run to save over";
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   ASSERT_EQ(::chown((dir_ / "docs").c_str(), 65534, 65534), 0);
+  const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string();
+  const int reach = kytest::RunUnprivileged(
+      [&] { return ::access(dir_.c_str(), W_OK | X_OK) == 0 && ::access(kyhost.c_str(), X_OK) == 0 ? 0 : 122; });
+  if (reach == 121 || reach == 122)
+    GTEST_SKIP() << "the unprivileged user 65534 cannot be taken, or cannot reach the test folder or kyhost";
   const Played first = PlayUnprivileged(SaveSession(Doc(), 1, 3));
-  if (first.code == 121)
-    GTEST_SKIP() << "cannot change to the unprivileged user 65534";
   ASSERT_EQ(first.code, 0) << first.err;
   // kyhost.settings becomes root's, writable by everyone: written in place it could be saved
   // over, but its owner cannot be kept by a file made anew.
