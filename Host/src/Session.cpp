@@ -1459,23 +1459,21 @@ void Session::DocSave(const std::string& args) {
   // All three are written, and every check a commit makes short of its rename passed, before any
   // replaces its earlier file: a full disk, a run folder that cannot be written or a file whose
   // owner cannot be kept fails the save with the three earlier files in place.
-  const std::string settingsPath = KeptPath(kSettingsFile), databasePath = KeptPath(kDatabaseFile);
-  std::optional<SavedFile> document, settings, database;
+  SavedFile document(args, documentBytes);
+  SavedFile settings(KeptPath(kSettingsFile), settingsBytes);
+  SavedFile database(KeptPath(kDatabaseFile), databaseBytes);
   try {
-    document.emplace(args, documentBytes);
-    settings.emplace(settingsPath, settingsBytes);
-    database.emplace(databasePath, databaseBytes);
-    document->Ready();
-    settings->Ready();
-    database->Ready();
+    document.Ready();
+    settings.Ready();
+    database.Ready();
   } catch (const ScriptError& e) {
     throw ScriptError(std::string(e.what()) + "; the earlier document, settings and database are kept");
   }
-  document->Commit();
+  document.Commit();
   kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
   try {
-    settings->Commit();
-    database->Commit();
+    settings.Commit();
+    database.Commit();
   } catch (const ScriptError& e) {
     // Only the rename itself failed: the document is this save's, and doc-open will say which
     // run-folder file is not.
