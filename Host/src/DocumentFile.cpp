@@ -29,8 +29,11 @@ enum Chunk : WORD {
   kAdditionsChunk = 6,
   kDbNodeChunk = 7,
   kDbFoldersChunk = 8,
-  kDbItemsChunk = 9
+  kDbItemsChunk = 9,
+  kSaveChunk = 10
 };
+// What Reader::NextChunk answers when the data that follows is no chunk.
+constexpr WORD kNoChunk = 0xFFFF;
 // Minor 1 of the additions adds the formats and the named parameters at its end.
 constexpr WORD kAdditionsMinor = 1;
 // Minor 1 of a section adds the value kind 2, a list of texts (its count, then the texts).
@@ -113,6 +116,16 @@ public:
       throw FileError("bad " + what + ": chunk " + std::to_string(major) + " where chunk " + std::to_string(expected) +
                       " belongs");
     return minor;
+  }
+  // Opens the chunk that follows: its major number (minor receives the minor one), 0 at the end of
+  // the body, kNoChunk when what follows is no chunk.
+  WORD NextChunk(WORD& minor) {
+    if (m_stream->isEnd())
+      return 0;
+    WORD major = 0;
+    if (FAILED(m_stream->readChunk(&major, &minor, nullptr)) || major == 0 || major == kNoChunk)
+      return kNoChunk;
+    return major;
   }
   void CloseChunk(const std::string& what) {
     const HRESULT hr = m_stream->endReadChunk();
@@ -231,6 +244,32 @@ void Unwrap(const std::vector<uint8_t>& bytes, const char (&magic)[8], const cha
     throw FileError("no memory for the body");
 }
 
+// ---- The save mark, at the end of every file's body ----
+
+void WriteSaveMark(IKyrStream* s, const std::optional<SaveMark>& mark) {
+  if (!mark)
+    return;
+  Check(s->beginChunk(kSaveChunk, 0, 0), "the save mark");
+  Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(mark->series))), "the save series");
+  Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(mark->series >> 32))), "the save series");
+  Check(s->writeInt(static_cast<LONG>(mark->number)), "the save number");
+  Check(s->endChunk(), "the save mark");
+}
+
+// The mark's fields, its chunk open.
+SaveMark ReadSaveMark(Reader& r) {
+  SaveMark mark;
+  const uint32_t low = static_cast<uint32_t>(r.Int("save series"));
+  const uint32_t high = static_cast<uint32_t>(r.Int("save series"));
+  mark.series = static_cast<uint64_t>(high) << 32 | low;
+  mark.number = static_cast<uint32_t>(r.Int("save number"));
+  r.CloseChunk("save mark");
+  if (mark.series == 0 || mark.number == 0)
+    throw FileError("bad save mark: series " + IdHex(mark.series) + ", number " + std::to_string(mark.number) +
+                    " (neither may be 0)");
+  return mark;
+}
+
 // ---- Documents ----
 
 // Minor 1 adds the part fields to a host object, minor 2 a plug-in entity's parameter set,
@@ -319,7 +358,7 @@ namespace {
 
 void WriteFormatsAndNamedParams(IKyrStream* s, const kytyp::DocumentImage& document);
 
-std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
+std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document, const std::optional<SaveMark>& mark) {
   Stream s;
   Check(s->beginChunk(kHeaderChunk, 0, 0), "the header");
   Check(s->writeText(document.title.c_str()), "the title");
@@ -369,6 +408,7 @@ std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
       WriteFormatsAndNamedParams(s.get(), document);
     Check(s->endChunk(), "the document kind");
   }
+  WriteSaveMark(s.get(), mark);
   return Wrap(kDocumentMagic, s.get());
 }
 
@@ -397,8 +437,9 @@ void WriteFormatsAndNamedParams(IKyrStream* s, const kytyp::DocumentImage& docum
 
 } // namespace
 
-bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t>& file, std::string& error) {
-  return Guarded(error, [&] { file = DocumentBytes(document); });
+bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t>& file, std::string& error,
+                       const std::optional<SaveMark>& mark) {
+  return Guarded(error, [&] { file = DocumentBytes(document, mark); });
 }
 
 namespace {
@@ -505,10 +546,9 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
   return entity;
 }
 
-// The model flag and type, related documents and sheets (files before them end earlier).
-void ReadAdditions(Reader& r, kytyp::DocumentImage& result) {
-  // Whatever follows the parameters must be this chunk.
-  const WORD minor = r.OpenChunk(kAdditionsChunk, "document kind (unexpected data after the parameters)");
+// The model flag and type, related documents and sheets (files before them end earlier), the
+// chunk open.
+void ReadAdditions(Reader& r, kytyp::DocumentImage& result, WORD minor) {
   const BYTE isModel = r.Byte("model flag");
   if (isModel > 1)
     throw FileError("bad model flag: " + std::to_string(isModel));
@@ -581,7 +621,7 @@ void ReadAdditions(Reader& r, kytyp::DocumentImage& result) {
   r.CloseChunk("document kind");
 }
 
-kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes) {
+kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes, std::optional<SaveMark>& mark) {
   Stream body;
   Unwrap(bytes, kDocumentMagic, "document", body.get());
   Reader r(body.get(), bytes.size() - kHeaderSize);
@@ -624,22 +664,42 @@ kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes) {
       throw FileError("bad " + what + ": ids out of order or repeated");
     result.params.emplace_back(id, std::move(value));
   }
-  if (!r.AtEnd())
-    ReadAdditions(r, result);
-  if (!r.AtEnd())
+  // After the parameters: the additions, then the save mark, each when the file has it.
+  WORD minor = 0;
+  WORD next = r.NextChunk(minor);
+  if (next != 0 && next != kAdditionsChunk && next != kSaveChunk)
+    throw FileError("bad document kind: unexpected data after the parameters" +
+                    (next == kNoChunk ? std::string() : " (chunk " + std::to_string(next) + ")"));
+  if (next == kAdditionsChunk) {
+    ReadAdditions(r, result, minor);
+    next = r.NextChunk(minor);
+  }
+  mark.reset();
+  if (next == kSaveChunk) {
+    mark = ReadSaveMark(r);
+    next = r.NextChunk(minor);
+  }
+  if (next != 0)
     throw FileError("unexpected data after the last chunk");
   return result;
 }
 
 } // namespace
 
-bool ReadDocumentFile(const std::vector<uint8_t>& bytes, kytyp::DocumentImage& document, std::string& error) {
-  return Guarded(error, [&] { document = DocumentFrom(bytes); });
+bool ReadDocumentFile(const std::vector<uint8_t>& bytes, kytyp::DocumentImage& document, std::string& error,
+                      std::optional<SaveMark>* mark) {
+  return Guarded(error, [&] {
+    std::optional<SaveMark> read;
+    document = DocumentFrom(bytes, read);
+    if (mark)
+      *mark = read;
+  });
 }
 
 namespace {
 
-std::vector<uint8_t> SettingsBytes(const std::vector<kytyp::SectionImage>& sections) {
+std::vector<uint8_t> SettingsBytes(const std::vector<kytyp::SectionImage>& sections,
+                                   const std::optional<SaveMark>& mark) {
   Stream s;
   Check(s->writeInt(static_cast<LONG>(sections.size())), "the section count");
   for (const kytyp::SectionImage& section : sections) {
@@ -665,19 +725,20 @@ std::vector<uint8_t> SettingsBytes(const std::vector<kytyp::SectionImage>& secti
     }
     Check(s->endChunk(), "a section");
   }
+  WriteSaveMark(s.get(), mark);
   return Wrap(kSettingsMagic, s.get());
 }
 
 } // namespace
 
-bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::vector<uint8_t>& file,
-                       std::string& error) {
-  return Guarded(error, [&] { file = SettingsBytes(sections); });
+bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::vector<uint8_t>& file, std::string& error,
+                       const std::optional<SaveMark>& mark) {
+  return Guarded(error, [&] { file = SettingsBytes(sections, mark); });
 }
 
 namespace {
 
-std::vector<kytyp::SectionImage> SettingsFrom(const std::vector<uint8_t>& bytes) {
+std::vector<kytyp::SectionImage> SettingsFrom(const std::vector<uint8_t>& bytes, std::optional<SaveMark>& mark) {
   Stream body;
   Unwrap(bytes, kSettingsMagic, "settings", body.get());
   Reader r(body.get(), bytes.size() - kHeaderSize);
@@ -720,16 +781,28 @@ std::vector<kytyp::SectionImage> SettingsFrom(const std::vector<uint8_t>& bytes)
     r.CloseChunk(what);
     result.push_back(std::move(section));
   }
-  if (!r.AtEnd())
-    throw FileError("unexpected data after the last section");
+  WORD minor = 0;
+  WORD next = r.NextChunk(minor);
+  mark.reset();
+  if (next == kSaveChunk) {
+    mark = ReadSaveMark(r);
+    next = r.NextChunk(minor);
+  }
+  if (next != 0)
+    throw FileError(mark ? "unexpected data after the save mark" : "unexpected data after the last section");
   return result;
 }
 
 } // namespace
 
-bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections,
-                      std::string& error) {
-  return Guarded(error, [&] { sections = SettingsFrom(bytes); });
+bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections, std::string& error,
+                      std::optional<SaveMark>* mark) {
+  return Guarded(error, [&] {
+    std::optional<SaveMark> read;
+    sections = SettingsFrom(bytes, read);
+    if (mark)
+      *mark = read;
+  });
 }
 
 } // namespace kyhost
@@ -739,7 +812,8 @@ namespace {
 
 constexpr int kMaxColumns = 1000;
 
-std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const DbFolderTree& tree) {
+std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const DbFolderTree& tree,
+                                   const std::optional<SaveMark>& mark) {
   Stream s;
   Check(s->writeInt(static_cast<LONG>(nodes.size())), "the node count");
   for (const DbNodeImage& node : nodes) {
@@ -822,6 +896,7 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
     }
     Check(s->endChunk(), "the element items");
   }
+  WriteSaveMark(s.get(), mark);
   return Wrap(kDatabaseMagic, s.get());
 }
 
@@ -834,7 +909,8 @@ int BoundedCount(Reader& r, const std::string& what, size_t bodySize, size_t per
   return count;
 }
 
-std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolderTree& tree) {
+std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolderTree& tree,
+                                      std::optional<SaveMark>& mark) {
   Stream body;
   Unwrap(bytes, kDatabaseMagic, "database", body.get());
   const size_t bodySize = bytes.size() - kHeaderSize;
@@ -904,13 +980,13 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
     result.push_back(std::move(node));
   }
   tree = DbFolderTree();
-  if (!r.AtEnd()) {
-    // Only the folders chunk may follow the nodes.
-    try {
-      r.OpenChunk(kDbFoldersChunk, "the folders");
-    } catch (const FileError&) {
-      throw FileError("unexpected data after the last node");
-    }
+  // After the nodes: the folders, the element items (only after the folders), then the save mark,
+  // each when the file has it.
+  WORD minor = 0;
+  WORD next = r.NextChunk(minor);
+  if (next != 0 && next != kDbFoldersChunk && next != kSaveChunk)
+    throw FileError("unexpected data after the last node");
+  if (next == kDbFoldersChunk) {
     const int folders = BoundedCount(r, "folder count", bodySize);
     for (int i = 0; i < folders; ++i) {
       const std::string what = "folder " + std::to_string(i + 1);
@@ -938,14 +1014,11 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
       tree.elements.push_back(std::move(element));
     }
     r.CloseChunk("the folders");
-  }
-  if (!r.AtEnd()) {
-    // Only the element items may follow the folders.
-    try {
-      r.OpenChunk(kDbItemsChunk, "the element items");
-    } catch (const FileError&) {
+    next = r.NextChunk(minor);
+    if (next != 0 && next != kDbItemsChunk && next != kSaveChunk)
       throw FileError("unexpected data after the folders");
-    }
+  }
+  if (next == kDbItemsChunk) {
     const int items = BoundedCount(r, "item count", bodySize);
     for (int i = 0; i < items; ++i) {
       const std::string what = "item " + std::to_string(i + 1);
@@ -971,8 +1044,16 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
       tree.params.push_back(std::move(set));
     }
     r.CloseChunk("the element items");
+    next = r.NextChunk(minor);
   }
-  if (!r.AtEnd())
+  mark.reset();
+  if (next == kSaveChunk) {
+    mark = ReadSaveMark(r);
+    next = r.NextChunk(minor);
+    if (next != 0)
+      throw FileError("unexpected data after the save mark");
+  }
+  if (next != 0)
     throw FileError("unexpected data after the last node");
   return result;
 }
@@ -983,8 +1064,8 @@ bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, std::vector<uint8_
   return WriteDatabaseFile(nodes, DbFolderTree(), file, error);
 }
 bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, const DbFolderTree& tree, std::vector<uint8_t>& file,
-                       std::string& error) {
-  return Guarded(error, [&] { file = DatabaseBytes(nodes, tree); });
+                       std::string& error, const std::optional<SaveMark>& mark) {
+  return Guarded(error, [&] { file = DatabaseBytes(nodes, tree, mark); });
 }
 
 bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, std::string& error) {
@@ -992,12 +1073,15 @@ bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage
   return ReadDatabaseFile(bytes, nodes, tree, error);
 }
 bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, DbFolderTree& tree,
-                      std::string& error) {
+                      std::string& error, std::optional<SaveMark>* mark) {
   return Guarded(error, [&] {
     DbFolderTree read;
-    std::vector<DbNodeImage> result = DatabaseFrom(bytes, read);
+    std::optional<SaveMark> readMark;
+    std::vector<DbNodeImage> result = DatabaseFrom(bytes, read, readMark);
     nodes = std::move(result);
     tree = std::move(read);
+    if (mark)
+      *mark = readMark;
   });
 }
 

@@ -45,6 +45,9 @@
 //   when the node has a table (then int column count 1-1000, int row count, per row: int
 //   cell count, which must be the column count, per cell: byte kind, 0 a number (then
 //   double) or 1 a text (then text)) else 0.
+// Every body may end in the save mark, chunk (10, 0): int low and int high 32 bits of the
+//   series, int number (SaveMark). doc-save writes one mark into all three files it saves;
+//   files written before the mark existed end without it.
 //
 // A chunk of a later minor number may carry more fields at its end; they are skipped.
 // Reading checks everything against the data: a wrong magic or version, a body length
@@ -56,6 +59,7 @@
 #include <KyTypHost.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,15 +67,28 @@ namespace kyhost {
 
 inline constexpr uint32_t kFileVersion = 1;
 
-// The file's bytes; false with a message in error when the host's stream fails.
-bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t>& file, std::string& error);
-// False with a message in error (document unchanged) when the bytes are no document.
-bool ReadDocumentFile(const std::vector<uint8_t>& bytes, kytyp::DocumentImage& document, std::string& error);
+// Which save wrote a file. A document and the run folder's settings and database are saved as
+// three files, which no rename replaces at once: the one mark in all three tells a reader whether
+// they are of one save.
+struct SaveMark {
+  uint64_t series = 0; // the run folder's saves: drawn at random by the first, kept by the later ones
+  uint32_t number = 0; // the save's place in the series, from 1
+  bool operator==(const SaveMark&) const = default;
+};
 
-bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::vector<uint8_t>& file,
-                       std::string& error);
-bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections,
-                      std::string& error);
+// The file's bytes, ending in the mark when one is given; false with a message in error when
+// the host's stream fails.
+bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t>& file, std::string& error,
+                       const std::optional<SaveMark>& mark = std::nullopt);
+// False with a message in error (document unchanged) when the bytes are no document. mark, when
+// given, receives the file's save mark, or nothing for a file without one.
+bool ReadDocumentFile(const std::vector<uint8_t>& bytes, kytyp::DocumentImage& document, std::string& error,
+                      std::optional<SaveMark>* mark = nullptr);
+
+bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::vector<uint8_t>& file, std::string& error,
+                       const std::optional<SaveMark>& mark = std::nullopt);
+bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections, std::string& error,
+                      std::optional<SaveMark>* mark = nullptr);
 
 // One node of the host database as the database file keeps it.
 struct DbNodeImage {
@@ -104,11 +121,11 @@ struct DbFolderTree {
 
 bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, std::vector<uint8_t>& file, std::string& error);
 bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, std::string& error);
-// With the folders (a file without them reads as no folders).
+// With the folders (a file without them reads as no folders), and the save mark as above.
 bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, const DbFolderTree& tree, std::vector<uint8_t>& file,
-                       std::string& error);
+                       std::string& error, const std::optional<SaveMark>& mark = std::nullopt);
 bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, DbFolderTree& tree,
-                      std::string& error);
+                      std::string& error, std::optional<SaveMark>* mark = nullptr);
 // The host's database now (styles objects and tables, in id order), and the host's
 // database made from nodes (every table replaced; styles objects take their records).
 std::vector<DbNodeImage> CurrentDatabase();

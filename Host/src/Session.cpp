@@ -34,7 +34,9 @@
 #include <kywin/testing.h>
 #include <kywin/wholefile.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +49,7 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <sstream>
 
 namespace kyhost {
@@ -408,16 +411,48 @@ public:
       throw ScriptError("cannot write '" + path + "': it is a folder; a file path is needed");
     script::MakeParentFolder(path);
     if (!file_.Open(path) || !file_.Write(bytes.data(), bytes.size()))
-      Fail();
+      Fail(file_.Error());
+  }
+  // All that Commit may refuse short of the rename, done before a save of several files renames
+  // any: the bytes on the disk (a full disk shows here on a file system that allocates late), and
+  // the earlier file's owner, group and mode on the temporary file (only a privileged process may
+  // give a file away). Commit does both again and finds them done.
+  void Ready() {
+    const std::string& temporary = file_.Temporary();
+    if (temporary.empty())
+      return; // a device or a pipe, written in place
+    const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      Fail(errno);
+    if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+      const int error = errno;
+      close(fd);
+      Fail(error);
+    }
+    close(fd);
+    struct stat earlier {};
+    if (stat(file_.Target().c_str(), &earlier) != 0)
+      return; // a new file, whose mode is this process's to give
+    struct stat mine {};
+    if (stat(temporary.c_str(), &mine) != 0)
+      Fail(errno);
+    if ((mine.st_uid != earlier.st_uid || mine.st_gid != earlier.st_gid) &&
+        chown(temporary.c_str(), earlier.st_uid, earlier.st_gid) != 0)
+      Fail(errno, " (its owner, user " + std::to_string(earlier.st_uid) + " group " + std::to_string(earlier.st_gid) +
+                      ", cannot be kept)");
+    if (chmod(temporary.c_str(), earlier.st_mode & 07777) != 0)
+      Fail(errno);
   }
   void Commit() {
     if (!file_.Commit())
-      Fail();
+      Fail(file_.Error());
     kywin::RecordWrittenFile(path_);
   }
 
 private:
-  [[noreturn]] void Fail() { throw ScriptError("cannot write '" + path_ + "': " + std::strerror(file_.Error())); }
+  [[noreturn]] void Fail(int error, const std::string& why = {}) {
+    throw ScriptError("cannot write '" + path_ + "': " + std::strerror(error) + why);
+  }
 
   std::string path_;
   kywin::WholeFile file_;
@@ -1287,12 +1322,15 @@ void Session::DocOpen(const std::string& args) {
     throw ScriptError("cannot open document '" + args + "': " + reason);
   kytyp::DocumentImage image;
   std::string error;
-  if (!ReadDocumentFile(bytes, image, error))
+  std::optional<SaveMark> mark;
+  if (!ReadDocumentFile(bytes, image, error, &mark))
     throw ScriptError("cannot open document '" + args + "': " + error);
   // The run folder's settings and database are an earlier run's (one with the same --out) until
   // this run saves its own; what this run saved, it holds already.
   if (!keptSaved_)
-    ReadKeptFiles();
+    ReadKeptFiles(args, mark ? &*mark : nullptr);
+  if (mark && mark->series == saveSeries_)
+    KnowSave(*mark);
   std::vector<std::u16string> problems;
   kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), kywin::Utf8ToUtf16(args));
   for (const std::u16string& problem : problems)
@@ -1301,26 +1339,103 @@ void Session::DocOpen(const std::string& args) {
   kytyp::RaiseHostEvent(0);
 }
 
-void Session::ReadKeptFiles() {
-  bool found = false;
+void Session::ReadKeptFiles(const std::string& path, const SaveMark* documentMark) {
+  bool settingsFound = false, databaseFound = false;
+  std::optional<SaveMark> settingsMark, databaseMark;
   std::string error;
   const std::string settingsPath = KeptPath(kSettingsFile);
-  const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, found);
-  if (found) {
+  const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, settingsFound);
+  if (settingsFound) {
     std::vector<kytyp::SectionImage> sections;
-    if (!ReadSettingsFile(settingsBytes, sections, error))
+    if (!ReadSettingsFile(settingsBytes, sections, error, &settingsMark))
       throw ScriptError("cannot read settings '" + settingsPath + "': " + error);
     kytyp::ImportSettings(sections);
   }
   const std::string databasePath = KeptPath(kDatabaseFile);
-  const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, found);
-  if (found) {
+  const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, databaseFound);
+  if (databaseFound) {
     std::vector<DbNodeImage> nodes;
     DbFolderTree tree;
-    if (!ReadDatabaseFile(databaseBytes, nodes, tree, error) || !InstallDatabase(nodes, error) ||
+    if (!ReadDatabaseFile(databaseBytes, nodes, tree, error, &databaseMark) || !InstallDatabase(nodes, error) ||
         !InstallDbFolders(tree, error))
       throw ScriptError("cannot read the database '" + databasePath + "': " + error);
   }
+  for (const std::optional<SaveMark>& kept : {settingsMark, databaseMark})
+    if (kept)
+      KnowSave(*kept);
+  // A save replaces the document first, then the settings, then the database, each by a rename
+  // of its own: a save killed between them leaves a document of a later save than a file of the
+  // run folder. Nothing else tells such a pair from one save, so say what differs. A run-folder
+  // file of a later save is the host's settings or database gone on (another document saved
+  // since), as a host's are; a run folder with neither file is a new one.
+  if (!documentMark || (!settingsFound && !databaseFound))
+    return;
+  const std::string document = "'" + path + "'";
+  const std::string number = std::to_string(documentMark->number);
+  std::vector<std::pair<std::string, std::string>> differing; // the file, and how
+  const auto check = [&](const std::string& file, bool found, const std::optional<SaveMark>& kept) {
+    if (!found)
+      differing.emplace_back(file, "is missing and " + document + " is of save " + number +
+                                       ", which wrote one: that save did not finish");
+    else if (!kept)
+      differing.emplace_back(file, "has no save number (written before kyhost numbered its saves) and " + document +
+                                       " is of save " + number + ": they are not of one save");
+    else if (kept->series != documentMark->series)
+      differing.emplace_back(file, "is of save " + std::to_string(kept->number) +
+                                       " of another series (another run folder's, or one begun anew) and " + document +
+                                       " of save " + number + ": they are not of one save");
+    else if (kept->number < documentMark->number)
+      differing.emplace_back(file, "is of save " + std::to_string(kept->number) + " and " + document + " of save " +
+                                       number +
+                                       ": that save did not finish, and the run folder keeps the earlier "
+                                       "save's file");
+  };
+  check(settingsPath, settingsFound, settingsMark);
+  check(databasePath, databaseFound, databaseMark);
+  if (differing.size() == 2 && differing[0].second == differing[1].second)
+    out_ << "note: '" << differing[0].first << "' and '" << differing[1].first << "' "
+         << (differing[0].second.rfind("is ", 0) == 0    ? "are " + differing[0].second.substr(3)
+             : differing[0].second.rfind("has ", 0) == 0 ? "have " + differing[0].second.substr(4)
+                                                         : differing[0].second)
+         << '\n';
+  else
+    for (const auto& [file, how] : differing)
+      out_ << "note: '" << file << "' " << how << '\n';
+}
+
+void Session::KnowSave(const SaveMark& mark) {
+  if (mark.series != saveSeries_) {
+    saveSeries_ = mark.series;
+    saveNumber_ = 0;
+  }
+  saveNumber_ = std::max(saveNumber_, mark.number);
+}
+
+SaveMark Session::NextSaveMark() {
+  if (saveSeries_ == 0) {
+    // A run that opened nothing saves into the run folder's series all the same: what it saves
+    // is the host's state after the earlier saves there. A file that cannot be read counts as none.
+    bool found = false;
+    std::string error;
+    std::optional<SaveMark> kept;
+    std::vector<kytyp::SectionImage> sections;
+    if (const std::vector<uint8_t> bytes = ReadBinaryFile(KeptPath(kSettingsFile), found);
+        found && ReadSettingsFile(bytes, sections, error, &kept) && kept)
+      KnowSave(*kept);
+    std::vector<DbNodeImage> nodes;
+    DbFolderTree tree;
+    if (const std::vector<uint8_t> bytes = ReadBinaryFile(KeptPath(kDatabaseFile), found);
+        found && ReadDatabaseFile(bytes, nodes, tree, error, &kept) && kept)
+      KnowSave(*kept);
+  }
+  if (saveSeries_ == 0 || saveNumber_ == UINT32_MAX) {
+    std::random_device random;
+    do
+      saveSeries_ = static_cast<uint64_t>(random()) << 32 | random();
+    while (saveSeries_ == 0);
+    saveNumber_ = 0;
+  }
+  return SaveMark{saveSeries_, ++saveNumber_};
 }
 
 void Session::DocSave(const std::string& args) {
@@ -1331,23 +1446,40 @@ void Session::DocSave(const std::string& args) {
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
     throw ScriptError("cannot save the document: " + kywin::Utf16ToUtf8(problem));
+  // One mark in all three files: a reader tells a document from a run-folder file of another save.
+  const SaveMark mark = NextSaveMark();
   std::vector<uint8_t> documentBytes, settingsBytes, databaseBytes;
   std::string error;
-  if (!WriteDocumentFile(image, documentBytes, error))
+  if (!WriteDocumentFile(image, documentBytes, error, mark))
     throw ScriptError("cannot save the document: " + error);
-  if (!WriteSettingsFile(kytyp::ExportSettings(), settingsBytes, error))
+  if (!WriteSettingsFile(kytyp::ExportSettings(), settingsBytes, error, mark))
     throw ScriptError("cannot save the settings: " + error);
-  if (!WriteDatabaseFile(CurrentDatabase(), CurrentDbFolders(), databaseBytes, error))
+  if (!WriteDatabaseFile(CurrentDatabase(), CurrentDbFolders(), databaseBytes, error, mark))
     throw ScriptError("cannot save the database: " + error);
-  // All three are written before any replaces its earlier file: a run folder that cannot be
-  // written fails the save with the earlier document still in place.
+  // All three are written, and every check a commit makes short of its rename passed, before any
+  // replaces its earlier file: a full disk, a run folder that cannot be written or a file whose
+  // owner cannot be kept fails the save with the three earlier files in place.
   SavedFile document(args, documentBytes);
   SavedFile settings(KeptPath(kSettingsFile), settingsBytes);
   SavedFile database(KeptPath(kDatabaseFile), databaseBytes);
+  try {
+    document.Ready();
+    settings.Ready();
+    database.Ready();
+  } catch (const ScriptError& e) {
+    throw ScriptError(std::string(e.what()) + "; the earlier document, settings and database are kept");
+  }
   document.Commit();
   kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
-  settings.Commit();
-  database.Commit();
+  try {
+    settings.Commit();
+    database.Commit();
+  } catch (const ScriptError& e) {
+    // Only the rename itself failed: the document is this save's, and doc-open will say which
+    // run-folder file is not.
+    throw ScriptError(std::string(e.what()) + "; '" + args + "' is saved (save " + std::to_string(mark.number) +
+                      ") and the run folder keeps the earlier save's file");
+  }
   keptSaved_ = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -36,6 +37,7 @@ struct SessionOptions {
 };
 
 class DebugMonitor;
+struct SaveMark;
 
 class Session {
 public:
@@ -87,8 +89,13 @@ private:
   void ForgetTakenAnswers();
   // The path of one of the files kyhost keeps for the run.
   std::string KeptPath(const char* name);
-  // Takes the settings and database the run folder keeps, when it has them.
-  void ReadKeptFiles();
+  // Takes the settings and database the run folder keeps, when it has them, and notes each that
+  // is not of the save that wrote the document at path (its mark; null for a file without one).
+  void ReadKeptFiles(const std::string& path, const SaveMark* documentMark);
+  // The mark for the next doc-save: the run folder's series, one past its last save known.
+  SaveMark NextSaveMark();
+  // A save of the run folder seen in one of its files or a document.
+  void KnowSave(const SaveMark& mark);
 
   void Play(const std::string& path);
   void Load(const std::string& path);
@@ -161,8 +168,12 @@ private:
   std::unique_ptr<DebugMonitor> monitor_; // under trace
   int playDepth_ = 0;                     // scripts being played (play PATH) inside one another
   bool keptSaved_ = false;                // this run saved the settings and database
-  bool wroteInRunFolder_ = false;         // a file announced lies in the run folder
-  std::string ownFolder_;                 // the run folder the session made for itself
+  // The run folder's series of saves and the number of the last one this run knows of, from the
+  // folder's files, a document of the series or a save made here; series 0 until known.
+  uint64_t saveSeries_ = 0;
+  uint32_t saveNumber_ = 0;
+  bool wroteInRunFolder_ = false; // a file announced lies in the run folder
+  std::string ownFolder_;         // the run folder the session made for itself
   std::vector<Plugin> plugins_;
   // The answers queued that may not have been taken yet, oldest first: the queue each went to
   // and the script's words for it.

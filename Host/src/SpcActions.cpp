@@ -5,6 +5,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <kywin/testing.h>
 #include <kywin/utf8.h>
 #include <KyManagers.h>
 #include <KyTypHost.h>
@@ -71,6 +72,38 @@ std::string SystemText(DWORD error) {
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
     result.pop_back();
   return result;
+}
+
+// Why an export that failed with no error code stopped, when a file dialog it showed was cancelled:
+// the dialog's lines in the UI log since `logged` lines, each of which took one of the `queued` file
+// answers while they lasted. Empty when no dialog was cancelled.
+std::string CancelledFileDialog(size_t logged, size_t queued) {
+  const std::vector<std::u16string> log = kywin::UiLog();
+  std::string said;
+  size_t dialogs = 0;
+  for (size_t i = logged; i < log.size(); ++i) {
+    const std::string line = kywin::Utf16ToUtf8(log[i], kywin::BadText::Keep);
+    const bool refused = line.rfind("refused file dialog ", 0) == 0;
+    if (!refused && line.rfind("file dialog ", 0) != 0)
+      continue;
+    ++dialogs;
+    // "[refused ]file dialog KIND "TITLE": WHAT": the dialog's kind and title, then what it did.
+    const size_t kindAt = line.find("file dialog ") + 12, titleAt = line.find(" \"", kindAt),
+                 titleEnd = titleAt == std::string::npos ? std::string::npos : line.find("\": ", titleAt + 2);
+    if (titleEnd == std::string::npos)
+      continue;
+    const std::string kind = line.substr(kindAt, titleAt - kindAt);
+    const std::string title = line.substr(titleAt + 2, titleEnd - titleAt - 2);
+    const std::string what = line.substr(titleEnd + 3);
+    const std::string dialog = "the " + kind + " file dialog" + (title == kind ? "" : " \"" + title + "\"");
+    if (refused && what.size() > 11 && what.compare(what.size() - 11, 11, "; cancelled") == 0)
+      said = dialog + " was cancelled: the answer " + what.substr(0, what.size() - 11);
+    else if (what == "cancelled")
+      said = dialog + " was cancelled: " +
+             (dialogs > queued ? std::string("no file answer was queued (answer file PATH queues one)")
+                               : std::string("the answer queued was cancel (answer file cancel)"));
+  }
+  return said;
 }
 
 std::string Hex32(HRESULT hr) {
@@ -977,10 +1010,18 @@ void SpcExport(std::ostream& out, const std::vector<script::Word>& words, HMODUL
   } catch (const ScriptError&) {
     throw ScriptError("spc export: '" + words[1].text + "' is no export kind; " + kExportKinds);
   }
+  const size_t queued = kywin::PendingAnswers(kywin::AnswerKind::FileDialog);
+  const size_t logged = kywin::UiLog().size();
   ::SetLastError(0);
   const int result = Held().Export(kind);
   const DWORD error = ::GetLastError();
   out << "spc: export " << kind << " result " << result;
+  // A cancelled file dialog stops an export with no error code: say which dialog, and why.
+  if (result == 0 && error == 0)
+    if (const std::string cancelled = CancelledFileDialog(logged, queued); !cancelled.empty()) {
+      out << ": " << cancelled << '\n';
+      return;
+    }
   // The thread's last error tells something only of a failed export: a success may leave the code
   // of a step it went past (a file that existed already).
   if (result == 0) {

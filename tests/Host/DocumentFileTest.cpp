@@ -615,6 +615,7 @@ TEST(DocumentFile, AdditionsTheReaderRefuses) {
 
 std::vector<uint8_t> DatabaseSeed();
 std::vector<uint8_t> DatabaseWithItemsOnly();
+std::vector<uint8_t> MarkedSeed(const std::string& kind);
 
 DocumentImage FormatDocument() {
   DocumentImage doc = ModelDocument();
@@ -822,6 +823,9 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"database_items_without_folders", DatabaseWithItemsOnly()},
       {"document_formats", Write(FormatDocument())},
       {"document_analyses", Write(AnalysisDocument())},
+      {"document_save_mark", MarkedSeed("document")},
+      {"settings_save_mark", MarkedSeed("settings")},
+      {"database_save_mark", MarkedSeed("database")},
   };
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_kyhost_document/";
   const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
@@ -1395,3 +1399,167 @@ std::vector<uint8_t> DatabaseWithItemsOnly() {
   return bytes;
 }
 } // namespace
+
+// ---- The save mark ----
+
+namespace {
+
+// Both halves of the series differ, and the high bit is set, so a half lost or a sign taken shows.
+constexpr kyhost::SaveMark kMark{0x8000000100000002ull, 7};
+
+// The mark's chunk as the stream's layout gives it, worked out by hand: tag 0x0B, major 10,
+// minor 0, a 15-byte body of three ints (tag 0x01 and four bytes each): the series' low half, its
+// high half, the number.
+const std::vector<uint8_t> kMarkChunk = {0x0B, 10, 0,    0, 0, 15, 0,    0,    0, 0x01, 2, 0,
+                                         0,    0,  0x01, 1, 0, 0,  0x80, 0x01, 7, 0,    0, 0};
+
+// The three kinds of file, each written with or without a mark and read back with its mark.
+struct Kind {
+  const char* name;
+  std::function<std::vector<uint8_t>(const std::optional<kyhost::SaveMark>&)> write;
+  std::function<bool(const std::vector<uint8_t>&, std::optional<kyhost::SaveMark>&, std::string&)> read;
+};
+
+std::vector<Kind> Kinds() {
+  return {{"document",
+           [](const std::optional<kyhost::SaveMark>& mark) {
+             std::vector<uint8_t> bytes;
+             std::string error;
+             EXPECT_TRUE(kyhost::WriteDocumentFile(ModelDocument(), bytes, error, mark)) << error;
+             return bytes;
+           },
+           [](const std::vector<uint8_t>& bytes, std::optional<kyhost::SaveMark>& mark, std::string& error) {
+             DocumentImage doc;
+             const bool read = kyhost::ReadDocumentFile(bytes, doc, error, &mark);
+             if (read)
+               ExpectSameAdditions(doc, ModelDocument());
+             return read;
+           }},
+          {"settings",
+           [](const std::optional<kyhost::SaveMark>& mark) {
+             std::vector<uint8_t> bytes;
+             std::string error;
+             EXPECT_TRUE(kyhost::WriteSettingsFile(SomeSettings(), bytes, error, mark)) << error;
+             return bytes;
+           },
+           [](const std::vector<uint8_t>& bytes, std::optional<kyhost::SaveMark>& mark, std::string& error) {
+             std::vector<SectionImage> sections;
+             const bool read = kyhost::ReadSettingsFile(bytes, sections, error, &mark);
+             if (read) {
+               EXPECT_EQ(sections, SomeSettings());
+             }
+             return read;
+           }},
+          {"database",
+           [](const std::optional<kyhost::SaveMark>& mark) {
+             std::vector<uint8_t> bytes;
+             std::string error;
+             EXPECT_TRUE(kyhost::WriteDatabaseFile(SomeDatabase(), SomeFoldersWithItems(), bytes, error, mark))
+                 << error;
+             return bytes;
+           },
+           [](const std::vector<uint8_t>& bytes, std::optional<kyhost::SaveMark>& mark, std::string& error) {
+             std::vector<DbNodeImage> nodes;
+             kyhost::DbFolderTree tree;
+             const bool read = kyhost::ReadDatabaseFile(bytes, nodes, tree, error, &mark);
+             if (read) {
+               EXPECT_EQ(nodes, SomeDatabase());
+               EXPECT_EQ(tree, SomeFoldersWithItems());
+             }
+             return read;
+           }}};
+}
+
+std::vector<uint8_t> MarkedSeed(const std::string& kind) {
+  for (const Kind& k : Kinds())
+    if (k.name == kind)
+      return k.write(kMark);
+  return {};
+}
+
+// A file with its body's length field set to the body it holds.
+std::vector<uint8_t> WithLength(std::vector<uint8_t> file) {
+  const uint32_t length = static_cast<uint32_t>(file.size() - 16);
+  for (int k = 0; k < 4; ++k)
+    file[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+  return file;
+}
+
+} // namespace
+
+// The mark is the last chunk of every kind of file; a file written without one (as every file
+// before the mark existed) reads as it did, with no mark.
+TEST(SaveMark, EveryKindOfFileEndsInItsMarkAndOneWithoutReadsAsBefore) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    const std::vector<uint8_t> plain = kind.write(std::nullopt), marked = kind.write(kMark);
+    ASSERT_EQ(marked.size(), plain.size() + kMarkChunk.size());
+    EXPECT_TRUE(std::equal(plain.begin() + 16, plain.end(), marked.begin() + 16)) << "the body before the mark";
+    EXPECT_TRUE(std::equal(kMarkChunk.begin(), kMarkChunk.end(), marked.end() - 24)) << "the mark's bytes";
+    std::optional<kyhost::SaveMark> mark = kyhost::SaveMark{1, 1};
+    std::string error;
+    ASSERT_TRUE(kind.read(plain, mark, error)) << error;
+    EXPECT_FALSE(mark) << "a file without a mark";
+    ASSERT_TRUE(kind.read(marked, mark, error)) << error;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(*mark, kMark);
+    EXPECT_EQ(kind.write(mark), marked);
+  }
+}
+
+// A mark cut short, one of zeros, anything after it, or a mark where the body's own chunks still
+// follow ends the read with a message, never a mark half read.
+TEST(SaveMark, BadMarksAreRefusedByName) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    const std::vector<uint8_t> plain = kind.write(std::nullopt);
+    const auto withTail = [&](const std::vector<uint8_t>& tail) {
+      std::vector<uint8_t> file = plain;
+      file.insert(file.end(), tail.begin(), tail.end());
+      return WithLength(std::move(file));
+    };
+    std::vector<uint8_t> cut(kMarkChunk.begin(), kMarkChunk.end() - 4);
+    cut[5] = 11; // the chunk's length mended: the number's int is cut
+    std::vector<uint8_t> zeroSeries = kMarkChunk;
+    for (size_t at : {10u, 11u, 15u, 18u})
+      zeroSeries[at] = 0;
+    std::vector<uint8_t> zeroNumber = kMarkChunk;
+    zeroNumber[20] = 0;
+    std::vector<uint8_t> twice = kMarkChunk;
+    twice.insert(twice.end(), kMarkChunk.begin(), kMarkChunk.end());
+    std::vector<uint8_t> trailing = kMarkChunk;
+    trailing.insert(trailing.end(), {0x01, 0, 0, 0, 0});
+    const struct {
+      const char* what;
+      std::vector<uint8_t> file;
+      const char* expected;
+    } cases[] = {
+        {"number cut short", withTail(cut), "bad save number: cut short"},
+        {"series 0", withTail(zeroSeries), "bad save mark: series 0000000000000000, number 7 (neither may be 0)"},
+        {"number 0", withTail(zeroNumber), "number 0 (neither may be 0)"},
+        {"two marks", withTail(twice), "unexpected data after"},
+        {"an int after the mark", withTail(trailing), "unexpected data after"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::optional<kyhost::SaveMark> mark;
+      std::string error;
+      EXPECT_FALSE(kind.read(c.file, mark, error));
+      EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+  }
+  // The mark comes last: a document whose additions follow it is refused.
+  const std::vector<BYTE> early = Body([](IKyrStream* s) {
+    Header(s, 0, 0, 0);
+    s->beginChunk(10, 0, 0);
+    for (int field : {2, 1, 7})
+      s->writeInt(field);
+    s->endChunk();
+    s->beginChunk(6, 0, 0);
+    s->writeByte(1);
+    for (int field : {0, 0, 0})
+      s->writeInt(field);
+    s->endChunk();
+  });
+  EXPECT_EQ(ReadError(FileWithBody("KYHOSTDC", 1, early)), "unexpected data after the last chunk");
+}

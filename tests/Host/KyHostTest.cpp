@@ -806,10 +806,17 @@ TEST_F(KyHostTest, SavedDocumentOpensWithItsObjectsDataAndParametersByteForByte)
                     "\n"
                     "settings-print\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string fileA = ReadFile(a);
+  // Each save ends in its own save number, a little-endian int in the file's last four bytes (the
+  // run's first, second and third save here); the rest is the document, byte for byte.
+  const auto numbered = [](const std::string& file, unsigned char number) {
+    EXPECT_GE(file.size(), 4u);
+    EXPECT_EQ(file.substr(file.size() - 4), std::string({static_cast<char>(number), 0, 0, 0}));
+    return file.substr(0, file.size() - 4);
+  };
+  const std::string fileA = numbered(ReadFile(a), 1);
   ASSERT_FALSE(fileA.empty());
-  EXPECT_EQ(ReadFile(b), fileA) << "opened with the plug-in: its object loads and saves again";
-  EXPECT_EQ(ReadFile(c), fileA) << "opened without the plug-in: its object is kept as stored";
+  EXPECT_EQ(numbered(ReadFile(b), 2), fileA) << "opened with the plug-in: its object loads and saves again";
+  EXPECT_EQ(numbered(ReadFile(c), 3), fileA) << "opened without the plug-in: its object is kept as stored";
   const size_t first = r.out.find("---\n");
   const size_t second = r.out.find("---\n", first + 4);
   const size_t third = r.out.find("---\n", second + 4);

@@ -55,6 +55,21 @@ protected:
                            : kytest::RunCommandUnderFileSizeLimit(command, RLIM_INFINITY, AtLimit::Fails);
     return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
   }
+  // Plays the script as the unprivileged user nobody (see RunUnprivileged); code 121 when this
+  // process may not change to that user.
+  Played PlayUnprivileged(const std::string& script) {
+    const std::string name = "s" + std::to_string(++played_);
+    std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
+    ::chmod((dir_ / (name + ".kys")).c_str(), 0644);
+    const std::string command = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() +
+                                "' '" + (dir_ / (name + ".kys")).string() + "' >'" + (dir_ / (name + ".out")).string() +
+                                "' 2>'" + (dir_ / (name + ".err")).string() + "'";
+    const int code = kytest::RunUnprivileged([&] {
+      const int status = std::system(command.c_str());
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    });
+    return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
+  }
   std::string Bytes(const fs::path& path) const { return kytest::ReadWholeFile(path); }
   // What the folder holds: a temporary file left behind shows here.
   static std::set<std::string> Names(const fs::path& folder) {
@@ -123,6 +138,173 @@ TEST_F(SaveWhole, ADocumentSaveThatFailsOrDiesKeepsTheEarlierDocumentAndDatabase
   }
 }
 
+// A save checked each file only as it committed it, document first: a kyhost.settings whose owner
+// (another user) could not be kept failed the save after the document had been replaced, so the
+// document was the new save's and kyhost.db the earlier one's. Every check that can fail is now
+// made for all three before the first rename: the failure leaves the three earlier files.
+TEST_F(SaveWhole, ARunFolderFileWhoseOwnerCannotBeKeptFailsTheSaveBeforeAnythingIsReplaced) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can make a file of another user for the unprivileged run to save over";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chown((dir_ / "docs").c_str(), 65534, 65534), 0);
+  const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string();
+  const int reach = kytest::RunUnprivileged(
+      [&] { return ::access(dir_.c_str(), W_OK | X_OK) == 0 && ::access(kyhost.c_str(), X_OK) == 0 ? 0 : 122; });
+  if (reach == 121 || reach == 122)
+    GTEST_SKIP() << "the unprivileged user 65534 cannot be taken, or cannot reach the test folder or kyhost";
+  const Played first = PlayUnprivileged(SaveSession(Doc(), 1, 3));
+  ASSERT_EQ(first.code, 0) << first.err;
+  // kyhost.settings becomes root's, writable by everyone: written in place it could be saved
+  // over, but its owner cannot be kept by a file made anew.
+  const fs::path settings = dir_ / "run" / "kyhost.settings";
+  ASSERT_EQ(::chown(settings.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(settings.c_str(), 0666), 0);
+  const std::string document = Bytes(Doc()), database = Bytes(dir_ / "run" / "kyhost.db"),
+                    earlierSettings = Bytes(settings);
+  const Played failed = PlayUnprivileged(SaveSession(Doc(), 2, 7));
+  EXPECT_EQ(failed.code, 2);
+  EXPECT_NE(failed.err.find("cannot write '" + settings.string() +
+                            "': Operation not permitted (its owner, user 0 group 0, cannot be kept); the earlier "
+                            "document, settings and database are kept"),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(Bytes(Doc()), document);
+  EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.db"), database);
+  EXPECT_EQ(Bytes(settings), earlierSettings);
+  EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
+  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+  const Played reopened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
+  EXPECT_EQ(reopened.code, 0) << reopened.err;
+  EXPECT_EQ(reopened.out.find("note:"), std::string::npos) << reopened.out;
+  EXPECT_NE(reopened.out.find("table 0xA1 \"Table\": 1 columns, 3 rows\n"), std::string::npos) << reopened.out;
+  EXPECT_EQ(reopened.out.find("pipe 2 "), std::string::npos) << "the failed save's second object: " << reopened.out;
+}
+
+// A save writes the document, then kyhost.settings, then kyhost.db, each by a rename of its own;
+// killed between two renames it leaves a document of one save beside run-folder files of the save
+// before, which doc-open took as one save without a word. Each such state, made here as the kill
+// leaves it, opens now with a note that names the files and their saves; states of one save, or a
+// run folder gone on to a later save, open as before.
+TEST_F(SaveWhole, ADocumentWhoseSaveDidNotFinishIsNamedWhenOpened) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 3)).code, 0);
+  const std::string earlierDocument = Bytes(Doc());
+  const std::string earlierSettings = Bytes(dir_ / "run" / "kyhost.settings");
+  const std::string earlierDatabase = Bytes(dir_ / "run" / "kyhost.db");
+  ASSERT_EQ(Play(SaveSession(Doc(), 2, 7)).code, 0);
+  const std::string laterDocument = Bytes(Doc());
+  const std::string laterSettings = Bytes(dir_ / "run" / "kyhost.settings");
+  const std::string laterDatabase = Bytes(dir_ / "run" / "kyhost.db");
+  // A document of another series: saved while the run folder was empty, which begins one.
+  fs::rename(dir_ / "run", dir_ / "kept");
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 3)).code, 0);
+  const std::string otherDocument = Bytes(Doc());
+  fs::remove_all(dir_ / "run");
+  fs::rename(dir_ / "kept", dir_ / "run");
+  // Run-folder files of a kyhost that wrote no save numbers.
+  const fs::path unnumbered = fs::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "unnumbered-save";
+  const std::string unnumberedSettings = Bytes(unnumbered / "kyhost.settings");
+  const std::string unnumberedDatabase = Bytes(unnumbered / "kyhost.db");
+  const std::string settings = "'" + (dir_ / "run" / "kyhost.settings").string() + "'";
+  const std::string database = "'" + (dir_ / "run" / "kyhost.db").string() + "'";
+  const std::string document = "'" + Doc() + "'";
+  const struct Case {
+    const char* what;
+    const std::string* document;
+    const std::string* settings; // null: no such file
+    const std::string* database;
+    std::string note; // empty: none
+    int rows;         // what db-print shows
+  } cases[] = {
+      {"killed after the document's rename", &laterDocument, &earlierSettings, &earlierDatabase,
+       "note: " + settings + " and " + database + " are of save 1 and " + document +
+           " of save 2: that save did not finish, and the run folder keeps the earlier save's file\n",
+       3},
+      {"killed after the settings' rename", &laterDocument, &laterSettings, &earlierDatabase,
+       "note: " + database + " is of save 1 and " + document +
+           " of save 2: that save did not finish, and the run folder keeps the earlier save's file\n",
+       3},
+      {"the first save killed after the settings' rename", &laterDocument, &laterSettings, nullptr,
+       "note: " + database + " is missing and " + document +
+           " is of save 2, which wrote one: that save did not finish\n",
+       0},
+      {"a document of another series", &otherDocument, &laterSettings, &laterDatabase,
+       "note: " + settings + " and " + database +
+           " are of save 2 of another series (another run folder's, or one begun anew) and " + document +
+           " of save 1: they are not of one save\n",
+       7},
+      {"run-folder files without numbers", &laterDocument, &unnumberedSettings, &unnumberedDatabase,
+       "note: " + settings + " and " + database +
+           " have no save number (written before kyhost numbered its saves) and " + document +
+           " is of save 2: they are not of one save\n",
+       3},
+      {"one save", &laterDocument, &laterSettings, &laterDatabase, "", 7},
+      {"an earlier document, the run folder saved since", &earlierDocument, &laterSettings, &laterDatabase, "", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(Doc(), std::ios::binary) << *c.document;
+    fs::remove(dir_ / "run" / "kyhost.settings");
+    fs::remove(dir_ / "run" / "kyhost.db");
+    if (c.settings)
+      std::ofstream(dir_ / "run" / "kyhost.settings", std::ios::binary) << *c.settings;
+    if (c.database)
+      std::ofstream(dir_ / "run" / "kyhost.db", std::ios::binary) << *c.database;
+    const Played opened = Play("doc-open " + Doc() + "\ndb-print\n");
+    EXPECT_EQ(opened.code, 0) << opened.err;
+    const size_t note = opened.out.find("note:");
+    EXPECT_EQ(note == std::string::npos ? std::string()
+                                        : opened.out.substr(note, opened.out.find('\n', note) + 1 - note),
+              c.note);
+    if (c.rows)
+      EXPECT_NE(opened.out.find(", " + std::to_string(c.rows) + " rows\n"), std::string::npos) << opened.out;
+    else
+      EXPECT_EQ(opened.out.find("table "), std::string::npos) << opened.out;
+  }
+  // Saved again, the document and the run folder are of one save once more, numbered past the
+  // unfinished one.
+  std::ofstream(Doc(), std::ios::binary) << laterDocument;
+  std::ofstream(dir_ / "run" / "kyhost.settings", std::ios::binary) << earlierSettings;
+  std::ofstream(dir_ / "run" / "kyhost.db", std::ios::binary) << earlierDatabase;
+  const Played again = Play("doc-open " + Doc() + "\ndoc-save " + Doc() + "\n");
+  EXPECT_EQ(again.code, 0) << again.err;
+  const Played reopened = Play("doc-open " + Doc() + "\n");
+  EXPECT_EQ(reopened.out.find("note:"), std::string::npos) << reopened.out;
+  std::ofstream(dir_ / "run" / "kyhost.db", std::ios::binary) << laterDatabase;
+  EXPECT_NE(Play("doc-open " + Doc() + "\n").out.find(" is of save 2 and " + document + " of save 3:"),
+            std::string::npos);
+}
+
+// Files saved before the save number existed (tests/data/Host/unnumbered-save, written by such a
+// kyhost) open as they did, without a note; saved again they take numbers.
+TEST_F(SaveWhole, FilesSavedBeforeSaveNumbersOpenAsBefore) {
+  const fs::path saved = fs::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "unnumbered-save";
+  fs::create_directories(dir_ / "run");
+  fs::copy_file(saved / "plant.kyd", Doc());
+  for (const char* name : {"kyhost.settings", "kyhost.db"})
+    fs::copy_file(saved / name, dir_ / "run" / name);
+  const std::string open = "doc-open " + Doc() + "\ndb-print A1\ndoc-print\n";
+  const Played opened = Play(open);
+  EXPECT_EQ(opened.code, 0) << opened.err;
+  EXPECT_EQ(opened.out, "table 0xA1 \"Table\": 1 columns, 3 rows\n  row 0: 1\n  row 1: 2\n  row 2: 3\n"
+                        "document \"Plant\"\n"
+                        "  object {3E1B1D00-0000-4000-8000-000000000001} class {00000001-0016-AAAA-AAAA-050B00000000} "
+                        "state 0x0, host object\n    rDn: number 25\n    Name: text \"pipe 1\"\n"
+                        "  object {3E1B1D00-0000-4000-8000-000000000002} class {00000001-0016-AAAA-AAAA-050B00000000} "
+                        "state 0x0, host object\n    rDn: number 32\n    Name: text \"pipe 2\"\n");
+  // Saved again, the document and the run folder are of one numbered save.
+  ASSERT_EQ(Play("doc-open " + Doc() + "\ndoc-save " + Doc() + "\n").code, 0);
+  EXPECT_NE(Bytes(Doc()), kytest::ReadWholeFile(saved / "plant.kyd"));
+  const Played reopened = Play(open);
+  EXPECT_EQ(reopened.code, 0) << reopened.err;
+  EXPECT_EQ(reopened.out, opened.out);
+  // An unnumbered document beside a run folder of numbered saves opens as before, without a note.
+  const fs::path earlier = dir_ / "docs" / "earlier.kyd";
+  fs::copy_file(saved / "plant.kyd", earlier);
+  const Played beside = Play("doc-open " + earlier.string() + "\n");
+  EXPECT_EQ(beside.code, 0) << beside.err;
+  EXPECT_EQ(beside.out, "");
+}
+
 // The record of what was written names the document, never a temporary file.
 TEST_F(SaveWhole, TheWrittenRecordNamesTheTargetAndALinkKeepsPointingAtIt) {
   fs::create_directories(dir_ / "real");
@@ -157,6 +339,22 @@ TEST_F(SaveWhole, ARunFolderFileThatCannotBeWrittenLeavesTheDocumentAsItWas) {
   EXPECT_EQ(Bytes(Doc()), document);
   EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
   EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+}
+
+// A save puts a new file in the path's place: a second hard link to the earlier file keeps the
+// earlier bytes, as docs/kyhost.md says, and the saved path opens the new save.
+TEST_F(SaveWhole, AFileWithASecondHardLinkPartsFromItOnTheNextSave) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 3)).code, 0);
+  const std::string earlier = Bytes(Doc());
+  const fs::path other = dir_ / "other.kyd";
+  fs::create_hard_link(Doc(), other);
+  ASSERT_EQ(Play(SaveSession(Doc(), 2, 7)).code, 0);
+  EXPECT_EQ(Bytes(other), earlier);
+  EXPECT_NE(Bytes(Doc()), earlier);
+  EXPECT_EQ(fs::hard_link_count(Doc()), 1u);
+  EXPECT_EQ(fs::hard_link_count(other), 1u);
+  const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\n");
+  EXPECT_NE(opened.out.find(", 7 rows\n"), std::string::npos) << opened.out;
 }
 
 // The one cost of writing beside the file: a document in a folder where no new file may be made

@@ -167,7 +167,10 @@ TEST(SessionSlips, ToldAndTheSessionGoesOn) {
   EXPECT_NE(run.out.find(": " + (dir / "exports").string() + " is a folder, not a file; cancelled\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("spc: export 3 result 0 last error 0x00000000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: export 3 result 0: the save file dialog was cancelled: the answer " +
+                         (dir / "exports").string() + " is a folder, not a file\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_FALSE(fs::exists(dir / "exports.dbf"));
   EXPECT_NE(run.out.find("spc: export 9 result 0 last error 0x10000014: Tabulon has no export of kind 9; the kinds "
                          "are 0 drawing table, 1 workbook, 2 PDM product, 3 dBASE file and 5 project tree\n"),

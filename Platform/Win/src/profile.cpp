@@ -6,6 +6,7 @@
 #include <kywin/wholefile.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,35 @@ std::shared_ptr<const ini::Profile> Read(LPCWSTR file) {
     gParsed = Parsed{std::move(path), bytes, std::make_shared<const ini::Profile>(ini::Parse(bytes))};
   return gParsed->profile;
 }
+
+// Writers of one profile take turns from their read to their rename, as Windows serialises the
+// writes of a profile: two processes (or threads) that each change a key otherwise read the same
+// file, and the later rename drops the other's key. The turn is an exclusive flock on the folder
+// the file lies in (after its links): every writer can open it, a rename does not replace it, and
+// the lock goes with the descriptor, also when its process dies. A folder that cannot be opened or
+// locked leaves the write unguarded, as it was.
+class ProfileTurn {
+public:
+  explicit ProfileTurn(const std::string& path) {
+    std::string target;
+    if (!ResolveLinks(path, target))
+      target = path;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ProfileTurn(const ProfileTurn&) = delete;
+  ProfileTurn& operator=(const ProfileTurn&) = delete;
+  ~ProfileTurn() {
+    if (fd_ >= 0)
+      close(fd_); // ends the turn
+  }
+
+private:
+  int fd_ = -1;
+};
 
 // The file is written whole beside the old one and put in its place, keeping the old one's
 // permissions (an owner-only file stays owner-only): a full disk or a death midway leaves the
@@ -248,6 +278,7 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
     return FALSE;
   }
   // A new file is written in the ANSI code page, as Windows does.
+  const ProfileTurn turn(PosixPath(View(lpFileName)));
   const std::shared_ptr<const ini::Profile> read = Read(lpFileName);
   ini::Profile profile = read ? *read : ini::Profile{};
   bool changed;

@@ -1,10 +1,11 @@
 // kyhost opens document, settings and database files that anyone may hand it: any bytes must read
 // without a crash, a read past the data or an endless loop, and whatever reads must write
-// back to the very same bytes.
+// back to the very same bytes, its save mark included.
 
 #include "DocumentFile.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,37 +20,39 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_kyhost_document, data, size) {
   const std::vector<uint8_t> bytes(data, data + size);
   std::string error;
   kytyp::DocumentImage document;
-  if (kyhost::ReadDocumentFile(bytes, document, error)) {
+  std::optional<kyhost::SaveMark> mark, markAgain;
+  if (kyhost::ReadDocumentFile(bytes, document, error, &mark)) {
     std::vector<uint8_t> written;
     kytyp::DocumentImage again;
     // A later minor version of a chunk reads, but writes back as this version: compare the
     // image read back from the writing instead of the bytes.
-    if (!kyhost::WriteDocumentFile(document, written, error) || !kyhost::ReadDocumentFile(written, again, error))
+    if (!kyhost::WriteDocumentFile(document, written, error, mark) ||
+        !kyhost::ReadDocumentFile(written, again, error, &markAgain) || markAgain != mark)
       std::abort();
     std::vector<uint8_t> rewritten;
-    if (!kyhost::WriteDocumentFile(again, rewritten, error) || rewritten != written)
+    if (!kyhost::WriteDocumentFile(again, rewritten, error, markAgain) || rewritten != written)
       std::abort();
   }
   std::vector<kytyp::SectionImage> sections;
-  if (kyhost::ReadSettingsFile(bytes, sections, error)) {
+  if (kyhost::ReadSettingsFile(bytes, sections, error, &mark)) {
     std::vector<uint8_t> written;
     std::vector<kytyp::SectionImage> again;
-    if (!kyhost::WriteSettingsFile(sections, written, error) || !kyhost::ReadSettingsFile(written, again, error) ||
-        again != sections)
+    if (!kyhost::WriteSettingsFile(sections, written, error, mark) ||
+        !kyhost::ReadSettingsFile(written, again, error, &markAgain) || again != sections || markAgain != mark)
       std::abort();
   }
   std::vector<kyhost::DbNodeImage> nodes;
   kyhost::DbFolderTree tree;
-  if (kyhost::ReadDatabaseFile(bytes, nodes, tree, error)) {
+  if (kyhost::ReadDatabaseFile(bytes, nodes, tree, error, &mark)) {
     std::vector<uint8_t> written;
     // Compared as bytes, not images (a NaN cell or parameter is not equal to itself), and
     // through a second writing, as a later minor version of a chunk writes back as this one.
     std::vector<kyhost::DbNodeImage> again;
     kyhost::DbFolderTree treeAgain;
     std::vector<uint8_t> rewritten;
-    if (!kyhost::WriteDatabaseFile(nodes, tree, written, error) ||
-        !kyhost::ReadDatabaseFile(written, again, treeAgain, error) ||
-        !kyhost::WriteDatabaseFile(again, treeAgain, rewritten, error) || rewritten != written)
+    if (!kyhost::WriteDatabaseFile(nodes, tree, written, error, mark) ||
+        !kyhost::ReadDatabaseFile(written, again, treeAgain, error, &markAgain) || markAgain != mark ||
+        !kyhost::WriteDatabaseFile(again, treeAgain, rewritten, error, markAgain) || rewritten != written)
       std::abort();
   }
   return 0;

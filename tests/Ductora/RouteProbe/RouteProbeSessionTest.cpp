@@ -219,7 +219,10 @@ TEST(RouteProbeSession, TheSavedCatalogueDatabaseIsTheScriptsDatabase) {
   const kytest::KyhostRun opened = kytest::RunKyhostIn(folder, "doc-open " + document + "\ndb-folders\ndb-print\n");
   std::filesystem::remove_all(folder);
   ASSERT_EQ(opened.exitCode, 0) << opened.err;
-  EXPECT_EQ(opened.out, played.out);
+  // The catalogue was not saved with the document, and doc-open says so before the listing.
+  EXPECT_EQ(opened.out, "note: '" + (folder / "kyhost.db").string() +
+                            "' has no save number (written before kyhost numbered its saves) and '" + document +
+                            "' is of save 1: they are not of one save\n" + played.out);
 }
 
 // The elbow placed at the corner of L and turned onto both lines, two tubes beside it cut and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -249,6 +250,53 @@ TEST_F(WinProfileTest, WriteErrors) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(WritePrivateProfileStringW(nullptr, u"x", u"1", Path("a.ini").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Each writer read the file, changed it and wrote it back with no turns: two processes writing
+// different keys into one profile both answered success, and the later rename dropped the other's
+// key. Two processes now each keep every key they wrote,
+// through a symbolic link as well as by the file's own name.
+TEST_F(WinProfileTest, TwoWritersOfOneProfileEachKeepTheirKeys) {
+  constexpr int kKeys = 40;
+  Write("shared.ini", "[Kept]\r\nfirst=1\r\n");
+  fs::create_symlink(dir_ / "shared.ini", dir_ / "link.ini");
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  const auto writer = [&](const char* key, const std::string& file) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child != 0)
+      return child;
+    // Both wait for the word to go, so that their writes overlap.
+    char go = 0;
+    const bool started = ::read(start[0], &go, 1) == 1;
+    bool all = started;
+    for (int i = 0; i < kKeys && all; ++i) {
+      const std::u16string name = ProfileWide(key + std::to_string(i));
+      all = WritePrivateProfileStringW(u"Keys", name.c_str(), u"v", Path(file).c_str());
+    }
+    ::_exit(all ? 0 : 1);
+  };
+  const pid_t a = writer("a", "shared.ini"), b = writer("b", "link.ini");
+  ASSERT_EQ(::write(start[1], "gg", 2), 2);
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t child : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every write answered success";
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.ini"));
+  const std::string file = Read("shared.ini");
+  EXPECT_NE(file.find("[Kept]\r\nfirst=1\r\n"), std::string::npos) << file;
+  int missing = 0;
+  for (const char* key : {"a", "b"})
+    for (int i = 0; i < kKeys; ++i)
+      if (file.find("\n" + std::string(key) + std::to_string(i) + "=v\r\n") == std::string::npos)
+        ++missing;
+  EXPECT_EQ(missing, 0) << file;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().extension(), ".ini") << "a temporary file left: " << entry.path();
 }
 
 TEST_F(WinProfileTest, Utf16FileIsReadAndWrittenAsUtf16) {

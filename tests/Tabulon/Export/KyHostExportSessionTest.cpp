@@ -210,6 +210,40 @@ TEST(KyHostExportSession, APartitionTheStyleLacksIsNoted) {
   EXPECT_EQ(Columns(dbf[3])[7], "Shaft");
 }
 
+// A cancelled Save As stops the export with no error code and no box (the product's own rule), and
+// kyhost printed "last error 0x00000000" and nothing more. It now says which dialog was cancelled
+// and why, for each way a session cancels it; the file answered at the end is written.
+TEST(KyHostExportSession, ACancelledFileDialogIsNamedWithItsReason) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-cancelled");
+  fs::remove_all(dir);
+  fs::create_directories(dir / "exports");
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, Script("spc_export_cancelled.kys", dir, {{"/tmp/kyhost-tabulon-cancelled", "exports"}}));
+  const bool written = fs::exists(dir / "exports" / "shaft.dbf");
+  const bool onlyIt = std::distance(fs::directory_iterator(dir / "exports"), fs::directory_iterator()) == 1;
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string exports = (dir / "exports").string();
+  EXPECT_NE(run.out.find("spc: export 3 result 0: the save file dialog was cancelled: no file answer was queued "
+                         "(answer file PATH queues one)\n"
+                         "spc: export 3 result 0: the save file dialog was cancelled: the answer " +
+                         exports +
+                         " is a folder, not a file\n"
+                         "ui: refused file dialog save \"save\": " +
+                         exports +
+                         " is a folder, not a file; cancelled\n"
+                         "spc: export 3 result 0: the save file dialog was cancelled: the answer queued was cancel "
+                         "(answer file cancel)\n"
+                         "spc: export 3 result 1\nwrote " +
+                         exports + "/shaft.dbf\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("last error"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("box: \"Error"), std::string::npos) << run.out;
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(onlyIt) << "nothing written for a cancelled dialog";
+}
+
 // The dBASE file in what kyhost prints without --trace: a file written is named by its path; one
 // that cannot be made fails with the product's message and nothing written.
 TEST(KyHostExportSession, TheDbaseFileIsNamedWhenWrittenAndWhenItFails) {

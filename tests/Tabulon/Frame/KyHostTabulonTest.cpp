@@ -728,9 +728,11 @@ TEST(KyHostTabulon, TheExampleSessionExportsToAFileThePdmProductAndTheTree) {
                      "          Mark = string:\"M-1\" flag 1\n"),
             std::string::npos)
       << out;
-  // Failures: the cancelled Save As says nothing; the item that cannot be added is reported, the
-  // export fails and the old item stays; the locked tree says nothing; No keeps the tree.
-  EXPECT_NE(out.find("spc: export 3 result 0 last error 0x00000000\nspc: export 2 result 0 last error 0x00000000\n"
+  // Failures: the cancelled Save As shows no box (kyhost names the cancel); the item that cannot be
+  // added is reported, the export fails and the old item stays; the locked tree says nothing; No
+  // keeps the tree.
+  EXPECT_NE(out.find("spc: export 3 result 0: the save file dialog was cancelled: the answer queued was cancel (answer "
+                     "file cancel)\nspc: export 2 result 0 last error 0x00000000\n"
                      "box: \"Create record in document failed.\" [kyhost] -> 1\n"
                      "box: \"Error exporting specification\" [kyhost] -> 1\npdm:\n" +
                      items),
