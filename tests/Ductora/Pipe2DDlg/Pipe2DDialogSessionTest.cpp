@@ -144,8 +144,8 @@ namespace {
 // stores the U as it was. C: 400 from the Y axis puts it at x = 410 (the line, 400 and Dn/2), the
 // bends about (360, 50) and (360, 150).
 TEST(Pipe2DDialogSession, LengthsAndDistancesBeyondTheReachAreRefused) {
-  const std::string script = kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) /
-                                                   "tests/Ductora/Pipe2DDlg/pipe2d_dialog_reach.kys");
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_dialog_reach.kys");
   ASSERT_FALSE(script.empty());
   const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;

@@ -247,7 +247,8 @@ TEST_F(SegmentEdits, ParallelAtADistance) {
 // check of where the straight ended (so these cases pass without the reach too); the move that
 // check undid is now never made. Within the reach the straight sits t + Dn/2 from the line.
 TEST_F(SegmentEdits, ParallelAtADistanceBeyondTheReach) {
-  const std::vector<Plan> u = {{0, 0}, {100, 0, kT, 100, 50}, {150, 50}, {150, 150, kT, 100, 150}, {100, 200}, {0, 200}};
+  const std::vector<Plan> u = {{0, 0},  {100, 0, kT, 100, 50}, {150, 50}, {150, 150, kT, 100, 150}, {100, 200},
+                               {0, 200}};
   struct Case {
     const char* name;
     double distance;

@@ -296,8 +296,8 @@ TEST_F(PipeEdit, MoveSegmentTwoBends) {
 // 500,000,000,500, and a move of 1e15 stored every bend at (1e15, 0, 0) with the last row
 // still at (0, 200, 0); each was taken. A refused move leaves the rows as they were.
 TEST_F(PipeEdit, MoveSegmentStoresNoRowBeyondTheDrawingsReach) {
-  const std::vector<PathArcVertex> u450 = {R3(0, 0),   R3(450, 0, t, 450, 50), R3(500, 50), R3(500, 150, t, 450, 150),
-                                           R3(450, 200), R3(0, 200)};
+  const std::vector<PathArcVertex> u450 = {
+      R3(0, 0), R3(450, 0, t, 450, 50), R3(500, 50), R3(500, 150, t, 450, 150), R3(450, 200), R3(0, 200)};
   const struct {
     const char* name;
     KyGeVector3d move;
@@ -322,10 +322,8 @@ TEST_F(PipeEdit, MoveSegmentStoresNoRowBeyondTheDrawingsReach) {
       continue;
     }
     const double x = 500 + c.move.x;
-    const std::vector<Row> want = {{x - 50, 0, 0, t, x - 50, 50, 0, 50},
-                                   {x, 50, 0},
-                                   {x, 150, 0, t, x - 50, 150, 0, 50},
-                                   {x - 50, 200, 0}};
+    const std::vector<Row> want = {
+        {x - 50, 0, 0, t, x - 50, 50, 0, 50}, {x, 50, 0}, {x, 150, 0, t, x - 50, 150, 0, 50}, {x - 50, 200, 0}};
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       ExpectRow(tools->m_sections[i + 1], want[i], 1e-4);
