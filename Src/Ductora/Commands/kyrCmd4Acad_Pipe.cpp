@@ -688,8 +688,8 @@ int kyrCmd4Acad_Pipe::ConfirmSegmentLength() {
     m = 3.0 * lmin + 4.0 * r;
   const double distance = PointOf(t.m_sections[current]).distanceTo(PointOf(t.m_sections[current - 1]));
   // Too short only when below the minimum by more than the pipe tools tell lengths apart: a typed
-  // minimum is put on a turned direction and measured back a last digit short (40 after a turn
-  // of 39 degrees measured 39.99999999999999), while Enter draws that very straight.
+  // minimum, put on a turned direction and measured back, can come out a last digit short (after
+  // 63 of the 359 whole turns), while Enter draws that very straight.
   if (!(distance >= m - gPipeTol.equalPoint())) {
     KyrStringW format, text;
     LoadResString(format, IDS_PIPE2D_MIN_LENGTH);
