@@ -342,6 +342,10 @@ constexpr UINT IDS_P3C_FACE_NOT_HIT = 1539;
 constexpr UINT IDS_P3C_ANTI_ALIGNED = 1540;
 constexpr UINT IDS_P3C_TYPED_NO_FILLET_ANGLE = 1541;
 constexpr UINT IDS_PIPE3D_CONNECTED = 1549;
+// A typed text the creation dialog cannot read as a number, and a typed point beyond the
+// drawing's reach.
+constexpr UINT IDS_P3C_NOT_A_NUMBER = 57896;
+constexpr UINT IDS_P3C_BEYOND_REACH = 57897;
 // Messages of the creation dialog shared with other texts: 1536, 1537, 1610, 57686.
 // The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
 // the 37 named element kinds (first + kind - 1), the weld joint's category of joints of

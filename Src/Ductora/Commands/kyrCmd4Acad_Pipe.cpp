@@ -687,7 +687,10 @@ int kyrCmd4Acad_Pipe::ConfirmSegmentLength() {
            std::fabs(t.m_startPoint.z) > 1e-4)
     m = 3.0 * lmin + 4.0 * r;
   const double distance = PointOf(t.m_sections[current]).distanceTo(PointOf(t.m_sections[current - 1]));
-  if (m > distance) {
+  // Too short only when below the minimum by more than the pipe tools tell lengths apart: a typed
+  // minimum, put on a turned direction and measured back, can come out a last digit short (after
+  // 63 of the 359 whole turns), while Enter draws that very straight.
+  if (!(distance >= m - gPipeTol.equalPoint())) {
     KyrStringW format, text;
     LoadResString(format, IDS_PIPE2D_MIN_LENGTH);
     text.Format(format, m);

@@ -200,6 +200,9 @@ int CPipe2DModifyDialog::SetSegmentLength(double length) {
         return 1;
     }
     b = b + d;
+    // The one edit that stores a row itself, not through MoveSegment: held to the same reach.
+    if (!WithinDrawingReach(b))
+      return 1;
     PathArcVertex& row = m_tools->m_sections[1];
     row.x = b.x, row.y = b.y, row.z = b.z;
     Refresh(true);

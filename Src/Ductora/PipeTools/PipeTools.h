@@ -144,8 +144,8 @@ public:
   bool PlanRowsSound() const;
   // m_arcVertices anew from the plan path with fresh risers at ends that run along Z or
   // lie off the plane. 1 without sections (records emptied); E_INVALIDARG, with nothing
-  // changed, for a single section with a riser; a riser builder's failure (records
-  // emptied).
+  // changed, for a single section with a riser; a riser builder's failure, or E_INVALIDARG
+  // for a riser row beyond the drawing's reach (records emptied).
   HRESULT RebuildPath();
   // The lines and arcs of the axis, one per pair of plan rows, in pipe-local coordinates;
   // sets m_axisLength. 1 without sections.
@@ -212,20 +212,27 @@ public:
     double radius = 0.0;
     int selector = 0;
   };
+  // The path edits below store no point (nor bend centre) beyond the drawing's reach
+  // (WithinDrawingReach, PipeGeometry.h): an edit that would is refused as a whole, so that
+  // every caller, script function, grip or dialog, is held alike.
+
   // Moves a grip of the plan path by the vector (or, with a request, changes a bend's
   // radius) and refits the bends next to it. 0 changed; 1 refused with m_sections and
-  // m_selFirst as they were; LocateGripPoint's failure, traced.
+  // m_selFirst as they were (also when a row would lie beyond the reach); LocateGripPoint's
+  // failure, traced.
   HRESULT MoveSegment(int grip, const KyGeVector3d& move, const RadiusRequest* request);
 
   // Moves one end (1 start, 2 finish) to the world point with the direction (into the
   // pipe) and refits the nearest bends, then saves. 0 saved; 1 nothing done;
-  // E_INVALIDARG for another end; E_NOTIMPL when the end cannot be reached; E_FAIL
-  // (message shown) when the path does not suit a larger diameter; a save's failure.
+  // E_INVALIDARG for another end; E_NOTIMPL when the end cannot be reached (a point or a
+  // record beyond the reach included); E_FAIL (message shown) when the path does not suit a
+  // larger diameter; a save's failure. A refusal leaves the pipe and its block as they were.
   HRESULT ResetPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
 
   // The route model's edits: the first and/or last stored point moved (a new start also
-  // moves the placement), then saved. 0 saved; 1 nothing to do; E_FAIL without any
-  // records; a load's or save's failure.
+  // moves the placement), then saved. 0 saved; 1 nothing to do; E_INVALIDARG, with nothing
+  // changed, for a moved point beyond the reach; E_FAIL without any records; a load's or
+  // save's failure.
   HRESULT MovePathEnds(bool moveStart, const KyGePoint3d& start, const KyGeVector3d& startDir, bool moveEnd,
                        const KyGePoint3d& end);
   // Where the pipe ends, the direction from there into it and its developed length (the
@@ -351,6 +358,11 @@ private:
   };
   DrawingPieces m_drawing;
 };
+
+// Whether the record's point and, when the record begins a bend, the bend's centre lie within
+// the drawing's reach; and the same for every record of the array.
+bool WithinDrawingReach(const PathArcVertex& record);
+bool WithinDrawingReach(const KyrArray<PathArcVertex>& records);
 
 // The external-cone end geometry of a cone pipe (angles in degrees; the inset is scaled).
 struct ConeEndGeometry {

@@ -227,6 +227,10 @@ HRESULT CManipulationTools::MoveSegment(int grip, const KyGeVector3d& move, cons
     return 1;
   if (!PlaceGripLine(moving) || !MoveGripAlongLine(moving, move, request))
     return 1;
+  // A grip sent beyond the drawing's reach would drag the bends with it (a move of 1e15 left
+  // every bend at one point); the rows the refit writes are held to the reach below.
+  if (!WithinDrawingReach(moving.moved))
+    return 1;
   if (n == 4)
     return MoveOneBend(moving, request);
   return MoveTwoBends(moving, move, request);
@@ -331,13 +335,17 @@ HRESULT CManipulationTools::MoveOneBend(const GripMove& grip, const RadiusReques
     sweep = 2 * kPi - sweep;
   const KyGePoint3d c = arc.center();
   const double sign = (t1 - p0).angleTo(c - p0, KyGeVector3d::kZAxis) <= kPi ? 1.0 : -1.0;
-  PathArcVertex& first = m_sections[1];
+  PathArcVertex first = m_sections[1];
   first.x = n1.x, first.y = n1.y, first.z = n1.z;
   first.cx = c.x, first.cy = c.y, first.cz = c.z;
   first.radius = r;
   first.bulge = sign * std::fabs(std::tan(sweep / 4));
-  PathArcVertex& second = m_sections[2];
+  PathArcVertex second = m_sections[2];
   second.x = n2.x, second.y = n2.y, second.z = n2.z;
+  if (!WithinDrawingReach(first) || !WithinDrawingReach(second))
+    return 1;
+  m_sections[1] = first;
+  m_sections[2] = second;
   return S_OK;
 }
 
@@ -396,7 +404,7 @@ HRESULT CManipulationTools::RefitTwoBends(int u, const KyGePoint3d (&w)[6], cons
   else if (request && request->selector == 2)
     work.m_dEndRadius = request->radius;
   KyrArray<PathArcVertex> rows;
-  if (FitConnection(reference, work, rows))
+  if (FitConnection(reference, work, rows) || !WithinDrawingReach(rows))
     return 1;
   for (int i = 0; i < 4; ++i)
     m_sections[u + 1 + i] = rows[i];

@@ -36,6 +36,8 @@ HRESULT CManipulationTools::MovePathEnds(bool moveStart, const KyGePoint3d& star
   // A pipe without path data has no points to move.
   if (m_pPipe && m_pPipe->getExData().GetSize() == 0)
     return 1;
+  if ((moveStart && !WithinDrawingReach(start)) || (moveEnd && !WithinDrawingReach(end)))
+    return E_INVALIDARG;
   ERRRET(LoadPath());
   int count = 0;
   if (m_version == 2 || m_version == 4)
@@ -235,6 +237,9 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
     return E_POINTER;
   if (m_pPipe->getExData().GetSize() == 0)
     return 1;
+  // An end no one can draw cannot be reached; each refit below holds its new points too.
+  if (!WithinDrawingReach(point))
+    return E_NOTIMPL;
   ERRRET(LoadPath());
   const KyGeVector3d v = direction.normal();
   const KyGePoint3d& p = point;
@@ -259,8 +264,10 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
       if (bothLinked && !IsEqualPointTol(p + m_startDir.normal() * t, m_endPoint, 1e-4))
         return E_NOTIMPL;
       const double length = m_startPoint.distanceTo(m_endPoint);
-      PlaceStart(p, v);
       const KyGePoint3d s = p + v * length;
+      if (m_endCode == 1 && !WithinDrawingReach(s))
+        return E_NOTIMPL;
+      PlaceStart(p, v);
       if (m_version == 3) {
         SetPoint(m_arcVertices[0], p);
         if (m_endCode == 1)
@@ -317,7 +324,7 @@ HRESULT CManipulationTools::ResetPointPathEnd(int end, const KyGePoint3d& p, con
     KyGePoint3d t1, t2;
     if (FilletTangentPoint(a, k, c, r, 1, t1) != 0 || FilletTangentPoint(a, k, c, r, 2, t2) != 0)
       return E_NOTIMPL;
-    if (TooShort(a.distanceTo(t1), lMin) || TooShort(t2.distanceTo(c), lMin))
+    if (TooShort(a.distanceTo(t1), lMin) || TooShort(t2.distanceTo(c), lMin) || !WithinDrawingReach(k))
       return E_NOTIMPL;
     m_points[0] = a, m_points[1] = k, m_points[2] = c;
     if (end == 1)
@@ -350,9 +357,13 @@ HRESULT CManipulationTools::ResetPointPathEnd(int end, const KyGePoint3d& p, con
   int shape = 0;
   if (!task.FitStraights(lMin, true, shape))
     return E_NOTIMPL;
+  const KyGePoint3d corners[2] = {task.m_pntStart + task.m_vecStartDir * task.m_dStartLength,
+                                  task.m_pntEnd + task.m_vecEndDir * task.m_dEndLength};
+  if (!WithinDrawingReach(corners[0]) || !WithinDrawingReach(corners[1]))
+    return E_NOTIMPL;
   m_points[k] = task.m_pntStart;
-  m_points[k + 1] = task.m_pntStart + task.m_vecStartDir * task.m_dStartLength;
-  m_points[k + 2] = task.m_pntEnd + task.m_vecEndDir * task.m_dEndLength;
+  m_points[k + 1] = corners[0];
+  m_points[k + 2] = corners[1];
   m_points[k + 3] = task.m_pntEnd;
   if (end == 1)
     PlaceStart(p, v);
@@ -429,6 +440,8 @@ HRESULT CManipulationTools::ResetArcPathEnd(int end, const KyGePoint3d& p, const
     return E_NOTIMPL;
   KyrArray<PathArcVertex> riser;
   if (w.Riser() && !BuildMovedEndRiser(w, riser))
+    return E_NOTIMPL;
+  if (!WithinDrawingReach(window) || !WithinDrawingReach(riser))
     return E_NOTIMPL;
 
   // The start riser first, the window over it, the finish riser last: each overwrites

@@ -44,6 +44,21 @@ PathArcVertex OnPlane(const PathArcVertex& record) {
 
 } // namespace
 
+bool WithinDrawingReach(const PathArcVertex& record) {
+  if (!WithinDrawingReach(PointOf(record)))
+    return false;
+  // A bulge that is not a number begins a bend too, as PlanRowsSound counts it.
+  const bool bend = !(std::fabs(record.bulge) <= 1e-4);
+  return !bend || WithinDrawingReach(KyGePoint3d(record.cx, record.cy, record.cz));
+}
+
+bool WithinDrawingReach(const KyrArray<PathArcVertex>& records) {
+  for (int i = 0; i < records.GetSize(); ++i)
+    if (!WithinDrawingReach(records[i]))
+      return false;
+  return true;
+}
+
 void CManipulationTools::ClearPath() {
   m_rows.RemoveAll();
   m_points.RemoveAll();
@@ -328,6 +343,9 @@ HRESULT CManipulationTools::RebuildPath() {
     tail.Add(m_sections[s - 1]);
   }
 
+  // A riser reaches past the plan path's ends: one beyond the drawing's reach is no path to store.
+  if (!WithinDrawingReach(head) || !WithinDrawingReach(tail))
+    ERRRET(E_INVALIDARG);
   m_arcVertices.SetSize(0, head.GetSize() + s + tail.GetSize());
   m_arcVertices.Append(head);
   for (int i = 1; i <= s - 2; ++i)

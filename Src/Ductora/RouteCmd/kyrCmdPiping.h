@@ -520,8 +520,9 @@ private:
   // the hovered glyph).
   bool HoverUcsGlyph(const kyrWorkID& object);
   // Mode 5: the start point and, where the geometry gives one, the start direction; a tube
-  // touched there gives both; Ctrl reverses the direction.
-  void MonitorRouteStart(const MonitorPick& in);
+  // touched there gives both; Ctrl reverses the direction. False, with the start as it was, for
+  // a start beyond the drawing's reach.
+  bool MonitorRouteStart(const MonitorPick& in);
   // Modes 6, 12 and 14: the candidate next segment towards the cursor; mode 6 takes no click
   // on the route's own points and segments. False when nothing is to be redrawn.
   bool MonitorNextSegment(const MonitorPick& in, BYTE& accept);

@@ -5,6 +5,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 
 #include "PipeSettings.h"
+#include "PipeTools/PipeGeometry.h"
 
 #include <KyManagers.h>
 #include <KyrTolerance.h>
@@ -191,12 +192,23 @@ void kyrCmdPiping::OnMonitorInput(PickResult* pick, BYTE* accept) {
     *accept = 1;
     return;
   }
+  // A point beyond the drawing's reach is no place for a route, as it is none for a pipe: the
+  // pick is refused and nothing follows it (a start at 1e30 made an empty route).
+  if (!WithinDrawingReach(pick->m_pntCursor) || !WithinDrawingReach(pick->m_pntPick)) {
+    *accept = 0;
+    return;
+  }
   MonitorPick in(*pick, m_state.m_nMode);
   in.routeObject = in.hasObject && m_routeManager.FindObjectByGraphics(in.object, in.ref);
   in.measureDown = m_pWizard && m_pWizard->IsMeasureDown();
 
   switch (in.mode) {
-  case 5: MonitorRouteStart(in); break;
+  case 5:
+    if (!MonitorRouteStart(in)) {
+      *accept = 0;
+      return;
+    }
+    break;
   case 6:
   case 12:
   case 14:
@@ -246,7 +258,10 @@ bool kyrCmdPiping::HoverUcsGlyph(const kyrWorkID& object) {
   return false;
 }
 
-void kyrCmdPiping::MonitorRouteStart(const MonitorPick& in) {
+bool kyrCmdPiping::MonitorRouteStart(const MonitorPick& in) {
+  const KyGePoint3d startBefore = m_startPoint;
+  const KyGeVector3d directionBefore = m_startDirection;
+  const bool knownBefore = m_bStartDirectionKnown;
   m_bStartDirectionKnown = false;
   KyGePoint3d at;
   KyGeVector3d direction;
@@ -272,9 +287,18 @@ void kyrCmdPiping::MonitorRouteStart(const MonitorPick& in) {
     m_startDirection = m_startTouch.direction;
     m_bStartDirectionKnown = true;
   }
+  // A start taken from picked geometry or a touched port beyond the reach is refused as a picked
+  // point there is: the start stays as it was.
+  if (shown && !WithinDrawingReach(m_startPoint)) {
+    m_startPoint = startBefore;
+    m_startDirection = directionBefore;
+    m_bStartDirectionKnown = knownBefore;
+    return false;
+  }
   if (m_bStartDirectionKnown && GetKeyState(VK_CONTROL) < 0 && kyrIsNullWorkID(m_startTouch.object))
     m_startDirection = -m_startDirection;
   ShowPointPreview(shown, false);
+  return true;
 }
 
 bool kyrCmdPiping::MonitorNextSegment(const MonitorPick& in, BYTE& accept) {

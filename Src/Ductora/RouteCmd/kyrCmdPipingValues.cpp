@@ -4,6 +4,7 @@
 // undo stack), and the switch of the edited dimension to its other side.
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteCmd/kyrCmdPipingInternal.h"
+#include "PipeTools/PipeGeometry.h"
 
 #include <KyManagers.h>
 
@@ -198,7 +199,9 @@ bool kyrCmdPiping::ApplyPopupValue(double value) {
     if (d.length() == 0.0)
       return false;
     const KyGePoint3d at = m_state.m_bBranchFromStart ? s + d * value : e - d * value;
-    if (!Finite(at))
+    // The point goes through the monitor, which refuses one beyond the drawing's reach: such a
+    // value is not taken, as a pick there is not.
+    if (!WithinDrawingReach(at))
       return false;
     PassBranchPoint(at);
     m_bValueTyped = 1;

@@ -665,9 +665,8 @@ bool CUniCreatePipe3DDlg::AddPoint() {
   }
   double typed = 0.0;
   if (!TypedRadius(typed)) {
-    // No number in the radius edit: no point, the edit takes the focus.
-    if (HWND edit = GetSafeHwnd() ? ::GetDlgItem(m_hWnd, IDC_P3C_RADIUS) : nullptr)
-      ::SetFocus(edit);
+    // No number in the radius edit: no point, and the user is told why.
+    RefuseText(IDC_P3C_RADIUS);
     return false;
   }
   if (k > 2 && typed < t.m_minBendInner - 1e-4) {
@@ -959,8 +958,18 @@ bool CUniCreatePipe3DDlg::TypedValue(int edit, double& value) {
   if (ReadTypedNumber(EditText(m_hWnd, edit), value))
     return true;
   // Text that is no number: the point is refused and the user corrects that edit.
-  SelectEdit(edit);
+  RefuseText(edit);
   return false;
+}
+
+void CUniCreatePipe3DDlg::RefuseText(int edit) {
+  if (!GetSafeHwnd())
+    return;
+  const std::u16string typed = EditText(m_hWnd, edit);
+  KyrStringW format(Text(IDS_P3C_NOT_A_NUMBER)), text;
+  text.Format(format, typed.c_str());
+  Show(text);
+  SelectEdit(edit);
 }
 
 void CUniCreatePipe3DDlg::SelectEdit(int edit) {
@@ -1023,9 +1032,10 @@ bool CUniCreatePipe3DDlg::AddTypedPoint() {
                                                                        : IDC_P3C_DX;
     }
   }
-  // A point beyond the drawing's reach is refused as a text that is no number is: the user
-  // corrects the edit that placed it.
+  // A point beyond the drawing's reach is refused with a word on why, and the user corrects the
+  // edit that placed it.
   if (!WithinDrawingReach(n)) {
+    Refuse(IDS_P3C_BEYOND_REACH, kPipeDrawingReach, false);
     SelectEdit(driving);
     return false;
   }

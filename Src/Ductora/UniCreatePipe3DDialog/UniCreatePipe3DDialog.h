@@ -159,10 +159,13 @@ private:
   void ShowCompassNow(bool shown, bool redraw);
   // The radius edit's inner radius; false for text that is no finite number.
   bool TypedRadius(double& value) const;
-  // An edit's number; text that is no number focuses and selects the edit.
+  // An edit's number; text that is no number is refused as RefuseText says.
   bool TypedValue(int edit, double& value);
   // The edit takes the focus with its text selected, for the user to correct.
   void SelectEdit(int edit);
+  // A text that is no number: the box says so, quoting it, and the edit takes the focus with
+  // its text selected.
+  void RefuseText(int edit);
   KyGeVector3d BaseNormal() const;
   // Start of a connection from the path end (the last bend's tangent point, or the
   // current point when only the start is fixed); false when there is none.

@@ -1,9 +1,18 @@
-// The input is a header of 14 bytes and then the extended data of a pipe. Header: byte 0
-// the selector (bit 0 an end reset rather than a grip move, bit 1 the finish rather than
-// the start, bit 2 the 3D modelling host rather than the 2D drafting host, bit 3 the start
-// linked to a fitting); byte 1 the grip; six little-endian 16-bit numbers, a quarter each,
-// the point and the vector of the edit. A refused edit leaves the bytes as they were; an
-// edit that is saved leaves a block the path block manager finds sound and that loads.
+// The input is one or more action headers of 14 bytes and then the extended data of a pipe.
+// Header: byte 0 the selector (bit 0 an end reset rather than a grip move, bit 1 the finish
+// rather than the start, bit 2 the 3D modelling host rather than the 2D drafting host, bit 3
+// the start linked to a fitting, bit 4 another header follows this one, bits 5 to 7 a scale k:
+// the numbers below are multiplied by 100^k, so that moves reach past the drawing's reach);
+// byte 1 the grip (bit 7: a bend radius request of |x| for the first bend, bit 0 set the
+// second, in place of a move; for an end reset bit 6 moves the route model's path ends
+// instead, bit 5 both of them); six little-endian 16-bit numbers, a quarter each, the point
+// and the vector of the edit. The actions run in turn on the pipe, each on a fresh engine.
+//
+// After every action: a refused edit leaves the bytes (and a grip move its rows) as they were;
+// an edit that is saved leaves a block the path block manager finds sound and that loads; and
+// no point or bend centre that the edit wrote lies beyond the drawing's reach (1e11 from the
+// origin on an axis): a grip move changes no plan row to one beyond it, and a path that lay
+// within it before a saved edit still does.
 
 #include "FuzzPipe.h"
 #include "PipeTools/PipeTools.h"
@@ -13,6 +22,7 @@
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +37,9 @@ namespace fuzz_pipe_edit {
 namespace {
 
 using namespace fuzzpipe;
+
+constexpr size_t kHeader = 14;
+constexpr int kMaxActions = 8;
 
 struct Host {
   Host() {
@@ -52,6 +65,47 @@ MObjPtr<CManipulationTools> Engine(const kyrWorkID& id) {
   return tools;
 }
 
+// The reach, worked out here on its own: every coordinate a number of at most 1e11. A path read
+// back from its block went through the pipe's placement twice, which may move a point at the
+// very edge by a last digit: read back, 0.1 more is allowed.
+bool Near(double v, double slack = 0.0) { return std::fabs(v) <= 1e11 + slack; }
+bool Near(const PathArcVertex& r, double slack = 0.0) {
+  const bool bend = !(std::fabs(r.bulge) <= 1e-4);
+  return Near(r.x, slack) && Near(r.y, slack) && Near(r.z, slack) &&
+         (!bend || (Near(r.cx, slack) && Near(r.cy, slack) && Near(r.cz, slack)));
+}
+
+bool Same(const PathArcVertex& a, const PathArcVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool AllNear(const std::vector<PathArcVertex>& records, double slack = 0.0) {
+  for (const PathArcVertex& r : records)
+    if (!Near(r, slack))
+      return false;
+  return true;
+}
+
+// What a path held, as world records (points as plain records).
+std::vector<PathArcVertex> Records(const CManipulationTools& t) {
+  std::vector<PathArcVertex> out;
+  for (int i = 0; i < t.m_arcVertices.GetSize(); ++i)
+    out.push_back(t.m_arcVertices[i]);
+  for (int i = 0; i < t.m_points.GetSize(); ++i) {
+    PathArcVertex r;
+    r.x = t.m_points[i].x, r.y = t.m_points[i].y, r.z = t.m_points[i].z;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The path as the pipe holds it now (empty when it does not load).
+std::vector<PathArcVertex> Stored(const kyrWorkID& id) {
+  MObjPtr<CManipulationTools> t = Engine(id);
+  t->SetupCoordinateSystem();
+  if (t->ReadPipeParameters(0, 0, 0) != S_OK || t->LoadPath() != S_OK)
+    return {};
+  return Records(*t);
+}
+
 // The saved block: sound for the manager, and it loads again.
 void CheckSaved(const kyrWorkID& id) {
   std::vector<BYTE> bytes = kytyp::HostObjectImage(id)->extData;
@@ -67,52 +121,92 @@ void CheckSaved(const kyrWorkID& id) {
   Check(again->LoadPath() == S_OK);
 }
 
+// One action on the pipe as it stands.
+void Act(const Host& host, const uint8_t* header) {
+  const uint8_t selector = header[0];
+  const int grip = header[1];
+  const double scale = std::pow(100.0, (selector >> 5) & 7);
+  const KyGePoint3d point(Quarter(header + 2) * scale, Quarter(header + 4) * scale, Quarter(header + 6) * scale);
+  const KyGeVector3d vector(Quarter(header + 8) * scale, Quarter(header + 10) * scale, Quarter(header + 12) * scale);
+  kytyp::SetHostType((selector & 4) ? 0x2000 : 0x1000);
+  kytyp::EditHostObject(host.pipe, [&](kytyp::EntityImage& image) {
+    image.connections.clear();
+    if (selector & 8)
+      image.connections.push_back(host.fitting);
+  });
+  const std::vector<BYTE> before = kytyp::HostObjectImage(host.pipe)->extData;
+  const std::vector<PathArcVertex> held = Stored(host.pipe);
+
+  MObjPtr<CManipulationTools> tools = Engine(host.pipe);
+  tools->SetupCoordinateSystem();
+  if (tools->ReadPipeParameters(0, 0, 0) != S_OK)
+    return;
+  if (selector & 1) {
+    HRESULT moved = S_OK;
+    if (grip & 0x40) {
+      const bool both = (grip & 0x20) != 0;
+      moved = tools->MovePathEnds(both || !(selector & 2), point, vector, both || (selector & 2), point + vector);
+    } else {
+      moved = tools->ResetPathEnd((selector & 2) ? 2 : 1, point, vector);
+    }
+    if (moved == S_OK) {
+      CheckSaved(host.pipe);
+      // A path that lay within the reach still does (stored again, a kept row may differ in
+      // its last bits, so one the input held beyond it is not traced through the edit).
+      Check(!AllNear(held) || AllNear(Stored(host.pipe), 0.1));
+    } else {
+      Check(kytyp::HostObjectImage(host.pipe)->extData == before);
+    }
+    return;
+  }
+  if (tools->LoadPath() != S_OK)
+    return;
+  const KyrArray<PathArcVertex> sections = tools->m_sections;
+  CManipulationTools::RadiusRequest request;
+  request.radius = std::fabs(point.x);
+  request.selector = (grip & 1) + 1;
+  const HRESULT moved = tools->MoveSegment(grip & 0x7F, vector, (grip & 0x80) ? &request : nullptr);
+  if (moved == S_OK) {
+    // The rows the move wrote lie within the reach; the rest are the rows it was given.
+    Check(tools->m_sections.GetSize() == sections.GetSize());
+    for (int i = 0; i < sections.GetSize(); ++i)
+      Check(Same(tools->m_sections[i], sections[i]) || Near(tools->m_sections[i]));
+    if (tools->RebuildPath() == S_OK && tools->SavePath(0, 1) == S_OK) {
+      CheckSaved(host.pipe);
+      Check(!AllNear(held) || AllNear(Stored(host.pipe), 0.1));
+    }
+  } else {
+    Check(tools->m_sections.GetSize() == sections.GetSize());
+    for (int i = 0; i < sections.GetSize(); ++i)
+      Check(Same(tools->m_sections[i], sections[i]));
+  }
+  Check(kytyp::HostObjectImage(host.pipe)->extData == before || moved == S_OK);
+}
+
 } // namespace
 
 KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_edit, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
-  if (size < 14)
-    return 0;
-  const uint8_t selector = data[0];
-  const int grip = data[1];
-  const KyGePoint3d point(Quarter(data + 2), Quarter(data + 4), Quarter(data + 6));
-  const KyGeVector3d vector(Quarter(data + 8), Quarter(data + 10), Quarter(data + 12));
+  // The headers: each one with bit 4 set says another follows.
+  size_t headers = 0;
+  while (true) {
+    if (size < (headers + 1) * kHeader || static_cast<int>(headers) == kMaxActions)
+      return 0;
+    ++headers;
+    if (!(data[(headers - 1) * kHeader] & 0x10))
+      break;
+  }
+  const size_t tail = headers * kHeader;
   kytyp::SetHostKind(1);
-  kytyp::SetHostType((selector & 4) ? 0x2000 : 0x1000);
   kytyp::EditHostObject(host.pipe, [&](kytyp::EntityImage& image) {
-    image.extData.assign(data + 14, data + size);
-    image.connections.clear();
-    if (selector & 8)
-      image.connections.push_back(host.fitting);
+    image.extData.assign(data + tail, data + size);
     image.part->origin[0] = image.part->origin[1] = image.part->origin[2] = 0;
     image.part->direction[0] = 1, image.part->direction[1] = 0, image.part->direction[2] = 0;
     image.part->normal[0] = 0, image.part->normal[1] = 1, image.part->normal[2] = 0;
   });
-  const std::vector<BYTE> before = kytyp::HostObjectImage(host.pipe)->extData;
-
-  MObjPtr<CManipulationTools> tools = Engine(host.pipe);
-  tools->SetupCoordinateSystem();
-  if (tools->ReadPipeParameters(0, 0, 0) == S_OK) {
-    if (selector & 1) {
-      if (tools->ResetPathEnd((selector & 2) ? 2 : 1, point, vector) == S_OK)
-        CheckSaved(host.pipe);
-      else
-        Check(kytyp::HostObjectImage(host.pipe)->extData == before);
-    } else if (tools->LoadPath() == S_OK) {
-      const KyrArray<PathArcVertex> sections = tools->m_sections;
-      const HRESULT moved = tools->MoveSegment(grip, vector, nullptr);
-      if (moved == S_OK) {
-        if (tools->RebuildPath() == S_OK && tools->SavePath(0, 1) == S_OK)
-          CheckSaved(host.pipe);
-      } else {
-        Check(tools->m_sections.GetSize() == sections.GetSize());
-        for (int i = 0; i < sections.GetSize(); ++i)
-          Check(std::memcmp(&tools->m_sections[i], &sections[i], sizeof(PathArcVertex)) == 0);
-      }
-      Check(kytyp::HostObjectImage(host.pipe)->extData == before || moved == S_OK);
-    }
-  }
+  for (size_t i = 0; i < headers; ++i)
+    Act(host, data + i * kHeader);
   kytyp::ClearHostCalls();
   return 0;
 }

@@ -251,6 +251,71 @@ TEST_F(Pipe2D, MinimumFirstStraight) {
   }
 }
 
+// A straight is too short only when it falls below the minimum by more than 1e-4, the tolerance
+// the pipe tools tell lengths apart by. Compared exactly, the minimum typed after a turn was
+// refused at 63 of the 359 whole angles ("The length of segment must be not less than 40.0000
+// ."): put on the turned direction and measured back it came out a last digit short, though
+// Enter at the same prompt draws that straight. The answers queued after it then took other
+// roles: the turn of 90 became a straight of 90. Each run here types 100, the angle, 40 and 90,
+// then Enter ends the pipe with a straight of Lmin; the points are worked out from the angle.
+TEST_F(Pipe2D, TheMinimumStraightTypedAfterEveryWholeTurnIsTaken) {
+  int refused = 0;
+  for (int angle = 1; angle <= 359; ++angle) {
+    SCOPED_TRACE(angle);
+    FreshDrafting();
+    const kyrWorkID id = NewPipe();
+    const std::u16string turn = [&] {
+      const std::string digits = std::to_string(angle);
+      return std::u16string(digits.begin(), digits.end());
+    }();
+    Queue({TextAnswer(u"100"), TextAnswer(turn.c_str()), TextAnswer(u"40"), TextAnswer(u"90"),
+           KindAnswer(kytyp::PickAnswer::Enter)});
+    Args args;
+    kytyp::ClearHostCalls();
+    ASSERT_EQ(Execute(id, args), 1);
+    if (!Shown().empty()) {
+      ++refused;
+      ADD_FAILURE() << "refused: " << Narrow(Shown()[0]);
+      continue;
+    }
+    MObjPtr<CManipulationTools> saved = Ready(id);
+    ASSERT_EQ(saved->LoadPath(), S_OK);
+    ASSERT_EQ(saved->m_arcVertices.GetSize(), 6);
+    const PathArcVertex* v = saved->m_arcVertices.GetData();
+    const double a = angle * kPi / 180;
+    // The bend about (100, 50) ends on its circle at the angle; the straight of 40 runs on along
+    // the angle and its end begins the quarter turn.
+    const double ex = 100 + 50 * std::sin(a), ey = 50 * (1 - std::cos(a));
+    ExpectPoint({v[2].x, v[2].y, v[2].z}, ex, ey, 0, 1e-9);
+    ExpectPoint({v[3].x, v[3].y, v[3].z}, ex + 40 * std::cos(a), ey + 40 * std::sin(a), 0, 1e-9);
+    EXPECT_NEAR(double(v[1].bulge), std::tan(a / 4), 1e-9);
+    EXPECT_NEAR(double(v[3].bulge), std::tan(kPi / 8), 1e-9);
+    EXPECT_NEAR(args.a[5].m_dValue, 100 + 50 * a + 40 + 50 * kPi / 2 + 40, 1e-6);
+  }
+  EXPECT_EQ(refused, 0);
+}
+
+// The same rule at its edge: a straight 2e-4 short of the minimum is refused with the message,
+// one 0.5e-4 short is taken.
+TEST_F(Pipe2D, AStraightIsTooShortOnlyBeyondTheTolerance) {
+  struct Case {
+    double shortBy;
+    bool taken;
+  } cases[] = {{2e-4, false}, {1.01e-4, false}, {0.5e-4, true}, {0.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shortBy);
+    FreshDrafting();
+    kytyp::ClearHostCalls();
+    Drawing d;
+    Begin(d, NewPipe());
+    const double length = 40 - c.shortBy;
+    ASSERT_EQ(d.cmd.ApplySegmentLength(false, &length), 0);
+    EXPECT_EQ(d.cmd.ConfirmSegmentLength(), 0);
+    EXPECT_EQ(d.cmd.state, c.taken ? 3 : 2);
+    EXPECT_EQ(Shown().size(), c.taken ? 0u : 1u);
+  }
+}
+
 // ---- ExecuteCreatePipeDialog's refusals ----
 
 TEST_F(Pipe2D, ExecuteRefusals) {

@@ -210,4 +210,27 @@ TEST(Pipe2DSession, AnswersNotTakenAreNotedWithTheirPrompt) {
   EXPECT_EQ(r.out.find("e+30, "), std::string::npos) << r.out;
 }
 
+// The minimal straight typed after a turn (pipe2d_turns.kys): at 3, 39 and 354 degrees 40 used
+// to be refused with "The length of segment must be not less than 40.0000 ." and the 90 queued
+// after it became a straight. Each pipe now is 100 + 50 a + 40 + 25 pi + 40 long, a the turn in
+// radians, with no box.
+TEST(Pipe2DSession, TheMinimalStraightTypedAfterATurnIsTaken) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_turns.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-turns", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("note: answer not taken"), std::string::npos) << r.out;
+  for (const int angle : {3, 39, 354}) {
+    SCOPED_TRACE(angle);
+    const size_t at = r.out.find("turn " + std::to_string(angle) + "\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t length = r.out.find("  6: number ", at);
+    ASSERT_NE(length, std::string::npos) << r.out;
+    const double a = angle * 3.14159265358979323846 / 180;
+    EXPECT_NEAR(std::stod(r.out.substr(length + 12, 24)), 100 + 50 * a + 40 + 25 * 3.14159265358979323846 + 40, 1e-9);
+  }
+}
+
 } // namespace

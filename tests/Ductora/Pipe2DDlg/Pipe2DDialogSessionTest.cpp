@@ -6,6 +6,7 @@
 
 #include "KyhostRun.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -134,3 +135,36 @@ TEST(Pipe2DDialogSession, BendOnItsEndRowIsRefused) {
   EXPECT_TRUE(Has(before, "2: (100, 0, 0) r 0 bulge 0 ")) << r.out;
   EXPECT_EQ(block(r.out.find("call ExecuteCreatePipeDialog")), before) << r.out;
 }
+
+namespace {
+
+// Lengths and distances beyond the drawing's reach typed in dialog 1090 (pipe2d_dialog_reach.kys).
+// A: the one straight's length of 1e12 is refused (before, it stored the end at (1e12, 0, 0));
+// 250 is then taken. B: the U's middle straight aligned 1e12 from the Y axis is refused and OK
+// stores the U as it was. C: 400 from the Y axis puts it at x = 410 (the line, 400 and Dn/2), the
+// bends about (360, 50) and (360, 150).
+TEST(Pipe2DDialogSession, LengthsAndDistancesBeyondTheReachAreRefused) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_dialog_reach.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const size_t a = r.out.find("A\n"), b = r.out.find("B\n"), c = r.out.find("C\n");
+  ASSERT_NE(a, std::string::npos) << r.out;
+  ASSERT_NE(b, std::string::npos) << r.out;
+  ASSERT_NE(c, std::string::npos) << r.out;
+  const std::string partA = r.out.substr(a, b - a), partB = r.out.substr(b, c - b), partC = r.out.substr(c);
+  EXPECT_TRUE(Has(partA, "ui: print 1095 EDIT \"100.000\"")) << r.out;
+  EXPECT_TRUE(Has(partA, "ui: print 1095 EDIT \"250.000\"")) << r.out;
+  EXPECT_TRUE(Has(partA, "    2: (250, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << r.out;
+  EXPECT_TRUE(Has(partB, "  6: number 457.0796326794897\n")) << r.out; // 3 x 100 + 2 x 25 pi
+  EXPECT_TRUE(Has(partB, "    3: (150, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    4: (150, 150, 0) r 50 bulge 0.41421356237309503 centre (100, 150, 0) ucs 0\n"))
+      << r.out;
+  EXPECT_TRUE(Has(partC, "    3: (410, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    4: (410, 150, 0) r 50 bulge 0.41421356237309503 centre (360, 150, 0) ucs 0\n"))
+      << r.out;
+  EXPECT_FALSE(Has(r.out, "e+12,")) << r.out;
+}
+
+} // namespace

@@ -82,6 +82,14 @@ TEST_F(SegmentEdits, StraightPipe) {
   Links(id, {kyrWorkID(), kyrWorkID(GUID{0x3E1B1D00, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xAA}})});
   EXPECT_EQ(dialog->SetSegmentLength(130), 0);
   ExpectRows(Rows(), {{130, 0}});
+  // The one straight's end is written by the dialog itself: a length that puts it beyond the
+  // drawing's reach (1e11 from the origin) is refused as MoveSegment refuses such a move; 1e12
+  // was taken before.
+  EXPECT_EQ(dialog->SetSegmentLength(1e12), 1);
+  EXPECT_EQ(dialog->SetSegmentLength(1e11 + 1), 1);
+  ExpectRows(Rows(), {{130, 0}});
+  EXPECT_EQ(dialog->SetSegmentLength(1e11), 0);
+  ExpectRows(Rows(), {{1e11, 0}});
 }
 
 // ---- Alignments of S, segment 2 ----
@@ -228,6 +236,46 @@ TEST_F(SegmentEdits, ParallelAtADistance) {
     }
     if (c.x == 110) {
       ExpectRows(rows, {{60, 0, kT, 60, 50}, {110, 50}, {110, 150, -kT, 160, 150}, {160, 200}}, 1, 1e-5);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The distance was checked only for being finite; what holds it now is the move's reach (1e11
+// from the origin on an axis). On this U a distance beyond it already failed the alignment's own
+// check of where the straight ended (so these cases pass without the reach too); the move that
+// check undid is now never made. Within the reach the straight sits t + Dn/2 from the line.
+TEST_F(SegmentEdits, ParallelAtADistanceBeyondTheReach) {
+  const std::vector<Plan> u = {{0, 0},  {100, 0, kT, 100, 50}, {150, 50}, {150, 150, kT, 100, 150}, {100, 200},
+                               {0, 200}};
+  struct Case {
+    const char* name;
+    double distance;
+    std::optional<KyGePoint3d> pick;
+    HRESULT result;
+    double x; // the straight's x after; NaN: U back
+  } cases[] = {
+      {"typed 1000", 1000, std::nullopt, S_OK, 1010},
+      {"typed 5000", 5000, std::nullopt, S_OK, 5010},
+      {"typed 1e12", 1e12, std::nullopt, 1, NAN},
+      {"typed 1e11", 1e11, std::nullopt, 1, NAN},
+      {"picked at 5e11", 0, KyGePoint3d(5e11, 100, 0), 1, NAN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(u);
+    dialog->m_segment = 2;
+    dialog->m_alignLineStart = KyGePoint3d(0, 0, 0);
+    dialog->m_alignLineEnd = KyGePoint3d(0, 100, 0);
+    dialog->SaveVertices(&dialog->m_backup);
+    EXPECT_EQ(gPipe2DCommand.ApplyAlignmentDistance(c.distance, c.pick ? &*c.pick : nullptr), c.result);
+    const std::vector<PathArcVertex> rows = Rows();
+    if (std::isnan(c.x)) {
+      ExpectRows(rows, u, 0);
+    } else {
+      EXPECT_NEAR(rows[2].x, c.x, 1e-4);
+      EXPECT_NEAR(rows[3].x, c.x, 1e-4);
     }
     TearDown();
     SetUp();

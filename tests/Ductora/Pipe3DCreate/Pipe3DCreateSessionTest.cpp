@@ -194,6 +194,35 @@ TEST(Pipe3DCreateSession, APickBeyondTheReachIsNotTaken) {
       << r.out;
 }
 
+// The creation dialog says why it takes no point (before, each of these did nothing without a
+// word): after (300,0,0) and (300,200,0), along Z, a radius of 1e30 in 1031 (no number: the edits
+// take no exponent) refuses the pick at (300,200,300) with a box quoting it, and with 40 the same
+// pick is taken; "abc" in dX (1013), a direction button (X) and Insert: a box quoting "abc";
+// 200000000000 in dX and Insert: the point would lie beyond the drawing's reach, and the box says
+// so. OK stores the path with the bend out of the plane, 800 - 4 x 50 + 2 x 25 pi long.
+TEST(Pipe3DCreateSession, ARefusedTypedValueIsExplained) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007C}";
+  const std::string user = "answer move c=300,0,0\nanswer pick p=300,0,0\nui click 1006/tb:1065\n"
+                           "answer move c=300,200,0\nanswer pick p=300,200,0\n"
+                           "ui click 1006/tb:1062\nui click 1006/tb:1066\nui click 1006/tb:1064\n"
+                           "ui set 1006/1031 1e30\n"
+                           "answer move c=300,200,300 v=-1,-1,-1\nanswer pick p=300,200,300 v=-1,-1,-1\n"
+                           "ui set 1006/1031 40\nanswer pick p=300,200,300 v=-1,-1,-1\n"
+                           "ui set 1006/1013 abc\nui click 1006/tb:1064\nui click 1006/tb:1070\n"
+                           "ui set 1006/1013 200000000000\nui click 1006/tb:1070\nui click 1006/1\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-create-explained", Pipe3DSessionScript(pipe, user));
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "box: \"\\\"1e30\\\" is not a number: type digits with one decimal point or comma, "
+                         "without an exponent.\" [kyhost] -> 1\n"
+                         "box: \"\\\"abc\\\" is not a number: type digits with one decimal point or comma, "
+                         "without an exponent.\" [kyhost] -> 1\n"
+                         "box: \"The point would lie more than 100000000000 from the origin on an axis.\" [kyhost] "
+                         "-> 1\ncall ExecuteCreatePipeDialog -> 1\n"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "  3: point (300, 200, 300)\n  4: vector (0, 0, -1)\n  5: number 0\n  6: number 757.07963"))
+      << r.out;
+}
+
 // A bend out of the XY plane (examples/pipe-3d-two-planes.kys): after (300,0,0) and (300,200,0)
 // the dialog's Z axis is the world's, and mode 3 (base plane XZ, Z on, X off) runs along it. A
 // pick is put on that line as seen along its view direction; looking down -Z, kyhost's default,

@@ -5,6 +5,7 @@
 #include "Pipe3DCreateTestUtil.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -173,17 +174,24 @@ TEST_F(Create3D, PointRulesAfterTheFirstSegment) {
   }
 }
 
+// A radius edit that holds no number adds no point, and the box says why, quoting the text (the
+// host writes its quotes escaped): the pick used to do nothing without a word (1e30 is no number
+// here: the edits take no exponent).
 TEST_F(Create3D, TypedRadiusThatIsNoNumberAddsNoPoint) {
   Open();
   ASSERT_TRUE(Pick(300, 0, 0));
-  for (const char16_t* text : {u"forty", u"40..0", u"1e999"}) {
-    SetText(IDC_P3C_RADIUS, text);
+  Shown();
+  for (const char* text : {"forty", "40..0", "1e999", "1e30"}) {
+    SCOPED_TRACE(text);
+    SetText(IDC_P3C_RADIUS, std::u16string(text, text + std::strlen(text)).c_str());
     tools->m_rows[2].y = 200;
     EXPECT_FALSE(dialog->AddPoint());
     EXPECT_EQ(dialog->m_rowCount, 3);
     EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog->GetSafeHwnd(), IDC_P3C_RADIUS));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"\\\"" + std::string(text) +
+                                                "\\\" is not a number: type digits with one decimal point or "
+                                                "comma, without an exponent."});
   }
-  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(Create3D, PlaneModeStepFixesCornerAndPoint) {

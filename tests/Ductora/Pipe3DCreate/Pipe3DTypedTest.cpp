@@ -5,6 +5,7 @@
 #include "Pipe3DCreateTestUtil.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -87,17 +88,22 @@ TEST_F(Typed3D, TypedPointsInModeOne) {
   }
 }
 
-// Text that is no number refuses the point and puts the user in that edit.
+// Text that is no number refuses the point, the box says why (before, nothing was said), and the
+// user is put in that edit.
 TEST_F(Typed3D, TextThatIsNoNumberRefusesAndFocusesTheEdit) {
   Open();
-  for (const char16_t* text : {u"1e999", u"abc", u"12..5"}) {
+  Shown();
+  for (const char* text : {"1e999", "abc", "12..5"}) {
+    SCOPED_TRACE(text);
     SetText(IDC_P3C_DX, u"100");
-    SetText(IDC_P3C_DY, text);
+    SetText(IDC_P3C_DY, std::u16string(text, text + std::strlen(text)).c_str());
     Enter();
     EXPECT_EQ(dialog->m_rowCount, 2);
     EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog->GetSafeHwnd(), IDC_P3C_DY));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"\\\"" + std::string(text) +
+                                                "\\\" is not a number: type digits with one decimal point or "
+                                                "comma, without an exponent."});
   }
-  EXPECT_TRUE(Shown().empty());
   // An empty edit reads 0.
   SetText(IDC_P3C_DY, u"");
   Enter();
@@ -390,8 +396,12 @@ TEST_F(Reach3D, TypedPointsBeyondTheReach) {
     Type(c.dx, c.dy, u"0", c.length, u"0");
     Type(c.dx, c.dy); // the length edit resets the offsets
     ::SetFocus(dialog->GetSafeHwnd());
+    Shown();
     Enter();
-    EXPECT_TRUE(Shown().empty());
+    // The box says why (before, the focus alone did).
+    EXPECT_EQ(Shown(), c.edit ? std::vector<std::string>{"The point would lie more than 100000000000 from the origin "
+                                                         "on an axis."}
+                              : std::vector<std::string>{});
     if (c.edit) {
       EXPECT_EQ(dialog->m_rowCount, 2);
       EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog->GetSafeHwnd(), c.edit));

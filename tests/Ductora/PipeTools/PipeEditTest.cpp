@@ -290,6 +290,47 @@ TEST_F(PipeEdit, MoveSegmentTwoBends) {
   }
 }
 
+// No row the move writes, nor the centre of a bend it writes, lies beyond the drawing's reach
+// (1e11 from the origin on an axis). The U of 450 with its middle straight at x = 500: moved
+// by dx it lies at 500 + dx. Before, a move of 1e11 put it at 100,000,000,500 and 5e11 at
+// 500,000,000,500, and a move of 1e15 stored every bend at (1e15, 0, 0) with the last row
+// still at (0, 200, 0); each was taken. A refused move leaves the rows as they were.
+TEST_F(PipeEdit, MoveSegmentStoresNoRowBeyondTheDrawingsReach) {
+  const std::vector<PathArcVertex> u450 = {
+      R3(0, 0), R3(450, 0, t, 450, 50), R3(500, 50), R3(500, 150, t, 450, 150), R3(450, 200), R3(0, 200)};
+  const struct {
+    const char* name;
+    KyGeVector3d move;
+    HRESULT result;
+  } cases[] = {
+      {"1e11", {1e11, 0, 0}, 1},
+      {"5e11", {5e11, 0, 0}, 1},
+      {"1e15", {1e15, 0, 0}, 1},
+      {"not a number", {std::nan(""), 0, 0}, 1},
+      {"the straight 1 beyond the reach", {1e11 - 499, 0, 0}, 1},
+      {"the straight 500 within the reach", {1e11 - 1000, 0, 0}, S_OK},
+      {"1e9", {1e9, 0, 0}, S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare(u450);
+    const KyrArray<PathArcVertex> before = tools->m_sections;
+    EXPECT_EQ(tools->MoveSegment(1, c.move, nullptr), c.result);
+    if (c.result != S_OK) {
+      EXPECT_TRUE(SameRecords(tools->m_sections, before));
+      EXPECT_EQ(tools->m_selFirst, -1);
+      continue;
+    }
+    const double x = 500 + c.move.x;
+    const std::vector<Row> want = {
+        {x - 50, 0, 0, t, x - 50, 50, 0, 50}, {x, 50, 0}, {x, 150, 0, t, x - 50, 150, 0, 50}, {x - 50, 200, 0}};
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(tools->m_sections[i + 1], want[i], 1e-4);
+    }
+  }
+}
+
 TEST_F(PipeEdit, MoveSegmentKeepsRiserRoomAtAStartAlongZ) {
   // A first straight of 300 whose start runs along Z: at least 3R + 2L = 230 stays.
   MObjPtr<CManipulationTools> tools = Bare({R3(0, 0), R3(300, 0, t, 300, 50), R3(350, 50), R3(350, 300)});
@@ -449,6 +490,33 @@ TEST_F(RouteEnds, MovePathEndsWithNothingToDo) {
   tools->m_version = 1;
   EXPECT_EQ(tools->MovePathEnds(true, {1, 2, 3}, {}, false, {}), 1);
   EXPECT_EQ(Bytes(id), before);
+}
+
+// A moved end beyond the drawing's reach is refused before anything changes: the block and the
+// placement stay (before, the start at 1e12 moved the pipe there).
+TEST_F(RouteEnds, MovePathEndsBeyondTheReachChangeNothing) {
+  const struct {
+    const char* name;
+    bool moveStart;
+    KyGePoint3d start;
+    bool moveEnd;
+    KyGePoint3d end;
+  } cases[] = {
+      {"start", true, {1e12, 0, 0}, false, {}},
+      {"end", false, {}, true, {0, 0, 1e30}},
+      {"end not a number", false, {}, true, {std::nan(""), 0, 0}},
+      {"both, the end beyond", true, {1000, 50, 0}, true, {-2e11, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = Placed(2, {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {});
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->MovePathEnds(c.moveStart, c.start, {0, 1, 0}, c.moveEnd, c.end), E_INVALIDARG);
+    EXPECT_EQ(Bytes(id), before);
+    const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+    EXPECT_EQ(part.origin[0], 1000);
+    EXPECT_EQ(part.origin[1], 0);
+  }
 }
 
 TEST_F(RouteEnds, MovePathEndsAnswersAFailedSave) {
@@ -919,6 +987,78 @@ TEST_F(PipeEditFunctions, MovePipePathPointOnTheThreeDimensionalHosts) {
     EXPECT_TRUE(kytyp::TakeHostCalls().empty());
   }
   EXPECT_EQ(Bytes(id), before);
+}
+
+// An end reset stores no point beyond the drawing's reach: the new end itself, or a corner or
+// record the refit puts there. Each refusal is E_NOTIMPL (the end cannot be reached) with the
+// block and the placement as they were. The cases marked "saved before" were saved beyond it.
+TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
+  const std::vector<PathVertex> straight = {V(0, 0, 0), V(300, 0, 0)};
+  const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
+  const std::vector<PathVertex> twoBends = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(0, 200, 0)};
+  const struct {
+    const char* name;
+    std::vector<PathVertex> path; // empty: the arc U
+    KyGeVector3d into;
+    int end;
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    HRESULT result;
+  } cases[] = {
+      // Saved before: the free end followed the start to -1e12 + 300.
+      {"one straight, start at -1e12", straight, {-1, 0, 0}, 1, {-1e12, 0, 0}, {1, 0, 0}, E_NOTIMPL},
+      // Saved before: the start 100 inside the reach, the free end 200 beyond it.
+      {"one straight, the free end beyond", straight, {-1, 0, 0}, 1, {1e11 - 100, 0, 0}, {1, 0, 0}, E_NOTIMPL},
+      {"one straight, within", straight, {-1, 0, 0}, 1, {1e11 - 300, 0, 0}, {1, 0, 0}, S_OK},
+      // Saved before: the last straight grew to 2e11.
+      {"corner, finish at 2e11", corner, {0, -1, 0}, 2, {200, 2e11, 0}, {0, -1, 0}, E_NOTIMPL},
+      {"corner, finish at 1e11", corner, {0, -1, 0}, 2, {200, 1e11, 0}, {0, -1, 0}, S_OK},
+      // The new start within the reach, the corner it makes at (200, 1e11 + 100) beyond it.
+      {"corner, start that puts the corner beyond", corner, {0, -1, 0}, 1, {0, 1e11 - 100, 0}, {1, 1, 0}, E_NOTIMPL},
+      // Saved before.
+      {"two bends, finish at 3e11", twoBends, {1, 0, 0}, 2, {0, 3e11, 0}, {1, 0, 0}, E_NOTIMPL},
+      {"two bends, finish not a number", twoBends, {1, 0, 0}, 2, {0, std::nan(""), 0}, {1, 0, 0}, E_NOTIMPL},
+      {"arc U, finish at 2e11", {}, {1, 0, 0}, 2, {0, 2e11, 0}, {1, 0, 0}, E_NOTIMPL},
+      {"arc U, finish at 1e30", {}, {1, 0, 0}, 2, {0, 1e30, 0}, {1, 0, 0}, E_NOTIMPL},
+      {"arc U, finish at 1e6", {}, {1, 0, 0}, 2, {0, 1e6, 0}, {1, 0, 0}, S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = c.path.empty() ? ArcPipe(PlanU(), c.into) : PointPipe(c.path, c.into);
+    const std::vector<BYTE> before = Bytes(id);
+    const kytyp::PartImage placed = *kytyp::HostObjectImage(id)->part;
+    EXPECT_EQ(Ready(id)->ResetPathEnd(c.end, c.point, c.direction), c.result);
+    if (c.result == S_OK) {
+      EXPECT_NE(Bytes(id), before);
+      continue;
+    }
+    EXPECT_EQ(Bytes(id), before);
+    ExpectOrigin(id, placed.origin[0], placed.origin[1], placed.origin[2]);
+  }
+}
+
+// The risers the rebuild puts at an end that runs along Z: a start 20 below the reach rises past
+// it and is no path to store (records emptied, as when a riser cannot be built); 200 below, the
+// riser fits. Before, the rows above 1e11 were kept.
+TEST_F(PipeEdit, RebuildPathBuildsNoRiserBeyondTheReach) {
+  for (const double below : {20.0, 500.0}) {
+    SCOPED_TRACE(below);
+    MObjPtr<CManipulationTools> tools = Bare(PlanF());
+    tools->m_startPoint = KyGePoint3d(0, 0, 1e11 - below);
+    tools->m_startDir = KyGeVector3d(0, 0, 1);
+    tools->m_endPoint = KyGePoint3d(150, 200, 0);
+    tools->m_endDir = KyGeVector3d(0, -1, 0);
+    const HRESULT rebuilt = tools->RebuildPath();
+    if (below < 100) {
+      EXPECT_EQ(rebuilt, E_INVALIDARG);
+      EXPECT_EQ(tools->m_arcVertices.GetSize(), 0);
+      continue;
+    }
+    ASSERT_EQ(rebuilt, S_OK);
+    EXPECT_GT(tools->m_arcVertices.GetSize(), 4);
+    for (int i = 0; i < tools->m_arcVertices.GetSize(); ++i)
+      EXPECT_LE(Value(tools->m_arcVertices[i].z), 1e11) << i;
+  }
 }
 
 } // namespace

@@ -183,4 +183,43 @@ TEST(PipeSession, PartActionsRefuseBadLines) {
   }
 }
 
+// The U's grip and end moved beyond the drawing's reach through the script functions, as a
+// user's drag and a moved fitting reach them (pipe_reach.kys): moves of 1e11, 5e11 and 1e15
+// answer 1 and store nothing (before, the first two put the middle straight at 1e11 + 500 and
+// 5e11 + 500 and the third collapsed every bend onto (1e15, 0, 0)); the end reset to 2e11 shows
+// "Cannot reset pipe's path." and answers -1. Then a move of 30 and a reset to (0, 220) are
+// taken: the straight at x = 530, the second bend about (480, 170).
+TEST(PipeSession, EditsBeyondTheDrawingsReachAreRefused) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_reach.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* move : {"1e11", "5e11", "1e15"})
+    EXPECT_NE(r.out.find(std::string("move by ") + move + "\ncall MovePipePathPoint -> 1\n"), std::string::npos)
+        << move << "\n"
+        << r.out;
+  const std::string stored = "    2: (450, 0, 0) r 50 bulge 0.41421356237309503 centre (450, 50, 0) ucs 0\n"
+                             "    3: (500, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                             "    4: (500, 150, 0) r 50 bulge 0.41421356237309503 centre (450, 150, 0) ucs 0\n"
+                             "    5: (450, 200, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                             "    6: (0, 200, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n";
+  const size_t moves = r.out.find("after the refused moves"), reset = r.out.find("after the refused reset");
+  ASSERT_NE(moves, std::string::npos) << r.out;
+  ASSERT_NE(reset, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(stored, moves), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(stored, reset), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("reset the finish to 2e11\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\n"
+                       "call ResetPipePathEnd -> -1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("reset the finish to 220\ncall ResetPipePathEnd -> 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    3: (530, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    4: (530, 170, 0) r 50 bulge 0.41421356237309503 centre (480, 170, 0) ucs 0\n"
+                       "    5: (480, 220, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    6: (0, 220, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+            std::string::npos)
+      << r.out;
+}
+
 } // namespace

@@ -210,6 +210,40 @@ TEST_F(RouteMonitorTest, Mode5HidesMarkerAndArrowForOtherKinds) {
   EXPECT_FALSE(Shown(RPI_START_ARROW));
 }
 
+// A pick beyond the drawing's reach (1e11 from the origin on an axis) is refused as the pipe
+// commands refuse one, in every mode, and a start the picked geometry puts there is refused
+// too: the start stays where the last move put it. A start picked at 1e30 used to be taken,
+// and after a typed segment the wizard committed an empty route.
+TEST_F(RouteMonitorTest, APickBeyondTheDrawingsReachIsRefused) {
+  KyrEntityGeometry nothing, line;
+  line.setLine(P(0, 0), P(1e11 + 1000, 0));
+  const struct {
+    const char* name;
+    int mode;
+    KyGePoint3d cursor;
+    const KyrEntityGeometry* geometry;
+    BYTE accept;
+    KyGePoint3d start; // mode 5: the start afterwards
+  } cases[] = {
+      {"start at 1e30", 5, P(1e30, 0, 0), &nothing, 0, P(10, 20, 30)},
+      {"start beside the reach", 5, P(0, -2e11, 0), &nothing, 0, P(10, 20, 30)},
+      {"start not a number", 5, P(std::nan(""), 0, 0), &nothing, 0, P(10, 20, 30)},
+      {"start at the line's end beyond the reach", 5, P(1e11 - 10, 5), &line, 0, P(10, 20, 30)},
+      {"start at the reach", 5, P(1e11, 0, 0), &nothing, 1, P(1e11, 0, 0)},
+      {"a point to pass through at 1e30", 7, P(1e30, 0, 0), &nothing, 0, P(10, 20, 30)},
+      {"a branch point at -1e30", 13, P(-1e30, 0, 0), &nothing, 0, P(10, 20, 30)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Renew();
+    TestFields(c).m_nRoutingState = 5;
+    ASSERT_EQ(Move(5, P(10, 20, 30)), 1);
+    EXPECT_EQ(Move(k.mode, k.cursor, kyrWorkID(), *k.geometry), k.accept);
+    EXPECT_TRUE(Near(TestFields(c).m_startPoint, k.start));
+    EXPECT_FALSE(TestFields(c).m_bStartDirectionKnown);
+  }
+}
+
 // ---- Modes 7 and 15: a route point to pass through or go on from ----
 
 TEST_F(RouteMonitorTest, Modes7And15TakeOnlyPointsFreeForContinuation) {

@@ -27,4 +27,23 @@ TEST(RouteWizardWalkSession, EveryPageInOneRunBuildsTheWeldRoute) {
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_wizard_walk.expected"));
 }
 
+// A start picked at (1e30, 0, 0) is refused and noted, and the next pick, the origin, starts the
+// route (route_wizard_reach.kys); before, the far start was taken and OK committed an empty route.
+// The route then runs as the example's: 950 along X, a bend of 50, and up to (1000, 1000, 0).
+TEST(RouteWizardWalkSession, AStartBeyondTheDrawingsReachIsRefused) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_wizard_reach.kys");
+  ASSERT_FALSE(script.empty());
+  for (size_t at = script.find("@ROOT@"); at != std::string::npos; at = script.find("@ROOT@"))
+    script.replace(at, 6, KY_SOURCE_DIR);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-reach", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("note: pick refused: p=1e+30,0,0 (prompt \"Select route start (Press CTRL for reverse "
+                       "direction)\")\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  displayed geometry: 3 items\n    line (0, 0, 0) (950, 0, 0)"), std::string::npos) << r.out;
+  // The bend's end as the arithmetic gives it, a last digit above 50.
+  EXPECT_NE(r.out.find("    line (1000, 50.00000000000001, 0) (1000, 1000, 0)"), std::string::npos) << r.out;
+}
+
 } // namespace
