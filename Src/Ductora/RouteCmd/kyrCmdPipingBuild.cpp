@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -203,6 +204,7 @@ CheckCost CountCheckCost(KyRouteManager& manager, double limit) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = manager.FindPoint(marked[i]))
       point->m_dwFlags |= kVirtualFitting;
+  manager.ForgetShownState();
   TubeRunArray runs;
   manager.CollectTubeRuns(runs);
   const long long segments = manager.GetSegmentCount();
@@ -229,6 +231,7 @@ CheckCost CountCheckCost(KyRouteManager& manager, double limit) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = manager.FindPoint(marked[i]))
       point->m_dwFlags &= ~kVirtualFitting;
+  manager.ForgetShownState();
   return cost;
 }
 
@@ -268,6 +271,7 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = m_routeManager.FindPoint(marked[i]))
       point->m_dwFlags |= kVirtualFitting;
+  m_routeManager.ForgetShownState();
 
   bool answer = true;
   TubeRunArray runs;
@@ -352,6 +356,7 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = m_routeManager.FindPoint(marked[i]))
       point->m_dwFlags &= ~kVirtualFitting;
+  m_routeManager.ForgetShownState();
   if (inserted > 0) {
     m_state = kept;
     if (m_pPreview)
@@ -436,9 +441,12 @@ bool kyrCmdPiping::BuildAll() {
     gpKyObjManager->regenerateAll();
   FindTubes();
 
-  // The runs a tube can follow (straight at both ends) that have none.
+  // The runs a tube can follow (straight at both ends) that have none: no part link holds any
+  // of their segments.
   TubeRunArray runs;
   m_routeManager.CollectTubeRuns(runs);
+  std::unordered_set<int> linked;
+  m_routeManager.CollectLinkedSegments(linked);
   for (int r = 0; r < runs.GetSize(); ++r) {
     const TubeRun& run = runs[r];
     KyRouteSegment first, last;
@@ -446,8 +454,8 @@ bool kyrCmdPiping::BuildAll() {
         !m_routeManager.GetSegment(run.m_segments[run.m_segments.GetSize() - 1], last) || !IsLine(first.m_geometry) ||
         !IsLine(last.m_geometry))
       continue;
-    PartLinkKeyArray keys;
-    if (m_routeManager.CollectPartLinksOf(run.m_segments, keys) && keys.GetSize() > 0)
+    if (std::any_of(run.m_segments.GetData(), run.m_segments.GetData() + run.m_segments.GetSize(),
+                    [&](int id) { return linked.count(id) != 0; }))
       continue;
     m_buildFailedRuns.Add(Wide(RunKey(run)));
   }

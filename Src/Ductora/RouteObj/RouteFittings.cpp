@@ -110,6 +110,8 @@ void KindsByDirections(const std::vector<KyGeVector3d>& d, KyrIntArray& kinds) {
 
 bool KyRouteManager::UpdatePointFittingKinds() {
   m_bValidated = true;
+  // The kinds are written in place: the markers are shown anew in full.
+  ForgetShownState();
   const KyrIntArray& available = m_settings.m_elementKinds;
   // Every point of the route is walked on every build and synchronisation: the work lists are
   // kept between points, and a point's list is only written when its kinds changed.
