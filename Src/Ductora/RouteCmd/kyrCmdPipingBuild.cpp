@@ -123,14 +123,18 @@ struct CheckCost {
   KyrIntArray worst; // the segments of the run that needs the most cuts
 };
 
-// The most segment visits the check's passes may add up to: the passes times the route as it
-// grows. One run cut into a thousand tubes (about a second) is within it; a run needing a cut
-// per pass for minutes is not. A route whose runs need one cut each costs two passes whatever
-// its size.
+// The most segment visits the cuts may cost: the check's passes times the route as it grows,
+// and the build of every piece the cuts add (a tube, a joint of tubes, their records and
+// synchronisation), which costs about as much as kBuildVisitsPerPiece visits of the check. One
+// run cut into a thousand tubes (about a second) is within it; a run needing a cut per pass for
+// minutes, or a thousand runs of 44 cuts each (the check's passes within the visits, but 43 000
+// pieces to build), is not. A route whose runs need one cut each costs two passes whatever its
+// size: its pieces cost what the same route drawn in pieces does.
 constexpr long long kMaxCheckVisits = 2000000;
+constexpr long long kBuildVisitsPerPiece = 32;
 
 bool TooCostly(const CheckCost& cost, long long segments) {
-  return cost.passes > 1 && cost.passes * (segments + cost.growth) > kMaxCheckVisits;
+  return cost.passes > 1 && cost.passes * (segments + cost.growth) + kBuildVisitsPerPiece * cost.growth > kMaxCheckVisits;
 }
 
 struct RunPiece {
