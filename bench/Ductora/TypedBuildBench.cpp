@@ -14,7 +14,9 @@
 //     bin/bench_ductora_typed_build --benchmark_filter='BM_Type/1000$'
 //   valgrind --tool=callgrind --toggle-collect='kyrCmdPiping::BuildAll*' --callgrind-out-file=build.%p
 //     bin/bench_ductora_typed_build --benchmark_filter='BM_BuildAll/1000$'
-// and read from the "Collected" line (or callgrind_annotate's total) of each.
+// and read from the "Collected" line (or callgrind_annotate's total) of each: typing 1 000, 2 000,
+// 4 000, 8 000 and 10 000 segments took 671, 1 342, 2 688, 5 377 and 6 720 million, "Build all"
+// 645, 1 289, 2 575, 5 154 and 6 460 million.
 //
 // "peak KiB/segment" is the growth of the process's peak resident memory over the run, per
 // segment: meaningful when one size runs alone in its process (--benchmark_filter).
@@ -238,7 +240,7 @@ void BM_BuildAll(benchmark::State& state) {
     // along every segment.
     if (!built || m.GetSegmentCount() != 2 * n || m.GetFittingData().m_bends.GetCount() != n - 1 ||
         m.GetFittingData().m_partLinks.GetCount() != 2 * n) {
-        state.SkipWithError("the typed route was not cut and built whole");
+      state.SkipWithError("the typed route was not cut and built whole");
       break;
     }
     c.reset();
@@ -247,7 +249,14 @@ void BM_BuildAll(benchmark::State& state) {
   Finish(state, counter, instructions, n, peakBefore);
 }
 
-BENCHMARK(BM_Type)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Type)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_BuildAll)
     ->Arg(1000)
     ->Arg(2000)

@@ -134,7 +134,8 @@ constexpr long long kMaxCheckVisits = 2000000;
 constexpr long long kBuildVisitsPerPiece = 32;
 
 bool TooCostly(const CheckCost& cost, long long segments) {
-  return cost.passes > 1 && cost.passes * (segments + cost.growth) + kBuildVisitsPerPiece * cost.growth > kMaxCheckVisits;
+  return cost.passes > 1 &&
+         cost.passes * (segments + cost.growth) + kBuildVisitsPerPiece * cost.growth > kMaxCheckVisits;
 }
 
 struct RunPiece {

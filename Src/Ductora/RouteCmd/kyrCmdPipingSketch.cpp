@@ -81,7 +81,8 @@ private:
 
 // Takes out of the list, for each id, as many of its first entries as counted, keeping the order
 // of the rest: one move of the list for all of them.
-template <class Entry> void RemoveFirstEntries(KyrArray<Entry, const Entry&>& list, std::unordered_map<int, int>& counts) {
+template <class Entry>
+void RemoveFirstEntries(KyrArray<Entry, const Entry&>& list, std::unordered_map<int, int>& counts) {
   Entry* data = list.GetData();
   int kept = 0;
   for (int i = 0; i < list.GetSize(); ++i) {
