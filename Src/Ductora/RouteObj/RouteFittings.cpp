@@ -589,6 +589,7 @@ bool KyRouteManager::CheckEndConnections() {
       if (index != -1)
         ports.RemoveAt(index);
       point.m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_PORT_CONNECTION);
+      NoteShownPoint(id);
     }
   });
   return true;
