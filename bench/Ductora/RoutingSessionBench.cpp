@@ -1,7 +1,8 @@
 // A typed routing session through the wizard's stand-in: n segments of 100 entered on the
 // routing page, turning between X and Y with the direction buttons, as `ui` actions on its
-// headless windows. Each entered segment is one undo step and redraws the whole route, so the
-// session grows with the square of n: 2 000 segments should cost within 4.5 times 1 000.
+// headless windows. Each entered segment is one undo step and redraws what it made or changed,
+// so the session grows with n: 2 000 segments should cost within 2.2 times 1 000
+// (bench_ductora_typed_build holds the typing to that bound up to 10 000).
 
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"

@@ -429,18 +429,26 @@ HRESULT kyrCmdPiping::RebuildCompass(bool redraw) {
   compass.m_tickAngles.RemoveAll();
   for (int i = 0; i < count; ++i)
     compass.m_tickAngles.Add(i * step);
+  // The labels are the ticks' angles in degrees, from -180 to 180.
+  if (m_compassLabels.GetSize() != count || m_dCompassLabelAngle != angle) {
+    m_compassLabels.RemoveAll();
+    for (int i = 0; i < count; ++i) {
+      double degrees = i * angle;
+      if (degrees > 180.0 + kTol)
+        degrees -= 360.0;
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", degrees);
+      KyrStringW label;
+      for (const char* p = text; *p; ++p)
+        label += static_cast<WCHAR>(*p);
+      m_compassLabels.Add(label);
+    }
+    m_dCompassLabelAngle = angle;
+  }
   for (int i = 0; i < count; ++i) {
     const KyGePoint3d base = compass.m_origin + radial * radius;
     ticks[i].setCylinder(base, radial * (6.0 * t), t);
-    double degrees = i * angle;
-    if (degrees > 180.0 + kTol)
-      degrees -= 360.0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", degrees);
-    KyrStringW label;
-    for (const char* p = text; *p; ++p)
-      label += static_cast<WCHAR>(*p);
-    labels[i].setText(base + radial * (8.0 * t), label, PipeDisplaySettings.routeTextHeight);
+    labels[i].setText(base + radial * (8.0 * t), m_compassLabels[i], PipeDisplaySettings.routeTextHeight);
     labels[i].setTextStyle(KYRROUTE_TEXT_STYLE);
     labels[i].setAttributes(0x10000000);
     radial = Turned(radial, normal, step);

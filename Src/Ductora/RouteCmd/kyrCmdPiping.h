@@ -135,6 +135,10 @@ struct kyrCmdPipingFields {
   MObjPtr<IKyPreview> m_pPreview;
   PreviewEntityPtr m_previewItems[RPI_COUNT];
   kyrWorkID m_previewIds[kRoutePreviewIdCount];
+  // The compass's labels as last written and the tick angle they are for: they depend on
+  // nothing else, and the compass is drawn again on every axis button.
+  double m_dCompassLabelAngle = 0.0;
+  KyrArray<KyrStringW> m_compassLabels;
   // ---- The run: host, route, wizard, catalogue, stored entity and the sketch snapshot ----
   int m_nHostKind = 0;
   int m_nHostType = 0;

@@ -523,7 +523,8 @@ void kyrCmdPiping::StoreAssembledBend(int pointId, RouteElement element, const B
     }
   }
   if (!edit) {
-    m_routeManager.ShowFittingMarkers(true, true, 1);
+    // Every marker shown, as before the placing; only the placed point's can have changed.
+    m_routeManager.ShowChangedFittingMarkers(true);
     FixPlacedPart(pointId, kAssembledBendKind);
   }
   m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;

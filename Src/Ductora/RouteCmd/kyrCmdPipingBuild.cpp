@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -122,14 +123,19 @@ struct CheckCost {
   KyrIntArray worst; // the segments of the run that needs the most cuts
 };
 
-// The most segment visits the check's passes may add up to: the passes times the route as it
-// grows. One run cut into a thousand tubes (about a second) is within it; a run needing a cut
-// per pass for minutes is not. A route whose runs need one cut each costs two passes whatever
-// its size.
+// The most segment visits the cuts may cost: the check's passes times the route as it grows,
+// and the build of every piece the cuts add (a tube, a joint of tubes, their records and
+// synchronisation), which costs about as much as kBuildVisitsPerPiece visits of the check. One
+// run cut into a thousand tubes (about a second) is within it; a run needing a cut per pass for
+// minutes, or a thousand runs of 44 cuts each (the check's passes within the visits, but 43 000
+// pieces to build), is not. A route whose runs need one cut each costs two passes whatever its
+// size: its pieces cost what the same route drawn in pieces does.
 constexpr long long kMaxCheckVisits = 2000000;
+constexpr long long kBuildVisitsPerPiece = 32;
 
 bool TooCostly(const CheckCost& cost, long long segments) {
-  return cost.passes > 1 && cost.passes * (segments + cost.growth) > kMaxCheckVisits;
+  return cost.passes > 1 &&
+         cost.passes * (segments + cost.growth) + kBuildVisitsPerPiece * cost.growth > kMaxCheckVisits;
 }
 
 struct RunPiece {
@@ -203,6 +209,7 @@ CheckCost CountCheckCost(KyRouteManager& manager, double limit) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = manager.FindPoint(marked[i]))
       point->m_dwFlags |= kVirtualFitting;
+  manager.ForgetShownState();
   TubeRunArray runs;
   manager.CollectTubeRuns(runs);
   const long long segments = manager.GetSegmentCount();
@@ -229,6 +236,7 @@ CheckCost CountCheckCost(KyRouteManager& manager, double limit) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = manager.FindPoint(marked[i]))
       point->m_dwFlags &= ~kVirtualFitting;
+  manager.ForgetShownState();
   return cost;
 }
 
@@ -268,6 +276,7 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = m_routeManager.FindPoint(marked[i]))
       point->m_dwFlags |= kVirtualFitting;
+  m_routeManager.ForgetShownState();
 
   bool answer = true;
   TubeRunArray runs;
@@ -352,6 +361,7 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
   for (int i = 0; i < marked.GetSize(); ++i)
     if (KyRoutePoint* point = m_routeManager.FindPoint(marked[i]))
       point->m_dwFlags &= ~kVirtualFitting;
+  m_routeManager.ForgetShownState();
   if (inserted > 0) {
     m_state = kept;
     if (m_pPreview)
@@ -436,9 +446,12 @@ bool kyrCmdPiping::BuildAll() {
     gpKyObjManager->regenerateAll();
   FindTubes();
 
-  // The runs a tube can follow (straight at both ends) that have none.
+  // The runs a tube can follow (straight at both ends) that have none: no part link holds any
+  // of their segments.
   TubeRunArray runs;
   m_routeManager.CollectTubeRuns(runs);
+  std::unordered_set<int> linked;
+  m_routeManager.CollectLinkedSegments(linked);
   for (int r = 0; r < runs.GetSize(); ++r) {
     const TubeRun& run = runs[r];
     KyRouteSegment first, last;
@@ -446,8 +459,8 @@ bool kyrCmdPiping::BuildAll() {
         !m_routeManager.GetSegment(run.m_segments[run.m_segments.GetSize() - 1], last) || !IsLine(first.m_geometry) ||
         !IsLine(last.m_geometry))
       continue;
-    PartLinkKeyArray keys;
-    if (m_routeManager.CollectPartLinksOf(run.m_segments, keys) && keys.GetSize() > 0)
+    if (std::any_of(run.m_segments.GetData(), run.m_segments.GetData() + run.m_segments.GetSize(),
+                    [&](int id) { return linked.count(id) != 0; }))
       continue;
     m_buildFailedRuns.Add(Wide(RunKey(run)));
   }

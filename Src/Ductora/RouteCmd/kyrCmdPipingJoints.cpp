@@ -439,7 +439,7 @@ bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement* element, TubeJointR
     FixObjects(&r, true);
     m_routeManager.AddTubeJoint(r);
     m_routeManager.SetPoint(pointId, point);
-    m_routeManager.ShowFittingMarkers(true, true, 1);
+    m_routeManager.ShowChangedFittingMarkers(true);
     FixPlacedPart(pointId, kTubeJointKind);
   }
   m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
@@ -602,7 +602,7 @@ bool kyrCmdPiping::PlaceFlangeJoint(int pointId, RouteElement* element, FlangeJo
     m_routeManager.AddElement(el, true);
     m_routeManager.AddFlangeJoint(r);
     m_routeManager.SetPoint(pointId, point);
-    m_routeManager.ShowFittingMarkers(true, true, 1);
+    m_routeManager.ShowChangedFittingMarkers(true);
     FixPlacedPart(pointId, kFlangeJointKind);
   }
   m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;

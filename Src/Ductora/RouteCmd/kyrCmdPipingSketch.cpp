@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -78,11 +79,23 @@ private:
   int m_last = INT_MIN;
 };
 
-template <class Entry> int IndexOf(const KyrArray<Entry, const Entry&>& list, int id) {
-  for (int i = 0; i < list.GetSize(); ++i)
-    if (list.GetData()[i].m_nId == id)
-      return i;
-  return -1;
+// Takes out of the list, for each id, as many of its first entries as counted, keeping the order
+// of the rest: one move of the list for all of them.
+template <class Entry>
+void RemoveFirstEntries(KyrArray<Entry, const Entry&>& list, std::unordered_map<int, int>& counts) {
+  Entry* data = list.GetData();
+  int kept = 0;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const auto found = counts.find(data[i].m_nId);
+    if (found != counts.end() && found->second > 0) {
+      --found->second;
+      continue;
+    }
+    if (kept != i)
+      data[kept] = data[i];
+    ++kept;
+  }
+  list.SetSize(kept);
 }
 
 bool HasActiveDocument() {
@@ -120,6 +133,9 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
 
   EntryCursor<RoutePointEntry> pointsAfter(s.m_pointsAfter), pointsBefore(s.m_pointsBefore);
   EntryCursor<RouteSegmentEntry> segmentsAfter(s.m_segmentsAfter), segmentsBefore(s.m_segmentsBefore);
+  // The entries of each id in the changed list, and how many of them a new start or end takes
+  // out: the list is compacted once at the end, as many cuts each move its rest.
+  std::unordered_map<int, int> changedCount, remade;
   for (int i = 0; i < s.m_pointsBefore.GetSize(); ++i) {
     const RoutePointEntry& before = s.m_pointsBefore.GetData()[i];
     RoutePointEntry* after = const_cast<RoutePointEntry*>(pointsAfter.Find(before.m_nId));
@@ -156,9 +172,11 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
     if (!SameSegmentGeometry(before.m_geometry, after->m_geometry)) {
       after->m_nFlags |= KYRSKETCH_ENTRY_CHANGED;
       s.m_changedSegments.Add(*after);
+      ++changedCount[after->m_nId];
     } else if ((before.m_nFlags ^ after->m_nFlags) & kLockBit) {
       after->m_nFlags |= KYRSKETCH_ENTRY_LOCK;
       s.m_changedSegments.Add(*after);
+      ++changedCount[after->m_nId];
     }
   }
   for (int i = 0; i < s.m_pointsAfter.GetSize(); ++i) {
@@ -175,10 +193,11 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
       continue;
     if (before) {
       // Other end points: the sketch item cannot be changed in place, it is made again.
-      const int changed = IndexOf(s.m_changedSegments, after.m_nId);
-      if (changed >= 0) {
+      const auto changed = changedCount.find(after.m_nId);
+      if (changed != changedCount.end() && changed->second > 0) {
         after.m_nFlags &= ~KYRSKETCH_ENTRY_CHANGED;
-        s.m_changedSegments.RemoveAt(changed);
+        --changed->second;
+        ++remade[after.m_nId];
       }
     }
     after.m_nFlags |= KYRSKETCH_ENTRY_ADDED;
@@ -186,6 +205,8 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
       s.m_removedSegments.Add(after);
     s.m_addedSegments.Add(after);
   }
+  if (!remade.empty())
+    RemoveFirstEntries(s.m_changedSegments, remade);
   return true;
 }
 

@@ -979,7 +979,8 @@ bool kyrCmdPiping::FinishCommit(const kyrGeomEntArray& lineItems, int mode, cons
   DrawUcsGlyph(false);
   if (m_state.m_bPolarInput || mode == 12)
     SwitchCoordinateMode(false, false);
-  m_routeManager.ShowAll(true);
+  // The route stays shown whole; only what the commit made or changed can differ from that.
+  m_routeManager.ShowChanged();
   if (m_pPreview)
     m_pPreview->update(0, 1);
   if (m_pWizard)

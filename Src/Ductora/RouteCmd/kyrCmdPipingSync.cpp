@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ void Trace(const WCHAR* text, int line) {
   KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "kyrCmdPipingSync", line);
 }
 
-bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool Has(const std::unordered_set<int>& ids, int id) { return ids.count(id) != 0; }
 
 const RouteChangeItem* Find(const std::vector<RouteChangeItem>& items, int id) {
   auto it = std::lower_bound(items.begin(), items.end(), id,
@@ -302,6 +303,16 @@ static bool TakePorts(kyrCmdPiping& command, IKyPartObject* part, RouteElement& 
 
 namespace {
 
+// The ids of the segments added, changed and removed (or re-connected) since the last
+// synchronisation, to be asked about for every point of the route.
+struct SegmentChangeSets {
+  explicit SegmentChangeSets(const RouteChangeSet& c)
+      : added(c.m_addedSegments.begin(), c.m_addedSegments.end()),
+        changed(c.m_changedSegments.begin(), c.m_changedSegments.end()),
+        removed(c.m_removedSegments.begin(), c.m_removedSegments.end()) {}
+  std::unordered_set<int> added, changed, removed;
+};
+
 // How a point's segments changed since the last synchronisation.
 struct SegmentChanges {
   bool added = false;
@@ -313,17 +324,17 @@ struct SegmentChanges {
 // The point's class by its segments: the first of its segments now (outgoing, then incoming)
 // that was added or changed decides; else one it had before that was removed or re-connected.
 // False for a point whose segments did not change.
-bool ClassifyPoint(const RouteChangeSet& c, const RouteChangeItem& now, const RouteChangeItem& before,
-                   SegmentChanges& change) {
+bool ClassifyPoint(const RouteChangeSet& c, const SegmentChangeSets& sets, const RouteChangeItem& now,
+                   const RouteChangeItem& before, SegmentChanges& change) {
   // Walked in place, as every point of the route is looked at.
   const std::vector<int>* current[2] = {&now.m_outgoing, &now.m_incoming};
   for (const std::vector<int>* list : current) {
     for (int id : *list) {
-      if (Has(c.m_addedSegments, id)) {
+      if (Has(sets.added, id)) {
         change.added = true;
         break;
       }
-      if (Has(c.m_changedSegments, id)) {
+      if (Has(sets.changed, id)) {
         change.changed = true;
         break;
       }
@@ -334,7 +345,7 @@ bool ClassifyPoint(const RouteChangeSet& c, const RouteChangeItem& now, const Ro
   if (!change.added && !change.changed) {
     for (const std::vector<int>* list : {&before.m_outgoing, &before.m_incoming})
       for (int id : *list)
-        change.removed |= Has(c.m_removedSegments, id);
+        change.removed |= Has(sets.removed, id);
     if (!change.removed)
       return false;
   }
@@ -389,16 +400,19 @@ void RebindToReplacement(const RouteElement& made, const kyrWorkID& oldId, const
 // the fittings it lists as misplaced and the segments whose tubes follow their new path at the
 // end.
 struct kyrCmdPiping::BuiltPartsUpdate {
-  explicit BuiltPartsUpdate(KyRouteManager& manager)
-      : header(manager.GetHeader()), misplaced(manager.GetWarningLists().m_lists[2]) {}
+  BuiltPartsUpdate(KyRouteManager& manager, const RouteChangeSet& changes)
+      : header(manager.GetHeader()), misplaced(manager.GetWarningLists().m_lists[2]), segments(changes) {}
 
   RouteHeader& header;
   KyrArray<WarningEntry, const WarningEntry&>& misplaced;
   GroupMessages messages;
-  std::vector<int> repath;
+  // Every point asks whether its segments are among those that changed.
+  const SegmentChangeSets segments;
+  std::vector<int> repath; // in the order first asked
+  std::unordered_set<int> repathListed;
 
   void Repath(int segmentId) {
-    if (!Has(repath, segmentId))
+    if (repathListed.insert(segmentId).second)
       repath.push_back(segmentId);
   }
   // A fitting is listed as misplaced once, and no longer once it is back on the route.
@@ -432,7 +446,7 @@ bool kyrCmdPiping::UpdateBuiltParts() {
   }
   DropRemovedPoints();
   DropRemovedSegmentTubes();
-  BuiltPartsUpdate update(m_routeManager);
+  BuiltPartsUpdate update(m_routeManager, m_changes);
   for (const RouteChangeItem& now : m_changes.m_pointsNow)
     UpdatePointParts(now, update);
   RepathChangedTubes(update);
@@ -523,7 +537,7 @@ void kyrCmdPiping::UpdatePointParts(const RouteChangeItem& now, BuiltPartsUpdate
     return;
   }
   SegmentChanges change;
-  if (!ClassifyPoint(m_changes, now, *before, change))
+  if (!ClassifyPoint(m_changes, update.segments, now, *before, change))
     return;
 
   KyRoutePoint point;

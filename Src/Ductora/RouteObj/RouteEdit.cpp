@@ -169,6 +169,7 @@ bool KyRouteManager::ShowPoint(int id, bool show) {
   KyRoutePoint* stored = FindPoint(id);
   if (!stored)
     return false;
+  NoteShownPoint(id);
   const bool shown = UpdatePointGraphics(stored, show);
   CreatePointDimensions(id);
   ShowPointAxesGraphics(stored, show && m_state.m_bShowAllUcs != 0);
@@ -445,6 +446,7 @@ bool KyRouteManager::ShowSegment(int id, bool show) {
   KyRouteSegment* stored = FindSegment(id);
   if (!stored)
     return false;
+  NoteShownSegment(id);
   const bool shown = UpdateSegmentGraphics(stored, show);
   CreateBendDimension(id);
   if (show && m_state.m_bShowAllDimensions)

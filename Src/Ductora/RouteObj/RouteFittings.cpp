@@ -110,6 +110,8 @@ void KindsByDirections(const std::vector<KyGeVector3d>& d, KyrIntArray& kinds) {
 
 bool KyRouteManager::UpdatePointFittingKinds() {
   m_bValidated = true;
+  // The kinds are written in place: the markers are shown anew in full.
+  ForgetShownState();
   const KyrIntArray& available = m_settings.m_elementKinds;
   // Every point of the route is walked on every build and synchronisation: the work lists are
   // kept between points, and a point's list is only written when its kinds changed.
@@ -587,6 +589,7 @@ bool KyRouteManager::CheckEndConnections() {
       if (index != -1)
         ports.RemoveAt(index);
       point.m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_PORT_CONNECTION);
+      NoteShownPoint(id);
     }
   });
   return true;

@@ -325,6 +325,9 @@ bool KyRouteManager::ShowFittingMarkerGraphics(KyRoutePoint* point, bool show, i
 }
 
 bool KyRouteManager::ShowAll(bool show) {
+  m_shown.m_bRoute = false;
+  m_shown.m_points.clear();
+  m_shown.m_segments.clear();
   if (!m_pPreview)
     return false;
   ForEachValue(m_points, [&](int, KyRoutePoint& point) {
@@ -332,10 +335,103 @@ bool KyRouteManager::ShowAll(bool show) {
     ShowPointAxesGraphics(&point, show && m_state.m_bShowAllUcs != 0);
   });
   ForEachValue(m_segments, [&](int, KyRouteSegment& segment) { UpdateSegmentGraphics(&segment, show); });
+  m_shown.m_bRoute = show;
+  m_shown.m_bUcs = m_state.m_bShowAllUcs != 0;
+  return true;
+}
+
+// ---- Showing what changed ----
+// Every way a point or segment record changes ends in EndPointChange or EndSegmentChange (or
+// in an undo's ApplyPointState or ApplySegmentState), which note its id here; what shows,
+// hides or colours objects by other ways (the axes, the subroute, a whole route read or the
+// preview replaced) forgets the state, and the next call redoes everything. The objects are
+// redone in the order a walk of them all takes, as graphics made on the way are numbered in
+// that order.
+
+namespace {
+
+// A list that grew past the route's size is dropped: the whole walk costs no more.
+template <class STORE> bool Note(std::vector<int>& ids, int id, const STORE& store) {
+  if (ids.size() > static_cast<size_t>(store.GetCount()) + 16)
+    return false;
+  ids.push_back(id);
+  return true;
+}
+
+} // namespace
+
+void KyRouteManager::NoteShownPoint(int id) {
+  if (m_shown.m_bRoute && !Note(m_shown.m_points, id, m_points)) {
+    m_shown.m_bRoute = false;
+    m_shown.m_points.clear();
+    m_shown.m_segments.clear();
+  }
+  if (m_shown.m_bMarkers && !Note(m_shown.m_markerPoints, id, m_points)) {
+    m_shown.m_bMarkers = false;
+    m_shown.m_markerPoints.clear();
+  }
+}
+
+void KyRouteManager::NoteShownSegment(int id) {
+  if (m_shown.m_bRoute && !Note(m_shown.m_segments, id, m_segments)) {
+    m_shown.m_bRoute = false;
+    m_shown.m_points.clear();
+    m_shown.m_segments.clear();
+  }
+}
+
+void KyRouteManager::ForgetShownState() {
+  m_shown.m_bRoute = false;
+  m_shown.m_bMarkers = false;
+  m_shown.m_points.clear();
+  m_shown.m_segments.clear();
+  m_shown.m_markerPoints.clear();
+}
+
+bool KyRouteManager::ShowChanged() {
+  if (!m_pPreview || !m_shown.m_bRoute || m_shown.m_bUcs != (m_state.m_bShowAllUcs != 0))
+    return ShowAll(true);
+  std::vector<int> points, segments;
+  points.swap(m_shown.m_points);
+  segments.swap(m_shown.m_segments);
+  m_points.SortInWalkOrder(points);
+  m_segments.SortInWalkOrder(segments);
+  for (const int id : points) {
+    KyRoutePoint* point = FindPoint(id);
+    UpdatePointGraphics(point, true);
+    ShowPointAxesGraphics(point, m_shown.m_bUcs);
+  }
+  for (const int id : segments)
+    UpdateSegmentGraphics(FindSegment(id), true);
+  // The lists are used again: their memory stays with the state.
+  points.clear();
+  segments.clear();
+  if (m_shown.m_points.empty() && m_shown.m_segments.empty()) {
+    m_shown.m_points.swap(points);
+    m_shown.m_segments.swap(segments);
+  }
+  return true;
+}
+
+bool KyRouteManager::ShowChangedFittingMarkers(bool redraw) {
+  if (!m_pPreview || !m_shown.m_bMarkers || !m_shown.m_bMarkersShown || m_shown.m_nMarkerKind != 1)
+    return ShowFittingMarkers(true, redraw, 1);
+  m_bShowFittingMarkers = true;
+  std::vector<int> points;
+  points.swap(m_shown.m_markerPoints);
+  m_points.SortInWalkOrder(points);
+  for (const int id : points)
+    ShowFittingMarkerGraphics(FindPoint(id), true, 1);
+  points.clear();
+  if (m_shown.m_markerPoints.empty())
+    m_shown.m_markerPoints.swap(points);
+  if (redraw)
+    m_pPreview->update(0, 1);
   return true;
 }
 
 bool KyRouteManager::ShowPointAxes(bool show, bool redraw) {
+  ForgetShownState();
   if (!m_pPreview)
     return false;
   ForEachValue(m_points, [&](int, KyRoutePoint& point) { ShowPointAxesGraphics(&point, show); });
@@ -346,9 +442,14 @@ bool KyRouteManager::ShowPointAxes(bool show, bool redraw) {
 
 bool KyRouteManager::ShowFittingMarkers(bool show, bool redraw, int placementKind) {
   m_bShowFittingMarkers = show;
+  m_shown.m_bMarkers = false;
+  m_shown.m_markerPoints.clear();
   if (!m_pPreview)
     return false;
   ForEachValue(m_points, [&](int, KyRoutePoint& point) { ShowFittingMarkerGraphics(&point, show, placementKind); });
+  m_shown.m_bMarkers = true;
+  m_shown.m_bMarkersShown = show;
+  m_shown.m_nMarkerKind = placementKind;
   if (redraw)
     m_pPreview->update(0, 1);
   return true;
@@ -358,6 +459,7 @@ bool KyRouteManager::ShowPointFittingMarker(int pointId, bool show) {
   KyRoutePoint* point = FindPoint(pointId);
   if (!m_pPreview || !point)
     return false;
+  NoteShownPoint(pointId);
   ShowFittingMarkerGraphics(point, show, 1);
   m_pPreview->update(0, 1);
   return true;

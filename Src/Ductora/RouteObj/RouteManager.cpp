@@ -187,6 +187,7 @@ bool KyRouteManager::PruneWarningLists() {
 bool KyRouteManager::AttachGraphics(IKyPreview* preview) {
   if (!preview)
     return false;
+  ForgetShownState();
   m_pPreview = preview;
   ForEachValue(m_points, [&](int, KyRoutePoint& point) {
     if (!point.m_pGraphics)
@@ -200,6 +201,7 @@ bool KyRouteManager::AttachGraphics(IKyPreview* preview) {
 }
 
 bool KyRouteManager::ReleaseGraphics() {
+  ForgetShownState();
   ForEachValue(m_points, [&](int, KyRoutePoint& point) { ErasePointGraphics(point); });
   ForEachValue(m_segments, [&](int, KyRouteSegment& segment) { EraseSegmentGraphics(segment); });
   ForEachValue(m_dimensions, [&](const DimensionKey&, RouteDimension& dimension) {
@@ -231,6 +233,7 @@ PreviewEntityPtr FindPreviewEntity(IKyPreview* preview, const kyrWorkID& id) {
 bool KyRouteManager::BindGraphics(IKyPreview* preview) {
   if (!preview)
     return false;
+  ForgetShownState();
   m_pPreview = preview;
   ForEachValue(m_points, [&](int id, KyRoutePoint& point) {
     point.m_pGraphics = FindPreviewEntity(preview, point.m_idGraphics);

@@ -24,6 +24,7 @@
 #include <KyrMap.h>
 
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,15 @@ public:
   bool ShowPointAxes(bool show, bool redraw);
   bool ShowFittingMarkers(bool show, bool redraw, int placementKind);
   bool ShowPointFittingMarker(int pointId, bool show);
+  // ShowAll(true) and ShowFittingMarkers(true, redraw, 1) with the same result, redoing only the
+  // points and segments changed since the last such call when nothing else showed, hid or
+  // coloured the route's objects meanwhile (else everything, as those calls do): a step adds a
+  // segment or places a fitting on a route that may be long.
+  bool ShowChanged();
+  bool ShowChangedFittingMarkers(bool redraw);
+  // The next ShowChanged and ShowChangedFittingMarkers redo every object: for callers that
+  // change records in place (FindPoint).
+  void ForgetShownState();
   bool FindObjectByGraphics(const kyrWorkID& id, RouteGraphicsRef& ref) const;
   bool UpdateTexts();
 
@@ -408,6 +418,9 @@ public:
   // that comes back to a point it passed.
   bool ResolvePartLinkRun(PartLinkRecord& link) const;
   bool CollectPartLinksOf(const KyrIntArray& segments, PartLinkKeyArray& keys) const;
+  // The ids of the segments that the run of some part link holds: one walk of the links for
+  // callers that ask about every run of the route.
+  void CollectLinkedSegments(std::unordered_set<int>& segments) const;
   bool CollectPartLinkObjects(kyrWorkIDArray& ids) const;
   // Every host object a build made: element parts and end objects, bend sections, flange
   // parts and lists, tubes.
@@ -587,6 +600,20 @@ private:
   KyrIntArray m_changedSegments;
   bool m_bShowDimensions;
   bool m_bShowFittingMarkers;
+  // What the last ShowAll(true) and ShowFittingMarkers left (RouteGraphics.cpp): whether every
+  // object still stands as that call left it, apart from the ids listed since (repeats and
+  // removed ids allowed), and the arguments the markers were shown with.
+  struct ShownState {
+    bool m_bRoute = false;
+    bool m_bUcs = false;
+    std::vector<int> m_points, m_segments;
+    bool m_bMarkers = false;
+    bool m_bMarkersShown = false;
+    int m_nMarkerKind = 0;
+    std::vector<int> m_markerPoints;
+  } m_shown;
+  void NoteShownPoint(int id);
+  void NoteShownSegment(int id);
   bool m_bValidated = false;
   double m_dDimensionOffset;
   bool m_bStepOpen;

@@ -50,6 +50,19 @@ public:
     this->m_pHashTable[bucket] = assoc;
     return KyrAddressOf(assoc->value);
   }
+
+  // Where a walk of the map meets the key: its bucket, and how many newer nodes of that bucket
+  // come before it; false when the key is absent.
+  bool WalkRank(int key, UINT& bucket, int& rank) const {
+    if (!this->m_pHashTable || this->IsEmpty())
+      return false;
+    bucket = BucketOf(key);
+    rank = 0;
+    for (const auto* assoc = this->m_pHashTable[bucket]; assoc; assoc = assoc->pNext, ++rank)
+      if (*KyrAddressOf(assoc->key) == key)
+        return true;
+    return false;
+  }
 };
 
 template <class T> class RouteObjectStore {
@@ -155,6 +168,30 @@ public:
     for (const int id : ids)
       if (const T* value = Lookup(id))
         fn(id, *value);
+  }
+
+  // The ids that have a record, each once, in the order a walk of the map meets them: a few
+  // records redone in the order a walk of them all would take.
+  void SortInWalkOrder(std::vector<int>& ids) const {
+    struct Ranked {
+      UINT bucket;
+      int rank;
+      int id;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(ids.size());
+    for (const int id : ids) {
+      Ranked r{0, 0, id};
+      if (Lookup(id) && m_map.WalkRank(id, r.bucket, r.rank))
+        ranked.push_back(r);
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+      return a.bucket != b.bucket ? a.bucket < b.bucket : a.rank < b.rank;
+    });
+    ids.clear();
+    for (size_t i = 0; i < ranked.size(); ++i)
+      if (i == 0 || ranked[i].id != ranked[i - 1].id)
+        ids.push_back(ranked[i].id);
   }
 
   // The map, for walks in its order; entries are not to be added or removed through it.

@@ -279,6 +279,7 @@ bool KyRouteManager::SetConnection(int id, const ConnectionRecord& record) {
 bool KyRouteManager::DeleteConnection(int id) { return m_fittings.m_connections.RemoveKey(id); }
 
 bool KyRouteManager::ClearPointFittingFlags() {
+  ForgetShownState();
   ForEachValue(m_points, [&](int, KyRoutePoint& point) {
     point.m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_FITTING_MASK);
     UpdateFittingMarkerColour(&point);
@@ -427,6 +428,14 @@ bool KyRouteManager::CollectPartLinksOf(const KyrIntArray& segments, PartLinkKey
         }
   });
   return keys.GetSize() > 0;
+}
+
+void KyRouteManager::CollectLinkedSegments(std::unordered_set<int>& segments) const {
+  segments.clear();
+  ForEachValue(m_fittings.m_partLinks, [&](const KyrStringW&, const PartLinkRecord& link) {
+    const KyrIntArray& held = link.m_run.m_segments;
+    segments.insert(held.GetData(), held.GetData() + held.GetSize());
+  });
 }
 
 bool KyRouteManager::CollectPartLinkObjects(kyrWorkIDArray& ids) const {

@@ -341,6 +341,7 @@ HRESULT KyRouteManager::WriteGeometry(IKyrStream* stream, kyrGeomEntArray& geome
 HRESULT KyRouteManager::ReadGeometry(IKyrStream* stream) {
   if (!stream)
     return E_INVALIDARG;
+  ForgetShownState();
   WORD major = 0;
   WORD minor = 0;
   HRESULT result = S_OK;
@@ -1029,6 +1030,7 @@ HRESULT KyRouteManager::ReadFittings(IKyrStream* stream) {
 
   m_fittings = f;
   m_warnings = warnings;
+  ForgetShownState();
   for (int i = 0; i < lostConnections.GetSize(); ++i)
     if (KyRoutePoint* point = FindPoint(lostConnections.GetData()[i]))
       point->m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_CONNECTION);

@@ -227,6 +227,7 @@ KyRouteSegment KyRouteManager::SegmentSnapshot(int id) const {
 }
 
 bool KyRouteManager::HighlightSubroute(bool on) {
+  ForgetShownState();
   const DWORD subroute = static_cast<DWORD>(PipeDisplaySettings.routeFlag10Color);
   const int count = m_subrouteIds.GetSize();
   for (int i = 0; i < count; ++i) {

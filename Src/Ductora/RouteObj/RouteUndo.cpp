@@ -239,6 +239,8 @@ int KyRouteManager::BeginPointChange(int id, const KyRoutePoint* before) {
 }
 
 void KyRouteManager::EndPointChange(int index, const KyRoutePoint* after) {
+  if (after)
+    NoteShownPoint(after->m_nId);
   if (index < 0)
     return;
   RoutePointState& held = m_openStep.m_points[index].m_after;
@@ -265,6 +267,8 @@ int KyRouteManager::BeginSegmentChange(int id, const KyRouteSegment* before) {
 }
 
 void KyRouteManager::EndSegmentChange(int index, const KyRouteSegment* after) {
+  if (after)
+    NoteShownSegment(after->m_nId);
   if (index < 0)
     return;
   RouteSegmentState& held = m_openStep.m_segments[index].m_after;
@@ -331,6 +335,7 @@ bool KyRouteManager::ApplyPointState(const RoutePointState& from, const RoutePoi
   }
   if (!stored)
     return false;
+  NoteShownPoint(stored->m_nId);
   if (!keepDisplay)
     stored->m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_HIGHLIGHT | KYRROUTE_SUBROUTE);
   if (stored->m_pGraphics) {
@@ -393,6 +398,7 @@ bool KyRouteManager::ApplySegmentState(const RouteSegmentState& from, const Rout
   }
   if (!stored)
     return false;
+  NoteShownSegment(stored->m_nId);
   if (!keepDisplay)
     stored->m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_HIGHLIGHT | KYRROUTE_SUBROUTE);
   if (stored->m_pGraphics)

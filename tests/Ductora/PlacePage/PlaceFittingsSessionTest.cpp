@@ -4,7 +4,10 @@
 
 #include "KyhostRun.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -33,8 +36,10 @@ TEST(PlaceFittingsSession, AFittingIsPlacedFromTheMenuAndTheRouteBuilt) {
 // A route typed on the routing page of the wizard and built by the place fittings page's
 // "Build all": the maximal pipe length and "Divide long segments" set on the settings page, the
 // first segment typed along X, then each along `directions` ('X' or 'Y'), `length` each; Next
-// twice, "Build all", OK; the stored route printed.
-std::string TypedRouteSession(double maxLength, const std::string& directions, double length) {
+// twice, "Build all", OK; the stored route printed. With `printPreviews` the previews are printed
+// after the typing and after the build, and the document and the assembly at the end.
+std::string TypedRouteSession(double maxLength, const std::string& directions, double length,
+                              bool printPreviews = false) {
   const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
   std::ostringstream s;
   s << "host kind 1\nhost type 8192\nload Ductora\nload RouteProbe\ndoc-new Model\nhost doc3d 4\nassembly on\n"
@@ -48,9 +53,37 @@ std::string TypedRouteSession(double maxLength, const std::string& directions, d
     s << (d == 'Y' ? "ui click 1107/tb:1064\nui click 1107/tb:1065\nui set 1107/1016 "
                    : "ui click 1107/tb:1065\nui click 1107/tb:1064\nui set 1107/1013 ")
       << length << "\nui key enter\n";
-  s << "ui click 1118/tb:1671\nui click 1118/tb:1671\nui click 1119/tb:1694\nui click 1118/tb:1675\nrun route\n"
-    << "call RP_LoadEntity\ncall RP_Print\n";
+  const char* print = printPreviews ? "answer print preview\n" : "";
+  s << print << "ui click 1118/tb:1671\nui click 1118/tb:1671\nui click 1119/tb:1694\n"
+    << print << "ui click 1118/tb:1675\nrun route\n"
+    << (printPreviews ? "doc-print\nassembly print\n" : "") << "call RP_LoadEntity\ncall RP_Print\n";
   return s.str();
+}
+
+// The host gives route entities new ids in every run.
+std::string WithoutEntityIds(const std::string& out) {
+  return std::regex_replace(
+      out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"), "{ID}");
+}
+
+// A zigzag of 12 lines of 1000 typed with a maximal pipe length of 750 (every line cut once by
+// the build's length check, a bend placed at every corner): what the preview draws after the
+// typing and after "Build all" (every entity, its items, colours and visibility, and the count
+// of redraws), the document, the assembly's sketch and the stored route are what they were
+// before the typing and the build redid only what each step changed (written by the code as it
+// was then; KY_WRITE_FIXTURES=1 writes the file anew).
+TEST(PlaceFittingsSession, AZigzagTypedAndBuiltIsDrawnStoredAndBuiltAsBefore) {
+  std::string turns;
+  for (int i = 1; i < 12; ++i)
+    turns += i % 2 ? 'Y' : 'X';
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-zigzag-drawn", TypedRouteSession(750, turns, 1000, true));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = WithoutEntityIds(r.out);
+  const std::filesystem::path expected = kHere / "zigzag_typed_built.expected";
+  if (const char* write = std::getenv("KY_WRITE_FIXTURES"); write && std::strcmp(write, "1") == 0)
+    std::ofstream(expected, std::ios::binary) << out;
+  EXPECT_EQ(out, kytest::ReadWholeFile(expected));
 }
 
 int LinesStartingWith(const std::string& out, const std::string& start) {

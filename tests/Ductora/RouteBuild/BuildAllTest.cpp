@@ -196,12 +196,13 @@ TEST_F(BuildAll, ARunNeedingManyCutsIsCutToTheEndNotRefusedByThePassCap) {
 }
 
 // What the check costs is its passes (the most cuts one run needs, one cut per pass) times the
-// route as the cuts grow it, not the route's length: a route whose cuts would cost more than two
-// million segment visits is refused before the first cut, as a run that cannot be cut is: the
-// warning 0x4000000 shown, its most-cut run listed, the check's break traced, nothing built. A
-// segment of 1e14 with a limit of 12000 made the check cut one piece per pass for minutes; a
-// point at -1.05e141 is what the route build fuzzer found; one run of 1416 limits needs 1415
-// cuts: 1415 passes over up to 1416 segments (2 003 640 visits, just over).
+// route as the cuts grow it, not the route's length, and the build of every piece the cuts add
+// (32 visits each): a route whose cuts would cost more than two million segment visits is
+// refused before the first cut, as a run that cannot be cut is: the warning 0x4000000 shown, its
+// most-cut run listed, the check's break traced, nothing built. A segment of 1e14 with a limit of
+// 12000 made the check cut one piece per pass for minutes; a point at -1.05e141 is what the
+// route build fuzzer found; one run of 1416 limits needs 1415 cuts: 1415 passes over up to 1416
+// segments (2 003 640 visits) and 1415 pieces (45 280), over.
 TEST_F(BuildAll, ARouteWhoseCutsCostTooMuchIsRefusedWithItsWarningBeforeTheFirstCut) {
   const struct {
     const char* name;
@@ -235,6 +236,36 @@ TEST_F(BuildAll, ARouteWhoseCutsCostTooMuchIsRefusedWithItsWarningBeforeTheFirst
     const std::vector<std::string> traces = Traces();
     EXPECT_NE(std::find(traces.begin(), traces.end(), "ERRBREAK : "), traces.end()) << ::testing::PrintToString(traces);
   }
+}
+
+// The check's passes alone were counted: 700 runs of 43.5 limits need 43 cuts each, 43 passes
+// over up to 30 800 segments (1 324 400 visits, within), but the build of their 30 100 pieces
+// costs 963 200 more (the whole build took 28 s for 1000 such runs): refused before the first
+// cut, with the too-long warning and the first run listed.
+TEST_F(BuildAll, ManyRunsOfManyCutsAreRefusedForWhatTheirPiecesCostToBuild) {
+  FreshRoute();
+  int previous = AddPointAt(m(), P(0, 0));
+  double x = 0, y = 0;
+  for (int i = 0; i < 700; ++i) {
+    (i % 2 ? y : x) += 43500;
+    const int point = AddPointAt(m(), P(x, y));
+    AddLine(m(), previous, point);
+    previous = point;
+  }
+  m().GetHeader().m_dwFlags |= 0x1000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 1000;
+  RoutingCommandStandIn().Reset();
+  monitor::Take();
+  EXPECT_FALSE(command->BuildAll());
+  EXPECT_EQ(m().GetPointCount(), 701) << "no cut";
+  EXPECT_EQ(Calls("SyncWithHost"), 0);
+  EXPECT_TRUE(Header() & 0x4000000);
+  const std::vector<std::u16string> warnings = WarningMessages();
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.front(), u"\"There are too long tube paths\"");
+  ASSERT_EQ(m().GetWarningLists().m_runs.GetSize(), 1);
+  EXPECT_EQ(m().GetWarningLists().m_runs[0].m_ids.GetSize(), 1);
+  EXPECT_TRUE(Tubes().empty());
 }
 
 // Runs that need few cuts each are not refused however long the route: a zigzag of 1300 runs of

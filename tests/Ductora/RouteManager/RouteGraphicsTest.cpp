@@ -4,6 +4,7 @@
 #include "RouteManagerTestUtil.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -401,6 +402,121 @@ TEST_F(RouteGraphics, BindingFindsTheEntitiesOfALoadedRoute) {
   EXPECT_EQ(ref.m_nObject, 4);
   // Only the first manager erases what it made.
   second.FindPoint(1)->m_pGraphics.Release();
+}
+
+} // namespace
+
+namespace {
+
+using namespace routetest;
+
+// What the preview shows of every point and segment (ids 0 to 19): the main entity, the lock
+// marker, the axes and the fitting marker, each shown or hidden and its colour.
+std::string Shown(KyRouteManager& m) {
+  std::string out;
+  const auto entity = [&out](const char* name, IKyPreviewEntity* e) {
+    out += std::string(" ") + name + "=";
+    if (!e) {
+      out += "none";
+      return;
+    }
+    const kyrGeomEntArray& items = e->geometry(false);
+    for (int i = 0; i < items.GetSize(); ++i)
+      out += (items.GetData()[i].isVisible() ? "v" : "h") + std::to_string(items.GetData()[i].getColor()) + ",";
+  };
+  for (int id = 0; id < 20; ++id) {
+    if (KyRoutePoint* p = m.FindPoint(id)) {
+      out += "point " + std::to_string(id);
+      entity("main", p->m_pGraphics);
+      entity("lock", p->m_pLabel);
+      entity("axes", p->m_pAxesGraphics);
+      entity("marker", p->m_pMarkerGraphics);
+      out += "\n";
+    } else if (KyRouteSegment* s = m.FindSegment(id)) {
+      out += "segment " + std::to_string(id);
+      entity("main", s->m_pGraphics);
+      entity("lock", s->m_pLabel);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// The route shown again after a step redoes only what changed since it was last shown whole,
+// yet leaves every object as showing it whole does: after each edit, a route shown with
+// ShowChanged stands as a twin route shown with ShowAll(true), and its fitting markers shown
+// with ShowChangedFittingMarkers as the twin's shown with ShowFittingMarkers(true, ..., 1).
+TEST_F(RouteGraphics, ShowingWhatChangedLeavesTheRouteAsShowingItWholeDoes) {
+  RoutingState state;
+  const struct {
+    const char* name;
+    std::function<void(KyRouteManager&)> edit;
+  } cases[] = {
+      {"nothing", [](KyRouteManager&) {}},
+      {"a point and a segment added", [](KyRouteManager& m) { AddLine(m, 3, AddPointAt(m, P(2000, 1000))); }},
+      {"a point locked", [](KyRouteManager& m) { m.SetPointLocked(1, true); }},
+      {"a segment's flags set",
+       [](KyRouteManager& m) {
+         KyRouteSegment s;
+         m.GetSegment(4, s);
+         s.m_dwFlags |= KYRROUTE_LOCKED;
+         m.SetSegment(4, s);
+       }},
+      {"a point's fitting bits set",
+       [](KyRouteManager& m) {
+         KyRoutePoint p;
+         m.GetPoint(1, p);
+         p.m_dwFlags |= 0x100;
+         m.SetPoint(1, p);
+       }},
+      {"a point hidden", [](KyRouteManager& m) { m.ShowPoint(1, false); }},
+      {"a marker hidden", [](KyRouteManager& m) { m.ShowPointFittingMarker(1, false); }},
+      {"the whole route hidden", [](KyRouteManager& m) { m.ShowAll(false); }},
+      {"the axes shown", [](KyRouteManager& m) { m.ShowPointAxes(true, false); }},
+      {"a segment highlighted", [](KyRouteManager& m) { m.HighlightSegment(2, true); }},
+      {"a segment deleted", [](KyRouteManager& m) { m.DeleteSegment(4); }},
+      {"a flag written in place",
+       [](KyRouteManager& m) {
+         m.FindPoint(3)->m_dwFlags |= KYRROUTE_LOCKED;
+         m.ForgetShownState();
+       }},
+      {"a step undone",
+       [&state](KyRouteManager& m) {
+         m.BeginUndoStep(state, false);
+         m.SetPointLocked(3, true);
+         AddLine(m, 3, AddPointAt(m, P(1000, 2000)));
+         m.CommitUndoStep();
+         m.ShowChanged();
+         m.Undo(state);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IKyPreview* other = nullptr;
+    ASSERT_EQ(gpKyContext->createPreview(&other, nullptr), S_OK);
+    KyRouteManager changed, whole;
+    KyRouteManager* both[2] = {&changed, &whole};
+    IKyPreview* previews[2] = {preview, other};
+    for (int i = 0; i < 2; ++i) {
+      BuildL(*both[i]);
+      for (int kind = 1; kind <= 41; ++kind)
+        both[i]->GetPipelineSettings().m_elementKinds.Add(kind);
+      ASSERT_TRUE(both[i]->AttachGraphics(previews[i]));
+      both[i]->UpdatePointFittingKinds();
+      both[i]->ShowAll(true);
+      both[i]->ShowFittingMarkers(true, false, 1);
+      c.edit(*both[i]);
+    }
+    EXPECT_TRUE(changed.ShowChanged());
+    EXPECT_TRUE(changed.ShowChangedFittingMarkers(false));
+    EXPECT_TRUE(whole.ShowAll(true));
+    EXPECT_TRUE(whole.ShowFittingMarkers(true, false, 1));
+    ASSERT_NE(changed.FindPoint(1)->m_pMarkerGraphics, nullptr) << "the corner has a marker";
+    EXPECT_EQ(Shown(changed), Shown(whole));
+    EXPECT_EQ(changed.AreFittingMarkersShown(), whole.AreFittingMarkersShown());
+    whole.ReleaseGraphics();
+    other->Release();
+  }
 }
 
 } // namespace

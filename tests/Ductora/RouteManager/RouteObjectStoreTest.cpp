@@ -1,10 +1,9 @@
 // The id-indexed stores under the route manager: the store of points or segments must
 // answer every look-up as its map does, keep the map's iteration order and visit its
 // records in id order, whatever the ids (the manager's dense ones, negative ones, ids far
-// apart as a stream may hold); the index of the open step must answer as a plain map. And
-// an undo step keeps a point's segment lists and fitting kinds exactly, whether or not they
-// fit in place. A step's change lists filled from the blocks of dropped steps hold what
-// plain lists hold.
+// apart as a stream may hold), and put a few ids in the order a walk of the map meets them; the index of the open step
+// must answer as a plain map. And an undo step keeps a point's segment lists and fitting kinds exactly, whether or not
+// they fit in place. A step's change lists filled from the blocks of dropped steps hold what plain lists hold.
 #include "RouteManagerTestUtil.h"
 
 #include <algorithm>
@@ -31,6 +30,18 @@ void ExpectStoreAsMap(const RouteObjectStore<int>& store, const KyrMap<int, int>
     sorted.emplace_back(expected.GetData()[i], *reference.Lookup(expected.GetData()[i]));
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(byId, sorted);
+  // A few ids (every seventh key, the probes, in falling order, some twice) in the map's walk
+  // order: those present once each, as the map's keys list them.
+  std::vector<int> few(probes.rbegin(), probes.rend());
+  for (int i = expected.GetSize() - 1; i >= 0; i -= 7)
+    few.push_back(expected.GetData()[i]);
+  few.insert(few.end(), probes.begin(), probes.end());
+  std::vector<int> walked;
+  for (int i = 0; i < expected.GetSize(); ++i)
+    if (std::find(few.begin(), few.end(), expected.GetData()[i]) != few.end())
+      walked.push_back(expected.GetData()[i]);
+  store.SortInWalkOrder(few);
+  EXPECT_EQ(few, walked);
   for (const int id : probes) {
     const int* found = store.Lookup(id);
     const int* wanted = reference.Lookup(id);

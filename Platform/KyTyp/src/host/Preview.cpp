@@ -66,11 +66,8 @@ public:
   const kyrWorkID& getWorkId() override { return m_id; }
 
   int getGeometryType() override { return m_type; }
-  kyrGeomEntArray& geometry(bool forWriting) override {
-    if (forWriting)
-      m_changed = true;
-    return m_items;
-  }
+  // The stand-in draws nothing between prints: what is written needs no mark.
+  kyrGeomEntArray& geometry(bool) override { return m_items; }
   HRESULT setSelectable(bool selectable) override {
     m_selectable = selectable;
     return S_OK;
@@ -81,8 +78,6 @@ public:
     return S_OK;
   }
   KyGePoint3d getAnchor() override { return m_anchor; }
-
-  bool m_changed = false;
 
 private:
   ~PreviewEntity() override = default;
@@ -119,9 +114,6 @@ public:
   HRESULT update(DWORD flags, BOOL redraw) override {
     Record("IKyPreview::update", {ArgHex(flags), ArgInt(redraw)});
     ++m_updates;
-    for (PreviewEntity* entity : m_entities)
-      if (entity)
-        entity->m_changed = false;
     return S_OK;
   }
   HRESULT createEntity(int geometryType, IKyPreviewEntity** out) override {
