@@ -341,7 +341,8 @@ TEST_F(AssemblyParts, ASubAssemblyFileIsWrittenWholeOrNotAtAllAndAFailureIsNoted
   EXPECT_TRUE(names().empty());
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].kind, "note");
-  EXPECT_EQ(Utf8(messages[0].text), "the sub-assembly file '" + file.string() + "' was not written (error 112)");
+  EXPECT_EQ(Utf8(messages[0].text), "the sub-assembly file '" + file.string() +
+                                        "' was not written: There is not enough space on the disk. (error 112)");
   // Written whole with room on the disk.
   EXPECT_TRUE(make(std::nullopt).empty());
   EXPECT_EQ(bytes(), expected);
