@@ -271,6 +271,26 @@ TEST_F(PgHbaTest, AFullDiskLeavesTheFileAsItWas) {
   EXPECT_EQ(names, (std::set<std::string>{"pg_hba.bak", "pg_hba.conf"}));
 }
 
+// The read-only attribute was cleared before the rewrite and stayed cleared when the rewrite
+// failed: 0440 became 0640. A failure now leaves the file as it was, read-only included.
+TEST_F(PgHbaTest, AReadOnlyFileThatCannotBeRewrittenStaysReadOnly) {
+  const std::string original = kHeader + "\n" + kLocal + "\n";
+  WriteBytes(Conf(), original);
+  ASSERT_EQ(chmod(Conf().c_str(), 0440), 0);
+  kywin::SetDiskSpace(original.size() + 10); // the backup fits, the rewritten file does not
+  EXPECT_FALSE(CustomizePostgreSQL(u"P"));
+  kywin::SetDiskSpace(std::nullopt);
+  EXPECT_EQ(ReadBytes(Conf()), original);
+  struct stat st {};
+  ASSERT_EQ(stat(Conf().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0440u);
+  EXPECT_NE(Log().find("(112)"), std::string::npos) << Log();
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data_))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"pg_hba.bak", "pg_hba.conf"}));
+}
+
 TEST_F(PgHbaTest, MissingFileOrFolder) {
   EXPECT_FALSE(CustomizePostgreSQL(u"P"));
   EXPECT_NE(Log().find("::CopyFile('" + data_.string() + "\\pg_hba.conf'"), std::string::npos) << Log();
