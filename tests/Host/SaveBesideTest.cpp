@@ -69,13 +69,31 @@ protected:
     dir_ = kytest::TestFolder("kyhost-beside");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "docs");
+    ASSERT_EQ(::pipe(notes_), 0);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  // What the child found, for the test to show: a file outside the child's mounts.
-  void Note(const std::string& text) const { std::ofstream(dir_ / "note.txt", std::ios::app) << text << '\n'; }
-  std::string Noted() const { return kytest::ReadWholeFile(dir_ / "note.txt"); }
+  void TearDown() override {
+    ::close(notes_[0]);
+    ::close(notes_[1]);
+    fs::remove_all(dir_);
+  }
+  // What the child found, for the test to show: through a pipe, as the child's files may lie
+  // where only it sees them. A few kilobytes, less than a pipe holds.
+  void Note(const std::string& text) const {
+    const std::string cut = text.substr(0, 4000) + "\n";
+    (void)!::write(notes_[1], cut.data(), cut.size());
+  }
+  std::string Noted() const {
+    ::close(notes_[1]);
+    notes_[1] = -1;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(notes_[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+    return text;
+  }
 
   fs::path dir_;
+  mutable int notes_[2] = {-1, -1};
 };
 
 // The dBASE export made its temporary beside the link, so through a link into another file system
@@ -144,10 +162,11 @@ TEST_F(SaveBeside, AWorkbookSaveOnAFullDiskNamesTheTargetAndTheSystemsReason) {
   });
   if (!run.made)
     GTEST_SKIP() << "no small file system can be made here (no mount namespace)";
-  EXPECT_EQ(run.code, 0) << "1: the save did not fail, 2: a file was left\n" << Noted();
-  EXPECT_NE(Noted().find("the workbook was not saved: cannot write '" + book.string() + "': No space left on device"),
+  const std::string noted = Noted();
+  EXPECT_EQ(run.code, 0) << "1: the save did not fail, 2: a file was left\n" << noted;
+  EXPECT_NE(noted.find("the workbook was not saved: cannot write '" + book.string() + "': No space left on device"),
             std::string::npos)
-      << Noted();
+      << noted;
 }
 
 // The workbook library wrote its parts into the system's temporary folder (/tmp): with that
@@ -166,7 +185,7 @@ TEST_F(SaveBeside, AWorkbookIsSavedWholeWhileTheSystemsTemporaryFolderIsFull) {
       return 1;
     }
     // The cells as a reader that shares nothing with the writer reads them.
-    const std::string read = std::string("python3") +
+    const std::string read = std::string(KY_PYTHON3) +
                              " -c 'import openpyxl,sys\nfor ws in openpyxl.load_workbook(sys.argv[1]):\n"
                              " for row in ws.iter_rows():\n  for c in row:\n   print(c.value) if c.value else None' '" +
                              book + "' 2>&1";
