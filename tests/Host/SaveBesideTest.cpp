@@ -196,9 +196,8 @@ TEST_F(SaveBeside, AWorkbookIsSavedWholeWhileTheSystemsTemporaryFolderIsFull) {
       cells.append(buffer, std::fread(buffer, 1, sizeof buffer, pipe));
     const int status = pipe ? ::pclose(pipe) : -1;
     Note(cells);
-    return status == 0 && cells.find("Washer 10") != std::string::npos && cells.find("Cover") != std::string::npos
-               ? 0
-               : 2;
+    return status == 0 && cells.find("Washer 10") != std::string::npos && cells.find("Cover") != std::string::npos ? 0
+                                                                                                                   : 2;
   });
   if (!run.made)
     GTEST_SKIP() << "no small file system can be made here (no mount namespace)";

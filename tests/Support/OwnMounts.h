@@ -54,10 +54,11 @@ inline MountedRun RunWithMounts(const std::vector<TmpfsMount>& mounts, const std
   if (child == 0) {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
-    if (uid == 0 ? ::unshare(CLONE_NEWNS) != 0
-                 : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !detail::WriteText("/proc/self/setgroups", "deny") ||
-                       !detail::WriteText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-                       !detail::WriteText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+    if (uid == 0
+            ? ::unshare(CLONE_NEWNS) != 0
+            : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !detail::WriteText("/proc/self/setgroups", "deny") ||
+                  !detail::WriteText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+                  !detail::WriteText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
       ::_exit(kNoMounts);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       ::_exit(kNoMounts);

@@ -489,7 +489,8 @@ TEST_F(WholeFiles, EveryWriterThatReplacesAFileFlushesItsFolderAfterTheRename) {
       {"WritePrivateProfileStringW",
        [&] { return ::WritePrivateProfileStringW(u"S", u"K", u"v", Wide(dir_ / "p.ini").c_str()) != FALSE; },
        {folder}},
-      {"CopyFileW", [&] { return ::CopyFileW(Wide(dir_ / "from.txt").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE) != FALSE; },
+      {"CopyFileW",
+       [&] { return ::CopyFileW(Wide(dir_ / "from.txt").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE) != FALSE; },
        {folder}},
       {"ReplaceFileW",
        [&] {
@@ -514,7 +515,8 @@ TEST_F(WholeFiles, EveryWriterThatReplacesAFileFlushesItsFolderAfterTheRename) {
        },
        {machineFolder, machineFolder}},
       {"WriteMachineFacts", [&] { return kywin::WriteMachineFacts(kywin::MachineFacts{}); }, {machineFolder}},
-      {"a save that fails", [&] { return !::CopyFileW(Wide(dir_ / "none").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE); },
+      {"a save that fails",
+       [&] { return !::CopyFileW(Wide(dir_ / "none").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE); },
        {}},
   };
   for (const Case& c : cases) {
@@ -574,8 +576,7 @@ TEST_F(WholeFiles, TheRegistryAndTheMachineFactsStayWholeAndAFailedWriteIsAFailu
   // The next key written is one more, not the only one left; the next save of each file removes
   // the temporary a killed one left.
   HKEY next = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Next", 0, nullptr, 0, KEY_WRITE, nullptr, &next,
-                              nullptr),
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Next", 0, nullptr, 0, KEY_WRITE, nullptr, &next, nullptr),
             ERROR_SUCCESS);
   ::RegCloseKey(next);
   EXPECT_NE(Bytes(machine / "registry.reg").find(dataDirectory), std::string::npos);

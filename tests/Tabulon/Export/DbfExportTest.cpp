@@ -547,7 +547,8 @@ TEST_F(DbfExport, AKilledExportsTemporaryIsNoMoreReadableThanItsFileAndTheNextEx
   const std::string earlier = Bytes(dir / "spec.dbf");
   for (int i = 0; i < 300; ++i)
     Add(3, {{SPC_FIELD_NAME, Txt(u"Вал")}, {SPC_FIELD_POSITION, Int(i + 1)}});
-  const int code = kytest::RunUnderFileSizeLimit(100000, kytest::AtLimit::Dies, [&] { return Export(dir / "spec.dbf"); });
+  const int code =
+      kytest::RunUnderFileSizeLimit(100000, kytest::AtLimit::Dies, [&] { return Export(dir / "spec.dbf"); });
   ASSERT_EQ(code, -SIGXFSZ) << "killed midway";
   EXPECT_EQ(Bytes(dir / "spec.dbf"), earlier);
   std::set<std::string> names = Names(dir);

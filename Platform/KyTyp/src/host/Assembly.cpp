@@ -772,8 +772,8 @@ namespace {
 // (error 112)".
 std::u16string SystemText(DWORD error) {
   WCHAR text[512] = {};
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512,
-                           nullptr);
+  DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512, nullptr);
   while (n > 0 && (text[n - 1] == u'\n' || text[n - 1] == u'\r' || text[n - 1] == u' '))
     --n;
   const std::u16string number = u"(error " + ArgInt(static_cast<int>(error)) + u")";
