@@ -218,7 +218,13 @@ bool WholeFile::Open(std::u16string_view windowsPath, mode_t newMode) {
   for (const char16_t c : windowsPath)
     if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
       return Fail(EINVAL); // a name Windows refuses
-  return Open(detail::PosixPath(windowsPath), newMode);
+  const std::string path = detail::PosixPath(windowsPath);
+  if (!Open(path, newMode))
+    return false;
+  // Written through the Windows file functions: the file is among the files written, by the name
+  // it was given, as CreateFileW records the files it writes.
+  recorded_ = path;
+  return true;
 }
 
 bool WholeFile::Fail(int error) {
@@ -336,6 +342,8 @@ bool WholeFile::Commit(bool replace) {
   if (replace ? rename(temporary_.c_str(), target_.c_str()) != 0 : !detail::RenameNoReplace(temporary_, target_))
     return Fail(errno);
   committed_ = true;
+  if (!recorded_.empty())
+    RecordWrittenFile(recorded_);
   return FlushFolder(target_) || Fail(errno);
 }
 

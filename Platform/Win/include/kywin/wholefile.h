@@ -32,7 +32,8 @@ public:
   // such a file was never replaced in place either. newMode is the permission of a target made
   // new (less the umask); a replaced target keeps its own. False with errno's value in Error().
   bool Open(const std::string& path, mode_t newMode = 0666);
-  // The same for a Windows path ("C:\\x\\y.dbf", a drive mapped as the file functions map it).
+  // The same for a Windows path ("C:\\x\\y.dbf", a drive mapped as the file functions map it); the
+  // file committed is then among the files written (kywin/testing.h), as CreateFileW's are.
   bool Open(std::u16string_view windowsPath, mode_t newMode = 0666);
   // Appends the bytes; false on the first failed write.
   bool Write(const void* bytes, size_t size);
@@ -55,6 +56,7 @@ private:
 
   std::string target_;
   std::string temporary_;
+  std::string recorded_; // the name to record as written at the commit, if any
   int fd_ = -1;
   mode_t newMode_ = 0666;
   int error_ = 0;
