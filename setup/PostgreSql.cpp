@@ -5,6 +5,7 @@
 #include "SetupLog.h"
 #include "Utilities.h"
 
+#include <kywin/wholefile.h>
 #include <windows.h>
 
 #include <array>
@@ -185,20 +186,6 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes, DWORD& error)
   return ok;
 }
 
-bool WriteWholeFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return false;
-  DWORD written = 0;
-  // On the disk before it takes the old file's place: a crash then leaves the one or the other.
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE &&
-                  written == bytes.size() && FlushFileBuffers(file) != FALSE;
-  const DWORD error = GetLastError();
-  CloseHandle(file);
-  SetLastError(error);
-  return ok;
-}
-
 } // namespace
 
 std::string CommentSafe(std::string text) {
@@ -270,23 +257,24 @@ bool CustomizePostgreSQL(const std::u16string& productName) {
   if (headers == 0)
     return false; // nothing to add: the file stays as it is
 
-  // Written beside the file and put in its place in one step: the server never reads half a file.
-  char16_t temp[MAX_PATH + 1] = {};
-  if (GetTempFileNameW(folder.c_str(), u"pgh", 0, temp) == 0 || !WriteWholeFile(temp, rewritten)) {
-    error = GetLastError();
-    if (temp[0])
-      DeleteFileW(temp);
-    LogMessage(u"Can't open file '%s'. Error '%s'(%d)\r\n", config.c_str(), FormatErrorText(error).c_str(),
-               static_cast<int>(error));
-    return false;
-  }
+  // Made writable as the server's installer may have left it read-only, then written beside the
+  // file (the one a link names) and put in its place in one step with its owner and mode: the
+  // server never reads half a file. A failure leaves the file as it was, read-only again.
   const DWORD attributes = GetFileAttributesW(config.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly)
     SetFileAttributesW(config.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (!ReplaceFileW(config.c_str(), temp, nullptr, 0, nullptr, nullptr)) {
-    error = GetLastError();
-    DeleteFileW(temp);
-    LogMessage(u"Can't replace file '%s'. %s\r\n", config.c_str(), FormatErrorCode(error).c_str());
+  kywin::WholeFile out;
+  const bool written = out.Open(config) && out.Write(rewritten.data(), rewritten.size());
+  if (!written || !out.Commit()) {
+    error = out.LastError();
+    if (readOnly)
+      SetFileAttributesW(config.c_str(), attributes);
+    if (!written)
+      LogMessage(u"Can't open file '%s'. Error '%s'(%d)\r\n", config.c_str(), FormatErrorText(error).c_str(),
+                 static_cast<int>(error));
+    else
+      LogMessage(u"Can't replace file '%s'. %s\r\n", config.c_str(), FormatErrorCode(error).c_str());
     return false;
   }
   for (int i = 0; i < headers; ++i)

@@ -5,6 +5,8 @@
 #include "PostgreSql.h"
 #include "SetupLog.h"
 
+#include "FileSizeLimit.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -260,7 +262,7 @@ TEST_F(PgHbaTest, ReadOnlyFileIsRewritten) {
 TEST_F(PgHbaTest, AFullDiskLeavesTheFileAsItWas) {
   const std::string original = kHeader + "\n" + kLocal + "\n";
   WriteBytes(Conf(), original);
-  kywin::SetDiskSpace(100);
+  kywin::SetDiskSpace(original.size() + 10); // the backup's copy takes its room on the disk as well
   EXPECT_FALSE(CustomizePostgreSQL(u"P"));
   kywin::SetDiskSpace(std::nullopt);
   EXPECT_EQ(ReadBytes(Conf()), original);
@@ -269,6 +271,49 @@ TEST_F(PgHbaTest, AFullDiskLeavesTheFileAsItWas) {
   for (const auto& entry : std::filesystem::directory_iterator(data_))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"pg_hba.bak", "pg_hba.conf"}));
+}
+
+// The read-only attribute was cleared before the file was replaced and stayed cleared when the
+// replace failed: 0440 became 0640. A failure now leaves the file as it was, read-only included,
+// whether the new file could not be written (a full disk) or could not take the file's place
+// (its group cannot be kept: setup runs as the file's owner, who is no member of the group; root
+// ignores that, so the setup runs as nobody then).
+TEST_F(PgHbaTest, AReadOnlyFileThatCannotBeReplacedStaysReadOnly) {
+  const std::string original = kHeader + "\n" + kLocal + "\n";
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(data_))
+      found.insert(entry.path().filename().string());
+    return found;
+  };
+  const auto mode = [&] {
+    struct stat st {};
+    return stat(Conf().c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  {
+    SCOPED_TRACE("a full disk");
+    WriteBytes(Conf(), original);
+    ASSERT_EQ(chmod(Conf().c_str(), 0440), 0);
+    kywin::SetDiskSpace(original.size() + 10); // the backup fits, the rewritten file does not
+    EXPECT_FALSE(CustomizePostgreSQL(u"P"));
+    kywin::SetDiskSpace(std::nullopt);
+    EXPECT_EQ(ReadBytes(Conf()), original);
+    EXPECT_EQ(mode(), 0440u);
+    EXPECT_EQ(names(), (std::set<std::string>{"pg_hba.bak", "pg_hba.conf"}));
+  }
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a file of a group its owner is no member of needs root to make";
+  SCOPED_TRACE("a group that cannot be kept");
+  std::filesystem::remove(data_ / "pg_hba.bak");
+  ASSERT_EQ(chmod(data_.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(Conf().c_str(), 0440), 0);
+  ASSERT_EQ(chown(Conf().c_str(), 65534, 0), 0);
+  const int code = kytest::RunUnprivileged([] { return CustomizePostgreSQL(u"P") ? 1 : 0; });
+  ASSERT_NE(code, 121) << "cannot change to the unprivileged user 65534";
+  EXPECT_EQ(code, 0) << "the replace fails";
+  EXPECT_EQ(ReadBytes(Conf()), original);
+  EXPECT_EQ(mode(), 0440u);
+  EXPECT_EQ(names(), (std::set<std::string>{"pg_hba.bak", "pg_hba.conf"})) << "no temporary file left";
 }
 
 TEST_F(PgHbaTest, MissingFileOrFolder) {

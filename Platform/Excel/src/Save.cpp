@@ -7,8 +7,13 @@
 #include <kywin/testing.h>
 #include <kywin/wholefile.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -120,6 +125,41 @@ lxw_error WriteCell(lxw_worksheet* ws, Formats& formats, int row, int column, co
   return worksheet_write_string(ws, r, c, kywin::Utf16ToUtf8(cell.text).c_str(), format);
 }
 
+// The first part of the saved file that is not whole XML; empty when every part is. The library
+// does not check its writes of the parts into their temporary files, so a disk that fills up
+// while it writes them gives a workbook of cut parts, answered as saved: cut XML never parses.
+std::string CutPart(const std::string& path) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!zip)
+    return "the zip container";
+  std::string cut;
+  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < count && cut.empty(); ++i) {
+    const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!name || zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        stat.size > static_cast<zip_uint64_t>(INT32_MAX)) {
+      cut = name ? name : "a part";
+      continue;
+    }
+    std::string bytes(static_cast<size_t>(stat.size), '\0');
+    zip_file_t* part = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+    const bool read = part && zip_fread(part, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
+    if (part)
+      zip_fclose(part);
+    xmlDoc* doc = read ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), name, nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE)
+                       : nullptr;
+    if (!doc || !xmlDocGetRootElement(doc))
+      cut = name;
+    xmlFreeDoc(doc);
+  }
+  zip_discard(zip);
+  return cut;
+}
+
 } // namespace
 
 bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string* error) {
@@ -130,14 +170,27 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
   };
   if (workbook.sheets.empty())
     return fail("a workbook without sheets");
+  // Named as doc-save names a file it cannot write: the target the user chose and the system's
+  // reason, not the temporary file nor the library's own words.
+  const auto cannotWrite = [&](int reason, const char* otherwise) {
+    return fail("cannot write '" + path + "': " + (reason ? std::strerror(reason) : otherwise));
+  };
   // The library writes a file of the temporary name beside the target, which takes the target's
   // place only when whole: a full disk leaves the user's earlier workbook as it was.
   kywin::WholeFile file;
   if (!file.Open(path) || !file.Close())
-    return fail("cannot create " + path + ": " + std::strerror(file.Error()));
-  lxw_workbook* book = workbook_new((file.Temporary().empty() ? path : file.Temporary()).c_str());
+    return cannotWrite(file.Error(), "it cannot be created");
+  // Its parts go beside the target too, each removed as soon as it is made, so that a save needs
+  // room only where it writes, and a full system temporary folder does not matter.
+  const std::string& temporary = file.Temporary();
+  std::string partsFolder = temporary.empty() ? std::string() : temporary.substr(0, temporary.rfind('/') + 1);
+  if (!temporary.empty() && partsFolder.empty())
+    partsFolder = "./";
+  lxw_workbook_options options{};
+  options.tmpdir = partsFolder.empty() ? nullptr : partsFolder.data();
+  lxw_workbook* book = workbook_new_opt((temporary.empty() ? path : temporary).c_str(), &options);
   if (!book)
-    return fail("cannot create " + path);
+    return cannotWrite(errno, "the workbook cannot be made");
   Formats formats(book);
   lxw_error result = LXW_NO_ERROR;
   for (const auto& sheetPointer : workbook.sheets) {
@@ -168,13 +221,17 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
       if (result == LXW_NO_ERROR && !index.Hidden(at.first, at.second))
         result = WriteCell(ws, formats, at.first, at.second, cell);
   }
+  errno = 0;
   const lxw_error closed = workbook_close(book);
+  const int closeError = errno;
   if (result != LXW_NO_ERROR)
     return fail(std::string("the workbook could not be written: ") + lxw_strerror(result));
   if (closed != LXW_NO_ERROR)
-    return fail(std::string("the workbook could not be saved: ") + lxw_strerror(closed));
+    return cannotWrite(closeError, lxw_strerror(closed));
+  if (const std::string cut = temporary.empty() ? std::string() : CutPart(temporary); !cut.empty())
+    return cannotWrite(0, ("its part " + cut + " was cut short").c_str());
   if (!file.Commit())
-    return fail("the workbook could not be saved: " + std::string(std::strerror(file.Error())));
+    return cannotWrite(file.Error(), "it cannot be replaced");
   // Written by the library, not through the file functions of the Windows layer.
   kywin::RecordWrittenFile(path);
   return true;

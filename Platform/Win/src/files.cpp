@@ -638,6 +638,8 @@ BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileNa
     return FailWith(ERROR_ACCESS_DENIED, FALSE);
   if (chmod(replacement.c_str(), st.st_mode & 07777) != 0 || rename(replacement.c_str(), replaced.c_str()) != 0)
     return FailWith(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FALSE);
+  // The new name on the disk before the replace is answered as done.
+  FlushFolderOf(replaced);
   ForgetWrittenFile(replacement);
   kywin::RecordWrittenFile(named);
   return TRUE;
@@ -684,16 +686,8 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
     if (unlink(from.c_str()) != 0)
       return FailWith(ErrorOf(errno, from), FALSE);
   }
-  if (dwFlags & MOVEFILE_WRITE_THROUGH) {
-    // The new name's folder, on the disk.
-    const size_t slash = to.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      fsync(fd);
-      close(fd);
-    }
-  }
+  if (dwFlags & MOVEFILE_WRITE_THROUGH)
+    FlushFolderOf(to); // the new name's folder, on the disk
   ForgetWrittenFile(from);
   if (S_ISREG(source.st_mode))
     kywin::RecordWrittenFile(to);

@@ -48,7 +48,12 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // The process's umask, read without changing it.
 unsigned ProcessUmask();
 void ResetDiskSpace();
+// How many of size bytes fit on the disk a test made small, taken from its space (files.cpp).
+size_t TakeDiskSpace(size_t size);
 void ResetWrittenFiles();
+// The folder of a file just renamed into it, on the disk (wholefile.cpp); false with errno set.
+bool FlushFolderOf(const std::string& file);
+void ResetFlushedFolders();
 
 // Case-insensitive equality by Unicode case folding, as Windows matches names.
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);

@@ -5,6 +5,7 @@
 
 #include <kywin/machine.h>
 #include <kywin/testing.h>
+#include <kywin/wholefile.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -253,10 +254,15 @@ MachineFacts GetMachineFacts() {
 }
 
 bool WriteMachineFacts(const MachineFacts& facts) {
-  std::ofstream out(MachinePath("machine.txt"), std::ios::binary | std::ios::trunc);
-  out << FormatMachineFacts(facts);
+  // Written whole: a full disk or a death midway leaves the earlier facts, never a part of them.
+  const std::string text = FormatMachineFacts(facts);
+  WholeFile out;
+  if (!out.Open(MachinePath("machine.txt")) || !out.Write(text.data(), text.size()) || !out.Commit()) {
+    SetLastError(out.LastError());
+    return false;
+  }
   SetCodePages(facts.ansiCodePage, facts.oemCodePage);
-  return static_cast<bool>(out);
+  return true;
 }
 
 std::vector<std::u16string> MachineRecord() {

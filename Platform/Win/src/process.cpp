@@ -201,6 +201,7 @@ void ResetAll() {
   detail::ResetDrives();
   detail::ResetDiskSpace();
   detail::ResetWrittenFiles();
+  detail::ResetFlushedFolders();
 }
 
 } // namespace kywin

@@ -4,6 +4,7 @@
 #include "machine.h"
 
 #include <kywin/machine.h>
+#include <kywin/wholefile.h>
 #include <kywin/winsys.h>
 
 #include <cstdio>
@@ -216,10 +217,14 @@ std::vector<RegistryKey> ReadRegistry() {
   return ParseRegistryFile(bytes.str()).keys;
 }
 
-bool WriteRegistry(const std::vector<RegistryKey>& keys) {
-  std::ofstream out(MachinePath("registry.reg"), std::ios::binary | std::ios::trunc);
-  out << FormatRegistryFile(keys);
-  return static_cast<bool>(out);
+// Written whole: a full disk or a death midway leaves the earlier registry, never a part of one.
+// ERROR_SUCCESS or the Windows error of the failed write.
+LONG WriteRegistry(const std::vector<RegistryKey>& keys) {
+  const std::string text = FormatRegistryFile(keys);
+  kywin::WholeFile out;
+  if (!out.Open(MachinePath("registry.reg")) || !out.Write(text.data(), text.size()) || !out.Commit())
+    return static_cast<LONG>(out.LastError());
+  return ERROR_SUCCESS;
 }
 
 // The key as this program sees it: a 32-bit program reads HKLM\SOFTWARE\X at
@@ -477,8 +482,8 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, R
     found = found || EqualNoCase(k.path, seen);
   if (!found) {
     keys.push_back({seen, {}});
-    if (!WriteRegistry(keys))
-      return ERROR_ACCESS_DENIED;
+    if (const LONG error = WriteRegistry(keys); error != ERROR_SUCCESS)
+      return error;
   }
   if (lpdwDisposition)
     *lpdwDisposition = found ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -504,7 +509,7 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, 
   const std::u16string name(View(lpValueName));
   std::erase_if(target->values, [&name](const kywin::RegistryValue& v) { return EqualNoCase(v.name, name); });
   target->values.push_back({name, dwType, std::vector<BYTE>(lpData, lpData + cbData)});
-  return WriteRegistry(keys) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return WriteRegistry(keys);
 }
 
 } // extern "C"

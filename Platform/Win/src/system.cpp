@@ -29,7 +29,7 @@ template <class T> T FailWith(DWORD error, T value) {
   return value;
 }
 
-// The English system texts of the codes the setup program meets.
+// The English system texts of the codes the setup program and the file writers meet.
 struct SystemText {
   DWORD code;
   const char16_t* text;
@@ -42,16 +42,19 @@ constexpr SystemText kSystemTexts[] = {
     {5, u"Access is denied."},
     {6, u"The handle is invalid."},
     {8, u"Not enough memory resources are available to process this command."},
+    {17, u"The system cannot move the file to a different disk drive."},
     {32, u"The process cannot access the file because it is being used by another process."},
     {80, u"The file exists."},
     {87, u"The parameter is incorrect."},
     {112, u"There is not enough space on the disk."},
     {122, u"The data area passed to a system call is too small."},
+    {123, u"The filename, directory name, or volume label syntax is incorrect."},
     {126, u"The specified module could not be found."},
     {127, u"The specified procedure could not be found."},
     {183, u"Cannot create a file when that file already exists."},
     {193, u"%1 is not a valid Win32 application."},
     {206, u"The filename or extension is too long."},
+    {1176, u"The replacement file could not be renamed."},
     {1223, u"The operation was canceled by the user."},
     {1629, u"The data supplied is of the wrong type."},
     {1812, u"The specified image file did not contain a resource section."},

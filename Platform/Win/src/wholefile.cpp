@@ -3,18 +3,26 @@
 
 #include <kywin/wholefile.h>
 
+#include <kywin/testing.h>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace kywin::detail {
 
@@ -79,13 +87,144 @@ std::string RandomSuffix() {
   return hex;
 }
 
+// The temporaries this process has open: another save of the same target in this process is
+// under way, and its temporary stays.
+std::mutex gOpenMutex;
+std::set<std::string> gOpen;
+
+// The folders flushed after a rename, for a test to count.
+std::mutex gFlushMutex;
+std::vector<std::string> gFlushed;
+
+// The part of every temporary's name that names its target: ".NAME." A name too long to take the
+// rest within the system's limit keeps its start and a hash of the whole, so that two long names
+// with one start still part.
+std::string TemporaryPrefix(const std::string& name) {
+  constexpr size_t kKept = 200;
+  if (name.size() <= kKept)
+    return "." + name + ".";
+  size_t cut = kKept;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+    --cut; // not inside a character
+  uint64_t hash = 1469598103934665603u;
+  for (const char c : name)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "~%016llx", static_cast<unsigned long long>(hash));
+  return "." + name.substr(0, cut) + hex + ".";
+}
+
+// The writer's process id of a temporary named prefix + "PID.XXXXXXXX.tmp"; 0 for another name.
+pid_t WriterOf(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+    return 0;
+  const std::string rest = name.substr(prefix.size());
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 9 || rest.size() != dot + 13 ||
+      rest.compare(dot + 9, 4, ".tmp") != 0)
+    return 0;
+  pid_t pid = 0;
+  for (size_t i = 0; i < dot; ++i) {
+    if (rest[i] < '0' || rest[i] > '9')
+      return 0;
+    pid = pid * 10 + (rest[i] - '0');
+  }
+  for (size_t i = dot + 1; i < dot + 9; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(rest[i])))
+      return 0;
+  return pid;
+}
+
+// Removes the temporaries of the target that a save killed midway left in folder: those of a
+// process that no longer runs, and this process's own that no save of it holds open (an earlier
+// process of the same id). A process that runs, though another user's, keeps its own.
+void RemoveLeftTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir)
+    return;
+  std::vector<std::pair<std::string, pid_t>> found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (const pid_t pid = WriterOf(name, prefix))
+      found.emplace_back(folder + name, pid);
+  }
+  closedir(dir);
+  for (const auto& [path, pid] : found) {
+    if (pid == getpid()) {
+      std::lock_guard lock(gOpenMutex);
+      if (gOpen.count(path) == 0)
+        unlink(path.c_str());
+      continue;
+    }
+    struct stat st;
+    if (kill(pid, 0) != 0 && errno == ESRCH && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      unlink(path.c_str());
+  }
+}
+
+// The folder of a file renamed into it, on the disk: the new name outlives a power loss.
+bool FlushFolder(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  // A file system that keeps no folder on a disk of its own answers EINVAL: nothing to wait for.
+  const bool flushed = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int error = errno;
+  close(fd);
+  {
+    std::lock_guard lock(gFlushMutex);
+    gFlushed.push_back(folder);
+  }
+  errno = error;
+  return flushed;
+}
+
 } // namespace
+
+namespace detail {
+
+bool FlushFolderOf(const std::string& file) { return FlushFolder(file); }
+
+void ResetFlushedFolders() {
+  std::lock_guard lock(gFlushMutex);
+  gFlushed.clear();
+}
+
+} // namespace detail
+
+std::vector<std::string> TakeFlushedFolders() {
+  std::lock_guard lock(gFlushMutex);
+  std::vector<std::string> taken;
+  taken.swap(gFlushed);
+  return taken;
+}
 
 WholeFile::~WholeFile() {
   if (fd_ >= 0)
     close(fd_);
   if (!committed_ && !temporary_.empty())
     unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    std::lock_guard lock(gOpenMutex);
+    gOpen.erase(temporary_);
+  }
+}
+
+DWORD WholeFile::LastError() const { return error_ ? detail::ErrorOf(error_, target_) : 0; }
+
+bool WholeFile::Open(std::u16string_view windowsPath, mode_t newMode) {
+  for (const char16_t c : windowsPath)
+    if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
+      return Fail(EINVAL); // a name Windows refuses
+  const std::string path = detail::PosixPath(windowsPath);
+  if (!Open(path, newMode))
+    return false;
+  // Written through the Windows file functions: the file is among the files written, by the name
+  // it was given, as CreateFileW records the files it writes.
+  recorded_ = path;
+  return true;
 }
 
 bool WholeFile::Fail(int error) {
@@ -115,15 +254,17 @@ bool WholeFile::Open(const std::string& path, mode_t newMode) {
   }
   const size_t slash = target_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-  // A short piece of the name shows whose file it is and keeps the temporary name within the
-  // system's limit.
-  const std::string name = (slash == std::string::npos ? target_ : target_.substr(slash + 1)).substr(0, 32);
+  const std::string prefix = TemporaryPrefix(slash == std::string::npos ? target_ : target_.substr(slash + 1));
+  RemoveLeftTemporaries(folder, prefix);
+  const std::string writer = std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = folder + "." + name + "." + RandomSuffix() + ".tmp";
+    const std::string temporary = folder + prefix + writer + RandomSuffix() + ".tmp";
+    std::lock_guard lock(gOpenMutex);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = temporary;
+      gOpen.insert(temporary_);
       return true;
     }
     if (errno != EEXIST)
@@ -136,6 +277,10 @@ bool WholeFile::Write(const void* bytes, size_t size) {
   if (fd_ < 0)
     return Fail(EBADF);
   const char* at = static_cast<const char*>(bytes);
+  // The disk a test made small takes what fits, as WriteFile does.
+  const size_t fits = temporary_.empty() ? size : detail::TakeDiskSpace(size);
+  const bool full = fits < size;
+  size = fits;
   while (size > 0) {
     const ssize_t n = write(fd_, at, size);
     if (n < 0 && errno == EINTR)
@@ -145,7 +290,7 @@ bool WholeFile::Write(const void* bytes, size_t size) {
     at += n;
     size -= static_cast<size_t>(n);
   }
-  return true;
+  return !full || Fail(ENOSPC);
 }
 
 bool WholeFile::Close() {
@@ -197,7 +342,9 @@ bool WholeFile::Commit(bool replace) {
   if (replace ? rename(temporary_.c_str(), target_.c_str()) != 0 : !detail::RenameNoReplace(temporary_, target_))
     return Fail(errno);
   committed_ = true;
-  return true;
+  if (!recorded_.empty())
+    RecordWrittenFile(recorded_);
+  return FlushFolder(target_) || Fail(errno);
 }
 
 } // namespace kywin

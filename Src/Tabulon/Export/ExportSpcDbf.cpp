@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -88,37 +87,6 @@ void PutHeader(BYTE* at, size_t rows, int year, int month, int day) {
   for (int c = 0; c < kDbfColumnCount; ++c)
     PutDescriptor(at + 32 + 32 * c, c);
   at[kDbfHeaderSize - 1] = 0x0D;
-}
-
-// Writes all of the bytes; false on the first failed write.
-bool WriteAll(HANDLE file, const BYTE* bytes, size_t size) {
-  while (size > 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes, chunk, &written, nullptr) || written != chunk)
-      return false;
-    bytes += chunk;
-    size -= chunk;
-  }
-  return true;
-}
-
-// A new file in the folder of path, made exclusively under a name of its own ("~dbf", eight hex
-// digits, ".tmp"), open for writing; its name in temporary.
-HANDLE CreateBeside(const std::u16string& path, std::u16string& temporary) {
-  static std::mt19937 random{std::random_device{}()};
-  const size_t slash = path.find_last_of(u"\\/");
-  const std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(random()));
-    temporary = folder + u"~dbf" + Ascii(hex) + u".tmp";
-    const HANDLE file =
-        ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
-      return file;
-  }
-  return INVALID_HANDLE_VALUE;
 }
 
 // The OEM byte of each character, found once per pair of code pages: the ANSI page first (a
@@ -220,12 +188,12 @@ DbfRow& DbfSpecificationExport::AppendRow() {
   return m_rows.AddZeroed();
 }
 
-bool DbfSpecificationExport::WriteTable(HANDLE file) const {
+bool DbfSpecificationExport::WriteTable(kywin::WholeFile& file) const {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
   BYTE header[kDbfHeaderSize] = {};
   PutHeader(header, m_rows.size(), now.wYear, now.wMonth, now.wDay);
-  if (!WriteAll(file, header, sizeof header))
+  if (!file.Write(header, sizeof header))
     return false;
   // Whole rows, each behind its blank delete mark, in writes of many rows.
   constexpr size_t kRowsPerWrite = 64;
@@ -235,13 +203,13 @@ bool DbfSpecificationExport::WriteTable(HANDLE file) const {
     buffer.push_back(' ');
     buffer.insert(buffer.end(), m_rows[i].begin(), m_rows[i].end());
     if (buffer.size() >= kRowsPerWrite * kFileRowSize) {
-      if (!WriteAll(file, buffer.data(), buffer.size()))
+      if (!file.Write(buffer.data(), buffer.size()))
         return false;
       buffer.clear();
     }
   }
   buffer.push_back(0x1A);
-  return WriteAll(file, buffer.data(), buffer.size());
+  return file.Write(buffer.data(), buffer.size());
 }
 
 int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designation, int /*sheetMode*/,
@@ -279,20 +247,12 @@ int DbfSpecificationExport::End() {
   const DWORD attributes = ::GetFileAttributesW(m_path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return -1;
-  // Written beside the chosen file and put in its place only when whole: a file cut short (a full
-  // disk) goes, and the user's earlier file at that name stays as it was.
-  std::u16string temporary;
-  const HANDLE file = CreateBeside(m_path, temporary);
-  if (file == INVALID_HANDLE_VALUE)
-    return -1;
-  const bool written = WriteTable(file) && ::FlushFileBuffers(file) != FALSE;
-  const bool closed = ::CloseHandle(file) != FALSE;
-  const bool placed = written && closed &&
-                      (attributes != INVALID_FILE_ATTRIBUTES
-                           ? ::ReplaceFileW(m_path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != FALSE
-                           : ::MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE);
-  if (!placed) {
-    ::DeleteFileW(temporary.c_str());
+  // Written beside the chosen file (the file a link names) and put in its place only when whole,
+  // with its permissions: a file cut short (a full disk) goes, and the user's earlier file at that
+  // name stays as it was.
+  kywin::WholeFile file;
+  if (!file.Open(m_path) || !WriteTable(file) || !file.Commit()) {
+    ::SetLastError(file.LastError());
     return -1;
   }
   return 0;

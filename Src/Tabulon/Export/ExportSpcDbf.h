@@ -4,6 +4,7 @@
 // the workstation's OEM code page.
 #pragma once
 
+#include <kywin/wholefile.h>
 #include "Export/SpecificationExport.h"
 
 #include <array>
@@ -76,7 +77,7 @@ private:
   // Closes a row that has cells and adds a new one after it.
   DbfRow& AppendRow();
   // The header, the rows and the end mark into the file; false on the first failed write.
-  bool WriteTable(HANDLE file) const;
+  bool WriteTable(kywin::WholeFile& file) const;
   // The text blank-filled and cut at the column's width, in the OEM code page.
   static void Put(DbfRow& row, int column, const WCHAR* text);
   static void Put(DbfRow& row, int column, const std::u16string& text) { Put(row, column, text.c_str()); }

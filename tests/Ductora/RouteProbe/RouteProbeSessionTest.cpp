@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
+#include "OwnMounts.h"
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -250,6 +254,49 @@ TEST(RouteProbeSession, AssembledBendPlacedAndRebuiltPrintsAsExpected) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_bend.expected"));
+}
+
+// An assembled bend's sub-assembly file that could not be written was noted with a number only
+// ("error 112"): the note gives the system's text now. The part folder is a small full tmpfs of
+// the test's own.
+TEST(RouteProbeSession, AnAssembledBendsFileThatCannotBeWrittenIsNotedWithTheSystemsText) {
+  const std::filesystem::path folder = kytest::TestFolder("kyhost-route-bend-file");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "Parts");
+  const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> removal(
+      &folder, [](const std::filesystem::path* path) { std::filesystem::remove_all(*path); });
+  const std::string script = "load RouteProbe\ndoc-new Model\ndoc-save " + (folder / "Model.kyd").string() +
+                             "\nparam 22608 \"Parts\"\nassembly on\n"
+                             "browser-node \"Bend section\" 55B54AE73CF29752 Dn=57 S=3 H=10 ang1=0 ang2=0\n"
+                             "db-folder \"KYR System\"\n"
+                             "db-element \"KYR System\" 49B23509CB5DFBA9 name=\"Standard bends\"\n"
+                             "db-item 49B23509CB5DFBA9 std45x1 picture=8x8\n"
+                             "call RP_Command\ncall RP_Pipeline 4 57 3\ncall RP_AddPoint point:0,0,0 unset\n"
+                             "call RP_AddPoint point:1000,0,0 unset\ncall RP_AddLine 0 1 unset\n"
+                             "call RP_AddPoint point:1000,1000,0 unset\ncall RP_AddLine 1 3 unset\n"
+                             "call RP_PlaceBend 1 2 \"ok\"\n";
+  // The bend names its file after itself, with a number where that name is taken.
+  std::string parts;
+  for (const char c : (folder / "Parts").string()) // the folder's name as it stands in the pattern
+    parts += std::string(std::isalnum(static_cast<unsigned char>(c)) || c == '/' ? "" : "\\") + c;
+  const std::regex note("note: the sub-assembly file '" + parts +
+                        "/Assembled Bend[_0-9]*\\.iam' was not written: There is not enough space on the disk\\. "
+                        "\\(error 112\\)\n");
+  const kytest::MountedRun run = kytest::RunWithMounts({{(folder / "Parts").string(), 64u << 10}}, [&] {
+    kytest::FillUp(folder / "Parts");
+    const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-bend-file", script);
+    if (r.exitCode != 0)
+      return 1;
+    if (!std::regex_search(r.out, note)) {
+      std::fprintf(stderr, "%s\n",
+                   r.out.substr(r.out.find("note:") == std::string::npos ? 0 : r.out.find("note:"), 400).c_str());
+      return 2;
+    }
+    return 0;
+  });
+  if (!run.made)
+    GTEST_SKIP() << "no small file system can be made here (no mount namespace)";
+  EXPECT_EQ(run.code, 0) << "1: the session failed, 2: the note is not the one expected";
 }
 
 // The bend and joint dialogs on their records: the standard bends read by name, a custom

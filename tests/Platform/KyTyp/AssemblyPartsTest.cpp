@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnMounts.h"
+
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -341,7 +345,8 @@ TEST_F(AssemblyParts, ASubAssemblyFileIsWrittenWholeOrNotAtAllAndAFailureIsNoted
   EXPECT_TRUE(names().empty());
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].kind, "note");
-  EXPECT_EQ(Utf8(messages[0].text), "the sub-assembly file '" + file.string() + "' was not written (error 112)");
+  EXPECT_EQ(Utf8(messages[0].text), "the sub-assembly file '" + file.string() +
+                                        "' was not written: There is not enough space on the disk. (error 112)");
   // Written whole with room on the disk.
   EXPECT_TRUE(make(std::nullopt).empty());
   EXPECT_EQ(bytes(), expected);
@@ -350,6 +355,75 @@ TEST_F(AssemblyParts, ASubAssemblyFileIsWrittenWholeOrNotAtAllAndAFailureIsNoted
   EXPECT_EQ(make(size_t{5}).size(), 1u);
   EXPECT_EQ(bytes(), "an earlier sub-assembly file\n");
   EXPECT_EQ(names(), std::vector<std::string>{"Bend.iam"});
+}
+
+// The host made the sub-assembly file's temporary beside the name in the part folder, so through a
+// link into another file system the file could never take its place ("error 1176"), where
+// writing in place had worked. It is written beside the file the link names now, keeps that
+// file's mode, and a link to a file not there yet makes it, as every other save does.
+TEST_F(AssemblyParts, ASubAssemblyFileThroughALinkIntoAnotherFileSystemIsWritten) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("kytyp-subasm-link-" + std::to_string(static_cast<long long>(::getpid())));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "Parts");
+  const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> removal(
+      &folder, [](const std::filesystem::path* path) { std::filesystem::remove_all(*path); });
+  const std::string document = (folder / "Model.kyd").string();
+  ASSERT_TRUE(kytyp::SetDocumentPath(*kytyp::ActiveDocument(), std::u16string(document.begin(), document.end())));
+  KYRVariant parts;
+  parts.SetString(u"Parts");
+  ASSERT_EQ(kytyp::SetHostParam(22608, parts), S_OK);
+  const auto make = [&](const std::u16string& name) {
+    kytyp::TakeHostMessages();
+    MObjPtr<IKyObject> object;
+    gpKyObjManager->createObject(object, CLSID_KySubAssembly, 0);
+    IKySubAssembly* sub = nullptr;
+    object->QueryInterface(IID_IKySubAssembly, reinterpret_cast<void**>(&sub));
+    sub->setComponentParts(Ids({fitting}));
+    sub->Release();
+    MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+    IUnknown* component = nullptr;
+    const LONGLONG handle = KyRegisterComponentHolder(&component);
+    part->setParameters(Subasm(u"\"" + name + u"\" pSubAsmCO:" + Dec(handle)), 3);
+    gpKyObjManager->regenerateAll();
+    KyUnregisterComponentHolder(handle);
+    if (component)
+      component->Release();
+    return kytyp::TakeHostMessages();
+  };
+  const auto bytes = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string expected = "sub-assembly " + Text(fitting) + "\n";
+  const std::filesystem::path disk = folder / "disk";
+  // In the child the checks cannot be gtest's: each failed one answers its number.
+  const kytest::MountedRun run = kytest::RunWithMounts({{disk.string(), 1u << 20}}, [&] {
+    std::ofstream(disk / "Bend.iam", std::ios::binary) << "an earlier sub-assembly file\n";
+    ::chmod((disk / "Bend.iam").c_str(), 0600);
+    std::filesystem::create_symlink(disk / "Bend.iam", folder / "Parts" / "Bend.iam");
+    std::filesystem::create_symlink("../disk/Other.iam", folder / "Parts" / "Other.iam");
+    for (const char16_t* name : {u"Bend.iam", u"Other.iam"})
+      for (const kytyp::HostMessage& message : make(name)) {
+        std::fprintf(stderr, "%s\n", Utf8(message.text).c_str());
+        return 1;
+      }
+    struct stat st {};
+    if (bytes(disk / "Bend.iam") != expected || bytes(disk / "Other.iam") != expected)
+      return 2;
+    if (!std::filesystem::is_symlink(folder / "Parts" / "Bend.iam") ||
+        !std::filesystem::is_symlink(folder / "Parts" / "Other.iam"))
+      return 3;
+    if (::stat((disk / "Bend.iam").c_str(), &st) != 0 || (st.st_mode & 07777) != 0600)
+      return 4;
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(disk))
+      names += entry.is_regular_file() ? 1 : 100;
+    return names == 2 ? 0 : 5;
+  });
+  if (!run.made)
+    GTEST_SKIP() << "no second file system can be made here (no mount namespace)";
+  EXPECT_EQ(run.code, 0) << "1: a note, 2: the bytes, 3: a link replaced, 4: the mode, 5: a file left over";
 }
 
 // The host reads the name and the holder's handle, never an address: every other form is

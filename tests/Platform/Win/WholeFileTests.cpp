@@ -3,6 +3,7 @@
 // reported as ERROR_DISK_FULL.
 #include <windows.h>
 #include <kywin/testing.h>
+#include <kywin/machine.h>
 #include <kywin/wholefile.h>
 
 #include "FileSizeLimit.h"
@@ -11,12 +12,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -335,3 +341,257 @@ TEST_F(WholeFiles, AFolderOrAFileThatMayNotBeWrittenIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A save killed after its first write: the child opens the target, writes a byte and ends
+// without a word, leaving its temporary file behind, named with its process id.
+void LeaveTemporaryOf(const fs::path& target) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    kywin::WholeFile file;
+    ::_exit(file.Open(target.string()) && file.Write("x", 1) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+// The names that are no target's: the temporary files in the folder.
+std::set<std::string> Temporaries(const std::set<std::string>& names, const std::set<std::string>& targets) {
+  std::set<std::string> left;
+  for (const std::string& name : names)
+    if (targets.count(name) == 0)
+      left.insert(name);
+  return left;
+}
+
+} // namespace
+
+// 13 kills of a save left 13 temporary files that no later save removed. The next save of a
+// target removes the temporaries a gone process left for it, and no other: not one of a save
+// under way in this process or in another that runs, not one of another target (a long name
+// that starts as the target's does included), and nothing that is no writer's temporary.
+TEST_F(WholeFiles, TemporariesLeftByAProcessThatIsGoneAreRemovedByTheNextSaveOfTheirTarget) {
+  const std::string longName = std::string(220, 'n') + ".kyd";
+  const std::string otherLong = std::string(220, 'n') + ".kyx";
+  Make("doc.kyd", "earlier");
+  Make(longName, "earlier");
+  const std::set<std::string> targets{"doc.kyd", longName};
+  // A name that only looks like a temporary file stays.
+  Make(".doc.kyd.notapid.0badf00d.tmp", "x");
+  // A save under way in another process that runs, and one in this process.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    kywin::WholeFile file;
+    const char byte = file.Open((dir_ / "doc.kyd").string()) && file.Write("x", 1) ? 1 : 0;
+    (void)!::write(ready[1], &byte, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  // Ended however the test ends.
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> ending(&running, [](const pid_t* pid) {
+    ::kill(*pid, SIGKILL);
+    ::waitpid(*pid, nullptr, 0);
+  });
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(byte, 1);
+  kywin::WholeFile underWay;
+  ASSERT_TRUE(underWay.Open((dir_ / "doc.kyd").string()));
+  // An earlier process of this one's id left one.
+  const std::string own = ".doc.kyd." + std::to_string(::getpid()) + ".0badf00d.tmp";
+  Make(own, "x");
+  // Saves killed midway, of the target, of another and of two long names that start alike.
+  std::map<std::string, std::string> left; // each target's killed save's temporary
+  for (const std::string& name : {std::string("doc.kyd"), std::string("other.kyd"), otherLong, longName}) {
+    const std::set<std::string> before = Names();
+    LeaveTemporaryOf(dir_ / name);
+    for (const std::string& made : Names())
+      if (before.count(made) == 0)
+        left[name] = made;
+  }
+  ASSERT_EQ(left.size(), 4u);
+  ASSERT_EQ(Temporaries(Names(), targets).size(), 8u);
+
+  kywin::WholeFile save;
+  ASSERT_TRUE(save.Open((dir_ / "doc.kyd").string()));
+  ASSERT_TRUE(save.Write("new", 3));
+  ASSERT_TRUE(save.Commit());
+  std::set<std::string> kept = Temporaries(Names(), targets);
+  EXPECT_EQ(kept.size(), 6u);
+  EXPECT_EQ(kept.count(fs::path(underWay.Temporary()).filename().string()), 1u) << "the save under way here";
+  EXPECT_EQ(kept.count(".doc.kyd.notapid.0badf00d.tmp"), 1u);
+  EXPECT_EQ(kept.count(own), 0u);
+  size_t ofRunning = 0;
+  for (const std::string& name : kept)
+    ofRunning += name.find("." + std::to_string(running) + ".") != std::string::npos;
+  EXPECT_EQ(ofRunning, 1u) << "the save under way in a process that runs";
+  EXPECT_EQ(kept.count(left["doc.kyd"]), 0u);
+  for (const std::string& other : {std::string("other.kyd"), otherLong, longName})
+    EXPECT_EQ(kept.count(left[other]), 1u) << "another target's: " << other;
+  EXPECT_EQ(Bytes(dir_ / "doc.kyd"), "new");
+
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0); // a process that is gone; the second kill finds none
+  ASSERT_TRUE(underWay.Write("later", 5));
+  ASSERT_TRUE(underWay.Commit()) << "a save under way was not disturbed";
+  kywin::WholeFile longSave;
+  ASSERT_TRUE(longSave.Open((dir_ / longName).string()));
+  ASSERT_TRUE(longSave.Commit());
+  kept = Temporaries(Names(), targets);
+  EXPECT_EQ(kept.size(), 4u) << "the long name's went";
+  EXPECT_EQ(kept.count(left[longName]), 0u);
+  EXPECT_EQ(kept.count(left[otherLong]), 1u) << "a name that starts alike is another target";
+  kywin::WholeFile again;
+  ASSERT_TRUE(again.Open((dir_ / "doc.kyd").string()));
+  ASSERT_TRUE(again.Commit());
+  kept = Temporaries(Names(), targets);
+  EXPECT_EQ(kept.size(), 3u) << "the killed process's went too";
+  EXPECT_EQ(kept.count(".doc.kyd.notapid.0badf00d.tmp"), 1u);
+}
+
+// The whole-file writer put the file on the disk before the rename but not the folder after it:
+// after a power loss a save reported as done could be missing. Every writer that replaces a file
+// now flushes its folder after the rename, and only after a rename that was made.
+TEST_F(WholeFiles, EveryWriterThatReplacesAFileFlushesItsFolderAfterTheRename) {
+  const fs::path machine = dir_ / "machine";
+  fs::create_directories(machine);
+  kywin::SetMachineFolder(machine.string());
+  const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { kywin::SetMachineFolder(""); });
+  Make("a.txt", "earlier");
+  Make("b.txt", "earlier");
+  Make("from.txt", "from");
+  const std::string folder = dir_.string(), machineFolder = machine.string();
+  HKEY key = nullptr;
+  const struct Case {
+    const char* writer;
+    std::function<bool()> save;
+    std::vector<std::string> flushed;
+  } cases[] = {
+      {"WholeFile",
+       [&] {
+         kywin::WholeFile file;
+         return file.Open((dir_ / "a.txt").string()) && file.Write("new", 3) && file.Commit();
+       },
+       {folder}},
+      {"WholeFile through a Windows path",
+       [&] {
+         kywin::WholeFile file;
+         return file.Open(Wide(dir_ / "c.txt")) && file.Commit();
+       },
+       {folder}},
+      {"WritePrivateProfileStringW",
+       [&] { return ::WritePrivateProfileStringW(u"S", u"K", u"v", Wide(dir_ / "p.ini").c_str()) != FALSE; },
+       {folder}},
+      {"CopyFileW",
+       [&] { return ::CopyFileW(Wide(dir_ / "from.txt").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE) != FALSE; },
+       {folder}},
+      {"ReplaceFileW",
+       [&] {
+         std::ofstream(dir_ / "r.tmp") << "replacement";
+         return ::ReplaceFileW(Wide(dir_ / "b.txt").c_str(), Wide(dir_ / "r.tmp").c_str(), nullptr, 0, nullptr,
+                               nullptr) != FALSE;
+       },
+       {folder}},
+      {"MoveFileExW with MOVEFILE_WRITE_THROUGH",
+       [&] {
+         std::ofstream(dir_ / "m.tmp") << "moved";
+         return ::MoveFileExW(Wide(dir_ / "m.tmp").c_str(), Wide(dir_ / "b.txt").c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+       },
+       {folder}},
+      {"RegCreateKeyExW and RegSetValueExW",
+       [&] {
+         return ::RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Flush", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr) == ERROR_SUCCESS &&
+                ::RegSetValueExW(key, u"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4) == ERROR_SUCCESS &&
+                ::RegCloseKey(key) == ERROR_SUCCESS;
+       },
+       {machineFolder, machineFolder}},
+      {"WriteMachineFacts", [&] { return kywin::WriteMachineFacts(kywin::MachineFacts{}); }, {machineFolder}},
+      {"a save that fails",
+       [&] { return !::CopyFileW(Wide(dir_ / "none").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    kywin::TakeFlushedFolders();
+    EXPECT_TRUE(c.save());
+    EXPECT_EQ(kywin::TakeFlushedFolders(), c.flushed);
+  }
+}
+
+// The stand-in machine's registry and facts were truncated and rewritten in place, and answered
+// before the stream was flushed: under a file-size limit RegSetValueExW answered 0 and left an
+// empty registry. Both stay whole now, and a failed write is answered as one.
+TEST_F(WholeFiles, TheRegistryAndTheMachineFactsStayWholeAndAFailedWriteIsAFailure) {
+  const fs::path machine = dir_ / "machine";
+  fs::create_directories(machine);
+  kywin::SetMachineFolder(machine.string());
+  const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { kywin::SetMachineFolder(""); });
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PostgreSQL\\Services\\postgresql-12", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(::RegSetValueExW(key, u"Data Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"D:\\data"), 16),
+            ERROR_SUCCESS);
+  kywin::MachineFacts facts;
+  facts.privileges = u"SeShutdownPrivilege";
+  ASSERT_TRUE(kywin::WriteMachineFacts(facts));
+  const std::string registry = Bytes(machine / "registry.reg"), earlierFacts = Bytes(machine / "machine.txt");
+  // The file is UTF-16, as regedit writes it.
+  const std::string dataDirectory("D\0a\0t\0a\0 \0D\0i\0r\0e\0c\0t\0o\0r\0y\0", 28);
+  ASSERT_NE(registry.find(dataDirectory), std::string::npos);
+  const std::u16string big(2000, u'v');
+  for (const AtLimit atLimit : {AtLimit::Fails, AtLimit::Dies}) {
+    SCOPED_TRACE(atLimit == AtLimit::Fails ? "full disk" : "death midway");
+    const int set = kytest::RunUnderFileSizeLimit(1000, atLimit, [&] {
+      return static_cast<int>(::RegSetValueExW(key, u"Big", 0, REG_SZ, reinterpret_cast<const BYTE*>(big.c_str()),
+                                               static_cast<DWORD>(big.size() * 2 + 2)));
+    });
+    EXPECT_EQ(set, atLimit == AtLimit::Fails ? ERROR_DISK_FULL : -SIGXFSZ);
+    EXPECT_EQ(Bytes(machine / "registry.reg"), registry);
+    kywin::MachineFacts more = facts;
+    more.privileges = big;
+    const int wrote = kytest::RunUnderFileSizeLimit(1000, atLimit, [&] {
+      return kywin::WriteMachineFacts(more) ? 1 : ::GetLastError() == ERROR_DISK_FULL ? 0 : 2;
+    });
+    EXPECT_EQ(wrote, atLimit == AtLimit::Fails ? 0 : -SIGXFSZ);
+    EXPECT_EQ(Bytes(machine / "machine.txt"), earlierFacts);
+  }
+  ::RegCloseKey(key);
+  const auto temporaries = [&] {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(machine))
+      count += entry.path().filename().string()[0] == '.';
+    return count;
+  };
+  EXPECT_EQ(temporaries(), 2u) << "the killed writers' temporary files";
+  // The next key written is one more, not the only one left; the next save of each file removes
+  // the temporary a killed one left.
+  HKEY next = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Next", 0, nullptr, 0, KEY_WRITE, nullptr, &next, nullptr),
+            ERROR_SUCCESS);
+  ::RegCloseKey(next);
+  EXPECT_NE(Bytes(machine / "registry.reg").find(dataDirectory), std::string::npos);
+  EXPECT_EQ(temporaries(), 1u);
+  ASSERT_TRUE(kywin::WriteMachineFacts(facts));
+  EXPECT_EQ(temporaries(), 0u);
+}
+
+// A replace that could not be made has its system text, as every other file error has.
+TEST_F(WholeFiles, AReplaceThatCouldNotBeMadeHasItsSystemText) {
+  for (const DWORD code : {DWORD{ERROR_UNABLE_TO_MOVE_REPLACEMENT}, DWORD{ERROR_NOT_SAME_DEVICE}}) {
+    char16_t text[256] = {};
+    EXPECT_GT(::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 256,
+                               nullptr),
+              0u)
+        << code;
+  }
+}

@@ -11,6 +11,12 @@
 #include <KyTypHost.h>
 #include <kywin/testing.h>
 
+#include "FileSizeLimit.h"
+#include "OwnMounts.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +80,23 @@ std::string DbfLine(std::initializer_list<std::pair<int, const char*>> cells) {
 
 constexpr const char* kFields = "S0:C:10 S1:C:10 S2:C:10 S3:C:10 S4:C:10 S5:C:20 S6:C:50 S7:C:150 S8:C:30 S9:C:20 "
                                 "S10:C:20 S11:C:50 S12:C:20 S13:C:150 S14:C:30 S15:C:150 S16:C:150";
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+unsigned Mode(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class DbfExport : public RecordTest {
 protected:
@@ -480,6 +503,64 @@ TEST_F(DbfExport, AFailedExportKeepsTheEarlierFileAndLeavesNoOther) {
   ASSERT_EQ(Export(dir / "spec.dbf"), 1);
   EXPECT_GT(fs::file_size(dir / "spec.dbf"), earlier.size()) << "the new record's row is there";
   EXPECT_EQ(names(), std::vector<std::string>{"spec.dbf"});
+}
+
+// The export made its temporary file beside the name chosen, not beside the file a link names: through
+// a link into another file system it always failed (last error 0x00000498), where writing in
+// place had worked, and through a link to a file not there yet it failed (0x00000002). Both write
+// the file the link names now, with that file's mode, and the links stay links.
+TEST_F(DbfExport, AnExportThroughALinkIntoAnotherFileSystemWritesTheFileTheLinkNames) {
+  Add(3, {{SPC_FIELD_NAME, Txt(u"Вал")}, {SPC_FIELD_POSITION, Int(1)}});
+  ASSERT_EQ(Export(dir / "plain.dbf"), 1);
+  const std::string expected = Bytes(dir / "plain.dbf");
+  const fs::path disk = dir / "disk";
+  // In the child the checks cannot be gtest's: each failed one answers its number.
+  const kytest::MountedRun run = kytest::RunWithMounts({{disk.string(), 1u << 20}}, [&] {
+    std::ofstream(disk / "spec.dbf", std::ios::binary) << "an earlier file";
+    ::chmod((disk / "spec.dbf").c_str(), 0600);
+    fs::create_symlink(disk / "spec.dbf", dir / "spec.dbf");
+    fs::create_symlink("disk/new.dbf", dir / "new.dbf");
+    for (const char* name : {"spec.dbf", "new.dbf"})
+      if (Export(dir / name) != 1) {
+        std::fprintf(stderr, "%s: last error 0x%08X\n", name, static_cast<unsigned>(::GetLastError()));
+        return 1;
+      }
+    if (Bytes(disk / "spec.dbf") != expected || Bytes(disk / "new.dbf") != expected)
+      return 2;
+    if (!fs::is_symlink(dir / "spec.dbf") || !fs::is_symlink(dir / "new.dbf"))
+      return 3;
+    if (Mode(disk / "spec.dbf") != 0600)
+      return 4;
+    return Names(disk) == std::set<std::string>{"new.dbf", "spec.dbf"} ? 0 : 5;
+  });
+  if (!run.made)
+    GTEST_SKIP() << "no second file system can be made here (no mount namespace)";
+  EXPECT_EQ(run.code, 0) << "1: the export failed, 2: the bytes, 3: a link replaced, 4: the mode, 5: a file left over";
+}
+
+// The export's temporary file was made 0666 less the umask whatever the chosen file's mode, and a
+// killed export left it for good: the new contents of an owner-only file stayed readable by
+// everyone. It is its owner's only now, and the next export of that file removes it.
+TEST_F(DbfExport, AKilledExportsTemporaryIsNoMoreReadableThanItsFileAndTheNextExportRemovesIt) {
+  ASSERT_EQ(Export(dir / "spec.dbf"), 1);
+  ASSERT_EQ(::chmod((dir / "spec.dbf").c_str(), 0600), 0);
+  const std::string earlier = Bytes(dir / "spec.dbf");
+  for (int i = 0; i < 300; ++i)
+    Add(3, {{SPC_FIELD_NAME, Txt(u"Вал")}, {SPC_FIELD_POSITION, Int(i + 1)}});
+  const int code =
+      kytest::RunUnderFileSizeLimit(100000, kytest::AtLimit::Dies, [&] { return Export(dir / "spec.dbf"); });
+  ASSERT_EQ(code, -SIGXFSZ) << "killed midway";
+  EXPECT_EQ(Bytes(dir / "spec.dbf"), earlier);
+  std::set<std::string> names = Names(dir);
+  ASSERT_EQ(names.size(), 2u) << "the killed export's temporary file";
+  names.erase("spec.dbf");
+  const fs::path left = dir / *names.begin();
+  EXPECT_EQ(fs::file_size(left), 100000u);
+  EXPECT_EQ(Mode(left) & 077, 0u) << "readable by others than its owner: " << std::oct << Mode(left);
+  ASSERT_EQ(Export(dir / "spec.dbf"), 1);
+  EXPECT_EQ(Names(dir), std::set<std::string>{"spec.dbf"});
+  EXPECT_EQ(fs::file_size(dir / "spec.dbf"), 578u + 891u * 301u);
+  EXPECT_EQ(Mode(dir / "spec.dbf"), 0600u);
 }
 
 // A name outside the ANSI page names exactly that file.

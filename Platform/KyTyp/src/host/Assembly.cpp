@@ -11,13 +11,13 @@
 #include <KyGeCircArc3d.h>
 #include <KyRouteAssembly.h>
 #include <KyrGeometry.h>
+#include <kywin/wholefile.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
-#include <random>
 
 namespace kytyp::host {
 namespace {
@@ -768,6 +768,18 @@ void DropPendingSubAssembly(const kyrWorkID& id) {
 
 namespace {
 
+// The system's text of a Windows error and its number: "There is not enough space on the disk.
+// (error 112)".
+std::u16string SystemText(DWORD error) {
+  WCHAR text[512] = {};
+  DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512, nullptr);
+  while (n > 0 && (text[n - 1] == u'\n' || text[n - 1] == u'\r' || text[n - 1] == u' '))
+    --n;
+  const std::u16string number = u"(error " + ArgInt(static_cast<int>(error)) + u")";
+  return n ? std::u16string(text, n) + u" " + number : number;
+}
+
 // The host writes a made sub-assembly's file into the part folder beside the document (host
 // parameter 22608) when the document is stored somewhere and the name is a plain file name.
 void WriteSubAssemblyFile(const std::u16string& name, const SubAssembly& sub) {
@@ -794,40 +806,12 @@ void WriteSubAssemblyFile(const std::u16string& name, const SubAssembly& sub) {
     text += " " + std::string(id.begin(), id.end());
   }
   text += "\n";
-  // Written beside its name and put in its place only when whole: a full disk leaves no partial
-  // file and an earlier one as it was, and the host says so.
-  const DWORD attributes = GetFileAttributesW(file.c_str());
-  std::u16string temporary;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-    static std::mt19937 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-      temporary = folder + u"/~sub" + ArgInt(static_cast<long long>(random())) + u".tmp";
-      handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-        break;
-    }
-  }
-  DWORD error = GetLastError();
-  bool placed = false;
-  if (handle != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    const bool whole = WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                       written == text.size() && FlushFileBuffers(handle);
-    error = GetLastError();
-    placed = CloseHandle(handle) && whole &&
-             (attributes != INVALID_FILE_ATTRIBUTES
-                  ? ReplaceFileW(file.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
-                  : MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
-    if (!placed) {
-      error = whole ? GetLastError() : error;
-      DeleteFileW(temporary.c_str());
-    }
-  }
-  if (!placed)
-    AddHostMessage(
-        {"note", 0,
-         u"the sub-assembly file '" + file + u"' was not written (error " + ArgInt(static_cast<int>(error)) + u")"});
+  // Written beside the file (the one a link names) and put in its place only when whole: a full
+  // disk leaves no partial file and an earlier one as it was, and the host says why.
+  kywin::WholeFile out;
+  if (out.Open(file) && out.Write(text.data(), text.size()) && out.Commit())
+    return;
+  AddHostMessage({"note", 0, u"the sub-assembly file '" + file + u"' was not written: " + SystemText(out.LastError())});
 }
 
 } // namespace

@@ -51,7 +51,8 @@ KYWIN_API std::string MachineFolder();
 // Sets the folder for this process (and, through KYWIN_MACHINE, its children); empty returns to
 // the variable or the default. Forgets what was read from the old folder.
 KYWIN_API void SetMachineFolder(const std::string& folder);
-// The facts of the current folder (read from machine.txt each time it changed), and writing them.
+// The facts of the current folder (read from machine.txt each time it changed), and writing them
+// whole: false, with the last error set, when they could not be, and the earlier facts stay.
 KYWIN_API MachineFacts GetMachineFacts();
 KYWIN_API bool WriteMachineFacts(const MachineFacts& facts);
 

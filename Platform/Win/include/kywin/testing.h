@@ -31,7 +31,7 @@ KYWIN_API void SetUILanguage(LANGID language);
 // removes every mapping.
 KYWIN_API bool SetDrive(char16_t letter, std::u16string_view folder);
 KYWIN_API LANGID GetUILanguage();
-// A full disk: WriteFile to files takes that many more bytes in all, then fails with
+// A full disk: WriteFile to files (and kywin::WholeFile) takes that many more bytes in all, then fails with
 // ERROR_DISK_FULL (what fits of the failing write is written); nullopt (and ResetAll) removes the
 // limit.
 KYWIN_API void SetDiskSpace(std::optional<size_t> bytes);
@@ -74,6 +74,9 @@ KYWIN_API void ClearMessageBoxLog();
 inline constexpr std::size_t kWrittenFilesKept = 4096;
 KYWIN_API void RecordWrittenFile(std::string_view path);
 KYWIN_API std::vector<std::string> TakeWrittenFiles();
+// The folders put on the disk after a file was renamed into them (a save replacing a file), in
+// order, since the last take; ResetAll drops them.
+KYWIN_API std::vector<std::string> TakeFlushedFolders();
 
 // ---- Process end ----
 // While trapped, TerminateProcess on the own process and ExitProcess throw this instead of

@@ -1,0 +1,97 @@
+// Other file systems for a test, without touching the machine's: the body runs in a forked child
+// with a mount namespace of its own (a user namespace too when the test does not run as root),
+// where small tmpfs file systems are mounted in the order given; nobody outside the child sees
+// them, and they go with it. A mount may lie over an earlier one's folder, or over /tmp itself.
+#pragma once
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kytest {
+
+struct TmpfsMount {
+  std::string folder; // made when missing
+  size_t bytes;       // the file system's size
+};
+
+struct MountedRun {
+  bool made = false; // false: this machine lets no test make a mount namespace or a tmpfs
+  int code = -1;     // the body's answer (0 when its checks held), or minus the signal that ended it
+};
+
+namespace detail {
+
+inline bool WriteText(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+} // namespace detail
+
+// The code a child answers when it could not make its mounts.
+constexpr int kNoMounts = 125;
+
+inline MountedRun RunWithMounts(const std::vector<TmpfsMount>& mounts, const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0)
+    return {};
+  if (child == 0) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid == 0
+            ? ::unshare(CLONE_NEWNS) != 0
+            : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !detail::WriteText("/proc/self/setgroups", "deny") ||
+                  !detail::WriteText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+                  !detail::WriteText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+      ::_exit(kNoMounts);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      ::_exit(kNoMounts);
+    for (const TmpfsMount& m : mounts) {
+      std::error_code error;
+      std::filesystem::create_directories(m.folder, error);
+      const std::string options = "size=" + std::to_string(m.bytes) + ",mode=0777";
+      if (::mount("tmpfs", m.folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        ::_exit(kNoMounts);
+    }
+    const int code = body();
+    std::fflush(nullptr);
+    ::_exit(code == kNoMounts ? kNoMounts + 1 : code);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child)
+    return {};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoMounts)
+    return {};
+  return {true, WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000};
+}
+
+// Fills the file system of folder to the last byte with a file of its own ("fill").
+inline void FillUp(const std::filesystem::path& folder) {
+  const int fd = ::open((folder / "fill").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  const std::string block(4096, '\0');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+} // namespace kytest
