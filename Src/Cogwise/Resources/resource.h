@@ -118,7 +118,8 @@ constexpr UINT IDS_BEVEL_TOLERANCE_GRADE = 45713;      // %c: mating letter, %d:
 constexpr UINT IDS_BEVEL_TOLERANCE_NO_TABLE = 45714;
 // Row captions are numbered, not named: 45078-45199, 45525-45527 (geometry) and 45198,
 // 45207-45319 (strength).
-// Named refusals and warnings of a run (one line each).
+// Named refusals and warnings of a run (one line each). A refusal is "Incorrect data." (45481)
+// followed by one of the IDS_ERR_PARAM_ texts or IDS_ERR_RESULT_NOT_FINITE (English only).
 constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45740; // %s: the parameter's script name
 constexpr UINT IDS_ERR_PARAM_RANGE = 45741;    // %s name, %s value, %s the allowed range
 constexpr UINT IDS_ERR_PARAM_TEXT = 45742;     // %s name, %s the text it was given
@@ -128,6 +129,9 @@ constexpr UINT IDS_WARN_CONTACT_RATIO = 45745; // %s: the parameter of the conta
 constexpr UINT IDS_ERR_PARAM_CHOICE = 45746;   // %s name, %s value, %s the values it may take
 constexpr UINT IDS_ERR_PARAM_WHOLE = 45753;    // %s name, %s value
 constexpr UINT IDS_ERR_PARAM_ABOVE = 45754;    // %s name, %s value, %s the bound and where it comes from
+constexpr UINT IDS_ERR_PARAM_ACCURACY = 45755; // %s name, %s the text that is no accuracy grade
+constexpr UINT IDS_ERR_RESULT_NOT_FINITE = 45756; // %s the result's script name, %s its value
+constexpr UINT IDS_ERR_RESULT_SEARCH = 45757; // %s the result's script name, %s its value, %s the most sums searched
 
 // The material dialogs: the list of steels (119), the properties of one (152); their controls,
 // commands and texts.

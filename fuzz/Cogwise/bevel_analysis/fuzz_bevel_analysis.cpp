@@ -3,6 +3,8 @@
 // forms and enumerations out of range, texts for grades), loading, calculating from any id,
 // showing every value and saving again must stay within bounds and end. The kind of teeth
 // (straight or circular) is one of the stream's values, so both geometry chains are reached.
+// Every run is checked (FullRunCheck.h): a refusal names what broke, and a full run leaves
+// nothing of an earlier run readable.
 //
 // Input: byte 0 picks the analysis (bit 0: geometry), byte 1 the row whose id the second
 // calculation starts from; the rest is the stream.
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../FullRunCheck.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -111,8 +114,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_bevel_analysis, data, size) {
     KyrArray<int> ids;
     calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
     if (ids.GetSize() > 0)
-      calc->calculate(ids[data[1] % ids.GetSize()]);
-    calc->calculate(0);
+      kyfuzz::CheckedRun(calc, ids[data[1] % ids.GetSize()]);
+    // The full run checked: nothing of an earlier run survives it, a refusal names what broke.
+    kyfuzz::CheckedRun(calc, 0);
     for (int i = 0; i < ids.GetSize(); ++i) {
       KYRVariant display;
       calc->getValueText(&display, ids[i]);

@@ -1,7 +1,9 @@
 // A spur analysis comes back from a drawing as a parameter stream and is calculated
 // again, from the start or from an overridden value: whatever the stream held (any
 // number, enumerations out of range, texts for grades), loading, calculating from any
-// id, showing every value and saving again must stay within bounds and end.
+// id, showing every value and saving again must stay within bounds and end. Every run is
+// checked (FullRunCheck.h): a refusal names what broke, and a full run leaves nothing of an
+// earlier run readable.
 //
 // Input: byte 0 picks the analysis (bit 0: validation), byte 1 the row whose id the
 // second calculation starts from; the rest is the stream.
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../FullRunCheck.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -49,8 +52,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_spur_analysis, data, size) {
   if (SUCCEEDED(calc->load(stream))) {
     KyrArray<int> ids;
     calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
-    calc->calculate(ids[data[1] % ids.GetSize()]);
-    calc->calculate(0);
+    kyfuzz::CheckedRun(calc, ids[data[1] % ids.GetSize()]);
+    // The full run checked: nothing of an earlier run survives it, a refusal names what broke.
+    kyfuzz::CheckedRun(calc, 0);
     for (int i = 0; i < ids.GetSize(); ++i) {
       KYRVariant display;
       calc->getValueText(&display, ids[i]);

@@ -43,12 +43,12 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print " +
                                     c.result + "\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.result + " = undefined\n"), std::string::npos) << run.out;
     // The report's warning lines name it too.
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Incorrect data. " + c.error, report), std::string::npos) << run.out;
   }
 }
 
@@ -64,7 +64,7 @@ TEST(BadInputSession, BevelStrengthNamesAToothKindWithoutAModule) {
                                     "\ncalc calculate\ncalc print kyr_d_e1 kyr_K_bm kyr_n1_f\ncalc release\n"
                                     "unload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_GearType_i = " + std::string(kind) +
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_GearType_i = " + std::string(kind) +
                            " is none of 0, 3.\n"),
               std::string::npos)
         << run.out;
@@ -124,7 +124,7 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
         RunKyhost("setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\ncalc new " + c.cls + "\n" + c.script +
                   "calc calculate " + c.from + "\ncalc print " + name + "\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + " has no value.\n"),
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data. " + c.error + " has no value.\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(c.kept + "\n"), std::string::npos) << run.out;
@@ -193,7 +193,7 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
       {kBevelStrength, "kyr_BearingType_i 2", "0", "kyr_BearingType_i = 2 is none of 0, 1."},
       {kBevelStrength, "kyr_Scheme_i -3", "0", "kyr_Scheme_i = -3 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
       {kBevelStrength, "kyr_BM1_i 4", "0", "kyr_BM1_i = 4 is none of 0, 1, 2, 3."},
-      {kBevelGeometry, "kyr_GearType_i 1", "0", "kyr_GearType_i = 1 is none of 0, 3."},
+      {kBevelGeometry, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
       {kBevelGeometry, "kyr_FinishingMethod_i 3", "0", "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
       {kBevelGeometry, "kyr_FinishingMethod_i -1", "3", "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
   };
@@ -202,12 +202,12 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\ncalc set " + c.set + "\ncalc calculate " +
                                     c.from + "\ncalc print kyr_Version\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos)
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Incorrect data. " + c.error, report), std::string::npos) << run.out;
   }
 }
 
@@ -230,14 +230,14 @@ TEST(BadInputSession, TextAParameterCannotTakeEndsTheScript) {
     std::string error;
   } cases[] = {
       {"calc set kyr_m_i abc",
-       ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data: kyr_m_i cannot take \"abc\". (the "
+       ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data. kyr_m_i cannot take \"abc\". (the "
        "values of each enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
       {"calc set kyr_Reversing_i maybe", ":3: the calculator refused 'kyr_Reversing_i' = maybe (0x80070057): "
-                                         "Incorrect data: kyr_Reversing_i cannot take \"maybe\". (the values of each "
+                                         "Incorrect data. kyr_Reversing_i cannot take \"maybe\". (the values of each "
                                          "enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
       {"calc set kyr_GearType_i \"1.5x\"",
        ":3: the calculator refused 'kyr_GearType_i' = \"1.5x\" (0x80070057): "
-       "Incorrect data: kyr_GearType_i cannot take \"1.5x\". (the values of each enumerated input: docs/kyhost.md, "
+       "Incorrect data. kyr_GearType_i cannot take \"1.5x\". (the values of each enumerated input: docs/kyhost.md, "
        "\"Values of the calculators' inputs\")\n"},
       {"calc set kyr_x1_i double:abc", ":3: 'double:abc' is no double value\n"},
       {"calc set kyr_nothing_i 1", ":3: the calculator has no parameter 'kyr_nothing_i'\n"},
@@ -361,7 +361,7 @@ TEST(BadInputSession, ToothCountsThatAreNotWholeAreRefusedByName) {
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print " +
                                     c.result + " kyr_Version\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: " + c.error + " is not a whole number.\n"),
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. " + c.error + " is not a whole number.\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(c.result + " = undefined\n"), std::string::npos) << run.out;
@@ -422,14 +422,14 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), R, 1e-9);
     if (c.refused) {
-      EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_d_0_i = " + c.d0 + refusal),
+      EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_d_0_i = " + c.d0 + refusal),
                 std::string::npos)
           << run.out;
       EXPECT_NE(run.out.find("kyr_TETA_fSUM = undefined\n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("kyr_DEL_f1 = undefined\n"), std::string::npos) << run.out;
       const size_t report = run.out.find("Initial data:");
       ASSERT_NE(report, std::string::npos) << run.out;
-      EXPECT_NE(run.out.find("Incorrect data: kyr_d_0_i = " + c.d0, report), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("Incorrect data. kyr_d_0_i = " + c.d0, report), std::string::npos) << run.out;
       continue;
     }
     EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
@@ -454,7 +454,7 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
                                       "calc calculate\ncalc set kyr_d_0_i 100\ncalc calculate 3\ncalc release\n");
   ASSERT_EQ(partial.exitCode, 0) << partial.err << partial.out;
   EXPECT_NE(partial.out.find("calculate 0: ok\n"), std::string::npos) << partial.out;
-  EXPECT_NE(partial.out.find("calculate 3: 0x80070057 Incorrect data: kyr_d_0_i = 100" + refusal), std::string::npos)
+  EXPECT_NE(partial.out.find("calculate 3: 0x80070057 Incorrect data. kyr_d_0_i = 100" + refusal), std::string::npos)
       << partial.out;
 }
 
