@@ -231,8 +231,9 @@ void AfterUiLine(std::ostream& out, const std::string& verb, bool trace) {
       out << "note: ui action left over: " << kywin::FormatUi(a) << '\n';
   }
   if (!missing.empty())
-    throw ScriptError("ui: " + missing + ": the action names a window or control that does not exist (a dialog " +
-                      "and a control by their ids, DIALOG/CONTROL; a tool-bar button by its command, DIALOG/tb:COMMAND)");
+    throw ScriptError(
+        "ui: " + missing + ": the action names a window or control that does not exist (a dialog " +
+        "and a control by their ids, DIALOG/CONTROL; a tool-bar button by its command, DIALOG/tb:COMMAND)");
 }
 
 void AnswerFile(const std::string& args) {

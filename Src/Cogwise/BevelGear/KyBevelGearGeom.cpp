@@ -446,8 +446,7 @@ HRESULT CKyBevelGearGeom::setValue(const KYRVariant& value, int id) {
       return S_OK;
     Refuse(IDS_ERR_PARAM_ACCURACY, id, text);
     return S_FALSE;
-  }
-  else if (id == KYRCLC_ID_NAME)
+  } else if (id == KYRCLC_ID_NAME)
     m_name = value.ToString();
   else if (id == KYRCLC_ID_COMMENT)
     m_comment = value.ToString();

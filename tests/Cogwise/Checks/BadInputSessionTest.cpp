@@ -5,6 +5,7 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -239,6 +240,11 @@ TEST(BadInputSession, TextAParameterCannotTakeEndsTheScript) {
        ":3: the calculator refused 'kyr_GearType_i' = \"1.5x\" (0x80070057): "
        "Incorrect data. kyr_GearType_i cannot take \"1.5x\". (the values of each enumerated input: docs/kyhost.md, "
        "\"Values of the calculators' inputs\")\n"},
+      // The grade record takes no such text (the calculator answers 1): the refusal says how one is written.
+      {"calc set kyr_Accuracy_i \"99-Z\"",
+       ":3: the calculator refused 'kyr_Accuracy_i' = \"99-Z\" (0x00000001): Incorrect data. kyr_Accuracy_i cannot "
+       "take \"99-Z\": a degree of accuracy is written 7-8-9-Ab (contracted forms 9-Ab, 9-B, 7-8-9-B). (the values of "
+       "each enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
       {"calc set kyr_x1_i double:abc", ":3: 'double:abc' is no double value\n"},
       {"calc set kyr_nothing_i 1", ":3: the calculator has no parameter 'kyr_nothing_i'\n"},
   };
@@ -459,3 +465,84 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+double Printed(const std::string& out, const std::string& name) {
+  const size_t at = out.find(name + " = ");
+  return at == std::string::npos ? std::nan("") : std::stod(out.substr(at + name.size() + 3));
+}
+
+} // namespace
+
+// A run refused by the final test names the first shown result that is not finite; the values
+// this run wrote stay (the test gear's kyr_d1 = z1 m = 1000 x 3). A full run refused before any
+// step leaves no result of the run before it: kyr_d1 and kyr_d_e1 read undefined, not 3000 and
+// 2500.
+TEST(BadInputSession, ARefusalNamesWhatBrokeAndLeavesNoEarlierResult) {
+  // 1000 and 42 teeth of module 3 need a centre distance of 3 x 1042 / 2 = 1563 mm; at 95 mm
+  // the working pressure angle's cosine is 1563 cos 20° / 95 > 1.
+  const KyhostRun spur = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                   "\ncalc calculate\ncalc print kyr_d1\n"
+                                   "calc set kyr_z1_i 1000\ncalc calculate\ncalc print kyr_d1\n"
+                                   "calc set kyr_z1_i -3\ncalc calculate\ncalc print kyr_d1 kyr_a_tw kyr_u\n"
+                                   "calc release\nunload Cogwise\n");
+  ASSERT_EQ(spur.exitCode, 0) << spur.err << spur.out;
+  EXPECT_NE(spur.out.find("calculate 0: ok\nkyr_d1 = 63\n"
+                          "calculate 0: 0x80070057 Incorrect data. The result kyr_a_tw = nan is not a finite number.\n"
+                          "kyr_d1 = 3000\n"
+                          "calculate 0: 0x80070057 Incorrect data. kyr_z1_i = -3 lies outside [1, 1000].\n"
+                          "kyr_d1 = undefined\nkyr_a_tw = undefined\nkyr_u = undefined\n"),
+            std::string::npos)
+      << spur.out;
+
+  const KyhostRun bevel = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                    "\ncalc set kyr_z1_i 1000\ncalc calculate\ncalc print kyr_d_e1\n"
+                                    "calc set kyr_m_e_i -3\ncalc calculate\ncalc print kyr_d_e1 kyr_R_e\n"
+                                    "calc release\nunload Cogwise\n");
+  ASSERT_EQ(bevel.exitCode, 0) << bevel.err << bevel.out;
+  EXPECT_NE(bevel.out.find("calculate 0: ok\nkyr_d_e1 = 2500\n"
+                           "calculate 0: 0x80070057 Incorrect data. kyr_m_e_i = -3 lies outside (0, 100].\n"
+                           "kyr_d_e1 = undefined\nkyr_R_e = undefined\n"),
+            std::string::npos)
+      << bevel.out;
+}
+
+// Circular teeth of axial forms I and III with a cutter head of 30 mm: the spiral angle at the
+// outer end, asin((R / R_e) sin 35° + R (R_e / R - R / R_e) / 30), has a sine above 1. The run
+// names that result; form II refuses the cutter itself (2 R sin β bounds it).
+TEST(BadInputSession, ACutterTooSmallForTheSpiralNamesTheAngle) {
+  for (const char* form : {"1", "4"}) {
+    SCOPED_TRACE(form);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                    "\ncalc set kyr_GearType_i 3\ncalc set kyr_CogForm_i " + form +
+                                    "\ncalc set kyr_d_0_i 30\ncalc calculate\ncalc print kyr_R kyr_R_e kyr_BETA_ne\n"
+                                    "calc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. The result kyr_BETA_ne = nan is not a finite "
+                           "number.\n"),
+              std::string::npos)
+        << run.out;
+    const double R = Printed(run.out, "kyr_R"), Re = Printed(run.out, "kyr_R_e");
+    EXPECT_GT(R / Re * std::sin(35 * M_PI / 180) + R * (Re / R - R / Re) / 30, 1) << run.out;
+  }
+}
+
+// The geometric analysis works every tooth kind other than straight as circular teeth: kinds 1
+// and 2 are calculated, not refused, and give kind 3's results.
+TEST(BadInputSession, BevelGeometryWorksToothKindsOneAndTwoAsCircular) {
+  std::string circular;
+  for (const char* kind : {"3", "1", "2"}) {
+    SCOPED_TRACE(kind);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry + "\ncalc set kyr_GearType_i " + kind +
+                                    "\ncalc calculate\ncalc print kyr_m_n kyr_R_e kyr_BETA_ne kyr_EPS_ALF\n"
+                                    "calc show kyr_TETA_f1\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const size_t values = run.out.find("calculate 0: ok\n");
+    ASSERT_NE(values, std::string::npos) << run.out;
+    const std::string shown = run.out.substr(values);
+    if (circular.empty())
+      circular = shown;
+    EXPECT_EQ(shown, circular);
+  }
+}

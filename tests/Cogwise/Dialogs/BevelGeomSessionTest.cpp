@@ -150,11 +150,15 @@ TEST(BevelGeomDialog, TeethNumbersAndAccuracyGrade) {
       {"text that is no number",
        "",
        teeth("2x", "40"),
-       {"box: \"Value of the field \\\"Number of teeth\\\" is not a number.\"", "kyr_z1_i = 52\n"}, {}, true},
+       {"box: \"Value of the field \\\"Number of teeth\\\" is not a number.\"", "kyr_z1_i = 52\n"},
+       {},
+       true},
       {"another field that is no number: nothing stored",
        "",
        teeth("20", "40") + "ui set 199/1573 wide\n",
-       {"box: \"Value of the field \\\"Tooth ring width\\\" is not a number.\"", "kyr_z1_i = 52\n"}, {}, true},
+       {"box: \"Value of the field \\\"Tooth ring width\\\" is not a number.\"", "kyr_z1_i = 52\n"},
+       {},
+       true},
   };
   for (const char* grade : {"7-8-9-Ab", "9-Ab", "9-B", "7-8-9-B"})
     cases.push_back({grade,

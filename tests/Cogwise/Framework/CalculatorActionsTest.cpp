@@ -189,8 +189,8 @@ TEST_F(CalculatorActions, ReportListIsRegisteredOnce) {
 }
 
 // calc params: every row in table order with its id, input (the inputs group), result (computed
-// only), override (a result the user may overwrite: kyr_b) or other (the framework's rows), a unit (none here: the captions name none) and its caption; the values
-// are the same afterwards.
+// only), override (a result the user may overwrite: kyr_b) or other (the framework's rows), a unit (none here: the
+// captions name none) and its caption; the values are the same afterwards.
 TEST_F(CalculatorActions, ParamsListTheTableInOrder) {
   const std::string before = Run(std::string(kNew) + "set kyr_a_i 1.25\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");
   const std::string listed = Run("params\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");

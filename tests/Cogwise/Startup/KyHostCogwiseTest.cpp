@@ -163,11 +163,11 @@ TEST_F(KyHostCogwise, CalcParamsListsUnitsAndInputs) {
 // overridable results are these 29.
 TEST_F(KyHostCogwise, CalcParamsTellsOverridableResultsFromComputedOnes) {
   const std::set<std::string> overridable = {
-      "kyr_SIG_Hlim1", "kyr_SIG_Hlim2", "kyr_N_K1",    "kyr_N_K2",    "kyr_N_KR1",  "kyr_N_KR2",   "kyr_S_H1",
-      "kyr_S_H2",      "kyr_a",         "kyr_z_SUM",   "kyr_Acc",     "kyr_K_A",    "kyr_K_HBETA", "kyr_K_Ha_f",
-      "kyr_K_Ha",      "kyr_SIG_HP1",   "kyr_SIG_HP2", "kyr_SIG_HP",  "kyr_K_Fa",   "kyr_Y_R1",    "kyr_Y_R2",
-      "kyr_SIG_FP1",   "kyr_SIG_FP2",   "kyr_Y_gSt1",  "kyr_Y_gSt2",  "kyr_Y_dSt1", "kyr_Y_dSt2",  "kyr_S_FSt1",
-      "kyr_S_FSt2"};
+      "kyr_SIG_Hlim1", "kyr_SIG_Hlim2", "kyr_N_K1",   "kyr_N_K2",    "kyr_N_KR1",   "kyr_N_KR2",
+      "kyr_S_H1",      "kyr_S_H2",      "kyr_a",      "kyr_z_SUM",   "kyr_Acc",     "kyr_K_A",
+      "kyr_K_HBETA",   "kyr_K_Ha_f",    "kyr_K_Ha",   "kyr_SIG_HP1", "kyr_SIG_HP2", "kyr_SIG_HP",
+      "kyr_K_Fa",      "kyr_Y_R1",      "kyr_Y_R2",   "kyr_SIG_FP1", "kyr_SIG_FP2", "kyr_Y_gSt1",
+      "kyr_Y_gSt2",    "kyr_Y_dSt1",    "kyr_Y_dSt2", "kyr_S_FSt1",  "kyr_S_FSt2"};
   const RunResult r = Run("load Cogwise\ncalc new test-gear\ncalc params\ncalc release\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::istringstream lines(r.out);
@@ -189,10 +189,11 @@ TEST_F(KyHostCogwise, CalcParamsTellsOverridableResultsFromComputedOnes) {
                             "calc set kyr_d1 5\n");
   EXPECT_EQ(set.exitCode, 2);
   EXPECT_NE(set.out.find("kyr_K_A = 1.25\n"), std::string::npos) << set.out;
-  EXPECT_NE(set.err.find(":5: calc set: 'kyr_d1' (id 69) is a result the calculator computes; inputs and the results "
-                         "its results dialog lets the user overwrite can be set (calc params lists the one as `result`, "
-                         "the other as `override`)"),
-            std::string::npos)
+  EXPECT_NE(
+      set.err.find(":5: calc set: 'kyr_d1' (id 69) is a result the calculator computes; inputs and the results "
+                   "its results dialog lets the user overwrite can be set (calc params lists the one as `result`, "
+                   "the other as `override`)"),
+      std::string::npos)
       << set.err;
 }
 
