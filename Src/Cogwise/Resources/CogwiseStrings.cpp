@@ -29,6 +29,9 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_ERR_PARAM_ABOVE, u"%s = %s is not above %s."},
     {1033, IDS_ERR_PARAM_ACCURACY,
      u"%s cannot take \"%s\": a degree of accuracy is written 7-8-9-Ab (contracted forms 9-Ab, 9-B, 7-8-9-B)."},
+    {1033, IDS_ERR_PARAM_SPIRAL,
+     u"%s = %s leaves a spiral angle without a value: %s, beyond 1 (the cutter head does not suit the cone "
+     u"distances)."},
     {1033, IDS_ERR_RESULT_NOT_FINITE, u"The result %s = %s is not a finite number."},
     {1033, IDS_ERR_RESULT_SEARCH,
      u"The result %s = %s leaves more teeth sums to search than %s (15 per cent either way of it)."},

@@ -130,6 +130,7 @@ constexpr UINT IDS_ERR_PARAM_CHOICE = 45746;      // %s name, %s value, %s the v
 constexpr UINT IDS_ERR_PARAM_WHOLE = 45753;       // %s name, %s value
 constexpr UINT IDS_ERR_PARAM_ABOVE = 45754;       // %s name, %s value, %s the bound and where it comes from
 constexpr UINT IDS_ERR_PARAM_ACCURACY = 45755;    // %s name, %s the text that is no accuracy grade
+constexpr UINT IDS_ERR_PARAM_SPIRAL = 45758;      // %s name, %s value, %s the spiral angle's sine
 constexpr UINT IDS_ERR_RESULT_NOT_FINITE = 45756; // %s the result's script name, %s its value
 constexpr UINT IDS_ERR_RESULT_SEARCH = 45757; // %s the result's script name, %s its value, %s the most sums searched
 

@@ -509,22 +509,31 @@ TEST(BadInputSession, ARefusalNamesWhatBrokeAndLeavesNoEarlierResult) {
 }
 
 // Circular teeth of axial forms I and III with a cutter head of 30 mm: the spiral angle at the
-// outer end, asin((R / R_e) sin 35° + R (R_e / R - R / R_e) / 30), has a sine above 1. The run
-// names that result; form II refuses the cutter itself (2 R sin β bounds it).
-TEST(BadInputSession, ACutterTooSmallForTheSpiralNamesTheAngle) {
+// outer end, asin((R / R_e) sin 35° + R (R_e / R - R / R_e) / 30), would have a sine above 1.
+// The cutter is refused by name with that sine, worked out here from the cone distances the run
+// printed; the angle and what follows it keep no value. (Form II refuses the cutter itself
+// earlier: 2 R sin β bounds it.)
+TEST(BadInputSession, ACutterThatLeavesNoSpiralAngleIsRefusedByName) {
   for (const char* form : {"1", "4"}) {
     SCOPED_TRACE(form);
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
                                     "\ncalc set kyr_GearType_i 3\ncalc set kyr_CogForm_i " + form +
-                                    "\ncalc set kyr_d_0_i 30\ncalc calculate\ncalc print kyr_R kyr_R_e kyr_BETA_ne\n"
-                                    "calc release\nunload Cogwise\n");
+                                    "\ncalc set kyr_d_0_i 30\ncalc calculate\ncalc print kyr_R kyr_R_e kyr_BETA_ne "
+                                    "kyr_EPS_ALF\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. The result kyr_BETA_ne = nan is not a finite "
-                           "number.\n"),
-              std::string::npos)
+    const std::string refusal = "calculate 0: 0x80070057 Incorrect data. kyr_d_0_i = 30 leaves a spiral angle without "
+                                "a value: sin kyr_BETA_ne = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / "
+                                "kyr_d_0_i with Rk = R_e would be ";
+    const size_t at = run.out.find(refusal);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const double said = std::stod(run.out.substr(at + refusal.size()));
+    EXPECT_NE(run.out.find(", beyond 1 (the cutter head does not suit the cone distances).\n", at), std::string::npos)
         << run.out;
     const double R = Printed(run.out, "kyr_R"), Re = Printed(run.out, "kyr_R_e");
-    EXPECT_GT(R / Re * std::sin(35 * M_PI / 180) + R * (Re / R - R / Re) / 30, 1) << run.out;
+    const double sine = R / Re * std::sin(35 * M_PI / 180) + R * (Re / R - R / Re) / 30;
+    EXPECT_GT(sine, 1);
+    EXPECT_NEAR(said, sine, 1e-5 * sine);
+    EXPECT_NE(run.out.find("kyr_BETA_ne = undefined\nkyr_EPS_ALF = undefined\n"), std::string::npos) << run.out;
   }
 }
 
