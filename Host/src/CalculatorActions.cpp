@@ -240,8 +240,10 @@ void New(const std::string& args) {
 }
 
 // A parameter as calc params lists it: its id, and whether it is an input, a result or one of
-// the rows every calculator has.
-enum class ParamKind { Input, Result, Other };
+// the rows every calculator has. A result is `result` when the calculator computes it and
+// takes no value for it, `override` when its results dialog lets the user overwrite it (then
+// `calc set` takes it and `calc calculate ID` recomputes what follows it).
+enum class ParamKind { Input, Result, Override, Other };
 struct ParamRow {
   int id = 0;
   ParamKind kind = ParamKind::Other;
@@ -277,16 +279,19 @@ void Set(const std::string& args) {
   // A result is the calculator's to compute: only those its results dialog lets the user
   // overwrite are taken, as there.
   for (const auto& [rowName, row] : ParamRows(calc))
-    if (rowName == wide && row.kind == ParamKind::Result && !calc->isEditable(row.id))
+    if (rowName == wide && row.kind == ParamKind::Result)
       throw ScriptError("calc set: '" + name + "' (id " + std::to_string(row.id) +
                         ") is a result the calculator computes; inputs and the results its results dialog lets "
-                        "the user overwrite can be set (calc params lists which is which)");
+                        "the user overwrite can be set (calc params lists the one as `result`, the other as "
+                        "`override`)");
   const HRESULT hr = calc->setValueByName(parsed, wide.c_str());
   if (hr != S_OK) {
     // The calculator's own text names the parameter and what it could not take.
+    // A value not taken (1, a success code, which has no error text of its own) leaves its
+    // reason where a refused run does: the text of incorrect data.
     KyrStringW text;
     std::string why;
-    if (FAILED(hr) && calc->getErrorText(&text, hr))
+    if (calc->getErrorText(&text, FAILED(hr) ? hr : E_INVALIDARG))
       why = ": " + kywin::Utf16ToUtf8(std::u16string(text));
     // An enumerated input takes a number, not the word the report shows for it; the list of
     // those numbers is in the reference, since the calculators do not tell it.
@@ -309,7 +314,7 @@ void Calculate(std::ostream& out, const std::string& args) {
   bool result = id == 0;
   if (!result)
     for (const auto& [rowName, row] : ParamRows(calc))
-      result = result || (row.id == id && row.kind == ParamKind::Result);
+      result = result || (row.id == id && (row.kind == ParamKind::Result || row.kind == ParamKind::Override));
   const HRESULT hr = calc->calculate(static_cast<int>(id));
   out << "calculate " << id << ": " << (hr == S_OK ? std::string("ok") : Hex(hr));
   KyrStringW text;
@@ -476,6 +481,7 @@ std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* ca
     // where a calculator lists them in its input group.
     rows.emplace_back(name, ParamRow{id, id >= KYRCLC_ID_VERSION ? ParamKind::Other
                                          : isInput(id, name)     ? ParamKind::Input
+                                         : calc->isEditable(id)  ? ParamKind::Override
                                                                  : ParamKind::Result});
   }
   return rows;
@@ -496,7 +502,10 @@ void Params(std::ostream& out) {
     KyrStringW caption;
     calc->getParamCaption(&caption, id);
     std::string unit = IsAngle(calc, id) ? "rad" : CaptionUnit(std::u16string(caption));
-    const std::string kind = row.kind == ParamKind::Input ? "input" : row.kind == ParamKind::Other ? "other" : "result";
+    const std::string kind = row.kind == ParamKind::Input      ? "input"
+                             : row.kind == ParamKind::Other    ? "other"
+                             : row.kind == ParamKind::Override ? "override"
+                                                               : "result";
     out << "  " << name << ' ' << id << ' ' << kind << ' ' << (unit.empty() ? "-" : unit) << ' '
         << kywin::Utf16ToUtf8(kytyp::ArgText(caption)) << '\n';
   }
@@ -654,7 +663,8 @@ const std::vector<CalcEntry>& CalcEntries() {
       {{"show", "calc show NAME...", "print parameters' display texts by script name, as the calculator shows them"},
        [](std::ostream& out, const std::string& rest) { Print(out, rest, true); }},
       {{"params", "calc params",
-        "list every parameter in table order: script name, id, input, result or other, unit (- for none) and caption"},
+        "list every parameter in table order: script name, id, kind (input; result, computed only; override, a "
+        "result the user may overwrite; other), unit (- for none) and caption"},
        [](std::ostream& out, const std::string& rest) {
          Bare("params", rest);
          Params(out);

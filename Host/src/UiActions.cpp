@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace kyhost {
@@ -26,9 +27,14 @@ void Keep(std::u16string line) {
   }
 }
 
+// Lines of the windows' UI log, not yet taken, already looked at for an action that names
+// nothing (AfterUiLine).
+size_t gScanned = 0;
+
 void Collect() {
   for (std::u16string& line : kywin::TakeUiLog())
     Keep(std::move(line));
+  gScanned = 0;
 }
 
 } // namespace
@@ -176,22 +182,58 @@ void UiAction(std::ostream& out, const std::string& args) {
   throw ScriptError(verb.empty() ? std::string("ui: a ui action is missing") : "ui: unknown ui action '" + verb + "'");
 }
 
+namespace {
+
+// A refusal because the action names a window or control that does not exist (a dialog or
+// control id, or a tool-bar button, that no window has): a slip of the script, not a user
+// trying a hidden or disabled control, so the script ends as for a missing record.
+bool NamesNothing(const std::u16string& line) {
+  const auto endsWith = [&line](std::u16string_view tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return line.rfind(u"refused", 0) == 0 && (endsWith(u": no such window") || endsWith(u": no such button"));
+}
+
+} // namespace
+
 void AfterUiLine(std::ostream& out, const std::string& verb, bool trace) {
-  if (verb != "call" && verb != "run" && verb != "materials" && verb != "spc")
-    return;
-  const std::vector<std::u16string> log = kywin::TakeUiLog();
-  for (const std::u16string& line : log) {
-    // What was asked for (print), what went wrong or ran out, and the tooltips the user read;
-    // the menu choices only retell the session's own ui actions.
-    const bool shown = line.rfind(u"print", 0) == 0 || line.rfind(u"refused", 0) == 0 ||
-                       line.rfind(u"input ran out", 0) == 0 || (trace && line.rfind(u"menu chose", 0) == 0) ||
-                       line.rfind(u"tooltip", 0) == 0;
-    if (shown)
-      out << "ui: " << kywin::Utf16ToUtf8(line, kywin::BadText::Keep) << '\n';
-    Keep(line);
+  std::string missing;
+  const auto look = [&missing](const std::u16string& line) {
+    if (missing.empty() && NamesNothing(line))
+      missing = kywin::Utf16ToUtf8(line, kywin::BadText::Keep);
+  };
+  if (verb != "call" && verb != "run" && verb != "materials" && verb != "spc") {
+    // What another line played stays in the log for the next of these and `ui log`; only an
+    // action that names nothing is looked for, once.
+    const std::vector<std::u16string> log = kywin::UiLog();
+    if (log.size() < gScanned)
+      gScanned = 0;
+    for (size_t i = gScanned; i < log.size(); ++i)
+      look(log[i]);
+    gScanned = log.size();
+  } else {
+    const std::vector<std::u16string> log = kywin::TakeUiLog();
+    for (size_t i = 0; i < log.size(); ++i) {
+      const std::u16string& line = log[i];
+      // What was asked for (print), what went wrong or ran out, and the tooltips the user read;
+      // the menu choices only retell the session's own ui actions.
+      const bool shown = line.rfind(u"print", 0) == 0 || line.rfind(u"refused", 0) == 0 ||
+                         line.rfind(u"input ran out", 0) == 0 || (trace && line.rfind(u"menu chose", 0) == 0) ||
+                         line.rfind(u"tooltip", 0) == 0;
+      if (shown)
+        out << "ui: " << kywin::Utf16ToUtf8(line, kywin::BadText::Keep) << '\n';
+      if (i >= gScanned)
+        look(line);
+      Keep(line);
+    }
+    gScanned = 0;
+    for (const kywin::UiAction& a : kywin::TakeLeftoverUi())
+      out << "note: ui action left over: " << kywin::FormatUi(a) << '\n';
   }
-  for (const kywin::UiAction& a : kywin::TakeLeftoverUi())
-    out << "note: ui action left over: " << kywin::FormatUi(a) << '\n';
+  if (!missing.empty())
+    throw ScriptError(
+        "ui: " + missing + ": the action names a window or control that does not exist (a dialog " +
+        "and a control by their ids, DIALOG/CONTROL; a tool-bar button by its command, DIALOG/tb:COMMAND)");
 }
 
 void AnswerFile(const std::string& args) {

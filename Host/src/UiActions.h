@@ -28,7 +28,8 @@ void UiAction(std::ostream& out, const std::string& args);
 // After each script line: after `call`, `run`, `materials` and `spc` (and `calc run`,
 // `calc results`, which the session passes as `call`), prints what the windows showed (prints,
 // refusals, input running out, tooltips; under trace also the menu choices) and reports the
-// actions left over.
+// actions left over. After any line, an action refused because it names a window, control or
+// tool-bar button that does not exist throws ScriptError.
 void AfterUiLine(std::ostream& out, const std::string& verb, bool trace);
 // `answer file PATH|cancel`.
 void AnswerFile(const std::string& args);

@@ -366,6 +366,46 @@ TEST(DocsPipeSample, PlaysAsItStands) {
       << run.out;
 }
 
+// The reference's sample of a 3D pipe with a stored path: the creation dialog 1006 opens again
+// (not the edit dialog 1000) and goes on from the stored path's last point.
+TEST(DocsPipeSample, AStoredPathOpensTheCreationDialogAgain) {
+  const std::string docs = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const std::string sample = BlockAfter(docs, "A pipe that already has a stored path opens the same creation dialog");
+  ASSERT_FALSE(sample.empty());
+  const fs::path dir = kytest::TestFolder("kyhost-docs-stored-path");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "pipe.kys", std::ios::binary) << sample;
+  const kytest::KyhostRun run =
+      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "pipe.kys").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("box:"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("left over"), std::string::npos) << run.out;
+  // 300 + 200 - 2 x 50 + 25 pi: the second call went on from the stored straight.
+  EXPECT_NE(run.out.find("  5: number 0\n  6: number 478.5398"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ui: print 1237 STATIC \" Full Length : 478.540 \""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    2: (300, 0, 0) r 50 "), std::string::npos) << run.out;
+}
+
+// The example of the PDMS import says what the user sees first: the note of the error trace of
+// the element the import does not know.
+TEST(PdmsImport, TheExampleHeaderNamesTheElementTheImportPassesOver) {
+  const std::string session = kytest::ReadWholeFile(kSource / "examples" / "pdms-import.kys");
+  const std::string header = session.substr(0, session.find("\nhost "));
+  const kytest::KyhostRun run = Play(kSource / "examples" / "pdms-import.kys", "kyhost-pdms-header");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string unknown = "trace: Unknown PDMS-part : <";
+  const size_t at = run.out.find(unknown);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string element = run.out.substr(at + unknown.size(), run.out.find('>', at) - at - unknown.size());
+  EXPECT_EQ(element, "FLAN");
+  EXPECT_NE(header.find("(" + element + ")"), std::string::npos) << header;
+  EXPECT_NE(header.find("note: ImportPDMStubes ended with 1 error trace(s); --trace shows them"), std::string::npos)
+      << header;
+}
+
 // Each example as the README says to run it: from a source root as a fresh clone has it (no
 // build/examples folder), by its relative path. kyhost makes the folder of the files it writes
 // itself; the plug-ins' own exports go where their file answers say.

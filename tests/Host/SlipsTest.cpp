@@ -47,7 +47,7 @@ TEST(SessionSlips, EndTheSessionNamingWhatIsAllowed) {
       // The pitch diameter is computed; the results dialog does not let the user overwrite it.
       {"load Cogwise\ncalc new spur-design\ncalc set kyr_d1 40\n",
        "calc set: 'kyr_d1' (id 69) is a result the calculator computes; inputs and the results its results dialog "
-       "lets the user overwrite can be set (calc params lists which is which)"},
+       "lets the user overwrite can be set (calc params lists the one as `result`, the other as `override`)"},
       {spc + "spc record 0\n",
        "spc record: 0 is no record id; ids are whole numbers from 1, and without ID the record takes the next free "
        "one"},

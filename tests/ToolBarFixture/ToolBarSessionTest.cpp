@@ -30,7 +30,6 @@ const std::string kUser = "ui hover 3200/tb:57670\n"
                           "ui click 3200/tb:32777\n" // "Move down" is disabled
                           "ui click 3200/tb:32775\n"
                           "ui click 3200/tb:27760\n"
-                          "ui click 3200/tb:27761\n" // gone: its picture went to 27760
                           "ui click 3200/tb:57670\n"
                           "ui print 3200\n"
                           "ui click 3200/1\n";
@@ -44,7 +43,6 @@ TEST_F(ToolBarSessionTest, TheUserWorksBothBars) {
   EXPECT_TRUE(Has(o, "ui: tooltip \"Contents\"")) << o;
   EXPECT_TRUE(Has(o, "ui: tooltip \"Autosort by position number\"")) << o;
   EXPECT_TRUE(Has(o, "refused tb:32777: disabled")) << o;
-  EXPECT_TRUE(Has(o, "refused click 3200/tb:27761: no such window")) << o;
   // The auto-sort button with the second picture, checked; "Move down" disabled.
   EXPECT_TRUE(Has(o, "[6] command 27760 image 5 checked")) << o;
   EXPECT_TRUE(Has(o, "[3] command 32777 image 2 disabled")) << o;
@@ -54,6 +52,23 @@ TEST_F(ToolBarSessionTest, TheUserWorksBothBars) {
   EXPECT_TRUE(Has(o, "  2: text \"32775 27760\"")) << o;
   EXPECT_TRUE(Has(o, "IKyContext::showHelp(\"KYR_HELP_TOOLBAR_FIXTURE\", ptr)")) << o;
   EXPECT_FALSE(Has(o, "left over")) << o;
+}
+
+// A click on a button the bar no longer has (27761: its picture went to 27760) names no window:
+// the script's slip, which ends it after the line that played it, with exit code 2.
+TEST_F(ToolBarSessionTest, AButtonTheBarNoLongerHasEndsTheScript) {
+  const kytest::KyhostRun r = Run("load KyToolBarFixture\n"
+                                  "ui click 3200/tb:27760\n"
+                                  "ui click 3200/tb:27761\n"
+                                  "ui click 3200/1\n"
+                                  "call ToolBarFixtureDialog 0 \"\"\n"
+                                  "calls\n");
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_TRUE(Has(r.err, "session.kys:5: ui: refused click 3200/tb:27761: no such window: the action names a window "
+                         "or control that does not exist"))
+      << r.err;
+  EXPECT_TRUE(Has(r.out, "ui: refused click 3200/tb:27761: no such window\n")) << r.out;
+  EXPECT_FALSE(Has(r.out, "IKyContext::")) << "calls ran after the error\n" << r.out;
 }
 
 TEST_F(ToolBarSessionTest, TheBarsCountTheirPicturesAndTheSharedOnes) {

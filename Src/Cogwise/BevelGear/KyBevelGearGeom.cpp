@@ -439,9 +439,14 @@ HRESULT CKyBevelGearGeom::setValue(const KYRVariant& value, int id) {
     *flag = value.GetBool();
   else if (LONG* integer = Integer(id))
     *integer = value.GetInt();
-  else if (id == G_Acc_i)
-    return ParseAccuracyGrade(value.ToString(), m_accuracy) ? S_OK : S_FALSE;
-  else if (id == KYRCLC_ID_NAME)
+  else if (id == G_Acc_i) {
+    // A text that does not read keeps the grade, and the refusal says how one is written.
+    const KyrStringW text = value.ToString();
+    if (ParseAccuracyGrade(text, m_accuracy))
+      return S_OK;
+    Refuse(IDS_ERR_PARAM_ACCURACY, id, text);
+    return S_FALSE;
+  } else if (id == KYRCLC_ID_NAME)
     m_name = value.ToString();
   else if (id == KYRCLC_ID_COMMENT)
     m_comment = value.ToString();
@@ -527,7 +532,7 @@ bool CKyBevelGearGeom::getValueText(KYRVariant* display, int id) {
   case G_BETA_n: hidden = meanGiven || !m_betaCorNeed || oneSide; break;
   case G_Kp_l:
   case G_K_l: hidden = meanGiven || !m_klCorNeed || oneSide; break;
-  case G_m_te: hidden = m_gearType == 3 && !meanGiven; break;
+  case G_m_te: hidden = m_gearType != 0 && !meanGiven; break; // every kind worked as circular
   case G_x_TAU1_0_W2Test:
   case G_x_TAU1_N0_W2Test:
   case G_BETA_n_CorNeed:
@@ -582,7 +587,8 @@ bool CKyBevelGearGeom::getValueText(KYRVariant* display, int id) {
 }
 
 bool CKyBevelGearGeom::getParamCaption(KyrStringW* caption, int id) {
-  if (m_gearType == 3 && IsToothAngle(id)) {
+  // Every kind worked as circular shows its tooth angles in minutes, and says so.
+  if (m_gearType != 0 && IsToothAngle(id)) {
     if (caption)
       *caption = LoadKyrString(id <= G_TETA_f2 ? IDS_BEVEL_ROOT_ANGLE_MINUTES : IDS_BEVEL_HEAD_ANGLE_MINUTES);
     return true;
@@ -807,9 +813,11 @@ constexpr KyInputRange kInputRanges[] = {
 
 namespace {
 // id, the stored values it may take (bit v for value v). The axial tooth form has none
-// to refuse: any form other than I and II is worked as form III.
+// to refuse: any form other than I and II is worked as form III. The tooth kinds 1 and 2
+// are worked as circular teeth: the circular steps read nothing that only kind 3 sets
+// (unlike the strength analysis, whose steps need the module m_te_s).
 constexpr KyInputChoice kInputChoices[] = {
-    {G_GearType_i, 0x9},        // straight 0, circular 3
+    {G_GearType_i, 0xF},        // straight 0; 1, 2 and circular 3 worked as circular
     {G_FinishingMethod_i, 0x7}, // one-side 0, two-side 1, rotary 2
 };
 // A gear has a whole number of teeth: 20.5 would pass every step and be reported with

@@ -102,6 +102,9 @@ private:
   // Before step 3 of phase 3: E_INVALIDARG naming kyr_d_0_i when the root-angle sum of
   // form II would not be positive.
   HRESULT CheckCutterDiameter();
+  // Before tooth step 29, 30 or 35: S_OK, or the cutter head refused when it leaves the spiral
+  // angle that step works out without a value.
+  HRESULT CheckSpiralAngles(int step);
   void Deviations();
 
   // Reals by id: the results 1-212 in slots 1-212, the inputs 300-336 after them.

@@ -9,6 +9,7 @@
 #include "GearMath/GearMath.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace BevelGeom;
 
@@ -278,6 +279,9 @@ HRESULT CKyBevelGearGeom::ComputeCircularToothGeometry(int startId) {
       if (FAILED(cutter))
         return cutter;
     }
+    const HRESULT spiral = CheckSpiralAngles(step);
+    if (FAILED(spiral))
+      return spiral;
     ToothStep(step);
   }
   return S_OK;
@@ -301,6 +305,43 @@ HRESULT CKyBevelGearGeom::CheckCutterDiameter() {
                u"pitch cones)",
                least);
   return Refuse(IDS_ERR_PARAM_ABOVE, G_d_0_i, ExactText(d0.Value()), bound);
+}
+
+// The spiral angle at a cone distance Rk follows from the mean one as
+// asin((R / Rk) sin Bn + R (Rk / R - R / Rk) / d0): a cutter head that does not suit the cone
+// distances (30 mm for the default pair) puts that sine beyond 1, and the angle, with every
+// size measured along it, has no value. Only the steps know R and Rk, so the input is refused
+// here, before the angle, naming it and the sine.
+HRESULT CKyBevelGearGeom::CheckSpiralAngles(int step) {
+  struct At {
+    int id;       // the spiral angle the step works out
+    GeomValue Rk; // at this cone distance
+    const char16_t* where;
+  };
+  const GeomValue R = V(G_R);
+  const GeomValue Re = V(G_R_e);
+  std::vector<At> at;
+  if (step == 29)
+    at.push_back({G_BETA_ne, Re, u"R_e"});
+  else if (step == 30)
+    at.push_back({G_BETA_ni, Re - V(G_b_i), u"R_e - b"});
+  else if (step == 35)
+    at = {{G_BETA_nx1, V(G_R_x1), u"kyr_R_x1"}, {G_BETA_nx2, V(G_R_x2), u"kyr_R_x2"}};
+  const GeomValue Bn = V(G_BETA_n_i);
+  const GeomValue d0 = V(G_d_0_i);
+  for (const At& a : at) {
+    if (!R.IsDefined() || !a.Rk.IsDefined() || !Bn.IsDefined() || !d0.IsDefined())
+      continue;
+    const double r = R.Value(), rk = a.Rk.Value();
+    const double sine = r / rk * std::sin(Bn.Value()) + r * (rk / r - r / rk) / d0.Value();
+    if (!std::isfinite(sine) || std::fabs(sine) <= 1)
+      continue; // a sine that is not finite comes from elsewhere; the final test names it
+    KyrStringW why;
+    why.Format(u"sin %s = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / kyr_d_0_i with Rk = %s would be %.6g",
+               static_cast<const WCHAR*>(KyrStringW(FindParam(a.id)->name)), a.where, sine);
+    return Refuse(IDS_ERR_PARAM_SPIRAL, G_d_0_i, ExactText(d0.Value()), why);
+  }
+  return S_OK;
 }
 
 // ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,14 +101,23 @@ HRESULT CKyGearCalculator::setValueByName(const KYRVariant& value, const WCHAR* 
       return setValue(typed, row->id);
     }
   }
-  return setValue(value, row->id);
+  const HRESULT hr = setValue(value, row->id);
+  // A value not taken (1) says why, unless the calculator did: a text such as an accuracy
+  // grade that does not read, or the read-only title.
+  if (hr == S_FALSE && m_refusal.IsEmpty())
+    Refuse(IDS_ERR_PARAM_TEXT, row->id, value.ToString());
+  return hr;
 }
 
 HRESULT CKyGearCalculator::Refuse(UINT format, int id, const KyrStringW& detail, const KyrStringW& detail2) {
   const KyCalcParam* row = FindParam(id);
   const KyrStringW name = row ? KyrStringW(row->name) : KyrStringW();
-  m_refusal.Format(LoadKyrString(format), static_cast<const WCHAR*>(name), static_cast<const WCHAR*>(detail),
-                   static_cast<const WCHAR*>(detail2));
+  KyrStringW why;
+  why.Format(LoadKyrString(format), static_cast<const WCHAR*>(name), static_cast<const WCHAR*>(detail),
+             static_cast<const WCHAR*>(detail2));
+  m_refusal = LoadKyrString(IDS_ERR_INCORRECT_DATA);
+  m_refusal += u" ";
+  m_refusal += why;
   return E_INVALIDARG;
 }
 
@@ -286,9 +296,22 @@ HRESULT CKyGearCalculator::CheckResults() {
   for (int i = 0; i < ids.GetSize(); ++i) {
     KYRVariant value;
     if (getValue(&value, ids[i]) == S_OK && value.GetType() == KYRVT_DOUBLE && !std::isfinite(value.GetDouble()))
-      return E_INVALIDARG;
+      return Refuse(IDS_ERR_RESULT_NOT_FINITE, ids[i], ExactText(value.GetDouble()));
   }
   return S_OK;
+}
+
+void CKyGearCalculator::ResetAllResults() {
+  const KYRVariant undefined(KYRCLC_UNDEFINED);
+  for (int i = 0; i < m_nParams; ++i) {
+    const KyCalcParam& row = m_pParams[i];
+    const std::u16string_view name = row.name ? row.name : u"";
+    if (row.id >= KYRCLC_ID_VERSION || (name.size() >= 2 && name.substr(name.size() - 2) == u"_i"))
+      continue;
+    KYRVariant value;
+    if (getValue(&value, row.id) == S_OK && value.GetType() == KYRVT_DOUBLE)
+      setValue(undefined, row.id);
+  }
 }
 
 // ---------------------------------------------------------------------------------

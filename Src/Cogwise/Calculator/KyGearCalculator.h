@@ -99,14 +99,18 @@ protected:
       throw KyCalcNoValue{id};
     return value;
   }
-  // Records a refusal that names the parameter of id; E_INVALIDARG.
+  // Records a refusal: "Incorrect data." and then the text of format, which names the
+  // parameter of id and the rule it broke; E_INVALIDARG.
   HRESULT Refuse(UINT format, int id, const KyrStringW& detail = KyrStringW(),
                  const KyrStringW& detail2 = KyrStringW());
 
-  // The frame of calculate: for fromId 0 every id of the computed group is set to
-  // KYRCLC_UNDEFINED first; then steps(fromId) runs. Afterwards every result of group
-  // 1001 is read back: a real that is not finite gives E_INVALIDARG. An exception out
-  // of the steps gives E_FAIL; otherwise the steps' own result.
+  // The frame of calculate, the run protocol every calculator's run passes: the inputs are
+  // checked first; a full run (fromId 0) they refuse leaves every real result without a
+  // value, so that nothing of an earlier run reads as this run's. Otherwise, for fromId 0,
+  // every id of the computed group is set to KYRCLC_UNDEFINED, then steps(fromId) runs.
+  // Afterwards every result of group 1001 is read back: a real that is not finite gives
+  // E_INVALIDARG, naming it. An exception out of the steps gives E_FAIL; otherwise the
+  // steps' own result.
   template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
 
   // The results dialog over parent: 0 after OK, KYRCLC_RESULT_BACK after "Back",
@@ -121,6 +125,9 @@ protected:
 
 private:
   void ResetComputed();
+  // Every real that is a result (a row below the framework ids whose name does not end in
+  // "_i") set to KYRCLC_UNDEFINED.
+  void ResetAllResults();
   HRESULT CheckResults();
 };
 
@@ -129,8 +136,11 @@ template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Ste
   try {
     // Nothing is computed from an input without a physical meaning.
     const HRESULT inputs = CheckInputs();
-    if (FAILED(inputs))
+    if (FAILED(inputs)) {
+      if (fromId == 0)
+        ResetAllResults();
       return inputs;
+    }
     if (fromId == 0)
       ResetComputed();
     const HRESULT hr = steps(fromId);

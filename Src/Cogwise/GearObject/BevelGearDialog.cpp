@@ -305,6 +305,12 @@ MComQIPtr<IKyCalculator, &IID_IKyCalculator> CdlgBevelGear::CreateGeometry(const
   auto refuse = [this](UINT edit, UINT message, const WCHAR* label) {
     KyrStringW text;
     text.Format(LoadKyrString(message), label);
+    if (message == IDS_ERR_PARAM_NO_VALUE) { // a refusal of incorrect data says so first
+      KyrStringW full = LoadKyrString(IDS_ERR_INCORRECT_DATA);
+      full += u" ";
+      full += text;
+      text = full;
+    }
     GearMessageBox(GetSafeHwnd(), text, true);
     if (CWnd* control = GetDlgItem(static_cast<int>(edit)))
       control->SetFocus();

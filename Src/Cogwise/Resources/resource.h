@@ -118,16 +118,21 @@ constexpr UINT IDS_BEVEL_TOLERANCE_GRADE = 45713;      // %c: mating letter, %d:
 constexpr UINT IDS_BEVEL_TOLERANCE_NO_TABLE = 45714;
 // Row captions are numbered, not named: 45078-45199, 45525-45527 (geometry) and 45198,
 // 45207-45319 (strength).
-// Named refusals and warnings of a run (one line each).
-constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45740; // %s: the parameter's script name
-constexpr UINT IDS_ERR_PARAM_RANGE = 45741;    // %s name, %s value, %s the allowed range
-constexpr UINT IDS_ERR_PARAM_TEXT = 45742;     // %s name, %s the text it was given
-constexpr UINT IDS_WARN_POINTED_TIP = 45743;   // %s: the parameter of the tip thickness, %g its value
-constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45744; // %s: the parameter of the head height, %g its value
-constexpr UINT IDS_WARN_CONTACT_RATIO = 45745; // %s: the parameter of the contact ratio, %g its value
-constexpr UINT IDS_ERR_PARAM_CHOICE = 45746;   // %s name, %s value, %s the values it may take
-constexpr UINT IDS_ERR_PARAM_WHOLE = 45753;    // %s name, %s value
-constexpr UINT IDS_ERR_PARAM_ABOVE = 45754;    // %s name, %s value, %s the bound and where it comes from
+// Named refusals and warnings of a run (one line each). A refusal is "Incorrect data." (45481)
+// followed by one of the IDS_ERR_PARAM_ or IDS_ERR_RESULT_ texts (English only).
+constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45740;    // %s: the parameter's script name
+constexpr UINT IDS_ERR_PARAM_RANGE = 45741;       // %s name, %s value, %s the allowed range
+constexpr UINT IDS_ERR_PARAM_TEXT = 45742;        // %s name, %s the text it was given
+constexpr UINT IDS_WARN_POINTED_TIP = 45743;      // %s: the parameter of the tip thickness, %g its value
+constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45744;    // %s: the parameter of the head height, %g its value
+constexpr UINT IDS_WARN_CONTACT_RATIO = 45745;    // %s: the parameter of the contact ratio, %g its value
+constexpr UINT IDS_ERR_PARAM_CHOICE = 45746;      // %s name, %s value, %s the values it may take
+constexpr UINT IDS_ERR_PARAM_WHOLE = 45753;       // %s name, %s value
+constexpr UINT IDS_ERR_PARAM_ABOVE = 45754;       // %s name, %s value, %s the bound and where it comes from
+constexpr UINT IDS_ERR_PARAM_ACCURACY = 45755;    // %s name, %s the text that is no accuracy grade
+constexpr UINT IDS_ERR_PARAM_SPIRAL = 45758;      // %s name, %s value, %s the spiral angle's sine
+constexpr UINT IDS_ERR_RESULT_NOT_FINITE = 45756; // %s the result's script name, %s its value
+constexpr UINT IDS_ERR_RESULT_SEARCH = 45757; // %s the result's script name, %s its value, %s the most sums searched
 
 // The material dialogs: the list of steels (119), the properties of one (152); their controls,
 // commands and texts.

@@ -228,7 +228,7 @@ HRESULT CKySpurGearCalc::TeethSumAndMesh() {
     const double lowest = std::floor(0.85 * z_SUM);
     const double highest = std::ceil(1.15 * z_SUM);
     if (!(highest - lowest <= kMaxTeethCandidates) || !(std::fabs(lowest) < 1e15))
-      return E_INVALIDARG;
+      return Refuse(IDS_ERR_RESULT_SEARCH, P_z_SUM, ExactText(z_SUM), ExactText(kMaxTeethCandidates));
     double best = 1.7e307;
     double bestZ = z_SUM;
     const long count = static_cast<long>(highest - lowest);

@@ -485,9 +485,13 @@ HRESULT CKySpurGearTest::setValue(const KYRVariant& value, int id) {
   switch (id) {
   case kAccuracyId:
   case kFullAccId: {
-    // A text that does not parse keeps the grade the analysis has.
+    // A text that does not parse keeps the grade the analysis has, and the refusal says how
+    // one is written.
     const KyrStringW text = value.ToString();
-    return ParseAccuracyGrade(text, id == kAccuracyId ? Accuracy_i : FullAcc) ? S_OK : S_FALSE;
+    if (ParseAccuracyGrade(text, id == kAccuracyId ? Accuracy_i : FullAcc))
+      return S_OK;
+    Refuse(IDS_ERR_PARAM_ACCURACY, id, text);
+    return S_FALSE;
   }
   case KYRCLC_ID_NAME: m_name = value.ToString(); break;
   case KYRCLC_ID_COMMENT: m_comment = value.ToString(); break;

@@ -3,6 +3,8 @@
 // forms and enumerations out of range, texts for grades), loading, calculating from any id,
 // showing every value and saving again must stay within bounds and end. The kind of teeth
 // (straight or circular) is one of the stream's values, so both geometry chains are reached.
+// Every run is checked (FullRunCheck.h): a refusal names what broke, and a full run leaves
+// nothing of an earlier run readable.
 //
 // Input: byte 0 picks the analysis (bit 0: geometry), byte 1 the row whose id the second
 // calculation starts from; the rest is the stream.
@@ -11,6 +13,8 @@
 
 #include "BevelGear/KyBevelGearCalc.h"
 #include "BevelGear/KyBevelGearGeom.h"
+
+#include "Frame/CogwiseModule.h"
 
 #include <KyTypHost.h>
 #include <kywin/testing.h>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../FullRunCheck.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -65,6 +70,17 @@ void WriteSeeds(const std::string& folder) {
       // Refused at calculate: a form II cutter not wider than 2 R sin β, half a tooth.
       {"geometry_circular_form2_small_cutter", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}}},
       {"geometry_half_tooth", true, true, {{u"kyr_z1_i", 20.5}}},
+      // The tooth kinds 1 and 2, worked as circular teeth.
+      {"geometry_kind_1", true, true, {{u"kyr_GearType_i", 1}}},
+      {"geometry_kind_2_outer_module",
+       true,
+       true,
+       {{u"kyr_GearType_i", 2}, {u"kyr_m_n_i", -7777777}, {u"kyr_m_te_i", 3}}},
+      // A cutter of 30 mm in forms I and III: the spiral angle at the outer end has no value.
+      {"geometry_form1_cutter_30", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 1}, {u"kyr_d_0_i", 30}}},
+      {"geometry_form3_cutter_30", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 4}, {u"kyr_d_0_i", 30}}},
+      // Calculated with 1000 teeth, then refused (-3 teeth) with those results stored.
+      {"geometry_z1_1000_then_refused", true, true, {{u"kyr_z1_i", 1000}}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.geometry);
@@ -73,6 +89,10 @@ void WriteSeeds(const std::string& folder) {
         std::abort();
     if (seed.calculated)
       calc->calculate(0);
+    // The results of the run above stay in the stream with an input the next run refuses.
+    if (std::string(seed.name).find("then_refused") != std::string::npos &&
+        calc->setValueByName(KYRVariant(-3.0), u"kyr_z1_i") != S_OK)
+      std::abort();
     IKyrStreamPtr stream;
     kyrCreateStream(stream, 0);
     std::vector<BYTE> bytes;
@@ -90,6 +110,9 @@ void WriteSeeds(const std::string& folder) {
 } // namespace
 
 KY_FUZZ_INITIALIZE(fuzz_bevel_analysis) {
+  // The plug-in's texts come from the program itself, as its module: a refusal's text is
+  // checked, and the seeds carry the report template.
+  gCogwiseModule = ::GetModuleHandleW(nullptr);
   if (const char* folder = std::getenv("KY_WRITE_SEEDS")) {
     WriteSeeds(folder);
     std::exit(0);
@@ -111,8 +134,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_bevel_analysis, data, size) {
     KyrArray<int> ids;
     calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
     if (ids.GetSize() > 0)
-      calc->calculate(ids[data[1] % ids.GetSize()]);
-    calc->calculate(0);
+      kyfuzz::CheckedRun(calc, ids[data[1] % ids.GetSize()]);
+    // The full run checked: nothing of an earlier run survives it, a refusal names what broke.
+    kyfuzz::CheckedRun(calc, 0);
     for (int i = 0; i < ids.GetSize(); ++i) {
       KYRVariant display;
       calc->getValueText(&display, ids[i]);

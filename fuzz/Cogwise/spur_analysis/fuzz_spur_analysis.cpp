@@ -1,19 +1,30 @@
 // A spur analysis comes back from a drawing as a parameter stream and is calculated
 // again, from the start or from an overridden value: whatever the stream held (any
 // number, enumerations out of range, texts for grades), loading, calculating from any
-// id, showing every value and saving again must stay within bounds and end.
+// id, showing every value and saving again must stay within bounds and end. Every run is
+// checked (FullRunCheck.h): a refusal names what broke, and a full run leaves nothing of an
+// earlier run readable.
 //
 // Input: byte 0 picks the analysis (bit 0: validation), byte 1 the row whose id the
 // second calculation starts from; the rest is the stream.
+//
+// KY_WRITE_SEEDS=FOLDER writes the seeds of the refusals through the analyses' own writer and
+// exits (the other seeds of the corpus stay as they are).
 
 #include "SpurGear/KySpurGearCalc.h"
 #include "SpurGear/KySpurGearTest.h"
+
+#include "Frame/CogwiseModule.h"
 
 #include <KyTypHost.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "../FullRunCheck.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -34,7 +45,72 @@ IKyGearCalculator* NewAnalysis(bool validation) {
   return static_cast<IKySpurGearCalc*>(new CKySpurGearCalc);
 }
 
+// ---- Seeds ----
+
+struct Seed {
+  const char* name;
+  bool validation;
+  std::vector<std::pair<const WCHAR*, KYRVariant>> before; // set, then a full run
+  std::vector<std::pair<const WCHAR*, KYRVariant>> after;  // set after the run (results stay)
+};
+
+void WriteSeed(const std::string& path, bool validation, const std::vector<BYTE>& stream) {
+  std::ofstream file(path, std::ios::binary);
+  file.put(static_cast<char>(validation ? 1 : 0)).put(0);
+  file.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  if (!file)
+    std::abort();
+}
+
+void WriteSeeds(const std::string& folder) {
+  const Seed seeds[] = {
+      // 1000 teeth on 95 mm: the final test finds the working pressure angle not finite.
+      {"test_z1_1000", true, {{u"kyr_z1_i", KYRVariant(1000.0)}}, {}},
+      // Its results stored with an input the next run refuses before any step.
+      {"test_z1_1000_then_refused", true, {{u"kyr_z1_i", KYRVariant(1000.0)}}, {{u"kyr_z1_i", KYRVariant(-3.0)}}},
+  };
+  for (const Seed& seed : seeds) {
+    IKyGearCalculator* calc = NewAnalysis(seed.validation);
+    for (const auto& [name, value] : seed.before)
+      if (calc->setValueByName(value, name) != S_OK)
+        std::abort();
+    calc->calculate(0);
+    for (const auto& [name, value] : seed.after)
+      if (FAILED(calc->setValueByName(value, name)))
+        std::abort();
+    IKyrStreamPtr stream;
+    kyrCreateStream(stream, 0);
+    std::vector<BYTE> bytes;
+    if (!stream || calc->save(stream) != S_OK || FAILED(kytyp::StreamGetBytes(stream, bytes)))
+      std::abort();
+    calc->Release();
+    WriteSeed(folder + "/" + seed.name, seed.validation, bytes);
+  }
+  // A stream whose only pair is a grade text that does not read (the calculator answers 1 and
+  // keeps its grade, so its own writer never writes one).
+  IKyrStreamPtr stream;
+  kyrCreateStream(stream, 0);
+  std::vector<BYTE> bytes;
+  if (!stream || FAILED(stream->beginChunk(KYRCLC_STREAM_VERSION, KYRCLC_STREAM_KIND, 0)) ||
+      FAILED(stream->writeInt(1)) || FAILED(stream->writeInt(235)) ||
+      FAILED(stream->writeVariant(KYRVariant(u"99-Z"))) || FAILED(stream->endChunk()) ||
+      FAILED(kytyp::StreamGetBytes(stream, bytes)))
+    std::abort();
+  WriteSeed(folder + "/test_accuracy_99Z", true, bytes);
+}
+
 } // namespace
+
+KY_FUZZ_INITIALIZE(fuzz_spur_analysis) {
+  // The plug-in's texts come from the program itself, as its module: a refusal's text is
+  // checked, and the seeds carry the report template.
+  gCogwiseModule = ::GetModuleHandleW(nullptr);
+  if (const char* folder = std::getenv("KY_WRITE_SEEDS")) {
+    WriteSeeds(folder);
+    std::exit(0);
+  }
+  return 0;
+}
 
 KY_FUZZ_TEST_ONE_INPUT(fuzz_spur_analysis, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
@@ -49,8 +125,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_spur_analysis, data, size) {
   if (SUCCEEDED(calc->load(stream))) {
     KyrArray<int> ids;
     calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
-    calc->calculate(ids[data[1] % ids.GetSize()]);
-    calc->calculate(0);
+    kyfuzz::CheckedRun(calc, ids[data[1] % ids.GetSize()]);
+    // The full run checked: nothing of an earlier run survives it, a refusal names what broke.
+    kyfuzz::CheckedRun(calc, 0);
     for (int i = 0; i < ids.GetSize(); ++i) {
       KYRVariant display;
       calc->getValueText(&display, ids[i]);

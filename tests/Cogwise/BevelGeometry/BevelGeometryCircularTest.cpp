@@ -436,3 +436,48 @@ TEST_F(BevelGeometryCircular, PartialRunsEnterTheRoadAfterTheirStep) {
 }
 
 } // namespace
+
+// Every tooth kind other than straight is worked as circular: kinds 1 (helical) and 2
+// (herring-bone) give the values, the display texts and the captions (tooth angles in
+// minutes) of kind 3, on both module roads and with both finishings. The circular steps read
+// nothing that only kind 3 sets.
+TEST_F(BevelGeometryCircular, ToothKindsOneAndTwoAreWorkedAsCircular) {
+  struct Road {
+    const char* name;
+    double meanModule, outerModule;
+    LONG finishing;
+  };
+  const Road roads[] = {
+      {"mean module, one-side", 2.5, kU, 0},
+      {"mean module, two-side", 2.5, kU, 1},
+      {"outer module, two-side", kU, 3, 1},
+  };
+  const auto prepare = [](const Geom& calc, LONG kind, const Road& road) {
+    calc.SetInt(G_GearType_i, kind);
+    calc.Set(G_m_n_i, road.meanModule);
+    calc.Set(G_m_te_i, road.outerModule);
+    calc.SetInt(G_FinishingMethod_i, road.finishing);
+  };
+  for (const Road& road : roads) {
+    Geom circular;
+    prepare(circular, 3, road);
+    ASSERT_EQ(circular->calculate(0), S_OK) << road.name;
+    for (const LONG kind : {1, 2}) {
+      SCOPED_TRACE(std::string(road.name) + ", kind " + std::to_string(kind));
+      Geom calc;
+      prepare(calc, kind, road);
+      ASSERT_EQ(calc->calculate(0), S_OK);
+      for (const int id : calc.Group(KYRCLC_GROUP_COMPUTED)) {
+        const KYRVariant value = calc.Value(id), expected = circular.Value(id);
+        ASSERT_EQ(value.GetType(), expected.GetType()) << id;
+        if (value.GetType() == KYRVT_DOUBLE)
+          EXPECT_EQ(value.GetDouble(), expected.GetDouble()) << id;
+        else
+          EXPECT_EQ(Geom::DisplayText(value), Geom::DisplayText(expected)) << id;
+        EXPECT_EQ(calc.Text(id), circular.Text(id)) << id;
+        EXPECT_EQ(calc.Caption(id), circular.Caption(id)) << id;
+      }
+      EXPECT_EQ(calc.Caption(G_TETA_f1), u"Angle of tooth root (in minutes)");
+    }
+  }
+}

@@ -82,6 +82,11 @@ TEST_F(BevelGeometryObject, UnknownIdsFollowTheFramework) {
   // A grade that does not parse leaves the record.
   EXPECT_EQ(calc->setValue(KYRVariant(u"7-X"), G_Acc_i), S_FALSE);
   EXPECT_EQ(calc.Text(G_Acc_i), u"9-B");
+  // The grade not taken says why, as a refused run does.
+  KyrStringW why;
+  EXPECT_TRUE(calc->getErrorText(&why, E_INVALIDARG));
+  EXPECT_EQ(std::u16string(why), u"Incorrect data. kyr_Acc_i cannot take \"7-X\": a degree of accuracy is written "
+                                 u"7-8-9-Ab (contracted forms 9-Ab, 9-B, 7-8-9-B).");
   EXPECT_EQ(calc->setValue(KYRVariant(u"7-8-9-Ba"), G_Acc_i), S_OK);
   EXPECT_EQ(calc.Text(G_Acc_i), u"7-8-9-Ba");
 }

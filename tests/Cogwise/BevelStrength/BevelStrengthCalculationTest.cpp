@@ -324,14 +324,14 @@ TEST_F(BevelStrengthCalculation, AResultThatIsNotANumberIsIncorrectData) {
   EXPECT_EQ(calc->calculate(P_b), E_INVALIDARG);
   KyrStringW text;
   EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
-  EXPECT_EQ(std::u16string(text), u"Incorrect data.");
+  EXPECT_EQ(std::u16string(text), u"Incorrect data. The result kyr_m_e_f = inf is not a finite number.");
   EXPECT_EQ(calc.Text(P_m_te_f), u"Error");
   // No load at all is refused by name before any step.
   Calc unloaded;
   unloaded.Set(P_T2_i, 0);
   EXPECT_EQ(unloaded->calculate(0), E_INVALIDARG);
   EXPECT_TRUE(unloaded->getErrorText(&text, E_INVALIDARG));
-  EXPECT_EQ(std::u16string(text), u"Incorrect data: kyr_T2_i = 0 lies outside (0, 1e+09].");
+  EXPECT_EQ(std::u16string(text), u"Incorrect data. kyr_T2_i = 0 lies outside (0, 1e+09].");
   EXPECT_EQ(unloaded.Text(P_m_te_f), u"-");
 }
 

@@ -5,6 +5,7 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -43,12 +44,12 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print " +
                                     c.result + "\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.result + " = undefined\n"), std::string::npos) << run.out;
     // The report's warning lines name it too.
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Incorrect data. " + c.error, report), std::string::npos) << run.out;
   }
 }
 
@@ -64,7 +65,7 @@ TEST(BadInputSession, BevelStrengthNamesAToothKindWithoutAModule) {
                                     "\ncalc calculate\ncalc print kyr_d_e1 kyr_K_bm kyr_n1_f\ncalc release\n"
                                     "unload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_GearType_i = " + std::string(kind) +
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_GearType_i = " + std::string(kind) +
                            " is none of 0, 3.\n"),
               std::string::npos)
         << run.out;
@@ -124,7 +125,7 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
         RunKyhost("setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\ncalc new " + c.cls + "\n" + c.script +
                   "calc calculate " + c.from + "\ncalc print " + name + "\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + " has no value.\n"),
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data. " + c.error + " has no value.\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(c.kept + "\n"), std::string::npos) << run.out;
@@ -193,7 +194,7 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
       {kBevelStrength, "kyr_BearingType_i 2", "0", "kyr_BearingType_i = 2 is none of 0, 1."},
       {kBevelStrength, "kyr_Scheme_i -3", "0", "kyr_Scheme_i = -3 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
       {kBevelStrength, "kyr_BM1_i 4", "0", "kyr_BM1_i = 4 is none of 0, 1, 2, 3."},
-      {kBevelGeometry, "kyr_GearType_i 1", "0", "kyr_GearType_i = 1 is none of 0, 3."},
+      {kBevelGeometry, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
       {kBevelGeometry, "kyr_FinishingMethod_i 3", "0", "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
       {kBevelGeometry, "kyr_FinishingMethod_i -1", "3", "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
   };
@@ -202,12 +203,12 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\ncalc set " + c.set + "\ncalc calculate " +
                                     c.from + "\ncalc print kyr_Version\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos)
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Incorrect data. " + c.error, report), std::string::npos) << run.out;
   }
 }
 
@@ -230,15 +231,20 @@ TEST(BadInputSession, TextAParameterCannotTakeEndsTheScript) {
     std::string error;
   } cases[] = {
       {"calc set kyr_m_i abc",
-       ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data: kyr_m_i cannot take \"abc\". (the "
+       ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data. kyr_m_i cannot take \"abc\". (the "
        "values of each enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
       {"calc set kyr_Reversing_i maybe", ":3: the calculator refused 'kyr_Reversing_i' = maybe (0x80070057): "
-                                         "Incorrect data: kyr_Reversing_i cannot take \"maybe\". (the values of each "
+                                         "Incorrect data. kyr_Reversing_i cannot take \"maybe\". (the values of each "
                                          "enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
       {"calc set kyr_GearType_i \"1.5x\"",
        ":3: the calculator refused 'kyr_GearType_i' = \"1.5x\" (0x80070057): "
-       "Incorrect data: kyr_GearType_i cannot take \"1.5x\". (the values of each enumerated input: docs/kyhost.md, "
+       "Incorrect data. kyr_GearType_i cannot take \"1.5x\". (the values of each enumerated input: docs/kyhost.md, "
        "\"Values of the calculators' inputs\")\n"},
+      // The grade record takes no such text (the calculator answers 1): the refusal says how one is written.
+      {"calc set kyr_Accuracy_i \"99-Z\"",
+       ":3: the calculator refused 'kyr_Accuracy_i' = \"99-Z\" (0x00000001): Incorrect data. kyr_Accuracy_i cannot "
+       "take \"99-Z\": a degree of accuracy is written 7-8-9-Ab (contracted forms 9-Ab, 9-B, 7-8-9-B). (the values of "
+       "each enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
       {"calc set kyr_x1_i double:abc", ":3: 'double:abc' is no double value\n"},
       {"calc set kyr_nothing_i 1", ":3: the calculator has no parameter 'kyr_nothing_i'\n"},
   };
@@ -361,7 +367,7 @@ TEST(BadInputSession, ToothCountsThatAreNotWholeAreRefusedByName) {
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print " +
                                     c.result + " kyr_Version\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: " + c.error + " is not a whole number.\n"),
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. " + c.error + " is not a whole number.\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(c.result + " = undefined\n"), std::string::npos) << run.out;
@@ -422,14 +428,14 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), R, 1e-9);
     if (c.refused) {
-      EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_d_0_i = " + c.d0 + refusal),
+      EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_d_0_i = " + c.d0 + refusal),
                 std::string::npos)
           << run.out;
       EXPECT_NE(run.out.find("kyr_TETA_fSUM = undefined\n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("kyr_DEL_f1 = undefined\n"), std::string::npos) << run.out;
       const size_t report = run.out.find("Initial data:");
       ASSERT_NE(report, std::string::npos) << run.out;
-      EXPECT_NE(run.out.find("Incorrect data: kyr_d_0_i = " + c.d0, report), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("Incorrect data. kyr_d_0_i = " + c.d0, report), std::string::npos) << run.out;
       continue;
     }
     EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
@@ -454,8 +460,98 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
                                       "calc calculate\ncalc set kyr_d_0_i 100\ncalc calculate 3\ncalc release\n");
   ASSERT_EQ(partial.exitCode, 0) << partial.err << partial.out;
   EXPECT_NE(partial.out.find("calculate 0: ok\n"), std::string::npos) << partial.out;
-  EXPECT_NE(partial.out.find("calculate 3: 0x80070057 Incorrect data: kyr_d_0_i = 100" + refusal), std::string::npos)
+  EXPECT_NE(partial.out.find("calculate 3: 0x80070057 Incorrect data. kyr_d_0_i = 100" + refusal), std::string::npos)
       << partial.out;
 }
 
 } // namespace
+
+namespace {
+
+double Printed(const std::string& out, const std::string& name) {
+  const size_t at = out.find(name + " = ");
+  return at == std::string::npos ? std::nan("") : std::stod(out.substr(at + name.size() + 3));
+}
+
+} // namespace
+
+// A run refused by the final test names the first shown result that is not finite; the values
+// this run wrote stay (the test gear's kyr_d1 = z1 m = 1000 x 3). A full run refused before any
+// step leaves no result of the run before it: kyr_d1 and kyr_d_e1 read undefined, not 3000 and
+// 2500.
+TEST(BadInputSession, ARefusalNamesWhatBrokeAndLeavesNoEarlierResult) {
+  // 1000 and 42 teeth of module 3 need a centre distance of 3 x 1042 / 2 = 1563 mm; at 95 mm
+  // the working pressure angle's cosine is 1563 cos 20° / 95 > 1.
+  const KyhostRun spur = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                   "\ncalc calculate\ncalc print kyr_d1\n"
+                                   "calc set kyr_z1_i 1000\ncalc calculate\ncalc print kyr_d1\n"
+                                   "calc set kyr_z1_i -3\ncalc calculate\ncalc print kyr_d1 kyr_a_tw kyr_u\n"
+                                   "calc release\nunload Cogwise\n");
+  ASSERT_EQ(spur.exitCode, 0) << spur.err << spur.out;
+  EXPECT_NE(spur.out.find("calculate 0: ok\nkyr_d1 = 63\n"
+                          "calculate 0: 0x80070057 Incorrect data. The result kyr_a_tw = nan is not a finite number.\n"
+                          "kyr_d1 = 3000\n"
+                          "calculate 0: 0x80070057 Incorrect data. kyr_z1_i = -3 lies outside [1, 1000].\n"
+                          "kyr_d1 = undefined\nkyr_a_tw = undefined\nkyr_u = undefined\n"),
+            std::string::npos)
+      << spur.out;
+
+  const KyhostRun bevel = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                    "\ncalc set kyr_z1_i 1000\ncalc calculate\ncalc print kyr_d_e1\n"
+                                    "calc set kyr_m_e_i -3\ncalc calculate\ncalc print kyr_d_e1 kyr_R_e\n"
+                                    "calc release\nunload Cogwise\n");
+  ASSERT_EQ(bevel.exitCode, 0) << bevel.err << bevel.out;
+  EXPECT_NE(bevel.out.find("calculate 0: ok\nkyr_d_e1 = 2500\n"
+                           "calculate 0: 0x80070057 Incorrect data. kyr_m_e_i = -3 lies outside (0, 100].\n"
+                           "kyr_d_e1 = undefined\nkyr_R_e = undefined\n"),
+            std::string::npos)
+      << bevel.out;
+}
+
+// Circular teeth of axial forms I and III with a cutter head of 30 mm: the spiral angle at the
+// outer end, asin((R / R_e) sin 35° + R (R_e / R - R / R_e) / 30), would have a sine above 1.
+// The cutter is refused by name with that sine, worked out here from the cone distances the run
+// printed; the angle and what follows it keep no value. (Form II refuses the cutter itself
+// earlier: 2 R sin β bounds it.)
+TEST(BadInputSession, ACutterThatLeavesNoSpiralAngleIsRefusedByName) {
+  for (const char* form : {"1", "4"}) {
+    SCOPED_TRACE(form);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                    "\ncalc set kyr_GearType_i 3\ncalc set kyr_CogForm_i " + form +
+                                    "\ncalc set kyr_d_0_i 30\ncalc calculate\ncalc print kyr_R kyr_R_e kyr_BETA_ne "
+                                    "kyr_EPS_ALF\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const std::string refusal = "calculate 0: 0x80070057 Incorrect data. kyr_d_0_i = 30 leaves a spiral angle without "
+                                "a value: sin kyr_BETA_ne = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / "
+                                "kyr_d_0_i with Rk = R_e would be ";
+    const size_t at = run.out.find(refusal);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const double said = std::stod(run.out.substr(at + refusal.size()));
+    EXPECT_NE(run.out.find(", beyond 1 (the cutter head does not suit the cone distances).\n", at), std::string::npos)
+        << run.out;
+    const double R = Printed(run.out, "kyr_R"), Re = Printed(run.out, "kyr_R_e");
+    const double sine = R / Re * std::sin(35 * M_PI / 180) + R * (Re / R - R / Re) / 30;
+    EXPECT_GT(sine, 1);
+    EXPECT_NEAR(said, sine, 1e-5 * sine);
+    EXPECT_NE(run.out.find("kyr_BETA_ne = undefined\nkyr_EPS_ALF = undefined\n"), std::string::npos) << run.out;
+  }
+}
+
+// The geometric analysis works every tooth kind other than straight as circular teeth: kinds 1
+// and 2 are calculated, not refused, and give kind 3's results.
+TEST(BadInputSession, BevelGeometryWorksToothKindsOneAndTwoAsCircular) {
+  std::string circular;
+  for (const char* kind : {"3", "1", "2"}) {
+    SCOPED_TRACE(kind);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry + "\ncalc set kyr_GearType_i " + kind +
+                                    "\ncalc calculate\ncalc print kyr_m_n kyr_R_e kyr_BETA_ne kyr_EPS_ALF\n"
+                                    "calc show kyr_TETA_f1\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const size_t values = run.out.find("calculate 0: ok\n");
+    ASSERT_NE(values, std::string::npos) << run.out;
+    const std::string shown = run.out.substr(values);
+    if (circular.empty())
+      circular = shown;
+    EXPECT_EQ(shown, circular);
+  }
+}

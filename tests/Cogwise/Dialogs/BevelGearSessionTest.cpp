@@ -188,7 +188,7 @@ TEST(BevelGearDialog, TableChecksTheFieldsFirst) {
                         "ui select 219/1692 Bare\nui click 219/1696\nanswer box yes\nui click 219/1\n" +
                         BevelGearCall(kBevelGearArgs));
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-  EXPECT_TRUE(BevelGearShows(run.out, "box: \"Incorrect data: Pitch has no value.\"")) << run.out;
+  EXPECT_TRUE(BevelGearShows(run.out, "box: \"Incorrect data. Pitch has no value.\"")) << run.out;
   EXPECT_FALSE(BevelGearShows(run.out, "createObject({00000007")) << run.out;
   // A number of teeth that is no whole number (put into the locked field by the program).
   const auto teeth = kytest::RunKyhost(

@@ -16,6 +16,9 @@ bool GeomShows(const std::string& out, const std::string& text) { return out.fin
 const std::string kGeomStart = "load Cogwise\ndoc-new Gears\ncalc new {00000007-000A-AAAA-AAAA-050B00000000}\n";
 // "Analysis", then OK in the results browser.
 const std::string kGeomRun = "ui click 199/1\nui click 105/1\ncalc run\n";
+// "Analysis" refused (a box over the dialog, or the calculation's error and the dialog again):
+// the user cancels the input dialog; no results browser opens.
+const std::string kGeomRefused = "ui click 199/1\nui click 199/2\ncalc run\n";
 const std::string kGeomPrint =
     "calc print kyr_GearType_i kyr_CogForm_i kyr_z1_i kyr_z2_i kyr_m_e_i kyr_m_n_i kyr_m_te_i "
     "kyr_l_x1_i kyr_l_x2_i kyr_R_x1_i kyr_R_x2_i kyr_d'_ae1_i kyr_d'_ae2_i kyr_Acc_i "
@@ -39,12 +42,13 @@ struct GeomCase {
   std::string user;  // ui lines before "Analysis"
   std::vector<std::string> expected;
   std::vector<std::string> unexpected = {};
+  bool refused = false; // "Analysis" does not reach the results
 };
 
 void PlayGeomCases(const std::vector<GeomCase>& cases) {
   for (const GeomCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run = RunGeom(kGeomStart + c.setup + c.user + kGeomRun + kGeomPrint);
+    const auto run = RunGeom(kGeomStart + c.setup + c.user + (c.refused ? kGeomRefused : kGeomRun) + kGeomPrint);
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     for (const std::string& text : c.expected)
       EXPECT_TRUE(GeomShows(run.out, text)) << text << "\n" << run.out;
@@ -81,7 +85,9 @@ TEST(BevelGeomDialog, PitchSectionAndContour) {
        "calc set kyr_l_x1_i -7777777\ncalc set kyr_l_x2_i -7777777\ncalc set kyr_R_x1_i 80\ncalc set kyr_R_x2_i 150\n",
        "ui click 199/1571\nui set 199/1590 155\n",
        {"kyr_l_x1_i = undefined\nkyr_l_x2_i = undefined\nkyr_R_x1_i = 80\nkyr_R_x2_i = 155\nkyr_d'_ae1_i = "
-        "undefined\n"}},
+        "undefined\n"},
+       {},
+       true}, // the section lies beyond the outer cone distance: the calculation refuses it
       {"axial form III stores 4",
        "calc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 1\n",
        "ui select 199/1575 III\n",
@@ -131,22 +137,28 @@ TEST(BevelGeomDialog, TeethNumbersAndAccuracyGrade) {
   std::vector<GeomCase> cases = {
       {"20 and 40 pass", "", teeth("20", "40"), {"kyr_z1_i = 20\nkyr_z2_i = 40\n"}, {"box:"}},
       {"20 and 20 pass", "", teeth("20", "20"), {"kyr_z1_i = 20\nkyr_z2_i = 20\n"}, {teeth45064}},
-      {"40 and 20 are refused", "", teeth("40", "20"), {teeth45064, "kyr_z1_i = 52\n"}},
-      {"a zero pinion is refused", "", teeth("0", "20"), {teeth45064, "kyr_z1_i = 52\n"}},
-      {"a zero gear is refused", "", teeth("20", "0"), {teeth45064, "kyr_z1_i = 52\n"}},
+      {"40 and 20 are refused", "", teeth("40", "20"), {teeth45064, "kyr_z1_i = 52\n"}, {}, true},
+      {"a zero pinion is refused", "", teeth("0", "20"), {teeth45064, "kyr_z1_i = 52\n"}, {}, true},
+      {"a zero gear is refused", "", teeth("20", "0"), {teeth45064, "kyr_z1_i = 52\n"}, {}, true},
       {"20.5 is no whole number",
        "",
        teeth("20.5", "40"),
        {"box: \"Value of the field \\\"Number of teeth\\\" must be a whole number greater than zero.\"",
-        "kyr_z1_i = 52\n"}},
+        "kyr_z1_i = 52\n"},
+       {},
+       true},
       {"text that is no number",
        "",
        teeth("2x", "40"),
-       {"box: \"Value of the field \\\"Number of teeth\\\" is not a number.\"", "kyr_z1_i = 52\n"}},
+       {"box: \"Value of the field \\\"Number of teeth\\\" is not a number.\"", "kyr_z1_i = 52\n"},
+       {},
+       true},
       {"another field that is no number: nothing stored",
        "",
        teeth("20", "40") + "ui set 199/1573 wide\n",
-       {"box: \"Value of the field \\\"Tooth ring width\\\" is not a number.\"", "kyr_z1_i = 52\n"}},
+       {"box: \"Value of the field \\\"Tooth ring width\\\" is not a number.\"", "kyr_z1_i = 52\n"},
+       {},
+       true},
   };
   for (const char* grade : {"7-8-9-Ab", "9-Ab", "9-B", "7-8-9-B"})
     cases.push_back({grade,
@@ -155,7 +167,8 @@ TEST(BevelGeomDialog, TeethNumbersAndAccuracyGrade) {
                      {std::string("kyr_Acc_i = ") + grade + "\n"},
                      {accuracy45488}});
   for (const char* grade : {"7", "7-8"})
-    cases.push_back({grade, "", std::string("ui set 199/1579 ") + grade + "\n", {accuracy45488, "kyr_Acc_i = 9-B\n"}});
+    cases.push_back(
+        {grade, "", std::string("ui set 199/1579 ") + grade + "\n", {accuracy45488, "kyr_Acc_i = 9-B\n"}, {}, true});
   PlayGeomCases(cases);
 }
 

@@ -88,8 +88,11 @@ const std::string kStraightPair = "ui select 213/1646 Straight-teeth\nui set 213
 const std::string kHelicalPair = "ui select 213/1646 Helical-teeth\nui set 213/1647 10\nui set 213/1649 2\n"
                                  "ui set 213/1638 20\nui set 213/1639 40\nui set 213/1640 0\nui set 213/1641 0\n";
 const std::string kTestRun = "ui click 213/1\n";
-const std::string kTestEnd = "ui click 105/1\ncalc run\ncalc print kyr_z1_i kyr_z2_i kyr_m_i kyr_a_w_i kyr_BETA_i "
-                             "kyr_GearType_i kyr_T2_i kyr_Accuracy_i kyr_h*_g_i kyr_Scheme_i kyr_ParentID\n";
+const std::string kTestPrint = "calc run\ncalc print kyr_z1_i kyr_z2_i kyr_m_i kyr_a_w_i kyr_BETA_i "
+                               "kyr_GearType_i kyr_T2_i kyr_Accuracy_i kyr_h*_g_i kyr_Scheme_i kyr_ParentID\n";
+// OK in the results browser; when the input is refused the dialog stays, and the user cancels it.
+const std::string kTestEnd = "ui click 105/1\n" + kTestPrint;
+const std::string kTestRefusedEnd = "ui click 213/2\n" + kTestPrint;
 
 kytest::KyhostRun RunSpurTest(const std::string& script) { return kytest::RunKyhost("spur-test", script); }
 
@@ -98,12 +101,13 @@ struct TestCase {
   std::string user;
   std::vector<std::string> expected;
   std::vector<std::string> unexpected = {};
+  bool refused = false; // the dialog stays open (refused, or not left): no results browser
 };
 
 void PlayTestCases(const std::string& start, const std::vector<TestCase>& cases) {
   for (const TestCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run = RunSpurTest(start + c.user + kTestEnd);
+    const auto run = RunSpurTest(start + c.user + (c.refused ? kTestRefusedEnd : kTestEnd));
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     for (const std::string& text : c.expected)
       EXPECT_TRUE(TestShows(run.out, text)) << text << "\n" << run.out;
@@ -144,7 +148,8 @@ TEST(SpurTestDialog, CentreDistanceCheck) {
           {"Cancel in the question keeps the dialog open with nothing stored",
            kStraightPair + "ui set 213/1648 61\n" + kTestRun + "ui click 221/2\nui print 213/1648\n",
            {"ui: print 1648 EDIT \"61\"", kUnchanged},
-           {"box:"}},
+           {"box:"},
+           true},
           {"helical: the helix angle corrected to the %g text of the bisection",
            kHelicalPair + "ui set 213/1648 62\n" + kTestRun + "ui print 221/1700\nui print 221/1703\nui click 221/1\n",
            {"1700 BUTTON \"Continue analysis by determined distance between axes with angle of teeth inclination "
@@ -154,7 +159,9 @@ TEST(SpurTestDialog, CentreDistanceCheck) {
            kHelicalPair + "ui set 213/1648 100\n" + kTestRun + "ui click 221/1\n",
            {"box: \"It is impossible to correct angle of teeth inclination according to determined distance between "
             "axes.\"",
-            kUnchanged}},
+            kUnchanged},
+           {},
+           true},
       });
 }
 
@@ -167,39 +174,49 @@ TEST(SpurTestDialog, TeethAccuracyAndNumbers) {
                        "ui set 213/1638 ") +
            z1 + "\nui set 213/1639 " + z2 + "\nui set 213/1648 " + a + "\n" + kTestRun;
   };
-  PlayTestCases(start,
-                {
-                    {"19 and 20 pass", pair("19", "20", "39"), {"kyr_z1_i = 19\nkyr_z2_i = 20\n"}, {"box:"}},
-                    {"20 and 20 pass (a 1:1 pair)", pair("20", "20", "40"), {"kyr_z1_i = 20\nkyr_z2_i = 20\n"}},
-                    {"0 and 20 are refused", pair("0", "20", "20"), {teeth45064, kUnchanged}},
-                    {"40 and 20 are refused", pair("40", "20", "60"), {teeth45064, kUnchanged}},
-                    {"20.5 is refused, not stored as 20.5",
-                     pair("20.5", "40", "60.5"),
-                     {"box: \"Value of the field \\\"Numbers of teeth\\\" must be a whole number greater than zero.\"",
-                      kUnchanged}},
-                    {"2,5 is read as 2.5", "ui set 213/1650 2,5\n" + pair("20", "40", "60"), {"kyr_T2_i = 2.5\n"}},
-                    {"text that is no number is refused",
-                     "ui set 213/1650 2x\n" + pair("20", "40", "60"),
-                     {"box: \"Value of the field \\\"Torque moment on driven gear shaft (Nm)\\\" is not a number.\"",
-                      kUnchanged}},
-                    {"7-B passes", "ui set 213/1658 7-B\n" + pair("20", "40", "60"), {"kyr_Accuracy_i = 7-B\n"}},
-                    {"7 alone is refused",
-                     "ui set 213/1658 7\n" + pair("20", "40", "60"),
-                     {"box: \"Incorrect form of degree of accuracy.", kUnchanged}},
-                    {"Esc in the scheme popup keeps the scheme",
-                     "ui click 213/tb:35105\nui key escape\n" + pair("20", "40", "60"),
-                     {"kyr_Scheme_i = 8\n"}},
-                    {"no head modification: the height shows and stores 0, its text comes back",
-                     "ui click 213/1653\nui print 213/1661\nui click 213/1653\nui print 213/1661\nui click 213/1653\n" +
-                         pair("20", "40", "60"),
-                     {"ui: print 1661 EDIT \"0\" disabled", "ui: print 1661 EDIT \"0.45\" sel", "kyr_h*_g_i = 0\n"}},
-                    {"the centre-distance popup puts 125",
-                     "ui rclick 213/1648\nui menu 26205\nui print 213/1648\n",
-                     {"ui: print 1648 EDIT \"125\""}},
-                    {"the module popup puts 2.5",
-                     "ui rclick 213/1649\nui menu 26004\nui print 213/1649\n",
-                     {"ui: print 1649 EDIT \"2.5\""}},
-                });
+  PlayTestCases(
+      start,
+      {
+          {"19 and 20 pass", pair("19", "20", "39"), {"kyr_z1_i = 19\nkyr_z2_i = 20\n"}, {"box:"}},
+          {"20 and 20 pass (a 1:1 pair)", pair("20", "20", "40"), {"kyr_z1_i = 20\nkyr_z2_i = 20\n"}},
+          {"0 and 20 are refused", pair("0", "20", "20"), {teeth45064, kUnchanged}, {}, true},
+          {"40 and 20 are refused", pair("40", "20", "60"), {teeth45064, kUnchanged}, {}, true},
+          {"20.5 is refused, not stored as 20.5",
+           pair("20.5", "40", "60.5"),
+           {"box: \"Value of the field \\\"Numbers of teeth\\\" must be a whole number greater than zero.\"",
+            kUnchanged},
+           {},
+           true},
+          {"2,5 is read as 2.5", "ui set 213/1650 2,5\n" + pair("20", "40", "60"), {"kyr_T2_i = 2.5\n"}},
+          {"text that is no number is refused",
+           "ui set 213/1650 2x\n" + pair("20", "40", "60"),
+           {"box: \"Value of the field \\\"Torque moment on driven gear shaft (Nm)\\\" is not a number.\"", kUnchanged},
+           {},
+           true},
+          {"7-B passes", "ui set 213/1658 7-B\n" + pair("20", "40", "60"), {"kyr_Accuracy_i = 7-B\n"}},
+          {"7 alone is refused",
+           "ui set 213/1658 7\n" + pair("20", "40", "60"),
+           {"box: \"Incorrect form of degree of accuracy.", kUnchanged},
+           {},
+           true},
+          {"Esc in the scheme popup keeps the scheme",
+           "ui click 213/tb:35105\nui key escape\n" + pair("20", "40", "60"),
+           {"kyr_Scheme_i = 8\n"}},
+          {"no head modification: the height shows and stores 0, its text comes back",
+           "ui click 213/1653\nui print 213/1661\nui click 213/1653\nui print 213/1661\nui click 213/1653\n" +
+               pair("20", "40", "60"),
+           {"ui: print 1661 EDIT \"0\" disabled", "ui: print 1661 EDIT \"0.45\" sel", "kyr_h*_g_i = 0\n"}},
+          {"the centre-distance popup puts 125",
+           "ui rclick 213/1648\nui menu 26205\nui print 213/1648\n",
+           {"ui: print 1648 EDIT \"125\""},
+           {},
+           true},
+          {"the module popup puts 2.5",
+           "ui rclick 213/1649\nui menu 26004\nui print 213/1649\n",
+           {"ui: print 1649 EDIT \"2.5\""},
+           {},
+           true},
+      });
 }
 
 // A design analysis of the drawing (m 3, z 17/35, b 45/42, a_w 80, helical, beta 12.8386

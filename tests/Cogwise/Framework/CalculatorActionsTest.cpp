@@ -112,7 +112,7 @@ TEST_F(CalculatorActions, CalculateFromAnIdAndFailures) {
             "kyr_b = 3\n"
             "kyr_c1 = 10\n"
             "kyr_c2 = 6.66666666667\n" // 20 / 3 to 12 significant digits
-            "calculate 0: 0x80070057 Incorrect data.\n"
+            "calculate 0: 0x80070057 Incorrect data. The result kyr_c2 = inf is not a finite number.\n"
             "kyr_c2 = Error\n");
 }
 
@@ -130,7 +130,8 @@ TEST_F(CalculatorActions, ScriptErrors) {
        "no calculator of class {0000000E-000A-AAAA-AAAA-050B00000000} (0x80040154)"},
       {std::string(kNew) + "set KYR_A_I 2\n", "the calculator has no parameter 'KYR_A_I'"},
       {std::string(kNew) + "set kyr_StringType x\n",
-       "the calculator refused 'kyr_StringType' = x (0x00000001) (the values of each enumerated input: "
+       "the calculator refused 'kyr_StringType' = x (0x00000001): Incorrect data. kyr_StringType cannot take \"x\". "
+       "(the values of each enumerated input: "
        "docs/kyhost.md, \"Values of the calculators' inputs\")"},
       {std::string(kNew) + "set kyr_a_i\n", "calc set needs a name and a value"},
       {std::string(kNew) + "print\n", "calc print needs parameter names"},
@@ -187,9 +188,9 @@ TEST_F(CalculatorActions, ReportListIsRegisteredOnce) {
   EXPECT_EQ(registrations, 1);
 }
 
-// calc params: every row in table order with its id, input (the inputs group), result or other
-// (the framework's rows), a unit (none here: the captions name none) and its caption; the values
-// are the same afterwards.
+// calc params: every row in table order with its id, input (the inputs group), result (computed
+// only), override (a result the user may overwrite: kyr_b) or other (the framework's rows), a unit (none here: the
+// captions name none) and its caption; the values are the same afterwards.
 TEST_F(CalculatorActions, ParamsListTheTableInOrder) {
   const std::string before = Run(std::string(kNew) + "set kyr_a_i 1.25\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");
   const std::string listed = Run("params\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");
@@ -204,7 +205,7 @@ TEST_F(CalculatorActions, ParamsListTheTableInOrder) {
     lines.push_back(line.substr(0, line.find(" \"")));
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "calc params: 12", "  kyr_a_i 10 input -", "  kyr_n_i 11 input -", "  kyr_Flag_i 12 input -",
-                       "  kyr_Steel_i 13 input -", "  kyr_Heat_i 30 input -", "  kyr_b 20 result -",
+                       "  kyr_Steel_i 13 input -", "  kyr_Heat_i 30 input -", "  kyr_b 20 override -",
                        "  kyr_c1 21 result -", "  kyr_c2 22 result -", "  kyr_Version 1000 other -",
                        "  kyr_Name 1001 other -", "  kyr_StringType 1003 other -", "  kyr_Comment 1006 other -"}));
 }

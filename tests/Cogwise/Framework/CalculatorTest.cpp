@@ -182,6 +182,51 @@ TEST_F(Calculator, CalculationFailures) {
   }
 }
 
+// Every refusal is "Incorrect data." and then what broke: the input and its rule, or the
+// result the final test found not finite.
+TEST_F(Calculator, ARefusalNamesTheInputOrTheResult) {
+  struct Case {
+    const char* what;
+    double a;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"an input outside its range", -3, u"Incorrect data. kyr_a_i = -3 lies outside (0, 100]."},
+      {"a result not finite (c2 = c1 / a)", 0, u"Incorrect data. The result kyr_c2 = inf is not a finite number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalcRef calc;
+    calc->checkA = c.a != 0; // 0 lies outside the range: let it reach the steps
+    calc->a = c.a;
+    ASSERT_EQ(calc->calculate(0), E_INVALIDARG);
+    KyrStringW text;
+    EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
+    EXPECT_EQ(Text(text), c.text);
+  }
+}
+
+// The input check comes before any step; a full run it refuses must not leave the results of
+// the run before it readable as if they were this run's. A run from a result id keeps what
+// lies before its start step, refused or not.
+TEST_F(Calculator, ARefusedFullRunLeavesNoEarlierResult) {
+  CalcRef calc;
+  calc->checkA = true;
+  ASSERT_EQ(calc->calculate(0), S_OK);
+  ASSERT_EQ(calc->c2, 4.0);
+  calc->a = -3;
+  EXPECT_EQ(calc->calculate(21), E_INVALIDARG);
+  EXPECT_EQ(calc->b, 3.0);
+  EXPECT_EQ(calc->c2, 4.0);
+  EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
+  EXPECT_EQ(calc->stepsRun, 0);
+  EXPECT_EQ(calc->b, KYRCLC_UNDEFINED);
+  EXPECT_EQ(calc->c1, KYRCLC_UNDEFINED);
+  EXPECT_EQ(calc->c2, KYRCLC_UNDEFINED);
+  EXPECT_EQ(calc->a, -3); // inputs are never written
+  EXPECT_EQ(calc->n, 3);
+}
+
 TEST_F(Calculator, EnumerationWordsStayInsideTheirTable) {
   struct Case {
     LONG heat;

@@ -103,6 +103,11 @@ void CTestGearCalc::Step(int step) {
   }
 }
 
+HRESULT CTestGearCalc::CheckInputs() {
+  static const KyInputRange kRanges[] = {{10, 0, 100, true, false, false}};
+  return checkA ? CheckRanges(kRanges, 1) : S_OK;
+}
+
 HRESULT CTestGearCalc::calculate(int fromId) {
   stepsRun = 0;
   return RunCalculation(fromId, [this](int from) -> HRESULT {

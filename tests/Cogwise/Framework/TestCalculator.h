@@ -59,6 +59,8 @@ public:
   // finite).
   HRESULT failStep2 = S_OK;
   int throwInStep = 0;
+  // When set, the inputs are checked before a run: a must lie in (0, 100].
+  bool checkA = false;
   int stepsRun = 0; // steps run by the last calculation
 
   double a = 1.5;
@@ -72,6 +74,9 @@ public:
   double version = KYRCLC_UNDEFINED;
   KyrStringW name;
   KyrStringW comment;
+
+protected:
+  HRESULT CheckInputs() override;
 
 private:
   void Step(int step);

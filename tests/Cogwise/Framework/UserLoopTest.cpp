@@ -53,7 +53,7 @@ TEST_F(UserLoops, FailedCalculationShowsTheErrorAndGoesBackToTheInput) {
   EXPECT_EQ(calc->resultsShown, 1);
   const auto boxes = kywin::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"Incorrect data.");
+  EXPECT_EQ(boxes[0].text, u"Incorrect data. The result kyr_c2 = inf is not a finite number.");
   EXPECT_EQ(boxes[0].caption, u"kyhost"); // the host's application title
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
 }

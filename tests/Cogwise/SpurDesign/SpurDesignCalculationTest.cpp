@@ -322,7 +322,7 @@ TEST_F(SpurDesignCalculation, ResultCodes) {
     EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
     KyrStringW text;
     EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
-    EXPECT_EQ(text, u"Incorrect data: kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4.");
+    EXPECT_EQ(text, u"Incorrect data. kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4.");
     EXPECT_EQ(calc.Real(47), KYRCLC_UNDEFINED); // no step ran
     EXPECT_EQ(calc.Real(54), KYRCLC_UNDEFINED);
   }

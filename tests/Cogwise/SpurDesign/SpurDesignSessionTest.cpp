@@ -69,11 +69,11 @@ TEST_F(SpurDesignSession, AFailedCalculationShowsItsText) {
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   // A loading regime out of its range is refused by name (it used to end later in
   // 0x8004BA22, whose text the object tests check).
-  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4.\n"),
+  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4.\n"),
             std::string::npos)
       << run.out;
   // A displacement without a meaning is refused by name.
-  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_x1_i = 1e+09 lies outside [-10, 10].\n"),
+  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_x1_i = 1e+09 lies outside [-10, 10].\n"),
             std::string::npos)
       << run.out;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -156,6 +157,46 @@ TEST_F(KyHostCogwise, CalcParamsListsUnitsAndInputs) {
   EXPECT_NE(r.out.find(values, first + 1), std::string::npos) << r.out;
 }
 
+// calc params tells the results the user may overwrite (`override`: those the results dialog
+// lets the user change) from those the calculator only computes (`result`), and calc set takes
+// the one and refuses the other with a text that names both words. The test gear analysis's
+// overridable results are these 29.
+TEST_F(KyHostCogwise, CalcParamsTellsOverridableResultsFromComputedOnes) {
+  const std::set<std::string> overridable = {
+      "kyr_SIG_Hlim1", "kyr_SIG_Hlim2", "kyr_N_K1",   "kyr_N_K2",    "kyr_N_KR1",   "kyr_N_KR2",
+      "kyr_S_H1",      "kyr_S_H2",      "kyr_a",      "kyr_z_SUM",   "kyr_Acc",     "kyr_K_A",
+      "kyr_K_HBETA",   "kyr_K_Ha_f",    "kyr_K_Ha",   "kyr_SIG_HP1", "kyr_SIG_HP2", "kyr_SIG_HP",
+      "kyr_K_Fa",      "kyr_Y_R1",      "kyr_Y_R2",   "kyr_SIG_FP1", "kyr_SIG_FP2", "kyr_Y_gSt1",
+      "kyr_Y_gSt2",    "kyr_Y_dSt1",    "kyr_Y_dSt2", "kyr_S_FSt1",  "kyr_S_FSt2"};
+  const RunResult r = Run("load Cogwise\ncalc new test-gear\ncalc params\ncalc release\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::set<std::string> listed;
+  int results = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, kind;
+    int id = 0;
+    if (line.rfind("  kyr_", 0) != 0 || !(words >> name >> id >> kind))
+      continue;
+    if (kind == "override")
+      listed.insert(name);
+    results += kind == "result";
+  }
+  EXPECT_EQ(listed, overridable);
+  EXPECT_GT(results, 100);
+  const RunResult set = Run("load Cogwise\ncalc new test-gear\ncalc set kyr_K_A 1.25\ncalc print kyr_K_A\n"
+                            "calc set kyr_d1 5\n");
+  EXPECT_EQ(set.exitCode, 2);
+  EXPECT_NE(set.out.find("kyr_K_A = 1.25\n"), std::string::npos) << set.out;
+  EXPECT_NE(
+      set.err.find(":5: calc set: 'kyr_d1' (id 69) is a result the calculator computes; inputs and the results "
+                   "its results dialog lets the user overwrite can be set (calc params lists the one as `result`, "
+                   "the other as `override`)"),
+      std::string::npos)
+      << set.err;
+}
+
 // The rows every calculator has (version, name, title, report template, and the parent id of
 // test-gear and bevel-geometry: ids from 1000) are `other` in each calculator's list, also
 // where the calculator puts them in its input group (bevel-strength used to list them as
@@ -181,7 +222,7 @@ TEST_F(KyHostCogwise, CalcParamsListsIdsFrom1000AsOtherInEveryCalculator) {
       int id = 0;
       words >> name >> id >> kind;
       EXPECT_EQ(kind == "other", id >= 1000) << line;
-      EXPECT_TRUE(kind == "other" || kind == "input" || kind == "result") << line;
+      EXPECT_TRUE(kind == "other" || kind == "input" || kind == "result" || kind == "override") << line;
       others += kind == "other";
     }
     EXPECT_GT(rows, 200);

@@ -128,3 +128,27 @@ TEST(PlaceFittingsSession, ARouteTooCostlyToCutIsRefusedWithItsWarningShown) {
 }
 
 } // namespace
+
+namespace {
+
+// "Build all" is a tool-bar button, 1119/tb:1694. Named as a control (1119/1694) the click finds
+// no window: that is the script's slip, not the user's, and the session ends after the line that
+// played it (`run route`) with the error and exit code 2, instead of passing as if the route had
+// been built.
+TEST(PlaceFittingsSession, BuildAllNamedWithoutTbEndsTheScript) {
+  std::string script = TypedRouteSession(1250, "Y", 1000);
+  const std::string button = "ui click 1119/tb:1694\n";
+  const size_t at = script.find(button);
+  ASSERT_NE(at, std::string::npos);
+  script.replace(at, button.size(), "ui click 1119/1694\n");
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-build-all-no-tb", script);
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.err.find(": ui: refused click 1119/1694: no such window: the action names a window or control that "
+                       "does not exist (a dialog and a control by their ids, DIALOG/CONTROL; a tool-bar button by its "
+                       "command, DIALOG/tb:COMMAND)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(LinesStartingWith(r.out, "notice: Some parts of the route could not be built"), 0) << "no build ran";
+}
+
+} // namespace

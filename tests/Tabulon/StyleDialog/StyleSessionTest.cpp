@@ -99,7 +99,6 @@ TEST(StyleSettingsSession, AStoredStyleTheReaderRefusesIsNotEditedAsAnEmptyOneTh
                                   "param 5042 \"Simple\"\n"
                                   "ui select 27736/30040 Newer\n"
                                   "ui click 27736/27728\n"
-                                  "ui click 27718/1\n"
                                   "ui click 27736/2\n"
                                   "param-edit 5042\n"
                                   "db-print A11CE\n"
@@ -108,6 +107,8 @@ TEST(StyleSettingsSession, AStoredStyleTheReaderRefusesIsNotEditedAsAnEmptyOneTh
   const std::string& out = run.out;
   EXPECT_NE(out.find("param-edit 5042: cancelled\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Error! Specification style doesn't contain stream data."), std::string::npos) << out;
+  // Edit opened no style editor (27718): had it, the input would have run out in it.
+  EXPECT_EQ(out.find("27718"), std::string::npos) << out;
   EXPECT_NE(out.find("db 0xA11CE: 1 records\n"
                      "  record \"Newer\" type \"SpecificationStyle\" standard 0x0: \"KYSTREAM:0B0300\"\n"),
             std::string::npos)
