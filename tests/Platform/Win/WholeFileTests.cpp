@@ -48,6 +48,7 @@ protected:
     fs::create_directories(dir_);
   }
   void TearDown() override {
+    kywin::SetMachineFolder(""); // ResetAll keeps it; a test that set one leaves no trace
     std::error_code error;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(dir_);
@@ -463,7 +464,6 @@ TEST_F(WholeFiles, EveryWriterThatReplacesAFileFlushesItsFolderAfterTheRename) {
   const fs::path machine = dir_ / "machine";
   fs::create_directories(machine);
   kywin::SetMachineFolder(machine.string());
-  const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { kywin::SetMachineFolder(""); });
   Make("a.txt", "earlier");
   Make("b.txt", "earlier");
   Make("from.txt", "from");
@@ -534,7 +534,6 @@ TEST_F(WholeFiles, TheRegistryAndTheMachineFactsStayWholeAndAFailedWriteIsAFailu
   const fs::path machine = dir_ / "machine";
   fs::create_directories(machine);
   kywin::SetMachineFolder(machine.string());
-  const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { kywin::SetMachineFolder(""); });
   HKEY key = nullptr;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PostgreSQL\\Services\\postgresql-12", 0, nullptr, 0,
                               KEY_WRITE, nullptr, &key, nullptr),
