@@ -402,7 +402,8 @@ std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found, std::s
 
 // A file kyhost saves, written whole beside its target (a symbolic link's file, not the link) and
 // put in its place by Commit with the earlier file's permissions: a full disk, a folder that
-// cannot be written or a death midway leaves the earlier file as it was, and no temporary one.
+// cannot be written or a death midway leaves the earlier file as it was, and a failed save no
+// temporary one.
 class SavedFile {
 public:
   SavedFile(const std::string& path, const std::vector<uint8_t>& bytes) : path_(path) {
@@ -413,45 +414,29 @@ public:
     if (!file_.Open(path) || !file_.Write(bytes.data(), bytes.size()))
       Fail(file_.Error());
   }
-  // All that Commit may refuse short of the rename, done before a save of several files renames
-  // any: the bytes on the disk (a full disk shows here on a file system that allocates late), and
-  // the earlier file's owner, group and mode on the temporary file (only a privileged process may
-  // give a file away). Commit does both again and finds them done.
+  // All that Commit may refuse short of the rename (kywin::WholeFile::Ready), done for every file
+  // of a save before any is renamed.
   void Ready() {
-    const std::string& temporary = file_.Temporary();
-    if (temporary.empty())
-      return; // a device or a pipe, written in place
-    const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      Fail(errno);
-    if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-      const int error = errno;
-      close(fd);
-      Fail(error);
-    }
-    close(fd);
-    struct stat earlier {};
-    if (stat(file_.Target().c_str(), &earlier) != 0)
-      return; // a new file, whose mode is this process's to give
-    struct stat mine {};
-    if (stat(temporary.c_str(), &mine) != 0)
-      Fail(errno);
-    if ((mine.st_uid != earlier.st_uid || mine.st_gid != earlier.st_gid) &&
-        chown(temporary.c_str(), earlier.st_uid, earlier.st_gid) != 0)
-      Fail(errno, " (its owner, user " + std::to_string(earlier.st_uid) + " group " + std::to_string(earlier.st_gid) +
-                      ", cannot be kept)");
-    if (chmod(temporary.c_str(), earlier.st_mode & 07777) != 0)
-      Fail(errno);
+    if (!file_.Ready())
+      Refused();
   }
   void Commit() {
     if (!file_.Commit())
-      Fail(file_.Error());
+      Refused();
     kywin::RecordWrittenFile(path_);
   }
 
 private:
   [[noreturn]] void Fail(int error, const std::string& why = {}) {
     throw ScriptError("cannot write '" + path_ + "': " + std::strerror(error) + why);
+  }
+  // A refusal of Ready or Commit; an owner that cannot be kept is named, as the system's text
+  // ("Operation not permitted") does not say whose file it is.
+  [[noreturn]] void Refused() {
+    if (const auto& owner = file_.OwnerNotKept())
+      Fail(file_.Error(), " (its owner, user " + std::to_string(owner->user) + " group " +
+                              std::to_string(owner->group) + ", cannot be kept)");
+    Fail(file_.Error());
   }
 
   std::string path_;

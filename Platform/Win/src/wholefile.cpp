@@ -285,12 +285,18 @@ bool WholeFile::Write(const void* bytes, size_t size) {
     const ssize_t n = write(fd_, at, size);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n <= 0)
-      return Fail(n < 0 ? errno : ENOSPC);
+    if (n <= 0) {
+      cut_ = n < 0 ? errno : ENOSPC;
+      return Fail(cut_);
+    }
     at += n;
     size -= static_cast<size_t>(n);
   }
-  return !full || Fail(ENOSPC);
+  if (full) {
+    cut_ = ENOSPC;
+    return Fail(cut_);
+  }
+  return true;
 }
 
 bool WholeFile::Close() {
@@ -301,43 +307,55 @@ bool WholeFile::Close() {
   return close(fd) == 0 || Fail(errno);
 }
 
+bool WholeFile::Ready(bool replace) {
+  if (committed_)
+    return true;
+  if (cut_ != 0)
+    return Fail(cut_); // a file cut short never takes the target's place
+  if (temporary_.empty())
+    return fd_ >= 0 || !target_.empty() || Fail(EBADF); // written in place (a device): nothing to put anywhere
+  // The bytes reach the disk before the name does: a crash after the rename finds them there.
+  if (!synced_) {
+    if (fd_ < 0)
+      fd_ = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+      return Fail(errno);
+    if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+      const int error = errno;
+      Close();
+      return Fail(error);
+    }
+    if (!Close())
+      return false;
+    synced_ = true;
+  }
+  ownerNotKept_.reset();
+  struct stat st;
+  if (stat(target_.c_str(), &st) != 0)
+    return chmod(temporary_.c_str(), newMode_ & 0777 & ~detail::ProcessUmask()) == 0 || Fail(errno);
+  if (!replace)
+    return Fail(EEXIST);
+  // Who may read the file stays as it was: the owner and group first (only a privileged process
+  // may give a file away), then the permissions, which a change of owner may have cut.
+  struct stat mine;
+  if (stat(temporary_.c_str(), &mine) != 0)
+    return Fail(errno);
+  if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && chown(temporary_.c_str(), st.st_uid, st.st_gid) != 0) {
+    const int error = errno;
+    ownerNotKept_ = Owner{st.st_uid, st.st_gid};
+    return Fail(error);
+  }
+  return chmod(temporary_.c_str(), st.st_mode & 07777) == 0 || Fail(errno);
+}
+
 bool WholeFile::Commit(bool replace) {
   if (committed_)
     return true;
+  if (!Ready(replace))
+    return false;
   if (temporary_.empty()) {
-    // Written in place (a device): nothing to put anywhere.
-    if (fd_ < 0 && target_.empty())
-      return Fail(EBADF);
     committed_ = Close();
     return committed_;
-  }
-  // The bytes reach the disk before the name does: a crash after the rename finds them there.
-  if (fd_ < 0)
-    fd_ = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0)
-    return Fail(errno);
-  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    const int error = errno;
-    Close();
-    return Fail(error);
-  }
-  if (!Close())
-    return false;
-  struct stat st;
-  if (stat(target_.c_str(), &st) == 0) {
-    if (!replace)
-      return Fail(EEXIST);
-    // Who may read the file stays as it was: the owner and group first (only a privileged process
-    // may give a file away), then the permissions, which a change of owner may have cut.
-    struct stat mine;
-    if (stat(temporary_.c_str(), &mine) != 0)
-      return Fail(errno);
-    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && chown(temporary_.c_str(), st.st_uid, st.st_gid) != 0)
-      return Fail(errno);
-    if (chmod(temporary_.c_str(), st.st_mode & 07777) != 0)
-      return Fail(errno);
-  } else if (chmod(temporary_.c_str(), newMode_ & 0777 & ~detail::ProcessUmask()) != 0) {
-    return Fail(errno);
   }
   if (replace ? rename(temporary_.c_str(), target_.c_str()) != 0 : !detail::RenameNoReplace(temporary_, target_))
     return Fail(errno);

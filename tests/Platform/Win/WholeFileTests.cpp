@@ -48,6 +48,7 @@ protected:
     fs::create_directories(dir_);
   }
   void TearDown() override {
+    kywin::SetMachineFolder(""); // ResetAll keeps it; a test that set one leaves no trace
     std::error_code error;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(dir_);
@@ -463,7 +464,6 @@ TEST_F(WholeFiles, EveryWriterThatReplacesAFileFlushesItsFolderAfterTheRename) {
   const fs::path machine = dir_ / "machine";
   fs::create_directories(machine);
   kywin::SetMachineFolder(machine.string());
-  const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { kywin::SetMachineFolder(""); });
   Make("a.txt", "earlier");
   Make("b.txt", "earlier");
   Make("from.txt", "from");
@@ -534,7 +534,6 @@ TEST_F(WholeFiles, TheRegistryAndTheMachineFactsStayWholeAndAFailedWriteIsAFailu
   const fs::path machine = dir_ / "machine";
   fs::create_directories(machine);
   kywin::SetMachineFolder(machine.string());
-  const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { kywin::SetMachineFolder(""); });
   HKEY key = nullptr;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PostgreSQL\\Services\\postgresql-12", 0, nullptr, 0,
                               KEY_WRITE, nullptr, &key, nullptr),
@@ -594,4 +593,125 @@ TEST_F(WholeFiles, AReplaceThatCouldNotBeMadeHasItsSystemText) {
               0u)
         << code;
   }
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// A save of several files checked each only as it committed it, so a check that failed on the
+// second file came after the first had been replaced. Ready makes every check Commit makes short
+// of the rename, leaving the target as it was: after it the temporary has the mode the file will
+// have (never more readable than the target it replaces), and Commit only renames.
+TEST_F(WholeFiles, ReadyGivesTheTemporaryTheTargetsModeAndLeavesTheTargetAsItWas) {
+  const mode_t umaskWas = ::umask(027);
+  const struct Case {
+    const char* name;
+    mode_t earlier; // 0: no earlier file
+    mode_t ready;   // the temporary's after Ready: the target's, or 0666 less the umask 027
+  } cases[] = {
+      {"owner-only", 0600, 0600},
+      {"group-readable", 0640, 0640},
+      {"everyone's", 0666, 0666},
+      {"new", 0, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir_ / c.name;
+    if (c.earlier != 0)
+      Make(c.name, "earlier", c.earlier);
+    kywin::WholeFile file;
+    ASSERT_TRUE(file.Open(target.string()));
+    ASSERT_TRUE(file.Write("new", 3));
+    EXPECT_EQ(ModeOf(file.Temporary()), 0600u) << "owner-only while it is written";
+    ASSERT_TRUE(file.Ready()) << file.Error();
+    EXPECT_EQ(ModeOf(file.Temporary()), c.ready);
+    EXPECT_EQ(Bytes(file.Temporary()), "new");
+    EXPECT_FALSE(file.Write("more", 4)) << "a ready file is no longer written";
+    if (c.earlier != 0) {
+      EXPECT_EQ(Bytes(target), "earlier");
+      EXPECT_EQ(Mode(c.name), c.earlier);
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(Bytes(target), "new");
+    EXPECT_EQ(Mode(c.name), c.ready);
+  }
+  ::umask(umaskWas);
+  EXPECT_EQ(Names(), (std::set<std::string>{"everyone's", "group-readable", "new", "owner-only"}));
+
+  // Without replace an earlier file is refused at Ready already, and stays.
+  kywin::WholeFile kept;
+  ASSERT_TRUE(kept.Open((dir_ / "new").string()));
+  ASSERT_TRUE(kept.Write("other", 5));
+  EXPECT_FALSE(kept.Ready(false));
+  EXPECT_EQ(kept.Error(), EEXIST);
+  EXPECT_FALSE(kept.Commit(false));
+  EXPECT_EQ(Bytes(dir_ / "new"), "new");
+}
+
+// A write the full disk cut short failed, but nothing stopped a Commit after it from putting the
+// cut file in the target's place. Ready and Commit now refuse it with the write's error.
+TEST_F(WholeFiles, AFileAFullDiskCutShortIsNeverReady) {
+  const struct Case {
+    size_t space;
+    bool ready;
+  } cases[] = {{0, false}, {4, false}, {9, false}, {10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("room for " + std::to_string(c.space) + " of 10 bytes");
+    Make("doc", "earlier", 0640);
+    kywin::SetDiskSpace(c.space);
+    {
+      kywin::WholeFile file;
+      ASSERT_TRUE(file.Open((dir_ / "doc").string()));
+      EXPECT_EQ(file.Write("0123456789", 10), c.ready);
+      EXPECT_EQ(file.Ready(), c.ready);
+      EXPECT_EQ(file.Commit(), c.ready);
+      if (!c.ready) {
+        EXPECT_EQ(file.Error(), ENOSPC);
+        EXPECT_EQ(file.LastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+      }
+    }
+    kywin::SetDiskSpace(std::nullopt);
+    EXPECT_EQ(Bytes(dir_ / "doc"), c.ready ? "0123456789" : "earlier");
+    EXPECT_EQ(Mode("doc"), 0640u);
+    EXPECT_EQ(Names(), std::set<std::string>{"doc"}) << "no temporary file";
+  }
+}
+
+// A file of another user, writable by everyone, could be rewritten in place; a file made anew
+// cannot be given to that user but by a privileged process. Ready refuses it with EPERM and names
+// the owner and group that could not be kept; Commit refuses it too; the file stays. Only root can
+// make a file of another user for the unprivileged user 65534 to save over.
+TEST_F(WholeFiles, ReadyRefusesAFileWhoseOwnerCannotBeKeptAndNamesTheOwner) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can make a file of another user";
+  Make("theirs", "earlier", 0666);
+  ASSERT_EQ(::chown((dir_ / "theirs").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  const int code = kytest::RunUnprivileged([&] {
+    kywin::WholeFile file;
+    if (!file.Open((dir_ / "theirs").string()) || !file.Write("new", 3))
+      return 2;
+    if (file.Ready() || file.Error() != EPERM || file.LastError() != ERROR_ACCESS_DENIED)
+      return 3;
+    const auto& owner = file.OwnerNotKept();
+    if (!owner || owner->user != 0 || owner->group != 0)
+      return 4;
+    if (ModeOf(file.Temporary()) != 0600)
+      return 5; // not made more readable by a failed Ready
+    return !file.Commit() && file.Error() == EPERM && file.OwnerNotKept() ? 0 : 6;
+  });
+  if (code == 121)
+    GTEST_SKIP() << "cannot change to the unprivileged user 65534";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Bytes(dir_ / "theirs"), "earlier");
+  EXPECT_EQ(Mode("theirs"), 0666u);
+  EXPECT_EQ(Names(), std::set<std::string>{"theirs"}) << "no temporary file";
 }

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,26 @@ public:
   bool Write(const void* bytes, size_t size);
   // Closes the temporary file, for a writer that then writes it by its name.
   bool Close();
-  // Closes the temporary file (on the disk first), gives it the target's permissions, owner and
-  // group (a new target's: newMode less the umask) and renames it over the target; with replace
-  // false an existing target is kept and the commit fails with EEXIST. The folder then goes to the
-  // disk as well, so that a save reported as done outlives a power loss.
+  // Everything Commit may refuse short of the rename, for a save of several files that renames
+  // none before all are ready: the bytes whole (no write failed) and on the disk (a full disk
+  // shows here on a file system that allocates late), and the temporary file given the target's
+  // permissions, owner and group (a new target's: newMode less the umask; only a privileged
+  // process may give a file away). From then on the temporary file is as readable as its target
+  // will be, and no longer written. With replace false an existing target fails with EEXIST.
+  // False with errno's value in Error(); the temporary file stays, and the target as it was.
+  bool Ready(bool replace = true);
+  // Makes the file Ready (again: the target may have changed since; what is done is not redone)
+  // and renames it over the target. The folder then goes to the disk as well, so that a save
+  // reported as done outlives a power loss.
   bool Commit(bool replace = true);
+
+  // The earlier file's owner and group when Ready or Commit failed to give them to the temporary
+  // file, for a message that names them.
+  struct Owner {
+    uid_t user = 0;
+    gid_t group = 0;
+  };
+  const std::optional<Owner>& OwnerNotKept() const { return ownerNotKept_; }
 
   const std::string& Target() const { return target_; }
   const std::string& Temporary() const { return temporary_; }
@@ -60,6 +76,9 @@ private:
   int fd_ = -1;
   mode_t newMode_ = 0666;
   int error_ = 0;
+  int cut_ = 0;         // the error of a write that lost bytes: the temporary file is not whole
+  bool synced_ = false; // the temporary file is closed and on the disk
+  std::optional<Owner> ownerNotKept_;
   bool committed_ = false;
 };
 
