@@ -470,6 +470,9 @@ CKyPDMSTool::CKyPDMSTool() {
 }
 
 CKyPDMSTool::~CKyPDMSTool() {
+  // The branches go before the document: freed after the parsed tree, their large blocks would
+  // make the allocator sort through the tree's many small freed blocks once more.
+  std::vector<PdmsBranch>().swap(m_branches);
   if (m_pDocument)
     m_pDocument->Release();
 }
