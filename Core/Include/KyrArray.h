@@ -12,9 +12,12 @@
 
 #include <KyrElementOps.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 // ---------------------------------------------------------------------------------
@@ -112,16 +115,23 @@ public:
   // Appends the element; answers its index (the old size). On a throw the array is as it
   // was (its block may have grown).
   int Add(ARG_TYPE element) {
+    // The fields are read once: an element store of the fields' type may alias them, which
+    // would make the compiler read them again after it.
+    TYPE* const data = m_pData;
     const int index = m_nSize;
     // Room left and an element from outside: make the slot in place, no growth to check.
-    if (index < m_nMaxSize && (!std::is_reference_v<ARG_TYPE> || !IsElement(KyrAddressOf(element)))) {
-      TYPE* slot = m_pData + index;
-      ConstructOne(slot);
-      try {
-        *slot = element;
-      } catch (...) {
-        KyrDestructElements(slot, 1);
-        throw;
+    if (index < m_nMaxSize && (!std::is_reference_v<ARG_TYPE> || !IsElementOf(data, index, KyrAddressOf(element)))) {
+      TYPE* slot = data + index;
+      if constexpr (kMadeFromSource) {
+        ::new (static_cast<void*>(slot)) TYPE(element);
+      } else {
+        ConstructOne(slot);
+        try {
+          *slot = element;
+        } catch (...) {
+          KyrDestructElements(slot, 1);
+          throw;
+        }
       }
       m_nSize = index + 1;
       return index;
@@ -162,6 +172,21 @@ public:
       for (LONGLONG i = 0; i < count; ++i)
         m_pData[index + i] = *held;
       return;
+    }
+    if constexpr (kPlain) {
+      // Numbers, pointers and plain records: the gap is opened and filled without making
+      // elements that are overwritten at once (they would be zeros, then the element).
+      const int size = m_nSize;
+      if (index < size && size + count <= m_nMaxSize) {
+        TYPE* const data = m_pData;
+        std::memmove(static_cast<void*>(data + index + count), static_cast<const void*>(data + index),
+                     static_cast<size_t>(size - index) * sizeof(TYPE));
+        const TYPE value = element;
+        for (LONGLONG i = 0; i < count; ++i)
+          data[index + i] = value;
+        m_nSize = size + static_cast<int>(count);
+        return;
+      }
     }
     OpenGap(index, count);
     for (LONGLONG i = 0; i < count; ++i)
@@ -420,6 +445,15 @@ public:
     LONGLONG first, last;
     if (!SortRange(start, count, first, last, __LINE__))
       return;
+    if constexpr (kOrdered) {
+      // Integers and pointers that compare equal are the same value: any sort leaves the
+      // range as the quicksort below would, so the library's own does it.
+      if (ascending)
+        std::sort(m_pData + first, m_pData + last + 1);
+      else
+        std::sort(m_pData + first, m_pData + last + 1, [](const TYPE& a, const TYPE& b) { return a > b; });
+      return;
+    }
     if (ascending)
       QuickSort<kOrdered>(
           first, last, [](const TYPE& e, const TYPE& p) { return e < p; },
@@ -539,6 +573,24 @@ private:
       *slot = TYPE();
     else
       KyrConstructElements(slot, 1);
+  }
+
+  // Elements whose making from their source has the effect of a new element assigned from it:
+  // plain records handed in as themselves, and a string from a wide C string (which makes the
+  // same text as the empty string assigned from it).
+  static constexpr bool kMadeFromSource =
+      (std::is_trivially_copyable_v<TYPE> && std::is_trivially_copy_assignable_v<TYPE> &&
+       std::is_same_v<std::remove_cv_t<std::remove_reference_t<ARG_TYPE>>, TYPE>) ||
+      (std::is_same_v<TYPE, KyrStringW> && std::is_same_v<ARG_TYPE, const WCHAR*>);
+
+  // Numbers and pointers, whose new elements are zeros whichever library supplies their element
+  // operations, and which nothing needs to destroy.
+  static constexpr bool kPlain = std::is_arithmetic_v<TYPE> || std::is_pointer_v<TYPE> || std::is_enum_v<TYPE>;
+
+  // Whether the address lies within size elements from data (the fields read by the caller).
+  static bool IsElementOf(const TYPE* data, int size, const void* address) noexcept {
+    const auto p = reinterpret_cast<uintptr_t>(address);
+    return data && p >= reinterpret_cast<uintptr_t>(data) && p < reinterpret_cast<uintptr_t>(data + size);
   }
 
   // Whether the address lies within the constructed elements.

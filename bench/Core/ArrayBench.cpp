@@ -1,5 +1,8 @@
 // KyrArray against std::vector: appending, inserting at the front, removing from the
-// front and sorting, for a plain and a string element.
+// front and sorting, for a plain and a string element. Each pair is held to 1.0: the array
+// should take no longer than the vector. Run the pairs interleaved (BenchRatios.h).
+
+#include "BenchRatios.h"
 
 #include <kyrtempl.h>
 
@@ -142,3 +145,20 @@ void VectorSort(benchmark::State& state) {
 BENCHMARK(VectorSort)->Arg(1000000);
 
 } // namespace
+
+int main(int argc, char** argv) {
+  std::vector<kybench::Ratio> ratios;
+  const auto pair = [&](const char* label, const char* array, const char* vector, const char* n) {
+    ratios.push_back({std::string(label) + ", " + n, std::string(array) + "/" + n, std::string(vector) + "/" + n, 1.0});
+  };
+  for (const char* n : {"1000", "100000", "1000000"})
+    pair("Add of ints against push_back", "ArrayAdd", "VectorPushBack", n);
+  for (const char* n : {"1000", "100000"})
+    pair("Add of strings against push_back", "ArrayAddString", "VectorPushBackString", n);
+  for (const char* n : {"1000", "10000"}) {
+    pair("insert at the front against insert", "ArrayInsertFront", "VectorInsertFront", n);
+    pair("remove from the front against erase", "ArrayRemoveFront", "VectorRemoveFront", n);
+  }
+  pair("Sort against std::sort", "ArraySort", "VectorSort", "1000000");
+  return kybench::RunWithRatios(argc, argv, std::move(ratios));
+}

@@ -1,7 +1,11 @@
-// The workbook exporter over 10 000 lines on the simple form (about 360 sheets), through the
-// spreadsheet stand-in and saved as .xlsx, against writing the same sheets, merges and cells
-// straight with libxlsxwriter. The exporter path should stay within three times the direct one.
+// The workbook exporter over 10 000 and 100 000 lines on the simple form (about 360 and 3 600
+// sheets), through the spreadsheet stand-in and saved as .xlsx, against writing the same sheets,
+// merges and cells straight with libxlsxwriter, with the heap as glibc sets it up. The exporter
+// path should stay within one and a half times the direct one, and grow with its lines.
+// With KY_BENCH_KEEP_WORKBOOK set to a folder, the exporter's last workbook of each size stays
+// there as exporter-<lines>.xlsx, to be read back by another program (openpyxl, for one).
 
+#include "BenchRatios.h"
 #include "Export/ExcelSpecificationExport.h"
 #include "TabulonModule.h"
 #include "Specification/SpcFields.h"
@@ -12,13 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kLines = 10000;
 constexpr int kFirstLines = 26;
 constexpr int kOtherLines = 28;
 
@@ -32,6 +36,7 @@ std::string OutPath(const char* name) {
 }
 
 void ExporterAndSave(benchmark::State& state) {
+  const int kLines = static_cast<int>(state.range(0));
   gTabulonModule = ::GetModuleHandleW(nullptr);
   const std::string form = std::string(KY_FORMS_DIR) + "/Simple.xlsx";
   kytyp::SetFolderPath(33, std::u16string(form.begin(), form.end()));
@@ -66,12 +71,16 @@ void ExporterAndSave(benchmark::State& state) {
     if (!kyexcel::SaveWorkbook(*kyexcel::OpenWorkbook(), path, &error))
       state.SkipWithError(error.c_str());
   }
+  if (const char* keep = std::getenv("KY_BENCH_KEEP_WORKBOOK"))
+    std::filesystem::copy_file(path, std::filesystem::path(keep) / ("exporter-" + std::to_string(kLines) + ".xlsx"),
+                               std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(path);
   state.counters["sheets"] = static_cast<double>(kyexcel::OpenWorkbook() ? kyexcel::OpenWorkbook()->sheets.size() : 0);
 }
 
 // The same sheets straight: the form's line merges (eight a line), its widths and the cells.
 void DirectLibxlsxwriter(benchmark::State& state) {
+  const int kLines = static_cast<int>(state.range(0));
   const std::string path = OutPath("ky-bench-direct-");
   const int columns[] = {5, 7, 9, 12, 33, 52, 55, 62};
   for (auto _ : state) {
@@ -111,7 +120,15 @@ void DirectLibxlsxwriter(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-BENCHMARK(ExporterAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DirectLibxlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExporterAndSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DirectLibxlsxwriter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"exporter against libxlsxwriter, 10 000 lines", "ExporterAndSave/10000", "DirectLibxlsxwriter/10000", 1.5},
+       {"exporter against libxlsxwriter, 100 000 lines", "ExporterAndSave/100000", "DirectLibxlsxwriter/100000", 1.5},
+       {"exporter, 100 000 against 10 000 lines", "ExporterAndSave/100000", "ExporterAndSave/10000", 11.0}});
+}

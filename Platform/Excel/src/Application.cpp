@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kyexcel {
 namespace {
@@ -57,7 +59,58 @@ enum Member : DISPID {
   kMergeArea = 1385,
 };
 
+// The name a copy of a sheet gets: the name without its " (n)", then " (n)" with the smallest n
+// from 2 up that no sheet of the workbook has, cut to 31 characters at the end of the base.
+std::u16string CopyCandidate(const std::u16string& base, int n) {
+  std::u16string candidate = base + u" (" + kywin::Utf8ToUtf16(std::to_string(n)) + u")";
+  if (candidate.size() > 31)
+    candidate = base.substr(0, 31 - (candidate.size() - base.size())) + candidate.substr(base.size());
+  return candidate;
+}
+
+std::u16string CopyBase(const std::u16string& name) {
+  std::u16string base = name;
+  const size_t open = base.rfind(u" (");
+  if (open != std::u16string::npos && !base.empty() && base.back() == u')')
+    base.resize(open);
+  return base;
+}
+
+// The sheet names of the workbook last copied in, so that naming a copy costs no walk over every
+// sheet for every number tried: a form copied for each page of a long export gives a thousand
+// sheets of one base. The names are taken again from the workbook when it is another one or its
+// number of sheets is not the one last seen; a deletion forgets them (a freed number is free).
+class CopyNames {
+public:
+  std::u16string Take(const std::shared_ptr<Workbook>& book, const std::u16string& name) {
+    if (m_book.lock() != book || m_count != book->sheets.size()) {
+      m_book = book;
+      m_used.clear();
+      m_next.clear();
+      for (const auto& sheet : book->sheets)
+        m_used.insert(sheet->name);
+    }
+    const std::u16string base = CopyBase(name);
+    int& next = m_next.try_emplace(base, 2).first->second; // every number below is taken
+    std::u16string candidate = CopyCandidate(base, next);
+    while (m_used.count(candidate))
+      candidate = CopyCandidate(base, ++next);
+    ++next;
+    m_used.insert(candidate);
+    m_count = book->sheets.size() + 1; // the copy goes in next
+    return candidate;
+  }
+  void Forget() { m_book.reset(); }
+
+private:
+  std::weak_ptr<Workbook> m_book;
+  size_t m_count = 0;
+  std::unordered_set<std::u16string> m_used;
+  std::unordered_map<std::u16string, int> m_next;
+};
+
 struct Application {
+  CopyNames copyNames;
   std::vector<std::shared_ptr<Workbook>> workbooks;
   std::shared_ptr<Workbook> active;
   bool displayAlerts = true;
@@ -267,23 +320,6 @@ void PutValue(Cell& cell, const VARIANT& value) {
     return;
   }
   default: throw Raise{DISP_E_TYPEMISMATCH};
-  }
-}
-
-std::u16string SheetCopyName(const Workbook& book, const std::u16string& name) {
-  std::u16string base = name;
-  const size_t open = base.rfind(u" (");
-  if (open != std::u16string::npos && !base.empty() && base.back() == u')')
-    base.resize(open);
-  for (int n = 2;; ++n) {
-    std::u16string candidate = base + u" (" + kywin::Utf8ToUtf16(std::to_string(n)) + u")";
-    if (candidate.size() > 31)
-      candidate = base.substr(0, 31 - (candidate.size() - base.size())) + candidate.substr(base.size());
-    bool used = false;
-    for (const auto& s : book.sheets)
-      used = used || s->name == candidate;
-    if (!used)
-      return candidate;
   }
 }
 
@@ -554,7 +590,7 @@ bool Object::WorksheetMember(DISPID member, const std::vector<VARIANT*>& args, V
       throw Raise{DISP_E_EXCEPTION};
     const int at = SheetIndex(*m_book, place->m_sheet.get()) + (useBefore ? 0 : 1);
     auto copy = std::make_shared<Sheet>(*m_sheet);
-    copy->name = SheetCopyName(*m_book, m_sheet->name);
+    copy->name = m_app->copyNames.Take(m_book, m_sheet->name);
     m_book->sheets.insert(m_book->sheets.begin() + at, copy);
     m_book->activeSheet = at;
     return true;
@@ -564,6 +600,7 @@ bool Object::WorksheetMember(DISPID member, const std::vector<VARIANT*>& args, V
     if (m_book->sheets.size() <= 1)
       throw Raise{DISP_E_EXCEPTION}; // a workbook keeps one sheet at least
     m_book->sheets.erase(m_book->sheets.begin() + at);
+    m_app->copyNames.Forget();
     if (m_book->activeSheet >= static_cast<int>(m_book->sheets.size()))
       m_book->activeSheet = static_cast<int>(m_book->sheets.size()) - 1;
     SetBool(out, true);

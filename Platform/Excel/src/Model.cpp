@@ -18,12 +18,11 @@ const Cell* Sheet::Find(int row, int column) const {
 }
 
 Cell& Sheet::At(int row, int column) {
-  const auto it = cells.find({row, column});
-  if (it != cells.end())
-    return it->second;
-  Cell& made = cells[{row, column}];
-  made.font = defaultFont;
-  return made;
+  // One search: the cell found, or the place where it is made.
+  const auto [it, made] = cells.try_emplace({row, column});
+  if (made)
+    it->second.font = defaultFont;
+  return it->second;
 }
 
 const Merge* Sheet::MergeAt(int row, int column) const {

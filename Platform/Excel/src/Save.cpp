@@ -15,24 +15,55 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <map>
+#include <tuple>
 
 namespace kyexcel {
 namespace {
 
+// The library's formats, one per distinct look. Cells next to each other mostly look alike: the
+// last look is compared first, then the table; its key is the look itself, not a text made of it.
 class Formats {
 public:
   explicit Formats(lxw_workbook* book) : m_book(book) {}
 
   lxw_format* Of(const Cell& cell, bool script = false, bool superscript = false) {
-    std::string key = kywin::Utf16ToUtf8(cell.font.name) + '\x01' + std::to_string(cell.font.size) + '\x01' +
-                      std::to_string(cell.font.bold) + std::to_string(cell.font.italic) +
-                      std::to_string(cell.font.underline) + '\x01' + kywin::Utf16ToUtf8(cell.numberFormat) + '\x01' +
-                      std::to_string(cell.horizontalAlignment) + '\x01' + std::to_string(cell.indent) + '\x01' +
-                      std::to_string(cell.topBorder) + '\x01' + (script ? (superscript ? "sup" : "sub") : "");
-    const auto it = m_formats.find(key);
-    if (it != m_formats.end())
-      return it->second;
+    const int scriptKind = script ? (superscript ? 1 : 2) : 0;
+    if (m_last && m_lastKey.Matches(cell, scriptKind))
+      return m_last;
+    Key key{cell.font.name,    cell.font.size,           cell.font.bold, cell.font.italic, cell.font.underline,
+            cell.numberFormat, cell.horizontalAlignment, cell.indent,    cell.topBorder,   scriptKind};
+    auto it = m_formats.find(key);
+    if (it == m_formats.end())
+      it = m_formats.emplace(key, Make(cell, script, superscript)).first;
+    m_lastKey = std::move(key);
+    m_last = it->second;
+    return m_last;
+  }
+
+private:
+  struct Key {
+    std::u16string fontName;
+    double size = 0;
+    bool bold = false, italic = false;
+    int underline = 0;
+    std::u16string numberFormat;
+    int alignment = 0, indent = 0, topBorder = 0, script = 0;
+    bool Matches(const Cell& cell, int scriptKind) const {
+      return size == cell.font.size && bold == cell.font.bold && italic == cell.font.italic &&
+             underline == cell.font.underline && alignment == cell.horizontalAlignment && indent == cell.indent &&
+             topBorder == cell.topBorder && script == scriptKind && fontName == cell.font.name &&
+             numberFormat == cell.numberFormat;
+    }
+    bool operator<(const Key& o) const {
+      return std::tie(fontName, size, bold, italic, underline, numberFormat, alignment, indent, topBorder, script) <
+             std::tie(o.fontName, o.size, o.bold, o.italic, o.underline, o.numberFormat, o.alignment, o.indent,
+                      o.topBorder, o.script);
+    }
+  };
+
+  lxw_format* Make(const Cell& cell, bool script, bool superscript) {
     lxw_format* f = workbook_add_format(m_book);
     const std::string name = kywin::Utf16ToUtf8(cell.font.name);
     if (!name.empty())
@@ -65,13 +96,13 @@ public:
       default: break;
       }
     }
-    m_formats[key] = f;
     return f;
   }
 
-private:
   lxw_workbook* m_book;
-  std::map<std::string, lxw_format*> m_formats;
+  std::map<Key, lxw_format*> m_formats;
+  Key m_lastKey;
+  lxw_format* m_last = nullptr;
 };
 
 // The text cut at the runs' edges: pieces with their script (0 plain, 1 up, 2 down). Runs that
@@ -160,9 +191,24 @@ std::string CutPart(const std::string& path) {
   return cut;
 }
 
+// The library compresses every sheet as an entry of its own and frees the compressor after each:
+// with glibc's default thresholds the heap then goes back to the system after every entry and is
+// taken again, page by page, for the next, which cost about a third of a long save. The heap is
+// kept instead, once for the process: freed memory stays for reuse up to 64 MiB at its top, and
+// blocks below 4 MiB come from it.
+void KeepHeapForSaves() {
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)kept;
+}
+
 } // namespace
 
 bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string* error) {
+  KeepHeapForSaves();
   auto fail = [&](const std::string& reason) {
     if (error)
       *error = reason;

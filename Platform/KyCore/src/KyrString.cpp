@@ -4,6 +4,7 @@
 
 #include <KyrString.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,47 @@ std::string NumberText(const KyrStringW& s, const WCHAR* separators) {
     out += static_cast<char>(*p);
   }
   return out;
+}
+
+// A plain decimal, [-]digits[separator digits][e[+-]digits] after leading blanks and nothing
+// after it, read straight from the text: what NumberText and strtod make of it (both round
+// correctly), without the narrow copy. False for anything else, which goes that longer way.
+bool PlainDecimal(const WCHAR* p, const WCHAR* separators, double& value) noexcept {
+  for (const WCHAR* s = separators; s && *s; ++s)
+    if (*s == u'-' || *s == u'+' || *s == u'e' || *s == u'E' || (*s >= u'0' && *s <= u'9'))
+      return false;
+  while (*p && InSet(*p, kWhiteSpace))
+    ++p;
+  char buffer[64];
+  size_t n = 0;
+  const auto digits = [&] {
+    const size_t start = n;
+    while (*p >= u'0' && *p <= u'9' && n < sizeof buffer - 2)
+      buffer[n++] = static_cast<char>(*p++);
+    return n > start;
+  };
+  if (*p == u'-')
+    buffer[n++] = '-', ++p;
+  if (!digits())
+    return false;
+  if (*p && InSet(*p, separators)) {
+    buffer[n++] = '.';
+    ++p;
+    if (!digits())
+      return false;
+  }
+  if (*p == u'e' || *p == u'E') {
+    buffer[n++] = 'e';
+    ++p;
+    if ((*p == u'+' || *p == u'-') && n < sizeof buffer - 2)
+      buffer[n++] = static_cast<char>(*p++);
+    if (!digits())
+      return false;
+  }
+  if (*p)
+    return false;
+  const auto [end, error] = std::from_chars(buffer, buffer + n, value);
+  return error == std::errc() && end == buffer + n;
 }
 
 double ParseDouble(const std::string& text) noexcept {
@@ -406,6 +448,9 @@ double KyrStringW::ToDouble() const noexcept {
 }
 
 double KyrStringW::ToDoubleAnySeparator(const WCHAR* separators) const {
+  double value = 0;
+  if (PlainDecimal(*this, separators, value))
+    return value;
   return ParseDouble(NumberText(*this, separators));
 }
 

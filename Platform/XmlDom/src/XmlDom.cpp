@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,16 +31,21 @@ void Quiet() {
   xmlSetStructuredErrorFunc(nullptr, SilentStructured);
 }
 
-// Failures tests ask for: the countdown per operation.
+// Failures tests ask for: the countdown per operation. gArmed counts the entries, so that
+// the calls of an import (several per value read) pass without the lock while none is set.
 std::mutex gFailMutex;
 std::map<std::string, int> gFailures;
+std::atomic<size_t> gArmed{0};
 
 bool Injected(const char* operation) {
+  if (gArmed.load(std::memory_order_acquire) == 0)
+    return false;
   std::lock_guard lock(gFailMutex);
   const auto it = gFailures.find(operation);
   if (it == gFailures.end() || --it->second > 0)
     return false;
   gFailures.erase(it);
+  gArmed.store(gFailures.size(), std::memory_order_release);
   return true;
 }
 
@@ -53,12 +59,130 @@ xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr) {
 // libxml2's text (well-formed UTF-8 only) as bytes; NULL as the empty text.
 std::string_view Chars(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
+bool IsAscii(std::u16string_view text) {
+  for (const char16_t c : text)
+    if (c >= 0x80)
+      return false;
+  return true;
+}
+
+// Whether an ASCII text names what libxml2 holds as prefix ":" name (no prefix: the name
+// alone), compared in place; a byte outside ASCII never matches.
+bool SameAsciiName(std::u16string_view text, const xmlChar* prefix, const xmlChar* name) {
+  size_t at = 0;
+  const auto take = [&](const xmlChar* bytes) {
+    for (const xmlChar* b = bytes; *b; ++b, ++at)
+      if (at >= text.size() || text[at] != *b)
+        return false;
+    return true;
+  };
+  if (prefix && !(take(prefix) && at < text.size() && text[at++] == u':'))
+    return false;
+  return take(name) && at == text.size();
+}
+
+// A new BSTR of libxml2's text; ASCII is widened straight into it.
+BSTR NewBstr(std::string_view bytes) {
+  bool ascii = true;
+  for (const char c : bytes)
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    const std::u16string wide = kywin::Utf8ToUtf16(bytes);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  }
+  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(bytes.size()));
+  if (out)
+    for (size_t i = 0; i < bytes.size(); ++i)
+      out[i] = static_cast<char16_t>(bytes[i]);
+  return out;
+}
+
 HRESULT OutText(const std::u16string& text, BSTR* out) {
   if (!out)
     return E_POINTER;
   *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
+
+// Node and attribute-map wrappers are made and dropped for every value an import reads: each
+// thread keeps the last few freed blocks of a size for the next. Under AddressSanitizer every
+// block goes back to the heap, so that a wrapper used after its release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define XMLDOM_POOL_WRAPPERS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XMLDOM_POOL_WRAPPERS 0
+#endif
+#endif
+#ifndef XMLDOM_POOL_WRAPPERS
+#define XMLDOM_POOL_WRAPPERS 1
+#endif
+
+template <size_t SIZE> class WrapperBlocks {
+public:
+  static void* Take() {
+#if XMLDOM_POOL_WRAPPERS
+    FreeList& list = tList;
+    (void)tDrain; // made with the thread's first block, drains the list when the thread ends
+    if (list.head) {
+      void* block = list.head;
+      list.head = *static_cast<void**>(block);
+      --list.count;
+      return block;
+    }
+#endif
+    return ::operator new(SIZE);
+  }
+  static void Give(void* block) noexcept {
+#if XMLDOM_POOL_WRAPPERS
+    FreeList& list = tList;
+    if (!list.closed && list.count < kKept) {
+      *static_cast<void**>(block) = list.head;
+      list.head = block;
+      ++list.count;
+      return;
+    }
+#endif
+    ::operator delete(block);
+  }
+
+private:
+  static_assert(SIZE >= sizeof(void*));
+  static constexpr size_t kKept = 64;
+  // Plain data, so that it can be used until the thread's last moment.
+  struct FreeList {
+    void* head;
+    size_t count;
+    bool closed;
+  };
+  struct Drain {
+    ~Drain() {
+      tList.closed = true;
+      while (tList.head) {
+        void* next = *static_cast<void**>(tList.head);
+        ::operator delete(tList.head);
+        tList.head = next;
+      }
+      tList.count = 0;
+    }
+  };
+  static thread_local FreeList tList;
+  static thread_local Drain tDrain;
+};
+template <size_t SIZE> thread_local typename WrapperBlocks<SIZE>::FreeList WrapperBlocks<SIZE>::tList{};
+template <size_t SIZE> thread_local typename WrapperBlocks<SIZE>::Drain WrapperBlocks<SIZE>::tDrain;
+
+// The class-scope allocation of a wrapper class.
+#define XMLDOM_WRAPPER_BLOCKS(CLASS)                                                            \
+  static void* operator new(size_t size) {                                                      \
+    return size == sizeof(CLASS) ? WrapperBlocks<sizeof(CLASS)>::Take() : ::operator new(size); \
+  }                                                                                             \
+  static void operator delete(void* block, size_t size) noexcept {                              \
+    if (size == sizeof(CLASS))                                                                  \
+      WrapperBlocks<sizeof(CLASS)>::Give(block);                                                \
+    else                                                                                        \
+      ::operator delete(block);                                                                 \
+  }
 
 // The parsed tree, freed with the last node that refers to it.
 struct Tree {
@@ -119,39 +243,46 @@ private:
 };
 
 // An ASCII element name and nothing else: XPath's name test on the child axis.
-bool IsPlainName(const std::string& text) {
-  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'))
+bool IsPlainName(std::u16string_view text) {
+  const auto letter = [](char16_t c) { return c < 0x80 && std::isalpha(static_cast<unsigned char>(c)); };
+  const auto digit = [](char16_t c) { return c < 0x80 && std::isdigit(static_cast<unsigned char>(c)); };
+  if (text.empty() || !(letter(text[0]) || text[0] == u'_'))
     return false;
-  for (const char c : text)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+  for (const char16_t c : text)
+    if (!(letter(c) || digit(c) || c == u'_' || c == u'-' || c == u'.'))
       return false;
   return true;
 }
 
-// The nodes an expression selects relative to node; false for an expression that is not XPath.
-bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, std::vector<xmlNodePtr>& nodes) {
+// The nodes an expression selects relative to node, or only the first of them; false for an
+// expression that is not XPath.
+bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, std::vector<xmlNodePtr>& nodes,
+              bool firstOnly = false) {
   nodes.clear();
   if (!query)
     return false;
-  Quiet();
-  const std::string expression = kywin::Utf16ToUtf8({query, SysStringLen(query)});
-  if (IsPlainName(expression)) {
+  const std::u16string_view text(query, SysStringLen(query));
+  if (IsPlainName(text)) {
     // The child elements of that name in no namespace, in document order: what XPath selects
     // for a bare name, without a context of its own for every call (an import asks this for
     // every value it reads).
-    const xmlChar* name = reinterpret_cast<const xmlChar*>(expression.c_str());
     for (xmlNodePtr child = node->children; child; child = child->next)
-      if (child->type == XML_ELEMENT_NODE && !child->ns && xmlStrEqual(child->name, name))
+      if (child->type == XML_ELEMENT_NODE && !child->ns && SameAsciiName(text, nullptr, child->name)) {
         nodes.push_back(child);
+        if (firstOnly)
+          break;
+      }
     return true;
   }
+  Quiet();
+  const std::string expression = kywin::Utf16ToUtf8(text);
   xmlXPathContextPtr context = xmlXPathNewContext(tree->doc);
   if (!context)
     throw std::bad_alloc();
   xmlXPathObjectPtr found = xmlXPathNodeEval(node, reinterpret_cast<const xmlChar*>(expression.c_str()), context);
   const bool ok = found != nullptr;
   if (found && found->type == XPATH_NODESET && found->nodesetval)
-    for (int i = 0; i < found->nodesetval->nodeNr; ++i)
+    for (int i = 0; i < found->nodesetval->nodeNr && !(firstOnly && !nodes.empty()); ++i)
       if (found->nodesetval->nodeTab[i]->type != XML_NAMESPACE_DECL) // no tree nodes
         nodes.push_back(found->nodesetval->nodeTab[i]);
   xmlXPathFreeObject(found);
@@ -168,10 +299,16 @@ HRESULT OutValue(xmlNodePtr node, VARIANT* value) {
     return E_FAIL;
   if (node->type != XML_ATTRIBUTE_NODE && node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE)
     return S_OK;
-  xmlChar* content = xmlNodeGetContent(node);
-  const std::u16string wide = kywin::Utf8ToUtf16(Chars(content));
-  xmlFree(content);
-  value->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  // A text, and an attribute of one text (what libxml2 makes of a value without entity
+  // references), are read in place; anything else is put together by libxml2.
+  const xmlNodePtr only = node->type == XML_ATTRIBUTE_NODE ? node->children : node;
+  if (only && (only == node || !only->next) && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+    value->bstrVal = NewBstr(Chars(only->content));
+  } else {
+    xmlChar* content = xmlNodeGetContent(node);
+    value->bstrVal = NewBstr(Chars(content));
+    xmlFree(content);
+  }
   if (!value->bstrVal)
     return E_OUTOFMEMORY;
   value->vt = VT_BSTR;
@@ -189,6 +326,7 @@ std::string QualifiedName(xmlAttrPtr attribute) {
 // The attributes of one element.
 class AttributeMap final : public IXMLDOMNamedNodeMap {
 public:
+  XMLDOM_WRAPPER_BLOCKS(AttributeMap)
   AttributeMap(std::shared_ptr<Tree> tree, xmlNodePtr element) : m_tree(std::move(tree)), m_element(element) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
@@ -215,7 +353,14 @@ public:
       return E_INVALIDARG;
     if (Injected("getNamedItem"))
       return E_FAIL;
-    const std::string key = kywin::Utf16ToUtf8({name, SysStringLen(name)});
+    const std::u16string_view wide(name, SysStringLen(name));
+    if (IsAscii(wide)) {
+      for (xmlAttrPtr a = m_element->properties; a; a = a->next)
+        if (SameAsciiName(wide, a->ns ? a->ns->prefix : nullptr, a->name))
+          return Wrap(m_tree, reinterpret_cast<xmlNodePtr>(a), item);
+      return S_FALSE;
+    }
+    const std::string key = kywin::Utf16ToUtf8(wide);
     for (xmlAttrPtr a = m_element->properties; a; a = a->next)
       if (QualifiedName(a) == key)
         return Wrap(m_tree, reinterpret_cast<xmlNodePtr>(a), item);
@@ -252,6 +397,7 @@ private:
 // One node of a tree. Elements answer IXMLDOMElement too.
 class Node final : public IXMLDOMElement {
 public:
+  XMLDOM_WRAPPER_BLOCKS(Node)
   Node(std::shared_ptr<Tree> tree, xmlNodePtr node) : m_tree(std::move(tree)), m_node(node) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -308,8 +454,16 @@ public:
     if (Injected("selectSingleNode"))
       return E_FAIL;
     try {
+      // A bare name (what an import asks for every value) stops at the first match.
+      const std::u16string_view text(query ? query : u"", SysStringLen(query));
+      if (query && IsPlainName(text)) {
+        for (xmlNodePtr child = m_node->children; child; child = child->next)
+          if (child->type == XML_ELEMENT_NODE && !child->ns && SameAsciiName(text, nullptr, child->name))
+            return Wrap(m_tree, child, result);
+        return S_FALSE;
+      }
       std::vector<xmlNodePtr> nodes;
-      if (!Evaluate(m_tree, m_node, query, nodes))
+      if (!Evaluate(m_tree, m_node, query, nodes, true))
         return E_INVALIDARG;
       return nodes.empty() ? S_FALSE : Wrap(m_tree, nodes.front(), result);
     } catch (const std::bad_alloc&) {
@@ -488,7 +642,11 @@ bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 // A scan of the markup before libxml2 reads it: a document type declaration, or an element with
 // more attributes than any document of ours has, is refused. Malformed markup is left to libxml2.
+bool ScanMarkupBytes(const std::string& bytes, size_t start, LoadError& error);
+
 bool ScanMarkup(const std::string& bytes, const Units& units, LoadError& error) {
+  if (units.width == 1)
+    return ScanMarkupBytes(bytes, units.start, error);
   UnitReader in(bytes, units);
   while (!in.AtEnd()) {
     if (in.Next() != '<')
@@ -528,6 +686,81 @@ bool ScanMarkup(const std::string& bytes, const Units& units, LoadError& error) 
                            kywin::Utf8ToUtf16(std::to_string(kMaxAttributes)) + u" attributes";
             error.line = line;
             return false;
+          }
+        } else if (c == '>' || c == '<') {
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// ScanMarkup over one-byte units, the usual case: the same steps on the bytes themselves,
+// with the line counted only for a refusal.
+bool ScanMarkupBytes(const std::string& bytes, size_t start, LoadError& error) {
+  const char* const first = bytes.data() + std::min(start, bytes.size());
+  const char* const end = bytes.data() + bytes.size();
+  const char* p = first;
+  const auto take = [&](std::string_view text) {
+    if (static_cast<size_t>(end - p) < text.size() || std::memcmp(p, text.data(), text.size()) != 0)
+      return false;
+    p += text.size();
+    return true;
+  };
+  const auto skipPast = [&](std::string_view text) {
+    const char* found = std::search(p, end, text.begin(), text.end());
+    p = found == end ? end : found + text.size();
+  };
+  const auto refuse = [&](const char* open, std::u16string reason) {
+    error.code = kErrorRefused;
+    error.reason = std::move(reason);
+    error.line = static_cast<LONG>(1 + std::count(first, open, '\n'));
+    return false;
+  };
+  while (p < end) {
+    const char* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    if (!open)
+      break;
+    p = open + 1;
+    if (take("!--")) {
+      skipPast("-->");
+    } else if (take("![CDATA[")) {
+      skipPast("]]>");
+    } else if (take("!DOCTYPE")) {
+      return refuse(open, u"document type declarations are not accepted");
+    } else if (take("?")) {
+      skipPast("?>");
+    } else if (take("/")) {
+      skipPast(">");
+    } else {
+      const char* const name = p;
+      while (p < end && !IsBlank(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>' && p - name < 200)
+        ++p;
+      const char* const nameEnd = p;
+      int attributes = 0;
+      char quote = 0;
+      while (p < end) {
+        if (quote) {
+          const char* close = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+          p = close ? close + 1 : end;
+          quote = 0;
+          continue;
+        }
+        while (p < end && *p != '"' && *p != '\'' && *p != '=' && *p != '>' && *p != '<')
+          ++p;
+        if (p == end)
+          break;
+        const char c = *p++;
+        if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '=') {
+          if (++attributes > kMaxAttributes) {
+            std::u16string wide;
+            for (const char* n = name; n < nameEnd; ++n)
+              wide += static_cast<char16_t>(static_cast<unsigned char>(*n));
+            return refuse(open, u"element <" + wide + u"> has more than " +
+                                    kywin::Utf8ToUtf16(std::to_string(kMaxAttributes)) + u" attributes");
           }
         } else if (c == '>' || c == '<') {
           break;
@@ -593,6 +826,20 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
   xmlStopParser(ctxt);
 }
 
+// The bytes still to hand to libxml2.
+struct MemoryInput {
+  const char* at;
+  const char* end;
+};
+
+int ReadMemoryInput(void* context, char* buffer, int length) {
+  auto* input = static_cast<MemoryInput*>(context);
+  const size_t n = std::min(static_cast<size_t>(length < 0 ? 0 : length), static_cast<size_t>(input->end - input->at));
+  std::memcpy(buffer, input->at, n);
+  input->at += n;
+  return static_cast<int>(n);
+}
+
 // Parses the bytes (encoding: forced, or null for the file's own) into a document, or null with
 // the error.
 xmlDocPtr ParseBytes(const std::string& bytes, const std::string& url, const char* encoding, LoadError& error) {
@@ -623,9 +870,10 @@ xmlDocPtr ParseBytes(const std::string& bytes, const std::string& url, const cha
   ctxt->_private = &state;
   ctxt->sax->serror = CollectError;
   ctxt->sax->internalSubset = RefuseDoctype;
-  xmlDocPtr doc =
-      xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url.empty() ? nullptr : url.c_str(),
-                        encoding, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // Handed over in pieces, as libxml2 reads a file: from memory it would first copy all of it.
+  MemoryInput input{bytes.data(), bytes.data() + bytes.size()};
+  xmlDocPtr doc = xmlCtxtReadIO(ctxt, ReadMemoryInput, nullptr, &input, url.empty() ? nullptr : url.c_str(), encoding,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   xmlSetExternalEntityLoader(previous);
   xmlFreeParserCtxt(ctxt);
   const bool refused = state.doctype || (doc && (doc->intSubset || doc->extSubset));
@@ -930,11 +1178,13 @@ void XmlDomFailCall(const char* operation, int n) {
     gFailures.erase(operation);
   else
     gFailures[operation] = n;
+  gArmed.store(gFailures.size(), std::memory_order_release);
 }
 
 void XmlDomResetFailures() {
   std::lock_guard lock(gFailMutex);
   gFailures.clear();
+  gArmed.store(0, std::memory_order_release);
 }
 
 long XmlDomExternalLoads() { return gExternalLoads.load(); }

@@ -59,6 +59,49 @@ struct Bstr {
   ~Bstr() { SysFreeString(b); }
 };
 
+// The attribute and child names of an import as BSTRs, made once per thread: the import hands
+// a few names to the DOM for every value it reads. Found by their text; a name beyond the few
+// kept is made for the call and freed after it.
+class NameBstr {
+public:
+  explicit NameBstr(const WCHAR* text) {
+    Kept& kept = tKept;
+    for (size_t i = 0; i < kept.count; ++i) {
+      const WCHAR* a = kept.names[i];
+      const WCHAR* t = text;
+      while (*a && *a == *t)
+        ++a, ++t;
+      if (*a == *t) {
+        b = kept.names[i];
+        return;
+      }
+    }
+    b = SysAllocString(text);
+    if (b && kept.count < kKept)
+      kept.names[kept.count++] = b;
+    else
+      m_own = b;
+  }
+  NameBstr(const NameBstr&) = delete;
+  NameBstr& operator=(const NameBstr&) = delete;
+  ~NameBstr() { SysFreeString(m_own); }
+  BSTR b = nullptr;
+
+private:
+  static constexpr size_t kKept = 24;
+  struct Kept {
+    BSTR names[kKept] = {};
+    size_t count = 0;
+    ~Kept() {
+      for (size_t i = 0; i < count; ++i)
+        SysFreeString(names[i]);
+    }
+  };
+  static thread_local Kept tKept;
+  BSTR m_own = nullptr;
+};
+thread_local NameBstr::Kept NameBstr::tKept;
+
 // A DOM call that answered "nothing" (S_FALSE with null) counts as a failure of the walk.
 // The pointer is taken by reference: it is read after the call has filled it.
 template <class T> HRESULT Failed(HRESULT hr, T* const& out) {
@@ -136,9 +179,10 @@ WCHAR gPdmsFileBuffer[1024];
 std::int64_t PdmsNodeRegistry::CellOf(double v) const noexcept {
   // Cells beyond +-2^50 are merged into the outermost one: the index stays an exact integer and
   // the conversion cannot overflow. Division and floor are monotone, so the cells of the range
-  // searched below hold every matching point.
+  // searched below hold every matching point. A cell is eight tolerances wide: the range of a
+  // lookup (three tolerances) then lies in one cell of an axis most often, not in three or four.
   constexpr double kLimit = 1125899906842624.0; // 2^50
-  double c = std::floor(v / m_dTol);
+  double c = std::floor(v / (8 * m_dTol));
   if (!(c > -kLimit))
     c = -kLimit;
   if (!(c < kLimit))
@@ -373,16 +417,40 @@ void AppendElement(PdmsBranch& branch, const PdmsElement& element) {
 
 } // namespace
 
+namespace {
+
+// Whether an ASCII letter or digit text equals the name (ASCII capitals) without regard to case:
+// 1 equal, 0 not, -1 undecided (other characters, which the platform's comparison weighs).
+int AsciiNameNoCase(const WCHAR* text, const WCHAR* name) {
+  bool plain = true;
+  bool same = true;
+  size_t i = 0;
+  for (; text[i]; ++i) {
+    const WCHAR c = text[i];
+    plain = plain && ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'));
+    const WCHAR up = c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c;
+    same = same && name[i] && up == name[i];
+  }
+  same = same && !name[i];
+  return same ? 1 : plain ? 0 : -1;
+}
+
+} // namespace
+
 std::unique_ptr<PdmsElement> ClassifyPdmsPart(const WCHAR* type) {
   static const WCHAR* const names[] = {u"TUBI", u"BEND", u"VALVE", u"TEE", u"CAP", u"OLET", u"REDU"};
   int kind = PDMS_UNKNOWN;
   if (type) {
+    // The types of a file are plain ASCII: compared here, without the platform's collation
+    // (whose first use in a process costs more than the import of a small file).
     const KyrStringW text(type);
-    for (int i = 0; i < 7; ++i)
-      if (text.CompareNoCase(names[i]) == 0) {
+    for (int i = 0; i < 7; ++i) {
+      const int ascii = AsciiNameNoCase(text, names[i]);
+      if (ascii == 1 || (ascii == -1 && text.CompareNoCase(names[i]) == 0)) {
         kind = i + 1;
         break;
       }
+    }
   }
   return NewPdmsElement(kind);
 }
@@ -402,6 +470,9 @@ CKyPDMSTool::CKyPDMSTool() {
 }
 
 CKyPDMSTool::~CKyPDMSTool() {
+  // The branches go before the document: freed after the parsed tree, their large blocks would
+  // make the allocator sort through the tree's many small freed blocks once more.
+  std::vector<PdmsBranch>().swap(m_branches);
   if (m_pDocument)
     m_pDocument->Release();
 }
@@ -437,11 +508,20 @@ void CKyPDMSTool::Note(const KyrStringW& reason, int line) {
 }
 
 HRESULT CKyPDMSTool::GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text) {
-  text.Empty();
+  // Emptied first, as far as the caller can tell: every way out but success empties it, and a
+  // value read replaces it in its own buffer.
+  struct Emptied {
+    KyrStringW& text;
+    bool read = false;
+    ~Emptied() {
+      if (!read)
+        text.Empty();
+    }
+  } out{text};
   if (!map || !name || !*name)
     return E_INVALIDARG;
   DomRef<IXMLDOMNode> item;
-  const Bstr key(name);
+  const NameBstr key(name);
   const HRESULT hr = map->getNamedItem(key.b, &item);
   if (FAILED(hr)) {
     TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
@@ -456,8 +536,10 @@ HRESULT CKyPDMSTool::GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* nam
     TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
     return got;
   }
-  if (value.vt == VT_BSTR && value.bstrVal)
+  if (value.vt == VT_BSTR && value.bstrVal) {
     text = value.bstrVal;
+    out.read = true;
+  }
   VariantClear(&value);
   return S_OK;
 }
@@ -467,7 +549,7 @@ HRESULT CKyPDMSTool::ReadPointAttribute(IXMLDOMNode* node, const WCHAR* child, c
   if (!node || !child || !*child || names.empty())
     return E_FAIL;
   DomRef<IXMLDOMNode> element;
-  const Bstr query(child);
+  const NameBstr query(child);
   HRESULT hr = node->selectSingleNode(query.b, &element);
   if (FAILED(hr)) {
     TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
@@ -484,7 +566,8 @@ HRESULT CKyPDMSTool::ReadPointAttribute(IXMLDOMNode* node, const WCHAR* child, c
     TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
     return hr;
   }
-  texts.assign(names.size(), KyrStringW());
+  // Sized to the names; the texts of the previous child keep their buffers for these.
+  texts.resize(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     hr = GetAttributeText(map.p, names[i], texts[i]);
     if (FAILED(hr)) {

@@ -62,6 +62,19 @@ TEST_F(SwitchTest, DefecateMemFillsUnusedAndDestroyedSlots) {
   EXPECT_TRUE(AllFC(a.GetData() + 3, 13 * sizeof(Plain))) << "the new block of the reversal";
 }
 
+// Numbers inserted into a block with room: the slots past the new size keep their fill.
+TEST_F(SwitchTest, InsertingNumbersLeavesTheUnusedSlotsFilled) {
+  KyrArray<int> a;
+  a.SetSize(3, 10);
+  a[0] = 1, a[1] = 2, a[2] = 3;
+  a.InsertAt(1, 7, 2);
+  ASSERT_EQ(a.GetSize(), 5);
+  const int expected[] = {1, 7, 7, 2, 3};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(a[i], expected[i]) << i;
+  EXPECT_TRUE(AllFC(a.GetData() + 5, 5 * sizeof(int)));
+}
+
 TEST_F(SwitchTest, DestructElementsFillsEveryByte) {
   Plain one{1, 2.0};
   KyrDestructElements(&one, 1);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -566,6 +569,70 @@ TEST_F(ArrayTest, ArrayOfStringsTakesWideTexts) {
   EXPECT_TRUE(a.AddUnique(u"три"));
   EXPECT_FALSE(a.AddUnique(u"один"));
   EXPECT_EQ(a.BinarySearch(u"три"), 3);
+}
+
+// Numbers, pointers and plain records take shortcuts (elements made from their source, a gap
+// opened and filled at once, the library's sort for integers): the results are those of
+// std::vector and std::sort, also for ranges, descending order and insertions that grow.
+TEST_F(ArrayTest, PlainElementsMatchTheStandardContainers) {
+  std::uint32_t seed = 99;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  KyrArray<int> a;
+  std::vector<int> v;
+  for (int step = 0; step < 3000; ++step) {
+    const int value = static_cast<int>(next() % 1000) - 500;
+    switch (next() % 4) {
+    case 0:
+    case 1:
+      EXPECT_EQ(a.Add(value), static_cast<int>(v.size()));
+      v.push_back(value);
+      break;
+    case 2: {
+      const int at = v.empty() ? 0 : static_cast<int>(next() % (v.size() + 1));
+      const int count = 1 + static_cast<int>(next() % 3);
+      a.InsertAt(at, value, count);
+      v.insert(v.begin() + at, static_cast<size_t>(count), value);
+      break;
+    }
+    default:
+      if (!v.empty()) {
+        const int at = static_cast<int>(next() % v.size());
+        a.RemoveAt(at);
+        v.erase(v.begin() + at);
+      }
+    }
+    ASSERT_EQ(a.GetSize(), static_cast<int>(v.size())) << step;
+  }
+  ASSERT_TRUE(std::equal(v.begin(), v.end(), a.GetData()));
+  // Sorts: the whole, a range from 100 of 500 elements descending, then the rest from 700.
+  a.Sort(false, 100, 500);
+  std::sort(v.begin() + 100, v.begin() + 600, std::greater<int>());
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), a.GetData()));
+  a.Sort(true, 700, 0);
+  std::sort(v.begin() + 700, v.end());
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), a.GetData()));
+  a.Sort();
+  std::sort(v.begin(), v.end());
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), a.GetData()));
+
+  struct Point {
+    double x, y, z;
+  };
+  KyrArray<Point> points;
+  points.SetSize(0, 4);
+  for (int i = 0; i < 9; ++i)
+    points.Add(Point{static_cast<double>(i), -static_cast<double>(i), 0.5 * i});
+  ASSERT_EQ(points.GetSize(), 9);
+  EXPECT_EQ(points[8].y, -8.0);
+  EXPECT_EQ(points[3].z, 1.5);
+  KyrArray<KyrStringW> texts;
+  texts.SetSize(0, 2);
+  texts.Add(u"a");
+  texts.Add(nullptr);
+  texts.Add(u"");
+  EXPECT_EQ(texts[0], u"a");
+  EXPECT_TRUE(texts[1].IsEmpty()) << "a null text is the empty string";
+  EXPECT_TRUE(texts[2].IsEmpty());
 }
 
 TEST_F(ArrayTest, WorkIdArrayCopiesIdsAndSubIds) {

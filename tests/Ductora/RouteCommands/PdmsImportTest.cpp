@@ -26,6 +26,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
+#include <cstdio>
 
 namespace pdmsimporttest {
 
@@ -1129,6 +1131,101 @@ TEST_F(PdmsImportTest, HandlerChoosesImportsAndTellsTheUser) {
   EXPECT_TRUE(DebugLines().empty());
   EXPECT_EQ(StoredRoutes().size(), 2u);
   kywin::SetModuleAbsent(u"XmlDom", false);
+}
+
+// Everything an import reads, in a stable text: result, skips, reason, and per branch its name,
+// the parts of each kind with all their values and node numbers, and the nodes with their
+// references. Numbers with 17 digits, so that a changed bit shows.
+std::string DumpImport(CKyPDMSTool& tool, int result) {
+  std::string out;
+  char buffer[64];
+  const auto number = [&](double v) {
+    std::snprintf(buffer, sizeof buffer, " %.17g", v);
+    out += buffer;
+  };
+  const auto point = [&](const KyGePoint3d& p) { number(p.x), number(p.y), number(p.z); };
+  out += "result " + std::to_string(result) + " skipped " + std::to_string(tool.m_nSkipped) + " reason '" +
+         Narrow(tool.m_strReason) + "'\n";
+  for (const PdmsBranch& branch : tool.m_branches) {
+    out += "branch '" + Narrow(branch.m_strName) + "'\n";
+    const auto parts = [&](const auto& list) {
+      for (const PdmsElement& part : list) {
+        out += "  kind " + std::to_string(part.m_nKind) + " nodes " + std::to_string(part.m_nStartNode) + " " +
+               std::to_string(part.m_nEndNode) + ":";
+        point(part.m_start), point(part.m_end);
+        const double* values[7] = {};
+        for (int i = 0, n = PdmsElementValues(part, values); i < n; ++i)
+          number(*values[i]);
+        out += "\n";
+      }
+    };
+    parts(branch.m_tubes), parts(branch.m_bends), parts(branch.m_valves), parts(branch.m_tees);
+    parts(branch.m_caps), parts(branch.m_olets), parts(branch.m_reducers);
+    for (const PdmsNode& node : branch.m_nodes) {
+      out += "  node";
+      point(node.m_position);
+      for (const PdmsNodeRef& ref : node.m_references)
+        out += " " + std::to_string(ref.m_nKind) + "/" + std::to_string(ref.m_nIndex);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// Points that lie about one tolerance (1e-4) apart around cell edges, and numbers written in
+// every form the reader takes: generated the same way every run.
+std::string NearPointsFile() {
+  std::string xml = "<?xml version=\"1.0\"?>\n<Pipe><Branch name=\"near\">\n";
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const double offsets[] = {0, 9e-5, -9e-5, 1e-4, -1e-4, 1.1e-4, 1.5e-4, 2e-4, -2.1e-4, 7.9e-4, 8e-4, 8.1e-4, -8e-4};
+  const auto at = [&](int base) {
+    const double value = base + offsets[next() % 13];
+    char written[48];
+    if (next() % 2)
+      std::snprintf(written, sizeof written, "%.7f", value);
+    else
+      std::snprintf(written, sizeof written, "%.6e", value);
+    std::string text = written;
+    if (next() % 4 == 0)
+      std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const int a = static_cast<int>(next() % 6), b = static_cast<int>(next() % 6);
+    // One call after the other: the order of the random numbers is fixed.
+    const std::string type = next() % 3 ? "TUBI" : "tubi";
+    std::string v[6];
+    const int bases[6] = {a * 10, b * 10, 0, b * 10, a * 10, 5};
+    for (int k = 0; k < 6; ++k)
+      v[k] = at(bases[k]);
+    xml += "<element type=\"" + type + "\"><start X=\"" + v[0] + "\" Y=\"" + v[1] + "\" Z=\"" + v[2] + "\"/><end X=\"" +
+           v[3] + "\" Y=\"" + v[4] + "\" Z=\" " + v[5] + "\"/><dia d=\"57\"/><thk s=\"3\"/></element>\n";
+  }
+  return xml + "</Branch></Pipe>\n";
+}
+
+// What the import reads from each fixture, and from points around the node tolerance, stays as
+// it was before the import was made faster (the DOM's values read in place, the node cells
+// widened, plain numbers read without a narrow copy): tests/data/Ductora/pdms/imports.expected
+// was written by the import before those changes.
+TEST_F(PdmsImportTest, FixturesReadAsBefore) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(kPdmsData))
+    if (entry.path().extension() == ".xml")
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  files.push_back(Write("near.xml", NearPointsFile()));
+  std::string dump;
+  for (const fs::path& file : files) {
+    CKyPDMSTool tool;
+    const int result = ImportFile(tool, file);
+    dump += "== " + file.filename().string() + "\n" + DumpImport(tool, result);
+  }
+  std::ifstream in(kPdmsData / "imports.expected", std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(dump, expected);
+  DebugLines();
 }
 
 } // namespace pdmsimporttest

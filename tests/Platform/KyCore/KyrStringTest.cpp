@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -415,6 +417,38 @@ TEST(KyrStringW, ToDoubleAndAnySeparator) {
   }
   EXPECT_DOUBLE_EQ(KyrStringW(u"12;5").ToDoubleAnySeparator(u";"), 12.5);
   EXPECT_DOUBLE_EQ(KyrStringW(u"12,5").ToDoubleAnySeparator(nullptr), 12.0);
+}
+
+// Plain decimals are read without the narrow copy: every bit as strtod reads the same text with
+// a point, also at the edges of rounding and range, and for negative zero.
+TEST(KyrStringW, ToDoubleAnySeparatorMatchesStrtodBitForBit) {
+  const std::vector<std::string> texts = {"0",
+                                          "-0",
+                                          "-0,0",
+                                          "57",
+                                          "1000",
+                                          "5,06e+06",
+                                          "1.5E-3",
+                                          "2e0",
+                                          "0.1",
+                                          "0,3",
+                                          "123456789012345678901234567890",
+                                          "9007199254740993",
+                                          "2.2250738585072011e-308",
+                                          "4.9e-324",
+                                          "1e-400",
+                                          "1e400",
+                                          "-1.7976931348623157e308",
+                                          "  42,125",
+                                          "0.30000000000000004",
+                                          "3.14159265358979323846264338327950288419716939937510"};
+  for (const std::string& text : texts) {
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    const double expected = std::strtod(pointed.c_str(), nullptr);
+    const double read = KyrStringW(std::u16string(text.begin(), text.end()).c_str()).ToDoubleAnySeparator(u".,");
+    EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << ": " << read << " against " << expected;
+  }
 }
 
 TEST(KyrStringW, CompareNumericIsNaturalOrder) {

@@ -292,6 +292,79 @@ TEST_F(XmlLoad, AttributeMapsAndValues) {
   start->Release();
 }
 
+// Values are read in place when libxml2 holds them as one text, and put together by it
+// otherwise; names with a prefix or outside ASCII are found as written; a bare name selects its
+// first child only.
+TEST_F(XmlLoad, ValuesAndNamesAsWritten) {
+  ASSERT_EQ(Load(Write("v.xml", "<Pipe xmlns:k=\"urn:k\"><e a=\"x&amp;y\" b=\"&#x20AC;5\" c=\"\" k:d=\"pre\" "
+                                "\xC3\xBC=\"umlaut\" q=\"a=b&gt;c\" r=\"l&lt;\"/><e a=\"second\"/>"
+                                "<![CDATA[raw<>]]></Pipe>")),
+            S_OK);
+  IXMLDOMElement* root = nullptr;
+  ASSERT_EQ(doc_->get_documentElement(&root), S_OK);
+  const auto select = [&](IXMLDOMNode* from, const char16_t* path) {
+    BSTR query = SysAllocString(path);
+    IXMLDOMNode* found = nullptr;
+    EXPECT_EQ(from->selectSingleNode(query, &found), S_OK) << std::string(path, path + 1);
+    SysFreeString(query);
+    return found;
+  };
+  const auto value = [](IXMLDOMNode* node) {
+    VARIANT v;
+    EXPECT_EQ(node->get_nodeValue(&v), S_OK);
+    std::u16string text = v.vt == VT_BSTR ? std::u16string(v.bstrVal, SysStringLen(v.bstrVal)) : u"<null>";
+    VariantClear(&v);
+    return text;
+  };
+  IXMLDOMNode* first = select(root, u"e");
+  ASSERT_NE(first, nullptr);
+  IXMLDOMNamedNodeMap* map = nullptr;
+  ASSERT_EQ(first->get_attributes(&map), S_OK);
+  const struct {
+    const char16_t* name;
+    const char16_t* value; // null: no such attribute
+  } cases[] = {
+      {u"a", u"x&y"},         {u"b", u"\u20AC5"}, {u"c", u""},   {u"k:d", u"pre"}, {u"d", nullptr},
+      {u"\u00FC", u"umlaut"}, {u"q", u"a=b>c"},   {u"r", u"l<"}, {u"A", nullptr},  {u"k:", nullptr},
+  };
+  for (const auto& c : cases) {
+    BSTR key = SysAllocString(c.name);
+    IXMLDOMNode* item = nullptr;
+    const HRESULT hr = map->getNamedItem(key, &item);
+    SysFreeString(key);
+    if (!c.value) {
+      EXPECT_EQ(hr, S_FALSE) << testing::PrintToString(std::u16string(c.name));
+      EXPECT_EQ(item, nullptr);
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << testing::PrintToString(std::u16string(c.name));
+    EXPECT_EQ(value(item), c.value) << testing::PrintToString(std::u16string(c.name));
+    item->Release();
+  }
+  map->Release();
+  first->Release();
+  IXMLDOMNode* raw = select(root, u"text()");
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(value(raw), u"raw<>") << "a CDATA section's text";
+  raw->Release();
+  root->Release();
+}
+
+// The scan before the parse counts attributes outside quotes only, and names the line of an
+// element that has too many.
+TEST_F(XmlLoad, AttributeCountOutsideQuotes) {
+  std::string attributes;
+  for (int i = 0; i < 64; ++i)
+    attributes += " a" + std::to_string(i) + "=\"x=y>'\"";
+  EXPECT_EQ(Load(Write("ok.xml", "<Pipe>\n<e" + attributes + "/></Pipe>")), S_OK) << "64 attributes are taken";
+  bool ok = true;
+  EXPECT_EQ(Load(Write("many.xml", "<Pipe>\n<!-- <e a=1 -->\n\n<e" + attributes + " z='='/></Pipe>"), &ok), S_FALSE);
+  EXPECT_FALSE(ok);
+  const Error error = LastError();
+  EXPECT_NE(error.reason.find("element <e> has more than 64 attributes"), std::string::npos) << error.reason;
+  EXPECT_EQ(error.line, 4);
+}
+
 // The n-th call of an operation fails when a test asks; the others go on as before.
 TEST_F(XmlLoad, FailuresOnRequest) {
   ASSERT_EQ(Load(Write("a.xml", "<Pipe><Branch/><Branch/></Pipe>")), S_OK);

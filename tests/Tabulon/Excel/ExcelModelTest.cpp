@@ -230,6 +230,63 @@ TEST_F(ExcelAutomation, ConvertFormulaAndUnknownMembers) {
   EXPECT_TRUE(missing);
 }
 
+// A copy is named after its sheet without " (n)", with the smallest n from 2 that no sheet has,
+// cut to 31 characters at the end of the base; a deleted copy's number is taken again.
+TEST_F(ExcelAutomation, CopiesTakeTheSmallestFreeNumber) {
+  const auto get = [](COleDispatchDriver& from, DISPID member) {
+    LPDISPATCH out = nullptr;
+    from.InvokeHelper(member, DISPATCH_PROPERTYGET, VT_DISPATCH, &out, reinterpret_cast<const BYTE*>(VTS_NONE));
+    return COleDispatchDriver(out);
+  };
+  COleDispatchDriver books = get(app, 572);
+  LPDISPATCH made = nullptr;
+  books.InvokeHelper(181, DISPATCH_METHOD, VT_DISPATCH, &made, reinterpret_cast<const BYTE*>(VTS_NONE));
+  COleDispatchDriver book(made);
+  COleDispatchDriver sheets = get(book, 485);
+  const auto item = [&](long index) {
+    static const BYTE params[] = VTS_I4;
+    LPDISPATCH out = nullptr;
+    sheets.InvokeHelper(170, DISPATCH_PROPERTYGET, VT_DISPATCH, &out, params, index);
+    return COleDispatchDriver(out);
+  };
+  // Copies the sheet at index behind the sheet at after.
+  const auto copy = [&](long index, long after) {
+    COleDispatchDriver sheet = item(index);
+    COleDispatchDriver place = item(after);
+    static const BYTE params[] = VTS_VARIANT VTS_VARIANT;
+    VARIANT before, behind;
+    VariantInit(&before);
+    before.vt = VT_ERROR;
+    before.scode = DISP_E_PARAMNOTFOUND;
+    VariantInit(&behind);
+    behind.vt = VT_DISPATCH;
+    behind.pdispVal = place.m_lpDispatch;
+    sheet.InvokeHelper(551, DISPATCH_METHOD, VT_EMPTY, nullptr, params, &before, &behind);
+  };
+  const auto names = [&] {
+    std::string out;
+    for (const auto& sheet : kyexcel::OpenWorkbook()->sheets)
+      out += (out.empty() ? "" : ",") + std::string(sheet->name.begin(), sheet->name.end());
+    return out;
+  };
+  copy(1, 1);
+  copy(2, 2);
+  copy(1, 3);
+  EXPECT_EQ(names(), "Sheet1,Sheet1 (2),Sheet1 (3),Sheet1 (4)");
+  COleDispatchDriver second = item(2);
+  second.InvokeHelper(117, DISPATCH_METHOD, VT_EMPTY, nullptr, reinterpret_cast<const BYTE*>(VTS_NONE));
+  copy(3, 3);
+  EXPECT_EQ(names(), "Sheet1,Sheet1 (3),Sheet1 (4),Sheet1 (2)") << "the freed number 2 is taken again";
+  copy(1, 4);
+  EXPECT_EQ(names(), "Sheet1,Sheet1 (3),Sheet1 (4),Sheet1 (2),Sheet1 (5)");
+  // A long name: the base is cut so that the name keeps 31 characters.
+  kyexcel::OpenWorkbook()->sheets[0]->name = u"A name of exactly thirty-one ch";
+  copy(1, 5);
+  copy(1, 6);
+  EXPECT_EQ(kyexcel::OpenWorkbook()->sheets[5]->name, u"A name of exactly thirty-on (2)");
+  EXPECT_EQ(kyexcel::OpenWorkbook()->sheets[6]->name, u"A name of exactly thirty-on (3)");
+}
+
 TEST_F(ExcelAutomation, UncreatableAndFailingMembers) {
   kyexcel::SetCreatable(false);
   COleDispatchDriver other;
