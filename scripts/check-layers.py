@@ -49,6 +49,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cxx", ".c", ".inl", ".in")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+INCLUDE_DIRECTIVE = re.compile(r"^\s*#\s*include(?![A-Za-z0-9_])(.*)$", re.DOTALL)
+INCLUDE_NAME = re.compile(r'^\s*(?:<([^<>"]+)>|"([^<>"]+)")\s*$')
 CMAKE_COMMAND = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(")
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "SYSTEM", "BEFORE", "AFTER", "LIBS", "SOURCES"}
 TARGET_EXPRESSION = re.compile(r"\$<TARGET_[A-Z_]+:([A-Za-z0-9_:.+-]+)")
@@ -230,6 +232,32 @@ def unit_of(components, relative):
     return None if entry is None else Unit(component, *entry)
 
 
+def include_lines(source):
+    """(line number, quote, name) for every #include of a file; quote is None, and name the
+    directive's text, for one whose name the check cannot read (a macro, or what stays of the line
+    once its comments are gone is not one name in quotes or angle brackets). A line ending in a
+    backslash goes on on the next, and comments are taken out, as the preprocessor does."""
+    lines = source.read().split("\n")
+    number = 0
+    while number < len(lines):
+        start = number
+        line = lines[number]
+        number += 1
+        while line.endswith("\\") and number < len(lines):
+            line = line[:-1] + lines[number]
+            number += 1
+        match = INCLUDE_DIRECTIVE.match(line)
+        if not match:
+            continue
+        rest = re.sub(r"/\*.*?\*/", " ", match.group(1))
+        rest = re.sub(r"//.*", "", rest)
+        name = INCLUDE_NAME.match(rest) if "/*" not in rest else None
+        if name:
+            yield start + 1, "<" if name.group(1) is not None else '"', name.group(1) or name.group(2)
+        else:
+            yield start + 1, None, line.strip()
+
+
 def check_includes(root, components, problems):
     roots = include_roots(root, components)
     # Every file of the tree below an include root or a component, to resolve names without
@@ -244,31 +272,62 @@ def check_includes(root, components, problems):
             if not relative.endswith(SOURCE_EXTENSIONS) or owner(components, relative) is not component:
                 continue
             with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as source:
-                for number, line in enumerate(source, 1):
-                    match = INCLUDE_LINE.match(line)
-                    if not match:
-                        continue
+                for number, quote, name in include_lines(source):
                     count += 1
-                    problem = check_include(files, components, roots, component, relative, match)
+                    if quote is None:
+                        problems.append(
+                            (
+                                relative,
+                                None,
+                                f"{relative}:{number}: the check cannot read the name this #include names "
+                                f"({name}): write it in quotes or angle brackets on the line",
+                            )
+                        )
+                        continue
+                    problem = check_include(files, components, roots, component, relative, quote, name)
                     if problem:
                         used, text = problem
                         problems.append((relative, used, f"{relative}:{number}: {text}"))
+            if relative.endswith(".h"):
+                problem = check_umbrella_part(root, files, roots, relative)
+                if problem:
+                    problems.append((relative, None, problem))
     return count
 
 
-def check_include(files, components, roots, component, relative, match):
-    quote, name = match.groups()
+def resolve(files, roots, relative, quote, name):
+    """The files of the tree an include of the file names, as the build finds them: a quoted name
+    beside the file first, then below every include folder; empty for the system's and libraries'."""
     name = name.strip()
-    candidates = []
     if quote == '"':
         beside = os.path.normpath(os.path.join(os.path.dirname(relative), name)).replace(os.sep, "/")
         if beside in files:
-            candidates = [beside]
-    if not candidates:
-        for folder in roots:
-            path = os.path.normpath(os.path.join(folder, name)).replace(os.sep, "/")
-            if path in files:
-                candidates.append(path)
+            return [beside]
+    candidates = []
+    for folder in roots:
+        path = os.path.normpath(os.path.join(folder, name)).replace(os.sep, "/")
+        if path in files:
+            candidates.append(path)
+    return candidates
+
+
+def check_umbrella_part(root, files, roots, relative):
+    """A header that says it is "included by" an umbrella header is compiled only through it
+    (cmake/HeaderObjects.cmake): the umbrella, a header of the tree of that name, must include it."""
+    umbrella = umbrella_part(os.path.join(root, relative))
+    if umbrella is None:
+        return None
+    for path in sorted(f for f in files if f == umbrella or f.endswith("/" + umbrella)):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+            for _, quote, name in include_lines(source):
+                if quote is not None and relative in resolve(files, roots, path, quote, name):
+                    return None
+    return f"{relative}: says it is included by {umbrella}, which no header of that name includes"
+
+
+def check_include(files, components, roots, component, relative, quote, name):
+    name = name.strip()
+    candidates = resolve(files, roots, relative, quote, name)
     if not candidates:
         return None  # the system's or a library's
     owners = [owner(components, c) for c in candidates]
@@ -444,15 +503,17 @@ def generated_unit(components, build, path, folder):
     return Unit(component, top, f"{os.path.basename(path)} (made by the build, inner layer {top} of its target)")
 
 
-UMBRELLA_PART = re.compile(r"included by [a-z0-9_./]+\.h")
+UMBRELLA_PART = re.compile(r"included by ([a-z0-9_./]+\.h)")
 
 
 def umbrella_part(path):
-    """Whether a header says in its first lines that it is a part of an umbrella header, which is
-    compiled in its stead (as cmake/HeaderObjects.cmake reads it)."""
+    """The umbrella header (its name as the header writes it) that a header says in its first
+    lines it is a part of, which is compiled in its stead (as cmake/HeaderObjects.cmake reads
+    it); None for a header that says none."""
     with open(path, encoding="utf-8", errors="replace") as header:
-        opening = " ".join(line for _, line in zip(range(5), header)).lower()
-    return UMBRELLA_PART.search(opening) is not None
+        opening = " ".join(line for _, line in zip(range(5), header))
+    match = UMBRELLA_PART.search(opening.lower())
+    return None if match is None else opening[match.start(1) : match.end(1)]
 
 
 def symbols(paths):
@@ -466,7 +527,9 @@ def symbols(paths):
         if not colon or len(fields) < 2 or path not in result:
             continue
         name, kind = fields[0], fields[1]
-        if kind == "U":
+        # A weak undefined reference (w, v) is a use as much as a plain one: the linker lets it
+        # stay open (even under -z defs), and a call through it reaches whoever defines it.
+        if kind in "Uwv":
             result[path][1].add(name)
         elif kind in "TDBRVWGSCiu":
             result[path][0].add(name)
@@ -515,7 +578,7 @@ def check_objects(root, build, components, problems):
                     relative.endswith(".h")
                     and owner(components, relative) is component
                     and relative not in headers
-                    and not umbrella_part(os.path.join(root, relative))
+                    and umbrella_part(os.path.join(root, relative)) is None
                 ):
                     problems.append((relative, None, f"{relative}: {build} does not compile it alone"))
     workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2

@@ -88,6 +88,46 @@ class FixtureTree(unittest.TestCase):
                 self.assertIn(f"{path}:{line_count(root, path)}: {report}", output)
                 self.assertIn("1 uses cross a layer", output)
 
+    # Each case: an #include written so that reading it takes more than the name after the
+    # directive, planted in a core header of the fixture's lowest layer, and the report.
+    HIDDEN_INCLUDES = [
+        ("a comment before the name", "#include /* the core */ <core.h>",
+         "Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it"),
+        ("a comment after the name", '#include "../../Core/Include/core.h" // the core',
+         "Base (layer 1) includes ../../Core/Include/core.h (Core/Include/core.h) of Core (layer 2), above it"),
+        ("a name on the next line", "#include \\\n  <core.h>",
+         "Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it"),
+        ("a macro", "#define CORE_HEADER <core.h>\n#include CORE_HEADER",
+         "the check cannot read the name this #include names (#include CORE_HEADER)"),
+        ("a comment left open", "#include <core.h> /* the core",
+         "the check cannot read the name this #include names (#include <core.h> /* the core)"),
+    ]
+
+    def test_an_include_hidden_by_its_writing_is_read_or_named(self):
+        for name, line, report in self.HIDDEN_INCLUDES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temporary:
+                root = os.path.join(temporary, "tree")
+                shutil.copytree(FIXTURE, root)
+                path = "Base/src/base.cpp"
+                number = line_count(root, path) + 1 + line.count("\n") - line.count("\\\n")
+                append(root, path, line)
+                code, output = run_check(root)
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"{path}:{number}: {report}", output)
+                self.assertIn("1 uses cross a layer", output)
+
+    def test_a_part_of_an_umbrella_the_umbrella_does_not_include_is_named(self):
+        with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
+            part.write("// The core's parts (included by core.h).\n#pragma once\n")
+        code, output = run_check(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("Core/Include/core_part.h: says it is included by core.h, which no header of that name includes",
+                      output)
+        self.assertIn("1 uses cross a layer", output)
+        append(self.root, "Core/Include/core.h", '#include "core_part.h"')
+        code, output = run_check(self.root)
+        self.assertEqual(code, 0, output)
+
     def test_tests_may_use_any_layer(self):
         append(self.root, "tests/a_test.cpp", "#include <base.h>")
         code, output = run_check(self.root)
@@ -195,6 +235,21 @@ class FixtureObjects(unittest.TestCase):
                 self.assertIn(report, output)
                 self.assertIn("1 uses cross a layer", output)
                 self.tearDown()
+
+    def test_a_weak_reference_declared_below_and_defined_above_is_named(self):
+        # Left open by the linker when nothing defines it, even under -z defs, and called when
+        # something above does.
+        append(self.root, "Base/src/base.cpp",
+               "__attribute__((weak)) int Later();\nint CallsLater() { return Later ? Later() : 0; }")
+        append(self.root, "Src/A/a.cpp", "int Later() { return 2; }")
+        self.compile_each()
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn(
+            "Base/src/base.cpp: Base (layer 1) uses Later(), which only A/a.cpp (inner layer 2) defines (Src/A/a.cpp)",
+            output,
+        )
+        self.assertIn("1 uses cross a layer", output)
 
     def test_a_call_within_a_layer_or_down_passes(self):
         append(self.root, "Src/A/a.cpp", "int Later() { return 2; }\nint CallsLater() { return Later(); }")
