@@ -27,10 +27,12 @@ With --objects BUILD the check reads what the linker reads, the object files the
 symbol an object of the tree leaves undefined must be defined by an object of its own
 component's inner layer, a lower inner layer or a lower component, so that each layer links
 without those above it. A symbol no object of the tree defines is the system's or a library's.
-A header compiled alone (BUILD/KyHeaders/<its path>.cxx, cmake/HeaderObjects.cmake) is an
-object of the header's own layer and inner layer; once the build has such objects, every header
-of the tree needs one, save a part of an umbrella header (one that says in its first lines that
-it is "included by" the umbrella). A source the build made is an object of the inner layer its
+The headers of an inner layer compiled together (BUILD/KyHeaders/units/, cmake/HeaderObjects.cmake)
+are an object of that inner layer, and a crossing in it is named by the header whose code makes
+it (from the unit's line information); once the build compiles headers, every header of the tree
+must be in such a unit and compiled alone (BUILD/KyHeaders/alone/<its path>.cxx, syntax only),
+save a part of an umbrella header (one that says in its first lines that it is "included by" the
+umbrella, which must include it). A source the build made is an object of the inner layer its
 path below BUILD mirrors, or else of the target whose object it is (the folder below BUILD that
 holds the target's CMakeFiles), and BUILD may lie outside the tree.
 
@@ -442,7 +444,10 @@ def unity_sources(path):
     return sources
 
 
-HEADER_UNITS = "KyHeaders/"  # below the build folder: a header compiled alone (cmake/HeaderObjects.cmake)
+# Below the build folder (cmake/HeaderObjects.cmake): the headers of an inner layer compiled
+# together for their symbols, and each header alone, syntax only, for what it includes.
+HEADER_UNITS = "KyHeaders/units"
+HEADERS_ALONE = "KyHeaders/alone"
 
 
 def inside(path, folder):
@@ -451,10 +456,11 @@ def inside(path, folder):
 
 def object_sources(root, build):
     """(object file, [(source, tree path or None)], target folder, header) for every object the
-    build compiles: a unity unit or a header's unit stands for the files it includes. The tree
+    build compiles: a unity unit or a unit of headers stands for the files it includes. The tree
     path of a source made in the build folder is None; the target folder (from the root) is that of
-    the target whose object it is, None for the build's top; header tells an object of a header
-    compiled alone."""
+    the target whose object it is, None for the build's top; header is "units" for a unit of
+    headers compiled for their symbols, "alone" for a header compiled alone (syntax only, its
+    object empty), None for a source."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
         entries = json.load(commands)
     for entry in entries:
@@ -465,7 +471,7 @@ def object_sources(root, build):
             output = arguments[arguments.index("-o") + 1]
         output = os.path.normpath(os.path.join(entry["directory"], output))
         in_build = os.path.relpath(source, build).replace(os.sep, "/")
-        header = inside(in_build, HEADER_UNITS.rstrip("/"))
+        header = "units" if inside(in_build, HEADER_UNITS) else "alone" if inside(in_build, HEADERS_ALONE) else None
         if header or re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
             files = unity_sources(source)
         else:
@@ -549,6 +555,7 @@ def check_objects(root, build, components, problems):
     """Every undefined symbol of the tree's objects is defined on its own or a lower layer."""
     objects = []
     headers = set()
+    alone = set()
     for output, sources, folder, header in object_sources(root, build):
         units = set()
         names = []
@@ -567,20 +574,28 @@ def check_objects(root, build, components, problems):
             continue
         if not os.path.exists(output):
             sys.exit(f"layers: {output} is not built; build {build} first")
+        if header == "alone":
+            alone.update(names)
+            continue  # checked by compiling it; its object is empty
         if header:
             headers.update(names)
-        objects.append((output, label(names), units.pop()))
-    # Once the build compiles headers alone, it compiles every one, so that no folder escapes.
-    if headers:
+        shown = label(names) if len(names) == 1 or not header else os.path.relpath(output, build).replace(os.sep, "/")
+        objects.append((output, names if header else [], shown, units.pop()))
+    # Once the build compiles headers for the checks, it compiles every one in both passes, so
+    # that no folder escapes.
+    if headers or alone:
         for component in components:
             for relative in walk(root, component.folder):
                 if (
                     relative.endswith(".h")
                     and owner(components, relative) is component
-                    and relative not in headers
+                    and (relative not in headers or relative not in alone)
                     and umbrella_part(os.path.join(root, relative)) is None
                 ):
-                    problems.append((relative, None, f"{relative}: {build} does not compile it alone"))
+                    if relative not in alone:
+                        problems.append((relative, None, f"{relative}: {build} does not compile it alone"))
+                    if relative not in headers:
+                        problems.append((relative, None, f"{relative}: {build} compiles it in no unit of headers"))
     workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
     paths = [o[0] for o in objects]
     batches = [paths[i::workers] for i in range(workers) if paths[i::workers]]
@@ -590,24 +605,56 @@ def check_objects(root, build, components, problems):
             found.update(part)
     listed = [found[path] for path in paths]
     definers = {}
-    for (output, source, unit), (defined, _) in zip(objects, listed):
+    for (output, _, source, unit), (defined, _) in zip(objects, listed):
         for name in defined:
             definers.setdefault(name, {})[unit] = source
     crossings = []
-    for (output, source, unit), (_, undefined) in zip(objects, listed):
+    for (output, headers_of_unit, source, unit), (_, undefined) in zip(objects, listed):
+        written = None
         for name in sorted(undefined):
             where = definers.get(name)
             if not where or any(unit.may_use(d) for d in where):
                 continue
             # Named: the definer in the user's own component when there is one.
             used, used_source = min(where.items(), key=lambda item: (item[0].component is not unit.component, str(item[0])))
-            crossings.append((source, used, name, used_source, unit))
+            user = source
+            if len(headers_of_unit) > 1:
+                # The header of the unit whose code uses the name, from the unit's line information.
+                if written is None:
+                    written = written_in(root, build, output)
+                found = sorted(written.get(name, set()) & set(headers_of_unit))
+                user = ", ".join(found) if found else source
+            crossings.append((user, used, name, used_source, unit))
     readable = demangle([c[2] for c in crossings])
     for source, used, name, used_source, unit in crossings:
         problems.append(
             (source, used.component, f"{source}: {unit} uses {readable[name]}, which only {used} defines ({used_source})")
         )
     return len(objects)
+
+
+LINE_MARK = re.compile(r"^(/[^:]*):\d+(?: \(discriminator \d+\))?$")
+RELOCATION = re.compile(r"^\s*[0-9a-f]+: R_\S+\s+([^\s+-]+)")
+
+
+def written_in(root, build, output):
+    """{symbol: the tree's files whose code refers to it} in an object compiled with line
+    information: objdump shows each stretch of code under the file and line it comes from, and
+    each relocation in it."""
+    listing = subprocess.run(
+        ["objdump", "-d", "-l", "-r", "--no-show-raw-insn", output], capture_output=True, text=True, check=False
+    ).stdout
+    found = {}
+    current = None
+    for line in listing.splitlines():
+        mark = LINE_MARK.match(line)
+        if mark:
+            current = tree_path(root, build, os.path.normpath(mark.group(1)))
+            continue
+        relocation = RELOCATION.match(line)
+        if relocation and current:
+            found.setdefault(relocation.group(1), set()).add(current)
+    return found
 
 
 def demangle(names):

@@ -179,18 +179,27 @@ class FixtureObjects(unittest.TestCase):
     def tearDown(self):
         self.temporary.cleanup()
 
-    def compile(self, sources, headers=()):
-        """Compiles each (source, object name), and each header alone as the plain build does
-        (a unit of its own that includes it, inline functions kept), and writes the list the
-        check reads. An object name may name a folder below the build folder."""
+    def compile(self, sources, groups=(), alone=None):
+        """Compiles each (source, object name), and the headers as the plain build does: each
+        group (the headers of one inner layer) in a unit of its own, inline functions kept, with
+        line information; and each header of alone (default: those of the groups) by itself,
+        syntax only, its object left empty. Writes the list the check reads. An object name may
+        name a folder below the build folder."""
         entries = []
         units = []
-        for header in headers:
-            unit = os.path.join(self.build, "KyHeaders", header + ".cxx")
+        for number, group in enumerate(groups):
+            unit = os.path.join(self.build, "KyHeaders", "units", f"unit{number}.cxx")
             os.makedirs(os.path.dirname(unit), exist_ok=True)
             with open(unit, "w", encoding="utf-8") as written:
+                for header in group:
+                    written.write(f'#include "{os.path.join(self.root, header)}"\n')
+            units.append((unit, f"unit{number}.o", ["-fkeep-inline-functions", "-O0", "-g1"]))
+        for header in [h for g in groups for h in g] if alone is None else alone:
+            stub = os.path.join(self.build, "KyHeaders", "alone", header + ".cxx")
+            os.makedirs(os.path.dirname(stub), exist_ok=True)
+            with open(stub, "w", encoding="utf-8") as written:
                 written.write(f'#include "{os.path.join(self.root, header)}"\n')
-            units.append((unit, f"header{len(units)}.o", ["-fkeep-inline-functions"]))
+            units.append((stub, f"{header}.o", ["-fsyntax-only"]))
         for source, name in sources:
             path = source if os.path.isabs(source) else os.path.join(self.root, source)
             units.append((path, name, []))
@@ -199,12 +208,14 @@ class FixtureObjects(unittest.TestCase):
             command = ["c++", "-std=c++17", *extra, *flags, "-o", name, "-c", path]
             os.makedirs(os.path.dirname(os.path.join(self.build, name)), exist_ok=True)
             subprocess.run(command, cwd=self.build, check=True)
+            if "-fsyntax-only" in extra:
+                open(os.path.join(self.build, name), "w", encoding="utf-8").close()
             entries.append({"directory": self.build, "command": " ".join(command), "file": path})
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
             json.dump(entries, listing)
 
-    def compile_each(self, headers=()):
-        self.compile([(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)], headers)
+    def compile_each(self, groups=(), alone=None):
+        self.compile([(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)], groups, alone)
 
     def test_objects_that_link_downward_pass(self):
         self.compile_each()
@@ -262,7 +273,9 @@ class FixtureObjects(unittest.TestCase):
         self.assertIn("Host (layer 4) uses Shared(), which only A/model (inner layer 1) defines", output)
         self.assertIn("1 uses cross a layer", output)
 
-    HEADERS = ["Base/include/base.h", "Core/Include/core.h", "Src/A/a.h", "Src/A/model/model.h", "Src/B/b.h"]
+    # The fixture's headers by inner layer, as the plain build puts them in units.
+    HEADERS = [["Base/include/base.h"], ["Core/Include/core.h", "Core/Include/core_more.h"], ["Src/A/a.h"],
+               ["Src/A/model/model.h"], ["Src/B/b.h"]]
 
     # Each case: a call written inline in a header, whose only includer lies on a layer that may
     # call it, so that no source's object shows it; and the report that names the header.
@@ -297,16 +310,24 @@ class FixtureObjects(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertIn("the symbols of 10 objects", output)
 
-    def test_a_header_not_compiled_alone_is_named_unless_an_umbrella_holds_it(self):
+    def test_a_header_left_out_of_a_pass_is_named_unless_an_umbrella_holds_it(self):
         with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
             part.write("// The core's parts (included by core.h).\n#pragma once\n")
         append(self.root, "Core/Include/core.h", '#include "core_part.h"')
-        self.compile_each([h for h in self.HEADERS if h != "Src/B/b.h"])
-        code, output = run_check(self.root, "--objects", self.build)
-        self.assertEqual(code, 1, output)
-        self.assertIn(f"Src/B/b.h: {self.build} does not compile it alone", output)
-        self.assertNotIn("core_part.h", output)
-        self.assertIn("1 uses cross a layer", output)
+        everything = [h for g in self.HEADERS for h in g]
+        cases = [
+            ("in no unit", self.HEADERS[:-1], everything, "compiles it in no unit of headers"),
+            ("never alone", self.HEADERS, everything[:-1], "does not compile it alone"),
+        ]
+        for name, groups, alone, report in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.build, "KyHeaders"), ignore_errors=True)
+                self.compile_each(groups, alone)
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"Src/B/b.h: {self.build} {report}", output)
+                self.assertNotIn("core_part.h", output)
+                self.assertIn("1 uses cross a layer", output)
 
     def test_a_generated_source_is_checked_on_its_targets_layer(self):
         # Made by the build for the target Base (its objects below Base/CMakeFiles), in a build
