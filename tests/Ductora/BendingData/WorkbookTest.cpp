@@ -31,6 +31,14 @@
 
 namespace {
 
+// A trace entry point looks for the debug monitor once, at its first trace, and stays silent for
+// the process when none was there: the monitor runs from before the first case, whichever runs first.
+class MonitorEnvironment : public testing::Environment {
+public:
+  void SetUp() override { monitor::Start(); }
+};
+const testing::Environment* const gMonitorEnvironment = testing::AddGlobalTestEnvironment(new MonitorEnvironment);
+
 KyrArray<KyrStringW> Texts(std::initializer_list<const char16_t*> texts) {
   KyrArray<KyrStringW> out;
   for (const char16_t* t : texts)
@@ -218,10 +226,10 @@ TEST_F(Workbook, ConnectionStringNamesThePathTwiceAndTheDriverReadsItBack) {
     EXPECT_EQ(ExcelConnectionString(u"Excel", path), u"") << Narrow(path);
 }
 
-// A trace entry point looks for the debug monitor once, at its first trace: this case needs a
-// process of its own (the program's cases run apart), with the monitor started before the open.
+// The monitor runs from the program's start (MonitorEnvironment); a case before this one may have
+// stopped it, so it is started again when gone.
 TEST_F(Workbook, APathTheConnectionCannotCarryIsRefusedBeforeConnecting) {
-  const bool started = monitor::Start();
+  monitor::Start();
   monitor::Take();
   ExcelSheetWriter writer;
   const std::u16string path = Book("semi;colon.xlsx");
@@ -234,8 +242,6 @@ TEST_F(Workbook, APathTheConnectionCannotCarryIsRefusedBeforeConnecting) {
   EXPECT_EQ(traced[0].text, u"ERRRET : ");
   EXPECT_EQ(traced[0].path, "MSDB");
   EXPECT_EQ(traced[0].record.line, 46);
-  if (started)
-    monitor::Stop();
 }
 
 TEST_F(Workbook, DriverRefusesWhatIsNotItsForm) {
