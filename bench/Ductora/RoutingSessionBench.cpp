@@ -3,6 +3,7 @@
 // headless windows. Each entered segment is one undo step and redraws the whole route, so the
 // session grows with the square of n: 2 000 segments should cost within 4.5 times 1 000.
 
+#include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -77,3 +78,10 @@ void BM_TypedSession(benchmark::State& state) {
 BENCHMARK(BM_TypedSession)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(argc, argv,
+                                {
+       {"typed session, 2 000 segments against 1 000", "BM_TypedSession/2000", "BM_TypedSession/1000", 4.5}});
+}
