@@ -191,8 +191,8 @@ BENCHMARK(BM_PlaceFittings)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"tube build, 2 000 runs against 1 000", "BM_BuildTubes/2000", "BM_BuildTubes/1000", 2.5},
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"tube build, 2 000 runs against 1 000", "BM_BuildTubes/2000", "BM_BuildTubes/1000", 2.5},
        {"elbow placement, 2 000 against 1 000", "BM_PlaceFittings/2000", "BM_PlaceFittings/1000", 2.5}});
 }

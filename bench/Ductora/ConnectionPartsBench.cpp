@@ -197,8 +197,8 @@ BENCHMARK(BM_PointFittings)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"connection parts, 2 000 corners against 1 000", "BM_ConnectionParts/2000", "BM_ConnectionParts/1000", 2.5},
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"connection parts, 2 000 corners against 1 000", "BM_ConnectionParts/2000", "BM_ConnectionParts/1000", 2.5},
        {"point fittings, 2 000 corners against 1 000", "BM_PointFittings/2000", "BM_PointFittings/1000", 2.5}});
 }

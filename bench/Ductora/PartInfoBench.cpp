@@ -91,8 +91,9 @@ BENCHMARK(BM_ProcessWideCache)->Arg(1000)->Arg(10000);
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"command's cache, 10 000 descriptions against 1 000", "BM_CommandCache/10000", "BM_CommandCache/1000", 1.5},
-       {"process-wide cache, 10 000 descriptions against 1 000", "BM_ProcessWideCache/10000", "BM_ProcessWideCache/1000", 1.5}});
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"command's cache, 10 000 descriptions against 1 000", "BM_CommandCache/10000", "BM_CommandCache/1000", 1.5},
+       {"process-wide cache, 10 000 descriptions against 1 000", "BM_ProcessWideCache/10000",
+        "BM_ProcessWideCache/1000", 1.5}});
 }

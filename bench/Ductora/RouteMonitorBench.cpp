@@ -119,9 +119,12 @@ BENCHMARK(BM_OnMonitorInput)
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"input monitor mode 6, 10 000 points against 10", "BM_OnMonitorInput/mode:6/points:10000", "BM_OnMonitorInput/mode:6/points:10", 1.5},
-       {"input monitor mode 8, 10 000 points against 10", "BM_OnMonitorInput/mode:8/points:10000", "BM_OnMonitorInput/mode:8/points:10", 1.5},
-       {"input monitor mode 13, 10 000 points against 10", "BM_OnMonitorInput/mode:13/points:10000", "BM_OnMonitorInput/mode:13/points:10", 1.5}});
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"input monitor mode 6, 10 000 points against 10", "BM_OnMonitorInput/mode:6/points:10000",
+        "BM_OnMonitorInput/mode:6/points:10", 1.5},
+       {"input monitor mode 8, 10 000 points against 10", "BM_OnMonitorInput/mode:8/points:10000",
+        "BM_OnMonitorInput/mode:8/points:10", 1.5},
+       {"input monitor mode 13, 10 000 points against 10", "BM_OnMonitorInput/mode:13/points:10000",
+        "BM_OnMonitorInput/mode:13/points:10", 1.5}});
 }

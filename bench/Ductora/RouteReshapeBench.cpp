@@ -89,7 +89,7 @@ BENCHMARK(BM_LengthMode5)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"typed length in mode 5, 10 000 points against 1 000", "BM_LengthMode5/10000", "BM_LengthMode5/1000", 12}});
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"typed length in mode 5, 10 000 points against 1 000", "BM_LengthMode5/10000", "BM_LengthMode5/1000", 12}});
 }

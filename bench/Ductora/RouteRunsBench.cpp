@@ -68,7 +68,6 @@ BENCHMARK(BM_TubeRuns)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"tube runs, 10 000 points against 1 000", "BM_TubeRuns/10000", "BM_TubeRuns/1000", 12}});
+  return kybench::RunWithRatios(
+      argc, argv, {{"tube runs, 10 000 points against 1 000", "BM_TubeRuns/10000", "BM_TubeRuns/1000", 12}});
 }

@@ -148,9 +148,12 @@ BENCHMARK(BM_RouteChunksAlone)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillise
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"run with commit against the chunks alone, 10 000", "BM_RoutingCommandRunWithCommit/10000", "BM_RouteChunksAlone/10000", 3},
-       {"run with commit against the chunks alone, 20 000", "BM_RoutingCommandRunWithCommit/20000", "BM_RouteChunksAlone/20000", 3},
-       {"run with commit, 20 000 points against 10 000", "BM_RoutingCommandRunWithCommit/20000", "BM_RoutingCommandRunWithCommit/10000", 2.5}});
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"run with commit against the chunks alone, 10 000", "BM_RoutingCommandRunWithCommit/10000",
+        "BM_RouteChunksAlone/10000", 3},
+       {"run with commit against the chunks alone, 20 000", "BM_RoutingCommandRunWithCommit/20000",
+        "BM_RouteChunksAlone/20000", 3},
+       {"run with commit, 20 000 points against 10 000", "BM_RoutingCommandRunWithCommit/20000",
+        "BM_RoutingCommandRunWithCommit/10000", 2.5}});
 }

@@ -81,7 +81,7 @@ BENCHMARK(BM_TypedSession)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)-
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"typed session, 2 000 segments against 1 000", "BM_TypedSession/2000", "BM_TypedSession/1000", 4.5}});
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"typed session, 2 000 segments against 1 000", "BM_TypedSession/2000", "BM_TypedSession/1000", 4.5}});
 }

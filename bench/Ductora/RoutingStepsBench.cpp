@@ -150,8 +150,10 @@ BENCHMARK(BM_UndoRedoLastUcsStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosec
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
   return kybench::RunWithRatios(argc, argv,
-                                {
-       {"next segment's candidate, 10 000 points against 10", "BM_ComputeNextSegment/10000", "BM_ComputeNextSegment/10", 1.5},
-       {"undo and redo of the last step, 1 000 steps against 10", "BM_UndoRedoLastStep/1000", "BM_UndoRedoLastStep/10", 2},
-       {"undo and redo of the last UCS step, 1 000 steps against 10", "BM_UndoRedoLastUcsStep/1000", "BM_UndoRedoLastUcsStep/10", 2}});
+                                {{"next segment's candidate, 10 000 points against 10", "BM_ComputeNextSegment/10000",
+                                  "BM_ComputeNextSegment/10", 1.5},
+                                 {"undo and redo of the last step, 1 000 steps against 10", "BM_UndoRedoLastStep/1000",
+                                  "BM_UndoRedoLastStep/10", 2},
+                                 {"undo and redo of the last UCS step, 1 000 steps against 10",
+                                  "BM_UndoRedoLastUcsStep/1000", "BM_UndoRedoLastUcsStep/10", 2}});
 }

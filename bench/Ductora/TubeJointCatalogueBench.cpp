@@ -99,12 +99,14 @@ BENCHMARK(BM_ReuseIntoNewCatalogue)->Arg(50)->Arg(100)->Unit(benchmark::kMillise
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"reuse against a fresh read, 50 entries", "BM_Reuse/50", "BM_FreshRead/50", 1.0 / 3},
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"reuse against a fresh read, 50 entries", "BM_Reuse/50", "BM_FreshRead/50", 1.0 / 3},
        {"reuse against a fresh read, 100 entries", "BM_Reuse/100", "BM_FreshRead/100", 1.0 / 3},
-       {"reuse into a new catalogue against a fresh read, 50 entries", "BM_ReuseIntoNewCatalogue/50", "BM_FreshRead/50", 1.0 / 3},
-       {"reuse into a new catalogue against a fresh read, 100 entries", "BM_ReuseIntoNewCatalogue/100", "BM_FreshRead/100", 1.0 / 3},
+       {"reuse into a new catalogue against a fresh read, 50 entries", "BM_ReuseIntoNewCatalogue/50", "BM_FreshRead/50",
+        1.0 / 3},
+       {"reuse into a new catalogue against a fresh read, 100 entries", "BM_ReuseIntoNewCatalogue/100",
+        "BM_FreshRead/100", 1.0 / 3},
        {"fresh read, 100 entries against 50", "BM_FreshRead/100", "BM_FreshRead/50", 2.5},
        {"reuse, 100 entries against 50", "BM_Reuse/100", "BM_Reuse/50", 2.5}});
 }

@@ -125,8 +125,8 @@ BENCHMARK(BM_BareListFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 
 // Each bound above, with its verdict beside the figure.
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(argc, argv,
-                                {
-       {"picker against the bare fill, 1 000 records", "BM_PickerOpenAndClose/1000", "BM_BareListFill/1000", 3},
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"picker against the bare fill, 1 000 records", "BM_PickerOpenAndClose/1000", "BM_BareListFill/1000", 3},
        {"picker against the bare fill, 10 000 records", "BM_PickerOpenAndClose/10000", "BM_BareListFill/10000", 3}});
 }
