@@ -633,7 +633,7 @@ def check_objects(root, build, components, problems):
     return len(objects)
 
 
-LINE_MARK = re.compile(r"^(/[^:]*):\d+(?: \(discriminator \d+\))?$")
+LINE_MARK = re.compile(r"^([^\s:][^:]*\.(?:h|hpp|inl|c|cpp|cxx)):\d+(?: \(discriminator \d+\))?$")
 RELOCATION = re.compile(r"^\s*[0-9a-f]+: R_\S+\s+([^\s+-]+)")
 
 
@@ -649,7 +649,8 @@ def written_in(root, build, output):
     for line in listing.splitlines():
         mark = LINE_MARK.match(line)
         if mark:
-            current = tree_path(root, build, os.path.normpath(mark.group(1)))
+            # A name the compiler was given relative is relative to the build folder, where it ran.
+            current = tree_path(root, build, os.path.normpath(os.path.join(build, mark.group(1))))
             continue
         relocation = RELOCATION.match(line)
         if relocation and current:
