@@ -31,14 +31,6 @@
 
 namespace {
 
-// A trace entry point looks for the debug monitor once, at its first trace, and stays silent for
-// the process when none was there: the monitor runs from before the first case, whichever runs first.
-class MonitorEnvironment : public testing::Environment {
-public:
-  void SetUp() override { monitor::Start(); }
-};
-const testing::Environment* const gMonitorEnvironment = testing::AddGlobalTestEnvironment(new MonitorEnvironment);
-
 KyrArray<KyrStringW> Texts(std::initializer_list<const char16_t*> texts) {
   KyrArray<KyrStringW> out;
   for (const char16_t* t : texts)
@@ -113,6 +105,7 @@ protected:
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     kywin::ResetAll();
+    StartMonitor(); // ResetAll took it away
     kywin::SetMachineFolder(folder.string());
     kywin::MachineFolder();
     temp = folder / "Temp";
@@ -226,10 +219,8 @@ TEST_F(Workbook, ConnectionStringNamesThePathTwiceAndTheDriverReadsItBack) {
     EXPECT_EQ(ExcelConnectionString(u"Excel", path), u"") << Narrow(path);
 }
 
-// The monitor runs from the program's start (MonitorEnvironment); a case before this one may have
-// stopped it, so it is started again when gone.
+// The monitor runs whenever a case of the program traces (BendingPaths.h, StartMonitor).
 TEST_F(Workbook, APathTheConnectionCannotCarryIsRefusedBeforeConnecting) {
-  monitor::Start();
   monitor::Take();
   ExcelSheetWriter writer;
   const std::u16string path = Book("semi;colon.xlsx");
