@@ -11,7 +11,8 @@
 #
 # Includes what it uses: each header is also compiled alone, syntax only (cmake/syntax-only.sh
 # runs the compile with -fsyntax-only and leaves an empty object for the build), so that a
-# header that leans on what another brought in fails to compile.
+# header that leans on what another brought in fails to compile; the first header of a unit
+# needs no such compile, as nothing comes before it in the unit.
 #
 # gcc only: clang ignores -fkeep-inline-functions (with a warning) and would emit no inline
 # body, so the sanitizer builds make none; the plain build makes them once. The objects are
@@ -135,20 +136,24 @@ function(ky_header_objects)
       if(opening MATCHES "included by [A-Za-z0-9_./]+\\.h")
         continue()
       endif()
-      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
-      set(stub ${CMAKE_BINARY_DIR}/KyHeaders/alone/${relative}.cxx)
-      file(CONFIGURE OUTPUT ${stub} CONTENT "#include \"${header}\"\n" @ONLY)
-      list(APPEND stubs ${stub})
       file(RELATIVE_PATH below ${CMAKE_SOURCE_DIR}/${folder} ${header})
       ky_header_inner_layer("${component}" "${below}" layer)
       if(header IN_LIST apart)
         string(MAKE_C_IDENTIFIER "${below}" alone)
         set(layer "${layer}_${alone}")
       endif()
+      # The first header of a unit is compiled with nothing before it there: that is its check
+      # alone. Every other header gets a unit of its own in the syntax pass.
+      if(DEFINED unit_${layer})
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+        set(stub ${CMAKE_BINARY_DIR}/KyHeaders/alone/${relative}.cxx)
+        file(CONFIGURE OUTPUT ${stub} CONTENT "#include \"${header}\"\n" @ONLY)
+        list(APPEND stubs ${stub})
+      endif()
       list(APPEND layers ${layer})
       string(APPEND unit_${layer} "#include \"${header}\"\n")
     endforeach()
-    if(NOT stubs)
+    if(NOT layers)
       continue()
     endif()
     list(REMOVE_DUPLICATES layers)
@@ -164,9 +169,11 @@ function(ky_header_objects)
     ky_header_usage(KyHeaders_${name} ${target})
     target_compile_options(KyHeaders_${name} PRIVATE -fkeep-inline-functions -O0 -g1 -w)
 
-    add_library(KyHeadersAlone_${name} OBJECT ${stubs})
-    ky_header_usage(KyHeadersAlone_${name} ${target})
-    target_compile_options(KyHeadersAlone_${name} PRIVATE -w)
-    set_target_properties(KyHeadersAlone_${name} PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only.sh)
+    if(stubs)
+      add_library(KyHeadersAlone_${name} OBJECT ${stubs})
+      ky_header_usage(KyHeadersAlone_${name} ${target})
+      target_compile_options(KyHeadersAlone_${name} PRIVATE -w)
+      set_target_properties(KyHeadersAlone_${name} PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only.sh)
+    endif()
   endwhile()
 endfunction()

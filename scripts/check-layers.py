@@ -30,7 +30,8 @@ without those above it. A symbol no object of the tree defines is the system's o
 The headers of an inner layer compiled together (BUILD/KyHeaders/units/, cmake/HeaderObjects.cmake)
 are an object of that inner layer, and a crossing in it is named by the header whose code makes
 it (from the unit's line information); once the build compiles headers, every header of the tree
-must be in such a unit and compiled alone (BUILD/KyHeaders/alone/<its path>.cxx, syntax only),
+must be in such a unit and compiled alone (first in its unit, or BUILD/KyHeaders/alone/<its
+path>.cxx, syntax only),
 save a part of an umbrella header (one that says in its first lines that it is "included by" the
 umbrella, which must include it). A source the build made is an object of the inner layer its
 path below BUILD mirrors, or else of the target whose object it is (the folder below BUILD that
@@ -579,6 +580,7 @@ def check_objects(root, build, components, problems):
             continue  # checked by compiling it; its object is empty
         if header:
             headers.update(names)
+            alone.add(names[0])  # compiled with nothing before it in its unit
         shown = label(names) if len(names) == 1 or not header else os.path.relpath(output, build).replace(os.sep, "/")
         objects.append((output, names if header else [], shown, units.pop()))
     # Once the build compiles headers for the checks, it compiles every one in both passes, so

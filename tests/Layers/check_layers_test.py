@@ -182,8 +182,9 @@ class FixtureObjects(unittest.TestCase):
     def compile(self, sources, groups=(), alone=None):
         """Compiles each (source, object name), and the headers as the plain build does: each
         group (the headers of one inner layer) in a unit of its own, inline functions kept, with
-        line information; and each header of alone (default: those of the groups) by itself,
-        syntax only, its object left empty. Writes the list the check reads. An object name may
+        line information; and each header of alone (default: those of the groups but the first
+        of each, which its unit compiles with nothing before it) by itself, syntax only, its
+        object left empty. Writes the list the check reads. An object name may
         name a folder below the build folder."""
         entries = []
         units = []
@@ -194,7 +195,7 @@ class FixtureObjects(unittest.TestCase):
                 for header in group:
                     written.write(f'#include "{os.path.join(self.root, header)}"\n')
             units.append((unit, f"unit{number}.o", ["-fkeep-inline-functions", "-O0", "-g1"]))
-        for header in [h for g in groups for h in g] if alone is None else alone:
+        for header in [h for g in groups for h in g[1:]] if alone is None else alone:
             stub = os.path.join(self.build, "KyHeaders", "alone", header + ".cxx")
             os.makedirs(os.path.dirname(stub), exist_ok=True)
             with open(stub, "w", encoding="utf-8") as written:
@@ -314,18 +315,20 @@ class FixtureObjects(unittest.TestCase):
         with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
             part.write("// The core's parts (included by core.h).\n#pragma once\n")
         append(self.root, "Core/Include/core.h", '#include "core_part.h"')
+        # Core/Include/core_more.h is the second of its unit: only the syntax pass checks it alone.
         everything = [h for g in self.HEADERS for h in g]
         cases = [
-            ("in no unit", self.HEADERS[:-1], everything, "compiles it in no unit of headers"),
-            ("never alone", self.HEADERS, everything[:-1], "does not compile it alone"),
+            ("in no unit", self.HEADERS[:-1], everything, "Src/B/b.h", "compiles it in no unit of headers"),
+            ("never alone", self.HEADERS, [h for h in everything if h != "Core/Include/core_more.h"],
+             "Core/Include/core_more.h", "does not compile it alone"),
         ]
-        for name, groups, alone, report in cases:
+        for name, groups, alone, header, report in cases:
             with self.subTest(name):
                 shutil.rmtree(os.path.join(self.build, "KyHeaders"), ignore_errors=True)
                 self.compile_each(groups, alone)
                 code, output = run_check(self.root, "--objects", self.build)
                 self.assertEqual(code, 1, output)
-                self.assertIn(f"Src/B/b.h: {self.build} {report}", output)
+                self.assertIn(f"{header}: {self.build} {report}", output)
                 self.assertNotIn("core_part.h", output)
                 self.assertIn("1 uses cross a layer", output)
 
