@@ -14,6 +14,9 @@ class IKyDocument;
 // below, and the class stays opaque to every caller.
 class CSpecification;
 
+// "KYRInit" and "KYRUnInit": the plug-in's start-up and tear-down, each with a 64-bit result (the
+// host kind, or what the host answered to the events sink's registration), which the host ignores.
+using PFN_KYRSpcEntry = LONGLONG (*)();
 // "KYR_GetDocSpecification": the document's specification (null: the active document), new and
 // empty when it stored none; is3D picks the 3D data. Null without a document or when the stored
 // data cannot be read.

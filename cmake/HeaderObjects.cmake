@@ -1,19 +1,30 @@
-# Header objects for the link-level layer check (scripts/check-layers.py --objects): a call
-# written inline in a header lands in the object of whoever includes it, which may lie on
-# another layer than the header. So each header of the product is also compiled alone, its
-# inline functions kept (-fkeep-inline-functions), into an object the check counts on the
-# header's own layer and inner layer. Compiling alone also shows that each header includes what
-# it uses.
+# The header checks, in two passes.
+#
+# Symbols, for the link-level layer check (scripts/check-layers.py --objects): a call written
+# inline in a header lands in the object of whoever includes it, which may lie on another layer
+# than the header. So the headers of each inner layer (of each component without inner layers)
+# are also compiled together, one unit, their inline functions kept (-fkeep-inline-functions),
+# into an object the check counts on that inner layer. The headers of a unit share their
+# includes, so each is parsed once, and the object holds the same symbols as the headers'
+# objects compiled one by one would. The unit keeps line information (-g1), by which the check
+# names the header a crossing is written in.
+#
+# Includes what it uses: each header is also compiled alone, syntax only (cmake/syntax-only.sh
+# runs the compile with -fsyntax-only and leaves an empty object for the build), so that a
+# header that leans on what another brought in fails to compile; the first header of a unit
+# needs no such compile, as nothing comes before it in the unit.
 #
 # gcc only: clang ignores -fkeep-inline-functions (with a warning) and would emit no inline
 # body, so the sanitizer builds make none; the plain build makes them once. The objects are
-# read, never linked or run: -O0 -g0 and no warnings keep them as cheap as they can be.
+# read, never linked or run: -O0 and no warnings keep them as cheap as they can be.
 #
 # A header whose first lines say it is "included by" an umbrella header (kywin/winuser.h of
-# windows.h, afxgdi_.h of afxwin.h) is a part of that umbrella and is compiled through it.
+# windows.h, afxgdi_.h of afxwin.h) is a part of that umbrella and is compiled through it, in
+# both passes (the layer check holds that the umbrella includes it).
 #
-# Each source stands for one header: KyHeaders/<the header's path>.cxx in the build folder,
-# which includes the header and nothing else (the check reads it as it reads a unity unit).
+# The sources stand for headers: KyHeaders/units/<folder>_<inner layer>.cxx in the build folder
+# includes the headers of one inner layer, KyHeaders/alone/<the header's path>.cxx one header
+# (the check reads both as it reads a unity unit).
 option(KY_HEADER_OBJECTS "Compile each header alone for the layer check (gcc)" ON)
 
 # The folders whose headers are compiled, each with the include paths and definitions of the
@@ -45,44 +56,124 @@ set(KY_HEADER_FOLDERS
   Host kyhostcore
 )
 
+# Headers that clash with others of their inner layer when compiled in one unit (file-local
+# names, macros): each keeps a unit of its own, as cmake/UnityApart.cmake does for sources.
+set(KY_HEADERS_APART
+)
+
+# The inner layer of a header below a component's folder, as scripts/layers.txt orders them
+# ("inner" lines, the deepest path that holds it); 0 for a component without inner layers.
+function(ky_header_inner_layer component below out)
+  set(layer 0)
+  set(longest -1)
+  foreach(entry ${KY_INNER_${component}})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 number)
+    list(GET parts 1 path)
+    string(LENGTH "${path}" length)
+    if((below STREQUAL path OR below MATCHES "^${path}/") AND length GREATER longest)
+      set(layer ${number})
+      set(longest ${length})
+    endif()
+  endforeach()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# Include folders, definitions and options of the targets (a comma between two) a folder's
+# headers are written for.
+function(ky_header_usage objects target)
+  string(REPLACE "," ";" targets "${target}")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      target_link_libraries(${objects} PRIVATE ${target})
+    else()
+      target_include_directories(${objects} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${objects} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    endif()
+  endforeach()
+  set_target_properties(${objects} PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE OFF)
+endfunction()
+
 function(ky_header_objects)
   if(NOT KY_HEADER_OBJECTS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR KY_FUZZ)
     return()
   endif()
+  # The components' folders and inner layers, from the layer check's rules.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/layers.txt rules)
+  foreach(rule ${rules})
+    string(REGEX REPLACE "#.*" "" rule "${rule}")
+    string(REGEX REPLACE "[ \t]+" ";" fields "${rule}")
+    list(FILTER fields EXCLUDE REGEX "^$")
+    list(LENGTH fields count)
+    if(count EQUAL 3 AND rule MATCHES "^[0-9]")
+      list(GET fields 1 name)
+      list(GET fields 2 folder)
+      set(KY_COMPONENT_OF_${folder} ${name})
+    elseif(count EQUAL 4 AND rule MATCHES "^inner")
+      list(GET fields 1 name)
+      list(GET fields 2 number)
+      list(GET fields 3 path)
+      list(APPEND KY_INNER_${name} "${number}|${path}")
+    endif()
+  endforeach()
+  set(apart "")
+  foreach(header ${KY_HEADERS_APART})
+    list(APPEND apart ${CMAKE_SOURCE_DIR}/${header})
+  endforeach()
   set(pairs ${KY_HEADER_FOLDERS})
   while(pairs)
     list(POP_FRONT pairs folder target)
+    string(MAKE_C_IDENTIFIER "${folder}" name)
+    set(component ${KY_COMPONENT_OF_${folder}})
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     list(SORT headers)
     set(stubs "")
+    set(layers "")
     foreach(header ${headers})
       file(STRINGS ${header} opening LIMIT_COUNT 5)
       string(TOLOWER "${opening}" opening)
       if(opening MATCHES "included by [A-Za-z0-9_./]+\\.h")
         continue()
       endif()
-      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
-      set(stub ${CMAKE_BINARY_DIR}/KyHeaders/${relative}.cxx)
-      file(CONFIGURE OUTPUT ${stub} CONTENT "#include \"${header}\"\n" @ONLY)
-      list(APPEND stubs ${stub})
+      file(RELATIVE_PATH below ${CMAKE_SOURCE_DIR}/${folder} ${header})
+      ky_header_inner_layer("${component}" "${below}" layer)
+      if(header IN_LIST apart)
+        string(MAKE_C_IDENTIFIER "${below}" alone)
+        set(layer "${layer}_${alone}")
+      endif()
+      # The first header of a unit is compiled with nothing before it there: that is its check
+      # alone. Every other header gets a unit of its own in the syntax pass.
+      if(DEFINED unit_${layer})
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+        set(stub ${CMAKE_BINARY_DIR}/KyHeaders/alone/${relative}.cxx)
+        file(CONFIGURE OUTPUT ${stub} CONTENT "#include \"${header}\"\n" @ONLY)
+        list(APPEND stubs ${stub})
+      endif()
+      list(APPEND layers ${layer})
+      string(APPEND unit_${layer} "#include \"${header}\"\n")
     endforeach()
-    if(NOT stubs)
+    if(layers STREQUAL "")
       continue()
     endif()
-    string(MAKE_C_IDENTIFIER "${folder}" name)
-    set(objects KyHeaders_${name})
-    add_library(${objects} OBJECT ${stubs})
-    string(REPLACE "," ";" targets "${target}")
-    foreach(target ${targets})
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "INTERFACE_LIBRARY")
-        target_link_libraries(${objects} PRIVATE ${target})
-      else()
-        target_include_directories(${objects} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
-        target_compile_definitions(${objects} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-      endif()
+    list(REMOVE_DUPLICATES layers)
+    set(units "")
+    foreach(layer ${layers})
+      set(unit ${CMAKE_BINARY_DIR}/KyHeaders/units/${name}_${layer}.cxx)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${unit_${layer}}" @ONLY)
+      list(APPEND units ${unit})
+      unset(unit_${layer})
     endforeach()
-    target_compile_options(${objects} PRIVATE -fkeep-inline-functions -O0 -g0 -w)
-    set_target_properties(${objects} PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE OFF)
+
+    add_library(KyHeaders_${name} OBJECT ${units})
+    ky_header_usage(KyHeaders_${name} ${target})
+    target_compile_options(KyHeaders_${name} PRIVATE -fkeep-inline-functions -O0 -g1 -w)
+
+    if(stubs)
+      add_library(KyHeadersAlone_${name} OBJECT ${stubs})
+      ky_header_usage(KyHeadersAlone_${name} ${target})
+      target_compile_options(KyHeadersAlone_${name} PRIVATE -w)
+      set_target_properties(KyHeadersAlone_${name} PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only.sh)
+    endif()
   endwhile()
 endfunction()

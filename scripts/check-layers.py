@@ -27,10 +27,13 @@ With --objects BUILD the check reads what the linker reads, the object files the
 symbol an object of the tree leaves undefined must be defined by an object of its own
 component's inner layer, a lower inner layer or a lower component, so that each layer links
 without those above it. A symbol no object of the tree defines is the system's or a library's.
-A header compiled alone (BUILD/KyHeaders/<its path>.cxx, cmake/HeaderObjects.cmake) is an
-object of the header's own layer and inner layer; once the build has such objects, every header
-of the tree needs one, save a part of an umbrella header (one that says in its first lines that
-it is "included by" the umbrella). A source the build made is an object of the inner layer its
+The headers of an inner layer compiled together (BUILD/KyHeaders/units/, cmake/HeaderObjects.cmake)
+are an object of that inner layer, and a crossing in it is named by the header whose code makes
+it (from the unit's line information); once the build compiles headers, every header of the tree
+must be in such a unit and compiled alone (first in its unit, or BUILD/KyHeaders/alone/<its
+path>.cxx, syntax only),
+save a part of an umbrella header (one that says in its first lines that it is "included by" the
+umbrella, which must include it). A source the build made is an object of the inner layer its
 path below BUILD mirrors, or else of the target whose object it is (the folder below BUILD that
 holds the target's CMakeFiles), and BUILD may lie outside the tree.
 
@@ -49,6 +52,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cxx", ".c", ".inl", ".in")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+INCLUDE_DIRECTIVE = re.compile(r"^\s*#\s*include(?![A-Za-z0-9_])(.*)$", re.DOTALL)
+INCLUDE_NAME = re.compile(r'^\s*(?:<([^<>"]+)>|"([^<>"]+)")\s*$')
 CMAKE_COMMAND = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(")
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "SYSTEM", "BEFORE", "AFTER", "LIBS", "SOURCES"}
 TARGET_EXPRESSION = re.compile(r"\$<TARGET_[A-Z_]+:([A-Za-z0-9_:.+-]+)")
@@ -230,6 +235,32 @@ def unit_of(components, relative):
     return None if entry is None else Unit(component, *entry)
 
 
+def include_lines(source):
+    """(line number, quote, name) for every #include of a file; quote is None, and name the
+    directive's text, for one whose name the check cannot read (a macro, or what stays of the line
+    once its comments are gone is not one name in quotes or angle brackets). A line ending in a
+    backslash goes on on the next, and comments are taken out, as the preprocessor does."""
+    lines = source.read().split("\n")
+    number = 0
+    while number < len(lines):
+        start = number
+        line = lines[number]
+        number += 1
+        while line.endswith("\\") and number < len(lines):
+            line = line[:-1] + lines[number]
+            number += 1
+        match = INCLUDE_DIRECTIVE.match(line)
+        if not match:
+            continue
+        rest = re.sub(r"/\*.*?\*/", " ", match.group(1))
+        rest = re.sub(r"//.*", "", rest)
+        name = INCLUDE_NAME.match(rest) if "/*" not in rest else None
+        if name:
+            yield start + 1, "<" if name.group(1) is not None else '"', name.group(1) or name.group(2)
+        else:
+            yield start + 1, None, line.strip()
+
+
 def check_includes(root, components, problems):
     roots = include_roots(root, components)
     # Every file of the tree below an include root or a component, to resolve names without
@@ -244,31 +275,62 @@ def check_includes(root, components, problems):
             if not relative.endswith(SOURCE_EXTENSIONS) or owner(components, relative) is not component:
                 continue
             with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as source:
-                for number, line in enumerate(source, 1):
-                    match = INCLUDE_LINE.match(line)
-                    if not match:
-                        continue
+                for number, quote, name in include_lines(source):
                     count += 1
-                    problem = check_include(files, components, roots, component, relative, match)
+                    if quote is None:
+                        problems.append(
+                            (
+                                relative,
+                                None,
+                                f"{relative}:{number}: the check cannot read the name this #include names "
+                                f"({name}): write it in quotes or angle brackets on the line",
+                            )
+                        )
+                        continue
+                    problem = check_include(files, components, roots, component, relative, quote, name)
                     if problem:
                         used, text = problem
                         problems.append((relative, used, f"{relative}:{number}: {text}"))
+            if relative.endswith(".h"):
+                problem = check_umbrella_part(root, files, roots, relative)
+                if problem:
+                    problems.append((relative, None, problem))
     return count
 
 
-def check_include(files, components, roots, component, relative, match):
-    quote, name = match.groups()
+def resolve(files, roots, relative, quote, name):
+    """The files of the tree an include of the file names, as the build finds them: a quoted name
+    beside the file first, then below every include folder; empty for the system's and libraries'."""
     name = name.strip()
-    candidates = []
     if quote == '"':
         beside = os.path.normpath(os.path.join(os.path.dirname(relative), name)).replace(os.sep, "/")
         if beside in files:
-            candidates = [beside]
-    if not candidates:
-        for folder in roots:
-            path = os.path.normpath(os.path.join(folder, name)).replace(os.sep, "/")
-            if path in files:
-                candidates.append(path)
+            return [beside]
+    candidates = []
+    for folder in roots:
+        path = os.path.normpath(os.path.join(folder, name)).replace(os.sep, "/")
+        if path in files:
+            candidates.append(path)
+    return candidates
+
+
+def check_umbrella_part(root, files, roots, relative):
+    """A header that says it is "included by" an umbrella header is compiled only through it
+    (cmake/HeaderObjects.cmake): the umbrella, a header of the tree of that name, must include it."""
+    umbrella = umbrella_part(os.path.join(root, relative))
+    if umbrella is None:
+        return None
+    for path in sorted(f for f in files if f == umbrella or f.endswith("/" + umbrella)):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+            for _, quote, name in include_lines(source):
+                if quote is not None and relative in resolve(files, roots, path, quote, name):
+                    return None
+    return f"{relative}: says it is included by {umbrella}, which no header of that name includes"
+
+
+def check_include(files, components, roots, component, relative, quote, name):
+    name = name.strip()
+    candidates = resolve(files, roots, relative, quote, name)
     if not candidates:
         return None  # the system's or a library's
     owners = [owner(components, c) for c in candidates]
@@ -383,7 +445,10 @@ def unity_sources(path):
     return sources
 
 
-HEADER_UNITS = "KyHeaders/"  # below the build folder: a header compiled alone (cmake/HeaderObjects.cmake)
+# Below the build folder (cmake/HeaderObjects.cmake): the headers of an inner layer compiled
+# together for their symbols, and each header alone, syntax only, for what it includes.
+HEADER_UNITS = "KyHeaders/units"
+HEADERS_ALONE = "KyHeaders/alone"
 
 
 def inside(path, folder):
@@ -392,10 +457,11 @@ def inside(path, folder):
 
 def object_sources(root, build):
     """(object file, [(source, tree path or None)], target folder, header) for every object the
-    build compiles: a unity unit or a header's unit stands for the files it includes. The tree
+    build compiles: a unity unit or a unit of headers stands for the files it includes. The tree
     path of a source made in the build folder is None; the target folder (from the root) is that of
-    the target whose object it is, None for the build's top; header tells an object of a header
-    compiled alone."""
+    the target whose object it is, None for the build's top; header is "units" for a unit of
+    headers compiled for their symbols, "alone" for a header compiled alone (syntax only, its
+    object empty), None for a source."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
         entries = json.load(commands)
     for entry in entries:
@@ -406,7 +472,7 @@ def object_sources(root, build):
             output = arguments[arguments.index("-o") + 1]
         output = os.path.normpath(os.path.join(entry["directory"], output))
         in_build = os.path.relpath(source, build).replace(os.sep, "/")
-        header = inside(in_build, HEADER_UNITS.rstrip("/"))
+        header = "units" if inside(in_build, HEADER_UNITS) else "alone" if inside(in_build, HEADERS_ALONE) else None
         if header or re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
             files = unity_sources(source)
         else:
@@ -444,15 +510,17 @@ def generated_unit(components, build, path, folder):
     return Unit(component, top, f"{os.path.basename(path)} (made by the build, inner layer {top} of its target)")
 
 
-UMBRELLA_PART = re.compile(r"included by [a-z0-9_./]+\.h")
+UMBRELLA_PART = re.compile(r"included by ([a-z0-9_./]+\.h)")
 
 
 def umbrella_part(path):
-    """Whether a header says in its first lines that it is a part of an umbrella header, which is
-    compiled in its stead (as cmake/HeaderObjects.cmake reads it)."""
+    """The umbrella header (its name as the header writes it) that a header says in its first
+    lines it is a part of, which is compiled in its stead (as cmake/HeaderObjects.cmake reads
+    it); None for a header that says none."""
     with open(path, encoding="utf-8", errors="replace") as header:
-        opening = " ".join(line for _, line in zip(range(5), header)).lower()
-    return UMBRELLA_PART.search(opening) is not None
+        opening = " ".join(line for _, line in zip(range(5), header))
+    match = UMBRELLA_PART.search(opening.lower())
+    return None if match is None else opening[match.start(1) : match.end(1)]
 
 
 def symbols(paths):
@@ -466,7 +534,9 @@ def symbols(paths):
         if not colon or len(fields) < 2 or path not in result:
             continue
         name, kind = fields[0], fields[1]
-        if kind == "U":
+        # A weak undefined reference (w, v) is a use as much as a plain one: the linker lets it
+        # stay open (even under -z defs), and a call through it reaches whoever defines it.
+        if kind in "Uwv":
             result[path][1].add(name)
         elif kind in "TDBRVWGSCiu":
             result[path][0].add(name)
@@ -486,6 +556,7 @@ def check_objects(root, build, components, problems):
     """Every undefined symbol of the tree's objects is defined on its own or a lower layer."""
     objects = []
     headers = set()
+    alone = set()
     for output, sources, folder, header in object_sources(root, build):
         units = set()
         names = []
@@ -504,20 +575,29 @@ def check_objects(root, build, components, problems):
             continue
         if not os.path.exists(output):
             sys.exit(f"layers: {output} is not built; build {build} first")
+        if header == "alone":
+            alone.update(names)
+            continue  # checked by compiling it; its object is empty
         if header:
             headers.update(names)
-        objects.append((output, label(names), units.pop()))
-    # Once the build compiles headers alone, it compiles every one, so that no folder escapes.
-    if headers:
+            alone.add(names[0])  # compiled with nothing before it in its unit
+        shown = label(names) if len(names) == 1 or not header else os.path.relpath(output, build).replace(os.sep, "/")
+        objects.append((output, names if header else [], shown, units.pop()))
+    # Once the build compiles headers for the checks, it compiles every one in both passes, so
+    # that no folder escapes.
+    if headers or alone:
         for component in components:
             for relative in walk(root, component.folder):
                 if (
                     relative.endswith(".h")
                     and owner(components, relative) is component
-                    and relative not in headers
-                    and not umbrella_part(os.path.join(root, relative))
+                    and (relative not in headers or relative not in alone)
+                    and umbrella_part(os.path.join(root, relative)) is None
                 ):
-                    problems.append((relative, None, f"{relative}: {build} does not compile it alone"))
+                    if relative not in alone:
+                        problems.append((relative, None, f"{relative}: {build} does not compile it alone"))
+                    if relative not in headers:
+                        problems.append((relative, None, f"{relative}: {build} compiles it in no unit of headers"))
     workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
     paths = [o[0] for o in objects]
     batches = [paths[i::workers] for i in range(workers) if paths[i::workers]]
@@ -527,24 +607,57 @@ def check_objects(root, build, components, problems):
             found.update(part)
     listed = [found[path] for path in paths]
     definers = {}
-    for (output, source, unit), (defined, _) in zip(objects, listed):
+    for (output, _, source, unit), (defined, _) in zip(objects, listed):
         for name in defined:
             definers.setdefault(name, {})[unit] = source
     crossings = []
-    for (output, source, unit), (_, undefined) in zip(objects, listed):
+    for (output, headers_of_unit, source, unit), (_, undefined) in zip(objects, listed):
+        written = None
         for name in sorted(undefined):
             where = definers.get(name)
             if not where or any(unit.may_use(d) for d in where):
                 continue
             # Named: the definer in the user's own component when there is one.
             used, used_source = min(where.items(), key=lambda item: (item[0].component is not unit.component, str(item[0])))
-            crossings.append((source, used, name, used_source, unit))
+            user = source
+            if len(headers_of_unit) > 1:
+                # The header of the unit whose code uses the name, from the unit's line information.
+                if written is None:
+                    written = written_in(root, build, output)
+                found = sorted(written.get(name, set()) & set(headers_of_unit))
+                user = ", ".join(found) if found else source
+            crossings.append((user, used, name, used_source, unit))
     readable = demangle([c[2] for c in crossings])
     for source, used, name, used_source, unit in crossings:
         problems.append(
             (source, used.component, f"{source}: {unit} uses {readable[name]}, which only {used} defines ({used_source})")
         )
     return len(objects)
+
+
+LINE_MARK = re.compile(r"^([^\s:][^:]*\.(?:h|hpp|inl|c|cpp|cxx)):\d+(?: \(discriminator \d+\))?$")
+RELOCATION = re.compile(r"^\s*[0-9a-f]+: R_\S+\s+([^\s+-]+)")
+
+
+def written_in(root, build, output):
+    """{symbol: the tree's files whose code refers to it} in an object compiled with line
+    information: objdump shows each stretch of code under the file and line it comes from, and
+    each relocation in it."""
+    listing = subprocess.run(
+        ["objdump", "-d", "-l", "-r", "--no-show-raw-insn", output], capture_output=True, text=True, check=False
+    ).stdout
+    found = {}
+    current = None
+    for line in listing.splitlines():
+        mark = LINE_MARK.match(line)
+        if mark:
+            # A name the compiler was given relative is relative to the build folder, where it ran.
+            current = tree_path(root, build, os.path.normpath(os.path.join(build, mark.group(1))))
+            continue
+        relocation = RELOCATION.match(line)
+        if relocation and current:
+            found.setdefault(relocation.group(1), set()).add(current)
+    return found
 
 
 def demangle(names):

@@ -26,6 +26,7 @@
 #include <KyTableHost.h>
 #include <KyTypHost.h>
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <KyrGeometry.h>
 #include <VelmCtlTesting.h>
 #include <afxwin.h>
@@ -56,7 +57,18 @@ namespace kyhost {
 
 namespace {
 
+// "KYRInit" and "KYRUnInit" take no arguments; the pipe and gear plug-ins' (and the test plug-ins')
+// answer nothing, the specification plug-in's a 64-bit value (KyrSpcExports.h) that the host
+// ignores. Each is called through its own type: a call through another is undefined, and the
+// sanitizers' function check stops it.
 using InitProc = void (*)();
+
+void CallEntry(const std::u16string& stem, FARPROC entry) {
+  if (stem == u"tabulon")
+    reinterpret_cast<PFN_KYRSpcEntry>(entry)();
+  else
+    reinterpret_cast<InitProc>(entry)();
+}
 
 std::string Trim(const std::string& s) {
   const char* blanks = " \t\r\n";
@@ -1119,13 +1131,13 @@ void Session::Load(const std::string& path) {
         loader = Trim(kywin::Utf16ToUtf8(debug[i].substr(13)));
     throw ScriptError("cannot load plug-in '" + path + "': " + WhyNotLoaded(path, loader));
   }
-  auto init = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"));
+  FARPROC init = GetProcAddress(module, "KYRInit");
   if (!init) {
     FreeLibrary(module);
     throw ScriptError("'" + path + "' has no KYRInit: not a plug-in");
   }
   plugins_.push_back({path, stem, module});
-  init();
+  CallEntry(stem, init);
 }
 
 void Session::Unload(const std::string& name) {
@@ -1144,8 +1156,8 @@ void Session::Unload(const std::string& name) {
 }
 
 void Session::Release(const Plugin& plugin) {
-  if (auto uninit = reinterpret_cast<InitProc>(GetProcAddress(plugin.module, "KYRUnInit")))
-    uninit();
+  if (FARPROC uninit = GetProcAddress(plugin.module, "KYRUnInit"))
+    CallEntry(plugin.stem, uninit);
   // The host keeps registrations across KYRUnInit; once the code goes, they must go too.
   kytyp::ForgetModule(plugin.module);
   kyrparser::ForgetModule(plugin.module);

@@ -6,6 +6,7 @@
 // update after one point of the built route moved (the synchronisation that carries it into the
 // parts) should take at most a tenth of the whole build.
 
+#include "BenchRatios.h"
 #include "RouteBuildBenchFixture.h"
 #include "kyrCmdPipingTestAccess.h"
 
@@ -201,3 +202,16 @@ void BM_DirectParts(benchmark::State& state) {
 BENCHMARK(BM_BuildAll)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectParts)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateOneMovedPoint)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"whole build, 2 000 segments against 1 000", "BM_BuildAll/2000", "BM_BuildAll/1000", 2.5},
+       {"whole build against the same parts added directly, 1 000", "BM_BuildAll/1000", "BM_DirectParts/1000", 30},
+       {"whole build against the same parts added directly, 2 000", "BM_BuildAll/2000", "BM_DirectParts/2000", 30},
+       {"update after one moved point against the build, 1 000", "BM_UpdateOneMovedPoint/1000", "BM_BuildAll/1000",
+        0.1},
+       {"update after one moved point against the build, 2 000", "BM_UpdateOneMovedPoint/2000", "BM_BuildAll/2000",
+        0.1}});
+}

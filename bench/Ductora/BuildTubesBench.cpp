@@ -8,6 +8,7 @@
 // lie on the corner's two segments, constrained and recorded. Every placement costs the same,
 // so twice the placements should also take at most 2.5 times as long.
 
+#include "BenchRatios.h"
 #include "RouteBuildBenchFixture.h"
 #include "kyrCmdPipingTestAccess.h"
 
@@ -187,3 +188,11 @@ void BM_PlaceFittings(benchmark::State& state) {
 
 BENCHMARK(BM_BuildTubes)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaceFittings)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"tube build, 2 000 runs against 1 000", "BM_BuildTubes/2000", "BM_BuildTubes/1000", 2.5},
+       {"elbow placement, 2 000 against 1 000", "BM_PlaceFittings/2000", "BM_PlaceFittings/1000", 2.5}});
+}

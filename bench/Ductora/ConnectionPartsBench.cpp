@@ -3,6 +3,7 @@
 // (nipple, ring and nut at both ports, each copied, sized, committed and bound). Point fittings:
 // a catalogue elbow copied to every corner and turned onto its segments. Every corner costs
 // the same, so twice the corners should take at most 2.5 times as long.
+#include "BenchRatios.h"
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -193,3 +194,11 @@ void BM_PointFittings(benchmark::State& state) {
 
 BENCHMARK(BM_ConnectionParts)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointFittings)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"connection parts, 2 000 corners against 1 000", "BM_ConnectionParts/2000", "BM_ConnectionParts/1000", 2.5},
+       {"point fittings, 2 000 corners against 1 000", "BM_PointFittings/2000", "BM_PointFittings/1000", 2.5}});
+}

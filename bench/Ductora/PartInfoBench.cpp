@@ -3,6 +3,7 @@
 // stamp compared, the template part handed back to the document). Both are hash look-ups and
 // should stay flat: ten times the descriptions within 1.5 times the time.
 
+#include "BenchRatios.h"
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -87,3 +88,12 @@ BENCHMARK(BM_CommandCache)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ProcessWideCache)->Arg(1000)->Arg(10000);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"command's cache, 10 000 descriptions against 1 000", "BM_CommandCache/10000", "BM_CommandCache/1000", 1.5},
+       {"process-wide cache, 10 000 descriptions against 1 000", "BM_ProcessWideCache/10000",
+        "BM_ProcessWideCache/1000", 1.5}});
+}

@@ -4,6 +4,7 @@
 // monitor reads only what lies under the cursor and edits the preview in place, so the larger
 // route should cost within 1.5 times the smaller one.
 
+#include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -115,3 +116,15 @@ BENCHMARK(BM_OnMonitorInput)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"input monitor mode 6, 10 000 points against 10", "BM_OnMonitorInput/mode:6/points:10000",
+        "BM_OnMonitorInput/mode:6/points:10", 1.5},
+       {"input monitor mode 8, 10 000 points against 10", "BM_OnMonitorInput/mode:8/points:10000",
+        "BM_OnMonitorInput/mode:8/points:10", 1.5},
+       {"input monitor mode 13, 10 000 points against 10", "BM_OnMonitorInput/mode:13/points:10000",
+        "BM_OnMonitorInput/mode:13/points:10", 1.5}});
+}

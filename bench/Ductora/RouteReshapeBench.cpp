@@ -4,6 +4,7 @@
 // refreshed for the next value. The work should grow with n and nothing more: the 10 000-point
 // figure is expected within 12 times the 1 000-point one.
 
+#include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
@@ -85,3 +86,10 @@ void BM_LengthMode5(benchmark::State& st) {
 BENCHMARK(BM_LengthMode5)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"typed length in mode 5, 10 000 points against 1 000", "BM_LengthMode5/10000", "BM_LengthMode5/1000", 12}});
+}

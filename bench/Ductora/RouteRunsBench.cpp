@@ -2,6 +2,7 @@
 // virtual fitting at every tenth point: the work is linear in the route, so 10 000 points
 // should take no more than 12 times what 1 000 take.
 
+#include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
@@ -64,3 +65,9 @@ void BM_TubeRuns(benchmark::State& state) {
 BENCHMARK(BM_TubeRuns)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv, {{"tube runs, 10 000 points against 1 000", "BM_TubeRuns/10000", "BM_TubeRuns/1000", 12}});
+}

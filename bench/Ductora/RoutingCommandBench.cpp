@@ -3,6 +3,7 @@
 // chunks written and read by the route manager alone. The run should stay within a small
 // factor (3) of the chunks alone and grow linearly with n.
 
+#include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/RouteEntity.h"
@@ -144,3 +145,15 @@ void BM_RouteChunksAlone(benchmark::State& state) {
 
 BENCHMARK(BM_RoutingCommandRunWithCommit)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteChunksAlone)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"run with commit against the chunks alone, 10 000", "BM_RoutingCommandRunWithCommit/10000",
+        "BM_RouteChunksAlone/10000", 3},
+       {"run with commit against the chunks alone, 20 000", "BM_RoutingCommandRunWithCommit/20000",
+        "BM_RouteChunksAlone/20000", 3},
+       {"run with commit, 20 000 points against 10 000", "BM_RoutingCommandRunWithCommit/20000",
+        "BM_RoutingCommandRunWithCommit/10000", 2.5}});
+}

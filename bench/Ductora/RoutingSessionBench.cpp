@@ -4,6 +4,7 @@
 // so the session grows with n: 2 000 segments should cost within 2.2 times 1 000
 // (bench_ductora_typed_build holds the typing to that bound up to 10 000).
 
+#include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -78,3 +79,10 @@ void BM_TypedSession(benchmark::State& state) {
 BENCHMARK(BM_TypedSession)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"typed session, 2 000 segments against 1 000", "BM_TypedSession/2000", "BM_TypedSession/1000", 4.5}});
+}

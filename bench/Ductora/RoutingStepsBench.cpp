@@ -4,6 +4,7 @@
 // last of 10 and 1 000 typed steps (one step's copies each, within 2 times; the last-UCS-step
 // figures leave out the preview entities a step erases and makes again).
 
+#include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -145,3 +146,14 @@ void BM_UndoRedoLastUcsStep(benchmark::State& state) {
 BENCHMARK(BM_UndoRedoLastUcsStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(argc, argv,
+                                {{"next segment's candidate, 10 000 points against 10", "BM_ComputeNextSegment/10000",
+                                  "BM_ComputeNextSegment/10", 1.5},
+                                 {"undo and redo of the last step, 1 000 steps against 10", "BM_UndoRedoLastStep/1000",
+                                  "BM_UndoRedoLastStep/10", 2},
+                                 {"undo and redo of the last UCS step, 1 000 steps against 10",
+                                  "BM_UndoRedoLastUcsStep/1000", "BM_UndoRedoLastUcsStep/10", 2}});
+}

@@ -5,6 +5,7 @@
 // within a third of the fresh read, and both should grow linearly: twice the entries within
 // 2.5 times the time.
 
+#include "BenchRatios.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyTypHost.h>
@@ -95,3 +96,17 @@ void BM_ReuseIntoNewCatalogue(benchmark::State& state) {
 BENCHMARK(BM_ReuseIntoNewCatalogue)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"reuse against a fresh read, 50 entries", "BM_Reuse/50", "BM_FreshRead/50", 1.0 / 3},
+       {"reuse against a fresh read, 100 entries", "BM_Reuse/100", "BM_FreshRead/100", 1.0 / 3},
+       {"reuse into a new catalogue against a fresh read, 50 entries", "BM_ReuseIntoNewCatalogue/50", "BM_FreshRead/50",
+        1.0 / 3},
+       {"reuse into a new catalogue against a fresh read, 100 entries", "BM_ReuseIntoNewCatalogue/100",
+        "BM_FreshRead/100", 1.0 / 3},
+       {"fresh read, 100 entries against 50", "BM_FreshRead/100", "BM_FreshRead/50", 2.5},
+       {"reuse, 100 entries against 50", "BM_Reuse/100", "BM_Reuse/50", 2.5}});
+}

@@ -2,6 +2,7 @@
 // shuffled order, so the sort has work) and closed, against filling a bare list view with the
 // same number of rows of three cells and a row value. The picker should stay within 3 times the
 // bare fill.
+#include "BenchRatios.h"
 #include <benchmark/benchmark.h>
 
 #include "Editor/PositionConnectionDlg.h"
@@ -121,3 +122,11 @@ void BM_BareListFill(benchmark::State& state) {
 BENCHMARK(BM_BareListFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Each bound above, with its verdict beside the figure.
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"picker against the bare fill, 1 000 records", "BM_PickerOpenAndClose/1000", "BM_BareListFill/1000", 3},
+       {"picker against the bare fill, 10 000 records", "BM_PickerOpenAndClose/10000", "BM_BareListFill/10000", 3}});
+}

@@ -88,6 +88,46 @@ class FixtureTree(unittest.TestCase):
                 self.assertIn(f"{path}:{line_count(root, path)}: {report}", output)
                 self.assertIn("1 uses cross a layer", output)
 
+    # Each case: an #include written so that reading it takes more than the name after the
+    # directive, planted in a core header of the fixture's lowest layer, and the report.
+    HIDDEN_INCLUDES = [
+        ("a comment before the name", "#include /* the core */ <core.h>",
+         "Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it"),
+        ("a comment after the name", '#include "../../Core/Include/core.h" // the core',
+         "Base (layer 1) includes ../../Core/Include/core.h (Core/Include/core.h) of Core (layer 2), above it"),
+        ("a name on the next line", "#include \\\n  <core.h>",
+         "Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it"),
+        ("a macro", "#define CORE_HEADER <core.h>\n#include CORE_HEADER",
+         "the check cannot read the name this #include names (#include CORE_HEADER)"),
+        ("a comment left open", "#include <core.h> /* the core",
+         "the check cannot read the name this #include names (#include <core.h> /* the core)"),
+    ]
+
+    def test_an_include_hidden_by_its_writing_is_read_or_named(self):
+        for name, line, report in self.HIDDEN_INCLUDES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temporary:
+                root = os.path.join(temporary, "tree")
+                shutil.copytree(FIXTURE, root)
+                path = "Base/src/base.cpp"
+                number = line_count(root, path) + 1 + line.count("\n") - line.count("\\\n")
+                append(root, path, line)
+                code, output = run_check(root)
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"{path}:{number}: {report}", output)
+                self.assertIn("1 uses cross a layer", output)
+
+    def test_a_part_of_an_umbrella_the_umbrella_does_not_include_is_named(self):
+        with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
+            part.write("// The core's parts (included by core.h).\n#pragma once\n")
+        code, output = run_check(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("Core/Include/core_part.h: says it is included by core.h, which no header of that name includes",
+                      output)
+        self.assertIn("1 uses cross a layer", output)
+        append(self.root, "Core/Include/core.h", '#include "core_part.h"')
+        code, output = run_check(self.root)
+        self.assertEqual(code, 0, output)
+
     def test_tests_may_use_any_layer(self):
         append(self.root, "tests/a_test.cpp", "#include <base.h>")
         code, output = run_check(self.root)
@@ -139,18 +179,28 @@ class FixtureObjects(unittest.TestCase):
     def tearDown(self):
         self.temporary.cleanup()
 
-    def compile(self, sources, headers=()):
-        """Compiles each (source, object name), and each header alone as the plain build does
-        (a unit of its own that includes it, inline functions kept), and writes the list the
-        check reads. An object name may name a folder below the build folder."""
+    def compile(self, sources, groups=(), alone=None):
+        """Compiles each (source, object name), and the headers as the plain build does: each
+        group (the headers of one inner layer) in a unit of its own, inline functions kept, with
+        line information; and each header of alone (default: those of the groups but the first
+        of each, which its unit compiles with nothing before it) by itself, syntax only, its
+        object left empty. Writes the list the check reads. An object name may
+        name a folder below the build folder."""
         entries = []
         units = []
-        for header in headers:
-            unit = os.path.join(self.build, "KyHeaders", header + ".cxx")
+        for number, group in enumerate(groups):
+            unit = os.path.join(self.build, "KyHeaders", "units", f"unit{number}.cxx")
             os.makedirs(os.path.dirname(unit), exist_ok=True)
             with open(unit, "w", encoding="utf-8") as written:
+                for header in group:
+                    written.write(f'#include "{os.path.join(self.root, header)}"\n')
+            units.append((unit, f"unit{number}.o", ["-fkeep-inline-functions", "-O0", "-g1"]))
+        for header in [h for g in groups for h in g[1:]] if alone is None else alone:
+            stub = os.path.join(self.build, "KyHeaders", "alone", header + ".cxx")
+            os.makedirs(os.path.dirname(stub), exist_ok=True)
+            with open(stub, "w", encoding="utf-8") as written:
                 written.write(f'#include "{os.path.join(self.root, header)}"\n')
-            units.append((unit, f"header{len(units)}.o", ["-fkeep-inline-functions"]))
+            units.append((stub, f"{header}.o", ["-fsyntax-only"]))
         for source, name in sources:
             path = source if os.path.isabs(source) else os.path.join(self.root, source)
             units.append((path, name, []))
@@ -159,12 +209,14 @@ class FixtureObjects(unittest.TestCase):
             command = ["c++", "-std=c++17", *extra, *flags, "-o", name, "-c", path]
             os.makedirs(os.path.dirname(os.path.join(self.build, name)), exist_ok=True)
             subprocess.run(command, cwd=self.build, check=True)
+            if "-fsyntax-only" in extra:
+                open(os.path.join(self.build, name), "w", encoding="utf-8").close()
             entries.append({"directory": self.build, "command": " ".join(command), "file": path})
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
             json.dump(entries, listing)
 
-    def compile_each(self, headers=()):
-        self.compile([(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)], headers)
+    def compile_each(self, groups=(), alone=None):
+        self.compile([(s, f"object{n}.o") for n, s in enumerate(self.SOURCES)], groups, alone)
 
     def test_objects_that_link_downward_pass(self):
         self.compile_each()
@@ -196,6 +248,21 @@ class FixtureObjects(unittest.TestCase):
                 self.assertIn("1 uses cross a layer", output)
                 self.tearDown()
 
+    def test_a_weak_reference_declared_below_and_defined_above_is_named(self):
+        # Left open by the linker when nothing defines it, even under -z defs, and called when
+        # something above does.
+        append(self.root, "Base/src/base.cpp",
+               "__attribute__((weak)) int Later();\nint CallsLater() { return Later ? Later() : 0; }")
+        append(self.root, "Src/A/a.cpp", "int Later() { return 2; }")
+        self.compile_each()
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn(
+            "Base/src/base.cpp: Base (layer 1) uses Later(), which only A/a.cpp (inner layer 2) defines (Src/A/a.cpp)",
+            output,
+        )
+        self.assertIn("1 uses cross a layer", output)
+
     def test_a_call_within_a_layer_or_down_passes(self):
         append(self.root, "Src/A/a.cpp", "int Later() { return 2; }\nint CallsLater() { return Later(); }")
         append(self.root, "Src/A/model/model.cpp", "int Shared() { return 3; }")
@@ -207,7 +274,9 @@ class FixtureObjects(unittest.TestCase):
         self.assertIn("Host (layer 4) uses Shared(), which only A/model (inner layer 1) defines", output)
         self.assertIn("1 uses cross a layer", output)
 
-    HEADERS = ["Base/include/base.h", "Core/Include/core.h", "Src/A/a.h", "Src/A/model/model.h", "Src/B/b.h"]
+    # The fixture's headers by inner layer, as the plain build puts them in units.
+    HEADERS = [["Base/include/base.h"], ["Core/Include/core.h", "Core/Include/core_more.h"], ["Src/A/a.h"],
+               ["Src/A/model/model.h"], ["Src/B/b.h"]]
 
     # Each case: a call written inline in a header, whose only includer lies on a layer that may
     # call it, so that no source's object shows it; and the report that names the header.
@@ -242,16 +311,26 @@ class FixtureObjects(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertIn("the symbols of 10 objects", output)
 
-    def test_a_header_not_compiled_alone_is_named_unless_an_umbrella_holds_it(self):
+    def test_a_header_left_out_of_a_pass_is_named_unless_an_umbrella_holds_it(self):
         with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
             part.write("// The core's parts (included by core.h).\n#pragma once\n")
         append(self.root, "Core/Include/core.h", '#include "core_part.h"')
-        self.compile_each([h for h in self.HEADERS if h != "Src/B/b.h"])
-        code, output = run_check(self.root, "--objects", self.build)
-        self.assertEqual(code, 1, output)
-        self.assertIn(f"Src/B/b.h: {self.build} does not compile it alone", output)
-        self.assertNotIn("core_part.h", output)
-        self.assertIn("1 uses cross a layer", output)
+        # Core/Include/core_more.h is the second of its unit: only the syntax pass checks it alone.
+        everything = [h for g in self.HEADERS for h in g]
+        cases = [
+            ("in no unit", self.HEADERS[:-1], everything, "Src/B/b.h", "compiles it in no unit of headers"),
+            ("never alone", self.HEADERS, [h for h in everything if h != "Core/Include/core_more.h"],
+             "Core/Include/core_more.h", "does not compile it alone"),
+        ]
+        for name, groups, alone, header, report in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.build, "KyHeaders"), ignore_errors=True)
+                self.compile_each(groups, alone)
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"{header}: {self.build} {report}", output)
+                self.assertNotIn("core_part.h", output)
+                self.assertIn("1 uses cross a layer", output)
 
     def test_a_generated_source_is_checked_on_its_targets_layer(self):
         # Made by the build for the target Base (its objects below Base/CMakeFiles), in a build

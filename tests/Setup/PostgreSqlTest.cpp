@@ -403,9 +403,12 @@ protected:
   }
   std::string Start(const std::string& listen) const {
     return AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -w -s -l '" + (cluster_ / "log").string() +
-                        "' -o \"-p " + std::to_string(port_) + " -k '" + cluster_.string() + "' -c listen_addresses='" +
+                        "' -o \"-p " + std::to_string(port_) + " -k '" + SocketName() + "' -c listen_addresses='" +
                         listen + "' -c fsync=off\" start");
   }
+  // The server's socket in the abstract namespace: a socket path may not pass 107 bytes, which a
+  // folder below a long TMPDIR does, and the namespace leaves no file behind.
+  std::string SocketName() const { return "@kysetup-" + std::to_string(::getpid()) + "-" + std::to_string(port_); }
   std::string Psql(const std::string& host, const std::string& sql) const {
     return "PGPASSWORD=secret psql -X -w -h " + host + " -p " + std::to_string(port_) +
            " -U postgres -d postgres -Atc \"" + sql + "\"";

@@ -772,12 +772,14 @@ UINT WINAPI SetErrorMode(UINT uMode) { return gErrorMode.exchange(uMode); }
 // TMPDIR, as the user's temporary folder, else the machine's; a machine a test or
 // KYWIN_MACHINE names keeps its own, so that what it runs stays inside it.
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  std::string folder = kywin::MachineFolder() + "/Temp/";
+  std::string folder;
   const char* tmp = std::getenv("TMPDIR");
   if (!kywin::detail::MachineFolderIsExplicit() && tmp && *tmp) {
-    folder = tmp;
+    folder = tmp; // the machine's folder is not made for a path outside it
     if (folder.back() != '/')
       folder += '/';
+  } else {
+    folder = kywin::MachineFolder() + "/Temp/";
   }
   const std::u16string path = Utf8ToUtf16(folder);
   if (path.size() + 1 > nBufferLength || !lpBuffer)

@@ -95,7 +95,7 @@ template <class Change> void WithLockedFile(const std::string& path, Change chan
 } // namespace
 
 bool MachineFolderIsExplicit() {
-  MachineFolder();
+  NamedMachineFolder();
   std::lock_guard lock(gFolderMutex);
   return gExplicit;
 }
@@ -195,7 +195,11 @@ std::string FormatMachineFacts(const MachineFacts& f) {
   return out;
 }
 
-std::string MachineFolder() {
+namespace detail {
+
+// The machine's folder, without making it: asking whether the machine is named (a message box
+// does, on every call) leaves no default machine behind in the temporary folder.
+std::string NamedMachineFolder() {
   std::string folder;
   {
     std::lock_guard lock(gFolderMutex);
@@ -222,6 +226,13 @@ std::string MachineFolder() {
       SetCodePages(f.ansiCodePage, f.oemCodePage);
     }
   });
+  return folder;
+}
+
+} // namespace detail
+
+std::string MachineFolder() {
+  const std::string folder = detail::NamedMachineFolder();
   struct stat st;
   if (stat((folder + "/Mutex").c_str(), &st) != 0) {
     MakeFolder(folder, 0700);

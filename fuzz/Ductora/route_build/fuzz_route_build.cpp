@@ -7,6 +7,11 @@
 // turned or edited, the tubes erased, a build again, the fittings suppressed; at the end
 // everything is erased. After each step every object the build left in the document is known
 // to the route and none twice; erase all leaves none.
+//
+// The routes are kept to what an input does in well under libFuzzer's timeout in the fuzz build
+// (sanitizers, the slowest build the checks run): with the length check on, a route that the
+// limit would cut into more than kMostTubes tubes gets the limit that cuts it into that many
+// (see KeepTubesFew), unless it is cut so finely that the product refuses it for its cost.
 
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
@@ -169,6 +174,38 @@ std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   return command;
 }
 
+// The length check makes a pass over the route for each cut and a tube for each piece: a route
+// of metres with a limit of 50 mm (1 275 cuts, 660 passes), which the product's cost cap lets
+// through as it does in a second in the plain build, takes 10 to 30 s in the fuzz build. So the
+// target cuts no route into more than kMostTubes tubes (well under a second there); a route that
+// would be cut more than kSurelyRefused times stays as it is, so the product's refusal of a
+// route too costly to cut is still reached (its count stops at the cap, cheaply).
+constexpr double kMostTubes = 128;
+constexpr double kSurelyRefused = 1e7;
+
+// The route's length along its segments' chords (an arc's length is at most a few per cent more
+// for the bends a build makes).
+double RouteLength(const KyRouteManager& m) {
+  double length = 0.0;
+  m.ForEachStoredSegmentById([&](int, const KyRouteSegment& segment) {
+    const KyRoutePoint* a = m.FindPoint(segment.m_nStart);
+    const KyRoutePoint* b = m.FindPoint(segment.m_nEnd);
+    KyGePoint3d from, to;
+    if (a && b && a->m_geometry.getPoint(from) && b->m_geometry.getPoint(to))
+      length += from.distanceTo(to);
+  });
+  return length;
+}
+
+void KeepTubesFew(KyRouteManager& m) {
+  if (!(m.GetHeader().m_dwFlags & 0x1000))
+    return;
+  double& limit = m.GetPipelineSettings().m_dMaxPipeLength;
+  const double tubes = RouteLength(m) / limit;
+  if (std::isfinite(tubes) && tubes > kMostTubes && tubes < kSurelyRefused)
+    limit *= tubes / kMostTubes;
+}
+
 // An object id as a key of the sets below.
 std::string Key(const kyrWorkID& id) {
   const auto* bytes = reinterpret_cast<const char*>(&id.id);
@@ -275,6 +312,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
     m.AddSegment(segment);
   }
 
+  KeepTubesFew(m);
   command->BuildAll();
   CheckKnownOnce(*command, templates);
   for (int edits = in.Byte() % 8; edits > 0; --edits) {
@@ -295,6 +333,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
         point.m_geometry.setPoint(at);
         m.SetPoint(pointId, point);
       }
+      KeepTubesFew(m);
       command->BuildAll();
       break;
     }

@@ -38,14 +38,17 @@ LRESULT CALLBACK MonitorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 } // namespace
 
 bool Start() {
-  static const bool registered = [] {
-    WNDCLASSW wc{};
+  if (gWindow && IsWindow(gWindow))
+    return false;
+  // Registered again when kywin::ResetAll has taken the window classes away with the windows.
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(nullptr, u"_indebmon", &wc)) {
+    wc = WNDCLASSW{};
     wc.lpfnWndProc = MonitorProc;
     wc.lpszClassName = u"_indebmon";
-    return RegisterClassW(&wc) != 0;
-  }();
-  if (!registered || (gWindow && IsWindow(gWindow)))
-    return false;
+    if (!RegisterClassW(&wc))
+      return false;
+  }
   gWindow = CreateWindowExW(0, u"_indebmon", u"Debug monitor", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   return gWindow != nullptr;
 }

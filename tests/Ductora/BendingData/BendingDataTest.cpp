@@ -46,6 +46,7 @@ protected:
     gModuleFineTol = KyGeTol(1e-8, 1e-8);
     saved = ModuleInstance;
     ModuleInstance = GetModuleHandleW(nullptr);
+    StartMonitor();
   }
   void TearDown() override {
     gModuleTol = KyGeTol();
@@ -160,6 +161,7 @@ protected:
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     kywin::ResetAll();
+    StartMonitor(); // ResetAll took it away
     kywin::SetMachineFolder(folder.string());
     kywin::MachineFolder();
     temp = folder / "Temp";

@@ -105,6 +105,7 @@ protected:
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     kywin::ResetAll();
+    StartMonitor(); // ResetAll took it away
     kywin::SetMachineFolder(folder.string());
     kywin::MachineFolder();
     temp = folder / "Temp";
@@ -218,10 +219,8 @@ TEST_F(Workbook, ConnectionStringNamesThePathTwiceAndTheDriverReadsItBack) {
     EXPECT_EQ(ExcelConnectionString(u"Excel", path), u"") << Narrow(path);
 }
 
-// A trace entry point looks for the debug monitor once, at its first trace: this case needs a
-// process of its own (the program's cases run apart), with the monitor started before the open.
+// The monitor runs whenever a case of the program traces (BendingPaths.h, StartMonitor).
 TEST_F(Workbook, APathTheConnectionCannotCarryIsRefusedBeforeConnecting) {
-  const bool started = monitor::Start();
   monitor::Take();
   ExcelSheetWriter writer;
   const std::u16string path = Book("semi;colon.xlsx");
@@ -234,8 +233,6 @@ TEST_F(Workbook, APathTheConnectionCannotCarryIsRefusedBeforeConnecting) {
   EXPECT_EQ(traced[0].text, u"ERRRET : ");
   EXPECT_EQ(traced[0].path, "MSDB");
   EXPECT_EQ(traced[0].record.line, 46);
-  if (started)
-    monitor::Stop();
 }
 
 TEST_F(Workbook, DriverRefusesWhatIsNotItsForm) {

@@ -282,11 +282,15 @@ bool UseCommaLocale() {
       std::filesystem::temp_directory_path() / ("ky-route-dims-locale-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0)
-    return false;
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  ::unsetenv("LOCPATH");
+  bool set = false;
+  if (std::system(command.c_str()) == 0) {
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    ::unsetenv("LOCPATH");
+  }
+  // The locale's data is read in as it is set, so its files may go now.
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return set;
 }
 

@@ -309,3 +309,29 @@ TEST_F(Files, TemporaryFolderIsTmpdirUnlessTheMachineIsNamed) {
   else
     unsetenv("TMPDIR");
 }
+
+// The default machine's folder is made by what uses it, not by asking whether the machine is
+// named: the temporary path under TMPDIR and a message box (which asks on every call) leave
+// TMPDIR as they found it.
+TEST_F(Files, AskingForTheTemporaryFolderOrAMessageBoxMakesNoMachineFolder) {
+  if (const char* named = std::getenv("KYWIN_MACHINE"); named && *named)
+    GTEST_SKIP() << "the process runs on a named machine";
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  const fs::path tmp = root_ / "tmpdir";
+  fs::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  kywin::SetMachineFolder(""); // the default machine, found again below the TMPDIR just set
+  EXPECT_EQ(TempPath(), tmp.u16string() + u"/");
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Saved.", u"Files", MB_OK), IDOK);
+  EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+  // Using the machine makes it.
+  EXPECT_EQ(kywin::MachineFolder(), (tmp / ("kywin-machine-" + std::to_string(::getuid()))).string());
+  EXPECT_TRUE(fs::is_directory(tmp / ("kywin-machine-" + std::to_string(::getuid())) / "Mutex"));
+  if (saved)
+    setenv("TMPDIR", before.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  kywin::SetMachineFolder("");
+}

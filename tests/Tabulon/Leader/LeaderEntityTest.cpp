@@ -19,6 +19,8 @@ protected:
     m_leader = m_host.NewLeader();
     ASSERT_TRUE(m_leader);
   }
+  // Else the parameter sink's flag outlives the host's reset and the next init skips the sink.
+  void TearDown() override { KYRUnInit(); }
   std::string Get(const WCHAR* name) {
     KYRVariant value;
     const HRESULT hr = m_leader->GetProperty(name, value);

@@ -53,6 +53,7 @@ protected:
       m_spec->release();
     if (m_entity)
       m_entity->Release();
+    KYRUnInit(); // else the parameter sink's flag outlives the host's reset and the next init skips it
   }
   int Record(const char16_t* name, const char16_t* mark, int position = 0) {
     const int id = m_spec->AddRecord(-1);
