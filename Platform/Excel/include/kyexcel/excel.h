@@ -22,12 +22,13 @@ constexpr double kCharacterWidthPerSize = 0.6;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 
+// Members ordered widest first: a sheet holds one of these in every cell it has.
 struct Font {
   std::u16string name = u"Calibri";
   double size = 11;
+  int underline = 0; // 0 none, 2 single
   bool bold = false;
   bool italic = false;
-  int underline = 0; // 0 none, 2 single
 };
 
 // Characters start to start + length - 1 (1-based) raised or lowered.
@@ -38,16 +39,18 @@ struct CharacterRun {
   bool subscript = false;
 };
 
+// The four ints side by side, without the padding between them: every cell written is one of
+// these in a map node, many thousands a workbook.
 struct Cell {
   enum Kind { Empty, Text, Number } kind = Empty;
+  int horizontalAlignment = 0; // 0 general, -4108 centre, -4131 left, -4152 right
+  int indent = 0;
+  int topBorder = 0; // weight: 0 none, 1 hairline, 2 thin, -4138 medium, 4 thick
   std::u16string text;
   double number = 0;
   std::u16string numberFormat; // empty: General
-  int horizontalAlignment = 0; // 0 general, -4108 centre, -4131 left, -4152 right
-  int indent = 0;
   Font font;
   std::vector<CharacterRun> runs;
-  int topBorder = 0; // weight: 0 none, 1 hairline, 2 thin, -4138 medium, 4 thick
 };
 
 struct Merge {
