@@ -44,11 +44,11 @@ public:
 
 private:
   struct Key {
-    std::u16string fontName;
+    SharedText fontName;
     double size = 0;
     bool bold = false, italic = false;
     int underline = 0;
-    std::u16string numberFormat;
+    SharedText numberFormat;
     int alignment = 0, indent = 0, topBorder = 0, script = 0;
     bool Matches(const Cell& cell, int scriptKind) const {
       return size == cell.font.size && bold == cell.font.bold && italic == cell.font.italic &&
