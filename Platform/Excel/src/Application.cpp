@@ -789,11 +789,11 @@ bool Object::RangeMember(DISPID member, WORD flags, const std::vector<VARIANT*>&
   case kFormulaR1C1: return PutFormulaR1C1(putting, put);
   case kNumberFormat:
     if (putting) {
-      const std::u16string format = String(put);
+      const SharedText format(String(put));
       EachCell([&](Cell& cell) { cell.numberFormat = format; });
     } else {
       const Cell* cell = m_sheet->Find(m_area.firstRow, m_area.firstColumn);
-      SetText(out, cell && !cell->numberFormat.empty() ? cell->numberFormat : u"General");
+      SetText(out, cell && !cell->numberFormat.empty() ? cell->numberFormat.str() : u"General");
     }
     return true;
   case kHorizontalAlignment:
@@ -892,7 +892,7 @@ bool Object::FontMember(DISPID member, WORD flags, VARIANT* put, VARIANT& out) {
   switch (member) {
   case kName:
     if (putting) {
-      const std::u16string name = String(put);
+      const SharedText name(String(put));
       each([&](Font& f) { f.name = name; });
     } else {
       SetText(out, first.font.name);

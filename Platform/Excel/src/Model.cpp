@@ -6,11 +6,30 @@
 #include <kyexcel/excel.h>
 
 #include <charconv>
+#include <mutex>
+#include <set>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
 
 namespace kyexcel {
+
+// Never freed: cells anywhere in the process may point to them. A workbook has a few fonts and
+// formats; a template with many distinct ones keeps them until the process ends.
+const std::u16string* SharedText::Intern(std::u16string_view text) {
+  static std::mutex lock;
+  static std::set<std::u16string, std::less<>> texts;
+  const std::lock_guard<std::mutex> held(lock);
+  auto it = texts.find(text);
+  if (it == texts.end())
+    it = texts.emplace(text).first;
+  return &*it;
+}
+
+const std::u16string& SharedText::Empty() {
+  static const std::u16string empty;
+  return empty;
+}
 
 const Cell* Sheet::Find(int row, int column) const {
   const auto it = cells.find({row, column});

@@ -163,7 +163,7 @@ double ShownWidth(double stored) {
 
 struct Style {
   int font = 0;
-  std::u16string numberFormat;
+  SharedText numberFormat;
   int alignment = 0;
   int indent = 0;
 };

@@ -7,8 +7,6 @@
 #include <kywin/testing.h>
 #include <kywin/wholefile.h>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -17,7 +15,9 @@
 #include <cstring>
 #include <malloc.h>
 #include <map>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace kyexcel {
 namespace {
@@ -44,11 +44,11 @@ public:
 
 private:
   struct Key {
-    std::u16string fontName;
+    SharedText fontName;
     double size = 0;
     bool bold = false, italic = false;
     int underline = 0;
-    std::u16string numberFormat;
+    SharedText numberFormat;
     int alignment = 0, indent = 0, topBorder = 0, script = 0;
     bool Matches(const Cell& cell, int scriptKind) const {
       return size == cell.font.size && bold == cell.font.bold && italic == cell.font.italic &&
@@ -156,36 +156,91 @@ lxw_error WriteCell(lxw_worksheet* ws, Formats& formats, int row, int column, co
   return worksheet_write_string(ws, r, c, kywin::Utf16ToUtf8(cell.text).c_str(), format);
 }
 
-// The first part of the saved file that is not whole XML; empty when every part is. The library
+// Whether a part, seen by its first and last bytes (head, tail: the whole part when it is short),
+// ends its root element: past the prolog (declaration, comments) the root's name, and at the end,
+// after optional white space, the root's end tag, or the root's start tag closing itself with
+// nothing after it. A part cut short is a beginning of what the library meant to write, and none
+// of those ends so: no part the library writes holds an element named as its root.
+bool EndsItsRoot(std::string_view head, std::string_view tail, bool whole) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t i = head.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  for (;;) {
+    while (i < head.size() && space(head[i]))
+      ++i;
+    const bool declaration = head.substr(i, 2) == "<?";
+    if (!declaration && head.substr(i, 4) != "<!--")
+      break;
+    const size_t close = head.find(declaration ? "?>" : "-->", i + 2);
+    if (close == std::string_view::npos)
+      return false;
+    i = close + (declaration ? 2 : 3);
+  }
+  if (i >= head.size() || head[i] != '<')
+    return false;
+  const size_t rootStart = i++;
+  while (i < head.size() && !space(head[i]) && head[i] != '/' && head[i] != '>')
+    ++i;
+  const std::string_view root = head.substr(rootStart + 1, i - rootStart - 1);
+  if (root.empty() || i >= head.size())
+    return false;
+  while (!tail.empty() && space(tail.back()))
+    tail.remove_suffix(1);
+  if (tail.size() >= 2 && tail.substr(tail.size() - 2) == "/>" && whole &&
+      head.find('<', rootStart + 1) == std::string_view::npos)
+    return true; // the root alone, closing itself
+  if (tail.empty() || tail.back() != '>')
+    return false;
+  tail.remove_suffix(1);
+  while (!tail.empty() && space(tail.back()))
+    tail.remove_suffix(1);
+  return tail.size() >= root.size() + 2 && tail.substr(tail.size() - root.size()) == root &&
+         tail.substr(tail.size() - root.size() - 2, 2) == "</";
+}
+
+// The first part of the saved file that is not whole; empty when every part is. The library
 // does not check its writes of the parts into their temporary files, so a disk that fills up
-// while it writes them gives a workbook of cut parts, answered as saved: cut XML never parses.
+// while it writes them gives a workbook of cut parts, answered as saved. Each part is read to its
+// end once, which checks its size and checksum against the zip's directory, and must end its
+// root element. No part is parsed: that cost as much as a quarter of a long save.
 std::string CutPart(const std::string& path) {
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!zip)
     return "the zip container";
-  std::string cut;
+  constexpr size_t kEdge = 4096; // bytes kept of each end: more than any root start tag
+  std::string cut, head, tail;
+  std::vector<char> buffer(1 << 16);
   const zip_int64_t count = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < count && cut.empty(); ++i) {
     const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (!name || zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-        stat.size > static_cast<zip_uint64_t>(INT32_MAX)) {
-      cut = name ? name : "a part";
-      continue;
+    zip_file_t* part =
+        name && zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
+            ? zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0)
+            : nullptr;
+    head.clear();
+    tail.clear();
+    zip_uint64_t total = 0;
+    zip_int64_t n = part ? 0 : -1;
+    while (part && (n = zip_fread(part, buffer.data(), buffer.size())) > 0) {
+      const std::string_view chunk(buffer.data(), static_cast<size_t>(n));
+      total += static_cast<zip_uint64_t>(n);
+      if (head.size() < kEdge)
+        head.append(chunk.substr(0, kEdge - head.size()));
+      if (chunk.size() >= kEdge)
+        tail.assign(chunk.substr(chunk.size() - kEdge));
+      else {
+        tail.append(chunk);
+        if (tail.size() > kEdge)
+          tail.erase(0, tail.size() - kEdge);
+      }
     }
-    std::string bytes(static_cast<size_t>(stat.size), '\0');
-    zip_file_t* part = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-    const bool read = part && zip_fread(part, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
+    // The end of the data (0) comes only after the checksum matched.
     if (part)
       zip_fclose(part);
-    xmlDoc* doc = read ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), name, nullptr,
-                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE)
-                       : nullptr;
-    if (!doc || !xmlDocGetRootElement(doc))
-      cut = name;
-    xmlFreeDoc(doc);
+    if (n != 0 || total != stat.size || !EndsItsRoot(head, tail, total <= kEdge))
+      cut = name ? name : "a part";
   }
   zip_discard(zip);
   return cut;

@@ -2,6 +2,8 @@
 // the writer, damaged files, and the automation layer's answers.
 
 #include "ExcelTestSupport.h"
+#include "FileSizeLimit.h"
+#include "KyhostRun.h"
 
 #include <afxdisp.h>
 #include <kyexcel/excel.h>
@@ -165,6 +167,52 @@ TEST(ExcelWorkbookFile, DamagedFilesAreRefused) {
   ASSERT_TRUE(kyexcel::ReadWorkbook(whole.data(), whole.size(), book, &error)) << error;
   ASSERT_TRUE(book.sheets[0]->Find(2, 2));
   EXPECT_EQ(book.sheets[0]->Find(2, 2)->text, u"hi");
+}
+
+// A disk that fills up while the library writes a part into its temporary file cuts that part
+// short; the library does not check those writes and packs the cut part into a zip that is
+// itself whole. The save fails naming the part, and leaves no file. One sheet of 30 000 numbers
+// makes a part of about 800 kB that packs into less than 100 kB: under a limit of 300 kB only
+// the part is cut. Under no limit the same save is whole.
+TEST(ExcelWorkbookFile, APartCutShortFailsTheSave) {
+  kyexcel::Workbook book;
+  auto sheet = std::make_shared<kyexcel::Sheet>();
+  sheet->name = u"Numbers";
+  for (int row = 1; row <= 10000; ++row)
+    for (int column = 1; column <= 3; ++column) {
+      kyexcel::Cell& cell = sheet->At(row, column);
+      cell.kind = kyexcel::Cell::Number;
+      cell.number = row * 3 + column;
+    }
+  book.sheets.push_back(sheet);
+  const std::filesystem::path folder = kytest::TestFolder("ky-excel-cut-part");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "cut.xlsx").string();
+  struct Case {
+    size_t limit;
+    int code; // 0 saved, 1 failed naming the cut sheet part, 2 anything else
+  };
+  for (const Case c : {Case{300000, 1}, Case{RLIM_INFINITY, 0}}) {
+    SCOPED_TRACE(c.limit);
+    const int code = kytest::RunUnderFileSizeLimit(c.limit, kytest::AtLimit::Fails, [&] {
+      std::string error;
+      if (kyexcel::SaveWorkbook(book, path, &error))
+        return 0;
+      return error == "cannot write '" + path + "': its part xl/worksheets/sheet1.xml was cut short" ? 1 : 2;
+    });
+    EXPECT_EQ(code, c.code);
+    if (c.code == 0) {
+      kyexcel::Workbook back;
+      std::string error;
+      ASSERT_TRUE(kyexcel::ReadWorkbookFile(path, back, &error)) << error;
+      ASSERT_TRUE(back.sheets[0]->Find(10000, 3));
+      EXPECT_DOUBLE_EQ(back.sheets[0]->Find(10000, 3)->number, 30003);
+      std::filesystem::remove(path);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing left behind";
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // The automation layer as a client sees it.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,12 +23,41 @@ constexpr double kCharacterWidthPerSize = 0.6;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 
+// A text many cells share (a font's name, a number format), held once for the process: a cell
+// keeps a pointer to it, and two are equal when they point to the same text. Empty by default.
+class KYEXCEL_API SharedText {
+public:
+  SharedText() = default;
+  explicit SharedText(std::u16string_view text) : m_text(text.empty() ? nullptr : Intern(text)) {}
+  SharedText& operator=(std::u16string_view text) { return *this = SharedText(text); }
+  const std::u16string& str() const { return m_text ? *m_text : Empty(); }
+  operator const std::u16string&() const { return str(); }
+  operator std::u16string_view() const { return str(); }
+  bool empty() const { return !m_text; }
+  size_t size() const { return str().size(); }
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.m_text == b.m_text; }
+  friend bool operator==(const SharedText& a, std::u16string_view b) { return a.str() == b; }
+  friend bool operator<(const SharedText& a, const SharedText& b) { return a.str() < b.str(); }
+
+private:
+  static const std::u16string* Intern(std::u16string_view text);
+  static const std::u16string& Empty();
+  const std::u16string* m_text = nullptr;
+};
+
+// The standard font's name, made once.
+inline const SharedText& DefaultFontName() {
+  static const SharedText name(u"Calibri");
+  return name;
+}
+
+// Members ordered widest first: a sheet holds one of these in every cell it has.
 struct Font {
-  std::u16string name = u"Calibri";
+  SharedText name = DefaultFontName();
   double size = 11;
+  int underline = 0; // 0 none, 2 single
   bool bold = false;
   bool italic = false;
-  int underline = 0; // 0 none, 2 single
 };
 
 // Characters start to start + length - 1 (1-based) raised or lowered.
@@ -38,16 +68,18 @@ struct CharacterRun {
   bool subscript = false;
 };
 
+// The four ints side by side, without the padding between them: every cell written is one of
+// these in a map node, many thousands a workbook.
 struct Cell {
   enum Kind { Empty, Text, Number } kind = Empty;
-  std::u16string text;
-  double number = 0;
-  std::u16string numberFormat; // empty: General
   int horizontalAlignment = 0; // 0 general, -4108 centre, -4131 left, -4152 right
   int indent = 0;
+  int topBorder = 0; // weight: 0 none, 1 hairline, 2 thin, -4138 medium, 4 thick
+  std::u16string text;
+  double number = 0;
+  SharedText numberFormat; // empty: General
   Font font;
   std::vector<CharacterRun> runs;
-  int topBorder = 0; // weight: 0 none, 1 hairline, 2 thin, -4138 medium, 4 thick
 };
 
 struct Merge {
