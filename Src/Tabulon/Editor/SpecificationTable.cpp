@@ -342,12 +342,7 @@ void CSpecificationTable::FillRows() {
       }
     }
   } else {
-    KyrIntArray listed;
-    m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, -1);
-    // A cut record waiting for its paste stays in the specification but shows no row.
-    for (int i = 0; i < listed.GetSize(); ++i)
-      if (listed[i] != m_nCutRecord)
-        ids.push_back(listed[i]);
+    ids = SectionRecords(-1, false);
   }
   SelectItem(-1, -1);
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -618,6 +613,10 @@ bool CSpecificationTable::ZonesBySheet() {
 void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
   KyrIntArray group;
   PerformanceGroupOf(id, group);
+  // A pending cut shows nowhere until it is pasted: not in its item's counts and zones either.
+  for (int i = group.GetSize() - 1; i >= 0; --i)
+    if (group[i] == m_nCutRecord && group[i] != id)
+      group.RemoveAt(i);
   // The Zone column lists the zones of the whole performance group.
   const int zone = FindColumnByKey(SPC_FIELD_ZONE);
   if (zone >= 0) {
@@ -707,6 +706,57 @@ int CSpecificationTable::HeadingSectionEnd(int row) {
   return end;
 }
 
+bool CSpecificationTable::IsPlainLabel(int row) {
+  const unsigned char attributes = GetRecordAttributes(row);
+  return row >= 0 && row < GetItemCount() && (attributes & 0x08) && !(attributes & RECATTR_ACTION);
+}
+
+std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading) {
+  std::vector<int> shown;
+  if (!m_pSpecification)
+    return shown;
+  KyrIntArray listed;
+  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  // The pending cut leaves the listing before the duplicates go: an item's other records keep
+  // their row while one of them waits to be pasted.
+  KyrIntArray kept;
+  for (int i = 0; i < listed.GetSize(); ++i)
+    if (listed[i] != m_nCutRecord)
+      kept.Add(listed[i]);
+  if (m_nMode == SPC_GRID_GROUP_B && underHeading)
+    m_pSpecification->RemoveDuplicates(kept);
+  shown.assign(kept.GetData(), kept.GetData() + kept.GetSize());
+  return shown;
+}
+
+void CSpecificationTable::RefillSectionOf(int row) {
+  if (m_nMode != SPC_GRID_GROUP_B || !m_pSpecification)
+    return;
+  const int heading = SectionHeadingOf(row);
+  const int first = heading + 1;
+  int end = first;
+  while (end < GetItemCount() && GetRowRecordId(end) != -1)
+    ++end;
+  // A closed heading shows no rows; the rows above the first heading show the records without a
+  // partition, one row each.
+  if (heading < 0 || GetItemImage(heading) == SPC_PICTURE_OPEN) {
+    const std::vector<int> ids =
+        SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
+    const int selected = GetSelectedItem();
+    BeginFill();
+    m_filling = true;
+    DeleteRows(first, end - first);
+    InsertRecordRows(first, ids);
+    m_filling = false;
+    EndFill();
+    if (selected >= 0 && GetItemCount() > 0)
+      SelectItem(std::min(selected, GetItemCount() - 1), -1);
+  }
+  RowsChanged();
+  CheckEmptyHeadings();
+  FillAllRows();
+}
+
 int CSpecificationTable::RecordAction(int row, int column, int key) {
   (void)column;
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || row < 0 || row >= GetItemCount())
@@ -751,15 +801,8 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
   } else if (picture == SPC_PICTURE_CLOSED && key != VK_SUBTRACT) {
     // One heading's records are filled as one block: the performance groups are read once.
     BeginFill();
-    KyrIntArray ids;
-    m_pSpecification->GetRecordIds(ids, SPC_LIST_SECTION, static_cast<int>(linked));
-    if (m_nMode == SPC_GRID_GROUP_B)
-      m_pSpecification->RemoveDuplicates(ids);
+    const std::vector<int> shown = SectionRecords(static_cast<int>(linked), true);
     m_filling = true;
-    std::vector<int> shown;
-    for (int i = 0; i < ids.GetSize(); ++i)
-      if (ids[i] != m_nCutRecord)
-        shown.push_back(ids[i]);
     // The rows go in as one block: the rows below (another open heading's) move once.
     InsertRecordRows(row + 1, shown);
     m_filling = false;
@@ -894,8 +937,7 @@ int CSpecificationTable::SwapRecords(int a, int b) {
 void CSpecificationTable::MoveRecord(int from, int to, int before) {
   if (!m_pSpecification || !CanMove(from, to, before))
     return;
-  const unsigned char target = GetRecordAttributes(to);
-  if ((target & 0x08) && !(target & RECATTR_ACTION))
+  if (IsPlainLabel(to))
     return;
   if (m_nMode == SPC_GRID_WIRING && GetRowRecordId(to) == -1 && GetRecordLinkedData(to) == 0xFFFFFFFFu)
     return;
@@ -1015,7 +1057,7 @@ void CSpecificationTable::RefreshLeader(const kyrWorkID& id, bool writeBack) {
   object->Release();
 }
 
-void CSpecificationTable::DeleteFromSpecification(int id, bool) {
+void CSpecificationTable::DeleteFromSpecification(int id, bool withGroup) {
   if (!m_pSpecification || !m_pSpecification->GetRecord(id))
     return;
   CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
@@ -1023,7 +1065,7 @@ void CSpecificationTable::DeleteFromSpecification(int id, bool) {
   if (parent && spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1) == 2)
     ::SendMessageW(parent, WM_SPC_RECORDDELETING, static_cast<WPARAM>(id), 0);
   std::vector<int> ids{id};
-  if (m_nMode == SPC_GRID_GROUP_B) {
+  if (m_nMode == SPC_GRID_GROUP_B && withGroup) {
     KyrIntArray group;
     m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
     for (int i = 0; i < group.GetSize(); ++i)
@@ -1053,9 +1095,8 @@ void CSpecificationTable::DeletePendingRecord() {
     return;
   const int id = m_nCutRecord;
   m_nCutRecord = -1;
-  DeleteFromSpecification(id, true);
-  // The cut record's own row is already gone, but group B deletes the records equal to it
-  // as well, and their rows must not outlive them.
+  // The cut record alone: in group B the records equal to it were not cut and kept their rows.
+  DeleteFromSpecification(id, false);
   if (DropRowsOfGoneRecords(-1, -1)) {
     RowsChanged();
     CheckEmptyHeadings();
@@ -1153,6 +1194,11 @@ int CSpecificationTable::OnInsertRecord() {
   if (!m_pSpecification)
     return -1;
   const int selected = GetSelectedItem();
+  // A plain label belongs to no section: a record added there would take the section above it
+  // and show a second time when that section opens. The menu, Ctrl+Enter and the tool bar all
+  // come here.
+  if (m_nMode != SPC_GRID_LEADER && IsPlainLabel(selected))
+    return -1;
   const int id = m_pSpecification->AddRecord(-1);
   IRecord* record = m_pSpecification->GetRecord(id);
   if (!record)
@@ -1227,7 +1273,12 @@ void CSpecificationTable::OnCutRecord() {
   CopyRecord(current);
   RememberClipboard(current);
   m_nClipboardRecord = m_nCutRecord;
-  DeleteItem(current);
+  if (m_nMode == SPC_GRID_GROUP_B) {
+    // The row shows the item; the records of it that were not cut keep it, without the cut count.
+    RefillSectionOf(current);
+  } else {
+    DeleteItem(current);
+  }
   CheckEmptyHeadings();
   if (GetSelectedItem() >= GetItemCount())
     SelectItem(0, -1);
@@ -1253,8 +1304,7 @@ void CSpecificationTable::OnPasteRecord() {
   int row = GetSelectedItem();
   if (!m_pSpecification || ClipboardIsEmpty() || row < 0 || row >= GetItemCount())
     return;
-  const unsigned char attributes = GetRecordAttributes(row);
-  if ((attributes & 0x08) && !(attributes & RECATTR_ACTION))
+  if (IsPlainLabel(row))
     return;
   // A cut record that is gone (deleted outside the grid) is never pasted: the paste takes the
   // clipboard's texts, as after a cut that a deletion in the grid ended.
@@ -1314,8 +1364,11 @@ void CSpecificationTable::OnPasteRecord() {
   }
   if (record && m_nMode != SPC_GRID_LEADER) {
     record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
-    record->SetValue(SPC_FIELD_PERFORMANCE,
-                     KYRVariant(static_cast<LONG>(key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF))));
+    const int performance = key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF);
+    // Group B keys carry no performance: the record keeps its own, or its count would land under
+    // another performance of its item and the one it had would show nowhere.
+    if (m_nMode != SPC_GRID_GROUP_B || performance != -1)
+      record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(performance)));
     if (m_nMode == SPC_GRID_WIRING)
       record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(row))));
   }
@@ -1324,6 +1377,12 @@ void CSpecificationTable::OnPasteRecord() {
   if (at >= 0)
     FillRow(at);
   StoreOpenedPartitions();
+  if (m_nMode == SPC_GRID_GROUP_B && at >= 0) {
+    // The pasted record may join an item that shows already: the section shows each item once,
+    // at the first of its rows, with every count of it.
+    RefillSectionOf(at);
+    StoreOpenedPartitions();
+  }
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
 }
 
@@ -1882,7 +1941,9 @@ int CSpecificationTable::RelinkRecordText(int* recordId, int field, const WCHAR*
     performance = TypedInt(typed);
   else
     return 0; // not a performance: the edit's own check answers it
-  int found = m_pSpecification->FindRecordAnyPartition(name, mark, performance);
+  // A pending cut is deleted when the editor closes unless it is pasted: an entry pointed at it
+  // would go with it, and the edited record too, once its last link had moved.
+  int found = m_pSpecification->FindRecordAnyPartitionExcept(name, mark, performance, m_nCutRecord);
   if (found >= 0 && field == SPC_FIELD_PERFORMANCE) {
     CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(found));
     if (!other || !other->FindValue(SPC_FIELD_PERFORMANCE))

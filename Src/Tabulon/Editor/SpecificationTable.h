@@ -234,7 +234,10 @@ private:
   void FillAllRows();
   void BuildIndex();
   const std::vector<int>& RowsOfRecord(int id);
-  void DeleteFromSpecification(int id, bool askNothing);
+  // Deletes the record; withGroup: in group B with the records equal to it (a deletion the user
+  // asked for of the row's item), else the record alone (a pending cut, whose equal records were not
+  // cut and keep their rows).
+  void DeleteFromSpecification(int id, bool withGroup);
   // Deletes one record from the specification; the pending cut and the copied record that name it
   // end with it.
   void DropRecord(int id);
@@ -257,6 +260,16 @@ private:
   void Message(UINT id);
   int Ask(const CString& text);
   int HeadingSectionEnd(int row);
+  // Whether the row is a plain label (a section row without the action bit): no record is added,
+  // pasted or moved there.
+  bool IsPlainLabel(int row);
+  // The records a section shows, in order, each on one row: the section's listing without the
+  // pending cut (it shows nowhere until pasted) and, in group B under a heading, one record of each
+  // item. Every fill of a section's rows takes its records from here.
+  std::vector<int> SectionRecords(int key, bool underHeading);
+  // Group B: the rows of the section holding `row` are made again from SectionRecords, so that each
+  // item shows once and every record not cut has its row; then every row's counts are filled again.
+  void RefillSectionOf(int row);
   void RememberClipboard(int row);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);

@@ -29,6 +29,7 @@
 #include <KyrDialog.h>
 #include <kyrparser.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -122,19 +123,12 @@ void CSpecificationTable::OnSort() {
     return;
   const int key = GetRowPartitionKey(selected);
   m_pSpecification->SortPartition(key & 0xFFFF, key >> 16, 0);
-  KyrIntArray sorted;
-  m_pSpecification->GetRecordIds(sorted, SPC_LIST_SECTION, key);
   int heading = selected;
   while (heading >= 0 && !(GetRecordAttributes(heading) & RECATTR_ACTION))
     --heading;
   if (heading >= 0 && GetItemImage(heading) != SPC_PICTURE_OPEN)
     return;
-  if (m_nMode == SPC_GRID_GROUP_B)
-    m_pSpecification->RemoveDuplicates(sorted);
-  std::vector<int> ids;
-  for (int i = 0; i < sorted.GetSize(); ++i)
-    if (sorted[i] != m_nCutRecord)
-      ids.push_back(sorted[i]);
+  const std::vector<int> ids = SectionRecords(key, heading >= 0);
   // The section shows exactly the sorted records: as many rows as ids, whatever it showed before.
   const int first = heading + 1;
   int end = first;
@@ -344,7 +338,9 @@ void CSpecificationTable::AddPerformanceOfPosition(int positionRecord) {
 // entry beside another one.
 void CSpecificationTable::LinkChosenRecord(int chosen) {
   ObjectLink link;
-  if (!m_pSpecification->GetObjectLink(m_selectionObject, link))
+  // The pending cut goes when the editor closes unless it is pasted, and every entry naming it
+  // with it: it is not linked again.
+  if (chosen == m_nCutRecord || !m_pSpecification->GetObjectLink(m_selectionObject, link))
     return;
   const int row = GetSelectedItem();
   const int selectedId = GetRowRecordId(row);
@@ -515,17 +511,11 @@ void CSpecificationTable::ShowMadeRecords(int row, const std::vector<int>& made)
     --heading;
   if (made.empty() || heading < 0 || GetItemImage(heading) != SPC_PICTURE_OPEN)
     return;
-  KyrIntArray listed;
-  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, GetRowPartitionKey(row));
-  if (m_nMode == SPC_GRID_GROUP_B)
-    m_pSpecification->RemoveDuplicates(listed);
+  const std::vector<int> listed = SectionRecords(GetRowPartitionKey(row), true);
   std::vector<int> shown;
   for (const int id : made)
-    for (int i = 0; i < listed.GetSize(); ++i)
-      if (listed[i] == id) {
-        shown.push_back(id);
-        break;
-      }
+    if (std::find(listed.begin(), listed.end(), id) != listed.end())
+      shown.push_back(id);
   if (shown.empty())
     return;
   const int selected = GetSelectedItem();
