@@ -729,32 +729,114 @@ std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading)
   return shown;
 }
 
-void CSpecificationTable::RefillSectionOf(int row) {
-  if (m_nMode != SPC_GRID_GROUP_B || !m_pSpecification)
+bool CSpecificationTable::HoldsRecordRows(int heading) {
+  if (heading < 0 || heading >= GetItemCount() || GetRowRecordId(heading) != -1)
+    return false;
+  const unsigned char attributes = GetRecordAttributes(heading);
+  return (attributes & RECATTR_ACTION) && GetItemImage(heading) == SPC_PICTURE_OPEN &&
+         !((attributes & 0x08) && (m_nMode == SPC_GRID_GROUP_A || m_nMode == SPC_GRID_WIRING));
+}
+
+void CSpecificationTable::RefillShownSections() {
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
     return;
-  const int heading = SectionHeadingOf(row);
-  const int first = heading + 1;
-  int end = first;
-  while (end < GetItemCount() && GetRowRecordId(end) != -1)
-    ++end;
-  // A closed heading shows no rows; the rows above the first heading show the records without a
-  // partition, one row each.
-  if (heading < 0 || GetItemImage(heading) == SPC_PICTURE_OPEN) {
-    const std::vector<int> ids =
-        SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
-    const int selected = GetSelectedItem();
-    BeginFill();
-    m_filling = true;
-    DeleteRows(first, end - first);
-    InsertRecordRows(first, ids);
-    m_filling = false;
-    EndFill();
-    if (selected >= 0 && GetItemCount() > 0)
-      SelectItem(std::min(selected, GetItemCount() - 1), -1);
+  const int selected = GetSelectedItem();
+  const int selectedId = GetRowRecordId(selected);
+  BuildIndex();
+  const std::vector<int> headings = m_headingRows;
+  BeginFill();
+  m_filling = true;
+  // From the last section up, so that the rows of those above keep their places meanwhile.
+  for (int h = static_cast<int>(headings.size()) - 1; h >= -1; --h) {
+    const int heading = h < 0 ? -1 : headings[static_cast<size_t>(h)];
+    const bool shows = heading < 0 || HoldsRecordRows(heading);
+    const int first = heading + 1;
+    int end = first;
+    while (end < GetItemCount() && GetRowRecordId(end) != -1)
+      ++end;
+    std::vector<int> current;
+    for (int r = first; r < end; ++r)
+      current.push_back(GetRowRecordId(r));
+    // Below a closed heading, a label or a section heading no record shows.
+    std::vector<int> order;
+    if (shows) {
+      const std::vector<int> listed =
+          SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
+      auto place = [&listed](int id) { return std::find(listed.begin(), listed.end(), id) - listed.begin(); };
+      auto has = [](const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+      // The rows keep the order the user gave them. A row whose record the section no longer lists
+      // shows another record of its item that has no row yet (group B), or goes.
+      for (const int id : current) {
+        int shown = has(listed, id) && !has(order, id) ? id : -1;
+        if (shown == -1 && m_nMode == SPC_GRID_GROUP_B && m_pSpecification->GetRecord(id)) {
+          KyrIntArray item;
+          m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, id);
+          for (int i = 0; i < item.GetSize() && shown == -1; ++i)
+            if (has(listed, item[i]) && !has(order, item[i]) && !has(current, item[i]))
+              shown = item[i];
+        }
+        if (shown != -1)
+          order.push_back(shown);
+      }
+      // The records without a row go in by the listing's order.
+      for (const int id : listed) {
+        if (has(order, id))
+          continue;
+        auto at = std::find_if(order.begin(), order.end(), [&](int other) { return place(other) > place(id); });
+        order.insert(at, id);
+      }
+    }
+    if (order != current) {
+      DeleteRows(first, end - first);
+      InsertRecordRows(first, order);
+    }
   }
+  m_filling = false;
+  EndFill();
   RowsChanged();
   CheckEmptyHeadings();
   FillAllRows();
+  int again = -1;
+  if (selectedId != -1)
+    for (int r = 0; r < GetItemCount() && again < 0; ++r)
+      if (GetRowRecordId(r) == selectedId)
+        again = r;
+  if (again < 0 && selected >= 0 && GetItemCount() > 0)
+    again = std::min(selected, GetItemCount() - 1);
+  if (again >= 0)
+    SelectItem(again, -1);
+}
+
+int CSpecificationTable::SettleRow(int row) {
+  const int id = GetRowRecordId(row);
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || id == -1)
+    return row;
+  const int heading = SectionHeadingOf(row);
+  if (heading < 0 || HoldsRecordRows(heading)) {
+    const std::vector<int> here =
+        SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), false);
+    if (std::find(here.begin(), here.end(), id) != here.end())
+      return row;
+  }
+  const bool selected = GetSelectedItem() == row;
+  DeleteItem(row);
+  RowsChanged();
+  if (heading < 0) {
+    CheckEmptyHeadings();
+    return -1;
+  }
+  const std::vector<int> top = SectionRecords(-1, false);
+  if (std::find(top.begin(), top.end(), id) == top.end()) {
+    CheckEmptyHeadings();
+    return -1;
+  }
+  BuildIndex();
+  const int first = m_headingRows.empty() ? GetItemCount() : m_headingRows.front();
+  InsertRecordRows(first, {id});
+  if (selected)
+    SelectItem(first, -1);
+  CheckEmptyHeadings();
+  return first;
 }
 
 int CSpecificationTable::RecordAction(int row, int column, int key) {
@@ -910,6 +992,11 @@ int CSpecificationTable::CanMove(int from, int to, int) {
 }
 
 int CSpecificationTable::SwapRecords(int a, int b) {
+  // Two rows trade places within their section only: a record under another heading would stand
+  // where its section does not list it (Move up and Move down swap neighbours, which a heading
+  // between them keeps apart).
+  if (m_nMode != SPC_GRID_LEADER && SectionHeadingOf(a) != SectionHeadingOf(b))
+    return 0;
   const int swapped = CTableCtrl::SwapRecords(a, b);
   if (!swapped)
     return 0;
@@ -987,6 +1074,10 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
     CTableCtrl::MoveRecord(from, after, 0);
   }
   RowsChanged();
+  // The record's row, wherever the base left it (a move onto the row it stands on moves nothing, a
+  // move onto a closed heading takes the row away), and in group B the rows of the item's other
+  // records, which moved with it: every shown section shows what it lists.
+  RefillShownSections();
   FillRow(GetSelectedItem());
   StoreOpenedPartitions();
   Invalidate();
@@ -1002,10 +1093,15 @@ void CSpecificationTable::RemoveFromObjectLinks(int id) {
     ObjectLink link;
     m_pSpecification->GetNextObjectLink(position, link);
     bool touched = false;
+    const bool shown = m_nMode == SPC_GRID_LEADER && link.key == m_selectionObject;
     for (int n = link.items.GetSize() - 1; n >= 0; --n)
       if (m_pSpecification->GetObjectLinkRecordId(link, n) == id) {
         link.items.RemoveAt(n);
         touched = true;
+        // The rows of the grid's own object name its entries by place: those after it move up.
+        if (shown)
+          for (int& entry : m_linkEntryOfRow)
+            entry = entry == n ? -1 : entry > n ? entry - 1 : entry;
       }
     if (touched)
       changed.push_back(link);
@@ -1177,13 +1273,19 @@ void CSpecificationTable::DeleteRecord() {
   if (m_nClipboardRecord == id)
     m_nClipboardRecord = -1;
   // Every row of the deleted record goes, and so does every row of a record that is gone with it
-  // (group B deletes the records equal to it); the base removes the selected one.
-  DropRowsOfGoneRecords(id, row);
-  for (int r = 0; r < GetItemCount(); ++r)
-    if (GetRowRecordId(r) == id) {
-      SelectItem(r, -1);
-      break;
+  // (group B deletes the records equal to it); the base removes the selected one. In leader mode a
+  // record that another entry still names stays, and so does that entry's row.
+  const bool gone = m_pSpecification->GetRecord(id) == nullptr;
+  int keep = row;
+  for (int r = GetItemCount() - 1; r >= 0; --r) {
+    const int shown = GetRowRecordId(r);
+    if (r != row && shown != -1 && ((gone && shown == id) || !m_pSpecification->GetRecord(shown))) {
+      DeleteItem(r);
+      if (r < row)
+        --keep;
     }
+  }
+  SelectItem(keep, -1);
   CTableCtrl::DeleteRecord();
   RowsChanged();
   CheckEmptyHeadings();
@@ -1198,6 +1300,9 @@ int CSpecificationTable::OnInsertRecord() {
   // and show a second time when that section opens. The menu, Ctrl+Enter and the tool bar all
   // come here.
   if (m_nMode != SPC_GRID_LEADER && IsPlainLabel(selected))
+    return -1;
+  // A grid at its length limit (30 rows in leader mode) takes no row: no record is made for one.
+  if (static_cast<unsigned int>(GetItemCount()) >= GetLengthLimit())
     return -1;
   const int id = m_pSpecification->AddRecord(-1);
   IRecord* record = m_pSpecification->GetRecord(id);
@@ -1251,13 +1356,14 @@ int CSpecificationTable::OnInsertRecord() {
   }
   RowsChanged();
   FillRow(row);
+  const int settled = SettleRow(row);
   StoreOpenedPartitions();
   // The leader shows the new entry and gives its items back to the link.
   if (m_nMode == SPC_GRID_LEADER && m_selectionObject.GetType() == KYRVT_WORKID) {
     RefreshLeader(m_selectionObject.GetWorkId(), true);
     FillAllRows();
   }
-  return row;
+  return settled;
 }
 
 void CSpecificationTable::OnCutRecord() {
@@ -1275,9 +1381,11 @@ void CSpecificationTable::OnCutRecord() {
   m_nClipboardRecord = m_nCutRecord;
   if (m_nMode == SPC_GRID_GROUP_B) {
     // The row shows the item; the records of it that were not cut keep it, without the cut count.
-    RefillSectionOf(current);
+    RefillShownSections();
   } else {
-    DeleteItem(current);
+    // Every row of the record goes (in leader mode two entries may name it): a pending cut shows
+    // nowhere.
+    DropRowsOfGoneRecords(m_nCutRecord, -1);
   }
   CheckEmptyHeadings();
   if (GetSelectedItem() >= GetItemCount())
@@ -1316,6 +1424,8 @@ void CSpecificationTable::OnPasteRecord() {
     const std::vector<long> keys = m_clipboardKeys;
     const std::vector<CString> texts = m_clipboardTexts;
     const int source = m_nClipboardRecord;
+    // An insert that is refused (a full leader) makes no record: no earlier one takes the texts.
+    m_nNewRecord = -1;
     const int made = OnInsertRecord();
     const int newId = m_nNewRecord;
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
@@ -1340,6 +1450,9 @@ void CSpecificationTable::OnPasteRecord() {
     }
     if (made >= 0)
       FillRow(made);
+    // The copied values may name another partition than the row's section, or, made under a
+    // closed heading, one that shows: each shown section shows what it lists.
+    RefillShownSections();
     StoreOpenedPartitions();
     ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
     return;
@@ -1361,6 +1474,16 @@ void CSpecificationTable::OnPasteRecord() {
     SetItemData(at, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
     SetRecordLinkedData(at, static_cast<unsigned int>(id), nullptr);
     SetRecordAttributes(at, 0);
+    // Leader mode: the cut kept the record's entry in the link; the row shows that entry again.
+    ObjectLink link;
+    if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(at) < m_linkEntryOfRow.size() &&
+        m_pSpecification->GetObjectLink(m_selectionObject, link))
+      for (int n = 0; n < link.items.GetSize(); ++n)
+        if (m_pSpecification->GetObjectLinkRecordId(link, n) == id &&
+            std::find(m_linkEntryOfRow.begin(), m_linkEntryOfRow.end(), n) == m_linkEntryOfRow.end()) {
+          m_linkEntryOfRow[static_cast<size_t>(at)] = n;
+          break;
+        }
   }
   if (record && m_nMode != SPC_GRID_LEADER) {
     record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
@@ -1376,13 +1499,19 @@ void CSpecificationTable::OnPasteRecord() {
   RowsChanged();
   if (at >= 0)
     FillRow(at);
-  StoreOpenedPartitions();
-  if (m_nMode == SPC_GRID_GROUP_B && at >= 0) {
-    // The pasted record may join an item that shows already: the section shows each item once,
-    // at the first of its rows, with every count of it.
-    RefillSectionOf(at);
-    StoreOpenedPartitions();
+  // The pasted record shows where its section lists it: not under a heading whose key gave it a
+  // partition of no section, and in group B once per item, joining an item that shows already.
+  RefillShownSections();
+  if (m_nMode == SPC_GRID_LEADER) {
+    // The rows are the link's entries again, each entry that names the record with its row.
+    FillRows();
+    for (int r = 0; r < GetItemCount(); ++r)
+      if (GetRowRecordId(r) == id) {
+        SelectItem(r, -1);
+        break;
+      }
   }
+  StoreOpenedPartitions();
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
 }
 
@@ -1743,6 +1872,15 @@ void CSpecificationTable::AfterEdit(int row, int column) {
   if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)
     SetInPlaceEdit(column, &m_textEdit[0]);
   FinishEdit(row, column, changed);
+  // A field that decides the record's section (or, in group B, its item) may take it out of the
+  // section its row stands in, or bring another record into view: the sections are filled again,
+  // after the dialog heard of the edit under the row it was made in.
+  const bool placing = field == SPC_FIELD_PARTITION || field == SPC_FIELD_PERFORMANCE ||
+                       field == SPC_FIELD_ADDITIONAL_PARTITION ||
+                       (m_nMode == SPC_GRID_GROUP_B &&
+                        (field == SPC_FIELD_POSITION || field == SPC_FIELD_NAME || field == SPC_FIELD_MARK));
+  if (placing)
+    RefillShownSections();
 }
 
 void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>& changed) {

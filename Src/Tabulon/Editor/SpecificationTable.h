@@ -267,9 +267,21 @@ private:
   // pending cut (it shows nowhere until pasted) and, in group B under a heading, one record of each
   // item. Every fill of a section's rows takes its records from here.
   std::vector<int> SectionRecords(int key, bool underHeading);
-  // Group B: the rows of the section holding `row` are made again from SectionRecords, so that each
-  // item shows once and every record not cut has its row; then every row's counts are filled again.
-  void RefillSectionOf(int row);
+  // Whether record rows follow the heading row: an open action heading that is no section heading
+  // of group A or of the wiring mode (those hold sub-headings).
+  bool HoldsRecordRows(int heading);
+  // The rows of every shown section (above the headings, and under each open heading) made again
+  // from SectionRecords, the selected record kept selected: after a change that decides where
+  // records show (a cut, a paste or a move in group B, whose rows show items; an edited Partition,
+  // Performance or AdditionalPartition, or in group B a Position, Name or Mark), each record shows
+  // once, where its section lists it, and every row's cells are filled again.
+  void RefillShownSections();
+  // A record row placed by an insert, a paste or a move stays where its section's listing has the
+  // record. Otherwise it moves to the end of the rows above the headings when that listing (of the
+  // records without a partition) has it, or goes: a row under a heading whose listing lacks the
+  // record would name it a second time once that section or the top is filled again, or vanish
+  // with the rows of a section heading that closes. The row's index afterwards, or -1.
+  int SettleRow(int row);
   void RememberClipboard(int row);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -45,9 +46,12 @@ namespace fuzz_tabulon_spc_table {
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok)
+// A failed check names its line before the abort: the checks are many.
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (!ok) {
+    std::fprintf(stderr, "check failed at line %d\n", line);
     std::abort();
+  }
 }
 
 // The host as at start for every input that reaches it: the names an input typed (kept for the
@@ -199,7 +203,8 @@ std::vector<int> Listed(CSpecificationTable& grid, CSpecification* specification
 }
 
 // Every record row names a live record, no record has two rows, each cell shows the stored value,
-// and every record listed by the rows above the headings or by an open heading has a row.
+// each row stands where its section lists its record, and every record listed by the rows above
+// the headings or by an open heading has a row.
 void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
   std::set<int> rows;
   for (int row = 0; row < grid.GetItemCount(); ++row) {
@@ -215,6 +220,26 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
     for (const int id : ids)
       Check(rows.count(id) == 1);
   };
+  // Each record row stands where its section lists it: above the headings, or under an open
+  // heading that holds records.
+  int heading = -1;
+  for (int row = 0; row < grid.GetItemCount(); ++row) {
+    const int id = grid.GetRowRecordId(row);
+    if (id == -1) {
+      heading = row;
+      continue;
+    }
+    bool holds = heading < 0;
+    if (heading >= 0) {
+      const unsigned char attributes = grid.GetRecordAttributes(heading);
+      holds = (attributes & RECATTR_ACTION) && grid.GetItemImage(heading) == SPC_PICTURE_OPEN &&
+              !((attributes & 0x08) && (grid.GetMode() == SPC_GRID_GROUP_A || grid.GetMode() == SPC_GRID_WIRING));
+    }
+    Check(holds);
+    const std::vector<int> here =
+        Listed(grid, specification, heading < 0 ? -1 : static_cast<int>(grid.GetRecordLinkedData(heading)), false);
+    Check(std::find(here.begin(), here.end(), id) != here.end());
+  }
   allShown(Listed(grid, specification, -1, false));
   for (int row = 0; row < grid.GetItemCount(); ++row) {
     const unsigned char attributes = grid.GetRecordAttributes(row);
@@ -227,8 +252,8 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
   }
 }
 
-// Leader mode: the rows are the link's entries in order (the records the grid leaves out, with
-// flag 0x200, and the pending cut have none); each shows its entry's live record and its values.
+// Leader mode: the rows are the link's entries (the records the grid leaves out, with flag 0x200,
+// and the pending cut have none); each shows its entry's live record and its values.
 void CheckLeaderRows(CSpecificationTable& grid, CSpecification* specification, const KYRVariant& object) {
   ObjectLink link;
   std::vector<int> shown;
@@ -240,11 +265,16 @@ void CheckLeaderRows(CSpecificationTable& grid, CSpecification* specification, c
           id != grid.GetCutRecord())
         shown.push_back(id);
     }
-  Check(grid.GetItemCount() == static_cast<int>(shown.size()));
+  // A row added after the selection shows the entry appended last: the rows hold the entries'
+  // records, one row each, in an order of their own.
+  std::vector<int> rows;
   for (int row = 0; row < grid.GetItemCount(); ++row) {
-    Check(grid.GetRowRecordId(row) == shown[static_cast<size_t>(row)]);
+    rows.push_back(grid.GetRowRecordId(row));
     CheckCells(grid, specification, row, grid.GetRowRecordId(row));
   }
+  std::sort(rows.begin(), rows.end());
+  std::sort(shown.begin(), shown.end());
+  Check(rows == shown);
 }
 
 void GridActions(Bytes& in) {
