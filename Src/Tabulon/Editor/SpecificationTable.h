@@ -276,11 +276,11 @@ private:
   // Performance or AdditionalPartition, or in group B a Position, Name or Mark), each record shows
   // once, where its section lists it, and every row's cells are filled again.
   void RefillShownSections();
-  // A record row placed by an insert, a paste or a move stays where its section's listing has the
-  // record. Otherwise it moves to the end of the rows above the headings when that listing (of the
-  // records without a partition) has it, or goes: a row under a heading whose listing lacks the
-  // record would name it a second time once that section or the top is filled again, or vanish
-  // with the rows of a section heading that closes. The row's index afterwards, or -1.
+  // A record row placed by an insert stays where its section's listing has the record. Otherwise
+  // it moves to the end of the rows above the headings when that listing (of the records without a
+  // partition) has it, or goes: a row under a heading whose listing lacks the record would name it
+  // a second time once that section or the top is filled again, or vanish with the rows of a
+  // section heading that closes. The row's index afterwards, or -1.
   int SettleRow(int row);
   void RememberClipboard(int row);
   bool FinalEditCheck(CRecord* record, int field);

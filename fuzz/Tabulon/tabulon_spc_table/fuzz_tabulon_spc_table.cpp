@@ -414,8 +414,8 @@ void GridActions(Bytes& in) {
         const int field = in.Next() % 2 ? SPC_FIELD_NAME : SPC_FIELD_MARK;
         const int column = grid.FindColumnByKey(static_cast<unsigned long>(field));
         if (all.GetSize() > 0 && column > 0 && grid.GetRowRecordId(row) != -1) {
-          const CString text =
-              Shown(specification, dynamic_cast<CRecord*>(specification->GetRecord(all[in.Next() % all.GetSize()])), field);
+          const CString text = Shown(
+              specification, dynamic_cast<CRecord*>(specification->GetRecord(all[in.Next() % all.GetSize()])), field);
           grid.SetItemText(row, column, text);
           grid.AfterEdit(row, column);
         }
