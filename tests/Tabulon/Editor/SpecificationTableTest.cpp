@@ -1519,6 +1519,32 @@ TEST_F(SpcTableRelink, ATypedNameNeverRelinksOntoThePendingCut) {
   }
 }
 
+// "Add position/performance" while a row is cut: the picker lists the cut record's position, but
+// choosing it links nothing. The entry it would have added went with the cut record at Close.
+TEST_F(SpcTableRelink, ThePickedPendingCutIsNotLinkedAgain) {
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Screw")}, {SPC_FIELD_POSITION, Int(1)}});
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_POSITION, Int(2)}});
+  OpenLeader({a, b});
+  grid_->SelectItem(RowOf(b), -1);
+  grid_->OnCutRecord();
+  ASSERT_EQ(grid_->GetCutRecord(), b);
+  grid_->SelectItem(RowOf(a), -1);
+  for (const char* line : {"cell 30032/3004 0 0", "click 30032/1"}) {
+    const kywin::UiParse parsed = kywin::ParseUi(line);
+    ASSERT_TRUE(parsed.action.has_value()) << line;
+    kywin::QueueUi(*parsed.action);
+  }
+  grid_->SendMessage(WM_COMMAND, ID_ADD_POSITION, 0);
+  EXPECT_EQ(kywin::PendingUi(), 0u) << "the picker took the choice";
+  ObjectLink link;
+  ASSERT_TRUE(spc_->GetObjectLink(KYRVariant(LONG{5}), link));
+  EXPECT_EQ(link.items.GetSize(), 2) << "no entry for the pending cut";
+  DropGrid();
+  ASSERT_TRUE(spc_->GetObjectLink(KYRVariant(LONG{5}), link));
+  ASSERT_EQ(link.items.GetSize(), 1);
+  EXPECT_EQ(link.items[0].nRecordId, a);
+}
+
 // ---- Drawing ----
 
 std::u16string Hex(COLORREF c) {
