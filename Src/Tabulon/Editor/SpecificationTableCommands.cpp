@@ -520,7 +520,8 @@ void CSpecificationTable::ShowMadeRecords(int row, const std::vector<int>& made)
   int heading = row;
   while (heading >= 0 && !(GetRecordAttributes(heading) & RECATTR_ACTION))
     --heading;
-  if (made.empty() || (heading >= 0 && !HoldsRecordRows(heading)))
+  // The position editor's rows are its object's entries, which the new records are not.
+  if (made.empty() || m_nMode == SPC_GRID_LEADER || (heading >= 0 && !HoldsRecordRows(heading)))
     return;
   const std::vector<int> listed =
       SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
