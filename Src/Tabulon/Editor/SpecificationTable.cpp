@@ -1288,6 +1288,10 @@ void CSpecificationTable::DeleteRecord() {
   SelectItem(keep, -1);
   CTableCtrl::DeleteRecord();
   RowsChanged();
+  // Group B: a record the deleted item's row stood for without being equal to it (a listing keeps
+  // one record per Position, Name and Mark) shows now.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    RefillShownSections();
   CheckEmptyHeadings();
   ShowTotalMass();
 }
