@@ -342,12 +342,7 @@ void CSpecificationTable::FillRows() {
       }
     }
   } else {
-    KyrIntArray listed;
-    m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, -1);
-    // A cut record waiting for its paste stays in the specification but shows no row.
-    for (int i = 0; i < listed.GetSize(); ++i)
-      if (listed[i] != m_nCutRecord)
-        ids.push_back(listed[i]);
+    ids = SectionRecords(-1, false);
   }
   SelectItem(-1, -1);
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -618,6 +613,10 @@ bool CSpecificationTable::ZonesBySheet() {
 void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
   KyrIntArray group;
   PerformanceGroupOf(id, group);
+  // A pending cut shows nowhere until it is pasted: not in its item's counts and zones either.
+  for (int i = group.GetSize() - 1; i >= 0; --i)
+    if (group[i] == m_nCutRecord && group[i] != id)
+      group.RemoveAt(i);
   // The Zone column lists the zones of the whole performance group.
   const int zone = FindColumnByKey(SPC_FIELD_ZONE);
   if (zone >= 0) {
@@ -707,6 +706,139 @@ int CSpecificationTable::HeadingSectionEnd(int row) {
   return end;
 }
 
+bool CSpecificationTable::IsPlainLabel(int row) {
+  const unsigned char attributes = GetRecordAttributes(row);
+  return row >= 0 && row < GetItemCount() && (attributes & 0x08) && !(attributes & RECATTR_ACTION);
+}
+
+std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading) {
+  std::vector<int> shown;
+  if (!m_pSpecification)
+    return shown;
+  KyrIntArray listed;
+  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  // The pending cut leaves the listing before the duplicates go: an item's other records keep
+  // their row while one of them waits to be pasted.
+  KyrIntArray kept;
+  for (int i = 0; i < listed.GetSize(); ++i)
+    if (listed[i] != m_nCutRecord)
+      kept.Add(listed[i]);
+  if (m_nMode == SPC_GRID_GROUP_B && underHeading)
+    m_pSpecification->RemoveDuplicates(kept);
+  shown.assign(kept.GetData(), kept.GetData() + kept.GetSize());
+  return shown;
+}
+
+bool CSpecificationTable::HoldsRecordRows(int heading) {
+  if (heading < 0 || heading >= GetItemCount() || GetRowRecordId(heading) != -1)
+    return false;
+  const unsigned char attributes = GetRecordAttributes(heading);
+  return (attributes & RECATTR_ACTION) && GetItemImage(heading) == SPC_PICTURE_OPEN &&
+         !((attributes & 0x08) && (m_nMode == SPC_GRID_GROUP_A || m_nMode == SPC_GRID_WIRING));
+}
+
+void CSpecificationTable::RefillShownSections() {
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
+    return;
+  const int selected = GetSelectedItem();
+  const int selectedId = GetRowRecordId(selected);
+  BuildIndex();
+  const std::vector<int> headings = m_headingRows;
+  BeginFill();
+  m_filling = true;
+  // From the last section up, so that the rows of those above keep their places meanwhile.
+  for (int h = static_cast<int>(headings.size()) - 1; h >= -1; --h) {
+    const int heading = h < 0 ? -1 : headings[static_cast<size_t>(h)];
+    const bool shows = heading < 0 || HoldsRecordRows(heading);
+    const int first = heading + 1;
+    int end = first;
+    while (end < GetItemCount() && GetRowRecordId(end) != -1)
+      ++end;
+    std::vector<int> current;
+    for (int r = first; r < end; ++r)
+      current.push_back(GetRowRecordId(r));
+    // Below a closed heading, a label or a section heading no record shows.
+    std::vector<int> order;
+    if (shows) {
+      const std::vector<int> listed =
+          SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
+      auto place = [&listed](int id) { return std::find(listed.begin(), listed.end(), id) - listed.begin(); };
+      auto has = [](const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+      // The rows keep the order the user gave them. A row whose record the section no longer lists
+      // shows another record of its item that has no row yet (group B), or goes.
+      for (const int id : current) {
+        int shown = has(listed, id) && !has(order, id) ? id : -1;
+        if (shown == -1 && m_nMode == SPC_GRID_GROUP_B && m_pSpecification->GetRecord(id)) {
+          KyrIntArray item;
+          m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, id);
+          for (int i = 0; i < item.GetSize() && shown == -1; ++i)
+            if (has(listed, item[i]) && !has(order, item[i]) && !has(current, item[i]))
+              shown = item[i];
+        }
+        if (shown != -1)
+          order.push_back(shown);
+      }
+      // The records without a row go in by the listing's order.
+      for (const int id : listed) {
+        if (has(order, id))
+          continue;
+        auto at = std::find_if(order.begin(), order.end(), [&](int other) { return place(other) > place(id); });
+        order.insert(at, id);
+      }
+    }
+    if (order != current) {
+      DeleteRows(first, end - first);
+      InsertRecordRows(first, order);
+    }
+  }
+  m_filling = false;
+  EndFill();
+  RowsChanged();
+  CheckEmptyHeadings();
+  FillAllRows();
+  int again = -1;
+  if (selectedId != -1)
+    for (int r = 0; r < GetItemCount() && again < 0; ++r)
+      if (GetRowRecordId(r) == selectedId)
+        again = r;
+  if (again < 0 && selected >= 0 && GetItemCount() > 0)
+    again = std::min(selected, GetItemCount() - 1);
+  if (again >= 0)
+    SelectItem(again, -1);
+}
+
+int CSpecificationTable::SettleRow(int row) {
+  const int id = GetRowRecordId(row);
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || id == -1)
+    return row;
+  const int heading = SectionHeadingOf(row);
+  if (heading < 0 || HoldsRecordRows(heading)) {
+    const std::vector<int> here =
+        SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), false);
+    if (std::find(here.begin(), here.end(), id) != here.end())
+      return row;
+  }
+  const bool selected = GetSelectedItem() == row;
+  DeleteItem(row);
+  RowsChanged();
+  if (heading < 0) {
+    CheckEmptyHeadings();
+    return -1;
+  }
+  const std::vector<int> top = SectionRecords(-1, false);
+  if (std::find(top.begin(), top.end(), id) == top.end()) {
+    CheckEmptyHeadings();
+    return -1;
+  }
+  BuildIndex();
+  const int first = m_headingRows.empty() ? GetItemCount() : m_headingRows.front();
+  InsertRecordRows(first, {id});
+  if (selected)
+    SelectItem(first, -1);
+  CheckEmptyHeadings();
+  return first;
+}
+
 int CSpecificationTable::RecordAction(int row, int column, int key) {
   (void)column;
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || row < 0 || row >= GetItemCount())
@@ -751,15 +883,8 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
   } else if (picture == SPC_PICTURE_CLOSED && key != VK_SUBTRACT) {
     // One heading's records are filled as one block: the performance groups are read once.
     BeginFill();
-    KyrIntArray ids;
-    m_pSpecification->GetRecordIds(ids, SPC_LIST_SECTION, static_cast<int>(linked));
-    if (m_nMode == SPC_GRID_GROUP_B)
-      m_pSpecification->RemoveDuplicates(ids);
+    const std::vector<int> shown = SectionRecords(static_cast<int>(linked), true);
     m_filling = true;
-    std::vector<int> shown;
-    for (int i = 0; i < ids.GetSize(); ++i)
-      if (ids[i] != m_nCutRecord)
-        shown.push_back(ids[i]);
     // The rows go in as one block: the rows below (another open heading's) move once.
     InsertRecordRows(row + 1, shown);
     m_filling = false;
@@ -867,6 +992,11 @@ int CSpecificationTable::CanMove(int from, int to, int) {
 }
 
 int CSpecificationTable::SwapRecords(int a, int b) {
+  // Two rows trade places within their section only: a record under another heading would stand
+  // where its section does not list it (Move up and Move down swap neighbours, which a heading
+  // between them keeps apart).
+  if (m_nMode != SPC_GRID_LEADER && SectionHeadingOf(a) != SectionHeadingOf(b))
+    return 0;
   const int swapped = CTableCtrl::SwapRecords(a, b);
   if (!swapped)
     return 0;
@@ -894,8 +1024,7 @@ int CSpecificationTable::SwapRecords(int a, int b) {
 void CSpecificationTable::MoveRecord(int from, int to, int before) {
   if (!m_pSpecification || !CanMove(from, to, before))
     return;
-  const unsigned char target = GetRecordAttributes(to);
-  if ((target & 0x08) && !(target & RECATTR_ACTION))
+  if (IsPlainLabel(to))
     return;
   if (m_nMode == SPC_GRID_WIRING && GetRowRecordId(to) == -1 && GetRecordLinkedData(to) == 0xFFFFFFFFu)
     return;
@@ -945,6 +1074,10 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
     CTableCtrl::MoveRecord(from, after, 0);
   }
   RowsChanged();
+  // The record's row, wherever the base left it (a move onto the row it stands on moves nothing, a
+  // move onto a closed heading takes the row away), and in group B the rows of the item's other
+  // records, which moved with it: every shown section shows what it lists.
+  RefillShownSections();
   FillRow(GetSelectedItem());
   StoreOpenedPartitions();
   Invalidate();
@@ -960,10 +1093,15 @@ void CSpecificationTable::RemoveFromObjectLinks(int id) {
     ObjectLink link;
     m_pSpecification->GetNextObjectLink(position, link);
     bool touched = false;
+    const bool shown = m_nMode == SPC_GRID_LEADER && link.key == m_selectionObject;
     for (int n = link.items.GetSize() - 1; n >= 0; --n)
       if (m_pSpecification->GetObjectLinkRecordId(link, n) == id) {
         link.items.RemoveAt(n);
         touched = true;
+        // The rows of the grid's own object name its entries by place: those after it move up.
+        if (shown)
+          for (int& entry : m_linkEntryOfRow)
+            entry = entry == n ? -1 : entry > n ? entry - 1 : entry;
       }
     if (touched)
       changed.push_back(link);
@@ -1015,7 +1153,7 @@ void CSpecificationTable::RefreshLeader(const kyrWorkID& id, bool writeBack) {
   object->Release();
 }
 
-void CSpecificationTable::DeleteFromSpecification(int id, bool) {
+void CSpecificationTable::DeleteFromSpecification(int id, bool withGroup) {
   if (!m_pSpecification || !m_pSpecification->GetRecord(id))
     return;
   CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
@@ -1023,7 +1161,7 @@ void CSpecificationTable::DeleteFromSpecification(int id, bool) {
   if (parent && spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1) == 2)
     ::SendMessageW(parent, WM_SPC_RECORDDELETING, static_cast<WPARAM>(id), 0);
   std::vector<int> ids{id};
-  if (m_nMode == SPC_GRID_GROUP_B) {
+  if (m_nMode == SPC_GRID_GROUP_B && withGroup) {
     KyrIntArray group;
     m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
     for (int i = 0; i < group.GetSize(); ++i)
@@ -1053,9 +1191,8 @@ void CSpecificationTable::DeletePendingRecord() {
     return;
   const int id = m_nCutRecord;
   m_nCutRecord = -1;
-  DeleteFromSpecification(id, true);
-  // The cut record's own row is already gone, but group B deletes the records equal to it
-  // as well, and their rows must not outlive them.
+  // The cut record alone: in group B the records equal to it were not cut and kept their rows.
+  DeleteFromSpecification(id, false);
   if (DropRowsOfGoneRecords(-1, -1)) {
     RowsChanged();
     CheckEmptyHeadings();
@@ -1136,15 +1273,25 @@ void CSpecificationTable::DeleteRecord() {
   if (m_nClipboardRecord == id)
     m_nClipboardRecord = -1;
   // Every row of the deleted record goes, and so does every row of a record that is gone with it
-  // (group B deletes the records equal to it); the base removes the selected one.
-  DropRowsOfGoneRecords(id, row);
-  for (int r = 0; r < GetItemCount(); ++r)
-    if (GetRowRecordId(r) == id) {
-      SelectItem(r, -1);
-      break;
+  // (group B deletes the records equal to it); the base removes the selected one. In leader mode a
+  // record that another entry still names stays, and so does that entry's row.
+  const bool gone = m_pSpecification->GetRecord(id) == nullptr;
+  int keep = row;
+  for (int r = GetItemCount() - 1; r >= 0; --r) {
+    const int shown = GetRowRecordId(r);
+    if (r != row && shown != -1 && ((gone && shown == id) || !m_pSpecification->GetRecord(shown))) {
+      DeleteItem(r);
+      if (r < row)
+        --keep;
     }
+  }
+  SelectItem(keep, -1);
   CTableCtrl::DeleteRecord();
   RowsChanged();
+  // Group B: a record the deleted item's row stood for without being equal to it (a listing keeps
+  // one record per Position, Name and Mark) shows now.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    RefillShownSections();
   CheckEmptyHeadings();
   ShowTotalMass();
 }
@@ -1153,6 +1300,14 @@ int CSpecificationTable::OnInsertRecord() {
   if (!m_pSpecification)
     return -1;
   const int selected = GetSelectedItem();
+  // A plain label belongs to no section: a record added there would take the section above it
+  // and show a second time when that section opens. The menu, Ctrl+Enter and the tool bar all
+  // come here.
+  if (m_nMode != SPC_GRID_LEADER && IsPlainLabel(selected))
+    return -1;
+  // A grid at its length limit (30 rows in leader mode) takes no row: no record is made for one.
+  if (static_cast<unsigned int>(GetItemCount()) >= GetLengthLimit())
+    return -1;
   const int id = m_pSpecification->AddRecord(-1);
   IRecord* record = m_pSpecification->GetRecord(id);
   if (!record)
@@ -1205,13 +1360,14 @@ int CSpecificationTable::OnInsertRecord() {
   }
   RowsChanged();
   FillRow(row);
+  const int settled = SettleRow(row);
   StoreOpenedPartitions();
   // The leader shows the new entry and gives its items back to the link.
   if (m_nMode == SPC_GRID_LEADER && m_selectionObject.GetType() == KYRVT_WORKID) {
     RefreshLeader(m_selectionObject.GetWorkId(), true);
     FillAllRows();
   }
-  return row;
+  return settled;
 }
 
 void CSpecificationTable::OnCutRecord() {
@@ -1227,7 +1383,14 @@ void CSpecificationTable::OnCutRecord() {
   CopyRecord(current);
   RememberClipboard(current);
   m_nClipboardRecord = m_nCutRecord;
-  DeleteItem(current);
+  if (m_nMode == SPC_GRID_GROUP_B) {
+    // The row shows the item; the records of it that were not cut keep it, without the cut count.
+    RefillShownSections();
+  } else {
+    // Every row of the record goes (in leader mode two entries may name it): a pending cut shows
+    // nowhere.
+    DropRowsOfGoneRecords(m_nCutRecord, -1);
+  }
   CheckEmptyHeadings();
   if (GetSelectedItem() >= GetItemCount())
     SelectItem(0, -1);
@@ -1253,8 +1416,7 @@ void CSpecificationTable::OnPasteRecord() {
   int row = GetSelectedItem();
   if (!m_pSpecification || ClipboardIsEmpty() || row < 0 || row >= GetItemCount())
     return;
-  const unsigned char attributes = GetRecordAttributes(row);
-  if ((attributes & 0x08) && !(attributes & RECATTR_ACTION))
+  if (IsPlainLabel(row))
     return;
   // A cut record that is gone (deleted outside the grid) is never pasted: the paste takes the
   // clipboard's texts, as after a cut that a deletion in the grid ended.
@@ -1266,6 +1428,8 @@ void CSpecificationTable::OnPasteRecord() {
     const std::vector<long> keys = m_clipboardKeys;
     const std::vector<CString> texts = m_clipboardTexts;
     const int source = m_nClipboardRecord;
+    // An insert that is refused (a full leader) makes no record: no earlier one takes the texts.
+    m_nNewRecord = -1;
     const int made = OnInsertRecord();
     const int newId = m_nNewRecord;
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
@@ -1290,6 +1454,9 @@ void CSpecificationTable::OnPasteRecord() {
     }
     if (made >= 0)
       FillRow(made);
+    // The copied values may name another partition than the row's section, or, made under a
+    // closed heading, one that shows: each shown section shows what it lists.
+    RefillShownSections();
     StoreOpenedPartitions();
     ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
     return;
@@ -1311,11 +1478,24 @@ void CSpecificationTable::OnPasteRecord() {
     SetItemData(at, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
     SetRecordLinkedData(at, static_cast<unsigned int>(id), nullptr);
     SetRecordAttributes(at, 0);
+    // Leader mode: the cut kept the record's entry in the link; the row shows that entry again.
+    ObjectLink link;
+    if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(at) < m_linkEntryOfRow.size() &&
+        m_pSpecification->GetObjectLink(m_selectionObject, link))
+      for (int n = 0; n < link.items.GetSize(); ++n)
+        if (m_pSpecification->GetObjectLinkRecordId(link, n) == id &&
+            std::find(m_linkEntryOfRow.begin(), m_linkEntryOfRow.end(), n) == m_linkEntryOfRow.end()) {
+          m_linkEntryOfRow[static_cast<size_t>(at)] = n;
+          break;
+        }
   }
   if (record && m_nMode != SPC_GRID_LEADER) {
     record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
-    record->SetValue(SPC_FIELD_PERFORMANCE,
-                     KYRVariant(static_cast<LONG>(key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF))));
+    const int performance = key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF);
+    // Group B keys carry no performance: the record keeps its own, or its count would land under
+    // another performance of its item and the one it had would show nowhere.
+    if (m_nMode != SPC_GRID_GROUP_B || performance != -1)
+      record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(performance)));
     if (m_nMode == SPC_GRID_WIRING)
       record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(row))));
   }
@@ -1323,6 +1503,18 @@ void CSpecificationTable::OnPasteRecord() {
   RowsChanged();
   if (at >= 0)
     FillRow(at);
+  // The pasted record shows where its section lists it: not under a heading whose key gave it a
+  // partition of no section, and in group B once per item, joining an item that shows already.
+  RefillShownSections();
+  if (m_nMode == SPC_GRID_LEADER) {
+    // The rows are the link's entries again, each entry that names the record with its row.
+    FillRows();
+    for (int r = 0; r < GetItemCount(); ++r)
+      if (GetRowRecordId(r) == id) {
+        SelectItem(r, -1);
+        break;
+      }
+  }
   StoreOpenedPartitions();
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
 }
@@ -1684,6 +1876,15 @@ void CSpecificationTable::AfterEdit(int row, int column) {
   if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)
     SetInPlaceEdit(column, &m_textEdit[0]);
   FinishEdit(row, column, changed);
+  // A field that decides the record's section (or, in group B, its item) may take it out of the
+  // section its row stands in, or bring another record into view: the sections are filled again,
+  // after the dialog heard of the edit under the row it was made in.
+  const bool placing = field == SPC_FIELD_PARTITION || field == SPC_FIELD_PERFORMANCE ||
+                       field == SPC_FIELD_ADDITIONAL_PARTITION ||
+                       (m_nMode == SPC_GRID_GROUP_B &&
+                        (field == SPC_FIELD_POSITION || field == SPC_FIELD_NAME || field == SPC_FIELD_MARK));
+  if (placing)
+    RefillShownSections();
 }
 
 void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>& changed) {
@@ -1882,7 +2083,9 @@ int CSpecificationTable::RelinkRecordText(int* recordId, int field, const WCHAR*
     performance = TypedInt(typed);
   else
     return 0; // not a performance: the edit's own check answers it
-  int found = m_pSpecification->FindRecordAnyPartition(name, mark, performance);
+  // A pending cut is deleted when the editor closes unless it is pasted: an entry pointed at it
+  // would go with it, and the edited record too, once its last link had moved.
+  int found = m_pSpecification->FindRecordAnyPartitionExcept(name, mark, performance, m_nCutRecord);
   if (found >= 0 && field == SPC_FIELD_PERFORMANCE) {
     CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(found));
     if (!other || !other->FindValue(SPC_FIELD_PERFORMANCE))

@@ -234,7 +234,10 @@ private:
   void FillAllRows();
   void BuildIndex();
   const std::vector<int>& RowsOfRecord(int id);
-  void DeleteFromSpecification(int id, bool askNothing);
+  // Deletes the record; withGroup: in group B with the records equal to it (a deletion the user
+  // asked for of the row's item), else the record alone (a pending cut, whose equal records were not
+  // cut and keep their rows).
+  void DeleteFromSpecification(int id, bool withGroup);
   // Deletes one record from the specification; the pending cut and the copied record that name it
   // end with it.
   void DropRecord(int id);
@@ -257,6 +260,28 @@ private:
   void Message(UINT id);
   int Ask(const CString& text);
   int HeadingSectionEnd(int row);
+  // Whether the row is a plain label (a section row without the action bit): no record is added,
+  // pasted or moved there.
+  bool IsPlainLabel(int row);
+  // The records a section shows, in order, each on one row: the section's listing without the
+  // pending cut (it shows nowhere until pasted) and, in group B under a heading, one record of each
+  // item. Every fill of a section's rows takes its records from here.
+  std::vector<int> SectionRecords(int key, bool underHeading);
+  // Whether record rows follow the heading row: an open action heading that is no section heading
+  // of group A or of the wiring mode (those hold sub-headings).
+  bool HoldsRecordRows(int heading);
+  // The rows of every shown section (above the headings, and under each open heading) made again
+  // from SectionRecords, the selected record kept selected: after a change that decides where
+  // records show (a cut, a paste or a move in group B, whose rows show items; an edited Partition,
+  // Performance or AdditionalPartition, or in group B a Position, Name or Mark), each record shows
+  // once, where its section lists it, and every row's cells are filled again.
+  void RefillShownSections();
+  // A record row placed by an insert stays where its section's listing has the record. Otherwise
+  // it moves to the end of the rows above the headings when that listing (of the records without a
+  // partition) has it, or goes: a row under a heading whose listing lacks the record would name it
+  // a second time once that section or the top is filled again, or vanish with the rows of a
+  // section heading that closes. The row's index afterwards, or -1.
+  int SettleRow(int row);
   void RememberClipboard(int row);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);

@@ -29,6 +29,7 @@
 #include <KyrDialog.h>
 #include <kyrparser.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -114,27 +115,25 @@ void CSpecificationTable::OnDoNumbering() {
         record && RecordFieldToText(m_pSpecification, record, SPC_FIELD_POSITION, text))
       SetItemText(row, column, text);
   }
+  // In group B the Positions decide which records are one item, shown on one row.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    RefillShownSections();
 }
 
 void CSpecificationTable::OnSort() {
   const int selected = GetSelectedItem();
-  if (!m_pSpecification || selected < 0 || selected >= GetItemCount())
+  // The position editor's rows are its object's link entries, not a section's listing (its menus
+  // offer no Sort): a listing would put other records in their place.
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || selected < 0 || selected >= GetItemCount())
     return;
   const int key = GetRowPartitionKey(selected);
   m_pSpecification->SortPartition(key & 0xFFFF, key >> 16, 0);
-  KyrIntArray sorted;
-  m_pSpecification->GetRecordIds(sorted, SPC_LIST_SECTION, key);
   int heading = selected;
   while (heading >= 0 && !(GetRecordAttributes(heading) & RECATTR_ACTION))
     --heading;
-  if (heading >= 0 && GetItemImage(heading) != SPC_PICTURE_OPEN)
+  if (heading >= 0 && !HoldsRecordRows(heading))
     return;
-  if (m_nMode == SPC_GRID_GROUP_B)
-    m_pSpecification->RemoveDuplicates(sorted);
-  std::vector<int> ids;
-  for (int i = 0; i < sorted.GetSize(); ++i)
-    if (sorted[i] != m_nCutRecord)
-      ids.push_back(sorted[i]);
+  const std::vector<int> ids = SectionRecords(key, heading >= 0);
   // The section shows exactly the sorted records: as many rows as ids, whatever it showed before.
   const int first = heading + 1;
   int end = first;
@@ -344,7 +343,9 @@ void CSpecificationTable::AddPerformanceOfPosition(int positionRecord) {
 // entry beside another one.
 void CSpecificationTable::LinkChosenRecord(int chosen) {
   ObjectLink link;
-  if (!m_pSpecification->GetObjectLink(m_selectionObject, link))
+  // The pending cut goes when the editor closes unless it is pasted, and every entry naming it
+  // with it: it is not linked again.
+  if (chosen == m_nCutRecord || !m_pSpecification->GetObjectLink(m_selectionObject, link))
     return;
   const int row = GetSelectedItem();
   const int selectedId = GetRowRecordId(row);
@@ -378,6 +379,8 @@ void CSpecificationTable::OnSelectFromFbv() {
   if (target != -1) {
     FillRecordFromFbvItem(m_pSpecification, dynamic_cast<CRecord*>(m_pSpecification->GetRecord(target)), item);
     RedrawRecord(target);
+    // The item's Position, Name and Mark may join it to another item of group B.
+    RefillShownSections();
   }
   item->Release();
 }
@@ -404,6 +407,7 @@ void CSpecificationTable::OnAddMaterial() {
     return;
   FillRecordFromMaterialName(m_pSpecification, dynamic_cast<CRecord*>(m_pSpecification->GetRecord(target)), name);
   RedrawRecord(target);
+  RefillShownSections();
 }
 
 // ---- Templates and settings ----
@@ -503,29 +507,28 @@ void CSpecificationTable::SetMainPerformance(bool main) {
     ShowMadeRecords(row, made);
   }
   FillRow(row);
+  // The Performance decides the record's section outside group B: it shows where it is listed now.
+  RefillShownSections();
   // The menu's check marks follow the record's new performance.
   NotifyParent(WM_TABLE_SELCHANGE, 0, 0);
 }
 
 void CSpecificationTable::ShowMadeRecords(int row, const std::vector<int>& made) {
-  // The new records get rows where opening the section would show them: under an open heading,
-  // those its listing keeps, right after the row they were made from.
+  // The new records get rows where filling the section would show them: above the headings (which
+  // always show), or under an open heading, those its listing keeps, right after the row they
+  // were made from.
   int heading = row;
   while (heading >= 0 && !(GetRecordAttributes(heading) & RECATTR_ACTION))
     --heading;
-  if (made.empty() || heading < 0 || GetItemImage(heading) != SPC_PICTURE_OPEN)
+  // The position editor's rows are its object's entries, which the new records are not.
+  if (made.empty() || m_nMode == SPC_GRID_LEADER || (heading >= 0 && !HoldsRecordRows(heading)))
     return;
-  KyrIntArray listed;
-  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, GetRowPartitionKey(row));
-  if (m_nMode == SPC_GRID_GROUP_B)
-    m_pSpecification->RemoveDuplicates(listed);
+  const std::vector<int> listed =
+      SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
   std::vector<int> shown;
   for (const int id : made)
-    for (int i = 0; i < listed.GetSize(); ++i)
-      if (listed[i] == id) {
-        shown.push_back(id);
-        break;
-      }
+    if (std::find(listed.begin(), listed.end(), id) != listed.end())
+      shown.push_back(id);
   if (shown.empty())
     return;
   const int selected = GetSelectedItem();

@@ -108,8 +108,19 @@ void CSpecification::ReindexRecords(std::initializer_list<int> ids) {
 }
 
 int CSpecification::FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition) {
+  return FindRecordExcept(name, mark, performance, linkedOnly, partition, -1);
+}
+
+int CSpecification::FindRecordAnyPartitionExcept(const WCHAR* name, const WCHAR* mark, int performance, int except) {
+  return FindRecordExcept(name, mark, performance, 1, -2, except);
+}
+
+int CSpecification::FindRecordExcept(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly,
+                                     int partition, int except) {
   const CString wanted = WithoutHashMarks(name);
   const auto matches = [&](int id, CRecord* record) {
+    if (except != -1 && id == except)
+      return false;
     if (!SameText(WithoutHashMarks(TextOf(ValueOf(record, SPC_FIELD_NAME))), wanted) ||
         !SameText(TextOf(ValueOf(record, SPC_FIELD_MARK)), mark))
       return false;

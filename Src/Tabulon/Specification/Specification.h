@@ -274,6 +274,9 @@ public:
   // The first record with that name (compared without '#'), mark, performance and partition (-2
   // any); with linkedOnly only a source-made one. -1 when none.
   int FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition) override;
+  // FindRecord as FindRecordAnyPartition asks it, passing over the record `except` (-1: none): an
+  // editor's record that is on its way out (a pending cut) is no record to point links at.
+  int FindRecordAnyPartitionExcept(const WCHAR* name, const WCHAR* mark, int performance, int except);
   bool IsRecordSourceLinked(int id) override;
   bool IsRecordLinked(int id) override { return GetRecordLinkCount(id) != 0; }
   // Source links (objectLinks false) or object-link items without a source key that name the
@@ -601,6 +604,9 @@ protected:
   const OrderIndex* OrderIndexFor(int listSize);
 
   CRecord* FindRecord(int id) const;
+  // The lookup of FindRecord, passing over the record `except` (-1: none).
+  int FindRecordExcept(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition,
+                       int except);
   // FindRecord of each id in turn into records (null where none), the store asked ahead.
   void FindRecords(const KyrIntArray& ids, std::vector<CRecord*>& records) const;
   // The style's id of the field whose caption is the text; -1 when none.

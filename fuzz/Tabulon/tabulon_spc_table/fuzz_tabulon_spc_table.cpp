@@ -3,13 +3,18 @@
 // texts for the fields of a record (a number field keeps its value when the text does not read);
 // or a list of grid actions in one mode (edit, insert, delete, move, cut, copy, paste, open and
 // close, paint, and the editors' menu commands that open no dialog: sort, numbering, heading marks,
-// main performance, PDM items with the bytes' texts, break file link, find, refresh), after each
-// of which every record row names a record of the specification, no record shows twice under
-// one heading, and a pending cut names a record. In leader mode the rows are the entries of a drawing
-// object's link, made through source links, so that typed Names, Marks and Performances relink
-// them; every row then names a record and the link names no deleted record.
+// main performance, PDM items with the bytes' texts, break file link, find, refresh; "Add record"
+// as the menu sends it, which meets the label row of group type A), after each of which every
+// record row names a live record, no record has two rows, every record a shown section lists has
+// a row (in group B, the one row of its item), each cell shows the stored value (group B's count
+// columns the counts of the row's item, the pending cut left out), and a pending cut names a
+// record. In leader mode the rows are the entries of a drawing object's link, made through source
+// links, so that typed Names, Marks and Performances relink them (one action types another
+// record's name, as the position editor's user does); every row then shows its own entry's live
+// record and the link names no deleted record.
 
 #include "Editor/SpcFieldText.h"
+#include "Editor/SpcGridValues.h"
 #include "Editor/SpcColumns.h"
 #include "Editor/SpecificationTable.h"
 #include "TabulonModule.h"
@@ -24,8 +29,11 @@
 #include <afxwin.h>
 #include <kywin/testing.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,9 +46,12 @@ namespace fuzz_tabulon_spc_table {
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok)
+// A failed check names its line before the abort: the checks are many.
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (!ok) {
+    std::fprintf(stderr, "check failed at line %d\n", line);
     std::abort();
+  }
 }
 
 // The host as at start for every input that reaches it: the names an input typed (kept for the
@@ -128,29 +139,142 @@ void Conversions(Bytes& in) {
   }
 }
 
-// Every record row names a record; no record twice under one heading.
-void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
-  std::set<int> section;
-  for (int row = 0; row < grid.GetItemCount(); ++row) {
-    const int id = grid.GetRowRecordId(row);
-    if (id == -1) {
-      if (grid.GetRecordAttributes(row) & RECATTR_ACTION)
-        section.clear();
+// The text a record's field shows in its cell: the stored value as text, empty when it has none.
+CString Shown(CSpecification* specification, CRecord* record, int field) {
+  CString text;
+  if (!RecordFieldToText(specification, record, field, text))
+    text.Empty();
+  return text;
+}
+
+// Every cell of a record row shows the stored value. Group B: a count column shows the count of
+// the item's record of that performance (the pending cut is shown nowhere), or the row's own
+// record's count while it has no performance; the Zone column lists the item's zones.
+void CheckCells(CSpecificationTable& grid, CSpecification* specification, int row, int id) {
+  CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(id));
+  const bool groupB = grid.GetMode() == SPC_GRID_GROUP_B;
+  std::map<int, std::set<std::u16string>> counts; // performance -> the counts the item holds for it
+  if (groupB && spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1) >= 0) {
+    KyrIntArray group;
+    specification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    for (int i = 0; i < group.GetSize(); ++i) {
+      if (group[i] == grid.GetCutRecord() && group[i] != id)
+        continue;
+      CRecord* member = dynamic_cast<CRecord*>(specification->GetRecord(group[i]));
+      const int performance = spc_grid::IntOf(member, SPC_FIELD_PERFORMANCE, -1);
+      if (performance >= 0)
+        counts[performance].insert(Shown(specification, member, SPC_FIELD_COUNT).GetString());
+    }
+  }
+  for (int column = 1; column < grid.CountColumns(); ++column) {
+    const long key = grid.GetColumnKey(column);
+    const CString text = grid.GetItemText(row, column);
+    if (key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) && key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
+      if (!groupB)
+        continue;
+      StylePerformance performance{};
+      specification->GetPerformance(static_cast<int>(key - static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT)),
+                                    &performance);
+      if (spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
+        Check(text.IsEmpty() || text == Shown(specification, record, SPC_FIELD_COUNT));
+      } else {
+        const auto found = counts.find(performance.nNumber);
+        Check(found == counts.end() ? text.IsEmpty() : found->second.count(text.GetString()) == 1);
+      }
       continue;
     }
-    Check(specification->GetRecord(id) != nullptr);
-    Check(section.insert(id).second);
+    if (key < 0 || key >= static_cast<long>(SPC_COLUMN_HIDE) || (groupB && key == SPC_FIELD_ZONE))
+      continue;
+    Check(text == Shown(specification, record, static_cast<int>(key)));
   }
 }
 
-// Leader mode: every row names a record, and so does every entry of the object's link.
+// The records a section of the grid lists: its listing without the pending cut, one record per
+// item under a group B heading.
+std::vector<int> Listed(CSpecificationTable& grid, CSpecification* specification, int key, bool underHeading) {
+  KyrIntArray listed, kept;
+  specification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  for (int i = 0; i < listed.GetSize(); ++i)
+    if (listed[i] != grid.GetCutRecord())
+      kept.Add(listed[i]);
+  if (grid.GetMode() == SPC_GRID_GROUP_B && underHeading)
+    specification->RemoveDuplicates(kept);
+  return std::vector<int>(kept.GetData(), kept.GetData() + kept.GetSize());
+}
+
+// Every record row names a live record, no record has two rows, each cell shows the stored value,
+// each row stands where its section lists its record, and every record listed by the rows above
+// the headings or by an open heading has a row.
+void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
+  std::set<int> rows;
+  for (int row = 0; row < grid.GetItemCount(); ++row) {
+    const int id = grid.GetRowRecordId(row);
+    if (id == -1)
+      continue;
+    Check(specification->GetRecord(id) != nullptr);
+    Check(id != grid.GetCutRecord());
+    Check(rows.insert(id).second);
+    CheckCells(grid, specification, row, id);
+  }
+  auto allShown = [&](const std::vector<int>& ids) {
+    for (const int id : ids)
+      Check(rows.count(id) == 1);
+  };
+  // Each record row stands where its section lists it: above the headings, or under an open
+  // heading that holds records.
+  int heading = -1;
+  for (int row = 0; row < grid.GetItemCount(); ++row) {
+    const int id = grid.GetRowRecordId(row);
+    if (id == -1) {
+      heading = row;
+      continue;
+    }
+    bool holds = heading < 0;
+    if (heading >= 0) {
+      const unsigned char attributes = grid.GetRecordAttributes(heading);
+      holds = (attributes & RECATTR_ACTION) && grid.GetItemImage(heading) == SPC_PICTURE_OPEN &&
+              !((attributes & 0x08) && (grid.GetMode() == SPC_GRID_GROUP_A || grid.GetMode() == SPC_GRID_WIRING));
+    }
+    Check(holds);
+    const std::vector<int> here =
+        Listed(grid, specification, heading < 0 ? -1 : static_cast<int>(grid.GetRecordLinkedData(heading)), false);
+    Check(std::find(here.begin(), here.end(), id) != here.end());
+  }
+  allShown(Listed(grid, specification, -1, false));
+  for (int row = 0; row < grid.GetItemCount(); ++row) {
+    const unsigned char attributes = grid.GetRecordAttributes(row);
+    if (grid.GetRowRecordId(row) != -1 || !(attributes & RECATTR_ACTION) || grid.GetItemImage(row) != SPC_PICTURE_OPEN)
+      continue;
+    // Section headings of group A and of the wiring mode open onto sub-headings, not records.
+    if ((attributes & 0x08) && (grid.GetMode() == SPC_GRID_GROUP_A || grid.GetMode() == SPC_GRID_WIRING))
+      continue;
+    allShown(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true));
+  }
+}
+
+// Leader mode: the rows are the link's entries (the records the grid leaves out, with flag 0x200,
+// and the pending cut have none); each shows its entry's live record and its values.
 void CheckLeaderRows(CSpecificationTable& grid, CSpecification* specification, const KYRVariant& object) {
-  for (int row = 0; row < grid.GetItemCount(); ++row)
-    Check(specification->GetRecord(grid.GetRowRecordId(row)) != nullptr);
   ObjectLink link;
+  std::vector<int> shown;
   if (specification->GetObjectLink(object, link))
-    for (int n = 0; n < link.items.GetSize(); ++n)
-      Check(specification->GetRecord(specification->GetObjectLinkRecordId(link, n)) != nullptr);
+    for (int n = 0; n < link.items.GetSize(); ++n) {
+      const int id = specification->GetObjectLinkRecordId(link, n);
+      Check(specification->GetRecord(id) != nullptr);
+      if (!(spc_grid::IntOf(dynamic_cast<CRecord*>(specification->GetRecord(id)), SPC_FIELD_FLAGS, 0) & 0x200) &&
+          id != grid.GetCutRecord())
+        shown.push_back(id);
+    }
+  // A row added after the selection shows the entry appended last: the rows hold the entries'
+  // records, one row each, in an order of their own.
+  std::vector<int> rows;
+  for (int row = 0; row < grid.GetItemCount(); ++row) {
+    rows.push_back(grid.GetRowRecordId(row));
+    CheckCells(grid, specification, row, grid.GetRowRecordId(row));
+  }
+  std::sort(rows.begin(), rows.end());
+  std::sort(shown.begin(), shown.end());
+  Check(rows == shown);
 }
 
 void GridActions(Bytes& in) {
@@ -212,7 +336,10 @@ void GridActions(Bytes& in) {
     };
     check();
     for (int step = 0; in.More() && step < 64; ++step) {
-      const int op = in.Next() % 12;
+      // The actions added last take the top codes, so that the inputs kept before them still mean
+      // what they meant.
+      const uint8_t code = in.Next();
+      const int op = code < 240 ? code % 12 : 12 + code % 2;
       const int rows = grid.GetItemCount();
       const int row = rows ? in.Next() % rows : 0;
       kywin::ClearAnswers();
@@ -279,6 +406,26 @@ void GridActions(Bytes& in) {
         kytyp::SetFbvGate(-1);
         break;
       }
+      case 12: {
+        // The user types another record's name (or mark) into a row, as into the position
+        // editor's Name cell: the edit may relink the row to that record.
+        KyrIntArray all;
+        specification->GetRecordIds(all, SPC_LIST_ALL, 0);
+        const int field = in.Next() % 2 ? SPC_FIELD_NAME : SPC_FIELD_MARK;
+        const int column = grid.FindColumnByKey(static_cast<unsigned long>(field));
+        if (all.GetSize() > 0 && column > 0 && grid.GetRowRecordId(row) != -1) {
+          const CString text = Shown(
+              specification, dynamic_cast<CRecord*>(specification->GetRecord(all[in.Next() % all.GetSize()])), field);
+          grid.SetItemText(row, column, text);
+          grid.AfterEdit(row, column);
+        }
+        break;
+      }
+      case 13:
+        // "Add record" from the menu or the tool bar.
+        grid.SelectItem(row, -1);
+        grid.SendMessage(WM_COMMAND, ID_CMD_ADD_RECORD, 0);
+        break;
       default: grid.Reload(); break;
       }
       check();

@@ -106,6 +106,23 @@ TEST(EditorSession, MainPerformanceKeepsTheRowsInStepWithTheRecords) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_performances.expected"));
 }
 
+// Each row names a live record, once, and shows what is stored: a group B cut and paste keeps
+// the record's performance and the item's other record keeps its row while the cut is pending;
+// "Add record" on group A's label row is refused by the menu, the key and the context menu (the
+// tool bar's button is disabled there); in the position editor a name typed while a row is cut is
+// never relinked onto the cut record, so Close keeps the edited record and its leader entry.
+TEST(EditorSession, EachRowNamesALiveRecordOnceAndShowsWhatIsStored) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-grid-rows");
+  std::filesystem::create_directories(dir);
+  const std::string script = kytest::ReadWholeFile(kHere / "editor_grid_rows.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, script);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "editor_grid_rows.expected"));
+}
+
 // The commands that reach the drawing and other files: new leaders, positions attached through
 // the picker, "Find in drawing" going round three leaders, file links chosen in the host's
 // dialog, the exports from the menus and another template.

@@ -15,12 +15,14 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcHost.h"
+#include "resource.h"
 
 #include <kywin/testing.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -500,9 +502,9 @@ TEST_F(SpcTable, GroupBDeletesTheRowsOfTheEqualRecordsItDeletes) {
   EXPECT_GE(RowOf(b), 0);
 }
 
-// A cut record is deleted when the next cut takes its place; in group B its equal records go
-// with it, and so must their rows.
-TEST_F(SpcTable, GroupBPendingCutDeletesTheRowsOfTheEqualRecordsItDeletes) {
+// A cut record is deleted when the next cut takes its place. In group B the records equal to it
+// were not cut: they keep their rows, and the records, while the cut is pending and after it.
+TEST_F(SpcTable, GroupBPendingCutGoesAloneAndTheEqualRecordsKeepTheirRows) {
   Open(2);
   const int parts = spc_->GetPartitionId(0);
   const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}});
@@ -515,15 +517,84 @@ TEST_F(SpcTable, GroupBPendingCutDeletesTheRowsOfTheEqualRecordsItDeletes) {
   grid_->SelectItem(RowOf(a), -1);
   grid_->OnCutRecord();
   EXPECT_NE(spc_->GetRecord(a), nullptr) << "a cut record stays until it is pasted or replaced";
+  EXPECT_EQ(RowOf(a), -1);
+  EXPECT_GE(RowOf(c), 0) << "c was not cut";
   ASSERT_GE(RowOf(b), 0);
   grid_->SelectItem(RowOf(b), -1);
   grid_->OnCutRecord();
   EXPECT_EQ(spc_->GetRecord(a), nullptr);
-  EXPECT_EQ(spc_->GetRecord(c), nullptr);
+  EXPECT_NE(spc_->GetRecord(c), nullptr) << "the pending cut goes alone";
+  EXPECT_GE(RowOf(c), 0);
   EXPECT_NE(spc_->GetRecord(b), nullptr);
   for (int row = 0; row < grid_->GetItemCount(); ++row) {
     const int id = grid_->GetRowRecordId(row);
     EXPECT_TRUE(id == -1 || spc_->GetRecord(id) != nullptr) << "row " << row << " names deleted record " << id;
+  }
+}
+
+// "Add record" on the plain label "Alternating performance data" of group type A: the menu, the
+// tool bar (both the command 32775), Ctrl+Enter, and the commands that add a record for what they
+// bring (a PDM item, a material) all end in the grid's insert, which refuses the label. The fault
+// it avoids: the record took the partition of the heading above the label, its row went after the
+// label, and opening that heading showed the record a second time.
+TEST_F(SpcTable, AddRecordOnThePlainLabelRowIsRefusedEveryWay) {
+  enum Way { kMenu, kKey, kInsert };
+  const struct {
+    const char* what;
+    Way way;
+  } ways[] = {{"menu and tool bar: command 32775", kMenu}, {"Ctrl+Enter", kKey}, {"the grid's insert", kInsert}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    Open(1);
+    ASSERT_GT(StyleOf(spc_)->GetPerformanceCount(), 0) << "the label shows with performances only";
+    const int parts = spc_->GetPartitionId(0);
+    AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Pin")}});
+    grid_->Reload();
+    // "Permanent performance data" opened, and its first partition under it.
+    grid_->RecordAction(HeadingRow(0xFFFFFFFFu), -1, -1);
+    const int sub = HeadingRow(PartsKey());
+    ASSERT_GE(sub, 0);
+    grid_->RecordAction(sub, -1, -1);
+    int label = -1;
+    for (int r = 0; r < grid_->GetItemCount(); ++r)
+      if (grid_->GetRecordAttributes(r) == 0x0E)
+        label = r;
+    ASSERT_GE(label, 0);
+    const int rows = grid_->GetItemCount();
+    KyrIntArray before;
+    spc_->GetRecordIds(before, SPC_LIST_ALL, 0);
+    grid_->SelectItem(label, -1);
+    dialog_.Take();
+    switch (w.way) {
+    case kMenu: grid_->SendMessage(WM_COMMAND, ID_CMD_ADD_RECORD, 0); break;
+    case kKey:
+      grid_->SetFocus();
+      kywin::SetKeyHeld(VK_CONTROL, true);
+      grid_->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+      kywin::SetKeyHeld(VK_CONTROL, false);
+      break;
+    case kInsert: EXPECT_EQ(grid_->OnInsertRecord(), -1); break;
+    }
+    KyrIntArray after;
+    spc_->GetRecordIds(after, SPC_LIST_ALL, 0);
+    EXPECT_EQ(after.GetSize(), before.GetSize()) << "no record made";
+    EXPECT_EQ(grid_->GetItemCount(), rows) << "no row made";
+    for (const std::string& seen : dialog_.Take())
+      EXPECT_NE(seen.rfind("inserted", 0), 0u) << seen;
+    // The same command on the partition's heading still adds a record there.
+    grid_->SelectItem(HeadingRow(PartsKey()), -1);
+    grid_->SendMessage(WM_COMMAND, ID_CMD_ADD_RECORD, 0);
+    spc_->GetRecordIds(after, SPC_LIST_ALL, 0);
+    EXPECT_EQ(after.GetSize(), before.GetSize() + 1);
+    // No record shows twice.
+    std::set<int> shown;
+    for (int r = 0; r < grid_->GetItemCount(); ++r) {
+      if (grid_->GetRowRecordId(r) != -1) {
+        EXPECT_TRUE(shown.insert(grid_->GetRowRecordId(r)).second) << "record twice, row " << r;
+      }
+    }
+    DropGrid();
+    dialog_.DestroyWindow();
   }
 }
 
@@ -1232,6 +1303,60 @@ TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenTheWordIsTheDraftingStandardBitA
 
 // ---- Relinking in the position editor ----
 
+// Group B, one item of two performances under an open heading: "Gasket" of performance 0 (Count
+// 3) and of performance 1 (Count 5), one row "3 | 5"; "Shim" of performance 0 (Count 7). The row
+// of Gasket is cut and pasted on the Shim row. The grid's key of a group B row carries no
+// performance; taking the record's Performance from it, as the paste does for the other modes,
+// made it -1: the item showed "5 | 5" (or "3 | 3") and the other count nowhere. Departure: in group B
+// the pasted record keeps its own Performance. While the cut is pending the record not cut keeps
+// the row, with its own count only; after every step the rows show exactly the stored counts.
+TEST_F(SpcTableGroupB, CutAndPasteKeepsTheRecordsPerformanceAndEveryRecordNotCutKeepsItsRow) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  auto make = [&](const char16_t* name, int position, int performance, int count) {
+    return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                            {SPC_FIELD_POSITION, Int(position)},
+                            {SPC_FIELD_NAME, Text(name)},
+                            {SPC_FIELD_PERFORMANCE, Int(performance)},
+                            {SPC_FIELD_COUNT, Int(count)}});
+  };
+  const int gasket0 = make(u"Gasket", 1, 0, 3);
+  const int gasket1 = make(u"Gasket", 1, 1, 5);
+  const int shim = make(u"Shim", 2, 0, 7);
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  // The rows of the section, each as "Name | 00 | 01".
+  auto section = [&] {
+    std::vector<std::string> rows;
+    for (int r = HeadingRow(PartsKey()) + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      rows.push_back(Cell(r, SPC_FIELD_NAME) + " | " + CountCell(r, 0) + " | " + CountCell(r, 1));
+    return rows;
+  };
+  ASSERT_EQ(section(), (std::vector<std::string>{"Gasket | 3 | 5", "Shim | 7 | "}));
+  const int gasketRow = HeadingRow(PartsKey()) + 1;
+  const int cut = grid_->GetRowRecordId(gasketRow);
+  const int notCut = cut == gasket0 ? gasket1 : gasket0;
+  grid_->SelectItem(gasketRow, -1);
+  grid_->OnCutRecord();
+  ASSERT_EQ(grid_->GetCutRecord(), cut);
+  EXPECT_GE(RowOf(notCut), 0) << "the record not cut keeps a row while the cut is pending";
+  EXPECT_EQ(RowOf(cut), -1);
+  EXPECT_EQ(section(), (std::vector<std::string>{cut == gasket0 ? "Gasket |  | 5" : "Gasket | 3 | ", "Shim | 7 | "}));
+  grid_->SelectItem(RowOf(shim), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(grid_->GetCutRecord(), -1);
+  EXPECT_EQ(Value(gasket0, SPC_FIELD_PERFORMANCE).GetInt(), 0);
+  EXPECT_EQ(Value(gasket1, SPC_FIELD_PERFORMANCE).GetInt(), 1);
+  EXPECT_EQ(Value(gasket0, SPC_FIELD_PARTITION).GetInt(), parts);
+  EXPECT_EQ(section(), (std::vector<std::string>{"Gasket | 3 | 5", "Shim | 7 | "})) << "one row per item";
+  // Closing keeps both records of the item.
+  DropGrid();
+  EXPECT_NE(spc_->GetRecord(gasket0), nullptr);
+  EXPECT_NE(spc_->GetRecord(gasket1), nullptr);
+  EXPECT_EQ(Value(gasket0, SPC_FIELD_COUNT).GetInt(), 3);
+  EXPECT_EQ(Value(gasket1, SPC_FIELD_COUNT).GetInt(), 5);
+}
+
 class SpcTableRelink : public SpcTable {
 protected:
   // Leader mode over object 5, whose entries name the records through source links 900 + i.
@@ -1346,6 +1471,78 @@ TEST_F(SpcTableRelink, OnlyNameMarkAndPerformanceOfSourceRecordsWithASelectionOb
   id = a;
   EXPECT_EQ(grid_->RelinkRecordText(&id, SPC_FIELD_NAME, u"Bolt 2", 0), 0);
   EXPECT_EQ(grid_->RelinkRecordText(nullptr, SPC_FIELD_NAME, u"Bolt 2", 0), 0);
+}
+
+// The position editor: the row of b ("Screw") is cut, then "Screw" is typed into a's Name (a
+// "Bolt", Mark and Performance equal to b's). The lookup that relinks a typed name passes over the
+// pending cut. The loss it avoids: a's row and its entries pointed at b, a was deleted as its only
+// link had moved, and Close deleted the pending cut with both entries: the specification and the
+// leader ended empty. Another record of that name that is not cut is still found.
+TEST_F(SpcTableRelink, ATypedNameNeverRelinksOntoThePendingCut) {
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "another Screw, not cut" : "the cut Screw alone");
+    spc_ = SpecificationWithStyle(0);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    for (int i = 0; i < style->GetFieldCount(); ++i)
+      style->SetFieldWidth(style->GetFieldId(i), 0, 1);
+    const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_MARK, Text(u"K")}});
+    const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Screw")}, {SPC_FIELD_MARK, Text(u"K")}});
+    int other = -1;
+    if (another) {
+      other = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Screw")}, {SPC_FIELD_MARK, Text(u"K")}});
+      SourceLink source;
+      source.key = KYRVariant(LONG{777});
+      source.nRecordId = other;
+      spc_->SetSourceLink(source);
+    }
+    OpenLeader({a, b});
+    grid_->SelectItem(RowOf(b), -1);
+    grid_->OnCutRecord();
+    ASSERT_EQ(grid_->GetCutRecord(), b);
+    ASSERT_EQ(RowOf(a), 0);
+    Type(0, SPC_FIELD_NAME, u"Screw");
+    const int now = another ? other : a;
+    EXPECT_EQ(grid_->GetRowRecordId(0), now);
+    EXPECT_EQ(EntryRecord(0), now);
+    EXPECT_EQ(SourceRecord(900), now);
+    EXPECT_EQ(Value(now, SPC_FIELD_NAME), KYRVariant(u"Screw"));
+    DropGrid(); // Close: the pending cut goes
+    EXPECT_EQ(spc_->GetRecord(b), nullptr);
+    ASSERT_NE(spc_->GetRecord(now), nullptr) << "the edited row's record survives the close";
+    ObjectLink link;
+    ASSERT_TRUE(spc_->GetObjectLink(KYRVariant(LONG{5}), link));
+    ASSERT_EQ(link.items.GetSize(), 1) << "the leader keeps the edited entry";
+    EXPECT_EQ(link.items[0].nRecordId, now);
+    if (another) {
+      EXPECT_EQ(spc_->GetRecord(a), nullptr) << "a's only link moved to the other Screw";
+    }
+  }
+}
+
+// "Add position/performance" while a row is cut: the picker lists the cut record's position, but
+// choosing it links nothing. The entry it would have added went with the cut record at Close.
+TEST_F(SpcTableRelink, ThePickedPendingCutIsNotLinkedAgain) {
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Screw")}, {SPC_FIELD_POSITION, Int(1)}});
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_POSITION, Int(2)}});
+  OpenLeader({a, b});
+  grid_->SelectItem(RowOf(b), -1);
+  grid_->OnCutRecord();
+  ASSERT_EQ(grid_->GetCutRecord(), b);
+  grid_->SelectItem(RowOf(a), -1);
+  for (const char* line : {"cell 30032/3004 0 0", "click 30032/1"}) {
+    const kywin::UiParse parsed = kywin::ParseUi(line);
+    ASSERT_TRUE(parsed.action.has_value()) << line;
+    kywin::QueueUi(*parsed.action);
+  }
+  grid_->SendMessage(WM_COMMAND, ID_ADD_POSITION, 0);
+  EXPECT_EQ(kywin::PendingUi(), 0u) << "the picker took the choice";
+  ObjectLink link;
+  ASSERT_TRUE(spc_->GetObjectLink(KYRVariant(LONG{5}), link));
+  EXPECT_EQ(link.items.GetSize(), 2) << "no entry for the pending cut";
+  DropGrid();
+  ASSERT_TRUE(spc_->GetObjectLink(KYRVariant(LONG{5}), link));
+  ASSERT_EQ(link.items.GetSize(), 1);
+  EXPECT_EQ(link.items[0].nRecordId, a);
 }
 
 // ---- Drawing ----
