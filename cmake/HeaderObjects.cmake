@@ -127,6 +127,8 @@ function(ky_header_objects)
   endforeach()
   # The header of its component each header opens with including, as the layer check finds it
   # (scripts/check-layers.py --leading-includes): compiled with nothing before it there already.
+  # Read at configure time, as the umbrella parts are: a header whose opening changed since is
+  # named by the check (its build compiles it alone nowhere) until the next configure.
   find_package(Python3 COMPONENTS Interpreter)
   if(Python3_Interpreter_FOUND)
     execute_process(
