@@ -11,8 +11,12 @@
 #
 # Includes what it uses: each header is also compiled alone, syntax only (cmake/syntax-only.sh
 # runs the compile with -fsyntax-only and leaves an empty object for the build), so that a
-# header that leans on what another brought in fails to compile; the first header of a unit
-# needs no such compile, as nothing comes before it in the unit.
+# header that leans on what another brought in fails to compile. A header compiled with nothing
+# before it needs no such compile: the first of a unit (so each unit opens with one that no other
+# opens with including), and the header of the same component (the same flags) that one so
+# compiled opens with including, before any other directive or code but #pragma once and its
+# guard (scripts/check-layers.py --leading-includes finds them as the layer check does, which
+# holds the build to it). Clang's -fsyntax-only is no faster than gcc's over these headers.
 #
 # gcc only: clang ignores -fkeep-inline-functions (with a warning) and would emit no inline
 # body, so the sanitizer builds make none; the plain build makes them once. The objects are
@@ -121,6 +125,27 @@ function(ky_header_objects)
   foreach(header ${KY_HEADERS_APART})
     list(APPEND apart ${CMAKE_SOURCE_DIR}/${header})
   endforeach()
+  # The header of its component each header opens with including, as the layer check finds it
+  # (scripts/check-layers.py --leading-includes): compiled with nothing before it there already.
+  # Read at configure time, as the umbrella parts are: a header whose opening changed since is
+  # named by the check (its build compiles it alone nowhere) until the next configure.
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    execute_process(
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers.py --root ${CMAKE_SOURCE_DIR} --leading-includes
+      OUTPUT_VARIABLE leading RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "scripts/check-layers.py --leading-includes failed")
+    endif()
+    string(REPLACE "\n" ";" leading "${leading}")
+    foreach(line ${leading})
+      string(REPLACE " " ";" pair "${line}")
+      list(GET pair 0 header)
+      list(GET pair 1 lead)
+      string(MAKE_C_IDENTIFIER "${header}" id)
+      set(lead_${id} ${CMAKE_SOURCE_DIR}/${lead})
+    endforeach()
+  endif()
   set(pairs ${KY_HEADER_FOLDERS})
   while(pairs)
     list(POP_FRONT pairs folder target)
@@ -128,7 +153,7 @@ function(ky_header_objects)
     set(component ${KY_COMPONENT_OF_${folder}})
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     list(SORT headers)
-    set(stubs "")
+    set(kept "")
     set(layers "")
     foreach(header ${headers})
       file(STRINGS ${header} opening LIMIT_COUNT 5)
@@ -142,27 +167,80 @@ function(ky_header_objects)
         string(MAKE_C_IDENTIFIER "${below}" alone)
         set(layer "${layer}_${alone}")
       endif()
-      # The first header of a unit is compiled with nothing before it there: that is its check
-      # alone. Every other header gets a unit of its own in the syntax pass.
-      if(DEFINED unit_${layer})
-        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
-        set(stub ${CMAKE_BINARY_DIR}/KyHeaders/alone/${relative}.cxx)
-        file(CONFIGURE OUTPUT ${stub} CONTENT "#include \"${header}\"\n" @ONLY)
-        list(APPEND stubs ${stub})
-      endif()
+      list(APPEND kept ${header})
       list(APPEND layers ${layer})
-      string(APPEND unit_${layer} "#include \"${header}\"\n")
+      list(APPEND in_${layer} ${header})
     endforeach()
     if(layers STREQUAL "")
       continue()
     endif()
     list(REMOVE_DUPLICATES layers)
+    # The headers others of the folder open with including.
+    set(leads "")
+    foreach(header ${kept})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+      string(MAKE_C_IDENTIFIER "${relative}" id)
+      set(lead_of_${id} "")
+      if(DEFINED lead_${id} AND lead_${id} IN_LIST kept)
+        set(lead_of_${id} ${lead_${id}})
+        list(APPEND leads ${lead_${id}})
+      endif()
+    endforeach()
+    # The first header of a unit is compiled with nothing before it there: that is its check
+    # alone, so a unit opens with one that no other opens with (which would need none anyway).
+    # Every other header gets a compile of its own in the syntax pass, save one that a header
+    # compiled with nothing before it opens with including.
+    set(first "")
     set(units "")
     foreach(layer ${layers})
+      set(opener "")
+      foreach(header ${in_${layer}})
+        if(NOT header IN_LIST leads)
+          set(opener ${header})
+          break()
+        endif()
+      endforeach()
+      if(opener STREQUAL "")
+        list(GET in_${layer} 0 opener)
+      endif()
+      list(APPEND first ${opener})
+      set(content "#include \"${opener}\"\n")
+      foreach(header ${in_${layer}})
+        if(NOT header STREQUAL opener)
+          string(APPEND content "#include \"${header}\"\n")
+        endif()
+      endforeach()
       set(unit ${CMAKE_BINARY_DIR}/KyHeaders/units/${name}_${layer}.cxx)
-      file(CONFIGURE OUTPUT ${unit} CONTENT "${unit_${layer}}" @ONLY)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
       list(APPEND units ${unit})
-      unset(unit_${layer})
+      unset(in_${layer})
+    endforeach()
+    set(compiled ${first})
+    foreach(header ${kept})
+      if(NOT header IN_LIST leads)
+        list(APPEND compiled ${header})
+      endif()
+    endforeach()
+    set(reached ${compiled})
+    while(reached)
+      list(POP_FRONT reached header)
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+      string(MAKE_C_IDENTIFIER "${relative}" id)
+      set(lead ${lead_of_${id}})
+      if(lead AND NOT lead IN_LIST compiled)
+        list(APPEND compiled ${lead})
+        list(APPEND reached ${lead})
+      endif()
+    endwhile()
+    set(stubs "")
+    foreach(header ${kept})
+      # A header only others open with, in a ring of them, is compiled alone all the same.
+      if(NOT header IN_LIST first AND (NOT header IN_LIST leads OR NOT header IN_LIST compiled))
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+        set(stub ${CMAKE_BINARY_DIR}/KyHeaders/alone/${relative}.cxx)
+        file(CONFIGURE OUTPUT ${stub} CONTENT "#include \"${header}\"\n" @ONLY)
+        list(APPEND stubs ${stub})
+      endif()
     endforeach()
 
     add_library(KyHeaders_${name} OBJECT ${units})

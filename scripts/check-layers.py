@@ -31,14 +31,14 @@ The headers of an inner layer compiled together (BUILD/KyHeaders/units/, cmake/H
 are an object of that inner layer, and a crossing in it is named by the header whose code makes
 it (from the unit's line information); once the build compiles headers, every header of the tree
 must be in such a unit and compiled alone (first in its unit, or BUILD/KyHeaders/alone/<its
-path>.cxx, syntax only),
+path>.cxx, syntax only, or opened with including by a header so compiled, --leading-includes),
 save a part of an umbrella header (one that says in its first lines that it is "included by" the
 umbrella, which must include it). A source the build made is an object of the inner layer its
 path below BUILD mirrors, or else of the target whose object it is (the folder below BUILD that
 holds the target's CMakeFiles), and BUILD may lie outside the tree.
 
-Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD]; exits 1 and names each
-crossing when the tree breaks the rules.
+Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD | --leading-includes]; exits
+1 and names each crossing when the tree breaks the rules.
 """
 
 import argparse
@@ -314,6 +314,66 @@ def resolve(files, roots, relative, quote, name):
     return candidates
 
 
+LEADING_GUARD = re.compile(r"^#\s*ifndef\s+([A-Za-z_][A-Za-z0-9_]*)$")
+LEADING_DEFINE = re.compile(r"^#\s*define\s+([A-Za-z_][A-Za-z0-9_]*)$")
+LEADING_ONCE = re.compile(r"^#\s*pragma\s+once$")
+
+
+def leading_include(path):
+    """(quote, name) of the #include a header opens with: its first directive or code, save
+    #pragma once and an include guard (#ifndef G then #define G); None when it opens otherwise.
+    A header compiled with nothing before it compiles that include with nothing before it too
+    (but the guard's name), so the one check covers both."""
+    with open(path, encoding="utf-8", errors="replace") as header:
+        text = header.read(16384)
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.DOTALL)
+    text = re.sub(r"//[^\n]*", "", text).replace("\\\n", "")
+    guard = None
+    for line in text.split("\n"):
+        line = line.strip()
+        if not line or LEADING_ONCE.match(line):
+            continue
+        opening = LEADING_GUARD.match(line)
+        if opening and guard is None:
+            guard = opening.group(1)
+            continue
+        define = LEADING_DEFINE.match(line)
+        if define and define.group(1) == guard:
+            continue
+        directive = INCLUDE_DIRECTIVE.match(line)
+        name = INCLUDE_NAME.match(directive.group(1)) if directive else None
+        if name is None:
+            return None
+        return ("<", name.group(1)) if name.group(1) is not None else ('"', name.group(2))
+    return None
+
+
+def leading_includes(root, components):
+    """{header: the header of the tree it opens with including (leading_include)}, where that
+    name finds exactly one header of the tree and it lies in the same component: the header
+    checks compile a component's headers with the same flags, so compiling the first with nothing
+    before it compiles the second so as well (cmake/HeaderObjects.cmake compiles no more of it)."""
+    roots = include_roots(root, components)
+    files = set()
+    for folder in set(roots) | {c.folder for c in components}:
+        if os.path.isdir(os.path.join(root, folder)):
+            files.update(walk(root, folder))
+    leads = {}
+    for component in components:
+        for relative in walk(root, component.folder):
+            if not relative.endswith(".h") or owner(components, relative) is not component:
+                continue
+            leading = leading_include(os.path.join(root, relative))
+            if leading is None:
+                continue
+            found = resolve(files, roots, relative, *leading)
+            if len(found) != 1 or found[0] == relative or not found[0].endswith(".h"):
+                continue
+            if owner(components, found[0]) is component:
+                leads[relative] = found[0]
+    return leads
+
+
 def check_umbrella_part(root, files, roots, relative):
     """A header that says it is "included by" an umbrella header is compiled only through it
     (cmake/HeaderObjects.cmake): the umbrella, a header of the tree of that name, must include it."""
@@ -584,8 +644,16 @@ def check_objects(root, build, components, problems):
         shown = label(names) if len(names) == 1 or not header else os.path.relpath(output, build).replace(os.sep, "/")
         objects.append((output, names if header else [], shown, units.pop()))
     # Once the build compiles headers for the checks, it compiles every one in both passes, so
-    # that no folder escapes.
+    # that no folder escapes. A header compiled with nothing before it so compiles the header of
+    # its component it opens with including, and that one's in turn.
     if headers or alone:
+        leads = leading_includes(root, components)
+        reached = list(alone)
+        while reached:
+            lead = leads.get(reached.pop())
+            if lead is not None and lead not in alone:
+                alone.add(lead)
+                reached.append(lead)
         for component in components:
             for relative in walk(root, component.folder):
                 if (
@@ -674,10 +742,19 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(here), help="the tree to check")
     parser.add_argument("--rules", help="the layers file (default: ROOT/scripts/layers.txt)")
     parser.add_argument("--objects", metavar="BUILD", help="also check the symbols of the objects BUILD compiled")
+    parser.add_argument(
+        "--leading-includes",
+        action="store_true",
+        help="list each header and the header of its component it opens with including",
+    )
     options = parser.parse_args()
     root = os.path.abspath(options.root)
     rules = options.rules or os.path.join(root, "scripts", "layers.txt")
     components, outside, exceptions = read_rules(rules)
+    if options.leading_includes:
+        for header, lead in sorted(leading_includes(root, components).items()):
+            print(header, lead)
+        return 0
     for component in components:
         if not os.path.isdir(os.path.join(root, component.folder)):
             sys.exit(f"{rules}: no folder {component.folder} in {root}")

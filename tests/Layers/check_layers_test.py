@@ -332,6 +332,39 @@ class FixtureObjects(unittest.TestCase):
                 self.assertNotIn("core_part.h", output)
                 self.assertIn("1 uses cross a layer", output)
 
+    def test_a_header_another_opens_with_is_compiled_alone_through_it(self):
+        # core_top.h, compiled alone, opens with including core_more.h (the second of its unit):
+        # that compiles core_more.h with nothing before it, unless something comes first or
+        # core_top.h itself is never compiled alone. Each case: core_top.h, whether it is compiled
+        # alone, the headers named, and whether core_top.h is listed as opening with core_more.h.
+        guarded = "// The core's top.\n#ifndef CORE_TOP_H\n#define CORE_TOP_H\n"
+        cases = [
+            ("opened with after its guard", guarded + '#include "core_more.h"\n#endif\n', True, [], True),
+            ("opened with after #pragma once", '#pragma once\n/* more first */\n#include <core_more.h>\n', True, [], True),
+            ("a definition before it", '#pragma once\n#define CORE_FIRST 1\n#include "core_more.h"\n', True,
+             ["Core/Include/core_more.h"], False),
+            ("code before it", '#pragma once\nint CoreFirst();\n#include "core_more.h"\n', True,
+             ["Core/Include/core_more.h"], False),
+            ("its opener not compiled alone", guarded + '#include "core_more.h"\n#endif\n', False,
+             ["Core/Include/core_top.h", "Core/Include/core_more.h"], True),
+        ]
+        headers = [h if h[0] != "Core/Include/core.h" else [*h, "Core/Include/core_top.h"] for h in self.HEADERS]
+        for name, text, top_alone, named, listed in cases:
+            with self.subTest(name):
+                with open(os.path.join(self.root, "Core/Include/core_top.h"), "w", encoding="utf-8") as top:
+                    top.write(text)
+                shutil.rmtree(os.path.join(self.build, "KyHeaders"), ignore_errors=True)
+                alone = ["Core/Include/core_top.h"] if top_alone else []
+                self.compile_each(headers, alone)
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 1 if named else 0, output)
+                for header in named:
+                    self.assertIn(f"{header}: {self.build} does not compile it alone", output)
+                self.assertIn(f"{len(named)} uses cross a layer" if named else "point down", output)
+                code, listing = run_check(self.root, "--leading-includes")
+                self.assertEqual(code, 0, listing)
+                self.assertEqual("Core/Include/core_top.h Core/Include/core_more.h" in listing.splitlines(), listed, listing)
+
     def test_a_generated_source_is_checked_on_its_targets_layer(self):
         # Made by the build for the target Base (its objects below Base/CMakeFiles), in a build
         # folder inside the tree and in one outside it.
