@@ -56,9 +56,9 @@ CKySpecification* GetDocSpecificationWithoutCreate(IKyDocument* document);
 extern "C" {
 // A new unbound specification with one reference; null without memory.
 __declspec(dllexport) CKySpecification* CreateKySpecification();
-// GetDocSpecification.
+// What GetDocSpecification answers.
 __declspec(dllexport) ISpcBase* KYR_GetDocSpecification(IKyDocument* document, bool is3D);
-// GetDocSpecificationWithoutCreate.
+// What GetDocSpecificationWithoutCreate answers.
 __declspec(dllexport) ISpcBase* KYR_GetDocSpecificationWithoutCreate(IKyDocument* document);
 // Removes "KYRSpecification" from the document; the 3D data stays.
 __declspec(dllexport) HRESULT KYR_EraseDocSpecification(IKyDocument* document);
