@@ -46,6 +46,14 @@ using PFN_LeaderPasted = int (*)(const kyrWorkID& leaderId);
 using PFN_SelectPositionRecordFromDlg = bool (*)(CSpecification* specification, int* positionRecord,
                                                  int* performanceRecord);
 
+// "LoadStyle": a new reference to the stored specification style of that name; null when none is
+// stored under it.
+using PFN_LoadStyle = ISpecificationStyle* (*)(const WCHAR* name);
+// "SpcDlgReactorRequest": for the host's session, a request of one session-wide editor run's
+// reactor (4 shows the record's next object, 6 writes back, 8 picks standard parts into the
+// owner's link); 0 ends the run.
+using PFN_SpcDlgReactorRequest = int (*)(int request, ISpcBase* specification, int recordId, const KYRVariant* owner);
+
 // The plug-in's specification behind one it answered as ISpcBase, for its exports that take the
 // plug-in's class. The plug-in's specifications derive from ISpcBase first, so both name one
 // address (its tests hold it to that).

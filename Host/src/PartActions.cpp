@@ -82,7 +82,8 @@ std::vector<double> RowNumbers(const std::string& text) {
 class Manager {
 public:
   explicit Manager(HMODULE ductora) {
-    using Create = HRESULT (*)(IDuctoraExDataManager**);
+    // Called through the type the plug-in declares it with.
+    using Create = decltype(&CreateIExDataManager);
     const auto create = ductora ? reinterpret_cast<Create>(GetProcAddress(ductora, "CreateIExDataManager")) : nullptr;
     if (create)
       create(&m_manager);

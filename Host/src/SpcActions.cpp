@@ -924,9 +924,8 @@ void SpcStylePrint(std::ostream& out, const std::vector<script::Word>& words, HM
   if (n == 1) {
     style = Held().GetStyle();
   } else if (n == 2) {
-    using LoadStyleProc = ISpecificationStyle* (*)(const WCHAR*);
     const std::u16string name = kywin::Utf8ToUtf16(words[1].text);
-    style = reinterpret_cast<LoadStyleProc>(Export(tabulon, "LoadStyle"))(name.c_str());
+    style = reinterpret_cast<PFN_LoadStyle>(Export(tabulon, "LoadStyle"))(name.c_str());
   } else {
     throw ScriptError("spc style-print takes at most a style name");
   }
@@ -1039,8 +1038,7 @@ void SpcReactor(std::ostream& out, const std::vector<script::Word>& words, HMODU
   // The editor reactor of one session-wide editing run: find RECORD shows the record's next
   // object, refresh writes back, parts [OWNER] picks standard parts into the owner's link, end
   // ends the run.
-  using Request = int (*)(int, ISpcBase*, int, const KYRVariant*);
-  auto request = reinterpret_cast<Request>(Export(tabulon, "SpcDlgReactorRequest"));
+  auto request = reinterpret_cast<PFN_SpcDlgReactorRequest>(Export(tabulon, "SpcDlgReactorRequest"));
   const std::string what = n >= 2 ? words[1].text : std::string();
   int answer = 0;
   if (what == "find" && n == 3) {

@@ -16,6 +16,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -879,6 +880,9 @@ int RunEditors(CSpecification* specification, SpcSelection* selection, ISpcDlgRe
 }
 
 } // namespace
+
+// The editor is bound by name from the plug-in's file and called through this type.
+static_assert(std::is_same_v<decltype(&EditTabulon), EditTabulonProc>);
 
 int EditTabulon(CSpecification* specification, SpcSelection* selection, ISpcDlgReactor* reactor) {
   const TabulonResourceScope resources;

@@ -168,7 +168,7 @@ HRESULT CKyEventsSink::OnObjectAdded(const kyrWorkID& id) {
     return 0;
   }
   const TabulonResourceScope resources;
-  CKySpecification* specification = KYR_GetDocSpecification(nullptr, false);
+  CKySpecification* specification = GetDocSpecification(nullptr, false);
   if (!specification)
     return 0;
   if (!leader->ApplyRecordData(specification, 0))

@@ -16,7 +16,10 @@
 
 #include <KyManagers.h>
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <KyrStream.h>
+
+#include <type_traits>
 
 namespace {
 
@@ -121,7 +124,7 @@ CKySpecification* CreateKySpecification() {
 
 // The exports load texts and styles from the plug-in's own module, whoever calls them.
 
-CKySpecification* KYR_GetDocSpecification(IKyDocument* document, bool is3D) {
+CKySpecification* GetDocSpecification(IKyDocument* document, bool is3D) {
   const TabulonResourceScope resources;
   const DocumentPtr held = ResolveDocument(document);
   if (!held)
@@ -129,7 +132,7 @@ CKySpecification* KYR_GetDocSpecification(IKyDocument* document, bool is3D) {
   return LoadFor(held, is3D, true, false);
 }
 
-CKySpecification* KYR_GetDocSpecificationWithoutCreate(IKyDocument* document) {
+CKySpecification* GetDocSpecificationWithoutCreate(IKyDocument* document) {
   const TabulonResourceScope resources;
   const DocumentPtr held = ResolveDocument(document);
   if (!held)
@@ -143,6 +146,18 @@ CKySpecification* KYR_GetDocSpecificationWithoutCreate(IKyDocument* document) {
   if (!found)
     return nullptr;
   return LoadFor(held, false, false, true);
+}
+
+// The host and the other plug-ins bind these by name through the contract's types.
+static_assert(std::is_same_v<decltype(&KYR_GetDocSpecification), PFN_KYR_GetDocSpecification>);
+static_assert(
+    std::is_same_v<decltype(&KYR_GetDocSpecificationWithoutCreate), PFN_KYR_GetDocSpecificationWithoutCreate>);
+static_assert(std::is_same_v<decltype(&KYR_EraseDocSpecification), PFN_KYR_EraseDocSpecification>);
+
+ISpcBase* KYR_GetDocSpecification(IKyDocument* document, bool is3D) { return GetDocSpecification(document, is3D); }
+
+ISpcBase* KYR_GetDocSpecificationWithoutCreate(IKyDocument* document) {
+  return GetDocSpecificationWithoutCreate(document);
 }
 
 HRESULT KYR_EraseDocSpecification(IKyDocument* document) {

@@ -45,14 +45,21 @@ private:
   HRESULT m_loadFailure = S_OK;
 };
 
+// The document's specification (null: the active document), new and empty when it stored none;
+// null without a document or when its stored data cannot be read (logged).
+CKySpecification* GetDocSpecification(IKyDocument* document, bool is3D);
+// Only when the document holds "KYRSpecification" and it reads; else null.
+CKySpecification* GetDocSpecificationWithoutCreate(IKyDocument* document);
+
+// The exports answer the same objects by the type other modules call them through
+// (KyrSpcExports.h); a call through any other type is undefined.
 extern "C" {
 // A new unbound specification with one reference; null without memory.
 __declspec(dllexport) CKySpecification* CreateKySpecification();
-// The document's specification (null: the active document), new and empty when it stored none;
-// null without a document or when its stored data cannot be read (logged).
-__declspec(dllexport) CKySpecification* KYR_GetDocSpecification(IKyDocument* document, bool is3D);
-// Only when the document holds "KYRSpecification" and it reads; else null.
-__declspec(dllexport) CKySpecification* KYR_GetDocSpecificationWithoutCreate(IKyDocument* document);
+// What GetDocSpecification answers.
+__declspec(dllexport) ISpcBase* KYR_GetDocSpecification(IKyDocument* document, bool is3D);
+// What GetDocSpecificationWithoutCreate answers.
+__declspec(dllexport) ISpcBase* KYR_GetDocSpecificationWithoutCreate(IKyDocument* document);
 // Removes "KYRSpecification" from the document; the 3D data stays.
 __declspec(dllexport) HRESULT KYR_EraseDocSpecification(IKyDocument* document);
 }

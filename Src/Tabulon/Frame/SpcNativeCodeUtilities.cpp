@@ -222,7 +222,7 @@ void RepairSpecificationObjectOwners(const kyrWorkID& document) {
 // ---- A specification kept as named data ----
 
 void ConvertStoredSpecification(IKyDocument* document) {
-  HeldSpecification stored(KYR_GetDocSpecificationWithoutCreate(document));
+  HeldSpecification stored(GetDocSpecificationWithoutCreate(document));
   if (!stored)
     return;
   stored->UpdateFromDrawing(1);
@@ -590,7 +590,7 @@ void ConvertOldPerformancesOfDocument(IKyDocument* document) {
     return;
   done.push_back(documentId);
   bool ask = true;
-  if (HeldSpecification stored{KYR_GetDocSpecificationWithoutCreate(document)}) {
+  if (HeldSpecification stored{GetDocSpecificationWithoutCreate(document)}) {
     bool changed = MarkDocumentRecordCopies(nullptr, stored.Get());
     std::vector<int> deleted;
     const bool goOn = ConvertOldPerformances(nullptr, stored.Get(), ask, changed, deleted);

@@ -19,7 +19,10 @@
 #include <KyPartObject.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <afx.h>
+
+#include <type_traits>
 
 namespace {
 
@@ -351,6 +354,9 @@ int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag) {
     UpdateSpecificationFromDocument(specification);
   return 1;
 }
+
+// The host binds it by name through this type.
+static_assert(std::is_same_v<decltype(&FillRecordFromObject), PFN_FillRecordFromObject>);
 
 bool FillRecordFromObject(RecordFieldList& fields, const kyrWorkID& objectId) {
   if (!gpKyObjManager)

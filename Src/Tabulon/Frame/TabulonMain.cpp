@@ -29,7 +29,10 @@
 
 #include <KyManagers.h>
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <afx.h>
+
+#include <type_traits>
 
 KyrStringW g_strHorizontal;
 KyrStringW g_strVertical;
@@ -72,6 +75,10 @@ namespace {
 // with the removal: left set, an init after an uninit in one load would not register it again.
 int gParamSinkRegistered = 0;
 } // namespace
+
+// The host calls both through this type.
+static_assert(std::is_same_v<decltype(&KYRInit), PFN_KYRSpcEntry>);
+static_assert(std::is_same_v<decltype(&KYRUnInit), PFN_KYRSpcEntry>);
 
 LONGLONG KYRInit() {
   const TabulonResourceScope resources;
@@ -193,7 +200,7 @@ void SpecificationCommand(KYRVariant* /*argument*/) {
     ActivateDataSourceSheet();
   bool is3D = false;
   if (IsNativeSpecificationMode(&is3D, true)) {
-    CKySpecification* specification = KYR_GetDocSpecification(nullptr, is3D);
+    CKySpecification* specification = GetDocSpecification(nullptr, is3D);
     if (!specification)
       return;
     specification->Initialize();
@@ -203,7 +210,7 @@ void SpecificationCommand(KYRVariant* /*argument*/) {
     specification->release();
     return;
   }
-  CKySpecification* specification = KYR_GetDocSpecificationWithoutCreate(nullptr);
+  CKySpecification* specification = GetDocSpecificationWithoutCreate(nullptr);
   if (specification) {
     SpcHostLog(u"Error: old specification is stored in document!");
     specification->Initialize();
@@ -258,7 +265,7 @@ void SpecSettingsCommand(KYRVariant* /*argument*/) {
   gpKyDocManager->getActiveDocument(active);
   if (!active)
     return;
-  CKySpecification* specification = KYR_GetDocSpecification(active, false);
+  CKySpecification* specification = GetDocSpecification(active, false);
   if (!specification)
     return;
   specification->Initialize();

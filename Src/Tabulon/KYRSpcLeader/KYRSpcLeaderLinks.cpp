@@ -18,12 +18,14 @@
 #include <KyrGeometry.h>
 #include <KyrDebug.h>
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <SpcEntityObject.h>
 #include <SpcTypes.h>
 #include <kyrspecification.h>
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 namespace {
 
@@ -400,7 +402,7 @@ CSpecification* CKySpcLeader::GetRecordSpecification() {
   IKyDocument* document = GetDocument();
   if (!document)
     return nullptr;
-  CSpecification* specification = KYR_GetDocSpecification(document, m_b3D != 0);
+  CSpecification* specification = GetDocSpecification(document, m_b3D != 0);
   document->Release();
   return specification;
 }
@@ -646,7 +648,7 @@ HRESULT CKySpcLeader::OpenPositionEditor(int editFlag, bool activeDocument) {
     if (!document)
       return S_OK;
   }
-  CKySpecification* specification = KYR_GetDocSpecification(document, m_b3D != 0);
+  CKySpecification* specification = GetDocSpecification(document, m_b3D != 0);
   document->Release();
   if (!specification)
     return S_OK;
@@ -777,6 +779,12 @@ int LinkDrawingLeaders(ISpcBase* specification, int mode) {
   }
   return 1;
 }
+
+// The host binds the leader exports by name through these types.
+static_assert(std::is_same_v<decltype(&LeaderLinkToSpecification), PFN_LeaderLinkToSpecification>);
+static_assert(std::is_same_v<decltype(&LeaderSetOwner), PFN_LeaderSetOwner>);
+static_assert(std::is_same_v<decltype(&LeaderAttachToObject), PFN_LeaderAttachToObject>);
+static_assert(std::is_same_v<decltype(&LeaderPasted), PFN_LeaderPasted>);
 
 int LeaderLinkToSpecification(const kyrWorkID& leaderId, ISpcBase* specification, int mode) {
   IKySpcLeader* leader = LeaderById(leaderId, nullptr);

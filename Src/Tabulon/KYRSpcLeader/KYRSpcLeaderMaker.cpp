@@ -214,7 +214,7 @@ void PositionCommand(KYRVariant* /*argument*/) {
 
   bool is3D = false;
   if (IsNativeSpecificationMode(&is3D, true)) {
-    CKySpecification* specification = KYR_GetDocSpecification(nullptr, is3D);
+    CKySpecification* specification = GetDocSpecification(nullptr, is3D);
     if (!specification)
       return;
     if (specification->Edit(selection, 1) == 0)

@@ -115,7 +115,7 @@ void ProcessPastedLeaders() {
   const bool native = IsNativeSpecificationMode(&is3D, true);
   CKySpecification* documentSpecification = nullptr;
   if (native)
-    documentSpecification = KYR_GetDocSpecification(document, is3D);
+    documentSpecification = GetDocSpecification(document, is3D);
 
   std::vector<MObjPtr<IKySpecificationObject>> entities;
   for (const kyrWorkID& id : leaderIds) {

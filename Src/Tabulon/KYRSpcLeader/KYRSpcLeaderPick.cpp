@@ -17,7 +17,10 @@
 #include <KySpcObjectInfo.h>
 #include <KyrMap.h>
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <afx.h>
+
+#include <type_traits>
 
 int CSpcDlgReactor::PickLeader(ISpcBase* specification, int /*recordId*/, KYRVariant& leaderId, int createNew) {
   const TabulonResourceScope resources;
@@ -224,6 +227,9 @@ int CSpcDlgReactor::PickStandardParts(CSpecification* specification, SpcSelectio
 namespace {
 CSpcDlgReactor* gSessionReactor = nullptr; // one editing run of the session
 } // namespace
+
+// The host binds it by name through this type.
+static_assert(std::is_same_v<decltype(&SpcDlgReactorRequest), PFN_SpcDlgReactorRequest>);
 
 int SpcDlgReactorRequest(int request, ISpcBase* specification, int recordId, const KYRVariant* owner) {
   if (request == 0) {

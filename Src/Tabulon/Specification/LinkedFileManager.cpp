@@ -294,7 +294,8 @@ extern "C" __declspec(dllexport) IKyFormat** GetMainFormat(IKyFormat** out, IKyD
 }
 
 IKyFormat* CallGetMainFormat(IKyDocument* document, int start, HINSTANCE module) {
-  using GetMainFormatProc = IKyFormat** (*)(IKyFormat**, IKyDocument*, IKyFormat*);
+  // Called through the type it is defined with.
+  using GetMainFormatProc = decltype(&GetMainFormat);
   HMODULE library = FindTabulonLibrary(module);
   if (!library)
     return nullptr;

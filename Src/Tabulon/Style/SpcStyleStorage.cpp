@@ -8,10 +8,12 @@
 #include "resource.h"
 
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <KyrStream.h>
 #include <oleauto.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -178,6 +180,9 @@ bool SaveStyleToStorage(const WCHAR* name, ISpecificationStyle* style) {
   record->Release();
   return saved;
 }
+
+// The host binds it by name through this type.
+static_assert(std::is_same_v<decltype(&LoadStyle), PFN_LoadStyle>);
 
 ISpecificationStyle* LoadStyle(const WCHAR* name) {
   KyrStringW text;

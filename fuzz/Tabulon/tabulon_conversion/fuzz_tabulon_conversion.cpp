@@ -87,7 +87,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_conversion, data, size) {
     MComQIPtr<IKyDocument, &IID_IKyDocument> held;
     gpKyDocManager->getActiveDocument(held);
     MObjPtr<CKySpecification> spc;
-    spc.Attach(KYR_GetDocSpecificationWithoutCreate(held));
+    spc.Attach(GetDocSpecificationWithoutCreate(held));
     if (spc) {
       readable = true;
       stored = RecordIds(spc);

@@ -50,7 +50,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_docdata, data, size) {
 
   {
     MObjPtr<CKySpecification> spc;
-    spc.Attach(KYR_GetDocSpecificationWithoutCreate(nullptr));
+    spc.Attach(GetDocSpecificationWithoutCreate(nullptr));
     if (!spc)
       Check(kytyp::NamedData(document, kSpcDataName) == bytes);
   }
@@ -68,14 +68,14 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_docdata, data, size) {
   }
   {
     MObjPtr<CKySpecification> spc;
-    spc.Attach(KYR_GetDocSpecification(nullptr, false));
+    spc.Attach(GetDocSpecification(nullptr, false));
     if (!spc) {
       Check(kytyp::NamedData(document, kSpcDataName) == bytes);
     } else {
       const int records = spc->GetRecordCount();
       Check(spc->Store(1) == S_OK);
       MObjPtr<CKySpecification> again;
-      again.Attach(KYR_GetDocSpecificationWithoutCreate(nullptr));
+      again.Attach(GetDocSpecificationWithoutCreate(nullptr));
       Check(again && again->GetRecordCount() == records);
     }
   }

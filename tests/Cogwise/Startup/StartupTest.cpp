@@ -62,8 +62,15 @@ protected:
     kytyp::ResetHost();
     kyrparser::Reset();
   }
+  // Each case lets the plug-in go as the host does, KYRUnInit before FreeLibrary. The loader may
+  // keep the library (and its state) after FreeLibrary once a dialog ran: the MFC layer's per-thread
+  // state pins that layer, which binds names in the plug-in. Dropped without KYRUnInit, the tool-bar pictures a dialog
+  // built would outlive the case, and the next case would find the plug-in holding pictures that the platform's reset
+  // destroyed.
   void TearDown() override {
     if (module) {
+      if (const auto uninit = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRUnInit")))
+        uninit();
       FreeLibrary(module);
       module = nullptr;
     }

@@ -8,6 +8,7 @@
 #include "FrameTestSupport.h"
 
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 
 #include <optional>
 
@@ -22,7 +23,7 @@ protected:
   // Stores a specification with one record named name under the 2D or 3D name.
   void StoreOne(bool is3D, const WCHAR* name) {
     MObjPtr<CKySpecification> spc;
-    spc.Attach(KYR_GetDocSpecification(nullptr, is3D));
+    spc.Attach(GetDocSpecification(nullptr, is3D));
     ASSERT_TRUE(spc);
     const int record = spc->AddRecord(-1);
     KYRVariant value(name);
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(DocumentSpecificationTest, ADocumentWithoutDataGivesANewSpecification) {
   MObjPtr<CKySpecification> spc;
-  spc.Attach(KYR_GetDocSpecification(nullptr, false));
+  spc.Attach(GetDocSpecification(nullptr, false));
   ASSERT_TRUE(spc);
   EXPECT_EQ(spc->GetRecordCount(), 0);
   EXPECT_EQ(std::u16string(spc->GetStyleName()), u"Simple");
@@ -60,18 +61,18 @@ TEST_F(DocumentSpecificationTest, TheThreeDimensionalDataIsKeptApart) {
   EXPECT_FALSE(Data(kSpcDataName));
   EXPECT_EQ(KYR_GetDocSpecificationWithoutCreate(nullptr), nullptr);
   MObjPtr<CKySpecification> spc3D;
-  spc3D.Attach(KYR_GetDocSpecification(nullptr, true));
+  spc3D.Attach(GetDocSpecification(nullptr, true));
   ASSERT_TRUE(spc3D);
   EXPECT_EQ(FirstName(spc3D), u"Model part");
   MObjPtr<CKySpecification> plain;
-  plain.Attach(KYR_GetDocSpecification(nullptr, false));
+  plain.Attach(GetDocSpecification(nullptr, false));
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->GetRecordCount(), 0);
 
   StoreOne(false, u"Drawing part");
   const std::vector<BYTE> bytes3D = *Data(kSpcDataName3D);
   MObjPtr<CKySpecification> existing;
-  existing.Attach(KYR_GetDocSpecificationWithoutCreate(nullptr));
+  existing.Attach(GetDocSpecificationWithoutCreate(nullptr));
   ASSERT_TRUE(existing);
   EXPECT_EQ(FirstName(existing), u"Drawing part");
   EXPECT_FALSE(existing->Is3D());
@@ -79,6 +80,27 @@ TEST_F(DocumentSpecificationTest, TheThreeDimensionalDataIsKeptApart) {
   EXPECT_EQ(KYR_EraseDocSpecification(nullptr), S_OK);
   EXPECT_FALSE(Data(kSpcDataName));
   EXPECT_EQ(*Data(kSpcDataName3D), bytes3D);
+}
+
+// Other modules bind the exports by name through the contract's types (in the sanitizer build a
+// call through another type stops the test): what they answer is the document's specification.
+TEST_F(DocumentSpecificationTest, TheExportsAnswerThroughTheContractsTypes) {
+  const PFN_KYR_GetDocSpecification get = &KYR_GetDocSpecification;
+  const PFN_KYR_GetDocSpecificationWithoutCreate existing = &KYR_GetDocSpecificationWithoutCreate;
+  const PFN_KYR_EraseDocSpecification erase = &KYR_EraseDocSpecification;
+  EXPECT_EQ(existing(nullptr), nullptr);
+  StoreOne(false, u"Drawing part");
+  MObjPtr<CKySpecification> held;
+  held.Attach(static_cast<CKySpecification*>(existing(nullptr)));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(FirstName(held), u"Drawing part");
+  MObjPtr<CKySpecification> created;
+  created.Attach(static_cast<CKySpecification*>(get(nullptr, true)));
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(created->Is3D());
+  EXPECT_EQ(created->GetRecordCount(), 0);
+  EXPECT_EQ(erase(nullptr), S_OK);
+  EXPECT_EQ(existing(nullptr), nullptr);
 }
 
 TEST_F(DocumentSpecificationTest, EmptyDataReadsAsNone) {
@@ -145,15 +167,15 @@ TEST_F(DocumentSpecificationTest, EraseWithoutADocumentFails) {
 
 TEST_F(DocumentSpecificationTest, TwoSpecificationsOfOneDocumentAreIndependentAndTheLastStoredWins) {
   MObjPtr<CKySpecification> a;
-  a.Attach(KYR_GetDocSpecification(nullptr, false));
+  a.Attach(GetDocSpecification(nullptr, false));
   MObjPtr<CKySpecification> b;
-  b.Attach(KYR_GetDocSpecification(nullptr, false));
+  b.Attach(GetDocSpecification(nullptr, false));
   a->AddRecord(-1);
   EXPECT_EQ(b->GetRecordCount(), 0);
   ASSERT_EQ(a->Store(1), S_OK);
   ASSERT_EQ(b->Store(1), S_OK);
   MObjPtr<CKySpecification> c;
-  c.Attach(KYR_GetDocSpecification(nullptr, false));
+  c.Attach(GetDocSpecification(nullptr, false));
   EXPECT_EQ(c->GetRecordCount(), 0);
 }
 

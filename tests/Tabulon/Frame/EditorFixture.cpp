@@ -6,10 +6,18 @@
 
 #include <ISpcBase.h>
 
-extern "C" __declspec(dllexport) int EditTabulon(ISpcBase* specification, SpcSelection* selection,
-                                                 ISpcDlgReactor* /*reactor*/) {
+#include <type_traits>
+
+// The binder calls it through its own type, as it calls the plug-in's.
+extern "C" __declspec(dllexport) int EditTabulon(CSpecification* specification, SpcSelection* selection,
+                                                 ISpcDlgReactor* /*reactor*/);
+static_assert(std::is_same_v<decltype(&EditTabulon), EditTabulonProc>);
+
+int EditTabulon(CSpecification* specification, SpcSelection* selection, ISpcDlgReactor* /*reactor*/) {
   if (!specification || !selection || selection->nEditFlag == 1)
     return 0;
-  specification->AddRecord(-1);
+  // The plug-in's specification derives from ISpcBase first: both name one address
+  // (PluginSpecification, KyrSpcExports.h), and the stand-in has no other view of the class.
+  reinterpret_cast<ISpcBase*>(specification)->AddRecord(-1);
   return 1;
 }

@@ -227,7 +227,7 @@ protected:
     FrameTest::SetUp();
     kytyp::SetHostType(0x8000);
     document_ = kytyp::NewDocument(u"Drawing");
-    spc_.Attach(KYR_GetDocSpecification(nullptr, false));
+    spc_.Attach(GetDocSpecification(nullptr, false));
     ASSERT_TRUE(spc_);
   }
   void TearDown() override {

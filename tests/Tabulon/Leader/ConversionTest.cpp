@@ -100,7 +100,7 @@ void SetField(CSpecification* specification, int id, int field, KYRVariant value
 // Stores an old drawing's specification as named data: a standard part (7) and an assembly unit
 // (9), with the partition as a number.
 std::string StoreOldSpecification(const kyrWorkID& documentId) {
-  CKySpecification* specification = KYR_GetDocSpecification(ConvDocument(documentId), false);
+  CKySpecification* specification = GetDocSpecification(ConvDocument(documentId), false);
   EXPECT_NE(specification, nullptr);
   if (!specification)
     return {};

@@ -223,7 +223,7 @@ std::string DocumentNames(const kyrWorkID& document) {
   held = raw;
   if (raw)
     raw->Release();
-  CKySpecification* specification = KYR_GetDocSpecification(held, false);
+  CKySpecification* specification = GetDocSpecification(held, false);
   std::string names;
   for (int id : SinkRecordIds(specification)) {
     KYRVariant name;
@@ -321,7 +321,7 @@ TEST_F(EventsSink, AnOpenedDocumentIsConvertedAndAnErasedOneForgotten) {
   auto store = [&] {
     IKyDocument* raw = nullptr;
     gpKyDocManager->getDocumentById(document, &raw);
-    CKySpecification* specification = KYR_GetDocSpecification(raw, false);
+    CKySpecification* specification = GetDocSpecification(raw, false);
     specification->AddRecord(4);
     specification->Store(1);
     specification->release();

@@ -698,7 +698,7 @@ TEST_F(LeaderLinks, InTheNativeModePastedLeadersJoinTheDocumentSpecification) {
   EXPECT_EQ(pasted->Is3D(), 0); // the drawing is not 3D
   EXPECT_EQ(PastedCount(pasted->GetDocumentId()), 0u);
   // Stored: a fresh read of the document specification has the record.
-  CKySpecification* spec = KYR_GetDocSpecification(nullptr, false);
+  CKySpecification* spec = GetDocSpecification(nullptr, false);
   ASSERT_NE(spec, nullptr);
   ASSERT_EQ(pasted->GetItemCount(), 1);
   SpcLeaderItem item;

@@ -354,7 +354,7 @@ TEST_F(LeaderMaker, ANewLeaderIsFlaggedBeforeTheHostTellsItsSinks) {
   MObjPtr<CKySpcLeader> leader = LeaderHost::Leader(maker.GetPickedId());
   ASSERT_TRUE(leader);
   EXPECT_EQ(leader->GetDocumentSpecMode(), 0) << "the sink saw the flag";
-  CKySpecification* stored = KYR_GetDocSpecificationWithoutCreate(nullptr);
+  CKySpecification* stored = GetDocSpecificationWithoutCreate(nullptr);
   EXPECT_EQ(stored, nullptr) << "nothing was stored in the document";
   if (stored)
     stored->release();
