@@ -22,6 +22,7 @@
 // segment: meaningful when one size runs alone in its process (--benchmark_filter).
 
 #include "BenchRatios.h"
+#include "InstructionCounter.h"
 #include "RouteBuildBenchFixture.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -34,17 +35,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <linux/perf_event.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -68,48 +65,7 @@ void AddTemplate(ULONGLONG id, const char16_t* name) {
   kytyp::AddBrowserNode(name, kytyp::DbIdFromBits(id), {});
 }
 
-// The instructions this thread runs in user space between Start and Stop; not available when
-// the system refuses the counter.
-class InstructionCounter {
-public:
-  InstructionCounter() {
-    perf_event_attr attr;
-    std::memset(&attr, 0, sizeof(attr));
-    attr.type = PERF_TYPE_HARDWARE;
-    attr.size = sizeof(attr);
-    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
-    attr.disabled = 1;
-    attr.exclude_kernel = 1;
-    attr.exclude_hv = 1;
-    m_fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
-  }
-  ~InstructionCounter() {
-    if (m_fd >= 0)
-      close(m_fd);
-  }
-  InstructionCounter(const InstructionCounter&) = delete;
-  InstructionCounter& operator=(const InstructionCounter&) = delete;
-
-  bool Available() const { return m_fd >= 0; }
-  void Start() {
-    if (m_fd >= 0) {
-      ioctl(m_fd, PERF_EVENT_IOC_RESET, 0);
-      ioctl(m_fd, PERF_EVENT_IOC_ENABLE, 0);
-    }
-  }
-  std::uint64_t Stop() {
-    std::uint64_t count = 0;
-    if (m_fd >= 0) {
-      ioctl(m_fd, PERF_EVENT_IOC_DISABLE, 0);
-      if (read(m_fd, &count, sizeof(count)) != static_cast<ssize_t>(sizeof(count)))
-        count = 0;
-    }
-    return count;
-  }
-
-private:
-  int m_fd = -1;
-};
+using kybench::InstructionCounter;
 
 long PeakKiB() {
   rusage usage;
