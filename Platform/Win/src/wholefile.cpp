@@ -88,9 +88,22 @@ std::string RandomSuffix() {
 }
 
 // The temporaries this process has open: another save of the same target in this process is
-// under way, and its temporary stays.
+// under way, and its temporary stays. Each is kept under its folder's real path, so that a save
+// that names the target another way (relative or absolute, through "." or "..", through a linked
+// folder) finds it.
 std::mutex gOpenMutex;
 std::set<std::string> gOpen;
+
+std::string OpenKey(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real)
+    return path;
+  std::string key = real;
+  free(real);
+  return key + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
 
 // The folders flushed after a rename, for a test to count.
 std::mutex gFlushMutex;
@@ -151,8 +164,9 @@ void RemoveLeftTemporaries(const std::string& folder, const std::string& prefix)
   closedir(dir);
   for (const auto& [path, pid] : found) {
     if (pid == getpid()) {
+      const std::string key = OpenKey(path);
       std::lock_guard lock(gOpenMutex);
-      if (gOpen.count(path) == 0)
+      if (gOpen.count(key) == 0)
         unlink(path.c_str());
       continue;
     }
@@ -208,7 +222,7 @@ WholeFile::~WholeFile() {
     unlink(temporary_.c_str());
   if (!temporary_.empty()) {
     std::lock_guard lock(gOpenMutex);
-    gOpen.erase(temporary_);
+    gOpen.erase(openKey_);
   }
 }
 
@@ -259,12 +273,14 @@ bool WholeFile::Open(const std::string& path, mode_t newMode) {
   const std::string writer = std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = folder + prefix + writer + RandomSuffix() + ".tmp";
+    const std::string key = OpenKey(temporary);
     std::lock_guard lock(gOpenMutex);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = temporary;
-      gOpen.insert(temporary_);
+      openKey_ = key;
+      gOpen.insert(openKey_);
       return true;
     }
     if (errno != EEXIST)

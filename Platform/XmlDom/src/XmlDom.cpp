@@ -136,6 +136,7 @@ public:
   static void Give(void* block) noexcept {
 #if XMLDOM_POOL_WRAPPERS
     FreeList& list = tList;
+    (void)tDrain; // a thread whose first use is a release drains its list too
     if (!list.closed && list.count < kKept) {
       *static_cast<void**>(block) = list.head;
       list.head = block;

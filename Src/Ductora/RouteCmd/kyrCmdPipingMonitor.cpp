@@ -262,6 +262,7 @@ bool kyrCmdPiping::MonitorRouteStart(const MonitorPick& in) {
   const KyGePoint3d startBefore = m_startPoint;
   const KyGeVector3d directionBefore = m_startDirection;
   const bool knownBefore = m_bStartDirectionKnown;
+  const auto touchBefore = m_startTouch; // the port the kept start is connected to
   m_bStartDirectionKnown = false;
   KyGePoint3d at;
   KyGeVector3d direction;
@@ -288,11 +289,12 @@ bool kyrCmdPiping::MonitorRouteStart(const MonitorPick& in) {
     m_bStartDirectionKnown = true;
   }
   // A start taken from picked geometry or a touched port beyond the reach is refused as a picked
-  // point there is: the start stays as it was.
+  // point there is: the start, and the port it touches, stay as they were.
   if (shown && !WithinDrawingReach(m_startPoint)) {
     m_startPoint = startBefore;
     m_startDirection = directionBefore;
     m_bStartDirectionKnown = knownBefore;
+    m_startTouch = touchBefore;
     return false;
   }
   if (m_bStartDirectionKnown && GetKeyState(VK_CONTROL) < 0 && kyrIsNullWorkID(m_startTouch.object))

@@ -228,8 +228,8 @@ void PdmsNodeRegistry::Reserve(size_t nodes) {
 }
 
 int PdmsNodeRegistry::Find(const KyGePoint3d& p, const std::vector<PdmsNode>& nodes) const {
-  // A matching coordinate lies within the tolerance; a margin of half a cell covers rounding of
-  // the subtraction.
+  // A matching coordinate lies within the tolerance; half a tolerance more covers rounding of the
+  // subtraction.
   const double margin = m_dTol * 1.5;
   const std::int64_t x0 = CellOf(p.x - margin), x1 = CellOf(p.x + margin);
   const std::int64_t y0 = CellOf(p.y - margin), y1 = CellOf(p.y + margin);

@@ -236,8 +236,9 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
               !((attributes & 0x08) && (grid.GetMode() == SPC_GRID_GROUP_A || grid.GetMode() == SPC_GRID_WIRING));
     }
     Check(holds);
-    const std::vector<int> here =
-        Listed(grid, specification, heading < 0 ? -1 : static_cast<int>(grid.GetRecordLinkedData(heading)), false);
+    // Under a heading the listing is the one the grid fills from: in group B one record an item.
+    const std::vector<int> here = Listed(
+        grid, specification, heading < 0 ? -1 : static_cast<int>(grid.GetRecordLinkedData(heading)), heading >= 0);
     Check(std::find(here.begin(), here.end(), id) != here.end());
   }
   allShown(Listed(grid, specification, -1, false));

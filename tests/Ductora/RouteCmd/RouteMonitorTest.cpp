@@ -428,6 +428,24 @@ TEST_F(RouteMonitorTest, Mode5ATouchedTubeGivesTheStart) {
   }
 }
 
+// A start refused beyond the reach kept the earlier start point but not the port it touched:
+// the route would then start at the tube's end without its connection.
+TEST_F(RouteMonitorTest, ARefusedStartKeepsThePortTheEarlierStartTouches) {
+  UseAssembly();
+  const kyrWorkID tube = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  KyrEntityGeometry cylinder, far;
+  cylinder.setCylinder(P(0, 0), KyGeVector3d(0, 0, 200), 5.0);
+  far.setLine(P(0, 0), P(1e11 + 1000, 0));
+  TestFields(c).m_nRoutingState = 5;
+  Touch(4, 57, P(0, 0, 205), KyGeVector3d(0, 1, 0));
+  ASSERT_EQ(Move(5, P(3, 50, 190), tube, cylinder, KyGeVector3d(0, -1, 0)), 1);
+  ASSERT_EQ(TestFields(c).m_startTouch.object, tube);
+  EXPECT_EQ(Move(5, P(1e11 - 10, 5), kyrWorkID(), far), 0);
+  EXPECT_TRUE(Near(TestFields(c).m_startPoint, P(0, 0, 205)));
+  EXPECT_EQ(TestFields(c).m_startTouch.object, tube);
+  EXPECT_TRUE(Near(TestFields(c).m_startTouch.point, P(0, 0, 205)));
+}
+
 // A tube of the route's type and size at the target: the sphere moves to the connection and
 // only the first line is drawn, along the tube; a tube of another size changes nothing.
 TEST_F(RouteMonitorTest, Mode7ATouchedTubeOfTheRoutesSizeTakesTheTarget) {

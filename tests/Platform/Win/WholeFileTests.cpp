@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -455,6 +456,26 @@ TEST_F(WholeFiles, TemporariesLeftByAProcessThatIsGoneAreRemovedByTheNextSaveOfT
   kept = Temporaries(Names(), targets);
   EXPECT_EQ(kept.size(), 3u) << "the killed process's went too";
   EXPECT_EQ(kept.count(".doc.kyd.notapid.0badf00d.tmp"), 1u);
+}
+
+// A save in this process that names the target another way (through "." and "..", through a
+// linked folder) took the temporary of a save of the same process still under way for one an
+// earlier process of the same id had left, and removed it: the first save then failed.
+TEST_F(WholeFiles, AnotherSpellingOfTheTargetLeavesThisProcesssSaveUnderWay) {
+  fs::create_directories(dir_ / "sub");
+  fs::create_directory_symlink(dir_, dir_ / "linked");
+  for (const fs::path& other : {dir_ / "." / "doc.kyd", dir_ / "sub" / ".." / "doc.kyd", dir_ / "linked" / "doc.kyd"}) {
+    SCOPED_TRACE(other.string());
+    kywin::WholeFile underWay;
+    ASSERT_TRUE(underWay.Open((dir_ / "doc.kyd").string()));
+    ASSERT_TRUE(underWay.Write("first", 5));
+    kywin::WholeFile second;
+    ASSERT_TRUE(second.Open(other.string()));
+    ASSERT_TRUE(second.Write("second", 6));
+    ASSERT_TRUE(second.Commit());
+    EXPECT_TRUE(underWay.Commit()) << std::strerror(underWay.Error());
+    EXPECT_EQ(Bytes(dir_ / "doc.kyd"), "first");
+  }
 }
 
 // The whole-file writer put the file on the disk before the rename but not the folder after it:

@@ -73,6 +73,7 @@ private:
   std::string target_;
   std::string temporary_;
   std::string recorded_; // the name to record as written at the commit, if any
+  std::string openKey_;  // the temporary as this process's other saves find it
   int fd_ = -1;
   mode_t newMode_ = 0666;
   int error_ = 0;
