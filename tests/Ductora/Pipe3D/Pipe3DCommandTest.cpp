@@ -124,8 +124,14 @@ protected:
     gLog.clear();
     gAddingMode = 1, gRows = 2, gUcsAnswer = 0, gConnectAnswer = 0, gInitialize = true, gThrow = false;
     gToolOnMove = 0;
+    settings_ = PipeDisplaySettings;
+    compassVisible_ = gPipe3DCommand.compass.visible;
   }
   void TearDown() override {
+    // The settings and the command are the plug-in's globals: a case that shows the compass
+    // must not leave it shown for the next.
+    PipeDisplaySettings = settings_;
+    gPipe3DCommand.compass.visible = compassVisible_;
     gPipe3DCommand.ClearGraphics();
     gPipe3DCommand.tools.Release();
     gPipe3DDialogFactory = {nullptr, nullptr};
@@ -144,6 +150,10 @@ protected:
     a.geometryType = geometry;
     return a;
   }
+
+private:
+  PipeDisplaySettingsData settings_{};
+  BYTE compassVisible_ = 0;
 };
 
 // How a run starts, and the ways it refuses to.
