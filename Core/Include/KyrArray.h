@@ -455,11 +455,11 @@ public:
       return;
     }
     if (ascending)
-      QuickSort<kOrdered>(
+      QuickSort(
           first, last, [](const TYPE& e, const TYPE& p) { return e < p; },
           [](const TYPE& e, const TYPE& p) { return e > p; });
     else
-      QuickSort<kOrdered>(
+      QuickSort(
           first, last, [](const TYPE& e, const TYPE& p) { return e > p; },
           [](const TYPE& e, const TYPE& p) { return e < p; });
   }
@@ -471,11 +471,11 @@ public:
     if (!SortRange(start, count, first, last, __LINE__))
       return;
     if (ascending)
-      QuickSort<false>(
+      QuickSort(
           first, last, [&less](const TYPE& e, const TYPE& p) { return less(e, p); },
           [&less](const TYPE& e, const TYPE& p) { return less(p, e); });
     else
-      QuickSort<false>(
+      QuickSort(
           first, last, [&less](const TYPE& e, const TYPE& p) { return less(p, e); },
           [&less](const TYPE& e, const TYPE& p) { return less(e, p); });
   }
@@ -594,10 +594,7 @@ private:
   }
 
   // Whether the address lies within the constructed elements.
-  bool IsElement(const void* address) const noexcept {
-    const auto p = reinterpret_cast<uintptr_t>(address);
-    return m_pData && p >= reinterpret_cast<uintptr_t>(m_pData) && p < reinterpret_cast<uintptr_t>(m_pData + m_nSize);
-  }
+  bool IsElement(const void* address) const noexcept { return IsElementOf(m_pData, m_nSize, address); }
 
   // Makes room for count fresh default elements at the index: below the size the tail
   // moves up bytewise; at or past the size the array grows to index + count. On a throw
@@ -648,12 +645,10 @@ private:
   // Quicksort: the median of the first, middle and last elements is the pivot; i advances
   // while before(element, pivot), j goes back while after(element, pivot). The smaller part
   // recurses and the larger one loops, which bounds the depth; small ranges are finished
-  // by insertion. Unless the comparison is known to be an ordering (ORDERED), every loop is
-  // bounded by the range, so that a comparison that is no ordering cannot lead it outside;
-  // an ordering stops at the first and last elements, which the median step leaves on the
-  // right sides of the pivot.
-  template <bool ORDERED, class BEFORE, class AFTER>
-  void QuickSort(LONGLONG first, LONGLONG last, BEFORE before, AFTER after) {
+  // by insertion. Every loop is bounded by the range, so that a comparison that is no
+  // ordering cannot lead it outside (integers and pointers, whose comparison is one, are
+  // sorted by the library's sort instead).
+  template <class BEFORE, class AFTER> void QuickSort(LONGLONG first, LONGLONG last, BEFORE before, AFTER after) {
     TYPE* const d = m_pData;
     while (last - first >= kSortSmall) {
       const LONGLONG mid = first + (last - first) / 2;
@@ -668,9 +663,9 @@ private:
       LONGLONG i = first + 1;
       LONGLONG j = last - 1;
       while (i <= j) {
-        while ((ORDERED || i < last) && before(d[i], pivot))
+        while (i < last && before(d[i], pivot))
           ++i;
-        while ((ORDERED || j > first) && after(d[j], pivot))
+        while (j > first && after(d[j], pivot))
           --j;
         if (i <= j) {
           if (i != j)
@@ -681,11 +676,11 @@ private:
       }
       if (j - first < last - i) {
         if (first < j)
-          QuickSort<ORDERED>(first, j, before, after);
+          QuickSort(first, j, before, after);
         first = i;
       } else {
         if (i < last)
-          QuickSort<ORDERED>(i, last, before, after);
+          QuickSort(i, last, before, after);
         last = j;
       }
     }

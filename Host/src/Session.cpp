@@ -35,9 +35,7 @@
 #include <kywin/testing.h>
 #include <kywin/wholefile.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>

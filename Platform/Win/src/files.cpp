@@ -101,14 +101,6 @@ template <class T> T FailWith(DWORD error, T value) {
 
 std::string PathArg(LPCWSTR name) { return PosixPath(View(name)); }
 
-// Characters Windows refuses in a file name (the path's separators and a drive's colon aside).
-bool HasRefusedCharacter(std::u16string_view path) {
-  for (char16_t c : path)
-    if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
-      return true;
-  return false;
-}
-
 // Windows matching of "*" and "?" with case ignored; "*.*" matches every name.
 bool Matches(std::u16string_view pattern, std::u16string_view name) {
   if (pattern == u"*.*")

@@ -37,6 +37,9 @@ struct AnsiArg {
 
 // A Windows path as a POSIX path: UTF-8, '\\' turned into '/'.
 std::string PosixPath(std::u16string_view path);
+// Whether the path holds a character Windows refuses in a file name (the path's separators and a
+// drive's colon aside).
+bool HasRefusedCharacter(std::u16string_view path);
 void ResetDrives();
 // The Windows error of an errno value; path, when given, tells a missing file from a missing folder.
 DWORD ErrorOf(int error, const std::string& path);

@@ -57,6 +57,13 @@ std::string PosixPath(std::u16string_view path) {
   return out;
 }
 
+bool HasRefusedCharacter(std::u16string_view path) {
+  for (const char16_t c : path)
+    if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
+      return true;
+  return false;
+}
+
 void ResetDrives() {
   std::lock_guard lock(gDriveMutex);
   gDrives.clear();

@@ -94,9 +94,15 @@ std::string RandomSuffix() {
 std::mutex gOpenMutex;
 std::set<std::string> gOpen;
 
-std::string OpenKey(const std::string& path) {
+// The folder a path names its file in.
+std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string OpenKey(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const size_t slash = path.rfind('/');
   char* real = realpath(folder.c_str(), nullptr);
   if (!real)
     return path;
@@ -178,8 +184,7 @@ void RemoveLeftTemporaries(const std::string& folder, const std::string& prefix)
 
 // The folder of a file renamed into it, on the disk: the new name outlives a power loss.
 bool FlushFolder(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const std::string folder = FolderOf(file);
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return false;
@@ -190,6 +195,8 @@ bool FlushFolder(const std::string& file) {
   {
     std::lock_guard lock(gFlushMutex);
     gFlushed.push_back(folder);
+    if (gFlushed.size() > kWrittenFilesKept)
+      gFlushed.erase(gFlushed.begin()); // a process no test reads keeps the latest only
   }
   errno = error;
   return flushed;

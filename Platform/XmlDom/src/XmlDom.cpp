@@ -255,6 +255,11 @@ bool IsPlainName(std::u16string_view text) {
   return true;
 }
 
+// Whether the node is a child element that a bare name selects: that name, in no namespace.
+bool NamedChild(xmlNodePtr child, std::u16string_view name) {
+  return child->type == XML_ELEMENT_NODE && !child->ns && SameAsciiName(name, nullptr, child->name);
+}
+
 // The nodes an expression selects relative to node, or only the first of them; false for an
 // expression that is not XPath.
 bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, std::vector<xmlNodePtr>& nodes,
@@ -268,7 +273,7 @@ bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, st
     // for a bare name, without a context of its own for every call (an import asks this for
     // every value it reads).
     for (xmlNodePtr child = node->children; child; child = child->next)
-      if (child->type == XML_ELEMENT_NODE && !child->ns && SameAsciiName(text, nullptr, child->name)) {
+      if (NamedChild(child, text)) {
         nodes.push_back(child);
         if (firstOnly)
           break;
@@ -459,7 +464,7 @@ public:
       const std::u16string_view text(query ? query : u"", SysStringLen(query));
       if (query && IsPlainName(text)) {
         for (xmlNodePtr child = m_node->children; child; child = child->next)
-          if (child->type == XML_ELEMENT_NODE && !child->ns && SameAsciiName(text, nullptr, child->name))
+          if (NamedChild(child, text))
             return Wrap(m_tree, child, result);
         return S_FALSE;
       }

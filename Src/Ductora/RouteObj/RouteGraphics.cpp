@@ -325,9 +325,7 @@ bool KyRouteManager::ShowFittingMarkerGraphics(KyRoutePoint* point, bool show, i
 }
 
 bool KyRouteManager::ShowAll(bool show) {
-  m_shown.m_bRoute = false;
-  m_shown.m_points.clear();
-  m_shown.m_segments.clear();
+  m_shown.DropRoute();
   if (!m_pPreview)
     return false;
   ForEachValue(m_points, [&](int, KyRoutePoint& point) {
@@ -361,31 +359,20 @@ template <class STORE> bool Note(std::vector<int>& ids, int id, const STORE& sto
 } // namespace
 
 void KyRouteManager::NoteShownPoint(int id) {
-  if (m_shown.m_bRoute && !Note(m_shown.m_points, id, m_points)) {
-    m_shown.m_bRoute = false;
-    m_shown.m_points.clear();
-    m_shown.m_segments.clear();
-  }
-  if (m_shown.m_bMarkers && !Note(m_shown.m_markerPoints, id, m_points)) {
-    m_shown.m_bMarkers = false;
-    m_shown.m_markerPoints.clear();
-  }
+  if (m_shown.m_bRoute && !Note(m_shown.m_points, id, m_points))
+    m_shown.DropRoute();
+  if (m_shown.m_bMarkers && !Note(m_shown.m_markerPoints, id, m_points))
+    m_shown.DropMarkers();
 }
 
 void KyRouteManager::NoteShownSegment(int id) {
-  if (m_shown.m_bRoute && !Note(m_shown.m_segments, id, m_segments)) {
-    m_shown.m_bRoute = false;
-    m_shown.m_points.clear();
-    m_shown.m_segments.clear();
-  }
+  if (m_shown.m_bRoute && !Note(m_shown.m_segments, id, m_segments))
+    m_shown.DropRoute();
 }
 
 void KyRouteManager::ForgetShownState() {
-  m_shown.m_bRoute = false;
-  m_shown.m_bMarkers = false;
-  m_shown.m_points.clear();
-  m_shown.m_segments.clear();
-  m_shown.m_markerPoints.clear();
+  m_shown.DropRoute();
+  m_shown.DropMarkers();
 }
 
 bool KyRouteManager::ShowChanged() {
@@ -442,8 +429,7 @@ bool KyRouteManager::ShowPointAxes(bool show, bool redraw) {
 
 bool KyRouteManager::ShowFittingMarkers(bool show, bool redraw, int placementKind) {
   m_bShowFittingMarkers = show;
-  m_shown.m_bMarkers = false;
-  m_shown.m_markerPoints.clear();
+  m_shown.DropMarkers();
   if (!m_pPreview)
     return false;
   ForEachValue(m_points, [&](int, KyRoutePoint& point) { ShowFittingMarkerGraphics(&point, show, placementKind); });

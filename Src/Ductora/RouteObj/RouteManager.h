@@ -611,6 +611,16 @@ private:
     bool m_bMarkersShown = false;
     int m_nMarkerKind = 0;
     std::vector<int> m_markerPoints;
+    // The route's or the markers' state no longer known: the next showing redoes them all.
+    void DropRoute() {
+      m_bRoute = false;
+      m_points.clear();
+      m_segments.clear();
+    }
+    void DropMarkers() {
+      m_bMarkers = false;
+      m_markerPoints.clear();
+    }
   } m_shown;
   void NoteShownPoint(int id);
   void NoteShownSegment(int id);
