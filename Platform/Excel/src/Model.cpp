@@ -17,8 +17,9 @@ namespace kyexcel {
 // Never freed: cells anywhere in the process may point to them. A workbook has a few fonts and
 // formats; a template with many distinct ones keeps them until the process ends.
 const std::u16string* SharedText::Intern(std::u16string_view text) {
-  static std::mutex lock;
-  static std::set<std::u16string, std::less<>> texts;
+  // Made once and never destroyed, not even at exit, where cells held to the end still point in.
+  static std::mutex& lock = *new std::mutex;
+  static std::set<std::u16string, std::less<>>& texts = *new std::set<std::u16string, std::less<>>;
   const std::lock_guard<std::mutex> held(lock);
   auto it = texts.find(text);
   if (it == texts.end())

@@ -236,9 +236,8 @@ WholeFile::~WholeFile() {
 DWORD WholeFile::LastError() const { return error_ ? detail::ErrorOf(error_, target_) : 0; }
 
 bool WholeFile::Open(std::u16string_view windowsPath, mode_t newMode) {
-  for (const char16_t c : windowsPath)
-    if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
-      return Fail(EINVAL); // a name Windows refuses
+  if (detail::HasRefusedCharacter(windowsPath))
+    return Fail(EINVAL); // a name Windows refuses
   const std::string path = detail::PosixPath(windowsPath);
   if (!Open(path, newMode))
     return false;
@@ -354,8 +353,11 @@ bool WholeFile::Ready(bool replace) {
   }
   ownerNotKept_.reset();
   struct stat st;
-  if (stat(target_.c_str(), &st) != 0)
+  if (stat(target_.c_str(), &st) != 0) {
+    if (errno != ENOENT)
+      return Fail(errno); // a target that cannot be looked at is no new one
     return chmod(temporary_.c_str(), newMode_ & 0777 & ~detail::ProcessUmask()) == 0 || Fail(errno);
+  }
   if (!replace)
     return Fail(EEXIST);
   // Who may read the file stays as it was: the owner and group first (only a privileged process

@@ -95,6 +95,7 @@ private:
     ~Kept() {
       for (size_t i = 0; i < count; ++i)
         SysFreeString(names[i]);
+      count = 0; // a name asked for later in the thread's end is made afresh, never a freed one
     }
   };
   static thread_local Kept tKept;

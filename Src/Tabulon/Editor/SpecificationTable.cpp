@@ -795,6 +795,7 @@ void CSpecificationTable::RefillShownSections() {
   EndFill();
   RowsChanged();
   CheckEmptyHeadings();
+  ShowShutHeadingPictures();
   FillAllRows();
   int again = -1;
   if (selectedId != -1)
@@ -1209,6 +1210,13 @@ bool CSpecificationTable::DropRowsOfGoneRecords(int id, int keepRow) {
     }
   }
   return dropped;
+}
+
+void CSpecificationTable::ShowShutHeadingPictures() {
+  for (int row = 0, n = GetItemCount(); row < n; ++row)
+    if (GetRowRecordId(row) == -1 && GetRecordAttributes(row) == 0x07 && GetItemImage(row) == SPC_PICTURE_EMPTY &&
+        !SectionRecords(static_cast<int>(GetRecordLinkedData(row)), true).empty())
+      SetItemImage(row, SPC_PICTURE_CLOSED);
 }
 
 void CSpecificationTable::CheckEmptyHeadings() {

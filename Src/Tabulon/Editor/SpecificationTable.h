@@ -105,6 +105,9 @@ public:
   void FillRow(int row);
   void StoreOpenedPartitions();
   virtual int CanInsert();
+  // Whether the row is a plain label (a section row without the action bit): no record is added,
+  // pasted or moved there.
+  bool IsPlainLabel(int row);
   virtual int RelinkRecordText(int* recordId, int field, const WCHAR* text, int row);
   int LinkFile(CRecord* record);
   void ShowTotalMass();
@@ -248,6 +251,9 @@ private:
   // into its link); the host redraws it. Nothing for an object that is no leader.
   void RefreshLeader(const kyrWorkID& id, bool writeBack);
   void CheckEmptyHeadings();
+  // A partition heading marked empty (which does not open) whose section an edit gave records
+  // is marked closed, so that they can be opened there.
+  void ShowShutHeadingPictures();
   void RestoreCell(int row, int column, int id, int field);
   bool TypedTextAccepted(int row, int column, int id, int field, const CString& text);
   void FinishEdit(int row, int column, const std::vector<int>& changed);
@@ -260,9 +266,6 @@ private:
   void Message(UINT id);
   int Ask(const CString& text);
   int HeadingSectionEnd(int row);
-  // Whether the row is a plain label (a section row without the action bit): no record is added,
-  // pasted or moved there.
-  bool IsPlainLabel(int row);
   // The records a section shows, in order, each on one row: the section's listing without the
   // pending cut (it shows nowhere until pasted) and, in group B under a heading, one record of each
   // item. Every fill of a section's rows takes its records from here.

@@ -344,8 +344,12 @@ void CSpecificationTable::AddPerformanceOfPosition(int positionRecord) {
 void CSpecificationTable::LinkChosenRecord(int chosen) {
   ObjectLink link;
   // The pending cut goes when the editor closes unless it is pasted, and every entry naming it
-  // with it: it is not linked again.
-  if (chosen == m_nCutRecord || !m_pSpecification->GetObjectLink(m_selectionObject, link))
+  // with it: it is not linked again, and the user is told why nothing was added.
+  if (chosen == m_nCutRecord) {
+    Message(IDS_CUT_RECORD_NOT_LINKED);
+    return;
+  }
+  if (!m_pSpecification->GetObjectLink(m_selectionObject, link))
     return;
   const int row = GetSelectedItem();
   const int selectedId = GetRowRecordId(row);

@@ -296,6 +296,7 @@ KYWIN_STRING_TABLE = {
     {1049, IDS_CHANGE_PARTITION, u"Изменить раздел"},
     {3082, IDS_CHANGE_PARTITION, u"Cambiar sección"},
     {1033, IDS_ALL_PERFORMANCES_EXIST, u"All performances exist, add new performance?"},
+    {1033, IDS_CUT_RECORD_NOT_LINKED, u"The record chosen is cut: paste it first, then link it."},
     {1033, IDS_NO_SPEC_WARNING,
      u"Warning! No specification to show. No one assembly unit is selected or selected assembly unit hasn't "
      u"specification."},

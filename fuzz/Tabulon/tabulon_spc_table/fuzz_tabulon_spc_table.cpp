@@ -251,6 +251,12 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
       continue;
     allShown(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true));
   }
+  // A partition heading marked empty does not open: its section lists no record, none an edit
+  // moved there among them.
+  for (int row = 0; row < grid.GetItemCount(); ++row)
+    if (grid.GetRowRecordId(row) == -1 && grid.GetRecordAttributes(row) == 0x07 &&
+        grid.GetItemImage(row) == SPC_PICTURE_EMPTY)
+      Check(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true).empty());
 }
 
 // Leader mode: the rows are the link's entries (the records the grid leaves out, with flag 0x200,

@@ -625,6 +625,53 @@ TEST_F(FullEditor, WithoutTheGatewayFabrivoAndSelectFromFbvStayGrey) {
   EXPECT_FALSE(ItemOn(ID_SELECT_FROM_FBV));
 }
 
+// The grid adds, pastes and moves no record on a plain label ("Alternating performance data" of
+// group type A): the commands that would make one there are off on that row, so none does nothing
+// when chosen, and no record picked in Add material's or the gateway's dialog is dropped. On the
+// partition heading above it they stay on.
+TEST_F(FullEditor, CommandsThatMakeARecordAreOffOnAPlainLabel) {
+  kytyp::SetFbvGate(1);
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(1);
+  ASSERT_GT(StyleOf(spc)->GetPerformanceCount(), 0) << "the label shows with performances only";
+  const int parts = spc->GetPartitionId(0);
+  const int pin = AddRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Pin")}});
+  Open(spc);
+  CSpecificationTable& grid = dialog_->Grid();
+  const auto headingRow = [&](unsigned int key) {
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+      if (grid.GetRowRecordId(r) == -1 && grid.GetRecordLinkedData(r) == key)
+        return r;
+    return -1;
+  };
+  const unsigned int partsKey = 0xFFFF0000u | static_cast<unsigned int>(parts);
+  ASSERT_GE(headingRow(0xFFFFFFFFu), 0);
+  grid.RecordAction(headingRow(0xFFFFFFFFu), -1, -1);
+  ASSERT_GE(headingRow(partsKey), 0);
+  grid.RecordAction(headingRow(partsKey), -1, -1);
+  ASSERT_GE(RowOf(pin), 0);
+  grid.CopyRecord(RowOf(pin)); // something to paste
+  int label = -1;
+  for (int r = 0; r < grid.GetItemCount(); ++r)
+    if (grid.GetRecordAttributes(r) == 0x0E)
+      label = r;
+  ASSERT_GE(label, 0);
+  ASSERT_TRUE(grid.IsPlainLabel(label));
+  const struct {
+    const char* name;
+    int row;
+    bool on;
+  } rows[] = {{"the plain label", label, false}, {"the partition heading", headingRow(partsKey), true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Select(r.row);
+    for (UINT id : {ID_CMD_PASTE, ID_CMD_ADD_RECORD, ID_ADD_MATERIAL}) {
+      EXPECT_EQ(ButtonOn(id), r.on) << "button " << id;
+      EXPECT_EQ(ItemOn(id), r.on) << "item " << id;
+    }
+    EXPECT_EQ(ItemOn(ID_SELECT_FROM_FBV), r.on);
+  }
+}
+
 TEST_F(FullEditor, MainPerformanceOnlyInGroupTypeB) {
   for (int type : {0, 1, 2}) {
     SCOPED_TRACE(type);

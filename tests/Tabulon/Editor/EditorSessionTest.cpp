@@ -108,8 +108,8 @@ TEST(EditorSession, MainPerformanceKeepsTheRowsInStepWithTheRecords) {
 
 // Each row names a live record, once, and shows what is stored: a group B cut and paste keeps
 // the record's performance and the item's other record keeps its row while the cut is pending;
-// "Add record" on group A's label row is refused by the menu, the key and the context menu (the
-// tool bar's button is disabled there); in the position editor a name typed while a row is cut is
+// "Add record" on group A's label row is off in the menu, the context menu and the tool bar, and
+// refused on the key; in the position editor a name typed while a row is cut is
 // never relinked onto the cut record, so Close keeps the edited record and its leader entry.
 TEST(EditorSession, EachRowNamesALiveRecordOnceAndShowsWhatIsStored) {
   const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-grid-rows");

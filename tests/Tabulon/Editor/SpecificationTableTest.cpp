@@ -537,6 +537,40 @@ TEST_F(SpcTable, GroupBPendingCutGoesAloneAndTheEqualRecordsKeepTheirRows) {
 // bring (a PDM item, a material) all end in the grid's insert, which refuses the label. The fault
 // it avoids: the record took the partition of the heading above the label, its row went after the
 // label, and opening that heading showed the record a second time.
+// A typed Performance moves the record under another performance's section. Its partition heading
+// there, shown while that section was open, was marked empty, which does not open: the record
+// could be reached only by closing and opening the performance again. It is marked closed, and
+// opens onto the record.
+TEST_F(SpcTable, ARecordATypedPerformanceMovesUnderAnEmptyHeadingCanBeOpenedThere) {
+  Open(1);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  // Performance 01, which the typed text names.
+  StylePerformance performance{};
+  for (int i = 0; i < style->GetPerformanceCount() && performance.nNumber != 1; ++i)
+    style->GetPerformance(i, &performance);
+  ASSERT_EQ(performance.nNumber, 1);
+  const int parts = spc_->GetPartitionId(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Pin")}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(0xFFFFFFFFu), -1, -1);
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const unsigned int other = static_cast<unsigned int>(performance.nNumber) * 65536u + 0xFFFFu;
+  ASSERT_GE(HeadingRow(other), 0);
+  grid_->RecordAction(HeadingRow(other), -1, -1);
+  const unsigned int there = (static_cast<unsigned int>(performance.nNumber) << 16) | static_cast<unsigned int>(parts);
+  ASSERT_GE(HeadingRow(there), 0);
+  EXPECT_EQ(grid_->GetItemImage(HeadingRow(there)), SPC_PICTURE_EMPTY);
+  ASSERT_GE(RowOf(a), 0);
+  Boxes();
+  Type(RowOf(a), SPC_FIELD_PERFORMANCE, u"01");
+  ASSERT_EQ(Boxes(), std::vector<std::u16string>{});
+  ASSERT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), performance.nNumber);
+  EXPECT_EQ(RowOf(a), -1) << "the record left the permanent section";
+  EXPECT_EQ(grid_->GetItemImage(HeadingRow(there)), SPC_PICTURE_CLOSED);
+  grid_->RecordAction(HeadingRow(there), -1, -1);
+  EXPECT_EQ(RowOf(a), HeadingRow(there) + 1);
+}
+
 TEST_F(SpcTable, AddRecordOnThePlainLabelRowIsRefusedEveryWay) {
   enum Way { kMenu, kKey, kInsert };
   const struct {
@@ -1534,8 +1568,11 @@ TEST_F(SpcTableRelink, ThePickedPendingCutIsNotLinkedAgain) {
     ASSERT_TRUE(parsed.action.has_value()) << line;
     kywin::QueueUi(*parsed.action);
   }
+  Boxes();
   grid_->SendMessage(WM_COMMAND, ID_ADD_POSITION, 0);
   EXPECT_EQ(kywin::PendingUi(), 0u) << "the picker took the choice";
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"The record chosen is cut: paste it first, then link it."})
+      << "the refusal is told";
   ObjectLink link;
   ASSERT_TRUE(spc_->GetObjectLink(KYRVariant(LONG{5}), link));
   EXPECT_EQ(link.items.GetSize(), 2) << "no entry for the pending cut";
