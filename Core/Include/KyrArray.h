@@ -174,7 +174,7 @@ public:
       return;
     }
     if constexpr (kPlain) {
-      // Numbers, pointers and plain records: the gap is opened and filled without making
+      // Numbers and pointers: the gap is opened and filled without making
       // elements that are overwritten at once (they would be zeros, then the element).
       const int size = m_nSize;
       if (index < size && size + count <= m_nMaxSize) {

@@ -164,8 +164,8 @@ private:
   std::unordered_map<Cell, std::pair<int, int>, CellHash> m_cells;
   std::vector<int> m_next;
   // One bit per cell hash (modulo its size) set for every cell that holds a node: a search
-  // probes up to 64 cells, mostly empty, and the bits, which stay in cache, turn most of them
-  // away before the map. Grown with the cells, so that few bits are set.
+  // probes up to eight cells (one or two on each axis), mostly empty, and the bits, which stay in
+  // cache, turn most of them away before the map. Grown with the cells, so that few bits are set.
   std::vector<std::uint64_t> m_occupied;
   bool MayHold(size_t hash) const noexcept;
   void MarkOccupied(size_t hash);

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -762,28 +764,32 @@ void CSpecificationTable::RefillShownSections() {
     if (shows) {
       const std::vector<int> listed =
           SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
-      auto place = [&listed](int id) { return std::find(listed.begin(), listed.end(), id) - listed.begin(); };
-      auto has = [](const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+      // Looked up, not searched: a section of thousands of records is refilled after every action.
+      std::unordered_map<int, size_t> place; // a listed record's place in the listing
+      for (size_t i = 0; i < listed.size(); ++i)
+        place.emplace(listed[i], i);
+      const std::unordered_set<int> hasRow(current.begin(), current.end());
+      std::unordered_set<int> ordered;
       // The rows keep the order the user gave them. A row whose record the section no longer lists
       // shows another record of its item that has no row yet (group B), or goes.
       for (const int id : current) {
-        int shown = has(listed, id) && !has(order, id) ? id : -1;
+        int shown = place.count(id) && !ordered.count(id) ? id : -1;
         if (shown == -1 && m_nMode == SPC_GRID_GROUP_B && m_pSpecification->GetRecord(id)) {
           KyrIntArray item;
           m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, id);
           for (int i = 0; i < item.GetSize() && shown == -1; ++i)
-            if (has(listed, item[i]) && !has(order, item[i]) && !has(current, item[i]))
+            if (place.count(item[i]) && !ordered.count(item[i]) && !hasRow.count(item[i]))
               shown = item[i];
         }
-        if (shown != -1)
+        if (shown != -1 && ordered.insert(shown).second)
           order.push_back(shown);
       }
       // The records without a row go in by the listing's order.
       for (const int id : listed) {
-        if (has(order, id))
+        if (!ordered.insert(id).second)
           continue;
-        auto at = std::find_if(order.begin(), order.end(), [&](int other) { return place(other) > place(id); });
-        order.insert(at, id);
+        const size_t at = place.at(id);
+        order.insert(std::find_if(order.begin(), order.end(), [&](int other) { return place.at(other) > at; }), id);
       }
     }
     if (order != current) {
@@ -1194,19 +1200,21 @@ void CSpecificationTable::DeletePendingRecord() {
   m_nCutRecord = -1;
   // The cut record alone: in group B the records equal to it were not cut and kept their rows.
   DeleteFromSpecification(id, false);
-  if (DropRowsOfGoneRecords(-1, -1)) {
+  if (DropRowsOfGoneRecords(-1)) {
     RowsChanged();
     CheckEmptyHeadings();
   }
 }
 
-bool CSpecificationTable::DropRowsOfGoneRecords(int id, int keepRow) {
+bool CSpecificationTable::DropRowsOfGoneRecords(int id, int* keepRow) {
   bool dropped = false;
   for (int r = GetItemCount() - 1; m_pSpecification && r >= 0; --r) {
     const int rowId = GetRowRecordId(r);
-    if (r != keepRow && rowId != -1 && (rowId == id || !m_pSpecification->GetRecord(rowId))) {
+    if ((!keepRow || r != *keepRow) && rowId != -1 && (rowId == id || !m_pSpecification->GetRecord(rowId))) {
       DeleteItem(r);
       dropped = true;
+      if (keepRow && r < *keepRow)
+        --*keepRow;
     }
   }
   return dropped;
@@ -1283,16 +1291,8 @@ void CSpecificationTable::DeleteRecord() {
   // Every row of the deleted record goes, and so does every row of a record that is gone with it
   // (group B deletes the records equal to it); the base removes the selected one. In leader mode a
   // record that another entry still names stays, and so does that entry's row.
-  const bool gone = m_pSpecification->GetRecord(id) == nullptr;
   int keep = row;
-  for (int r = GetItemCount() - 1; r >= 0; --r) {
-    const int shown = GetRowRecordId(r);
-    if (r != row && shown != -1 && ((gone && shown == id) || !m_pSpecification->GetRecord(shown))) {
-      DeleteItem(r);
-      if (r < row)
-        --keep;
-    }
-  }
+  DropRowsOfGoneRecords(-1, &keep);
   SelectItem(keep, -1);
   CTableCtrl::DeleteRecord();
   RowsChanged();
@@ -1397,7 +1397,7 @@ void CSpecificationTable::OnCutRecord() {
   } else {
     // Every row of the record goes (in leader mode two entries may name it): a pending cut shows
     // nowhere.
-    DropRowsOfGoneRecords(m_nCutRecord, -1);
+    DropRowsOfGoneRecords(m_nCutRecord);
   }
   CheckEmptyHeadings();
   if (GetSelectedItem() >= GetItemCount())
@@ -1486,16 +1486,6 @@ void CSpecificationTable::OnPasteRecord() {
     SetItemData(at, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
     SetRecordLinkedData(at, static_cast<unsigned int>(id), nullptr);
     SetRecordAttributes(at, 0);
-    // Leader mode: the cut kept the record's entry in the link; the row shows that entry again.
-    ObjectLink link;
-    if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(at) < m_linkEntryOfRow.size() &&
-        m_pSpecification->GetObjectLink(m_selectionObject, link))
-      for (int n = 0; n < link.items.GetSize(); ++n)
-        if (m_pSpecification->GetObjectLinkRecordId(link, n) == id &&
-            std::find(m_linkEntryOfRow.begin(), m_linkEntryOfRow.end(), n) == m_linkEntryOfRow.end()) {
-          m_linkEntryOfRow[static_cast<size_t>(at)] = n;
-          break;
-        }
   }
   if (record && m_nMode != SPC_GRID_LEADER) {
     record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
@@ -1515,7 +1505,8 @@ void CSpecificationTable::OnPasteRecord() {
   // partition of no section, and in group B once per item, joining an item that shows already.
   RefillShownSections();
   if (m_nMode == SPC_GRID_LEADER) {
-    // The rows are the link's entries again, each entry that names the record with its row.
+    // The rows are the link's entries again (the cut kept the record's entry in the link), each
+    // entry that names the record with its row.
     FillRows();
     for (int r = 0; r < GetItemCount(); ++r)
       if (GetRowRecordId(r) == id) {

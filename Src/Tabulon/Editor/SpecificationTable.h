@@ -118,9 +118,9 @@ public:
   void SetMainPerformance(bool main);
   void OnChangePartition(UINT id);
   void DeletePendingRecord();
-  // Drops every row but keepRow that shows record id or a record the specification no longer
-  // has; true when a row went.
-  bool DropRowsOfGoneRecords(int id, int keepRow);
+  // Drops every row that shows record id or a record the specification no longer has, but the
+  // row *keepRow, whose index follows the rows dropped above it; true when a row went.
+  bool DropRowsOfGoneRecords(int id, int* keepRow = nullptr);
   // Who hears of records made, removed or changed: the owner set here (not owned by the grid),
   // or, while none is set, the specification's owner entity. Never null.
   ISpcRecordOwner* GetRecordOwner();
