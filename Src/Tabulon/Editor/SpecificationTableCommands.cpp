@@ -538,4 +538,8 @@ void CSpecificationTable::ShowMadeRecords(int row, const std::vector<int>& made)
   const int selected = GetSelectedItem();
   InsertRecordRows(row + 1, shown);
   SelectItem(selected, -1);
+  // In group B a new record of the row's item may be the one its section now shows for the item
+  // (a count typed for another performance): the listing decides, and the item keeps one row.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    RefillShownSections();
 }

@@ -991,6 +991,45 @@ TEST_F(SpcTableGroupB, ACountUnderAPerformanceWithoutRecordMakesOneAndTellsTheOw
   EXPECT_EQ(owner.calls.size(), 1u);
 }
 
+// Under an open heading the section shows one record of each item. A count typed under another
+// performance made the item's record of that performance, which the listing then showed for the
+// item, and gave it a row of its own beside the row it was typed in: the item had two rows, one of
+// a record the section no longer lists. The item keeps one row, with both counts.
+TEST_F(SpcTableGroupB, ACountThatMakesARecordUnderAnOpenHeadingKeepsTheItemOnOneRow) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(1);
+  // Twenty records of another section around it: the store then lists the new record (the 22nd)
+  // before the row's own (the 7th), and the section's listing keeps the new one for the item.
+  int a = -1;
+  for (int i = 1; i <= 21; ++i)
+    if (i == 7)
+      a = Member(0, 2);
+    else
+      AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Pin")}, {SPC_FIELD_PARTITION, Int(3)}});
+  spc_->GetRecord(a)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(parts)));
+  grid_->Reload();
+  const unsigned int key = 0xFFFF0000u | static_cast<unsigned int>(parts);
+  ASSERT_GE(HeadingRow(key), 0);
+  grid_->RecordAction(HeadingRow(key), -1, -1);
+  ASSERT_EQ(RowOf(a), HeadingRow(key) + 1);
+  TypeCount(RowOf(a), 2, u"7");
+  KyrIntArray group;
+  spc_->GetRecordIds(group, SPC_LIST_EQUAL, a);
+  ASSERT_EQ(group.GetSize(), 2);
+  KyrIntArray listed;
+  spc_->GetRecordIds(listed, SPC_LIST_SECTION, static_cast<int>(key));
+  ASSERT_EQ(listed.GetSize(), 2);
+  ASSERT_NE(listed[0], a) << "the case needs the new record listed first";
+  int rows = 0, row = -1;
+  for (int r = 0; r < grid_->GetItemCount(); ++r)
+    if (grid_->GetRowRecordId(r) == group[0] || grid_->GetRowRecordId(r) == group[1])
+      ++rows, row = r;
+  EXPECT_EQ(rows, 1) << "one row for the item";
+  ASSERT_EQ(row, HeadingRow(key) + 1);
+  EXPECT_EQ(CountCell(row, 0), "2");
+  EXPECT_EQ(CountCell(row, 2), "7");
+}
+
 // "Add leader" writes Position 0, and kind 5 keeps the performances of such records apart: a
 // count typed under another performance would make a new record every time (4 then 5 left two
 // records of performance 1). That count waits for a position number, as for a record without one.
