@@ -12,11 +12,14 @@
 # Includes what it uses: each header is also compiled alone, syntax only (cmake/syntax-only.sh
 # runs the compile with -fsyntax-only and leaves an empty object for the build), so that a
 # header that leans on what another brought in fails to compile. A header compiled with nothing
-# before it needs no such compile: the first of a unit (so each unit opens with one that no other
-# opens with including), and the header of the same component (the same flags) that one so
-# compiled opens with including, before any other directive or code but #pragma once and its
-# guard (scripts/check-layers.py --leading-includes finds them as the layer check does, which
-# holds the build to it). Clang's -fsyntax-only is no faster than gcc's over these headers.
+# before it needs no such compile: the first of a unit (so each unit opens with one that neither
+# another header opens with including nor a source compiled so), and the header of the same
+# component (the same flags) that a header or a product source so compiled opens with including,
+# before any other directive or code but #pragma once and its guard
+# (scripts/check-layers.py --leading-includes finds them as the layer check does, which holds the
+# build to it). The product's sources so compiled are those of their own and the first of each
+# unity unit, which cmake/Ky.cmake chooses for it (KY_HEADERS_OPENED), so this runs once the units
+# are made. Clang's -fsyntax-only is no faster than gcc's over these headers.
 #
 # gcc only: clang ignores -fkeep-inline-functions (with a warning) and would emit no inline
 # body, so the sanitizer builds make none; the plain build makes them once. The objects are
@@ -126,26 +129,15 @@ function(ky_header_objects)
     list(APPEND apart ${CMAKE_SOURCE_DIR}/${header})
   endforeach()
   # The header of its component each header opens with including, as the layer check finds it
-  # (scripts/check-layers.py --leading-includes): compiled with nothing before it there already.
-  # Read at configure time, as the umbrella parts are: a header whose opening changed since is
-  # named by the check (its build compiles it alone nowhere) until the next configure.
-  find_package(Python3 COMPONENTS Interpreter)
-  if(Python3_Interpreter_FOUND)
-    execute_process(
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers.py --root ${CMAKE_SOURCE_DIR} --leading-includes
-      OUTPUT_VARIABLE leading RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "scripts/check-layers.py --leading-includes failed")
-    endif()
-    string(REPLACE "\n" ";" leading "${leading}")
-    foreach(line ${leading})
-      string(REPLACE " " ";" pair "${line}")
-      list(GET pair 0 header)
-      list(GET pair 1 lead)
-      string(MAKE_C_IDENTIFIER "${header}" id)
-      set(lead_${id} ${CMAKE_SOURCE_DIR}/${lead})
-    endforeach()
-  endif()
+  # (scripts/check-layers.py --leading-includes): compiled with nothing before it there already,
+  # as are those the product's sources compiled with nothing before them open with.
+  # Read at configure time, as the umbrella parts are: a file whose opening changed since may
+  # leave a header the check names (its build compiles it alone nowhere) until the next configure.
+  set(opened "")
+  get_property(sources_opened GLOBAL PROPERTY KY_HEADERS_OPENED)
+  foreach(header ${sources_opened})
+    list(APPEND opened ${CMAKE_SOURCE_DIR}/${header})
+  endforeach()
   set(pairs ${KY_HEADER_FOLDERS})
   while(pairs)
     list(POP_FRONT pairs folder target)
@@ -180,22 +172,23 @@ function(ky_header_objects)
     foreach(header ${kept})
       file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
       string(MAKE_C_IDENTIFIER "${relative}" id)
+      ky_source_lead(${header} lead)
       set(lead_of_${id} "")
-      if(DEFINED lead_${id} AND lead_${id} IN_LIST kept)
-        set(lead_of_${id} ${lead_${id}})
-        list(APPEND leads ${lead_${id}})
+      if(lead AND ${CMAKE_SOURCE_DIR}/${lead} IN_LIST kept)
+        set(lead_of_${id} ${CMAKE_SOURCE_DIR}/${lead})
+        list(APPEND leads ${CMAKE_SOURCE_DIR}/${lead})
       endif()
     endforeach()
     # The first header of a unit is compiled with nothing before it there: that is its check
-    # alone, so a unit opens with one that no other opens with (which would need none anyway).
-    # Every other header gets a compile of its own in the syntax pass, save one that a header
+    # alone, so a unit opens with one that needs none otherwise, where it has one. Every other
+    # header gets a compile of its own in the syntax pass, save one that a header or a source
     # compiled with nothing before it opens with including.
     set(first "")
     set(units "")
     foreach(layer ${layers})
       set(opener "")
       foreach(header ${in_${layer}})
-        if(NOT header IN_LIST leads)
+        if(NOT header IN_LIST leads AND NOT header IN_LIST opened)
           set(opener ${header})
           break()
         endif()
@@ -217,7 +210,7 @@ function(ky_header_objects)
     endforeach()
     set(compiled ${first})
     foreach(header ${kept})
-      if(NOT header IN_LIST leads)
+      if(NOT header IN_LIST leads OR header IN_LIST opened)
         list(APPEND compiled ${header})
       endif()
     endforeach()
@@ -235,7 +228,8 @@ function(ky_header_objects)
     set(stubs "")
     foreach(header ${kept})
       # A header only others open with, in a ring of them, is compiled alone all the same.
-      if(NOT header IN_LIST first AND (NOT header IN_LIST leads OR NOT header IN_LIST compiled))
+      if(NOT header IN_LIST first AND NOT header IN_LIST opened
+         AND (NOT header IN_LIST leads OR NOT header IN_LIST compiled))
         file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
         set(stub ${CMAKE_BINARY_DIR}/KyHeaders/alone/${relative}.cxx)
         file(CONFIGURE OUTPUT ${stub} CONTENT "#include \"${header}\"\n" @ONLY)

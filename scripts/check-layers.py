@@ -31,7 +31,9 @@ The headers of an inner layer compiled together (BUILD/KyHeaders/units/, cmake/H
 are an object of that inner layer, and a crossing in it is named by the header whose code makes
 it (from the unit's line information); once the build compiles headers, every header of the tree
 must be in such a unit and compiled alone (first in its unit, or BUILD/KyHeaders/alone/<its
-path>.cxx, syntax only, or opened with including by a header so compiled, --leading-includes),
+path>.cxx, syntax only, or opened with including by a header or a source so compiled: a source
+compiled with nothing before it is one of its own or the first of a unity unit that opens with
+it; --leading-includes),
 save a part of an umbrella header (one that says in its first lines that it is "included by" the
 umbrella, which must include it). A source the build made is an object of the inner layer its
 path below BUILD mirrors, or else of the target whose object it is (the folder below BUILD that
@@ -50,6 +52,7 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+SOURCE_FILES = (".cpp", ".cxx", ".cc")
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cxx", ".c", ".inl", ".in")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 INCLUDE_DIRECTIVE = re.compile(r"^\s*#\s*include(?![A-Za-z0-9_])(.*)$", re.DOTALL)
@@ -349,10 +352,11 @@ def leading_include(path):
 
 
 def leading_includes(root, components):
-    """{header: the header of the tree it opens with including (leading_include)}, where that
-    name finds exactly one header of the tree and it lies in the same component: the header
-    checks compile a component's headers with the same flags, so compiling the first with nothing
-    before it compiles the second so as well (cmake/HeaderObjects.cmake compiles no more of it)."""
+    """{header or source: the header of the tree it opens with including (leading_include)},
+    where that name finds exactly one header of the tree and it lies in the same component: the
+    header checks compile a component's headers with the flags its sources have, so compiling the
+    first with nothing before it compiles the second so as well (cmake/HeaderObjects.cmake
+    compiles no more of it, and puts such a source first in its unity unit)."""
     roots = include_roots(root, components)
     files = set()
     for folder in set(roots) | {c.folder for c in components}:
@@ -361,7 +365,7 @@ def leading_includes(root, components):
     leads = {}
     for component in components:
         for relative in walk(root, component.folder):
-            if not relative.endswith(".h") or owner(components, relative) is not component:
+            if not relative.endswith((".h", *SOURCE_FILES)) or owner(components, relative) is not component:
                 continue
             leading = leading_include(os.path.join(root, relative))
             if leading is None:
@@ -495,14 +499,20 @@ def include_path(root, folder, argument):
 
 
 def unity_sources(path):
-    """The sources a unity unit includes (absolute paths)."""
+    """The sources a unity unit includes (absolute paths), and whether it opens with including
+    the first (nothing but comments before it), which is then compiled with nothing before it."""
     sources = []
+    bare = None
     with open(path, encoding="utf-8", errors="replace") as unit:
-        for line in unit:
-            match = INCLUDE_LINE.match(line)
-            if match:
-                sources.append(match.group(2))
-    return sources
+        text = unit.read()
+    text = re.sub(r"//[^\n]*", "", re.sub(r"/\*.*?\*/", " ", text, flags=re.DOTALL))
+    for line in text.split("\n"):
+        match = INCLUDE_LINE.match(line)
+        if match:
+            sources.append(match.group(2))
+        if bare is None and line.strip():
+            bare = match is not None
+    return sources, bool(bare)
 
 
 # Below the build folder (cmake/HeaderObjects.cmake): the headers of an inner layer compiled
@@ -516,31 +526,33 @@ def inside(path, folder):
 
 
 def object_sources(root, build):
-    """(object file, [(source, tree path or None)], target folder, header) for every object the
+    """(object file, [(source, tree path or None)], target folder, header, first) for every object the
     build compiles: a unity unit or a unit of headers stands for the files it includes. The tree
     path of a source made in the build folder is None; the target folder (from the root) is that of
     the target whose object it is, None for the build's top; header is "units" for a unit of
     headers compiled for their symbols, "alone" for a header compiled alone (syntax only, its
-    object empty), None for a source."""
+    object empty), None for a source; first is the file compiled with nothing before it (a
+    source of its own, the first of a unit that opens with including it), else None."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
         entries = json.load(commands)
     for entry in entries:
         source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-        output = entry.get("output")
-        if output is None:
-            arguments = entry.get("arguments") or shlex.split(entry["command"])
-            output = arguments[arguments.index("-o") + 1]
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        output = entry.get("output") or arguments[arguments.index("-o") + 1]
         output = os.path.normpath(os.path.join(entry["directory"], output))
         in_build = os.path.relpath(source, build).replace(os.sep, "/")
         header = "units" if inside(in_build, HEADER_UNITS) else "alone" if inside(in_build, HEADERS_ALONE) else None
         if header or re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
-            files = unity_sources(source)
+            files, bare = unity_sources(source)
         else:
-            files = [source]
+            files, bare = [source], True
+        # A file the compiler is told to include first (a precompiled header) comes before it.
+        bare = bare and not any(a.startswith(("-include", "-imacros")) for a in arguments)
+        first = tree_path(root, build, files[0]) if bare and files else None
         # CMake keeps a target's objects below the build folder's mirror of its source folder.
         made = os.path.relpath(output, build).replace(os.sep, "/")
         folder = made.split("/CMakeFiles/", 1)[0] if "/CMakeFiles/" in made else None
-        yield output, [(f, tree_path(root, build, f)) for f in files], folder, header
+        yield output, [(f, tree_path(root, build, f)) for f in files], folder, header, first
 
 
 def tree_path(root, build, path):
@@ -617,7 +629,8 @@ def check_objects(root, build, components, problems):
     objects = []
     headers = set()
     alone = set()
-    for output, sources, folder, header in object_sources(root, build):
+    firsts = []
+    for output, sources, folder, header, first in object_sources(root, build):
         units = set()
         names = []
         for path, relative in sources:
@@ -641,14 +654,16 @@ def check_objects(root, build, components, problems):
         if header:
             headers.update(names)
             alone.add(names[0])  # compiled with nothing before it in its unit
+        elif first:
+            firsts.append(first)
         shown = label(names) if len(names) == 1 or not header else os.path.relpath(output, build).replace(os.sep, "/")
         objects.append((output, names if header else [], shown, units.pop()))
     # Once the build compiles headers for the checks, it compiles every one in both passes, so
-    # that no folder escapes. A header compiled with nothing before it so compiles the header of
-    # its component it opens with including, and that one's in turn.
+    # that no folder escapes. A header or a source compiled with nothing before it so compiles
+    # the header of its component it opens with including, and that one's in turn.
     if headers or alone:
         leads = leading_includes(root, components)
-        reached = list(alone)
+        reached = list(alone) + firsts
         while reached:
             lead = leads.get(reached.pop())
             if lead is not None and lead not in alone:
@@ -745,7 +760,7 @@ def main():
     parser.add_argument(
         "--leading-includes",
         action="store_true",
-        help="list each header and the header of its component it opens with including",
+        help="list each header and source and the header of its component it opens with including",
     )
     options = parser.parse_args()
     root = os.path.abspath(options.root)
