@@ -6,9 +6,9 @@
 #include <kyexcel/excel.h>
 
 #include <charconv>
+#include <cstdio>
 #include <mutex>
 #include <set>
-#include <cstdio>
 #include <sstream>
 #include <string_view>
 

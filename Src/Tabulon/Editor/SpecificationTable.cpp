@@ -709,8 +709,8 @@ int CSpecificationTable::HeadingSectionEnd(int row) {
 }
 
 bool CSpecificationTable::IsPlainLabel(int row) {
-  const unsigned char attributes = GetRecordAttributes(row);
-  return row >= 0 && row < GetItemCount() && (attributes & 0x08) && !(attributes & RECATTR_ACTION);
+  const unsigned char attributes = GetRecordAttributes(row); // 0 for a row outside the grid
+  return (attributes & 0x08) && !(attributes & RECATTR_ACTION);
 }
 
 std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading) {

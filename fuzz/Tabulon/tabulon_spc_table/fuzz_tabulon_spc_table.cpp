@@ -202,6 +202,14 @@ std::vector<int> Listed(CSpecificationTable& grid, CSpecification* specification
   return std::vector<int>(kept.GetData(), kept.GetData() + kept.GetSize());
 }
 
+// Whether record rows follow the heading row: an open action heading, save a section heading of
+// group A or of the wiring mode, which opens onto sub-headings.
+bool HoldsRecords(CSpecificationTable& grid, int heading) {
+  const unsigned char attributes = grid.GetRecordAttributes(heading);
+  return (attributes & RECATTR_ACTION) && grid.GetItemImage(heading) == SPC_PICTURE_OPEN &&
+         !((attributes & 0x08) && (grid.GetMode() == SPC_GRID_GROUP_A || grid.GetMode() == SPC_GRID_WIRING));
+}
+
 // Every record row names a live record, no record has two rows, each cell shows the stored value,
 // each row stands where its section lists its record, and every record listed by the rows above
 // the headings or by an open heading has a row.
@@ -229,28 +237,16 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
       heading = row;
       continue;
     }
-    bool holds = heading < 0;
-    if (heading >= 0) {
-      const unsigned char attributes = grid.GetRecordAttributes(heading);
-      holds = (attributes & RECATTR_ACTION) && grid.GetItemImage(heading) == SPC_PICTURE_OPEN &&
-              !((attributes & 0x08) && (grid.GetMode() == SPC_GRID_GROUP_A || grid.GetMode() == SPC_GRID_WIRING));
-    }
-    Check(holds);
+    Check(heading < 0 || HoldsRecords(grid, heading));
     // Under a heading the listing is the one the grid fills from: in group B one record an item.
     const std::vector<int> here = Listed(
         grid, specification, heading < 0 ? -1 : static_cast<int>(grid.GetRecordLinkedData(heading)), heading >= 0);
     Check(std::find(here.begin(), here.end(), id) != here.end());
   }
   allShown(Listed(grid, specification, -1, false));
-  for (int row = 0; row < grid.GetItemCount(); ++row) {
-    const unsigned char attributes = grid.GetRecordAttributes(row);
-    if (grid.GetRowRecordId(row) != -1 || !(attributes & RECATTR_ACTION) || grid.GetItemImage(row) != SPC_PICTURE_OPEN)
-      continue;
-    // Section headings of group A and of the wiring mode open onto sub-headings, not records.
-    if ((attributes & 0x08) && (grid.GetMode() == SPC_GRID_GROUP_A || grid.GetMode() == SPC_GRID_WIRING))
-      continue;
-    allShown(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true));
-  }
+  for (int row = 0; row < grid.GetItemCount(); ++row)
+    if (grid.GetRowRecordId(row) == -1 && HoldsRecords(grid, row))
+      allShown(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true));
   // A partition heading marked empty does not open: its section lists no record, none an edit
   // moved there among them.
   for (int row = 0; row < grid.GetItemCount(); ++row)

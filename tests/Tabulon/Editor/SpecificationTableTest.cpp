@@ -21,9 +21,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -532,11 +532,6 @@ TEST_F(SpcTable, GroupBPendingCutGoesAloneAndTheEqualRecordsKeepTheirRows) {
   }
 }
 
-// "Add record" on the plain label "Alternating performance data" of group type A: the menu, the
-// tool bar (both the command 32775), Ctrl+Enter, and the commands that add a record for what they
-// bring (a PDM item, a material) all end in the grid's insert, which refuses the label. The fault
-// it avoids: the record took the partition of the heading above the label, its row went after the
-// label, and opening that heading showed the record a second time.
 // A typed Performance moves the record under another performance's section. Its partition heading
 // there, shown while that section was open, was marked empty, which does not open: the record
 // could be reached only by closing and opening the performance again. It is marked closed, and
@@ -571,6 +566,11 @@ TEST_F(SpcTable, ARecordATypedPerformanceMovesUnderAnEmptyHeadingCanBeOpenedTher
   EXPECT_EQ(RowOf(a), HeadingRow(there) + 1);
 }
 
+// "Add record" on the plain label "Alternating performance data" of group type A: the menu, the
+// tool bar (both the command 32775), Ctrl+Enter, and the commands that add a record for what they
+// bring (a PDM item, a material) all end in the grid's insert, which refuses the label. The fault
+// it avoids: the record took the partition of the heading above the label, its row went after the
+// label, and opening that heading showed the record a second time.
 TEST_F(SpcTable, AddRecordOnThePlainLabelRowIsRefusedEveryWay) {
   enum Way { kMenu, kKey, kInsert };
   const struct {
