@@ -116,6 +116,7 @@ HRESULT CKyGearCalculator::Refuse(UINT format, int id, const KyrStringW& detail,
   KyrStringW why;
   why.Format(LoadKyrString(format), static_cast<const WCHAR*>(name), static_cast<const WCHAR*>(detail),
              static_cast<const WCHAR*>(detail2));
+  m_refusedId = id;
   m_refusal = LoadKyrString(IDS_ERR_INCORRECT_DATA);
   m_refusal += u" ";
   m_refusal += why;
@@ -287,6 +288,17 @@ void CKyGearCalculator::ResetComputed() {
   const KYRVariant undefined(KYRCLC_UNDEFINED);
   for (int i = 0; i < ids.GetSize(); ++i)
     setValue(undefined, ids[i]);
+}
+
+bool CKyGearCalculator::RefusedAnInput() {
+  if (m_refusal.IsEmpty())
+    return false;
+  KyrArray<int> ids;
+  ResetIds(ids);
+  for (int i = 0; i < ids.GetSize(); ++i)
+    if (ids[i] == m_refusedId)
+      return false;
+  return true;
 }
 
 HRESULT CKyGearCalculator::CheckResults() {

@@ -97,6 +97,13 @@ public:
   // E_INVALIDARG of a run or an edit refused by name gives that refusal's text.
   bool getErrorText(KyrStringW* text, HRESULT code) override;
 
+  // The ids a full run resets first: group 1003.
+  virtual void ResetIds(KyrArray<int>& ids) { getGroupParams(ids, KYRCLC_GROUP_COMPUTED); }
+  // Whether id is a result that only exists above zero (a length such as a diameter, a
+  // distance, a module, a face width or a tooth thickness, or an allowable stress): the
+  // final test refuses a run that gives it at or below zero. The base holds none.
+  virtual bool HeldAboveZero(int /*id*/) const { return false; }
+
   // The row of id, or null.
   const KyCalcParam* FindParam(int id) const noexcept;
   // The first row whose name equals name exactly, or null.
@@ -149,12 +156,6 @@ protected:
   // naming it, and the run keeps its values. An exception out of the steps gives E_FAIL;
   // otherwise the steps' own result.
   template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
-  // The ids a full run resets first: group 1003.
-  virtual void ResetIds(KyrArray<int>& ids) { getGroupParams(ids, KYRCLC_GROUP_COMPUTED); }
-  // Whether id is a result that only exists above zero (a length such as a diameter, a
-  // distance, a module, a face width or a tooth thickness, or an allowable stress): the
-  // final test refuses a run that gives it at or below zero. The base holds none.
-  virtual bool HeldAboveZero(int /*id*/) const { return false; }
   // The first grade of record outside the grades the tolerance tables hold refused by
   // name; S_OK when all three lie inside.
   HRESULT CheckGrade(int id, const AccuracyGrade& record);
@@ -173,6 +174,10 @@ private:
   // Every id of ResetIds set to KYRCLC_UNDEFINED through setValue: a real, a flag, an
   // integer or a text alike has no value afterwards.
   void ResetComputed();
+  // Whether the last refusal names a parameter a full run does not reset: an input, not a
+  // result such as a search that found no teeth sum.
+  bool RefusedAnInput();
+  int m_refusedId = 0; // the parameter the last refusal names
   HRESULT CheckResults();
 };
 
@@ -188,16 +193,17 @@ template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Ste
     const HRESULT hr = steps(fromId);
     if (FAILED(hr)) {
       // A step that refused an input by name leaves nothing it computed before the check.
-      if (fromId == 0 && hr == E_INVALIDARG && !m_refusal.IsEmpty())
+      if (fromId == 0 && hr == E_INVALIDARG && RefusedAnInput())
         ResetComputed();
       return hr;
     }
     const HRESULT check = CheckResults();
     return FAILED(check) ? check : hr;
   } catch (const KyCalcNoValue& missing) {
-    if (fromId == 0)
+    const HRESULT refused = Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
+    if (fromId == 0 && RefusedAnInput())
       ResetComputed();
-    return Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
+    return refused;
   } catch (...) {
     return E_FAIL; // whatever a step threw, the calculation failed; values stay as far as it came
   }

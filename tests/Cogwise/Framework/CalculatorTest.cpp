@@ -229,15 +229,19 @@ TEST_F(Calculator, ARefusedFullRunLeavesNoEarlierResult) {
 
 // A step may refuse an input too, or find a value it needs without one: the full run it
 // refuses leaves nothing the steps before wrote (b of step 1) nor what the run before left.
-// A step's own failure code is no refusal of an input: what it wrote stays.
+// A refusal that names a result, like a step's own failure code, is no refusal of an input:
+// what the steps wrote stays.
 TEST_F(Calculator, ARefusalInsideTheStepsLeavesNoValue) {
   const struct {
     const char* what;
-    bool refuse, unset;
+    int refuse;
+    bool unset;
     std::u16string text;
+    double b; // after the refusal
   } cases[] = {
-      {"refused by name", true, false, u"Incorrect data. kyr_a_i = 1.5 lies outside (2, 3]."},
-      {"a value a step needs", false, true, u"Incorrect data. kyr_n_i has no value."},
+      {"an input refused by name", 10, false, u"Incorrect data. kyr_a_i = 1.5 lies outside (2, 3].", KYRCLC_UNDEFINED},
+      {"a value a step needs", 0, true, u"Incorrect data. kyr_n_i has no value.", KYRCLC_UNDEFINED},
+      {"a result refused by name", 21, false, u"Incorrect data. kyr_c1 = 1.5 lies outside (2, 3].", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,8 +254,8 @@ TEST_F(Calculator, ARefusalInsideTheStepsLeavesNoValue) {
     EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
     EXPECT_EQ(Text(text), c.text);
     EXPECT_EQ(calc->stepsRun, 2);
-    EXPECT_EQ(calc->b, KYRCLC_UNDEFINED);
-    EXPECT_EQ(calc->c2, KYRCLC_UNDEFINED);
+    EXPECT_EQ(calc->b, c.b);
+    EXPECT_EQ(calc->c2, KYRCLC_UNDEFINED); // reset by the run, not reached
     // From a result's id nothing is reset.
     calc->b = 7;
     EXPECT_EQ(calc->calculate(20), E_INVALIDARG);

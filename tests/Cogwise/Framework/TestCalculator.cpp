@@ -115,8 +115,8 @@ HRESULT CTestGearCalc::calculate(int fromId) {
       Step(step);
       if (step == 2 && FAILED(failStep2))
         return failStep2;
-      if (step == 2 && refuseInStep2)
-        return Refuse(IDS_ERR_PARAM_RANGE, 10, u"1.5", u"(2, 3]");
+      if (step == 2 && refuseInStep2 != 0)
+        return Refuse(IDS_ERR_PARAM_RANGE, refuseInStep2, u"1.5", u"(2, 3]");
       if (step == 2 && unsetInStep2)
         Known(KYRCLC_UNDEFINED, 11);
     }
