@@ -174,8 +174,8 @@ TEST(SoundResultsSession, AFlagTakesTrueOrFalse) {
     std::string value;
     bool taken;
   } cases[] = {
-      {"true", true},   {"false", true},      {"bool:1", true}, {"2", false},   {"1", false},
-      {"0", false},     {"\"true\"", false},  {"yes", false},   {"int:1", false}, {"-7777777", false},
+      {"true", true}, {"false", true},     {"bool:1", true}, {"2", false},     {"1", false},
+      {"0", false},   {"\"true\"", false}, {"yes", false},   {"int:1", false}, {"-7777777", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
