@@ -656,12 +656,13 @@ const std::vector<CalcEntry>& CalcEntries() {
        [](std::ostream&, const std::string& rest) { New(rest); }},
       {{"set", "calc set NAME VALUE",
         "set a parameter by script name: a number, true or false, \"text\", or TYPE:TEXT with TYPE int, double, bool "
-        "or string; a number out of range, a result the results dialog does not let the user overwrite and a value "
-        "the calculator refuses end the script with the reason"},
+        "or string; a number out of range, a flag given other than true or false, a result the results dialog does "
+        "not let the user overwrite and a value the calculator refuses end the script with the reason"},
        [](std::ostream&, const std::string& rest) { Set(rest); }},
       {{"calculate", "calc calculate [FROM]",
         "calculate everything (0, by default) or the steps after the one that computes parameter id FROM (a result's "
-        "id: another is noted); print the result and a failure's text"},
+        "id: another is noted); print the result and a failure's text, and after a failure a note that the values "
+        "it leaves are not a result"},
        [](std::ostream& out, const std::string& rest) { Calculate(out, rest); }},
       {{"run", "calc run", "run the calculator's analysis with its dialogs (the queued ui actions play them)"},
        [](std::ostream& out, const std::string& rest) {
