@@ -262,6 +262,10 @@ void Set(const std::string& args) {
   if (calc->getValueByName(&current, wide.c_str()) == E_INVALIDARG)
     throw ScriptError("the calculator has no parameter '" + name + "'");
   const KYRVariant parsed = ParseValue(value);
+  // A flag takes true or false: the calculator would take any number other than 0, or a
+  // text, as Yes.
+  if (current.GetType() == KYRVT_BOOL && parsed.GetType() != KYRVT_BOOL)
+    throw ScriptError("calc set: '" + name + "' is a flag and takes true or false, not " + value);
   // A number written out that a double cannot hold is refused, not taken as infinity; inf and
   // nan name those values when a test means them.
   if (parsed.GetType() == KYRVT_DOUBLE && std::isinf(parsed.GetDouble()) &&
@@ -321,6 +325,10 @@ void Calculate(std::ostream& out, const std::string& args) {
   if (FAILED(hr) && calc->getErrorText(&text, hr))
     out << ' ' << kywin::Utf16ToUtf8(std::u16string(text));
   out << '\n';
+  // What a refused run leaves readable (what it computed before the failure, or, from a
+  // result's id, what lay before its start) is no result of this calculation.
+  if (FAILED(hr))
+    out << "note: the calculation was refused: the values it leaves are not a result\n";
   if (!result)
     out << "note: " << id << " is no result of the calculator, so no step computes it: FROM is 0 (everything) or "
         << "the id of a result (calc params lists them)\n";
@@ -465,11 +473,20 @@ std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* ca
   calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
   KyrArray<int> inputIds;
   calc->getGroupParams(inputIds, KYRCLC_GROUP_INPUTS);
-  const auto isInput = [&](int id, const std::u16string& name) {
-    for (int i = 0; i < inputIds.GetSize(); ++i)
-      if (inputIds[i] == id)
+  // What a full calculation resets is computed, whatever its name: bevel-geometry's inner
+  // pitch kyr_m_i is a result.
+  KyrArray<int> computedIds;
+  calc->getGroupParams(computedIds, KYRCLC_GROUP_COMPUTED);
+  const auto holds = [](const KyrArray<int>& group, int id) {
+    for (int i = 0; i < group.GetSize(); ++i)
+      if (group[i] == id)
         return true;
-    return name.size() > 2 && name.compare(name.size() - 2, 2, u"_i") == 0;
+    return false;
+  };
+  const auto isInput = [&](int id, const std::u16string& name) {
+    if (holds(inputIds, id))
+      return true;
+    return !holds(computedIds, id) && name.size() > 2 && name.compare(name.size() - 2, 2, u"_i") == 0;
   };
   if (report.pairs.size() < static_cast<size_t>(ids.GetSize()))
     throw ScriptError("the calculator's report list has fewer names than it has parameters");
@@ -639,12 +656,13 @@ const std::vector<CalcEntry>& CalcEntries() {
        [](std::ostream&, const std::string& rest) { New(rest); }},
       {{"set", "calc set NAME VALUE",
         "set a parameter by script name: a number, true or false, \"text\", or TYPE:TEXT with TYPE int, double, bool "
-        "or string; a number out of range, a result the results dialog does not let the user overwrite and a value "
-        "the calculator refuses end the script with the reason"},
+        "or string; a number out of range, a flag given other than true or false, a result the results dialog does "
+        "not let the user overwrite and a value the calculator refuses end the script with the reason"},
        [](std::ostream&, const std::string& rest) { Set(rest); }},
       {{"calculate", "calc calculate [FROM]",
         "calculate everything (0, by default) or the steps after the one that computes parameter id FROM (a result's "
-        "id: another is noted); print the result and a failure's text"},
+        "id: another is noted); print the result and a failure's text, and after a failure a note that the values "
+        "it leaves are not a result"},
        [](std::ostream& out, const std::string& rest) { Calculate(out, rest); }},
       {{"run", "calc run", "run the calculator's analysis with its dialogs (the queued ui actions play them)"},
        [](std::ostream& out, const std::string& rest) {

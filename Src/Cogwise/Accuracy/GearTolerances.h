@@ -49,6 +49,11 @@ extern const GearTableLayout kBevelToothThicknessTolerancesLayout;
 //   columns u_vb < 1.25, < 1.6, < 2.5, < 4, else.
 extern const GearTableLayout kBevelHeadAngleCoefficientsLayout;
 
+// The grades the tolerance tables hold, spur and bevel alike: the runout and base pitch
+// rows of the spur tables and the runout rows of the bevel tables run from 4 to 11.
+inline constexpr int kTolerancesFirstGrade = 4;
+inline constexpr int kTolerancesLastGrade = 11;
+
 // Status of the bevel lookups when the table has no value for in-range arguments.
 inline constexpr int kGearToleranceNoValue = -5;
 

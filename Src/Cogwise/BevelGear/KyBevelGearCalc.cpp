@@ -511,6 +511,10 @@ double* CKyBevelGearCalc::Real(int id) noexcept {
 bool* CKyBevelGearCalc::Flag(int id) noexcept {
   if (id >= kFirstFlagInput && id < kFirstFlagInput + kFlagInputs)
     return &m_flags[id - kFirstFlagInput];
+  return nullptr;
+}
+
+KyResultFlag* CKyBevelGearCalc::ResultFlag(int id) noexcept {
   if (id == P_z1_min_ok)
     return &m_z1MinOk;
   if (id == P_z2_min_ok)
@@ -558,6 +562,8 @@ HRESULT CKyBevelGearCalc::setValue(const KYRVariant& value, int id) {
     *real = value.GetDouble();
   else if (bool* flag = Flag(id))
     *flag = value.GetBool();
+  else if (KyResultFlag* result = ResultFlag(id))
+    result->Set(value);
   else if (LONG* integer = Integer(id))
     *integer = value.GetInt();
   else if (KyrStringW* text = Text(id))
@@ -574,6 +580,8 @@ HRESULT CKyBevelGearCalc::getValue(KYRVariant* value, int id) {
     value->SetDouble(*real);
   else if (bool* flag = Flag(id))
     value->SetBool(*flag);
+  else if (KyResultFlag* result = ResultFlag(id))
+    result->Get(value);
   else if (LONG* integer = Integer(id))
     value->SetInt(*integer);
   else if (KyrStringW* text = Text(id))

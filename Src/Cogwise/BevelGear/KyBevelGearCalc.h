@@ -42,6 +42,10 @@ public:
   HRESULT calculate(int fromId) override;
   HRESULT CheckInputs() override;
   KyrStringW BuildWarnings() override;
+  // What a full run resets: the results shown for the current tooth kind and flank, and
+  // both final modules; values of the other kind stay as they are.
+  void ResetIds(KyrArray<int>& ids) override;
+  bool HeldAboveZero(int id) const override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;
@@ -56,8 +60,10 @@ public:
 private:
   // The member of a real parameter, or null.
   double* Real(int id) noexcept;
-  // The member of a flag parameter, or null.
+  // The member of a flag input, or null.
   bool* Flag(int id) noexcept;
+  // The member of a flag result, or null.
+  KyResultFlag* ResultFlag(int id) noexcept;
   // The member of an integer parameter (material fields included), or null.
   LONG* Integer(int id) noexcept;
   // The member of a text parameter (material fields included), or null.
@@ -91,8 +97,8 @@ private:
 
   double m_real[kRealSlots];
   bool m_flags[kFlagInputs];
-  bool m_z1MinOk = false;
-  bool m_z2MinOk = false;
+  KyResultFlag m_z1MinOk;
+  KyResultFlag m_z2MinOk;
   LONG m_gearType = 0;
   LONG m_loadingRegime = 2;
   LONG m_bearingType = 1;

@@ -58,21 +58,55 @@ double CKyBevelGearCalc::Hb(int gear) const {
   return HardnessToHb(m_material[gear].surfaceHardness, m_material[gear].surfaceUnit);
 }
 
+void CKyBevelGearCalc::ResetIds(KyrArray<int>& ids) {
+  getGroupParams(ids, KYRCLC_GROUP_RESULTS);
+  ids.Add(P_m_n);
+  ids.Add(P_m_te);
+}
+
+bool CKyBevelGearCalc::HeldAboveZero(int id) const {
+  switch (id) {
+  // Diameters, cone distances, the face width and the modules of the pair it designs.
+  case P_d_e1_f:
+  case P_R_e_f:
+  case P_b:
+  case P_m_e_f:
+  case P_m_te_f:
+  case P_m_e:
+  case P_m_n_f:
+  case P_m_n:
+  case P_m_te_s:
+  case P_m_te:
+  case P_d_e1:
+  case P_d_e2:
+  case P_R_e:
+  case P_m:
+  case P_d1:
+  case P_d2:
+  case P_d_v1:
+  // Allowable stresses.
+  case P_SIG_HP1_f:
+  case P_SIG_HP2_f:
+  case P_SIG_HP_f:
+  case P_SIG_FP1_f:
+  case P_SIG_FP2_f:
+  case P_SIG_HP1:
+  case P_SIG_HP2:
+  case P_SIG_HP:
+  case P_SIG_FP1:
+  case P_SIG_FP2:
+  case P_SIG_HPmax1:
+  case P_SIG_HPmax2:
+  case P_SIG_FPmax1:
+  case P_SIG_FPmax2: return true;
+  default: return false;
+  }
+}
+
 double CKyBevelGearCalc::TableModule() { return Straight() ? In(P_m) : In(P_m_n); }
 
 HRESULT CKyBevelGearCalc::calculate(int fromId) {
   return RunCalculation(fromId, [this](int from) -> HRESULT {
-    if (from == 0) {
-      // What the results dialog shows for the current tooth kind and flank, and both
-      // final modules; values of the other kind stay as they are.
-      KyrArray<int> shown;
-      getGroupParams(shown, KYRCLC_GROUP_RESULTS);
-      shown.Add(P_m_n);
-      shown.Add(P_m_te);
-      const KYRVariant undefined(KYRCLC_UNDEFINED);
-      for (int i = 0; i < shown.GetSize(); ++i)
-        setValue(undefined, shown[i]);
-    }
     m_version = 4;
     const int start = StartStep(from);
     if (start > 0)

@@ -401,7 +401,7 @@ double* CKyBevelGearGeom::Real(int id) noexcept {
     id = G_x2;
   if (id == KYRCLC_ID_VERSION)
     return &m_version;
-  if (Flag(id) || Integer(id) || id == G_Acc_i)
+  if (Flag(id) || ResultFlag(id) || Integer(id) || id == G_Acc_i)
     return nullptr;
   if (id >= 1 && id <= G_d_yx2)
     return &m_real[id];
@@ -410,7 +410,9 @@ double* CKyBevelGearGeom::Real(int id) noexcept {
   return nullptr;
 }
 
-bool* CKyBevelGearGeom::Flag(int id) noexcept {
+bool* CKyBevelGearGeom::Flag(int id) noexcept { return id == G_Reducing_i ? &m_reducing : nullptr; }
+
+KyResultFlag* CKyBevelGearGeom::ResultFlag(int id) noexcept {
   switch (id) {
   case G_x_TAU1_0_W2Test: return &m_x0W2Test;
   case G_x_TAU1_N0_W2Test: return &m_xN0W2Test;
@@ -418,7 +420,6 @@ bool* CKyBevelGearGeom::Flag(int id) noexcept {
   case G_K_ai_Ok: return &m_kaOk;
   case G_BETA_n_CorNeed: return &m_betaCorNeed;
   case G_K_l_CorNeed: return &m_klCorNeed;
-  case G_Reducing_i: return &m_reducing;
   default: return nullptr;
   }
 }
@@ -437,6 +438,8 @@ HRESULT CKyBevelGearGeom::setValue(const KYRVariant& value, int id) {
     *real = value.GetDouble();
   else if (bool* flag = Flag(id))
     *flag = value.GetBool();
+  else if (KyResultFlag* result = ResultFlag(id))
+    result->Set(value);
   else if (LONG* integer = Integer(id))
     *integer = value.GetInt();
   else if (id == G_Acc_i) {
@@ -464,6 +467,8 @@ HRESULT CKyBevelGearGeom::getValue(KYRVariant* value, int id) {
     value->SetDouble(*real);
   else if (bool* flag = Flag(id))
     value->SetBool(*flag);
+  else if (KyResultFlag* result = ResultFlag(id))
+    result->Get(value);
   else if (LONG* integer = Integer(id))
     value->SetInt(*integer);
   else if (id == G_Acc_i)
@@ -838,7 +843,65 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
   // Circular teeth take one of the two modules; without either the outer one is missing.
   if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
     return Refuse(IDS_ERR_PARAM_NO_VALUE, G_m_te_i);
-  return S_OK;
+  // The thickness deviations are looked up by the grade.
+  return CheckGrade(G_Acc_i, m_accuracy);
+}
+
+bool CKyBevelGearGeom::HeldAboveZero(int id) const {
+  switch (id) {
+  // Cone distances and the distance of the measured section from the apex.
+  case G_R_e:
+  case G_R:
+  case G_R_x1:
+  case G_R_x2:
+  // Modules.
+  case G_m:
+  case G_m_i:
+  case G_m_n:
+  case G_m_te:
+  // Diameters, the equivalent spur gears' among them.
+  case G_d1:
+  case G_d2:
+  case G_d_e1:
+  case G_d_e2:
+  case G_d_ae1:
+  case G_d_ae2:
+  case G_d_vt1:
+  case G_d_vt2:
+  case G_d_avt1:
+  case G_d_avt2:
+  case G_d_vte1:
+  case G_d_vte2:
+  case G_d_vti1:
+  case G_d_vti2:
+  case G_d_avte1:
+  case G_d_avte2:
+  case G_d_avti1:
+  case G_d_avti2:
+  // Tooth thicknesses on the pitch cone and their chords. Not the transverse thicknesses
+  // s_te and s_ti of the contact ratio steps: with two-side finishing they follow from the
+  // cutter's point width, and the default pair gives s_te2 below zero.
+  case G_s_e1:
+  case G_s_e2:
+  case G_s7_ce1:
+  case G_s7_ce2:
+  case G_s7_e1:
+  case G_s7_e2:
+  case G_s_n1:
+  case G_s_n2:
+  case G_s7_c1:
+  case G_s7_c2:
+  case G_s7_n1:
+  case G_s7_n2: return true;
+  // The measured section's of straight teeth; those of circular teeth follow the cutter's
+  // point width with two-side finishing, which leaves the gear's below zero for pairs the
+  // cutter suits.
+  case G_s_x1:
+  case G_s_x2:
+  case G_s7_x1:
+  case G_s7_x2: return m_gearType == 0;
+  default: return false;
+  }
 }
 
 KyrStringW CKyBevelGearGeom::BuildWarnings() {

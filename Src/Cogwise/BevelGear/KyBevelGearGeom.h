@@ -51,6 +51,7 @@ public:
   HRESULT calculate(int fromId) override;
   HRESULT CheckInputs() override;
   KyrStringW BuildWarnings() override;
+  bool HeldAboveZero(int id) const override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;
@@ -76,13 +77,13 @@ public:
 
 private:
   double* Real(int id) noexcept;
-  bool* Flag(int id) noexcept;
+  bool* Flag(int id) noexcept; // the flag input
+  KyResultFlag* ResultFlag(int id) noexcept;
   LONG* Integer(int id) noexcept;
 
   GeomValue V(int id) noexcept { return GeomValue(*Real(id)); }
   void Set(int id, GeomValue value) noexcept { *Real(id) = value.Stored(); }
-  bool FlagOf(int id) noexcept { return *Flag(id); }
-  void SetFlag(int id, bool value) noexcept { *Flag(id) = value; }
+  bool FlagOf(int id) noexcept { return Flag(id) ? *Flag(id) : static_cast<bool>(*ResultFlag(id)); }
   bool RightShaftAngle() noexcept;
   bool Defined(int id) noexcept { return *Real(id) != KYRCLC_UNDEFINED; }
   bool MeanModuleGiven() noexcept { return Defined(BevelGeom::G_m_n_i); }
@@ -111,12 +112,12 @@ private:
   static constexpr int kRealSlots = 213 + 37;
 
   double m_real[kRealSlots];
-  bool m_x0W2Test = false;
-  bool m_xN0W2Test = false;
-  bool m_w2Ok = false;
-  bool m_kaOk = false;
-  bool m_betaCorNeed = false;
-  bool m_klCorNeed = false;
+  KyResultFlag m_x0W2Test;
+  KyResultFlag m_xN0W2Test;
+  KyResultFlag m_w2Ok;
+  KyResultFlag m_kaOk;
+  KyResultFlag m_betaCorNeed;
+  KyResultFlag m_klCorNeed;
   bool m_reducing = true;
   LONG m_cogForm = 1;
   LONG m_gearType = 0;

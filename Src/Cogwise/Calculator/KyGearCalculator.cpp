@@ -1,5 +1,7 @@
 #include "Calculator/KyGearCalculator.h"
 
+#include "Accuracy/AccuracyGrade.h"
+#include "Accuracy/GearTolerances.h"
 #include "Calculator/CalculatorDebugMode.h"
 #include "Frame/CogwiseModule.h"
 #include "Frame/GearDialogs.h"
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,7 @@ HRESULT CKyGearCalculator::Refuse(UINT format, int id, const KyrStringW& detail,
   KyrStringW why;
   why.Format(LoadKyrString(format), static_cast<const WCHAR*>(name), static_cast<const WCHAR*>(detail),
              static_cast<const WCHAR*>(detail2));
+  m_refusedId = id;
   m_refusal = LoadKyrString(IDS_ERR_INCORRECT_DATA);
   m_refusal += u" ";
   m_refusal += why;
@@ -282,36 +284,62 @@ IKyReportListPtr CKyGearCalculator::getReportVariables() {
 
 void CKyGearCalculator::ResetComputed() {
   KyrArray<int> ids;
-  if (!getGroupParams(ids, KYRCLC_GROUP_COMPUTED))
-    return;
+  ResetIds(ids);
   const KYRVariant undefined(KYRCLC_UNDEFINED);
   for (int i = 0; i < ids.GetSize(); ++i)
     setValue(undefined, ids[i]);
+}
+
+bool CKyGearCalculator::RefusedAnInput() {
+  if (m_refusal.IsEmpty())
+    return false;
+  KyrArray<int> ids;
+  ResetIds(ids);
+  for (int i = 0; i < ids.GetSize(); ++i)
+    if (ids[i] == m_refusedId)
+      return false;
+  return true;
 }
 
 HRESULT CKyGearCalculator::CheckResults() {
   KyrArray<int> ids;
   if (!getGroupParams(ids, KYRCLC_GROUP_RESULTS))
     return S_OK;
+  std::vector<double> values(static_cast<size_t>(ids.GetSize()), KYRCLC_UNDEFINED);
   for (int i = 0; i < ids.GetSize(); ++i) {
     KYRVariant value;
-    if (getValue(&value, ids[i]) == S_OK && value.GetType() == KYRVT_DOUBLE && !std::isfinite(value.GetDouble()))
-      return Refuse(IDS_ERR_RESULT_NOT_FINITE, ids[i], ExactText(value.GetDouble()));
+    if (getValue(&value, ids[i]) == S_OK && value.GetType() == KYRVT_DOUBLE)
+      values[static_cast<size_t>(i)] = value.GetDouble();
+  }
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    const double x = values[static_cast<size_t>(i)];
+    if (!std::isfinite(x))
+      return Refuse(IDS_ERR_RESULT_NOT_FINITE, ids[i], ExactText(x));
+  }
+  // Then the results that only exist above zero. One the run did not reach keeps
+  // KYRCLC_UNDEFINED, which is no value, not a length.
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    const double x = values[static_cast<size_t>(i)];
+    if (x <= 0 && x != KYRCLC_UNDEFINED && HeldAboveZero(ids[i])) {
+      KyrStringW shown;
+      shown.Format(u"%.7g", x);
+      return Refuse(IDS_ERR_RESULT_NOT_POSITIVE, ids[i], shown);
+    }
   }
   return S_OK;
 }
 
-void CKyGearCalculator::ResetAllResults() {
-  const KYRVariant undefined(KYRCLC_UNDEFINED);
-  for (int i = 0; i < m_nParams; ++i) {
-    const KyCalcParam& row = m_pParams[i];
-    const std::u16string_view name = row.name ? row.name : u"";
-    if (row.id >= KYRCLC_ID_VERSION || (name.size() >= 2 && name.substr(name.size() - 2) == u"_i"))
+HRESULT CKyGearCalculator::CheckGrade(int id, const AccuracyGrade& record) {
+  KYRVariant text;
+  getValue(&text, id);
+  for (const int grade : {record.grade1, record.grade2, record.grade3}) {
+    if (grade >= kTolerancesFirstGrade && grade <= kTolerancesLastGrade)
       continue;
-    KYRVariant value;
-    if (getValue(&value, row.id) == S_OK && value.GetType() == KYRVT_DOUBLE)
-      setValue(undefined, row.id);
+    KyrStringW outside;
+    outside.Format(u"%d lies outside the grades %d to %d", grade, kTolerancesFirstGrade, kTolerancesLastGrade);
+    return Refuse(IDS_ERR_PARAM_GRADE, id, text.ToString(), outside);
   }
+  return S_OK;
 }
 
 // ---------------------------------------------------------------------------------

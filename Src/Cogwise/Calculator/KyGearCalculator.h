@@ -11,6 +11,8 @@
 #include "Calculator/KyCalculator.h"
 #include "Resources/resource.h"
 
+struct AccuracyGrade;
+
 // Thrown by a step that reads a parameter without a value (KYRCLC_UNDEFINED): the run
 // ends with E_INVALIDARG and its error text names the parameter, so that the undefined
 // value never enters the arithmetic as a number.
@@ -34,6 +36,39 @@ struct KyInputRange {
 struct KyInputChoice {
   int id;
   unsigned allowed;
+};
+
+// A flag a calculation computes. Before a run reaches it, and after the reset of a full run,
+// it has no value: it reads as the real KYRCLC_UNDEFINED (shown "-"), and a set with that real
+// takes the value away, so that the reset never turns into Yes. The steps read and write it
+// as a bool; no value reads as false there.
+class KyResultFlag {
+public:
+  KyResultFlag& operator=(bool value) noexcept {
+    m_value = value;
+    m_known = true;
+    return *this;
+  }
+  operator bool() const noexcept { return m_value; }
+  bool HasValue() const noexcept { return m_known; }
+  void Set(const KYRVariant& value) {
+    if (value.GetType() == KYRVT_DOUBLE && value.GetDouble() == KYRCLC_UNDEFINED) {
+      m_value = false;
+      m_known = false;
+    } else {
+      *this = value.GetBool();
+    }
+  }
+  void Get(KYRVariant* value) const {
+    if (m_known)
+      value->SetBool(m_value);
+    else
+      value->SetDouble(KYRCLC_UNDEFINED);
+  }
+
+private:
+  bool m_value = false;
+  bool m_known = false;
 };
 
 class CKyGearCalculator : public virtual IKyGearCalculator {
@@ -61,6 +96,13 @@ public:
   bool getPairedParam(int id, int* paired) override;
   // E_INVALIDARG of a run or an edit refused by name gives that refusal's text.
   bool getErrorText(KyrStringW* text, HRESULT code) override;
+
+  // The ids a full run resets first: group 1003.
+  virtual void ResetIds(KyrArray<int>& ids) { getGroupParams(ids, KYRCLC_GROUP_COMPUTED); }
+  // Whether id is a result that only exists above zero (a length such as a diameter, a
+  // distance, a module, a face width or a tooth thickness, or an allowable stress): the
+  // final test refuses a run that gives it at or below zero. The base holds none.
+  virtual bool HeldAboveZero(int /*id*/) const { return false; }
 
   // The row of id, or null.
   const KyCalcParam* FindParam(int id) const noexcept;
@@ -104,14 +146,19 @@ protected:
   HRESULT Refuse(UINT format, int id, const KyrStringW& detail = KyrStringW(),
                  const KyrStringW& detail2 = KyrStringW());
 
-  // The frame of calculate, the run protocol every calculator's run passes: the inputs are
-  // checked first; a full run (fromId 0) they refuse leaves every real result without a
-  // value, so that nothing of an earlier run reads as this run's. Otherwise, for fromId 0,
-  // every id of the computed group is set to KYRCLC_UNDEFINED, then steps(fromId) runs.
-  // Afterwards every result of group 1001 is read back: a real that is not finite gives
-  // E_INVALIDARG, naming it. An exception out of the steps gives E_FAIL; otherwise the
-  // steps' own result.
+  // The frame of calculate, the run protocol every calculator's run passes: for fromId 0
+  // the ids a full run resets (ResetIds) are set to KYRCLC_UNDEFINED, then the inputs are
+  // checked, then steps(fromId) runs. A full run refused for an input, before the steps
+  // or inside them (E_INVALIDARG with the refusal's text, or a value a step needs and does
+  // not have), resets them again, so that nothing of this run or an earlier one reads as a
+  // result. Afterwards every result of group 1001 is read back: a real that is not finite,
+  // or one that HeldAboveZero holds and that is at or below zero, gives E_INVALIDARG,
+  // naming it, and the run keeps its values. An exception out of the steps gives E_FAIL;
+  // otherwise the steps' own result.
   template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
+  // The first grade of record outside the grades the tolerance tables hold refused by
+  // name; S_OK when all three lie inside.
+  HRESULT CheckGrade(int id, const AccuracyGrade& record);
 
   // The results dialog over parent: 0 after OK, KYRCLC_RESULT_BACK after "Back",
   // 1 for any other end.
@@ -124,32 +171,39 @@ protected:
   KyrStringW m_refusal;         // why the last run or edit was refused, naming the parameter
 
 private:
+  // Every id of ResetIds set to KYRCLC_UNDEFINED through setValue: a real, a flag, an
+  // integer or a text alike has no value afterwards.
   void ResetComputed();
-  // Every real that is a result (a row below the framework ids whose name does not end in
-  // "_i") set to KYRCLC_UNDEFINED.
-  void ResetAllResults();
+  // Whether the last refusal names a parameter a full run does not reset: an input, not a
+  // result such as a search that found no teeth sum.
+  bool RefusedAnInput();
+  int m_refusedId = 0; // the parameter the last refusal names
   HRESULT CheckResults();
 };
 
 template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Steps&& steps) {
   m_refusal.Empty();
   try {
-    // Nothing is computed from an input without a physical meaning.
-    const HRESULT inputs = CheckInputs();
-    if (FAILED(inputs)) {
-      if (fromId == 0)
-        ResetAllResults();
-      return inputs;
-    }
     if (fromId == 0)
       ResetComputed();
+    // Nothing is computed from an input without a physical meaning.
+    const HRESULT inputs = CheckInputs();
+    if (FAILED(inputs))
+      return inputs;
     const HRESULT hr = steps(fromId);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+      // A step that refused an input by name leaves nothing it computed before the check.
+      if (fromId == 0 && hr == E_INVALIDARG && RefusedAnInput())
+        ResetComputed();
       return hr;
+    }
     const HRESULT check = CheckResults();
     return FAILED(check) ? check : hr;
   } catch (const KyCalcNoValue& missing) {
-    return Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
+    const HRESULT refused = Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
+    if (fromId == 0 && RefusedAnInput())
+      ResetComputed();
+    return refused;
   } catch (...) {
     return E_FAIL; // whatever a step threw, the calculation failed; values stay as far as it came
   }

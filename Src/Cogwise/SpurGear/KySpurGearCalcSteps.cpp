@@ -469,6 +469,29 @@ HRESULT CKySpurGearCalc::CheckInputs() {
   return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
 }
 
+bool CKySpurGearCalc::HeldAboveZero(int id) const {
+  if (SharedHeldAboveZero(id))
+    return true;
+  switch (id) {
+  // The design's own: the preliminary and final module, pitch diameter, face widths and
+  // centre distance, and the preliminary allowable stresses.
+  case P_d_w1_f:
+  case P_b_w_f:
+  case P_m_f:
+  case P_m:
+  case P_a_w_f:
+  case P_a_w:
+  case P_b1:
+  case P_b2:
+  case P_SIG_HP1_f:
+  case P_SIG_HP2_f:
+  case P_SIG_HP_f:
+  case P_SIG_FP1_f:
+  case P_SIG_FP2_f: return true;
+  default: return false;
+  }
+}
+
 KyrStringW CKySpurGearCalc::BuildWarnings() {
   KyrStringW lines;
   AddBuildWarning(lines, S_ta[0] <= 0, IDS_WARN_POINTED_TIP, u"kyr_S_ta1", S_ta[0]);

@@ -459,6 +459,12 @@ bool* CKySpurGearTest::FlagParam(int id) {
     return shared;
   switch (id) {
   case P_AutoAcc_i: return &AutoAcc_i;
+  default: return nullptr;
+  }
+}
+
+KyResultFlag* CKySpurGearTest::ResultFlag(int id) {
+  switch (id) {
   case P_s_c1_Valid: return &s_c_Valid[0];
   case P_s_c2_Valid: return &s_c_Valid[1];
   case P_W1_Valid: return &W_Valid[0];
@@ -476,6 +482,10 @@ HRESULT CKySpurGearTest::setValue(const KYRVariant& value, int id) {
   }
   if (bool* flag = FlagParam(id)) {
     *flag = value.GetBool();
+    return S_OK;
+  }
+  if (KyResultFlag* result = ResultFlag(id)) {
+    result->Set(value);
     return S_OK;
   }
   if (LONG* integer = SharedInteger(id)) {
@@ -510,6 +520,10 @@ HRESULT CKySpurGearTest::getValue(KYRVariant* value, int id) {
   }
   if (const bool* flag = FlagParam(id)) {
     value->SetBool(*flag);
+    return S_OK;
+  }
+  if (const KyResultFlag* result = ResultFlag(id)) {
+    result->Get(value);
     return S_OK;
   }
   if (const LONG* integer = SharedInteger(id)) {

@@ -36,6 +36,7 @@ public:
   HRESULT calculate(int fromId) override;
   HRESULT CheckInputs() override;
   KyrStringW BuildWarnings() override;
+  bool HeldAboveZero(int id) const override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;
@@ -53,7 +54,8 @@ public:
 
 private:
   double* RealParam(int id);
-  bool* FlagParam(int id);
+  bool* FlagParam(int id); // the flag inputs
+  KyResultFlag* ResultFlag(int id);
 
   // The mesh the shared strength steps work on.
   SpurMesh Mesh() const { return {m_i, Acc, a_w_i, HelixAngle(), x_i, z_i, b_i}; }
@@ -85,14 +87,14 @@ private:
   double h_a_star = U; // 309 "kyr_h*_a"
   double p_a = U, p_x = U, p_z[2] = {U, U}, s_n[2] = {U, U}, RO_a[2] = {U, U}, RO_p[2] = {U, U};
   double s_c[2] = {U, U}, s_c_min[2] = {U, U}, s_c_max[2] = {U, U}, h_a[2] = {U, U}, RO_s[2] = {U, U};
-  bool s_c_Valid[2] = {false, false}; // 336, 337
+  KyResultFlag s_c_Valid[2]; // 336, 337
   double COSa_x[2] = {U, U}, z_W_f[2] = {U, U}, W_f[2] = {U, U}, RO_w[2] = {U, U}, z_W[2] = {U, U};
   double W[2] = {U, U}, W_min[2] = {U, U}, W_max[2] = {U, U}, W_m[2] = {U, U}, W_m_min[2] = {U, U};
   double W_m_max[2] = {U, U};
-  bool W_Valid[2] = {false, false}; // 352, 353
+  KyResultFlag W_Valid[2]; // 352, 353
   double D_f[2] = {U, U}, D_s[2] = {U, U}, a_D_f[2] = {U, U}, D[2] = {U, U}, a_D[2] = {U, U};
   double RO_M[2] = {U, U};
-  bool M_Valid[2] = {false, false}; // 363, 364
+  KyResultFlag M_Valid[2]; // 363, 364
   double d_D[2] = {U, U}, M[2] = {U, U}, M_min[2] = {U, U}, M_max[2] = {U, U};
 
   // ---- Framework rows ----

@@ -304,7 +304,34 @@ HRESULT CKySpurGearTest::CheckInputs() {
   if (FAILED(choices))
     return choices;
   const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
-  return FAILED(ranges) ? ranges : CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
+  if (FAILED(ranges))
+    return ranges;
+  const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
+  // The strength steps and the measurement limits look the grade up.
+  return FAILED(whole) ? whole : CheckGrade(P_Accuracy_i, Accuracy_i);
+}
+
+bool CKySpurGearTest::HeldAboveZero(int id) const {
+  if (SharedHeldAboveZero(id))
+    return true;
+  switch (id) {
+  // The measurement data's tooth thicknesses, roller diameters and sizes over rollers.
+  case P_s_n1:
+  case P_s_n2:
+  case P_s_c1:
+  case P_s_c2:
+  case P_D1_f:
+  case P_D2_f:
+  case P_D1_s:
+  case P_D2_s:
+  case P_D1:
+  case P_D2:
+  case P_d_D1:
+  case P_d_D2:
+  case P_M1:
+  case P_M2: return true;
+  default: return false;
+  }
 }
 
 KyrStringW CKySpurGearTest::BuildWarnings() {

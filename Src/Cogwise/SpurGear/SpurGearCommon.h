@@ -197,6 +197,10 @@ protected:
   double SurfaceHrc(int i) const;
   double SurfaceHv(int i) const;
 
+  // Whether id is a result both spur analyses give that only exists above zero: a
+  // diameter or face width of the pair, or an allowable stress.
+  static bool SharedHeldAboveZero(int id);
+
   // The member of a shared real parameter, of a shared flag input (170, 171, 183-188),
   // of a shared integer input (165, 172, 174); null for another id.
   double* SharedReal(int id);

@@ -79,6 +79,10 @@ void WriteSeeds(const std::string& folder) {
       // A cutter of 30 mm in forms I and III: the spiral angle at the outer end has no value.
       {"geometry_form1_cutter_30", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 1}, {u"kyr_d_0_i", 30}}},
       {"geometry_form3_cutter_30", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 4}, {u"kyr_d_0_i", 30}}},
+      // Refused by the final test: a face width beyond the cone distance gives a mean cone
+      // distance below zero; an endurance limit below zero an allowable stress below zero.
+      {"geometry_face_width_1e5", true, true, {{u"kyr_b_i", 1e5}}},
+      {"strength_bending_limit_below_zero", false, true, {{u"kyr_SIG_Flimb2_i", -100}}},
       // Calculated with 1000 teeth, then refused (-3 teeth) with those results stored.
       {"geometry_z1_1000_then_refused", true, true, {{u"kyr_z1_i", 1000}}},
   };

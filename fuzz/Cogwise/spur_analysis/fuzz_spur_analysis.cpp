@@ -66,6 +66,10 @@ void WriteSeeds(const std::string& folder) {
   const Seed seeds[] = {
       // 1000 teeth on 95 mm: the final test finds the working pressure angle not finite.
       {"test_z1_1000", true, {{u"kyr_z1_i", KYRVariant(1000.0)}}, {}},
+      // A grade the tolerance tables do not hold, refused by name.
+      {"test_accuracy_99B", true, {{u"kyr_Accuracy_i", KYRVariant(u"99-B")}}, {}},
+      // Refused by the final test: an endurance limit below zero, an allowable stress below zero.
+      {"design_bending_limit_below_zero", false, {{u"kyr_SIG_Flimb1_i", KYRVariant(-100.0)}}, {}},
       // Its results stored with an input the next run refuses before any step.
       {"test_z1_1000_then_refused", true, {{u"kyr_z1_i", KYRVariant(1000.0)}}, {{u"kyr_z1_i", KYRVariant(-3.0)}}},
   };

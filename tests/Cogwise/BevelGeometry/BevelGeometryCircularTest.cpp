@@ -480,4 +480,27 @@ TEST_F(BevelGeometryCircular, ToothKindsOneAndTwoAreWorkedAsCircular) {
       EXPECT_EQ(calc.Caption(G_TETA_f1), u"Angle of tooth root (in minutes)");
     }
   }
+  // Except for a pair that does not reduce speed, where the thickness change coefficient
+  // names gear type 3: circular teeth get none, kinds 1 and 2 the one of a spiral angle
+  // up to 40°, 0.11 + 0.01 (u - 2.5), with u = 48 / 19 at the right shaft angle.
+  const auto nonReducing = [](const Geom& calc, LONG kind) {
+    calc.SetInt(G_GearType_i, kind);
+    calc.Set(G_z1_i, 19);
+    calc.Set(G_z2_i, 48);
+    calc.Set(G_x_TAU1_i, kU);
+    calc.Set(G_x_TAU2_i, kU);
+    calc.SetFlag(G_Reducing_i, false);
+  };
+  Geom circular;
+  nonReducing(circular, 3);
+  ASSERT_EQ(circular->calculate(0), S_OK);
+  EXPECT_EQ(circular.Value(G_x_TAU1).GetDouble(), 0);
+  for (const LONG kind : {1, 2}) {
+    SCOPED_TRACE("not reducing, kind " + std::to_string(kind));
+    Geom calc;
+    nonReducing(calc, kind);
+    ASSERT_EQ(calc->calculate(0), S_OK);
+    EXPECT_NEAR(calc.Value(G_x_TAU1).GetDouble(), 0.1102631578947368, 1e-15);
+    EXPECT_NEAR(calc.Value(G_x_TAU2).GetDouble(), -0.1102631578947368, 1e-15);
+  }
 }

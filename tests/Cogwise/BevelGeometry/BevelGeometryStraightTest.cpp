@@ -71,6 +71,9 @@ TEST_F(BevelGeometryStraight, AnUndefinedDisplacementIsChosenByTheRatio) {
     Geom calc;
     calc.Set(G_z1_i, z1);
     calc.Set(G_z2_i, 2 * z1);
+    // A face width within the outer cone distance of 13 and 26 teeth (36.3 mm): the
+    // default 41 mm would leave an inner pitch below zero.
+    calc.Set(G_b_i, 10);
     calc.Set(G_x1_i, kU);
     calc.Set(G_x2_i, kU);
     ASSERT_EQ(calc->calculate(0), S_OK);

@@ -233,9 +233,8 @@ TEST(BadInputSession, TextAParameterCannotTakeEndsTheScript) {
       {"calc set kyr_m_i abc",
        ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data. kyr_m_i cannot take \"abc\". (the "
        "values of each enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
-      {"calc set kyr_Reversing_i maybe", ":3: the calculator refused 'kyr_Reversing_i' = maybe (0x80070057): "
-                                         "Incorrect data. kyr_Reversing_i cannot take \"maybe\". (the values of each "
-                                         "enumerated input: docs/kyhost.md, \"Values of the calculators' inputs\")\n"},
+      {"calc set kyr_Reversing_i maybe",
+       ":3: calc set: 'kyr_Reversing_i' is a flag and takes true or false, not maybe\n"},
       {"calc set kyr_GearType_i \"1.5x\"",
        ":3: the calculator refused 'kyr_GearType_i' = \"1.5x\" (0x80070057): "
        "Incorrect data. kyr_GearType_i cannot take \"1.5x\". (the values of each enumerated input: docs/kyhost.md, "
@@ -426,11 +425,12 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
                   "\ncalc calculate\ncalc print kyr_R kyr_TETA_fSUM kyr_DEL1 kyr_DEL_f1 kyr_DEL2 "
                   "kyr_DEL_f2\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), R, 1e-9);
     if (c.refused) {
       EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_d_0_i = " + c.d0 + refusal),
                 std::string::npos)
           << run.out;
+      // The cutter is refused inside the steps: what they computed before the check goes too.
+      EXPECT_NE(run.out.find("kyr_R = undefined\n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("kyr_TETA_fSUM = undefined\n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("kyr_DEL_f1 = undefined\n"), std::string::npos) << run.out;
       const size_t report = run.out.find("Initial data:");
@@ -439,6 +439,7 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
       continue;
     }
     EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), R, 1e-9);
     if (c.form != "2")
       continue;
     const double minutes = PrintedNumber(run.out, "kyr_TETA_fSUM") * 10800 / M_PI;
@@ -466,15 +467,6 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
 
 } // namespace
 
-namespace {
-
-double Printed(const std::string& out, const std::string& name) {
-  const size_t at = out.find(name + " = ");
-  return at == std::string::npos ? std::nan("") : std::stod(out.substr(at + name.size() + 3));
-}
-
-} // namespace
-
 // A run refused by the final test names the first shown result that is not finite; the values
 // this run wrote stay (the test gear's kyr_d1 = z1 m = 1000 x 3). A full run refused before any
 // step leaves no result of the run before it: kyr_d1 and kyr_d_e1 read undefined, not 3000 and
@@ -490,8 +482,10 @@ TEST(BadInputSession, ARefusalNamesWhatBrokeAndLeavesNoEarlierResult) {
   ASSERT_EQ(spur.exitCode, 0) << spur.err << spur.out;
   EXPECT_NE(spur.out.find("calculate 0: ok\nkyr_d1 = 63\n"
                           "calculate 0: 0x80070057 Incorrect data. The result kyr_a_tw = nan is not a finite number.\n"
+                          "note: the calculation was refused: the values it leaves are not a result\n"
                           "kyr_d1 = 3000\n"
                           "calculate 0: 0x80070057 Incorrect data. kyr_z1_i = -3 lies outside [1, 1000].\n"
+                          "note: the calculation was refused: the values it leaves are not a result\n"
                           "kyr_d1 = undefined\nkyr_a_tw = undefined\nkyr_u = undefined\n"),
             std::string::npos)
       << spur.out;
@@ -503,6 +497,7 @@ TEST(BadInputSession, ARefusalNamesWhatBrokeAndLeavesNoEarlierResult) {
   ASSERT_EQ(bevel.exitCode, 0) << bevel.err << bevel.out;
   EXPECT_NE(bevel.out.find("calculate 0: ok\nkyr_d_e1 = 2500\n"
                            "calculate 0: 0x80070057 Incorrect data. kyr_m_e_i = -3 lies outside (0, 100].\n"
+                           "note: the calculation was refused: the values it leaves are not a result\n"
                            "kyr_d_e1 = undefined\nkyr_R_e = undefined\n"),
             std::string::npos)
       << bevel.out;
@@ -510,16 +505,17 @@ TEST(BadInputSession, ARefusalNamesWhatBrokeAndLeavesNoEarlierResult) {
 
 // Circular teeth of axial forms I and III with a cutter head of 30 mm: the spiral angle at the
 // outer end, asin((R / R_e) sin 35° + R (R_e / R - R / R_e) / 30), would have a sine above 1.
-// The cutter is refused by name with that sine, worked out here from the cone distances the run
-// printed; the angle and what follows it keep no value. (Form II refuses the cutter itself
-// earlier: 2 R sin β bounds it.)
+// The cutter is refused by name with that sine, worked out here from the default pair's cone
+// distances (R = m_n z_c / (2 cos 35°), R_e = R + b / 2); nothing the run computed before the
+// check keeps a value, nor does anything of the ok run before it. (Form II refuses the cutter
+// itself earlier: 2 R sin β bounds it.)
 TEST(BadInputSession, ACutterThatLeavesNoSpiralAngleIsRefusedByName) {
   for (const char* form : {"1", "4"}) {
     SCOPED_TRACE(form);
     const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
                                     "\ncalc set kyr_GearType_i 3\ncalc set kyr_CogForm_i " + form +
-                                    "\ncalc set kyr_d_0_i 30\ncalc calculate\ncalc print kyr_R kyr_R_e kyr_BETA_ne "
-                                    "kyr_EPS_ALF\ncalc release\nunload Cogwise\n");
+                                    "\ncalc calculate\ncalc set kyr_d_0_i 30\ncalc calculate\ncalc print kyr_R kyr_R_e "
+                                    "kyr_d_e1 kyr_BETA_ne kyr_EPS_ALF\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     const std::string refusal = "calculate 0: 0x80070057 Incorrect data. kyr_d_0_i = 30 leaves a spiral angle without "
                                 "a value: sin kyr_BETA_ne = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / "
@@ -529,11 +525,14 @@ TEST(BadInputSession, ACutterThatLeavesNoSpiralAngleIsRefusedByName) {
     const double said = std::stod(run.out.substr(at + refusal.size()));
     EXPECT_NE(run.out.find(", beyond 1 (the cutter head does not suit the cone distances).\n", at), std::string::npos)
         << run.out;
-    const double R = Printed(run.out, "kyr_R"), Re = Printed(run.out, "kyr_R_e");
+    const double R = 2.5 * std::hypot(52.0, 104.0) / (2 * std::cos(35 * M_PI / 180)), Re = R + 41.0 / 2;
     const double sine = R / Re * std::sin(35 * M_PI / 180) + R * (Re / R - R / Re) / 30;
     EXPECT_GT(sine, 1);
     EXPECT_NEAR(said, sine, 1e-5 * sine);
-    EXPECT_NE(run.out.find("kyr_BETA_ne = undefined\nkyr_EPS_ALF = undefined\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_R = undefined\nkyr_R_e = undefined\nkyr_d_e1 = undefined\nkyr_BETA_ne = "
+                           "undefined\nkyr_EPS_ALF = undefined\n"),
+              std::string::npos)
+        << run.out;
   }
 }
 

@@ -136,7 +136,12 @@ TEST(BevelGeomDialog, TeethNumbersAndAccuracyGrade) {
   };
   std::vector<GeomCase> cases = {
       {"20 and 40 pass", "", teeth("20", "40"), {"kyr_z1_i = 20\nkyr_z2_i = 40\n"}, {"box:"}},
-      {"20 and 20 pass", "", teeth("20", "20"), {"kyr_z1_i = 20\nkyr_z2_i = 20\n"}, {teeth45064}},
+      // With a face width inside their outer cone distance of 35.4 mm.
+      {"20 and 20 pass",
+       "",
+       teeth("20", "20") + "ui set 199/1573 10\n",
+       {"kyr_z1_i = 20\nkyr_z2_i = 20\n"},
+       {teeth45064}},
       {"40 and 20 are refused", "", teeth("40", "20"), {teeth45064, "kyr_z1_i = 52\n"}, {}, true},
       {"a zero pinion is refused", "", teeth("0", "20"), {teeth45064, "kyr_z1_i = 52\n"}, {}, true},
       {"a zero gear is refused", "", teeth("20", "0"), {teeth45064, "kyr_z1_i = 52\n"}, {}, true},

@@ -45,10 +45,10 @@ const std::string kDistinct = "calc set kyr_GearType_i 3\n"
                               "calc set kyr_n_R2_i 150\n"
                               "calc set kyr_T_R2_i 250\n"
                               "calc set kyr_L_hR_i 5000\n"
-                              "calc set kyr_Reversing_i 1\n"
-                              "calc set kyr_Modified_i 1\n"
-                              "calc set kyr_Polished2_i 1\n"
-                              "calc set kyr_Sweep1_i 1\n";
+                              "calc set kyr_Reversing_i true\n"
+                              "calc set kyr_Modified_i true\n"
+                              "calc set kyr_Polished2_i true\n"
+                              "calc set kyr_Sweep1_i true\n";
 
 const std::string kPrint = "calc print kyr_GearType_i kyr_BETA_n_i kyr_SUM_i kyr_u_i kyr_n2_i kyr_T2_i kyr_L_h_i "
                            "kyr_T_max_T_nom_i kyr_LoadingRegime_i kyr_BearingType_i kyr_Scheme_i kyr_c1_i kyr_c2_i "

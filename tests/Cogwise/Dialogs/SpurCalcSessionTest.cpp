@@ -30,7 +30,7 @@ TEST(SpurCalcDialog, AnalysisWithNothingTouchedKeepsEveryValue) {
                                "calc set kyr_n2_i 210\ncalc set kyr_T2_i 320\ncalc set kyr_L_h_i 12000\n"
                                "calc set kyr_x1_i 0.3\ncalc set kyr_x2_i -0.3\ncalc set kyr_c1_i 2\n"
                                "calc set kyr_c2_i 3\ncalc set kyr_T_max_T_nom_i 2.2\ncalc set kyr_LoadingRegime_i 4\n"
-                               "calc set kyr_Scheme_i 5\ncalc set kyr_Reversing_i 1\ncalc set kyr_T_R2_i 250\n"
+                               "calc set kyr_Scheme_i 5\ncalc set kyr_Reversing_i true\ncalc set kyr_T_R2_i 250\n"
                                "ui print 211\nui click 211/1\ncalc run\n" +
                                kSpurPrint);
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;

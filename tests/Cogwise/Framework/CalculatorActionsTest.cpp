@@ -113,6 +113,7 @@ TEST_F(CalculatorActions, CalculateFromAnIdAndFailures) {
             "kyr_c1 = 10\n"
             "kyr_c2 = 6.66666666667\n" // 20 / 3 to 12 significant digits
             "calculate 0: 0x80070057 Incorrect data. The result kyr_c2 = inf is not a finite number.\n"
+            "note: the calculation was refused: the values it leaves are not a result\n"
             "kyr_c2 = Error\n");
 }
 

@@ -227,6 +227,42 @@ TEST_F(Calculator, ARefusedFullRunLeavesNoEarlierResult) {
   EXPECT_EQ(calc->n, 3);
 }
 
+// A step may refuse an input too, or find a value it needs without one: the full run it
+// refuses leaves nothing the steps before wrote (b of step 1) nor what the run before left.
+// A refusal that names a result, like a step's own failure code, is no refusal of an input:
+// what the steps wrote stays.
+TEST_F(Calculator, ARefusalInsideTheStepsLeavesNoValue) {
+  const struct {
+    const char* what;
+    int refuse;
+    bool unset;
+    std::u16string text;
+    double b; // after the refusal
+  } cases[] = {
+      {"an input refused by name", 10, false, u"Incorrect data. kyr_a_i = 1.5 lies outside (2, 3].", KYRCLC_UNDEFINED},
+      {"a value a step needs", 0, true, u"Incorrect data. kyr_n_i has no value.", KYRCLC_UNDEFINED},
+      {"a result refused by name", 21, false, u"Incorrect data. kyr_c1 = 1.5 lies outside (2, 3].", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalcRef calc;
+    ASSERT_EQ(calc->calculate(0), S_OK);
+    calc->refuseInStep2 = c.refuse;
+    calc->unsetInStep2 = c.unset;
+    EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
+    KyrStringW text;
+    EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
+    EXPECT_EQ(Text(text), c.text);
+    EXPECT_EQ(calc->stepsRun, 2);
+    EXPECT_EQ(calc->b, c.b);
+    EXPECT_EQ(calc->c2, KYRCLC_UNDEFINED); // reset by the run, not reached
+    // From a result's id nothing is reset.
+    calc->b = 7;
+    EXPECT_EQ(calc->calculate(20), E_INVALIDARG);
+    EXPECT_EQ(calc->b, 7.0);
+  }
+}
+
 TEST_F(Calculator, EnumerationWordsStayInsideTheirTable) {
   struct Case {
     LONG heat;

@@ -115,6 +115,10 @@ HRESULT CTestGearCalc::calculate(int fromId) {
       Step(step);
       if (step == 2 && FAILED(failStep2))
         return failStep2;
+      if (step == 2 && refuseInStep2 != 0)
+        return Refuse(IDS_ERR_PARAM_RANGE, refuseInStep2, u"1.5", u"(2, 3]");
+      if (step == 2 && unsetInStep2)
+        Known(KYRCLC_UNDEFINED, 11);
     }
     version = 4.0;
     return S_OK;

@@ -59,6 +59,10 @@ public:
   // finite).
   HRESULT failStep2 = S_OK;
   int throwInStep = 0;
+  // Step 2 refuses the parameter of this id by name (kyr_a_i, or the result kyr_c1), or
+  // reads a value kyr_n_i does not have, after step 1 has written b.
+  int refuseInStep2 = 0;
+  bool unsetInStep2 = false;
   // When set, the inputs are checked before a run: a must lie in (0, 100].
   bool checkA = false;
   int stepsRun = 0; // steps run by the last calculation
