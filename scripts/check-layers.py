@@ -44,6 +44,7 @@ Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD | --leading-
 """
 
 import argparse
+import functools
 import json
 import os
 import re
@@ -629,6 +630,12 @@ def object_sources(root, build):
         yield output, [(f, tree_path(root, build, f)) for f in files], folder, header, first
 
 
+@functools.lru_cache(maxsize=None)
+def built_objects(root, build):
+    """object_sources, read once for both checks of the build."""
+    return list(object_sources(root, build))
+
+
 def tree_path(root, build, path):
     """The path of a file from the root; None for a file the build made or one outside the tree."""
     from_build = os.path.relpath(path, build).replace(os.sep, "/")
@@ -752,11 +759,13 @@ def check_compiled_includes(root, build, components, exceptions, problems):
     option, a generated file or a file of any name brought it in). And a part of an umbrella is
     compiled through it: the header checks compile the umbrella and the part together."""
     objects = []
-    for output, sources, folder, header, _ in object_sources(root, build):
+    for output, sources, folder, header, _ in built_objects(root, build):
         units, names = object_units(components, build, sources, folder)
         if len(units) == 1 and None not in units:
             objects.append((output, names, units.pop(), header))
     records = compiled_includes(build, {o[0] for o in objects})
+    in_tree = {}  # a path the compiler read: its path from the root, None outside the tree
+    unit_of_file = {}
     count = 0
     named = set()
     umbrellas = []  # the tree's files each header check read
@@ -765,12 +774,19 @@ def check_compiled_includes(root, build, components, exceptions, problems):
             sys.exit(f"layers: {output} is not built; build {build} first")
         if output not in records:
             sys.exit(f"layers: {output} has no record of what it includes; build {build} first")
-        read = [r for r in (tree_path(root, build, p) for p in records[output]) if r is not None]
+        read = []
+        for path in records[output]:
+            if path not in in_tree:
+                in_tree[path] = tree_path(root, build, path)
+            if in_tree[path] is not None:
+                read.append(in_tree[path])
         if header:
             umbrellas.append(set(read))
         for relative in read:
             count += 1
-            used = unit_of(components, relative)
+            if relative not in unit_of_file:
+                unit_of_file[relative] = unit_of(components, relative)
+            used = unit_of_file[relative]
             if (used is not None and unit.may_use(used)) or relative in names:
                 continue
             if used is None and owner(components, relative) is not None:
@@ -915,7 +931,7 @@ def check_objects(root, build, components, problems):
     headers = set()
     alone = set()
     firsts = []
-    for output, sources, folder, header, first in object_sources(root, build):
+    for output, sources, folder, header, first in built_objects(root, build):
         units, names = object_units(components, build, sources, folder)
         if not units or None in units:
             continue  # an object of a test, a benchmark or a fuzz target
