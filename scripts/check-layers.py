@@ -3,12 +3,20 @@
 include path points to the including folder itself or to a lower layer, never up and never
 sideways to a component of the same layer (so no plug-in reaches another).
 
+With --objects BUILD the check judges what the build compiled and linked: every file of the
+tree the compiler read for an object (its own record: ninja's deps log, or OBJECT.d beside the
+object), however the #include was written or whatever brought it in, and every dependency and
+include folder of each target as CMake generated them (its file API's code model, answering the
+query CODE_MODEL_QUERY below the build folder; where CMake wrote none, the links are read from the
+CMake files as below). Without a build it reads the files' text, as follows.
+
 Includes are resolved as the build finds them: a quoted name beside the including file first,
 then the name below every include folder that the components' CMake files declare
 (target_include_directories, and a plug-in's own folder for ky_plugin). A name that a file of
 the including component holds is its own; a name that other components hold must be allowed
 from all of them. Names that no file of the tree has are the system's and the libraries', and
-are not checked.
+are not checked. A file is read as the preprocessor reads it: comments out (over lines too),
+continued lines joined, %:include read, what #if 0 leaves out not read.
 
 Every source and header must lie in a component or in a folder the rules put outside the
 layering (tests, benchmarks, fuzz targets), so that a new folder cannot escape the check. A file
@@ -17,7 +25,8 @@ longer needed is reported, so that the list only shrinks.
 
 Links are read from the CMake files of each component: the targets they declare, and the
 targets and folders that target_link_libraries, target_include_directories, add_dependencies,
-ky_plugin(... LIBS ...) and $<TARGET_...:name> expressions name.
+link_libraries and ky_plugin(... LIBS ...) name, bare, inside a generator expression or through a
+variable the file sets before; comments, bracket comments too, are no commands.
 
 Inside a component the rules may order its folders and files in inner layers ("inner" lines);
 an include between two of them points to the same inner layer or a lower one.

@@ -3,8 +3,10 @@
 crosses a layer upward or joins two plug-ins: one line planted in a copy of the small fixture
 tree beside this file (whose layers are Base < Core < A, B < Host, with Host kept off A and B,
 and A's folder model below its top files), and in a copy of the real tree. With objects, the
-fixture's sources are compiled here and a function declared below and defined above is planted.
-KY_BUILD_DIR, when set, names the build whose objects the real tree's check reads."""
+fixture's sources are compiled here and a function declared below and defined above is planted;
+and the fixture is built with CMake and Ninja (its CMakeLists.txt), so that the check reads the
+compiler's records of what each object included and CMake's code model of the targets. KY_BUILD_DIR,
+when set, names the build whose objects, records and targets the real tree's check reads."""
 
 import json
 import os
