@@ -812,7 +812,10 @@ def check_compiled_includes(root, build, components, exceptions, problems):
                 text = f"{shown}: {unit} includes {relative}, which {where} (the compiler's record of {record})"
                 problems.append((source, None, text))
             else:
-                text = f"{shown}: {unit} includes {relative} of {used}, {direction(unit, used)} (the compiler's record of {record})"
+                text = (
+                    f"{shown}: {unit} includes {relative} of {used}, {direction(unit, used)} "
+                    f"(the compiler's record of {record})"
+                )
                 problems.append((source, used.component, text))
     if not umbrellas:
         # A build without the header checks (clang's): the umbrellas as their text reads.
@@ -929,7 +932,11 @@ def check_generated_links(root, build, components, problems):
             if used is not None and not allowed(component, used):
                 where = written_at(root, target, component, components, backtrace)
                 problems.append(
-                    (where.split(":")[0], used, f"{where}: {component} target {name} has {relative} of {used} on its include path")
+                    (
+                        where.split(":")[0],
+                        used,
+                        f"{where}: {component} target {name} has {relative} of {used} on its include path",
+                    )
                 )
     return count
 

@@ -103,6 +103,8 @@ class FixtureTree(unittest.TestCase):
          "the check cannot read the name this #include names (#include CORE_HEADER)"),
         ("a comment left open", "#include <core.h> /* the core",
          "the check cannot read the name this #include names (#include <core.h> /* the core)"),
+        ("the branch after #if 0 (the one before never compiled)", "#if 0\n#include <a.h>\n#else\n#include <core.h>",
+         "Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it"),
     ]
 
     def test_an_include_hidden_by_its_writing_is_read_or_named(self):
@@ -206,6 +208,10 @@ HIDDEN_USES = [
       ("Base/src/base.cpp", "int BaseMoreSize() { return sizeof(decltype(CoreMore())); }")],
      None,
      "Base/src/base.cpp: Base (layer 1) includes Core/Include/core_more.h of Core (layer 2), above it"),
+    ("an include of a file outside the layering, on no include path the text reads",
+     [("tests/helper.h", "#pragma once"), ("Src/B/b.cpp", '#include "../../tests/helper.h"')],
+     None,
+     "Src/B/b.cpp: B (layer 3) includes tests/helper.h, which only a folder outside the layering holds"),
     ("an umbrella whose include of its part is never compiled",
      [("Core/Include/core_part.h", "// The core's parts (included by core.h).\n#pragma once"),
       ("Core/Include/core.h", '#if 0\n#include "core_part.h"\n#endif')],
@@ -216,7 +222,8 @@ HIDDEN_USES = [
 # What a good tree may hold that reads like a crossing: a link inside a bracket comment of CMake
 # and an include inside a comment over several lines.
 GOOD_SHAPES = [
-    ("a link in a bracket comment", "Base/CMakeLists.txt", "#[[ Base once linked the core:\ntarget_link_libraries(Base PRIVATE CoreInclude)\n]]"),
+    ("a link in a bracket comment", "Base/CMakeLists.txt",
+     "#[[ Base once linked the core:\ntarget_link_libraries(Base PRIVATE CoreInclude)\n]]"),
     ("an include in a comment over lines", "Base/src/base.cpp", "/* Base once included the core:\n#include <core.h>\n*/"),
 ]
 
@@ -283,7 +290,9 @@ class HiddenUses(unittest.TestCase):
             with self.subTest(name):
                 self.assertIn(report.format(build=build), output)
         # What a link brings with it is judged too: the plug-in's folder on the host's include path.
-        self.assertIn("Host/CMakeLists.txt:5: Host (layer 4) target hostcore has Src/A of A (layer 3) on its include path", output)
+        self.assertIn(
+            "Host/CMakeLists.txt:5: Host (layer 4) target hostcore has Src/A of A (layer 3) on its include path", output
+        )
 
 
 class FixtureObjects(unittest.TestCase):
