@@ -859,12 +859,13 @@ CODE_MODEL_QUERY = ".cmake/api/v1/query/client-ky/codemodel-v2"
 def code_model(build):
     """{target id: the target's reply} of the build's newest answer to the query; None where CMake
     has written none."""
-    replies = os.path.join(build, ".cmake", "api", "v1", "reply")
+    api, client, kind = CODE_MODEL_QUERY.split("/query/")[0], *CODE_MODEL_QUERY.split("/")[-2:]
+    replies = os.path.join(build, api, "reply")
     indexes = sorted(n for n in os.listdir(replies) if n.startswith("index-")) if os.path.isdir(replies) else []
     if not indexes:
         return None
     with open(os.path.join(replies, indexes[-1]), encoding="utf-8") as index:
-        answer = json.load(index)["reply"].get("client-ky", {}).get("codemodel-v2")
+        answer = json.load(index)["reply"].get(client, {}).get(kind)
     if not answer or "jsonFile" not in answer:
         return None
     with open(os.path.join(replies, answer["jsonFile"]), encoding="utf-8") as model:
