@@ -10,6 +10,12 @@ FUZZ_LONG_DIR ?= build/fuzz-long
 
 .PHONY: run setup-run check deps format format-check layers build build-asan build-fuzz test test-asan fuzz fuzz-long soak clean
 
+# The layer check reads the targets as CMake generated them, from CMake's answer to this query of
+# its file API, which CMake reads as a configure starts (CMakeLists.txt writes it for the next).
+CODE_MODEL_QUERY = .cmake/api/v1/query/client-ky/codemodel-v2
+configure = mkdir -p build/$(1)/$(dir $(CODE_MODEL_QUERY)) && touch build/$(1)/$(CODE_MODEL_QUERY) && \
+	cmake --preset $(1) >/dev/null
+
 # What the examples load: kyhost, the plug-ins, the setup programs and the platform libraries they
 # load by name (the rest are linked in). No test or benchmark is built.
 RUN_TARGETS = kyhost Cogwise Ductora Tabulon setup setup_child Msi Mapi
@@ -19,7 +25,7 @@ RUN_TARGETS = kyhost Cogwise Ductora Tabulon setup setup_child Msi Mapi
 RUN_BUILD_LOG = build/default/run-build.log
 
 run: deps
-	@cmake --preset default >/dev/null
+	@$(call configure,default)
 	@echo "Building kyhost, the plug-ins and setup (log: $(RUN_BUILD_LOG))"
 	@cmake --build --preset default -j $(JOBS) --target $(RUN_TARGETS) >$(RUN_BUILD_LOG) 2>&1 || \
 		{ tail -n 40 $(RUN_BUILD_LOG); exit 1; }
@@ -27,7 +33,7 @@ run: deps
 
 # A dry run of the setup program on the stand-in machine: log and machine record printed.
 setup-run: deps
-	cmake --preset default >/dev/null
+	$(call configure,default)
 	cmake --build --preset default -j $(JOBS) --target setup setup_child Msi Mapi
 	scripts/setup-run.sh
 
@@ -52,15 +58,15 @@ layers:
 	python3 scripts/check-layers.py
 
 build:
-	cmake --preset default >/dev/null
+	$(call configure,default)
 	cmake --build --preset default -j $(JOBS)
 
 build-asan:
-	cmake --preset asan >/dev/null
+	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS)
 
 build-fuzz:
-	cmake --preset fuzz >/dev/null
+	$(call configure,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 
 test: build
@@ -83,7 +89,7 @@ fuzz-long: deps build-fuzz
 # Not part of `check`: a day's work in one process (bench/Host/SoakBench.cpp), a few minutes; it
 # fails when a workload's resident size grows past its bound or does not level off.
 soak: deps
-	cmake --preset default >/dev/null
+	$(call configure,default)
 	cmake --build --preset default -j $(JOBS) --target bench_soak
 	build/default/bin/bench_soak
 

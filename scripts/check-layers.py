@@ -3,12 +3,20 @@
 include path points to the including folder itself or to a lower layer, never up and never
 sideways to a component of the same layer (so no plug-in reaches another).
 
+With --objects BUILD the check judges what the build compiled and linked: every file of the
+tree the compiler read for an object (its own record: ninja's deps log, or OBJECT.d beside the
+object), however the #include was written or whatever brought it in, and every dependency and
+include folder of each target as CMake generated them (its file API's code model, answering the
+query CODE_MODEL_QUERY below the build folder; where CMake wrote none, the links are read from the
+CMake files as below). Without a build it reads the files' text, as follows.
+
 Includes are resolved as the build finds them: a quoted name beside the including file first,
 then the name below every include folder that the components' CMake files declare
 (target_include_directories, and a plug-in's own folder for ky_plugin). A name that a file of
 the including component holds is its own; a name that other components hold must be allowed
 from all of them. Names that no file of the tree has are the system's and the libraries', and
-are not checked.
+are not checked. A file is read as the preprocessor reads it: comments out (over lines too),
+continued lines joined, %:include read, what #if 0 leaves out not read.
 
 Every source and header must lie in a component or in a folder the rules put outside the
 layering (tests, benchmarks, fuzz targets), so that a new folder cannot escape the check. A file
@@ -17,7 +25,8 @@ longer needed is reported, so that the list only shrinks.
 
 Links are read from the CMake files of each component: the targets they declare, and the
 targets and folders that target_link_libraries, target_include_directories, add_dependencies,
-ky_plugin(... LIBS ...) and $<TARGET_...:name> expressions name.
+link_libraries and ky_plugin(... LIBS ...) name, bare, inside a generator expression or through a
+variable the file sets before; comments, bracket comments too, are no commands.
 
 Inside a component the rules may order its folders and files in inner layers ("inner" lines);
 an include between two of them points to the same inner layer or a lower one.
@@ -44,6 +53,7 @@ Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD | --leading-
 """
 
 import argparse
+import functools
 import json
 import os
 import re
@@ -53,15 +63,15 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 SOURCE_FILES = (".cpp", ".cxx", ".cc")
-SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cxx", ".c", ".inl", ".in")
+# What the compiler may read: sources, headers and the files included as parts of them.
+SOURCE_EXTENSIONS = (".h", ".hh", ".hpp", ".hxx", ".cpp", ".cxx", ".cc", ".c", ".inl", ".inc", ".ipp", ".tcc", ".in")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-INCLUDE_DIRECTIVE = re.compile(r"^\s*#\s*include(?![A-Za-z0-9_])(.*)$", re.DOTALL)
+INCLUDE_DIRECTIVE = re.compile(r"^\s*(?:#|%:)\s*include(?![A-Za-z0-9_])(.*)$", re.DOTALL)
 INCLUDE_NAME = re.compile(r'^\s*(?:<([^<>"]+)>|"([^<>"]+)")\s*$')
 CMAKE_COMMAND = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(")
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "SYSTEM", "BEFORE", "AFTER", "LIBS", "SOURCES"}
-TARGET_EXPRESSION = re.compile(r"\$<TARGET_[A-Z_]+:([A-Za-z0-9_:.+-]+)")
 DEFINING_COMMANDS = {"add_library", "add_executable", "ky_module_library", "ky_plugin"}
-USING_COMMANDS = {"target_link_libraries", "target_include_directories", "add_dependencies", "target_sources"}
+USING_COMMANDS = {"target_link_libraries", "target_include_directories", "add_dependencies", "target_sources", "link_libraries"}
 
 
 class Component:
@@ -238,13 +248,34 @@ def unit_of(components, relative):
     return None if entry is None else Unit(component, *entry)
 
 
+COMMENT_OR_LITERAL = re.compile(r"""(/\*.*?\*/|//[^\n]*)|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'""", re.DOTALL)
+CONDITIONAL = re.compile(r"^\s*(?:#|%:)\s*(if|ifdef|ifndef|elif|else|endif)(?![A-Za-z0-9_])(.*)$")
+
+
+def without_comments(text):
+    """The text with each comment a space, as the preprocessor reads it; a comment over several
+    lines keeps its line breaks, so that every line keeps its number. A comment left open is
+    kept, so that a directive it ends is named unread."""
+
+    def blank(match):
+        comment = match.group(1)
+        if comment is None:
+            return match.group(0)  # a string or a character literal: no comment starts inside
+        return " " + "\n" * comment.count("\n")
+
+    return COMMENT_OR_LITERAL.sub(blank, text)
+
+
 def include_lines(source):
-    """(line number, quote, name) for every #include of a file; quote is None, and name the
-    directive's text, for one whose name the check cannot read (a macro, or what stays of the line
-    once its comments are gone is not one name in quotes or angle brackets). A line ending in a
-    backslash goes on on the next, and comments are taken out, as the preprocessor does."""
-    lines = source.read().split("\n")
+    """(line number, quote, name) for every #include of a file the compiler reads; quote is None,
+    and name the directive's text, for one whose name the check cannot read (a macro, or what
+    stays of the line once its comments are gone is not one name in quotes or angle brackets).
+    As the preprocessor does: comments are taken out (over lines too), a line ending in a
+    backslash goes on on the next, the directive may be spelled %:include, and what lies between
+    #if 0 and its #else or #endif is never read."""
+    lines = without_comments(source.read()).split("\n")
     number = 0
+    skipped = []  # for each open #if: whether its current branch is left out
     while number < len(lines):
         start = number
         line = lines[number]
@@ -252,11 +283,23 @@ def include_lines(source):
         while line.endswith("\\") and number < len(lines):
             line = line[:-1] + lines[number]
             number += 1
+        conditional = CONDITIONAL.match(line)
+        if conditional:
+            kind, condition = conditional.groups()
+            outer = any(skipped[:-1]) if kind in ("elif", "else", "endif") else any(skipped)
+            if kind.startswith("if"):
+                skipped.append(outer or (kind == "if" and condition.strip() == "0"))
+            elif kind == "endif":
+                skipped = skipped[:-1]
+            elif skipped:
+                skipped[-1] = outer
+            continue
+        if any(skipped):
+            continue
         match = INCLUDE_DIRECTIVE.match(line)
         if not match:
             continue
-        rest = re.sub(r"/\*.*?\*/", " ", match.group(1))
-        rest = re.sub(r"//.*", "", rest)
+        rest = match.group(1)
         name = INCLUDE_NAME.match(rest) if "/*" not in rest else None
         if name:
             yield start + 1, "<" if name.group(1) is not None else '"', name.group(1) or name.group(2)
@@ -422,9 +465,19 @@ def check_include(files, components, roots, component, relative, quote, name):
     return used, f"{component} includes {name} ({path}) of {used}, {direction}"
 
 
+CMAKE_COMMENT = re.compile(r'#\[(=*)\[.*?\]\1\]|#[^\n]*|"(?:\\.|[^"\\])*"', re.DOTALL)
+
+
 def cmake_commands(text):
-    """(command, arguments, line) for every command call of a CMake file."""
-    text = re.sub(r"#[^\n]*", "", text)
+    """(command, arguments, line) for every command call of a CMake file; a comment, a bracket
+    comment (#[[ ... ]]) too, is no call."""
+
+    def blank(match):
+        if match.group(0).startswith('"'):
+            return match.group(0)
+        return "\n" * match.group(0).count("\n")
+
+    text = CMAKE_COMMENT.sub(blank, text)
     position = 0
     while True:
         match = CMAKE_COMMAND.search(text, position)
@@ -447,6 +500,25 @@ def cmake_files(root, components):
                     yield component, relative, list(cmake_commands(cmake.read()))
 
 
+CMAKE_VARIABLE = re.compile(r"\$\{([A-Za-z0-9_.+-]+)\}")
+CMAKE_NAME = re.compile(r"[A-Za-z0-9_.+-]+(?:::[A-Za-z0-9_.+-]+)*")
+
+
+def expanded(arguments, variables):
+    """The arguments with the variables the file set before replaced by their values, as CMake
+    reads them (a list value makes as many arguments); others are left as they stand."""
+    result = []
+    for argument in arguments:
+        whole = CMAKE_VARIABLE.fullmatch(argument)
+        if whole and whole.group(1) in variables:
+            result.extend(variables[whole.group(1)])
+            continue
+        result.append(
+            CMAKE_VARIABLE.sub(lambda m: ";".join(variables[m.group(1)]) if m.group(1) in variables else m.group(0), argument)
+        )
+    return result
+
+
 def check_links(root, components, problems):
     files = list(cmake_files(root, components))
     targets = {}
@@ -459,15 +531,27 @@ def check_links(root, components, problems):
     count = 0
     for component, relative, commands in files:
         folder = os.path.dirname(relative)
+        variables = {}
         for command, arguments, line in commands:
+            arguments = expanded(arguments, variables)
+            if command == "set" and arguments:
+                variables[arguments[0]] = [a for v in arguments[1:] if v != "PARENT_SCOPE" for a in v.split(";") if a]
+                continue
+            if command == "list" and len(arguments) > 1 and arguments[0] == "APPEND":
+                variables.setdefault(arguments[1], []).extend(a for v in arguments[2:] for a in v.split(";") if a)
+                continue
             if command == "ky_plugin":
                 used = arguments[arguments.index("LIBS") + 1 :] if "LIBS" in arguments else []
+            elif command == "link_libraries":
+                used = arguments
             elif command in USING_COMMANDS or command in DEFINING_COMMANDS:
                 used = arguments[1:]
             else:
                 continue
             for argument in used:
-                names = TARGET_EXPRESSION.findall(argument)
+                # A name inside a generator expression ($<TARGET_OBJECTS:x>, $<LINK_ONLY:x>,
+                # $<$<CONFIG:Debug>:x>) is used as much as one written bare.
+                names = [n for n in CMAKE_NAME.findall(argument) if n in targets] if "$<" in argument else []
                 if not names and argument in targets and command != "target_include_directories":
                     names = [argument]
                 for name in names:
@@ -555,6 +639,12 @@ def object_sources(root, build):
         yield output, [(f, tree_path(root, build, f)) for f in files], folder, header, first
 
 
+@functools.lru_cache(maxsize=None)
+def built_objects(root, build):
+    """object_sources, read once for both checks of the build."""
+    return list(object_sources(root, build))
+
+
 def tree_path(root, build, path):
     """The path of a file from the root; None for a file the build made or one outside the tree."""
     from_build = os.path.relpath(path, build).replace(os.sep, "/")
@@ -624,22 +714,242 @@ def label(sources):
     return f"{folder}/{{{names}}}"
 
 
+def object_units(components, build, sources, folder):
+    """The units of an object's sources (None for one of no component) and the sources as
+    reports name them."""
+    units = set()
+    names = []
+    for path, relative in sources:
+        if relative is None:
+            units.add(generated_unit(components, build, path, folder))
+            names.append(os.path.relpath(path, build).replace(os.sep, "/"))
+        else:
+            units.add(unit_of(components, relative))
+            names.append(relative)
+    return units, names
+
+
+def compiled_includes(build, outputs):
+    """{object file: the files the compiler read to make it}, from the compiler's own records of
+    the build: ninja's log of them (ninja -t deps) or, for another generator, the dependency
+    file written beside each object (OBJECT.d). An object without one is missing."""
+    found = {}
+    if os.path.exists(os.path.join(build, ".ninja_deps")):
+        listing = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, check=True).stdout
+        current = None
+        for line in listing.split("\n"):
+            if line.startswith((" ", "\t")):
+                if current is not None:
+                    current.append(os.path.normpath(os.path.join(build, line.strip())))
+            elif ": #deps " in line:
+                output = os.path.normpath(os.path.join(build, line.split(": #deps ", 1)[0]))
+                current = found[output] = [] if output in outputs else None
+    for output in outputs:
+        if output in found or not os.path.exists(output + ".d"):
+            continue
+        with open(output + ".d", encoding="utf-8", errors="replace") as record:
+            text = record.read().replace("\\\n", " ")
+        # make's rule: the object, a colon, then the files, a space in a name escaped.
+        rule = text.split(": ", 1)[1] if ": " in text else ""
+        names = re.findall(r"(?:\\.|[^\s\\])+", rule)
+        found[output] = [os.path.normpath(os.path.join(build, re.sub(r"\\(.)", r"\1", n))) for n in names]
+    return found
+
+
+def direction(user, used):
+    if used.component is user.component or used.component.layer > user.component.layer:
+        return "above it"
+    return "beside it" if used.component.layer == user.component.layer else "which it may not reach"
+
+
+def check_compiled_includes(root, build, components, exceptions, problems):
+    """Every file of the tree the compiler read for an object of a component is of its own inner
+    layer, a lower one or a lower component, however the #include was written (or a compiler
+    option, a generated file or a file of any name brought it in). And a part of an umbrella is
+    compiled through it: the header checks compile the umbrella and the part together."""
+    objects = []
+    for output, sources, folder, header, _ in built_objects(root, build):
+        units, names = object_units(components, build, sources, folder)
+        if len(units) == 1 and None not in units:
+            objects.append((output, names, units.pop(), header))
+    records = compiled_includes(build, {o[0] for o in objects})
+    in_tree = {}  # a path the compiler read: its path from the root, None outside the tree
+    unit_of_file = {}
+    count = 0
+    named = set()
+    umbrellas = []  # the tree's files each header check read
+    for output, names, unit, header in objects:
+        if not os.path.exists(output):
+            sys.exit(f"layers: {output} is not built; build {build} first")
+        if output not in records:
+            sys.exit(f"layers: {output} has no record of what it includes; build {build} first")
+        read = []
+        for path in records[output]:
+            if path not in in_tree:
+                in_tree[path] = tree_path(root, build, path)
+            if in_tree[path] is not None:
+                read.append(in_tree[path])
+        if header:
+            umbrellas.append(set(read))
+        for relative in read:
+            count += 1
+            if relative not in unit_of_file:
+                unit_of_file[relative] = unit_of(components, relative)
+            used = unit_of_file[relative]
+            if (used is not None and unit.may_use(used)) or relative in names:
+                continue
+            if used is None and owner(components, relative) is not None:
+                continue  # in no inner layer, which is named apart
+            if (unit, relative) in named:
+                continue  # named once for the first object that shows it
+            named.add((unit, relative))
+            # A listed exception names the source whose object reads it.
+            source = next((n for n in names if used is not None and (n, used.component.name) in exceptions), names[0])
+            record = os.path.relpath(output, build).replace(os.sep, "/")
+            shown = label(names) if not header else record
+            if used is None:
+                where = "only a folder outside the layering holds"
+                text = f"{shown}: {unit} includes {relative}, which {where} (the compiler's record of {record})"
+                problems.append((source, None, text))
+            else:
+                text = (
+                    f"{shown}: {unit} includes {relative} of {used}, {direction(unit, used)} "
+                    f"(the compiler's record of {record})"
+                )
+                problems.append((source, used.component, text))
+    if not umbrellas:
+        # A build without the header checks (clang's): the umbrellas as their text reads.
+        roots = include_roots(root, components)
+        files = set()
+        for folder in set(roots) | {c.folder for c in components}:
+            if os.path.isdir(os.path.join(root, folder)):
+                files.update(walk(root, folder))
+        for relative in sorted(f for f in files if f.endswith(".h") and owner(components, f) is not None):
+            problem = check_umbrella_part(root, files, roots, relative)
+            if problem:
+                problems.append((relative, None, problem))
+    else:
+        for component in components:
+            for relative in walk(root, component.folder):
+                if not relative.endswith(".h") or owner(components, relative) is not component:
+                    continue
+                umbrella = umbrella_part(os.path.join(root, relative))
+                if umbrella is None:
+                    continue
+                if not any(
+                    relative in read and any(f == umbrella or f.endswith("/" + umbrella) for f in read) for read in umbrellas
+                ):
+                    problems.append(
+                        (
+                            relative,
+                            None,
+                            f"{relative}: says it is included by {umbrella}, but no header check of {build} "
+                            "compiles it through that header",
+                        )
+                    )
+    return count
+
+
+# The query of CMake's file API that the build's configure answers (CMakeLists.txt writes it,
+# and the Makefile before a first configure): the targets, what each depends on and its include
+# folders, as CMake generated the build from them.
+CODE_MODEL_QUERY = ".cmake/api/v1/query/client-ky/codemodel-v2"
+
+
+def code_model(build):
+    """{target id: the target's reply} of the build's newest answer to the query; None where CMake
+    has written none."""
+    api, client, kind = CODE_MODEL_QUERY.split("/query/")[0], *CODE_MODEL_QUERY.split("/")[-2:]
+    replies = os.path.join(build, api, "reply")
+    indexes = sorted(n for n in os.listdir(replies) if n.startswith("index-")) if os.path.isdir(replies) else []
+    if not indexes:
+        return None
+    with open(os.path.join(replies, indexes[-1]), encoding="utf-8") as index:
+        answer = json.load(index)["reply"].get(client, {}).get(kind)
+    if not answer or "jsonFile" not in answer:
+        return None
+    with open(os.path.join(replies, answer["jsonFile"]), encoding="utf-8") as model:
+        configurations = json.load(model)["configurations"]
+    targets = {}
+    for entry in configurations[0]["targets"] if configurations else []:
+        with open(os.path.join(replies, entry["jsonFile"]), encoding="utf-8") as target:
+            targets[entry["id"]] = json.load(target)
+    return targets
+
+
+def written_at(root, target, component, components, backtrace):
+    """file:line of the CMake command behind a dependency or an include folder: the call in the
+    component's own CMake files where the command lies in a function (ky_plugin) of another."""
+    graph = target.get("backtraceGraph")
+    folder = target["paths"]["source"]
+    if backtrace is None or graph is None:
+        return f"{folder}/CMakeLists.txt" if folder != "." else "CMakeLists.txt"
+    node = graph["nodes"][backtrace]
+    first = node
+    while node is not None:
+        path = graph["files"][node["file"]]
+        relative = os.path.relpath(os.path.join(root, path), root).replace(os.sep, "/")
+        if owner(components, relative) is component:
+            return f"{relative}:{node.get('line', 0)}"
+        node = graph["nodes"][node["parent"]] if "parent" in node else None
+    path = os.path.relpath(os.path.join(root, graph["files"][first["file"]]), root).replace(os.sep, "/")
+    return f"{path}:{first.get('line', 0)}"
+
+
+def check_generated_links(root, build, components, problems):
+    """Every target of a component depends only on targets (linked, however the link was
+    written, objects taken in, an ordering) and has only include folders of its own component or
+    lower ones, as CMake generated the build; None where the build has no code model."""
+    targets = code_model(build)
+    if targets is None:
+        return None
+    count = 0
+    for target in targets.values():
+        component = owner(components, target["paths"]["source"])
+        if component is None:
+            continue  # a test's, a benchmark's, a fuzz target's or the header checks'
+        name = target["name"]
+        for dependency in target.get("dependencies", []):
+            count += 1
+            used_target = targets[dependency["id"]]
+            used = owner(components, used_target["paths"]["source"])
+            if used is not None and not allowed(component, used):
+                where = written_at(root, target, component, components, dependency.get("backtrace"))
+                problems.append(
+                    (
+                        where.split(":")[0],
+                        used,
+                        f"{where}: {component} target {name} depends on {used_target['name']} of {used}",
+                    )
+                )
+        folders = {}
+        for group in target.get("compileGroups", []):
+            for include in group.get("includes", []):
+                folders.setdefault(include["path"], include.get("backtrace"))
+        for path, backtrace in folders.items():
+            count += 1
+            relative = tree_path(root, build, os.path.normpath(os.path.join(root, path)))
+            used = owner(components, relative) if relative is not None else None
+            if used is not None and not allowed(component, used):
+                where = written_at(root, target, component, components, backtrace)
+                problems.append(
+                    (
+                        where.split(":")[0],
+                        used,
+                        f"{where}: {component} target {name} has {relative} of {used} on its include path",
+                    )
+                )
+    return count
+
+
 def check_objects(root, build, components, problems):
     """Every undefined symbol of the tree's objects is defined on its own or a lower layer."""
     objects = []
     headers = set()
     alone = set()
     firsts = []
-    for output, sources, folder, header, first in object_sources(root, build):
-        units = set()
-        names = []
-        for path, relative in sources:
-            if relative is None:
-                units.add(generated_unit(components, build, path, folder))
-                names.append(os.path.relpath(path, build).replace(os.sep, "/"))
-            else:
-                units.add(unit_of(components, relative))
-                names.append(relative)
+    for output, sources, folder, header, first in built_objects(root, build):
+        units, names = object_units(components, build, sources, folder)
         if not units or None in units:
             continue  # an object of a test, a benchmark or a fuzz target
         if len(units) > 1:
@@ -778,9 +1088,21 @@ def main():
         problems.append((relative, None, f"{relative}: in no component of the layers and not outside them"))
     for problem in unplaced_inner(root, components):
         problems.append((problem.split(":", 1)[0], None, problem))
-    includes = check_includes(root, components, problems)
-    links = check_links(root, components, problems)
-    objects = check_objects(root, os.path.abspath(options.objects), components, problems) if options.objects else None
+    if options.objects:
+        # What the build compiled and linked: the compiler's records of what each object read,
+        # and the targets as CMake generated them (read from the CMake files' text where the build
+        # has no code model).
+        build = os.path.abspath(options.objects)
+        includes = check_compiled_includes(root, build, components, exceptions, problems)
+        links = check_generated_links(root, build, components, problems)
+        if links is None:
+            print(f"layers: {build} has no code model of CMake's; the links are read from the CMake files")
+            links = check_links(root, components, problems)
+        objects = check_objects(root, build, components, problems)
+    else:
+        includes = check_includes(root, components, problems)
+        links = check_links(root, components, problems)
+        objects = None
     # A listed exception names a file and the component it may reach: it must still be needed,
     # so that the list only shrinks.
     used_exceptions = set()

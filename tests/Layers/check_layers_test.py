@@ -3,8 +3,10 @@
 crosses a layer upward or joins two plug-ins: one line planted in a copy of the small fixture
 tree beside this file (whose layers are Base < Core < A, B < Host, with Host kept off A and B,
 and A's folder model below its top files), and in a copy of the real tree. With objects, the
-fixture's sources are compiled here and a function declared below and defined above is planted.
-KY_BUILD_DIR, when set, names the build whose objects the real tree's check reads."""
+fixture's sources are compiled here and a function declared below and defined above is planted;
+and the fixture is built with CMake and Ninja (its CMakeLists.txt), so that the check reads the
+compiler's records of what each object included and CMake's code model of the targets. KY_BUILD_DIR,
+when set, names the build whose objects, records and targets the real tree's check reads."""
 
 import json
 import os
@@ -101,6 +103,8 @@ class FixtureTree(unittest.TestCase):
          "the check cannot read the name this #include names (#include CORE_HEADER)"),
         ("a comment left open", "#include <core.h> /* the core",
          "the check cannot read the name this #include names (#include <core.h> /* the core)"),
+        ("the branch after #if 0 (the one before never compiled)", "#if 0\n#include <a.h>\n#else\n#include <core.h>",
+         "Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it"),
     ]
 
     def test_an_include_hidden_by_its_writing_is_read_or_named(self):
@@ -162,6 +166,135 @@ class FixtureTree(unittest.TestCase):
         self.assertEqual(code, 0, output)
 
 
+def plant(root, path, text):
+    """Appends the text to the file (made when missing); "^" before it puts it first instead."""
+    full = os.path.join(root, path)
+    if text.startswith("^"):
+        with open(full, encoding="utf-8") as planted:
+            rest = planted.read()
+        with open(full, "w", encoding="utf-8") as planted:
+            planted.write(text[1:] + "\n" + rest)
+    else:
+        append(root, path, text)
+
+
+# Uses that the text of the files hides or makes hard to read, each planted in files of its own
+# in the fixture: the files and what is planted in each, the report of the reading of the text
+# (None: no text shows it) and the report of the reading of the build, worked out by hand from the
+# fixture's layers. (a.h is not included: gcc takes it for b.h, a header of the same text under
+# #pragma once, and never reads it.)
+HIDDEN_USES = [
+    ("an include spelled with a digraph", [("Base/src/base.cpp", '%:include "../../Core/Include/core.h"')],
+     "Base/src/base.cpp:2: Base (layer 1) includes ../../Core/Include/core.h (Core/Include/core.h) of Core (layer 2), above it",
+     "Base/src/base.cpp: Base (layer 1) includes Core/Include/core.h of Core (layer 2), above it"),
+    ("an include after a comment on its line", [("Src/A/model/model.cpp", '/* the top */ #include "../a.h"')],
+     "Src/A/model/model.cpp:4: A/model (inner layer 1) includes ../a.h (Src/A/a.h) of A/a.h (inner layer 2), above it",
+     "Src/A/model/model.cpp: A/model (inner layer 1) includes Src/A/a.h of A/a.h (inner layer 2), above it"),
+    ("an include in a file of another extension",
+     [("Src/B/Plant.inc", '#include "../A/model/model.h"'), ("Src/B/b.cpp", '#include "Plant.inc"')],
+     "Src/B/Plant.inc:1: B (layer 3) includes ../A/model/model.h (Src/A/model/model.h) of A (layer 3), beside it",
+     "Src/B/b.cpp: B (layer 3) includes Src/A/model/model.h of A/model (inner layer 1), beside it"),
+    ("a link through a generator expression", [("Src/A/CMakeLists.txt", "target_link_libraries(A PRIVATE $<LINK_ONLY:B>)")],
+     "Src/A/CMakeLists.txt:2: A (layer 3) target_link_libraries names B of B (layer 3)",
+     "Src/A/CMakeLists.txt:2: A (layer 3) target A depends on B of B (layer 3)"),
+    ("a link through a variable", [("Host/CMakeLists.txt", "set(LIB AObj)\ntarget_link_libraries(hostcore PRIVATE ${LIB})")],
+     "Host/CMakeLists.txt:5: Host (layer 4) target_link_libraries names AObj of A (layer 3)",
+     "Host/CMakeLists.txt:5: Host (layer 4) target hostcore depends on AObj of A (layer 3)"),
+    ("a link for every target after it", [("Src/B/CMakeLists.txt", "^link_libraries(hostcore)")],
+     "Src/B/CMakeLists.txt:1: B (layer 3) link_libraries names hostcore of Host (layer 4)",
+     "Src/B/CMakeLists.txt:2: B (layer 3) target B depends on hostcore of Host (layer 4)"),
+    ("an include of which only a type is used, by a compiler option",
+     [("Base/CMakeLists.txt", "target_compile_options(Base PRIVATE -include ${CMAKE_SOURCE_DIR}/Core/Include/core_more.h)"),
+      ("Base/src/base.cpp", "int BaseMoreSize() { return sizeof(decltype(CoreMore())); }")],
+     None,
+     "Base/src/base.cpp: Base (layer 1) includes Core/Include/core_more.h of Core (layer 2), above it"),
+    ("an include of a file outside the layering, on no include path the text reads",
+     [("tests/helper.h", "#pragma once"), ("Src/B/b.cpp", '#include "../../tests/helper.h"')],
+     None,
+     "Src/B/b.cpp: B (layer 3) includes tests/helper.h, which only a folder outside the layering holds"),
+    ("an umbrella whose include of its part is never compiled",
+     [("Core/Include/core_part.h", "// The core's parts (included by core.h).\n#pragma once"),
+      ("Core/Include/core.h", '#if 0\n#include "core_part.h"\n#endif')],
+     "Core/Include/core_part.h: says it is included by core.h, which no header of that name includes",
+     "Core/Include/core_part.h: says it is included by core.h, but no header check of {build} compiles it through that header"),
+]
+
+# What a good tree may hold that reads like a crossing: a link inside a bracket comment of CMake
+# and an include inside a comment over several lines.
+GOOD_SHAPES = [
+    ("a link in a bracket comment", "Base/CMakeLists.txt",
+     "#[[ Base once linked the core:\ntarget_link_libraries(Base PRIVATE CoreInclude)\n]]"),
+    ("an include in a comment over lines", "Base/src/base.cpp", "/* Base once included the core:\n#include <core.h>\n*/"),
+]
+
+
+class HiddenUses(unittest.TestCase):
+    """The uses the text hides, named by the reading of the text where it shows them and by the
+    reading of what the compiler and CMake made of the tree (the fixture built with Ninja); and
+    what only reads like a crossing passing both."""
+
+    def setUp(self):
+        self.temporary = tempfile.TemporaryDirectory()
+        self.root = os.path.join(self.temporary.name, "tree")
+        shutil.copytree(FIXTURE, self.root)
+
+    def tearDown(self):
+        self.temporary.cleanup()
+
+    def test_each_hidden_use_is_named_by_the_text_where_it_shows(self):
+        for name, plants, report, _ in HIDDEN_USES:
+            if report is None:
+                continue
+            with self.subTest(name), tempfile.TemporaryDirectory() as temporary:
+                root = os.path.join(temporary, "tree")
+                shutil.copytree(FIXTURE, root)
+                for path, text in plants:
+                    plant(root, path, text)
+                code, output = run_check(root)
+                self.assertEqual(code, 1, output)
+                self.assertIn(report, output)
+                self.assertIn("1 uses cross a layer", output)
+
+    def test_what_only_reads_like_a_crossing_passes_the_text(self):
+        for name, path, text in GOOD_SHAPES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temporary:
+                root = os.path.join(temporary, "tree")
+                shutil.copytree(FIXTURE, root)
+                plant(root, path, text)
+                code, output = run_check(root)
+                self.assertEqual(code, 0, output)
+
+    @unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"), "no cmake or ninja")
+    def test_each_hidden_use_is_named_from_the_build(self):
+        # Built once with the good shapes, which pass; then once more, incrementally, with every
+        # hidden use planted at once (each in files of its own, each report naming its file).
+        build = os.path.join(self.root, "build")
+        query = os.path.join(build, ".cmake", "api", "v1", "query", "client-ky", "codemodel-v2")
+        os.makedirs(os.path.dirname(query))
+        open(query, "w", encoding="utf-8").close()
+        for _, path, text in GOOD_SHAPES:
+            plant(self.root, path, text)
+        configure = ["cmake", "-S", self.root, "-B", build, "-G", "Ninja", "-DCMAKE_CXX_COMPILER=c++"]
+        subprocess.run(configure, check=True, capture_output=True)
+        subprocess.run(["ninja", "-C", build], check=True, capture_output=True)
+        code, output = run_check(self.root, "--objects", build)
+        self.assertEqual(code, 0, output)
+        self.assertIn("the symbols of", output)
+        for _, plants, _, _ in HIDDEN_USES:
+            for path, text in plants:
+                plant(self.root, path, text)
+        subprocess.run(["ninja", "-C", build], check=True, capture_output=True)
+        code, output = run_check(self.root, "--objects", build)
+        self.assertEqual(code, 1, output)
+        for name, _, _, report in HIDDEN_USES:
+            with self.subTest(name):
+                self.assertIn(report.format(build=build), output)
+        # What a link brings with it is judged too: the plug-in's folder on the host's include path.
+        self.assertIn(
+            "Host/CMakeLists.txt:5: Host (layer 4) target hostcore has Src/A of A (layer 3) on its include path", output
+        )
+
+
 class FixtureObjects(unittest.TestCase):
     """The check of the objects: the fixture's sources compiled one to an object, as a build
     lists them in its compile_commands.json."""
@@ -206,7 +339,7 @@ class FixtureObjects(unittest.TestCase):
             units.append((path, name, extra[0] if extra else []))
         for path, name, extra in units:
             flags = [f"-I{os.path.join(self.root, i)}" for i in self.INCLUDES]
-            command = ["c++", "-std=c++17", *extra, *flags, "-o", name, "-c", path]
+            command = ["c++", "-std=c++17", *extra, *flags, "-MD", "-MF", f"{name}.d", "-o", name, "-c", path]
             os.makedirs(os.path.dirname(os.path.join(self.build, name)), exist_ok=True)
             subprocess.run(command, cwd=self.build, check=True)
             if "-fsyntax-only" in extra:
@@ -444,6 +577,16 @@ class FixtureObjects(unittest.TestCase):
         code, output = run_check(self.root, "--objects", self.build)
         self.assertEqual(code, 1, output)
         self.assertIn("one object compiles sources of A/a.cpp (inner layer 2), A/model (inner layer 1)", output)
+
+    def test_a_part_of_an_umbrella_is_read_from_the_text_where_no_header_is_compiled(self):
+        # A build without the header checks (clang's) has no compile of the umbrella to show it.
+        with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
+            part.write("// The core's parts (included by core.h).\n#pragma once\n")
+        self.compile_each()
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn("Core/Include/core_part.h: says it is included by core.h, which no header of that name includes", output)
+        self.assertIn("1 uses cross a layer", output)
 
     def test_an_object_not_built_is_named(self):
         self.compile_each()
