@@ -45,6 +45,12 @@ SpcExporterMaker& ExcelMaker() {
   return maker;
 }
 
+// The style's blank lines between partitions, stored as they were typed, less the lines that
+// stand in for some of them: taken wide, and none when below 1.
+int BlankLinesLess(int stored, int less) {
+  return static_cast<int>(std::max(static_cast<long long>(stored) - less, 0LL));
+}
+
 Text ToText(const WCHAR* text) { return text ? Text(text) : Text(); }
 KyrStringW ToKyr(const Text& text) { return KyrStringW(text.c_str()); }
 
@@ -364,7 +370,7 @@ bool ExportRun::Run() {
 
 void ExportRun::SeparateBlock() {
   if (!m_nothingWritten)
-    Blank(m_settings.nEmptyLinesBetweenPartitions - 1 - (m_settings.bOutputThroughLine ? 1 : 0));
+    Blank(BlankLinesLess(m_settings.nEmptyLinesBetweenPartitions, 1 + (m_settings.bOutputThroughLine ? 1 : 0)));
   Blank(1);
 }
 
@@ -485,7 +491,7 @@ void ExportRun::Partition(int index, int g) {
   if (m_nothingWritten)
     m_nothingWritten = false;
   else
-    Blank(m_settings.nEmptyLinesBetweenPartitions - (m_settings.bOutputThroughLine ? 1 : 0));
+    Blank(BlankLinesLess(m_settings.nEmptyLinesBetweenPartitions, m_settings.bOutputThroughLine ? 1 : 0));
   {
     SpcRecordLines lines;
     SpcExport::PrepareRecordLines(*m_spc, m_exporter, m_spc->GetRecord(ids[0]), lines, m_settings);
@@ -595,7 +601,8 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
         if ((next == p && p > 0) || skipMode == 0 || p < 1 || next < 1)
           m_noBreak = true;
         else
-          m_noBreak = next == p + (numbering.nContinuousCount == 1 ? step : 1);
+          // Positions are stored numbers: the highest int has no next one.
+          m_noBreak = next == static_cast<long long>(p) + (numbering.nContinuousCount == 1 ? step : 1);
       }
     }
 

@@ -168,6 +168,53 @@ TEST_F(ExportDriver, BlankLinesAtANumberingBreak) {
   }
 }
 
+// A Position of the highest int is followed by no number: whatever comes next is a break.
+TEST_F(ExportDriver, AfterTheHighestIntPositionComesABreak) {
+  SpcExportSettings settings;
+  settings.nSkipLinesAtNumberingBreak = 1;
+  settings.bShowPartitionNames = 0;
+  Settings(settings);
+  Add(3, {{SPC_FIELD_POSITION, Num(2147483647)}, {SPC_FIELD_NAME, Txt(u"A")}});
+  Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"B")}});
+  RecordingExporter exporter(1, 30);
+  Run(exporter);
+  EXPECT_EQ(exporter.Dump(), "sheet 1\n  2: Partition=Parts Position=2147483647 Name=A\n"
+                             "  4: Partition=Parts Position=1 Name=B\n");
+}
+
+// The blank lines between partitions as the style stores them, with or without the through line,
+// which takes a line of its own in place of one of them: none below 1, the lowest int included.
+TEST_F(ExportDriver, BlankLinesBetweenPartitionsAsStored) {
+  const struct {
+    int stored;
+    bool through;
+    int othersAt; // the line of the second partition's record
+  } cases[] = {
+      {3, false, 6},
+      {3, true, 6},
+      {1, true, 4},
+      {0, false, 3},
+      {-2147483647 - 1, false, 3},
+      {-2147483647 - 1, true, 4},
+      {-2147483647, true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + (c.through ? " through" : ""));
+    spc = SpecificationWithStyle();
+    SpcExportSettings settings;
+    settings.nEmptyLinesBetweenPartitions = c.stored;
+    settings.bOutputThroughLine = c.through ? 1 : 0;
+    settings.bShowPartitionNames = 0;
+    Settings(settings);
+    Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"A")}});
+    Add(5, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"B")}});
+    RecordingExporter exporter(1, 30);
+    Run(exporter);
+    EXPECT_EQ(exporter.Dump(), "sheet 1\n  2: Partition=Parts Position=1 Name=A\n  " + std::to_string(c.othersAt) +
+                                   ": Partition=Others Position=2 Name=B\n");
+  }
+}
+
 TEST_F(ExportDriver, EqualItemsUnderOneHeading) {
   SpcExportSettings settings;
   settings.bGroupByGost = 1;
