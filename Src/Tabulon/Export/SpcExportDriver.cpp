@@ -7,6 +7,7 @@
 
 #include "Export/SpcExportSupport.h"
 #include "Export/SpcExportText.h"
+#include "Export/SpcPerformanceSets.h"
 #include "TabulonModule.h"
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
@@ -44,6 +45,10 @@ SpcExporterMaker& ExcelMaker() {
   static SpcExporterMaker maker = nullptr;
   return maker;
 }
+
+// The grid's key of a performance's or an additional partition's heading. The numbers are the
+// style's, stored as they were typed: the key packs them as the grid's keys do, wrapping.
+int HeadingKey(int number) { return PerformanceSectionKey(number, 0xFFFF); }
 
 // The style's blank lines between partitions, stored as they were typed, less the lines that
 // stand in for some of them: taken wide, and none when below 1.
@@ -384,7 +389,7 @@ void ExportRun::HeadingsAfterGroupA(int g) {
     else {
       StylePerformance entry{};
       if (m_spc->GetPerformance(g - 1, &entry))
-        marked = m_spc->IsMergeToPageEnd(entry.nNumber * 0x10000 + 0xFFFF);
+        marked = m_spc->IsMergeToPageEnd(HeadingKey(entry.nNumber));
     }
     if (marked && !AtTop())
       m_exporter->NewSheet();
@@ -419,7 +424,7 @@ void ExportRun::HeadingsAfterGroupA(int g) {
     }
     if (heading.size() > kMaxHeadingLength)
       heading.resize(kMaxHeadingLength);
-    if (m_spc->IsNewSheet(entry.nNumber * 0x10000 + 0xFFFF) && !AtTop())
+    if (m_spc->IsNewSheet(HeadingKey(entry.nNumber)) && !AtTop())
       ApplyTableExporterOption(m_exporter, m_skip);
     m_exporter->BeginPartition(heading.c_str(), m_nameKey, m_nameDisplay);
     if (entry.chLetter) {
@@ -435,7 +440,7 @@ void ExportRun::HeadingsAfterGroupA(int g) {
 
 void ExportRun::HeadingsAfterWiringGroup(int g) {
   if (g > 0 && m_groupCounts[static_cast<size_t>(g)] > 0 &&
-      m_spc->IsMergeToPageEnd(AdditionalNumber(g - 1) * 0x10000 + 0xFFFF) && !AtTop())
+      m_spc->IsMergeToPageEnd(HeadingKey(AdditionalNumber(g - 1))) && !AtTop())
     m_exporter->NewSheet();
   if (g >= m_lastGroup)
     return;
@@ -500,7 +505,7 @@ void ExportRun::Partition(int index, int g) {
                         (m_settings.bOutputThroughLine ? 1 : 0),
                     m_skip);
   }
-  const int commonKey = partitionId - 0x10000;
+  const int commonKey = PerformanceSectionKey(-1, partitionId);
   const bool groupB = m_documentType == SPC_DOC_GROUP_B;
   if ((m_spc->IsNewSheet(key) || (groupB && m_spc->IsNewSheet(commonKey))) && !AtTop())
     ApplyTableExporterOption(m_exporter, m_skip);

@@ -369,6 +369,29 @@ End
   EXPECT_EQ(std::count(cut.calls.begin(), cut.calls.end(), "BeginPartition " + std::string(254, 'D')), 1) << Run(cut);
 }
 
+// Performance numbers and partition ids as the style stores them, beyond 16 bits: the keys of the
+// headings and sections pack them as the grid's keys do. 40000 is 0x9C40.
+TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
+  SpcExportSettings settings;
+  settings.bShowPartitionNames = 0;
+  Settings(settings);
+  SetPerformances(spc, {{40000, 0}, {-40000, 0}});
+  ASSERT_EQ(StyleOf(spc)->AddPartition(StyleOf(spc)->GetPartitionCount(), -2147483647 - 1, u"Lowest", 1),
+            -2147483647 - 1);
+  SetDesignation(spc, u"AB");
+  spc->SetNewSheet(static_cast<int>(0x9C40FFFFu), true);
+  Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Common")}});
+  Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"High")}, {SPC_FIELD_PERFORMANCE, Num(40000)}});
+  Add(3, {{SPC_FIELD_POSITION, Num(3)}, {SPC_FIELD_NAME, Txt(u"Low")}, {SPC_FIELD_PERFORMANCE, Num(-40000)}});
+  Add(-2147483647 - 1, {{SPC_FIELD_POSITION, Num(4)}, {SPC_FIELD_NAME, Txt(u"Lowest")}});
+  RecordingExporter exporter(1, 40);
+  const std::string calls = Run(exporter);
+  // The heading of 40000 starts the sheet its key marks.
+  EXPECT_NE(calls.find("NextLine 40\nNextLine 1\nNextLine 2\nBeginPartition AB-40000\n"), std::string::npos) << calls;
+  EXPECT_EQ(calls.substr(calls.size() - 4), "End\n");
+}
+
 TEST_F(ExportDriver, GroupTypeAWithoutPerformanceNumbersHasNoHeadings) {
   spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
   SetPerformances(spc, {{1, 0}, {2, 0}});
