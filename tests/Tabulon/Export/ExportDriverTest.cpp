@@ -390,6 +390,23 @@ TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
   // The heading of 40000 starts the sheet its key marks.
   EXPECT_NE(calls.find("NextLine 40\nNextLine 1\nNextLine 2\nBeginPartition AB-40000\n"), std::string::npos) << calls;
   EXPECT_EQ(calls.substr(calls.size() - 4), "End\n");
+
+  // An additional partition of a wiring document numbered 40000, its heading marked to close
+  // the sheet. A section key holds 16 bits of it: the record of -25536 (40000 - 65536) is in it.
+  spc = SpecificationWithStyle(SPC_DOC_WIRING);
+  Settings(settings);
+  StyleHeaderItem item;
+  item.nKey = 40000;
+  item.strText = u"Set";
+  ASSERT_TRUE(StyleOf(spc)->SetHeaderItem(&item));
+  spc->SetMergeToPageEnd(static_cast<int>(0x9C40FFFFu), true);
+  Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Common")}});
+  Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"Wire")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(-25536)}});
+  RecordingExporter wiring(1, 40);
+  const std::string wired = Run(wiring);
+  EXPECT_NE(wired.find("WriteCell Name|Wire|4\nWriteCell Additional partition|-25536|-1\nNextLine 6\nNewSheet\nEnd\n"),
+            std::string::npos)
+      << wired;
 }
 
 TEST_F(ExportDriver, GroupTypeAWithoutPerformanceNumbersHasNoHeadings) {
