@@ -319,7 +319,8 @@ TEST_F(DbfExport, PartitionIdsAtTheEndsOfInt) {
     MObjPtr<ISpecificationStyle> style = StyleOf(spc);
     for (const int id : {-2147483647 - 1, 2147483647})
       ASSERT_EQ(style->AddPartition(style->GetPartitionCount(), id, u"End", 1), id);
-    Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}});
+    SetStylePerformances(spc, {0, 1});
+    Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_PERFORMANCE, Int(1)}});
     ASSERT_EQ(Export(dir / "ends.dbf"), 1);
     const DbfRead read = ReadDbf(dir / "ends.dbf");
     EXPECT_EQ(read.status, 0) << read.counts;

@@ -381,15 +381,24 @@ TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
             -2147483647 - 1);
   SetDesignation(spc, u"AB");
   spc->SetNewSheet(static_cast<int>(0x9C40FFFFu), true);
+  spc->SetMergeToPageEnd(static_cast<int>(0x9C40FFFFu), true);
+  Add(0, {{SPC_FIELD_NAME, Txt(u"Drawing")}});
   Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Common")}});
   Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"High")}, {SPC_FIELD_PERFORMANCE, Num(40000)}});
+  Add(3, {{SPC_FIELD_POSITION, Num(5)}, {SPC_FIELD_NAME, Txt(u"Wrapped")}, {SPC_FIELD_PERFORMANCE, Num(-25536)}});
   Add(3, {{SPC_FIELD_POSITION, Num(3)}, {SPC_FIELD_NAME, Txt(u"Low")}, {SPC_FIELD_PERFORMANCE, Num(-40000)}});
   Add(-2147483647 - 1, {{SPC_FIELD_POSITION, Num(4)}, {SPC_FIELD_NAME, Txt(u"Lowest")}});
   RecordingExporter exporter(1, 40);
   const std::string calls = Run(exporter);
-  // The heading of 40000 starts the sheet its key marks.
+  // The heading of 40000 starts the sheet its key marks, and its group (a section key holds 16
+  // bits of the number: the record of -25536, 40000 - 65536) closes the sheet as marked. The
+  // partition of the lowest int shares its section with partition 0 (16 bits again) and its
+  // common key is packed the same way.
   EXPECT_NE(calls.find("NextLine 40\nNextLine 1\nNextLine 2\nBeginPartition AB-40000\n"), std::string::npos) << calls;
-  EXPECT_EQ(calls.substr(calls.size() - 4), "End\n");
+  EXPECT_NE(calls.find("WriteCell Name|Wrapped|4\nWriteCell Performance|-25536|-1\nNextLine 4\nNewSheet\n"),
+            std::string::npos)
+      << calls;
+  EXPECT_EQ(calls.substr(calls.size() - 4), "End\n") << calls;
 
   // An additional partition of a wiring document numbered 40000, its heading marked to close
   // the sheet. A section key holds 16 bits of it: the record of -25536 (40000 - 65536) is in it.
