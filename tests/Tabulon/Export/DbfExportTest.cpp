@@ -320,7 +320,12 @@ TEST_F(DbfExport, PartitionIdsAtTheEndsOfInt) {
     for (const int id : {-2147483647 - 1, 2147483647})
       ASSERT_EQ(style->AddPartition(style->GetPartitionCount(), id, u"End", 1), id);
     SetStylePerformances(spc, {0, 1});
-    Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_PERFORMANCE, Int(1)}});
+    Add(3, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_COUNT, Int(2)}});
+    for (const int performance : {0, 1})
+      Add(3, {{SPC_FIELD_POSITION, Int(1)},
+              {SPC_FIELD_NAME, Txt(u"Bolt")},
+              {SPC_FIELD_COUNT, Int(1 + 2 * performance)},
+              {SPC_FIELD_PERFORMANCE, Int(performance)}});
     ASSERT_EQ(Export(dir / "ends.dbf"), 1);
     const DbfRead read = ReadDbf(dir / "ends.dbf");
     EXPECT_EQ(read.status, 0) << read.counts;
