@@ -851,6 +851,48 @@ TEST_F(RouteChunksTest, AnIdOfTheHighestIntIsRefused) {
   }
 }
 
+// A stored id counter one below the highest int hands out that id, and then none: adding or
+// splitting points and adding segments fail and change nothing.
+TEST_F(RouteChunksTest, ACounterAtTheHighestIntHandsOutNoId) {
+  ChunkStream s;
+  s->beginChunk(2, 1, 0);
+  s->writePoint(P(0, 0));
+  for (int i = 0; i < 3; ++i)
+    s->writeVector(KyGeVector3d(1, 0, 0));
+  s->writeInt(0x7FFFFFFE); // the counter
+  s->writeInt(1);
+  KyrEntityGeometry g;
+  g.setPoint(P(0, 0));
+  s->writeInt(0);
+  s->writeGeometry(g);
+  s->writeInt(0);
+  for (int i = 0; i < 3; ++i)
+    s->writeVector(KyGeVector3d(1, 0, 0));
+  s->writeObjectId(kyrWorkID());
+  s->writeObjectId(kyrWorkID());
+  s->writeInt(0);
+  s->endChunk();
+  KyRouteManager m;
+  ASSERT_EQ(m.ReadGeometry(s), S_OK);
+  KyRoutePoint point;
+  point.m_geometry.setPoint(P(10, 0));
+  ASSERT_TRUE(m.AddPoint(point));
+  EXPECT_EQ(point.m_nId, 0x7FFFFFFE);
+  EXPECT_EQ(m.GetIdCounter(), 0x7FFFFFFF);
+  const std::vector<std::vector<BYTE>> before = WriteAll(m);
+  KyRoutePoint another;
+  another.m_geometry.setPoint(P(20, 0));
+  EXPECT_FALSE(m.AddPoint(another));
+  KyRouteSegment segment;
+  segment.m_nStart = 0;
+  segment.m_nEnd = 0x7FFFFFFE;
+  EXPECT_FALSE(m.AddSegment(segment));
+  int newId = -1;
+  EXPECT_FALSE(m.SplitPoint(0, newId, KyrIntArray()));
+  EXPECT_EQ(m.GetIdCounter(), 0x7FFFFFFF);
+  EXPECT_EQ(WriteAll(m), before);
+}
+
 // Host objects that are gone: each rule of the fittings reader.
 TEST_F(RouteChunksTest, ObjectsThatAreGoneAreDroppedOrCleared) {
   KyRouteManager source;
