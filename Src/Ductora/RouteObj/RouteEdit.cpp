@@ -5,6 +5,7 @@
 #include "RouteObj/RouteManagerUtil.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,9 @@ bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyG
 // ---- Points ----
 
 bool KyRouteManager::AddPoint(KyRoutePoint& point) {
+  // The counter comes from the stored route: at the highest int it has no id left to hand out.
+  if (m_nIdCounter == std::numeric_limits<int>::max())
+    return false;
   point.m_nId = m_nIdCounter++;
   const int change = BeginPointChange(point.m_nId, nullptr);
   KyRoutePoint& stored = m_points[point.m_nId];
@@ -241,6 +245,8 @@ bool KyRouteManager::SplitPoint(int id, int& newId, const KyrIntArray& segmentId
   KyRoutePoint* stored = FindPoint(id);
   if (!stored)
     return false;
+  if (m_nIdCounter == std::numeric_limits<int>::max())
+    return false;
   KyRoutePoint created;
   created.m_nId = m_nIdCounter++;
   newId = created.m_nId;
@@ -324,6 +330,8 @@ bool KyRouteManager::RefreshPointFlags(RoutePointEntryArray& entries) const {
 
 bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
   if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd))
+    return false;
+  if (m_nIdCounter == std::numeric_limits<int>::max())
     return false;
   const int id = m_nIdCounter++;
   segment.m_nId = id;

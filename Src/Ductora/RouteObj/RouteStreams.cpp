@@ -16,6 +16,7 @@
 #include <KyrDebug.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -410,6 +411,11 @@ HRESULT KyRouteManager::ReadGeometry(IKyrStream* stream) {
   const HRESULT hr = stream->endReadChunk();
   if (FAILED(hr))
     return hr;
+  // A stored id of the highest int leaves no id to hand out after it.
+  if (largestId == std::numeric_limits<int>::max()) {
+    TraceErrRet(__LINE__);
+    return E_FAIL;
+  }
 
   // The points' segment lists are not stored: rebuilt from the segments, once each.
   ForEachValue(segments, [&](int id, const KyRouteSegment& segment) {

@@ -11,6 +11,7 @@
 #include <KyManagers.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -139,6 +140,11 @@ struct Variant : VARIANT {
     VariantInit(this);
     vt = VT_I4;
     lVal = number;
+  }
+  explicit Variant(double number) {
+    VariantInit(this);
+    vt = VT_R8;
+    dblVal = number;
   }
   static Variant Missing() {
     Variant v;
@@ -380,9 +386,16 @@ void ExcelSpecificationExport::WriteNamedText(int index, const KyrStringW& text)
   WriteNamedCell(index, v);
 }
 
-void ExcelSpecificationExport::WriteNamedNumber(int index, int number) {
-  const Variant v(number);
-  WriteNamedCell(index, v);
+void ExcelSpecificationExport::WriteNamedNumber(int index, long long number) {
+  // A sheet number counts on from the style's first number, which may be the highest int; the
+  // cell takes what lies beyond as a real number.
+  if (number >= INT_MIN && number <= INT_MAX) {
+    const Variant v(static_cast<int>(number));
+    WriteNamedCell(index, v);
+  } else {
+    const Variant v(static_cast<double>(number));
+    WriteNamedCell(index, v);
+  }
 }
 
 int ExcelSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designation, int, const WCHAR*) {
@@ -540,7 +553,7 @@ void ExcelSpecificationExport::CheckSheet() {
   m_line = 1;
   m_sheetEmpty = true;
   m_titleWritten = false;
-  Try([&] { WriteNamedNumber(3, m_sheet + m_settings.nFirstSheetNumber - 1); });
+  Try([&] { WriteNamedNumber(3, static_cast<long long>(m_settings.nFirstSheetNumber) + m_sheet - 1); });
   WriteTitleBlock(false);
   WritePerformanceHeader();
 }
@@ -835,7 +848,7 @@ int ExcelSpecificationExport::End() {
   if (first) {
     if (remaining > 1 || firstNumber > 1)
       Try([&] { WriteNamedNumber(2, firstNumber); });
-    Try([&] { WriteNamedNumber(4, firstNumber + remaining - 1); });
+    Try([&] { WriteNamedNumber(4, static_cast<long long>(firstNumber) + remaining - 1); });
     WriteTitleBlock(true);
   }
   Try([&] { PutBool(m_app, kVisible, true); });

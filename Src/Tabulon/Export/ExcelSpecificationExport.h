@@ -81,7 +81,7 @@ private:
   void WriteTitleBlock(bool firstSheet);
   void WriteNamedCell(int index, const VARIANT& value);
   void WriteNamedText(int index, const KyrStringW& text);
-  void WriteNamedNumber(int index, int number);
+  void WriteNamedNumber(int index, long long number);
   std::u16string Address(int row, int column);
   int ColumnOfField(int fieldId) const;
   void Release();

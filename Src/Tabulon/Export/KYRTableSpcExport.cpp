@@ -60,9 +60,9 @@ Text Res(UINT id) {
 
 Text Str(const WCHAR* text) { return text ? Text(text) : Text(); }
 
-Text IntText(int value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%i", value);
+Text IntText(long long value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%lld", value);
   return Text(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
@@ -1472,7 +1472,9 @@ int TableSpcExporter::End() {
       m_designation = designation;
     }
   }
-  const int firstNumber = m_settings.nFirstSheetNumber;
+  // The first number is the style's, stored as it was typed: the sums are taken wide, so that the
+  // highest int still numbers its following sheets.
+  const long long firstNumber = m_settings.nFirstSheetNumber;
   for (const TableTemplateCell& cell : m_sheetsCells)
     if (cell.table)
       cell.table->table->SetCellText(CurrentRow(cell), cell.column, IntText(firstNumber + m_sheet).c_str());
@@ -1482,7 +1484,7 @@ int TableSpcExporter::End() {
       continue;
     const bool numbered = (m_sheetNumCells.size() > 1 && SheetCount() > 1) || firstNumber > 1;
     cell.table->table->SetCellText(CurrentRow(cell), cell.column,
-                                   numbered ? IntText(static_cast<int>(i) + firstNumber).c_str() : u"");
+                                   numbered ? IntText(static_cast<long long>(i) + firstNumber).c_str() : u"");
   }
   if (m_drafting) {
     m_drafting = false;

@@ -73,9 +73,9 @@ void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, in
 void PartitionIds(CSpecification::SectionReading& reading, int type, int partitionId, KyrIntArray& ids) {
   if (type == SPC_DOC_WIRING) {
     AppendSection(reading, ids, partitionId);
-    AppendSection(reading, ids, partitionId + 0x10000);
+    AppendSection(reading, ids, PerformanceSectionKey(1, partitionId));
   } else {
-    AppendSection(reading, ids, partitionId - 0x10000);
+    AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
   }
 }
 
@@ -83,7 +83,7 @@ void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading
                              int partitionId, KyrIntArray& ids) {
   if (type == SPC_DOC_GROUP_A) {
     AppendSection(reading, ids, PerformanceSectionKey(number, partitionId));
-    AppendSection(reading, ids, partitionId - 0x10000);
+    AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
   } else {
     AppendSection(reading, ids, PerformanceSectionKey(number - 1, partitionId));
   }
@@ -372,7 +372,7 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
       if (type == SPC_DOC_GROUP_A)
         for (const auto& entry : sets.performances)
           AppendSection(reading, ids, PerformanceSectionKey(entry.first, partitionId));
-      AppendSection(reading, ids, partitionId - 0x10000);
+      AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
       spc.SortInOrder(ids);
       WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all);
     }

@@ -7,6 +7,7 @@
 
 #include "Export/SpcExportSupport.h"
 #include "Export/SpcExportText.h"
+#include "Export/SpcPerformanceSets.h"
 #include "TabulonModule.h"
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
@@ -43,6 +44,16 @@ SpcExporterMaker& DrawingTableMaker() {
 SpcExporterMaker& ExcelMaker() {
   static SpcExporterMaker maker = nullptr;
   return maker;
+}
+
+// The grid's key of a performance's or an additional partition's heading. The numbers are the
+// style's, stored as they were typed: the key packs them as the grid's keys do, wrapping.
+int HeadingKey(int number) { return PerformanceSectionKey(number, 0xFFFF); }
+
+// The style's blank lines between partitions, stored as they were typed, less the lines that
+// stand in for some of them: taken wide, and none when below 1.
+int BlankLinesLess(int stored, int less) {
+  return static_cast<int>(std::max(static_cast<long long>(stored) - less, 0LL));
 }
 
 Text ToText(const WCHAR* text) { return text ? Text(text) : Text(); }
@@ -364,7 +375,7 @@ bool ExportRun::Run() {
 
 void ExportRun::SeparateBlock() {
   if (!m_nothingWritten)
-    Blank(m_settings.nEmptyLinesBetweenPartitions - 1 - (m_settings.bOutputThroughLine ? 1 : 0));
+    Blank(BlankLinesLess(m_settings.nEmptyLinesBetweenPartitions, 1 + (m_settings.bOutputThroughLine ? 1 : 0)));
   Blank(1);
 }
 
@@ -378,7 +389,7 @@ void ExportRun::HeadingsAfterGroupA(int g) {
     else {
       StylePerformance entry{};
       if (m_spc->GetPerformance(g - 1, &entry))
-        marked = m_spc->IsMergeToPageEnd(entry.nNumber * 0x10000 + 0xFFFF);
+        marked = m_spc->IsMergeToPageEnd(HeadingKey(entry.nNumber));
     }
     if (marked && !AtTop())
       m_exporter->NewSheet();
@@ -413,7 +424,7 @@ void ExportRun::HeadingsAfterGroupA(int g) {
     }
     if (heading.size() > kMaxHeadingLength)
       heading.resize(kMaxHeadingLength);
-    if (m_spc->IsNewSheet(entry.nNumber * 0x10000 + 0xFFFF) && !AtTop())
+    if (m_spc->IsNewSheet(HeadingKey(entry.nNumber)) && !AtTop())
       ApplyTableExporterOption(m_exporter, m_skip);
     m_exporter->BeginPartition(heading.c_str(), m_nameKey, m_nameDisplay);
     if (entry.chLetter) {
@@ -429,7 +440,7 @@ void ExportRun::HeadingsAfterGroupA(int g) {
 
 void ExportRun::HeadingsAfterWiringGroup(int g) {
   if (g > 0 && m_groupCounts[static_cast<size_t>(g)] > 0 &&
-      m_spc->IsMergeToPageEnd(AdditionalNumber(g - 1) * 0x10000 + 0xFFFF) && !AtTop())
+      m_spc->IsMergeToPageEnd(HeadingKey(AdditionalNumber(g - 1))) && !AtTop())
     m_exporter->NewSheet();
   if (g >= m_lastGroup)
     return;
@@ -485,7 +496,7 @@ void ExportRun::Partition(int index, int g) {
   if (m_nothingWritten)
     m_nothingWritten = false;
   else
-    Blank(m_settings.nEmptyLinesBetweenPartitions - (m_settings.bOutputThroughLine ? 1 : 0));
+    Blank(BlankLinesLess(m_settings.nEmptyLinesBetweenPartitions, m_settings.bOutputThroughLine ? 1 : 0));
   {
     SpcRecordLines lines;
     SpcExport::PrepareRecordLines(*m_spc, m_exporter, m_spc->GetRecord(ids[0]), lines, m_settings);
@@ -494,7 +505,7 @@ void ExportRun::Partition(int index, int g) {
                         (m_settings.bOutputThroughLine ? 1 : 0),
                     m_skip);
   }
-  const int commonKey = partitionId - 0x10000;
+  const int commonKey = PerformanceSectionKey(-1, partitionId);
   const bool groupB = m_documentType == SPC_DOC_GROUP_B;
   if ((m_spc->IsNewSheet(key) || (groupB && m_spc->IsNewSheet(commonKey))) && !AtTop())
     ApplyTableExporterOption(m_exporter, m_skip);
@@ -595,7 +606,8 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
         if ((next == p && p > 0) || skipMode == 0 || p < 1 || next < 1)
           m_noBreak = true;
         else
-          m_noBreak = next == p + (numbering.nContinuousCount == 1 ? step : 1);
+          // Positions are stored numbers: the highest int has no next one.
+          m_noBreak = next == static_cast<long long>(p) + (numbering.nContinuousCount == 1 ? step : 1);
       }
     }
 

@@ -485,7 +485,7 @@ int SpcExport::ExportToProjectTree(CSpecification& spc) {
   for (int i = 0; i < spc.GetPartitionCount(); ++i) {
     const int partitionId = spc.GetPartitionId(i);
     KyrIntArray ids;
-    AppendSection(reading, ids, partitionId - 0x10000);
+    AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
     if (ids.GetSize() == 0)
       continue;
     MObjPtr<IKyDocTreeNode> section;

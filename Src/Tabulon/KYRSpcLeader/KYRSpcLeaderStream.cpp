@@ -163,6 +163,21 @@ struct StyleLocals {
   double headDiameter = 0.0;
 };
 
+// An old layout stores each shape choice plus 1, and 0 for "not set". The number of choices of
+// each: head shapes, origin shapes, balloon orientations, text positions.
+constexpr LONG kHeadShapes = 4;
+constexpr LONG kOriginShapes = 4;
+constexpr LONG kOrientations = 2;
+constexpr LONG kTextPositions = 3;
+
+// Compared before anything is subtracted, so that no stored value can overflow.
+bool StoredChoice(LONG stored, LONG choices) { return stored >= 0 && stored <= choices; }
+
+bool OldChoicesKnown(const StyleLocals& locals) {
+  return StoredChoice(locals.headShape, kHeadShapes) && StoredChoice(locals.originShape, kOriginShapes) &&
+         StoredChoice(locals.orientation, kOrientations) && StoredChoice(locals.textPosition, kTextPositions);
+}
+
 } // namespace
 
 // Reads the body of one chunk into data and locals; the first failure ends it.
@@ -260,6 +275,10 @@ public:
     data.is3D = 0;
     if (m_v >= 4 && m_s >= 17)
       run.Ok(ReadFlag(data.is3D));
+    // Only these layouts apply the choices; a choice the leader does not know makes the chunk
+    // as malformed as a negative count.
+    if (m_v <= 1 && m_s <= 5 && SUCCEEDED(run.hr) && !OldChoicesKnown(locals))
+      return KYRSTM_E_CORRUPT;
     return run.hr;
   }
 

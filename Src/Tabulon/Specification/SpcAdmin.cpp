@@ -25,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -1161,8 +1162,12 @@ struct CSpecification::NumberingRun {
   void ListSectionPlaces(std::vector<uint32_t>& list, int key);
   void Set(size_t i, LONG position);
   bool Fail();
-  void MarkNumberedGroups();
+  bool MarkNumberedGroups();
   bool NumberSections(LONG next);
+  // Whether a number worked out from stored Positions and settings can be stored as a Position.
+  static bool Storable(long long number) {
+    return number >= std::numeric_limits<LONG>::min() && number <= std::numeric_limits<LONG>::max();
+  }
   void WriteChanged();
 
   CSpecification& spec;
@@ -1377,10 +1382,11 @@ bool CSpecification::NumberingRun::Fail() {
   return spec.NumberingSettingsMissing();
 }
 
-void CSpecification::NumberingRun::MarkNumberedGroups() {
+bool CSpecification::NumberingRun::MarkNumberedGroups() {
   // Temporary marks: below -10 and below every Position there is, one per positive number,
-  // shared by the records that shared the number.
-  LONG mark = -10;
+  // shared by the records that shared the number. Positions are stored numbers: below the
+  // lowest int there is no mark, and the numbering stops (false).
+  long long mark = -10;
   for (size_t k = 0; k < count; ++k)
     if (present[k] && current[k] < -10 && current[k] < mark)
       mark = current[k];
@@ -1394,13 +1400,19 @@ void CSpecification::NumberingRun::MarkNumberedGroups() {
     const uint32_t group = byPosition.FindFor(k, current[k]);
     if (group == ValueGroups::npos)
       continue;
-    byPosition.ForEachMember(group, [&](size_t member) { Set(member, mark); });
+    if (!Storable(mark))
+      return false;
+    byPosition.ForEachMember(group, [&](size_t member) { Set(member, static_cast<LONG>(mark)); });
     --mark;
     byPosition.Erase(group);
   }
+  return true;
 }
 
-bool CSpecification::NumberingRun::NumberSections(LONG next) {
+bool CSpecification::NumberingRun::NumberSections(LONG first) {
+  // The style's start and increases are stored numbers: the numbers are worked out wide, and one
+  // that cannot be stored as a Position stops the numbering as a missing setting does.
+  long long next = first;
   // The records of each mark, old marks of a numbering that stopped halfway included.
   std::vector<uint64_t>& marked = spec.m_scratch.numberingGroups[0];
   marked.clear();
@@ -1413,7 +1425,7 @@ bool CSpecification::NumberingRun::NumberSections(LONG next) {
                      : type == SPC_DOC_WIRING ? spec.m_pStyle->GetHeaderCount()
                                               : 0;
   bool given = false;
-  LONG last = 0;
+  long long last = 0;
   std::vector<uint32_t>& list = spec.m_scratch.numberingList;
   for (int k = 0; k <= groups; ++k) {
     for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < spec.GetPartitionCount(); ++partitionIndex) {
@@ -1442,18 +1454,18 @@ bool CSpecification::NumberingRun::NumberSections(LONG next) {
       for (const uint32_t r : list) {
         const bool isPositioned = present[r];
         const LONG position = current[r];
-        if (isPositioned && position < -9) {
-          const uint32_t group = byMark.FindFor(r, position);
-          if (group != ValueGroups::npos) {
-            byMark.ForEachMember(group, [&](size_t member) { Set(member, next); });
-            byMark.Erase(group);
-          } else {
-            Set(r, next);
-          }
-        } else if (!isPositioned || position == 0) {
-          Set(r, next);
-        } else {
+        const bool marked = isPositioned && position < -9;
+        if (!marked && isPositioned && position != 0)
           continue; // a number of its own, or one given earlier in this run
+        if (!Storable(next))
+          return Fail();
+        const LONG number = static_cast<LONG>(next);
+        const uint32_t group = marked ? byMark.FindFor(r, position) : ValueGroups::npos;
+        if (group != ValueGroups::npos) {
+          byMark.ForEachMember(group, [&](size_t member) { Set(member, number); });
+          byMark.Erase(group);
+        } else {
+          Set(r, number);
         }
         last = next;
         given = true;
@@ -1513,7 +1525,8 @@ bool CSpecification::NumberRecords() {
   NumberingRun run(*this, type, CurrentNumberingTable());
   run.ReadPositions();
   run.SortAllByOrder();
-  run.MarkNumberedGroups();
+  if (!run.MarkNumberedGroups())
+    return run.Fail();
   if (!run.NumberSections(next))
     return false;
   run.WriteChanged();

@@ -1,5 +1,6 @@
-// The input is a leader's stored data. Each load either succeeds, and then what it loaded saves
-// and loads back to the same, or fails and leaves the leader exactly as it was.
+// The input is a leader's stored data. Each load either succeeds, and then its shape choices are
+// ones the leader knows and what it loaded saves and loads back to the same, or fails and leaves
+// the leader exactly as it was.
 
 #include "LeaderTestSupport.h"
 
@@ -39,6 +40,11 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_leader, data, size) {
   if (hr != S_OK) {
     Check(leadertest::Dump(*leader) + leadertest::Params(*leader) == before);
   } else {
+    // The shape choices stay ones the leader knows (all start at 0).
+    Check(leader->GetHeadShape() >= 0 && leader->GetHeadShape() < 4);
+    Check(leader->GetOriginShape() >= 0 && leader->GetOriginShape() < 4);
+    Check(leader->GetBalloonOrientation() >= 0 && leader->GetBalloonOrientation() < 2);
+    Check(leader->GetTextPosition() >= 0 && leader->GetTextPosition() < 3);
     // Twice through the writer: the second load gives what the first gave.
     leadertest::Stream first;
     Check(leader->SaveData(first) == S_OK);

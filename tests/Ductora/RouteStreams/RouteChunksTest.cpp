@@ -798,6 +798,101 @@ TEST_F(RouteChunksTest, ALowIdCounterIsRaisedAboveTheLargestId) {
   }
 }
 
+// A stored point or segment id of the highest int leaves no next id: the chunk is refused and
+// the manager stays as it was; one below it reads, and the next id is the highest int.
+TEST_F(RouteChunksTest, AnIdOfTheHighestIntIsRefused) {
+  KyRouteManager m;
+  Fill(m);
+  const std::vector<std::vector<BYTE>> before = WriteAll(m);
+  const struct {
+    LONG pointId;
+    LONG segmentId;
+    bool read;
+  } cases[] = {
+      {0x7FFFFFFF, 0, false},
+      {0, 0x7FFFFFFF, false},
+      {0x7FFFFFFE, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pointId) + " " + std::to_string(c.segmentId));
+    ChunkStream s;
+    s->beginChunk(2, 1, 0);
+    s->writePoint(P(0, 0));
+    for (int i = 0; i < 3; ++i)
+      s->writeVector(KyGeVector3d(1, 0, 0));
+    s->writeInt(0); // the counter
+    s->writeInt(1);
+    KyrEntityGeometry g;
+    g.setPoint(P(0, 0));
+    s->writeInt(c.pointId);
+    s->writeGeometry(g);
+    s->writeInt(0);
+    for (int i = 0; i < 3; ++i)
+      s->writeVector(KyGeVector3d(1, 0, 0));
+    s->writeObjectId(kyrWorkID());
+    s->writeObjectId(kyrWorkID());
+    s->writeInt(1);
+    s->writeInt(c.segmentId);
+    s->writeGeometry(g);
+    s->writeInt(0);
+    s->writeInt(c.pointId);
+    s->writeInt(c.pointId);
+    s->writeObjectId(kyrWorkID());
+    s->writeObjectId(kyrWorkID());
+    s->endChunk();
+    if (c.read) {
+      KyRouteManager fresh;
+      ASSERT_EQ(fresh.ReadGeometry(s), S_OK);
+      EXPECT_EQ(fresh.GetIdCounter(), 0x7FFFFFFF);
+    } else {
+      EXPECT_EQ(m.ReadGeometry(s), static_cast<HRESULT>(0x80004005));
+      EXPECT_EQ(WriteAll(m), before);
+    }
+  }
+}
+
+// A stored id counter one below the highest int hands out that id, and then none: adding or
+// splitting points and adding segments fail and change nothing.
+TEST_F(RouteChunksTest, ACounterAtTheHighestIntHandsOutNoId) {
+  ChunkStream s;
+  s->beginChunk(2, 1, 0);
+  s->writePoint(P(0, 0));
+  for (int i = 0; i < 3; ++i)
+    s->writeVector(KyGeVector3d(1, 0, 0));
+  s->writeInt(0x7FFFFFFE); // the counter
+  s->writeInt(1);
+  KyrEntityGeometry g;
+  g.setPoint(P(0, 0));
+  s->writeInt(0);
+  s->writeGeometry(g);
+  s->writeInt(0);
+  for (int i = 0; i < 3; ++i)
+    s->writeVector(KyGeVector3d(1, 0, 0));
+  s->writeObjectId(kyrWorkID());
+  s->writeObjectId(kyrWorkID());
+  s->writeInt(0);
+  s->endChunk();
+  KyRouteManager m;
+  ASSERT_EQ(m.ReadGeometry(s), S_OK);
+  KyRoutePoint point;
+  point.m_geometry.setPoint(P(10, 0));
+  ASSERT_TRUE(m.AddPoint(point));
+  EXPECT_EQ(point.m_nId, 0x7FFFFFFE);
+  EXPECT_EQ(m.GetIdCounter(), 0x7FFFFFFF);
+  const std::vector<std::vector<BYTE>> before = WriteAll(m);
+  KyRoutePoint another;
+  another.m_geometry.setPoint(P(20, 0));
+  EXPECT_FALSE(m.AddPoint(another));
+  KyRouteSegment segment;
+  segment.m_nStart = 0;
+  segment.m_nEnd = 0x7FFFFFFE;
+  EXPECT_FALSE(m.AddSegment(segment));
+  int newId = -1;
+  EXPECT_FALSE(m.SplitPoint(0, newId, KyrIntArray()));
+  EXPECT_EQ(m.GetIdCounter(), 0x7FFFFFFF);
+  EXPECT_EQ(WriteAll(m), before);
+}
+
 // Host objects that are gone: each rule of the fittings reader.
 TEST_F(RouteChunksTest, ObjectsThatAreGoneAreDroppedOrCleared) {
   KyRouteManager source;

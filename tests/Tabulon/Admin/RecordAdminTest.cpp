@@ -741,16 +741,23 @@ TEST_F(Numbering, AgainAfterTheRecordsChanged) {
     EXPECT_EQ(Value(*m_spc, id, SPC_FIELD_POSITION).GetType(), KYRVT_INT);
 }
 
+// Also the numbers that cannot be stored as a Position: past the highest int, or a temporary mark
+// below a Position at the lowest int.
 TEST_F(Numbering, MissingSettingsChangeNothing) {
   struct Case {
     const char* what;
     bool style;
     int start;
-    int count; // the second partition's continuous-positions count
+    int count;    // the second partition's continuous-positions count
+    int increase; // and its increase
+    LONG marked;  // a Position below -9, a mark of an earlier run
   } cases[] = {
-      {"no style", false, 1, 1},
-      {"no numbering start", true, 0, 1},
-      {"a partition with a continuous count of 0, after another was numbered", true, 1, 0},
+      {"no style", false, 1, 1, 1, -20},
+      {"no numbering start", true, 0, 1, 1, -20},
+      {"a partition with a continuous count of 0, after another was numbered", true, 1, 0, 1, -20},
+      {"a start at the highest int", true, 2147483647, 1, 1, -20},
+      {"an increase to past the highest int", true, 1, 1, 2147483647, -20},
+      {"a Position at the lowest int", true, 1, 1, 1, -2147483647 - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -759,7 +766,7 @@ TEST_F(Numbering, MissingSettingsChangeNothing) {
     if (c.style) {
       MObjPtr<ISpecificationStyle> style = StyleOf(spc);
       style->SetNumberingStart(c.start);
-      const PartitionNumbering zero = Settings(c.count, 1, 1);
+      const PartitionNumbering zero = Settings(c.count, c.increase, 1);
       style->SetPartitionNumbering(3, &zero);
     }
     RecordSpec spec;
@@ -771,7 +778,7 @@ TEST_F(Numbering, MissingSettingsChangeNothing) {
     spec.partition = 3;
     spec.position = Int(7); // shares 7
     const int shared = Add(*spc, spec);
-    spec.position = Int(-20);
+    spec.position = Int(c.marked);
     const int marked = Add(*spc, spec);
     spec.position = Int(0);
     const int zero = Add(*spc, spec);
@@ -786,7 +793,7 @@ TEST_F(Numbering, MissingSettingsChangeNothing) {
     EXPECT_EQ(PositionText(*spc, numbered), "7");
     EXPECT_EQ(PositionText(*spc, fresh), "none");
     EXPECT_EQ(PositionText(*spc, shared), "7");
-    EXPECT_EQ(PositionText(*spc, marked), "-20");
+    EXPECT_EQ(PositionText(*spc, marked), std::to_string(c.marked));
     EXPECT_EQ(PositionText(*spc, zero), "0");
   }
 }

@@ -178,6 +178,21 @@ TEST_F(ExcelExport, ThreeSheets) {
   }
 }
 
+// The style's first sheet number as stored: the sheets after the highest int are numbered past it.
+TEST_F(ExcelExport, SheetNumbersGoOnPastTheHighestInt) {
+  const FormCase& c = kForms[0];
+  Make(c.form, 2147483647);
+  ASSERT_EQ(exporter->Begin(u"Drawing", u"AB.123", 0, u""), 0);
+  Write(SPC_FIELD_NAME, u"A");
+  Lines(c.firstLines);
+  Write(SPC_FIELD_NAME, u"B");
+  ASSERT_EQ(exporter->End(), 0);
+  const ReadBack read = excel_test::SaveAndReadOpenWorkbook("highest");
+  EXPECT_EQ(read.Value(1, c.cell2), "n:2147483647");
+  EXPECT_EQ(read.Value(2, c.cell3), "n:2147483648");
+  EXPECT_EQ(read.Value(1, c.cell4), "n:2147483648");
+}
+
 TEST_F(ExcelExport, AnEmptyLastSheetIsDeletedAndNotCounted) {
   for (const FormCase& c : kForms) {
     SCOPED_TRACE("form " + std::to_string(c.form));

@@ -308,6 +308,30 @@ TEST_F(DbfExport, GroupTypeA) {
   EXPECT_EQ(read.counts, "13 13 2026-3-5");
 }
 
+// Partition ids at the ends of int, as a style may store them: the keys of their sections pack
+// them as the grid's keys do, and every document type exports.
+TEST_F(DbfExport, PartitionIdsAtTheEndsOfInt) {
+  for (const int type : {0, SPC_DOC_GROUP_A, SPC_DOC_GROUP_B, SPC_DOC_WIRING}) {
+    SCOPED_TRACE(type);
+    spc = SpecificationWithStyle(type);
+    Property(u"DrawingName", u"Pump");
+    Property(u"Designation", u"D-1");
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+    for (const int id : {-2147483647 - 1, 2147483647})
+      ASSERT_EQ(style->AddPartition(style->GetPartitionCount(), id, u"End", 1), id);
+    SetStylePerformances(spc, {0, 1});
+    Add(3, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_COUNT, Int(2)}});
+    for (const int performance : {0, 1})
+      Add(3, {{SPC_FIELD_POSITION, Int(1)},
+              {SPC_FIELD_NAME, Txt(u"Bolt")},
+              {SPC_FIELD_COUNT, Int(1 + 2 * performance)},
+              {SPC_FIELD_PERFORMANCE, Int(performance)}});
+    ASSERT_EQ(Export(dir / "ends.dbf"), 1);
+    const DbfRead read = ReadDbf(dir / "ends.dbf");
+    EXPECT_EQ(read.status, 0) << read.counts;
+  }
+}
+
 // Group type B: an item with one equal Count in every performance is common; the others belong
 // to their performances.
 TEST_F(DbfExport, GroupTypeB) {

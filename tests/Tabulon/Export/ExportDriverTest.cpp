@@ -168,6 +168,53 @@ TEST_F(ExportDriver, BlankLinesAtANumberingBreak) {
   }
 }
 
+// A Position of the highest int is followed by no number: whatever comes next is a break.
+TEST_F(ExportDriver, AfterTheHighestIntPositionComesABreak) {
+  SpcExportSettings settings;
+  settings.nSkipLinesAtNumberingBreak = 1;
+  settings.bShowPartitionNames = 0;
+  Settings(settings);
+  Add(3, {{SPC_FIELD_POSITION, Num(2147483647)}, {SPC_FIELD_NAME, Txt(u"A")}});
+  Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"B")}});
+  RecordingExporter exporter(1, 30);
+  Run(exporter);
+  EXPECT_EQ(exporter.Dump(), "sheet 1\n  2: Partition=Parts Position=2147483647 Name=A\n"
+                             "  4: Partition=Parts Position=1 Name=B\n");
+}
+
+// The blank lines between partitions as the style stores them, with or without the through line,
+// which takes a line of its own in place of one of them: none below 1, the lowest int included.
+TEST_F(ExportDriver, BlankLinesBetweenPartitionsAsStored) {
+  const struct {
+    int stored;
+    bool through;
+    int othersAt; // the line of the second partition's record
+  } cases[] = {
+      {3, false, 6},
+      {3, true, 6},
+      {1, true, 4},
+      {0, false, 3},
+      {-2147483647 - 1, false, 3},
+      {-2147483647 - 1, true, 4},
+      {-2147483647, true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + (c.through ? " through" : ""));
+    spc = SpecificationWithStyle();
+    SpcExportSettings settings;
+    settings.nEmptyLinesBetweenPartitions = c.stored;
+    settings.bOutputThroughLine = c.through ? 1 : 0;
+    settings.bShowPartitionNames = 0;
+    Settings(settings);
+    Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"A")}});
+    Add(5, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"B")}});
+    RecordingExporter exporter(1, 30);
+    Run(exporter);
+    EXPECT_EQ(exporter.Dump(), "sheet 1\n  2: Partition=Parts Position=1 Name=A\n  " + std::to_string(c.othersAt) +
+                                   ": Partition=Others Position=2 Name=B\n");
+  }
+}
+
 TEST_F(ExportDriver, EqualItemsUnderOneHeading) {
   SpcExportSettings settings;
   settings.bGroupByGost = 1;
@@ -320,6 +367,55 @@ End
   RecordingExporter cut(1, 40);
   Run(cut);
   EXPECT_EQ(std::count(cut.calls.begin(), cut.calls.end(), "BeginPartition " + std::string(254, 'D')), 1) << Run(cut);
+}
+
+// Performance numbers and partition ids as the style stores them, beyond 16 bits: the keys of the
+// headings and sections pack them as the grid's keys do. 40000 is 0x9C40.
+TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
+  SpcExportSettings settings;
+  settings.bShowPartitionNames = 0;
+  Settings(settings);
+  SetPerformances(spc, {{40000, 0}, {-40000, 0}});
+  ASSERT_EQ(StyleOf(spc)->AddPartition(StyleOf(spc)->GetPartitionCount(), -2147483647 - 1, u"Lowest", 1),
+            -2147483647 - 1);
+  SetDesignation(spc, u"AB");
+  spc->SetNewSheet(static_cast<int>(0x9C40FFFFu), true);
+  spc->SetMergeToPageEnd(static_cast<int>(0x9C40FFFFu), true);
+  Add(0, {{SPC_FIELD_NAME, Txt(u"Drawing")}});
+  Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Common")}});
+  Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"High")}, {SPC_FIELD_PERFORMANCE, Num(40000)}});
+  Add(3, {{SPC_FIELD_POSITION, Num(5)}, {SPC_FIELD_NAME, Txt(u"Wrapped")}, {SPC_FIELD_PERFORMANCE, Num(-25536)}});
+  Add(3, {{SPC_FIELD_POSITION, Num(3)}, {SPC_FIELD_NAME, Txt(u"Low")}, {SPC_FIELD_PERFORMANCE, Num(-40000)}});
+  Add(-2147483647 - 1, {{SPC_FIELD_POSITION, Num(4)}, {SPC_FIELD_NAME, Txt(u"Lowest")}});
+  RecordingExporter exporter(1, 40);
+  const std::string calls = Run(exporter);
+  // The heading of 40000 starts the sheet its key marks, and its group (a section key holds 16
+  // bits of the number: the record of -25536, 40000 - 65536) closes the sheet as marked. The
+  // partition of the lowest int shares its section with partition 0 (16 bits again) and its
+  // common key is packed the same way.
+  EXPECT_NE(calls.find("NextLine 40\nNextLine 1\nNextLine 2\nBeginPartition AB-40000\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("WriteCell Name|Wrapped|4\nWriteCell Performance|-25536|-1\nNextLine 4\nNewSheet\n"),
+            std::string::npos)
+      << calls;
+  EXPECT_EQ(calls.substr(calls.size() - 4), "End\n") << calls;
+
+  // An additional partition of a wiring document numbered 40000, its heading marked to close
+  // the sheet. A section key holds 16 bits of it: the record of -25536 (40000 - 65536) is in it.
+  spc = SpecificationWithStyle(SPC_DOC_WIRING);
+  Settings(settings);
+  StyleHeaderItem item;
+  item.nKey = 40000;
+  item.strText = u"Set";
+  ASSERT_TRUE(StyleOf(spc)->SetHeaderItem(&item));
+  spc->SetMergeToPageEnd(static_cast<int>(0x9C40FFFFu), true);
+  Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Common")}});
+  Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"Wire")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(-25536)}});
+  RecordingExporter wiring(1, 40);
+  const std::string wired = Run(wiring);
+  EXPECT_NE(wired.find("WriteCell Name|Wire|4\nWriteCell Additional partition|-25536|-1\nNextLine 6\nNewSheet\nEnd\n"),
+            std::string::npos)
+      << wired;
 }
 
 TEST_F(ExportDriver, GroupTypeAWithoutPerformanceNumbersHasNoHeadings) {

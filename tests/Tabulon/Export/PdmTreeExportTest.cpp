@@ -261,6 +261,16 @@ TEST_F(PdmTreeExport, TreeNodesOfTheSpecification) {
             "          Path = string:\"C:\\\\work\\\\parts\\\\plate.kyd\" flag 0\n");
 }
 
+// A partition id at the lowest int, as a style may store it: its section key packs it as the
+// grid's keys do, and the export goes on.
+TEST_F(PdmTreeExport, TreeWithAPartitionIdAtTheLowestInt) {
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+  ASSERT_EQ(style->AddPartition(style->GetPartitionCount(), -2147483647 - 1, u"Lowest", 1), -2147483647 - 1);
+  Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}});
+  EXPECT_EQ(Export(SPC_EXPORT_PROJECT_TREE, "", nullptr, nullptr), 1);
+  EXPECT_NE(Joined(kytyp::DocTreeLines()).find("_SECTION_ \"Parts\""), std::string::npos);
+}
+
 // A second export over the same designation asks once; Yes replaces the children, No keeps them.
 // A position whose Mark names another specification of the tree refers to it.
 TEST_F(PdmTreeExport, TreeOverwriteAndReferences) {

@@ -206,6 +206,9 @@ TEST_F(TableExportTest, SheetNumbersFollowTheSheetCountAndTheFirstNumber) {
       {"one sheet from 1", 2, 1, {""}, "1"},
       {"two sheets", 5, 1, {"1", "2"}, "2"},
       {"one sheet from 3", 1, 3, {"3"}, "3"},
+      // The style's first number as stored; the numbers after the highest int go on past it.
+      {"two sheets from the highest int", 5, 2147483647, {"2147483647", "2147483648"}, "2147483648"},
+      {"two sheets from the lowest int", 5, -2147483647 - 1, {"-2147483648", "-2147483647"}, "-2147483647"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -1259,6 +1261,72 @@ TEST(KyHostTabulon, TheHostEventSinkFollowsMovedErasedAndPastedLeaders) {
   ASSERT_NE(second, std::string::npos) << out;
   EXPECT_NE(out.substr(second + 7, 38), copy);
   EXPECT_NE(out.find("spc: active {", second), std::string::npos) << out;
+}
+
+// A drawing whose leader was stored in the old layout with an origin shape of the lowest int (the
+// reported input, a seed of the leader's fuzz target) opens with that leader refused as corrupt
+// (0x80030109) and kept as stored; the leader saved first opens as it was.
+TEST(KyHostTabulon, AStoredLeaderWithAnOldShapeChoiceItDoesNotKnowIsRefused) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-old-leader");
+  fs::create_directories(dir);
+  const std::string leader = "{0000ABCD-0000-0000-0000-000000000001}";
+  const fs::path saved = dir / "leader.kyd";
+  const kytest::KyhostRun save = kytest::RunKyhostIn(dir, "host kind 1\n"
+                                                          "doc-new Leader drawing\n"
+                                                          "load Tabulon\n"
+                                                          "leader-new " +
+                                                              leader + "\ndoc-save " + saved.string() + "\n");
+  ASSERT_EQ(save.exitCode, 0) << save.err;
+  // The leader's bytes in the file: a byte block (tag 5, its length) holding a leader chunk of
+  // version 4.17, inside the object's chunk (major 2, minor 4) of the file's body.
+  std::string file = kytest::ReadWholeFile(saved);
+  const std::string chunk("\x0B\x04\x00\x11\x00", 5);
+  const size_t at = file.find(chunk);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GE(at, 5u);
+  ASSERT_EQ(file[at - 5], '\x05');
+  const size_t object = file.rfind(std::string("\x0B\x02\x00\x04\x00", 5), at);
+  ASSERT_NE(object, std::string::npos);
+  auto u32 = [&](size_t pos) {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k)
+      v |= static_cast<uint32_t>(static_cast<unsigned char>(file[pos + k])) << (8 * k);
+    return v;
+  };
+  auto put = [&](size_t pos, uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+      file[pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  const std::string hostile = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "fuzz" / "corpus" /
+                                                    "fuzz_tabulon_leader" / "old_origin_shape_int_min.bin");
+  ASSERT_EQ(hostile.size(), 326u);
+  const uint32_t length = u32(at - 4);
+  const uint32_t grown = static_cast<uint32_t>(hostile.size()) - length;
+  file.replace(at, length, hostile);
+  put(at - 4, static_cast<uint32_t>(hostile.size()));
+  put(object + 5, u32(object + 5) + grown);
+  put(12, u32(12) + grown); // the body's length in the file's header
+  std::ofstream(dir / "old.kyd", std::ios::binary) << file;
+  const kytest::KyhostRun open = kytest::RunKyhostIn(dir, "host kind 1\n"
+                                                          "load Tabulon\n"
+                                                          "doc-open " +
+                                                              (dir / "old.kyd").string() +
+                                                              "\ndoc-print\ndoc-close\n"
+                                                              "doc-open " +
+                                                              saved.string() + "\nleader-print " + leader + "\n");
+  fs::remove_all(dir);
+  ASSERT_EQ(open.exitCode, 0) << open.err;
+  EXPECT_NE(
+      open.out.find("note: object " + leader +
+                    " of class {00000001-0012-AAAA-AAAA-050B00000000} did not load: 0x80030109 (kept as stored)\n"),
+      std::string::npos)
+      << open.out;
+  EXPECT_NE(open.out.find("  object " + leader +
+                          " class {00000001-0012-AAAA-AAAA-050B00000000} state 0x0, plug-in object, 326 bytes\n"),
+            std::string::npos)
+      << open.out;
+  // The leader as saved loads: one refusal only.
+  EXPECT_EQ(open.out.find("did not load"), open.out.rfind("did not load")) << open.out;
 }
 
 } // namespace

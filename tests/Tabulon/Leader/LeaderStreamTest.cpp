@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace leadertest;
 
@@ -302,6 +303,62 @@ TEST(LeaderStream, OlderLayoutsReadWhatTheyHoldAndApplyOldStyleValues) {
     LONG next = 0;
     EXPECT_EQ(stream->readInt(&next), S_OK);
     EXPECT_EQ(next, 4242);
+  }
+}
+
+// An old layout stores each shape choice plus 1, with 0 for "not set". Not set keeps the
+// parameter, a known choice is applied, and a choice the leader does not know (the lowest int
+// too, whose minus 1 would overflow) refuses the chunk and changes nothing.
+TEST(LeaderStream, OldShapeChoicesOutsideTheirRangesAreRefused) {
+  struct Field {
+    const char* name;
+    LONG ChunkValues::*stored;
+    LONG choices;
+    int (CKySpcLeader::*get)();
+  };
+  const Field fields[] = {
+      {"head shape", &ChunkValues::headShape, 4, &CKySpcLeader::GetHeadShape},
+      {"origin shape", &ChunkValues::originShape, 4, &CKySpcLeader::GetOriginShape},
+      {"balloon orientation", &ChunkValues::orientation, 2, &CKySpcLeader::GetBalloonOrientation},
+      {"text position", &ChunkValues::textPosition, 3, &CKySpcLeader::GetTextPosition},
+  };
+  // A preset no load gives, so that a kept parameter shows.
+  constexpr int kKept = 7;
+  for (const Field& field : fields) {
+    struct Case {
+      LONG stored;
+      bool loads;
+      int expected;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<LONG>::min(), false, 0},
+        {0, true, kKept},
+        {1, true, 0},
+        {field.choices, true, field.choices - 1},
+        {field.choices + 1, false, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(field.name) + " " + std::to_string(c.stored));
+      LeaderHost host;
+      MObjPtr<CKySpcLeader> leader = host.NewLeader();
+      Preset(*leader);
+      leader->SetHeadShape(kKept);
+      leader->SetOriginShape(kKept);
+      leader->SetBalloonOrientation(kKept);
+      leader->SetTextPosition(kKept);
+      const std::string before = Dump(*leader) + Params(*leader);
+      ChunkValues values;
+      values.*field.stored = c.stored;
+      Stream stream;
+      WriteChunk(stream, 1, 5, values);
+      if (c.loads) {
+        ASSERT_EQ(leader->LoadData(stream, 0), S_OK);
+        EXPECT_EQ(((*leader).*field.get)(), c.expected);
+      } else {
+        EXPECT_EQ(leader->LoadData(stream, 0), KYRSTM_E_CORRUPT);
+        EXPECT_EQ(Dump(*leader) + Params(*leader), before);
+      }
+    }
   }
 }
 
