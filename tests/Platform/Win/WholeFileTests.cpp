@@ -548,6 +548,57 @@ TEST_F(WholeFiles, EveryWriterThatReplacesAFileFlushesItsFolderAfterTheRename) {
   }
 }
 
+// In a folder that may be written and searched but not read (a drop box, mode 1733) the folder
+// cannot be opened to flush it after the rename, and the writers answered failure for a file they
+// had replaced (WritePrivateProfileStringW error 5 on every call that wrote its key). A replaced
+// file is saved: each answers success, and the folder reaches the disk through the file. Root
+// ignores folder permissions, so the writers run as nobody then; a test run by another user takes
+// the read right from the folder's owner as well.
+TEST_F(WholeFiles, AFileReplacedInAFolderThatMayNotBeReadIsSaved) {
+  const bool root = ::geteuid() == 0;
+  Make("a.txt", "earlier", 0666);
+  Make("p.ini", "[S]\r\n", 0666);
+  Make("from.txt", "copied", 0644);
+  if (root &&
+      (::chown((dir_ / "a.txt").c_str(), 65534, 65534) != 0 || ::chown((dir_ / "p.ini").c_str(), 65534, 65534) != 0))
+    GTEST_SKIP() << "cannot give the files to the unprivileged user 65534";
+  ASSERT_EQ(::chmod(dir_.c_str(), root ? 01733 : 01333), 0);
+  const struct Case {
+    const char* writer;
+    std::function<bool()> save;
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"WholeFile",
+       [&] {
+         kywin::WholeFile file;
+         return file.Open((dir_ / "a.txt").string()) && file.Write("new", 3) && file.Commit() &&
+                file.FolderNotFlushed() == 0;
+       },
+       "a.txt", "new"},
+      {"WritePrivateProfileStringW",
+       [&] { return ::WritePrivateProfileStringW(u"S", u"K", u"v", Wide(dir_ / "p.ini").c_str()) != FALSE; }, "p.ini",
+       "[S]\r\nK=v\r\n"},
+      {"CopyFileW",
+       [&] { return ::CopyFileW(Wide(dir_ / "from.txt").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE) != FALSE; },
+       "b.txt", "copied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    const int code = kytest::RunUnprivileged([&] {
+      if (::access(dir_.c_str(), R_OK) == 0 || ::access(dir_.c_str(), W_OK | X_OK) != 0)
+        return 122; // a folder it may read means nothing; one it cannot reach, a private TMPDIR
+      return c.save() ? 0 : 1;
+    });
+    if (code == 121 || code == 122)
+      GTEST_SKIP() << "cannot write as the unprivileged user 65534 in a folder it may not read";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Bytes(dir_ / c.file), c.bytes);
+  }
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.txt", "from.txt", "p.ini"})) << "no temporary file left";
+}
+
 // The stand-in machine's registry and facts were truncated and rewritten in place, and answered
 // before the stream was flushed: under a file-size limit RegSetValueExW answered 0 and left an
 // empty registry. Both stay whole now, and a failed write is answered as one.
