@@ -81,7 +81,7 @@ FileTurn::FileTurn(const std::string& target, mode_t newMode) : target_(target) 
     if (fd < 0 && errno == EACCES)
       fd = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-      fd = open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode & 0777);
+      fd = open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode & 0777);
       made = fd >= 0;
       if (fd < 0 && errno == EEXIST)
         continue; // another writer made it first: take its turn on that one

@@ -656,6 +656,37 @@ TEST_F(WholeFiles, TheRegistryAndTheMachineFactsStayWholeAndAFailedWriteIsAFailu
   EXPECT_EQ(temporaries(), 0u);
 }
 
+// The stand-in machine's queued answers (answers.txt, which every message box that takes a queued
+// answer rewrites) were truncated and rewritten in place, and a failed or short write was dropped
+// in silence: under a file-size limit the queue kept half a line, and a death midway cut it. The
+// file is now replaced whole, and a failed write answers failure.
+TEST_F(WholeFiles, TheQueuedAnswersStayWholeAndAFailedWriteIsAFailure) {
+  const fs::path machine = dir_ / "machine";
+  fs::create_directories(machine);
+  kywin::SetMachineFolder(machine.string());
+  ASSERT_TRUE(kywin::QueueMachineAnswer(u"messagebox 6"));
+  ASSERT_TRUE(kywin::QueueMachineAnswer(u"msi 1602"));
+  const std::string earlier = Bytes(machine / "answers.txt");
+  ASSERT_EQ(earlier, "messagebox 6\nmsi 1602\n");
+  const std::u16string big = u"runas " + std::u16string(2000, u'v');
+  for (const AtLimit atLimit : {AtLimit::Fails, AtLimit::Dies}) {
+    SCOPED_TRACE(atLimit == AtLimit::Fails ? "full disk" : "death midway");
+    const int queued = kytest::RunUnderFileSizeLimit(1000, atLimit, [&] {
+      return kywin::QueueMachineAnswer(big) ? 1 : ::GetLastError() == ERROR_DISK_FULL ? 0 : 2;
+    });
+    EXPECT_EQ(queued, atLimit == AtLimit::Fails ? 0 : -SIGXFSZ);
+    EXPECT_EQ(Bytes(machine / "answers.txt"), earlier);
+  }
+  // The queue still answers in order, and taking an answer leaves the rest (and removes the
+  // temporary file the killed writer left).
+  EXPECT_EQ(kywin::TakeMachineAnswer(u"msi"), std::optional<std::u16string>(u"1602"));
+  EXPECT_EQ(Bytes(machine / "answers.txt"), "messagebox 6\n");
+  EXPECT_EQ(kywin::TakeMachineAnswer(u"messagebox"), std::optional<std::u16string>(u"6"));
+  EXPECT_EQ(kywin::TakeMachineAnswer(u"messagebox"), std::nullopt);
+  for (const auto& entry : fs::directory_iterator(machine))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
+}
+
 // A replace that could not be made has its system text, as every other file error has.
 TEST_F(WholeFiles, AReplaceThatCouldNotBeMadeHasItsSystemText) {
   for (const DWORD code : {DWORD{ERROR_UNABLE_TO_MOVE_REPLACEMENT}, DWORD{ERROR_NOT_SAME_DEVICE}}) {
