@@ -62,14 +62,15 @@ protected:
     return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
   }
   // Plays the script as the unprivileged user nobody (see RunUnprivileged); code 121 when this
-  // process may not change to that user.
-  Played PlayUnprivileged(const std::string& script) {
+  // process may not change to that user. A umask, when given, is kyhost's (not its output's).
+  Played PlayUnprivileged(const std::string& script, const std::string& umask = "") {
     const std::string name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     ::chmod((dir_ / (name + ".kys")).c_str(), 0644);
-    const std::string command = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() +
-                                "' '" + (dir_ / (name + ".kys")).string() + "' >'" + (dir_ / (name + ".out")).string() +
-                                "' 2>'" + (dir_ / (name + ".err")).string() + "'";
+    const std::string run = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() + "' '" +
+                            (dir_ / (name + ".kys")).string() + "'";
+    const std::string command = (umask.empty() ? run : "(umask " + umask + "; exec " + run + ")") + " >'" +
+                                (dir_ / (name + ".out")).string() + "' 2>'" + (dir_ / (name + ".err")).string() + "'";
     const int code = kytest::RunUnprivileged([&] {
       const int status = std::system(command.c_str());
       return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
@@ -651,6 +652,30 @@ TEST_F(SaveWhole, SavingTheDocumentAsARunFolderFileIsRefused) {
   EXPECT_EQ(opened.code, 0) << opened.err;
   EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
   EXPECT_NE(opened.out.find(", 3 rows\n"), std::string::npos) << opened.out;
+}
+
+// A save whose folder cannot be flushed at all after its rename (the folder may not be read, and
+// the new file, made under the umask 777, may be neither read nor written) is saved all the same:
+// doc-save answers success, and a note says what a power loss may still take.
+TEST_F(SaveWhole, ASaveWhoseFolderCannotBeFlushedIsSavedWithANote) {
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  if (const std::string reason = UnprivilegedCannotRun(dir_); !reason.empty())
+    GTEST_SKIP() << reason;
+  fs::create_directories(dir_ / "run");
+  ASSERT_EQ(::chmod((dir_ / "run").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir_ / "docs").c_str(), root ? 01733 : 01333), 0);
+  const Played saved = PlayUnprivileged(SaveSession(Doc(), 1, 3), "777");
+  EXPECT_EQ(saved.code, 0) << saved.err;
+  EXPECT_NE(saved.out.find("note: '" + Doc() +
+                           "' is saved, but its folder could not be flushed to the disk (Permission denied): a "
+                           "power loss now may lose the save\nwrote " +
+                           Doc() + "\n"),
+            std::string::npos)
+      << saved.out;
+  EXPECT_EQ(saved.out.find("note: '" + (dir_ / "run").string()), std::string::npos) << "the run folder is flushed";
+  ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0755), 0);
+  EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
 }
 
 } // namespace
