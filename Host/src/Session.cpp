@@ -513,8 +513,8 @@ public:
       if (fd_ < 0)
         return;
       Lock();
-      struct stat held {
-      }, named{};
+      struct stat held {};
+      struct stat named {};
       if (fstat(fd_, &held) != 0 || stat(settings.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
           held.st_ino != named.st_ino) {
         close(fd_); // replaced while this run waited
