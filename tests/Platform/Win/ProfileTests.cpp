@@ -313,7 +313,8 @@ TEST_F(WinProfileTest, TwoWritersOfOneProfileEachKeepTheirKeys) {
     }
     ::chmod(folder.c_str(), 0755);
     if (codes[0] == 121 || codes[0] == 122)
-      GTEST_SKIP() << "cannot write as the unprivileged user 65534 in a folder it may not read";
+      GTEST_SKIP() << "the unprivileged user 65534 cannot be taken, or cannot reach the test folder (a TMPDIR only its "
+                      "owner may enter)";
     EXPECT_EQ(codes[0], 0) << "every write answered success";
     EXPECT_EQ(codes[1], 0) << "every write answered success";
     EXPECT_TRUE(fs::is_symlink(folder / "link.ini"));

@@ -591,7 +591,8 @@ TEST_F(WholeFiles, AFileReplacedInAFolderThatMayNotBeReadIsSaved) {
       return c.save() ? 0 : 1;
     });
     if (code == 121 || code == 122)
-      GTEST_SKIP() << "cannot write as the unprivileged user 65534 in a folder it may not read";
+      GTEST_SKIP() << "the unprivileged user 65534 cannot be taken, or cannot reach the test folder (a TMPDIR only its "
+                      "owner may enter)";
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Bytes(dir_ / c.file), c.bytes);
   }
