@@ -11,15 +11,18 @@
 
 namespace {
 
-// Whether the probe file "<temp><name>.tmp" can be made: the name suits the file system.
+// Whether the probe file "<temp><name>.tmp" can be made: the name suits the file system. A file
+// of that name that was there already is someone else's and stays.
 bool ProbeFileName(const std::u16string& temp, const std::u16string& name) {
   const std::u16string path = FormatText(u"%s%s.tmp", temp.c_str(), name.c_str());
   HANDLE file =
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return false;
+  const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
   CloseHandle(file);
-  DeleteFileW(path.c_str());
+  if (made)
+    DeleteFileW(path.c_str());
   return true;
 }
 

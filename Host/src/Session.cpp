@@ -35,7 +35,10 @@
 #include <kywin/testing.h>
 #include <kywin/wholefile.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -430,10 +433,16 @@ public:
     if (!file_.Ready())
       Refused();
   }
-  void Commit() {
+  // Once renamed the file is saved, whatever follows: a folder that could not be flushed after
+  // the rename answers a note (empty when there is none), never a failure.
+  std::string Commit() {
     if (!file_.Commit())
       Refused();
     kywin::RecordWrittenFile(path_);
+    if (const int error = file_.FolderNotFlushed())
+      return "note: '" + path_ + "' is saved, but its folder could not be flushed to the disk (" +
+             std::strerror(error) + "): a power loss now may lose the save\n";
+    return {};
   }
 
 private:
@@ -467,6 +476,66 @@ bool InFolder(const std::string& path, const std::string& folder) {
 // The host's settings and database are kyhost's own files of the run, in the run folder.
 constexpr const char* kSettingsFile = "kyhost.settings";
 constexpr const char* kDatabaseFile = "kyhost.db";
+
+// The file a path names, its links followed and its folder resolved: two spellings of one file
+// (relative or absolute, through "..", through a linked folder or a link to the file) give one
+// path, also for a file not made yet.
+std::filesystem::path FileNamed(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path at = fs::absolute(path, error);
+  for (int i = 0; i < 40 && fs::is_symlink(at, error); ++i) {
+    const fs::path link = fs::read_symlink(at, error);
+    if (error)
+      break;
+    at = link.is_absolute() ? link : at.parent_path() / link;
+  }
+  const fs::path resolved = fs::weakly_canonical(at, error);
+  return error ? at.lexically_normal() : resolved;
+}
+
+// The saves of one run folder take turns, each from the save number it takes to its last rename:
+// two at once took one number, and the document of one beside the run-folder files of the other
+// opened as one save. The turn is an exclusive lock on the run folder, which goes with the
+// descriptor, also when the run dies. A folder that may not be read cannot be opened: there the
+// lock is on the settings file the run folder has, taken again on the file that has the name
+// when a save replaced it meanwhile (a first save there has no file to lock, and its own series).
+class RunFolderTurn {
+public:
+  RunFolderTurn(const std::string& folder, const std::string& settings) {
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      Lock();
+      return;
+    }
+    for (int round = 0; round < 1000 && fd_ < 0; ++round) {
+      fd_ = open(settings.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ < 0)
+        return;
+      Lock();
+      struct stat held {};
+      struct stat named {};
+      if (fstat(fd_, &held) != 0 || stat(settings.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+          held.st_ino != named.st_ino) {
+        close(fd_); // replaced while this run waited
+        fd_ = -1;
+      }
+    }
+  }
+  RunFolderTurn(const RunFolderTurn&) = delete;
+  RunFolderTurn& operator=(const RunFolderTurn&) = delete;
+  ~RunFolderTurn() {
+    if (fd_ >= 0)
+      close(fd_); // ends the turn
+  }
+
+private:
+  void Lock() {
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  int fd_ = -1;
+};
 
 } // namespace
 
@@ -1437,10 +1506,19 @@ void Session::DocSave(const std::string& args) {
   if (args.empty())
     throw ScriptError("doc-save needs a path");
   const kyrWorkID active = ActiveDocumentOrFail("doc-save");
+  // The run folder's own files are saved with the document, the database last: a document saved
+  // under one of their names was replaced by it.
+  const std::string settingsPath = KeptPath(kSettingsFile), databasePath = KeptPath(kDatabaseFile);
+  const std::filesystem::path named = FileNamed(args);
+  for (const auto& [own, what] : {std::pair{settingsPath, "settings"}, std::pair{databasePath, "database"}})
+    if (named == FileNamed(own))
+      throw ScriptError("cannot save the document as '" + args + "': it is the run folder's " + what + " file ('" +
+                        own + "'); nothing was written");
   kytyp::DocumentImage image;
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
     throw ScriptError("cannot save the document: " + kywin::Utf16ToUtf8(problem));
+  const RunFolderTurn turn(std::filesystem::path(settingsPath).parent_path().string(), settingsPath);
   // One mark in all three files: a reader tells a document from a run-folder file of another save.
   const SaveMark mark = NextSaveMark();
   std::vector<uint8_t> documentBytes, settingsBytes, databaseBytes;
@@ -1455,8 +1533,8 @@ void Session::DocSave(const std::string& args) {
   // replaces its earlier file: a full disk, a run folder that cannot be written or a file whose
   // owner cannot be kept fails the save with the three earlier files in place.
   SavedFile document(args, documentBytes);
-  SavedFile settings(KeptPath(kSettingsFile), settingsBytes);
-  SavedFile database(KeptPath(kDatabaseFile), databaseBytes);
+  SavedFile settings(settingsPath, settingsBytes);
+  SavedFile database(databasePath, databaseBytes);
   try {
     document.Ready();
     settings.Ready();
@@ -1464,11 +1542,11 @@ void Session::DocSave(const std::string& args) {
   } catch (const ScriptError& e) {
     throw ScriptError(std::string(e.what()) + "; the earlier document, settings and database are kept");
   }
-  document.Commit();
+  out_ << document.Commit();
   kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
   try {
-    settings.Commit();
-    database.Commit();
+    out_ << settings.Commit();
+    out_ << database.Commit();
   } catch (const ScriptError& e) {
     // Only the rename itself failed: the document is this save's, and doc-open will say which
     // run-folder file is not.

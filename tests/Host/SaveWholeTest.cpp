@@ -7,7 +7,9 @@
 #include "FileSizeLimit.h"
 #include "KyhostRun.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,7 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,7 +39,8 @@ protected:
   }
   void TearDown() override {
     std::error_code error;
-    fs::permissions(dir_ / "docs", fs::perms::owner_all, fs::perm_options::add, error);
+    for (const char* folder : {"docs", "run"})
+      fs::permissions(dir_ / folder, fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(dir_);
   }
 
@@ -56,19 +62,52 @@ protected:
     return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
   }
   // Plays the script as the unprivileged user nobody (see RunUnprivileged); code 121 when this
-  // process may not change to that user.
-  Played PlayUnprivileged(const std::string& script) {
+  // process may not change to that user. A umask, when given, is kyhost's (not its output's).
+  Played PlayUnprivileged(const std::string& script, const std::string& umask = "") {
     const std::string name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     ::chmod((dir_ / (name + ".kys")).c_str(), 0644);
-    const std::string command = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() +
-                                "' '" + (dir_ / (name + ".kys")).string() + "' >'" + (dir_ / (name + ".out")).string() +
-                                "' 2>'" + (dir_ / (name + ".err")).string() + "'";
+    const std::string run = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() + "' '" +
+                            (dir_ / (name + ".kys")).string() + "'";
+    const std::string command = (umask.empty() ? run : "(umask " + umask + "; exec " + run + ")") + " >'" +
+                                (dir_ / (name + ".out")).string() + "' 2>'" + (dir_ / (name + ".err")).string() + "'";
     const int code = kytest::RunUnprivileged([&] {
       const int status = std::system(command.c_str());
       return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
     });
     return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
+  }
+  // Starts kyhost on the script as Play does, without waiting for it, with more variables in its
+  // environment; the run's output goes to NAME.out and NAME.err.
+  // Unprivileged, it runs as nobody when this process is root (see RunUnprivileged; 121 when it
+  // may not change to that user).
+  pid_t Start(const std::string& script, const std::vector<std::string>& environment, std::string& name,
+              bool unprivileged = false) {
+    name = "s" + std::to_string(++played_);
+    std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
+    ::chmod((dir_ / (name + ".kys")).c_str(), 0644);
+    const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string(), run = (dir_ / "run").string(),
+                      file = (dir_ / (name + ".kys")).string(), out = (dir_ / (name + ".out")).string(),
+                      err = (dir_ / (name + ".err")).string();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child != 0)
+      return child;
+    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(121);
+    for (const std::string& variable : environment)
+      ::putenv(const_cast<char*>(variable.c_str()));
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+      ::_exit(120);
+    ::execl(kyhost.c_str(), "kyhost", "--out", run.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The exit code of a run Start began, once it ended (-1 when it did not end normally).
+  static int Finish(pid_t child) {
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Bytes(const fs::path& path) const { return kytest::ReadWholeFile(path); }
   // What the folder holds: a temporary file left behind shows here.
@@ -438,6 +477,205 @@ TEST_F(SaveWhole, ADbaseExportThatFailsKeepsTheEarlierFile) {
   EXPECT_NE(again.out.find("box: \"Specification exported successfully\""), std::string::npos) << again.out;
   EXPECT_NE(Bytes(file), earlier);
   EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"pump.dbf"});
+}
+
+// Whether the process waits for a lock another holds (a line "N: -> FLOCK ... PID ..." of
+// /proc/locks).
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, access, owner;
+    if (words >> number >> arrow >> kind >> advisory >> access >> owner && arrow == "->" &&
+        owner == std::to_string(pid))
+      return true;
+  }
+  return false;
+}
+
+// Whether the unprivileged user can reach the test folder and run kyhost: 0, or the reason to skip.
+std::string UnprivilegedCannotRun(const fs::path& dir) {
+  const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string();
+  const int reach = kytest::RunUnprivileged(
+      [&] { return ::access(dir.c_str(), W_OK | X_OK) == 0 && ::access(kyhost.c_str(), X_OK) == 0 ? 0 : 122; });
+  return reach == 0 ? std::string()
+                    : "the unprivileged user 65534 cannot be taken, or cannot reach the test folder or kyhost";
+}
+
+// Two saves of one document at once (one --out) both took the next number from the run folder:
+// with the first held just after its document's rename, the second saved all three files, and the
+// first then put its settings and database beside the second's document, numbered alike, so that
+// they opened as one save without a word. The saves of a run folder now take turns from the
+// number to the last rename: the second waits for the first, takes the next number and saves all
+// three files, which open as its save. The same in a run folder that may be written and searched
+// but not read (a drop box, where the folder itself cannot be opened to hold it), saved as nobody
+// when the test is root.
+TEST_F(SaveWhole, TwoSavesOfOneDocumentAtOnceNeverOpenAsASilentMixedPair) {
+  const bool root = ::geteuid() == 0;
+  for (const bool dropBox : {false, true}) {
+    SCOPED_TRACE(dropBox ? "a run folder that may not be read" : "a run folder that may be read");
+    fs::remove_all(dir_ / "run");
+    fs::remove_all(dir_ / "hold");
+    const fs::path hold = dir_ / "hold";
+    fs::create_directories(hold);
+    if (dropBox) {
+      ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+      ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+      ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0777), 0);
+      fs::remove(Doc());
+      if (const std::string reason = UnprivilegedCannotRun(dir_); !reason.empty())
+        GTEST_SKIP() << reason;
+      fs::create_directories(dir_ / "run");
+      ASSERT_EQ(::chmod((dir_ / "run").c_str(), root ? 01733 : 01333), 0);
+      ASSERT_EQ(PlayUnprivileged(SaveSession(Doc(), 1, 1)).code, 0) << "an earlier save in the run folder";
+    } else {
+      ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0) << "an earlier save in the run folder";
+    }
+    std::string firstName, secondName;
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    const pid_t first = Start(SaveSession(Doc(), 2, 3),
+                              {"LD_PRELOAD=" KY_HOLD_RENAME, "KYTEST_HOLD_AFTER_RENAME=/plant.kyd",
+                               "KYTEST_HOLD_FOLDER=" + hold.string(),
+                               // the hold is loaded before the sanitizer's library of a checked build
+                               "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"},
+                              firstName, dropBox);
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 6000 && !fs::exists(hold / "held") && ::waitpid(first, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool held = fs::exists(hold / "held");
+    if (held) {
+      const pid_t second = Start(SaveSession(Doc(), 3, 7), {}, secondName, dropBox);
+      ASSERT_GT(second, 0);
+      // The second waits for the first's turn, or, with no turns, saves meanwhile.
+      int secondCode = -2;
+      for (int i = 0; i < 6000 && secondCode == -2; ++i) {
+        int status = 0;
+        if (::waitpid(second, &status, WNOHANG) == second)
+          secondCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        else if (WaitsForALock(second))
+          break;
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::ofstream(hold / "go") << "go";
+      if (secondCode == -2)
+        secondCode = Finish(second);
+      EXPECT_EQ(secondCode, 0) << Bytes(dir_ / (secondName + ".err"));
+    } else {
+      std::ofstream(hold / "go") << "go";
+    }
+    EXPECT_EQ(Finish(first), 0) << Bytes(dir_ / (firstName + ".err"));
+    ASSERT_TRUE(held) << "the first save was not held at its document's rename";
+    ASSERT_EQ(::chmod((dir_ / "run").c_str(), 0755), 0);
+    const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
+    EXPECT_EQ(opened.code, 0) << opened.err;
+    EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
+    EXPECT_NE(opened.out.find("pipe 3 "), std::string::npos) << "the second save's document: " << opened.out;
+    EXPECT_NE(opened.out.find("table 0xA1 \"Table\": 1 columns, 7 rows\n"), std::string::npos)
+        << "the second save's database: " << opened.out;
+  }
+}
+
+// In a folder that may be written and searched but not read (a drop box, mode 1733) the folder
+// could not be opened to flush it after a rename: doc-save answered "cannot write '.../plant.kyd':
+// Permission denied" (exit 2) for a document it had replaced and left the run folder's settings
+// and database of the earlier save, and the dBASE export and excel save answered failure after
+// writing their files. Each answers success now, and doc-save commits all three files of one save.
+// Root ignores folder permissions, so kyhost runs as nobody then; a test run by another user takes
+// the read right from the folders' owner as well.
+TEST_F(SaveWhole, SavesInAFolderThatMayNotBeReadAnswerSuccess) {
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  if (const std::string reason = UnprivilegedCannotRun(dir_); !reason.empty())
+    GTEST_SKIP() << reason;
+  fs::create_directories(dir_ / "run");
+  for (const char* folder : {"docs", "run"})
+    ASSERT_EQ(::chmod((dir_ / folder).c_str(), root ? 01733 : 01333), 0);
+  const std::string book = (dir_ / "docs" / "pump.xlsx").string(), table = (dir_ / "docs" / "pump.dbf").string();
+  for (const int save : {1, 2}) {
+    SCOPED_TRACE(save == 1 ? "new files" : "over the earlier files");
+    const Played saved = PlayUnprivileged(SaveSession(Doc(), save, save == 1 ? 3 : 7));
+    EXPECT_EQ(saved.code, 0) << saved.err;
+    EXPECT_NE(saved.out.find("wrote " + Doc() + "\n"), std::string::npos) << saved.out;
+    EXPECT_EQ(saved.out.find("note:"), std::string::npos) << "the folder reaches the disk: " << saved.out;
+    const Played exported = PlayUnprivileged(
+        SpecificationSession("D-" + std::to_string(save),
+                             "spc export 1\nexcel save " + book + "\nanswer file " + table + "\nspc export 3\n"));
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_NE(exported.out.find("wrote " + book + "\n"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("box: \"Specification exported successfully\""), std::string::npos) << exported.out;
+  }
+  for (const char* folder : {"docs", "run"})
+    ASSERT_EQ(::chmod((dir_ / folder).c_str(), 0755), 0);
+  EXPECT_EQ(Names(dir_ / "docs"), (std::set<std::string>{"plant.kyd", "pump.dbf", "pump.xlsx"}));
+  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings", "machine"}));
+  EXPECT_EQ(Bytes(book).substr(0, 2), "PK");
+  const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
+  EXPECT_EQ(opened.code, 0) << opened.err;
+  EXPECT_EQ(opened.out.find("note:"), std::string::npos) << "the three files of one save: " << opened.out;
+  EXPECT_NE(opened.out.find("pipe 2 "), std::string::npos) << opened.out;
+  EXPECT_NE(opened.out.find("table 0xA1 \"Table\": 1 columns, 7 rows\n"), std::string::npos) << opened.out;
+}
+
+// doc-save onto the run folder's own database or settings wrote the document and then, its
+// commit coming later, replaced it with the run folder's file: the save answered "wrote" and the
+// document opened as "not a document file: wrong magic". Such a path is refused before anything is
+// written, however it is spelt, and the document and the run folder stay as they were.
+TEST_F(SaveWhole, SavingTheDocumentAsARunFolderFileIsRefused) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 3)).code, 0);
+  fs::create_symlink(dir_ / "run" / "kyhost.db", dir_ / "docs" / "link.kyd");
+  const std::string settings = (dir_ / "run" / "kyhost.settings").string(),
+                    database = (dir_ / "run" / "kyhost.db").string();
+  const struct Case {
+    std::string path, what;
+  } cases[] = {
+      {database, "database"},
+      {settings, "settings"},
+      {(dir_ / "docs" / ".." / "run" / "kyhost.settings").string(), "settings"},
+      {(dir_ / "docs" / "link.kyd").string(), "database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string earlierSettings = Bytes(settings), earlierDatabase = Bytes(database);
+    const Played refused = Play("doc-open " + Doc() + "\ndoc-save " + c.path + "\n");
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(
+        refused.err.find("cannot save the document as '" + c.path + "': it is the run folder's " + c.what + " file"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out.find("wrote"), std::string::npos) << refused.out;
+    EXPECT_EQ(Bytes(settings), earlierSettings);
+    EXPECT_EQ(Bytes(database), earlierDatabase);
+    EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+  }
+  const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\n");
+  EXPECT_EQ(opened.code, 0) << opened.err;
+  EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
+  EXPECT_NE(opened.out.find(", 3 rows\n"), std::string::npos) << opened.out;
+}
+
+// A save whose folder cannot be flushed at all after its rename (the folder may not be read, and
+// the new file, made under the umask 777, may be neither read nor written) is saved all the same:
+// doc-save answers success, and a note says what a power loss may still take.
+TEST_F(SaveWhole, ASaveWhoseFolderCannotBeFlushedIsSavedWithANote) {
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  if (const std::string reason = UnprivilegedCannotRun(dir_); !reason.empty())
+    GTEST_SKIP() << reason;
+  fs::create_directories(dir_ / "run");
+  ASSERT_EQ(::chmod((dir_ / "run").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir_ / "docs").c_str(), root ? 01733 : 01333), 0);
+  const Played saved = PlayUnprivileged(SaveSession(Doc(), 1, 3), "777");
+  EXPECT_EQ(saved.code, 0) << saved.err;
+  EXPECT_NE(saved.out.find("note: '" + Doc() +
+                           "' is saved, but its folder could not be flushed to the disk (Permission denied): a "
+                           "power loss now may lose the save\nwrote " +
+                           Doc() + "\n"),
+            std::string::npos)
+      << saved.out;
+  EXPECT_EQ(saved.out.find("note: '" + (dir_ / "run").string()), std::string::npos) << "the run folder is flushed";
+  ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0755), 0);
+  EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 using setuptest::FromUtf16Le;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
@@ -25,6 +28,18 @@ TEST_F(SetupTest, LogFileNameAndPrefixOnAFrozenClock) {
   GetLocalTime(&t);
   EXPECT_EQ(LogPrefix(t), u"Setup.exe [2022.12.11 20:57:01]: ");
   EXPECT_TRUE(std::filesystem::is_empty(Temp())) << "the probe file is gone";
+}
+
+// The name probe opened "<TEMP>\\<product>.tmp", made or not, and deleted it: a file of that name
+// that was there (another program's) was lost. Only a probe file the probe made goes.
+TEST_F(SetupTest, TheNameProbeLeavesAFileItDidNotMake) {
+  FreezeClock();
+  const std::filesystem::path other = Temp() / "Widget 5.tmp";
+  std::ofstream(other, std::ios::binary) << "another program's";
+  const std::u16string path = CreateLogFileName(u"Widget 5", u"");
+  EXPECT_EQ(setuptest::U8(path), (Temp() / "Widget 5 Setup (2022.12.11 20.57).log").string());
+  EXPECT_EQ(ReadBytes(other), "another program's");
+  std::filesystem::remove(other);
 }
 
 TEST_F(SetupTest, LogNameFallsBackFromNamesTheFileSystemRefuses) {

@@ -5,6 +5,8 @@
 
 #include <kywin/utf8.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +57,29 @@ void ResetDiskSpace();
 size_t TakeDiskSpace(size_t size);
 void ResetWrittenFiles();
 // The folder of a file just renamed into it, on the disk (wholefile.cpp); false with errno set.
+// A folder that may be written and searched but not read is flushed through the file instead.
 bool FlushFolderOf(const std::string& file);
+// A turn of the writers of one file that each replace it by a rename (wholefile.cpp): an exclusive
+// lock on the file itself, taken again on the file that has the name when a rename took it away
+// while this one waited. It needs no right to read the folder. A missing file is made empty (with
+// newMode less the umask) to hold the lock, and removed again at the end unless a rename replaced
+// it. Held() is false when the file cannot be opened or is no plain file: the write then goes
+// unguarded, and fails on its own if the file cannot be written.
+class FileTurn {
+public:
+  explicit FileTurn(const std::string& target, mode_t newMode = 0666);
+  FileTurn(const FileTurn&) = delete;
+  FileTurn& operator=(const FileTurn&) = delete;
+  ~FileTurn();
+  bool Held() const { return fd_ >= 0; }
+  // The file under the lock, for reading what it holds now; -1 when no turn is held.
+  int Descriptor() const { return fd_; }
+
+private:
+  std::string target_;
+  int fd_ = -1;
+  bool made_ = false;
+};
 void ResetFlushedFolders();
 
 // Case-insensitive equality by Unicode case folding, as Windows matches names.

@@ -66,30 +66,40 @@ std::string ReadWhole(const std::string& path) {
   return out.str();
 }
 
-// Runs `change` on the lines of a file of the folder under an exclusive lock, so that two
-// processes taking answers never take the same one.
-template <class Change> void WithLockedFile(const std::string& path, Change change) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return;
-  flock(fd, LOCK_EX);
+// Runs `change` on the text of a file of the folder in a turn of its writers, so that two
+// processes taking answers never take the same one, and puts the changed text in the file's
+// place whole (as registry.reg and machine.txt are): a full disk or a death midway leaves the
+// earlier file. False, with the last error set, when the file could not be read or the change not
+// written.
+template <class Change> bool WithLockedFile(const std::string& path, Change change) {
+  const FileTurn turn(path, 0600);
+  const auto fail = [](DWORD error) {
+    SetLastError(error);
+    return false;
+  };
+  if (!turn.Held())
+    return fail(ErrorOf(errno ? errno : EACCES, path));
   std::string text;
   char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(turn.Descriptor(), buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return fail(ErrorOf(errno, path));
+    if (n == 0)
+      break;
     text.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
   std::string after = text;
   change(after);
-  if (after != text && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0) {
-    size_t done = 0;
-    while (done < after.size()) {
-      const ssize_t n = write(fd, after.data() + done, after.size() - done);
-      if (n <= 0)
-        break;
-      done += static_cast<size_t>(n);
-    }
-  }
-  flock(fd, LOCK_UN);
-  close(fd);
+  if (after == text)
+    return true;
+  WholeFile out;
+  if (!out.Open(path, 0600) || !out.Write(after.data(), after.size()) || !out.Commit())
+    return fail(out.LastError());
+  return true;
 }
 
 } // namespace
@@ -304,15 +314,15 @@ void AppendMachineRecord(std::u16string_view line) {
   close(fd);
 }
 
-void QueueMachineAnswer(std::u16string_view line) {
+bool QueueMachineAnswer(std::u16string_view line) {
   const std::string bytes = Utf16ToUtf8(line) + "\n";
-  WithLockedFile(MachinePath("answers.txt"), [&bytes](std::string& text) { text += bytes; });
+  return WithLockedFile(MachinePath("answers.txt"), [&bytes](std::string& text) { text += bytes; });
 }
 
 std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word) {
   std::optional<std::u16string> taken;
   const std::string prefix = Utf16ToUtf8(word);
-  WithLockedFile(MachinePath("answers.txt"), [&](std::string& text) {
+  const bool written = WithLockedFile(MachinePath("answers.txt"), [&](std::string& text) {
     size_t pos = 0;
     while (pos < text.size()) {
       size_t end = text.find('\n', pos);
@@ -327,7 +337,8 @@ std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word) {
       pos = end + 1;
     }
   });
-  return taken;
+  // An answer that could not be taken out of the file stays queued: it is not given twice.
+  return written ? taken : std::nullopt;
 }
 
 } // namespace kywin

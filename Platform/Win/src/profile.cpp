@@ -73,31 +73,44 @@ std::shared_ptr<const ini::Profile> Read(LPCWSTR file) {
 
 // Writers of one profile take turns from their read to their rename, as Windows serialises the
 // writes of a profile: two processes (or threads) that each change a key otherwise read the same
-// file, and the later rename drops the other's key. The turn is an exclusive flock on the folder
-// the file lies in (after its links): every writer can open it, a rename does not replace it, and
-// the lock goes with the descriptor, also when its process dies. A folder that cannot be opened or
-// locked leaves the write unguarded, as it was.
-class ProfileTurn {
+// file, and the later rename drops the other's key. The turn is an exclusive lock on the file
+// (after its links) that the rename replaces, taken again until it is on the file that has the
+// name (FileTurn), which needs no right to read the folder; the lock goes with the descriptor,
+// also when its process dies. Where the folder can be opened, a lock on it is taken first as
+// well, for a writer that takes that one only.
+class FolderLock {
 public:
-  explicit ProfileTurn(const std::string& path) {
-    std::string target;
-    if (!ResolveLinks(path, target))
-      target = path;
+  explicit FolderLock(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
-  ProfileTurn(const ProfileTurn&) = delete;
-  ProfileTurn& operator=(const ProfileTurn&) = delete;
-  ~ProfileTurn() {
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
     if (fd_ >= 0)
       close(fd_); // ends the turn
   }
 
 private:
   int fd_ = -1;
+};
+
+class ProfileTurn {
+public:
+  explicit ProfileTurn(const std::string& path) : target_(Target(path)), folder_(target_), file_(target_) {}
+
+private:
+  static std::string Target(const std::string& path) {
+    std::string target;
+    return ResolveLinks(path, target) ? target : path;
+  }
+
+  std::string target_;
+  FolderLock folder_; // taken first, given back last
+  FileTurn file_;
 };
 
 // The file is written whole beside the old one and put in its place, keeping the old one's

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,53 @@ unsigned ProcessUmask() {
   const mode_t mask = umask(022);
   umask(mask);
   return mask;
+}
+
+FileTurn::FileTurn(const std::string& target, mode_t newMode) : target_(target) {
+  // A few rounds: each is lost only to a writer that renamed in the meantime.
+  for (int round = 0; round < 1000; ++round) {
+    bool made = false;
+    int fd = open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+      fd = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode & 0777);
+      made = fd >= 0;
+      if (fd < 0 && errno == EEXIST)
+        continue; // another writer made it first: take its turn on that one
+    }
+    if (fd < 0)
+      return;
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      close(fd);
+      return;
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd);
+        return;
+      }
+    }
+    if (stat(target_.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      fd_ = fd;
+      made_ = made;
+      return;
+    }
+    // Replaced (or removed) while this one waited: the lock is on a file nobody writes any more.
+    close(fd);
+  }
+}
+
+FileTurn::~FileTurn() {
+  if (fd_ < 0)
+    return;
+  // The empty file made for the turn goes again unless a write put a file in its place.
+  struct stat held, named;
+  if (made_ && fstat(fd_, &held) == 0 && held.st_size == 0 && stat(target_.c_str(), &named) == 0 &&
+      named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    unlink(target_.c_str());
+  close(fd_); // ends the turn
 }
 
 } // namespace kywin::detail
@@ -182,16 +230,26 @@ void RemoveLeftTemporaries(const std::string& folder, const std::string& prefix)
   }
 }
 
-// The folder of a file renamed into it, on the disk: the new name outlives a power loss.
+// The folder of a file renamed into it, on the disk: the new name outlives a power loss. A folder
+// that may be written and searched but not read (a drop box) cannot be opened; the file system
+// that holds it goes to the disk instead, through the file just renamed, which needs no right on
+// the folder.
 bool FlushFolder(const std::string& file) {
   const std::string folder = FolderOf(file);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  // A file system that keeps no folder on a disk of its own answers EINVAL: nothing to wait for.
-  const bool flushed = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  bool flushed = false;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    // A file system that keeps no folder on a disk of its own answers EINVAL: nothing to wait for.
+    flushed = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  } else if (errno == EACCES) {
+    fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+      fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    flushed = fd >= 0 && syncfs(fd) == 0;
+  }
   const int error = errno;
-  close(fd);
+  if (fd >= 0)
+    close(fd);
   {
     std::lock_guard lock(gFlushMutex);
     gFlushed.push_back(folder);
@@ -387,7 +445,10 @@ bool WholeFile::Commit(bool replace) {
   committed_ = true;
   if (!recorded_.empty())
     RecordWrittenFile(recorded_);
-  return FlushFolder(target_) || Fail(errno);
+  // The file is replaced: whatever follows is no failure of the save, only a note to make.
+  if (!FlushFolder(target_))
+    notFlushed_ = errno ? errno : EIO;
+  return true;
 }
 
 } // namespace kywin

@@ -243,10 +243,13 @@ int DbfSpecificationExport::End() {
   m_firstUse = true;
   m_open = false;
   // The file from its wide name: an ANSI copy of the name could name another file. A read-only
-  // file or a folder stays as it is, as Windows keeps them from being overwritten.
+  // file or a folder stays as it is, as Windows keeps them from being overwritten, and refuses
+  // them with the same reason.
   const DWORD attributes = ::GetFileAttributesW(m_path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
     return -1;
+  }
   // Written beside the chosen file (the file a link names) and put in its place only when whole,
   // with its permissions: a file cut short (a full disk) goes, and the user's earlier file at that
   // name stays as it was.

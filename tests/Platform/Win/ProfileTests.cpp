@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,8 @@ protected:
     Write("sample.ini", kSampleIni);
   }
   void TearDown() override {
+    std::error_code error;
+    fs::permissions(dir_ / "box", fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(dir_);
     kywin::ResetAll();
   }
@@ -254,49 +257,78 @@ TEST_F(WinProfileTest, WriteErrors) {
 
 // Each writer read the file, changed it and wrote it back with no turns: two processes writing
 // different keys into one profile both answered success, and the later rename dropped the other's
-// key. Two processes now each keep every key they wrote,
-// through a symbolic link as well as by the file's own name.
+// key. Two processes now each keep every key they wrote, through a symbolic link as well as by
+// the file's own name, also in a folder that may be written and searched but not read (a drop
+// box), which the turn, a lock on the folder, could not open: there the two lost keys in 10 of 10
+// trials. Root ignores folder permissions, so the writers run as nobody in that case.
 TEST_F(WinProfileTest, TwoWritersOfOneProfileEachKeepTheirKeys) {
   constexpr int kKeys = 40;
-  Write("shared.ini", "[Kept]\r\nfirst=1\r\n");
-  fs::create_symlink(dir_ / "shared.ini", dir_ / "link.ini");
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  const auto writer = [&](const char* key, const std::string& file) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child != 0)
-      return child;
-    // Both wait for the word to go, so that their writes overlap.
-    char go = 0;
-    const bool started = ::read(start[0], &go, 1) == 1;
-    bool all = started;
-    for (int i = 0; i < kKeys && all; ++i) {
-      const std::u16string name = ProfileWide(key + std::to_string(i));
-      all = WritePrivateProfileStringW(u"Keys", name.c_str(), u"v", Path(file).c_str());
+  const bool root = ::geteuid() == 0;
+  for (const bool dropBox : {false, true}) {
+    SCOPED_TRACE(dropBox ? "a folder that may not be read" : "a folder that may be read");
+    const fs::path folder = dir_ / (dropBox ? "box" : "open");
+    fs::create_directories(folder);
+    const std::string shared = (dropBox ? "box/" : "open/") + "shared.ini"s;
+    const std::string link = (dropBox ? "box/" : "open/") + "link.ini"s;
+    Write(shared, "[Kept]\r\nfirst=1\r\n");
+    fs::create_symlink(folder / "shared.ini", folder / "link.ini");
+    if (dropBox) {
+      // The writers' own file in another's folder; one that keeps no read right for its owner
+      // when the test is not root.
+      if (root && (::chown((folder / "shared.ini").c_str(), 65534, 65534) != 0 ||
+                   ::lchown((folder / "link.ini").c_str(), 65534, 65534) != 0 || ::chmod(dir_.c_str(), 0755) != 0))
+        GTEST_SKIP() << "cannot give the profile to the unprivileged user 65534";
+      ASSERT_EQ(::chmod(folder.c_str(), root ? 01733 : 01333), 0);
     }
-    ::_exit(all ? 0 : 1);
-  };
-  const pid_t a = writer("a", "shared.ini"), b = writer("b", "link.ini");
-  ASSERT_EQ(::write(start[1], "gg", 2), 2);
-  ::close(start[0]);
-  ::close(start[1]);
-  for (const pid_t child : {a, b}) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every write answered success";
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const auto writer = [&](const char* key, const std::string& file) {
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      if (child != 0)
+        return child;
+      if (dropBox && root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(121);
+      if (dropBox && (::access(folder.c_str(), R_OK) == 0 || ::access(folder.c_str(), W_OK | X_OK) != 0))
+        ::_exit(122); // a folder it may read means nothing; one it cannot reach, a private TMPDIR
+      // Both wait for the word to go, so that their writes overlap.
+      char go = 0;
+      const bool started = ::read(start[0], &go, 1) == 1;
+      bool all = started;
+      for (int i = 0; i < kKeys && all; ++i) {
+        const std::u16string name = ProfileWide(key + std::to_string(i));
+        all = WritePrivateProfileStringW(u"Keys", name.c_str(), u"v", Path(file).c_str());
+      }
+      ::_exit(all ? 0 : 1);
+    };
+    const pid_t a = writer("a", shared), b = writer("b", link);
+    ASSERT_EQ(::write(start[1], "gg", 2), 2);
+    ::close(start[0]);
+    ::close(start[1]);
+    int codes[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(i == 0 ? a : b, &status, 0), i == 0 ? a : b);
+      codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::chmod(folder.c_str(), 0755);
+    if (codes[0] == 121 || codes[0] == 122)
+      GTEST_SKIP() << "the unprivileged user 65534 cannot be taken, or cannot reach the test folder (a TMPDIR only its "
+                      "owner may enter)";
+    EXPECT_EQ(codes[0], 0) << "every write answered success";
+    EXPECT_EQ(codes[1], 0) << "every write answered success";
+    EXPECT_TRUE(fs::is_symlink(folder / "link.ini"));
+    const std::string file = Read(shared);
+    EXPECT_NE(file.find("[Kept]\r\nfirst=1\r\n"), std::string::npos) << file;
+    int missing = 0;
+    for (const char* key : {"a", "b"})
+      for (int i = 0; i < kKeys; ++i)
+        if (file.find("\n" + std::string(key) + std::to_string(i) + "=v\r\n") == std::string::npos)
+          ++missing;
+    EXPECT_EQ(missing, 0) << file;
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().extension(), ".ini") << "a temporary file left: " << entry.path();
   }
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.ini"));
-  const std::string file = Read("shared.ini");
-  EXPECT_NE(file.find("[Kept]\r\nfirst=1\r\n"), std::string::npos) << file;
-  int missing = 0;
-  for (const char* key : {"a", "b"})
-    for (int i = 0; i < kKeys; ++i)
-      if (file.find("\n" + std::string(key) + std::to_string(i) + "=v\r\n") == std::string::npos)
-        ++missing;
-  EXPECT_EQ(missing, 0) << file;
-  for (const auto& entry : fs::directory_iterator(dir_))
-    EXPECT_EQ(entry.path().extension(), ".ini") << "a temporary file left: " << entry.path();
 }
 
 TEST_F(WinProfileTest, Utf16FileIsReadAndWrittenAsUtf16) {

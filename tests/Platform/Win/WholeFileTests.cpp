@@ -548,6 +548,58 @@ TEST_F(WholeFiles, EveryWriterThatReplacesAFileFlushesItsFolderAfterTheRename) {
   }
 }
 
+// In a folder that may be written and searched but not read (a drop box, mode 1733) the folder
+// cannot be opened to flush it after the rename, and the writers answered failure for a file they
+// had replaced (WritePrivateProfileStringW error 5 on every call that wrote its key). A replaced
+// file is saved: each answers success, and the folder reaches the disk through the file. Root
+// ignores folder permissions, so the writers run as nobody then; a test run by another user takes
+// the read right from the folder's owner as well.
+TEST_F(WholeFiles, AFileReplacedInAFolderThatMayNotBeReadIsSaved) {
+  const bool root = ::geteuid() == 0;
+  Make("a.txt", "earlier", 0666);
+  Make("p.ini", "[S]\r\n", 0666);
+  Make("from.txt", "copied", 0644);
+  if (root &&
+      (::chown((dir_ / "a.txt").c_str(), 65534, 65534) != 0 || ::chown((dir_ / "p.ini").c_str(), 65534, 65534) != 0))
+    GTEST_SKIP() << "cannot give the files to the unprivileged user 65534";
+  ASSERT_EQ(::chmod(dir_.c_str(), root ? 01733 : 01333), 0);
+  const struct Case {
+    const char* writer;
+    std::function<bool()> save;
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"WholeFile",
+       [&] {
+         kywin::WholeFile file;
+         return file.Open((dir_ / "a.txt").string()) && file.Write("new", 3) && file.Commit() &&
+                file.FolderNotFlushed() == 0;
+       },
+       "a.txt", "new"},
+      {"WritePrivateProfileStringW",
+       [&] { return ::WritePrivateProfileStringW(u"S", u"K", u"v", Wide(dir_ / "p.ini").c_str()) != FALSE; }, "p.ini",
+       "[S]\r\nK=v\r\n"},
+      {"CopyFileW",
+       [&] { return ::CopyFileW(Wide(dir_ / "from.txt").c_str(), Wide(dir_ / "b.txt").c_str(), FALSE) != FALSE; },
+       "b.txt", "copied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    const int code = kytest::RunUnprivileged([&] {
+      if (::access(dir_.c_str(), R_OK) == 0 || ::access(dir_.c_str(), W_OK | X_OK) != 0)
+        return 122; // a folder it may read means nothing; one it cannot reach, a private TMPDIR
+      return c.save() ? 0 : 1;
+    });
+    if (code == 121 || code == 122)
+      GTEST_SKIP() << "the unprivileged user 65534 cannot be taken, or cannot reach the test folder (a TMPDIR only its "
+                      "owner may enter)";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Bytes(dir_ / c.file), c.bytes);
+  }
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.txt", "from.txt", "p.ini"})) << "no temporary file left";
+}
+
 // The stand-in machine's registry and facts were truncated and rewritten in place, and answered
 // before the stream was flushed: under a file-size limit RegSetValueExW answered 0 and left an
 // empty registry. Both stay whole now, and a failed write is answered as one.
@@ -603,6 +655,37 @@ TEST_F(WholeFiles, TheRegistryAndTheMachineFactsStayWholeAndAFailedWriteIsAFailu
   EXPECT_EQ(temporaries(), 1u);
   ASSERT_TRUE(kywin::WriteMachineFacts(facts));
   EXPECT_EQ(temporaries(), 0u);
+}
+
+// The stand-in machine's queued answers (answers.txt, which every message box that takes a queued
+// answer rewrites) were truncated and rewritten in place, and a failed or short write was dropped
+// in silence: under a file-size limit the queue kept half a line, and a death midway cut it. The
+// file is now replaced whole, and a failed write answers failure.
+TEST_F(WholeFiles, TheQueuedAnswersStayWholeAndAFailedWriteIsAFailure) {
+  const fs::path machine = dir_ / "machine";
+  fs::create_directories(machine);
+  kywin::SetMachineFolder(machine.string());
+  ASSERT_TRUE(kywin::QueueMachineAnswer(u"messagebox 6"));
+  ASSERT_TRUE(kywin::QueueMachineAnswer(u"msi 1602"));
+  const std::string earlier = Bytes(machine / "answers.txt");
+  ASSERT_EQ(earlier, "messagebox 6\nmsi 1602\n");
+  const std::u16string big = u"runas " + std::u16string(2000, u'v');
+  for (const AtLimit atLimit : {AtLimit::Fails, AtLimit::Dies}) {
+    SCOPED_TRACE(atLimit == AtLimit::Fails ? "full disk" : "death midway");
+    const int queued = kytest::RunUnderFileSizeLimit(1000, atLimit, [&] {
+      return kywin::QueueMachineAnswer(big) ? 1 : ::GetLastError() == ERROR_DISK_FULL ? 0 : 2;
+    });
+    EXPECT_EQ(queued, atLimit == AtLimit::Fails ? 0 : -SIGXFSZ);
+    EXPECT_EQ(Bytes(machine / "answers.txt"), earlier);
+  }
+  // The queue still answers in order, and taking an answer leaves the rest (and removes the
+  // temporary file the killed writer left).
+  EXPECT_EQ(kywin::TakeMachineAnswer(u"msi"), std::optional<std::u16string>(u"1602"));
+  EXPECT_EQ(Bytes(machine / "answers.txt"), "messagebox 6\n");
+  EXPECT_EQ(kywin::TakeMachineAnswer(u"messagebox"), std::optional<std::u16string>(u"6"));
+  EXPECT_EQ(kywin::TakeMachineAnswer(u"messagebox"), std::nullopt);
+  for (const auto& entry : fs::directory_iterator(machine))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
 }
 
 // A replace that could not be made has its system text, as every other file error has.

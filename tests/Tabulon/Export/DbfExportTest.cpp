@@ -494,7 +494,8 @@ TEST_F(DbfExport, FullDiskLeavesNoFile) {
 
 // Mend: the export created its file truncating and deleted it after a failed write, and with it
 // the user's earlier file at that name. The table is written beside it and takes its place only
-// when whole; a read-only earlier file is kept as Windows keeps it.
+// when whole; a read-only earlier file is kept as Windows keeps it, and the failure gives its
+// reason (it answered last error 0, "The operation completed successfully").
 TEST_F(DbfExport, AFailedExportKeepsTheEarlierFileAndLeavesNoOther) {
   ASSERT_EQ(Export(dir / "spec.dbf"), 1);
   std::ifstream in(dir / "spec.dbf", std::ios::binary);
@@ -520,7 +521,9 @@ TEST_F(DbfExport, AFailedExportKeepsTheEarlierFileAndLeavesNoOther) {
   }
   fs::permissions(dir / "spec.dbf", fs::perms::owner_read | fs::perms::group_read);
   std::vector<std::u16string> messages;
+  ::SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(Export(dir / "spec.dbf", &messages), 0);
+  EXPECT_EQ(::GetLastError(), DWORD{ERROR_ACCESS_DENIED});
   EXPECT_EQ(messages, kFailed);
   EXPECT_EQ(fs::file_size(dir / "spec.dbf"), earlier.size());
   fs::permissions(dir / "spec.dbf", fs::perms::owner_write, fs::perm_options::add);

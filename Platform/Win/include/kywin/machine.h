@@ -60,9 +60,12 @@ KYWIN_API bool WriteMachineFacts(const MachineFacts& facts);
 // record of a child).
 KYWIN_API std::vector<std::u16string> MachineRecord();
 KYWIN_API void AppendMachineRecord(std::u16string_view line);
-// Appends an answer line to answers.txt ("messagebox 6").
-KYWIN_API void QueueMachineAnswer(std::u16string_view line);
-// Takes the first answer of answers.txt that starts with the word (e.g. "messagebox"), or nothing.
+// Appends an answer line to answers.txt ("messagebox 6"). The file is replaced whole: false, with
+// the last error set, when the new one could not be written, and the earlier answers stay.
+KYWIN_API bool QueueMachineAnswer(std::u16string_view line);
+// Takes the first answer of answers.txt that starts with the word (e.g. "messagebox"), or nothing;
+// also nothing, with the last error set, when the file without it could not be written (the
+// answer stays queued).
 KYWIN_API std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word);
 
 // The main program's file as GetModuleFileNameW(NULL) reports it, and the folder a bare library

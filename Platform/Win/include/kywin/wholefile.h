@@ -50,8 +50,11 @@ public:
   bool Ready(bool replace = true);
   // Makes the file Ready (again: the target may have changed since; what is done is not redone)
   // and renames it over the target. The folder then goes to the disk as well, so that a save
-  // reported as done outlives a power loss.
+  // reported as done outlives a power loss; one that cannot (FolderNotFlushed) leaves the file
+  // replaced all the same, and Commit answers true: once renamed, the file is saved.
   bool Commit(bool replace = true);
+  // The error that kept the folder from the disk after the rename, for a note; 0 when it went.
+  int FolderNotFlushed() const { return notFlushed_; }
 
   // The earlier file's owner and group when Ready or Commit failed to give them to the temporary
   // file, for a message that names them.
@@ -81,6 +84,7 @@ private:
   bool synced_ = false; // the temporary file is closed and on the disk
   std::optional<Owner> ownerNotKept_;
   bool committed_ = false;
+  int notFlushed_ = 0;
 };
 
 } // namespace kywin
