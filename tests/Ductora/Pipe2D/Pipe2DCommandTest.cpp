@@ -705,6 +705,50 @@ TEST_F(ExecuteChecks, VersionOnePathAnswersZero) {
   EXPECT_EQ(Bytes(id), block);
 }
 
+// A pipe no one can make is refused by name before anything is drawn: the status 2, no path, the
+// box naming Dn and wall. Before, Dn 0 and walls of half Dn or more were drawn and stored without a
+// word and a negative Dn answered a bare failure code. A wall just below half of Dn is a pipe.
+TEST_F(ExecuteChecks, PipesWithoutABoreAreRefusedByName) {
+  const struct {
+    double dn, wall;
+    const char16_t* shown; // nullptr: the pipe is drawn
+  } cases[] = {
+      {0, 2,
+       u"\"No pipe can be made of Dn 0 and wall 2: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {-20, 2,
+       u"\"No pipe can be made of Dn -20 and wall 2: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, 10,
+       u"\"No pipe can be made of Dn 20 and wall 10: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, 50,
+       u"\"No pipe can be made of Dn 20 and wall 50: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, -1,
+       u"\"No pipe can be made of Dn 20 and wall -1: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, 9.99, nullptr},
+      {20, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dn) + " " + std::to_string(c.wall));
+    FreshDrafting();
+    const kyrWorkID id = AddPart(InternalConePipe(c.dn, c.wall));
+    Place(id, {}, {1, 0, 0}, {0, 1, 0});
+    Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Enter)});
+    Args args;
+    kytyp::ClearHostCalls();
+    const int result = Execute(id, args);
+    const std::vector<std::u16string> shown = Shown();
+    if (c.shown) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(args.a[4].m_dValue, 2.0);
+      EXPECT_EQ(shown, std::vector<std::u16string>{c.shown});
+      EXPECT_TRUE(Bytes(id).empty());
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(args.a[5].m_dValue, 100.0);
+    }
+  }
+}
+
 TEST_F(ExecuteChecks, RefusedConnections) {
   struct Case {
     const char* name;

@@ -279,4 +279,35 @@ TEST(PipeSession, OneBendBetweenLongLegsStaysWhereItWasOnReset) {
       << r.out;
 }
 
+// Pipes no one can make (pipe_no_bore.kys): Dn 0, a wall of 50 on Dn 20 and Dn -20 are each
+// refused at the 2D pipe command with a box naming Dn and wall, answer 0 with the status 2 and
+// store no path (before, the first two were drawn and stored without a word and the third answered
+// the bare code -2147467259); Dn 20 with a wall of 2 draws its straight of 100.
+TEST(PipeSession, PipesWithoutABoreAreRefusedByName) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_no_bore.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const struct {
+    const char* echo;
+    const char* sizes;
+  } refused[] = {{"Dn 0", "Dn 0 and wall 2"}, {"wall 50", "Dn 20 and wall 50"}, {"Dn -20", "Dn -20 and wall 2"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.echo);
+    const size_t at = r.out.find(std::string(c.echo) + "\nbox: \"No pipe can be made of " + c.sizes +
+                                 ": Dn must be above 0, and the wall from 0 to below half of Dn.\" [kyhost] -> 1\n"
+                                 "call ExecuteCreatePipeDialog -> 0\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t printed = r.out.find("part {", at);
+    ASSERT_NE(printed, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("  5: number 2\n", at), printed) << r.out;
+    const std::string part = r.out.substr(printed, r.out.find("call ExecuteCreatePipeDialog", printed) - printed);
+    EXPECT_NE(part.find("  no extended data\n"), std::string::npos) << part;
+    EXPECT_EQ(part.find("path version"), std::string::npos) << part;
+  }
+  EXPECT_NE(r.out.find("Dn 20\ncall ExecuteCreatePipeDialog -> 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  5: number 0\n  6: number 100\n"), std::string::npos) << r.out;
+}
+
 } // namespace
