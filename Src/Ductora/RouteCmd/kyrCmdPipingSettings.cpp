@@ -129,9 +129,9 @@ bool kyrCmdPiping::CheckThroughPassFittings() {
 // ---- Applying the settings pages ----
 
 bool kyrCmdPiping::ApplySettingsPage() {
-  // A route with no segment is no route: OK and Enter are refused with a word, and the wizard
-  // stays for routing or Cancel (an empty route object was kept without one).
-  if (m_routeManager.IsEmpty()) {
+  // In the wizard a route with no segment is no route: OK and Enter are refused with a word, and
+  // the wizard stays for routing or Cancel (an empty route object was kept without one).
+  if (m_pWizard && m_routeManager.IsEmpty()) {
     if (gpKyContext) {
       KyrStringW text;
       LoadResString(text, IDS_ROUTE_NOTHING_ROUTED);
