@@ -396,6 +396,10 @@ constexpr UINT IDS_ROUTE_SELECT_FITTING_AT_POINT = 57797;
 constexpr UINT IDS_ROUTE_CTRL_REVERSE = 57841;
 constexpr UINT IDS_ROUTE_SELECT_ARC = 59947;
 constexpr UINT IDS_ROUTE_SELECT_SKETCH = 59963;
+// OK on a route with nothing routed: no route object is kept.
+constexpr UINT IDS_ROUTE_NOTHING_ROUTED = 57921;
+// A pipe whose Dn and wall leave no bore: the pipe command makes none.
+constexpr UINT IDS_PIPE_NO_BORE = 57922;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;

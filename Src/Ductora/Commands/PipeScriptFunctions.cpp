@@ -290,6 +290,19 @@ int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object
     }
   }
   ERRRET(tools->SetupCoordinateSystem());
+  // A pipe no one can make (no bore, or a wall that fills it) is refused by name, as a
+  // refused connection is; before, Dn 0 or a wall of half Dn was drawn and stored without a
+  // word, and a negative Dn failed with a bare code.
+  double dn = 0.0, wall = 0.0;
+  if (tools->ReadNominalSizes(dn, wall) && !(std::isfinite(dn) && dn > 0.0 && wall >= 0.0 && wall < dn / 2.0)) {
+    KyrStringW format, text;
+    LoadResString(format, IDS_PIPE_NO_BORE);
+    text.Format(format, dn, wall);
+    if (gpKyContext)
+      gpKyContext->showMessage(text, 0);
+    args[4].SetDouble(2.0);
+    return 0;
+  }
   ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
 
   const kyrWorkIDArray linksBefore = tools->m_pPipe->getLinks();

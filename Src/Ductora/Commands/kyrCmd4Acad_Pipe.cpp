@@ -74,14 +74,32 @@ kyrWorkID IdOf(IKyPartObject* part) {
   return object ? object->getWorkId() : kyrWorkID();
 }
 
-// A typed number with either '.' or ',' as the decimal separator; false for a value that
-// is not finite (the host's reader gives 0 for unreadable text, which the callers' ranges
-// refuse).
+// Whether the text is written in hexadecimal ("0x100"), which the host's reader would take
+// as 256 where a decimal reading sees a 0 followed by letters.
+bool Hexadecimal(const WCHAR* text) {
+  while (*text == u' ' || *text == u'\t' || *text == u'\r' || *text == u'\n')
+    ++text;
+  if (*text == u'+' || *text == u'-')
+    ++text;
+  return text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
+}
+
+// A typed number with either '.' or ',' as the decimal separator, read as "%lf" reads a
+// leading decimal number and ignores what follows; false for a hexadecimal text and for a
+// value that is not finite (the host's reader gives 0 for unreadable text, which the
+// callers' ranges refuse).
 bool ReadTyped(const WCHAR* text, double& value) {
+  if (Hexadecimal(text))
+    return false;
   KyrStringW s(text);
   value = s.ToDoubleAnySeparator(u".,");
   return std::isfinite(value);
 }
+
+// Whether a straight falls short of its minimum: only by more than the pipe tools tell lengths
+// apart, so that a minimum the command draws itself (63.300000000000004 from a ratio of 3 and
+// Dn 21.1) is taken when typed as 63.3. The typed-text filter and the confirmation both ask it.
+bool ShortOfMinimum(double length, double minimum) { return !(length >= minimum - gPipeTol.equalPoint()); }
 
 // Whether the text reads as a number at all (a leading number, as "%lf" takes it).
 bool ReadsAsNumber(const WCHAR* text) {
@@ -542,7 +560,8 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
     switch (state) {
     case 2:
       // A length whose end no one can draw is not taken, as one below Lmin is not.
-      if (ReadTyped(text, value) && value >= t.m_minStraight && WithinDrawingReach(segStart + direction * value)) {
+      if (ReadTyped(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
+          WithinDrawingReach(segStart + direction * value)) {
         ApplySegmentLength(false, &value);
         ConfirmSegmentLength();
         restart = 1;
@@ -687,10 +706,9 @@ int kyrCmd4Acad_Pipe::ConfirmSegmentLength() {
            std::fabs(t.m_startPoint.z) > 1e-4)
     m = 3.0 * lmin + 4.0 * r;
   const double distance = PointOf(t.m_sections[current]).distanceTo(PointOf(t.m_sections[current - 1]));
-  // Too short only when below the minimum by more than the pipe tools tell lengths apart: a typed
-  // minimum, put on a turned direction and measured back, can come out a last digit short (after
-  // 63 of the 359 whole turns), while Enter draws that very straight.
-  if (!(distance >= m - gPipeTol.equalPoint())) {
+  // A typed minimum, put on a turned direction and measured back, can come out a last digit
+  // short (after 63 of the 359 whole turns), while Enter draws that very straight.
+  if (ShortOfMinimum(distance, m)) {
     KyrStringW format, text;
     LoadResString(format, IDS_PIPE2D_MIN_LENGTH);
     text.Format(format, m);

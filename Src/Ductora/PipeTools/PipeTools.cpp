@@ -118,6 +118,55 @@ bool CManipulationTools::IsConePipe() const {
 // ---------------------------------------------------------------------------------
 // Parameters
 
+namespace {
+
+// The pipe's kind from its parameters and name; PIPE_KIND_UNKNOWN for none of the known.
+int PipeKindOf(const KyrNamedValueList& params, const KyrStringW& name) {
+  int dummy;
+  if (params.FindIndex(kPrmReferencePipe, dummy) && params.FindIndex(kPrmRefPipeName, dummy) &&
+      params.FindIndex(kPrmRefPipeType, dummy) && params.FindIndex(kPrmRefPipeSubType, dummy))
+    return PIPE_KIND_ROUTE_REFERENCE;
+  if (name == kTypePipeWithExternalCone)
+    return PIPE_KIND_EXTERNAL_CONE;
+  if (name == kTypePipeWithInternalCone)
+    return PIPE_KIND_INTERNAL_CONE;
+  if (name == kTypePipeVOSS)
+    return PIPE_KIND_VOSS;
+  return PIPE_KIND_UNKNOWN;
+}
+
+// The sizes a pipe of the kind holds; false when a required one is missing.
+bool ReadSizeParams(const KyrNamedValueList& params, int kind, double& diameter, double& wall, double& cone,
+                    double& pipelineType, KyrStringW& series) {
+  switch (kind) {
+  case PIPE_KIND_EXTERNAL_CONE:
+    return GetNumber(params, kPrmDn, diameter) && GetNumber(params, kPrmWallW, wall) &&
+           GetNumber(params, kPrmDiameterR, cone);
+  case PIPE_KIND_INTERNAL_CONE: return GetNumber(params, kPrmDn, diameter) && GetNumber(params, kPrmWallW, wall);
+  case PIPE_KIND_VOSS:
+    return GetNumber(params, kPrmTubeDiameter, diameter) && GetNumber(params, kPrmWallS, wall) &&
+           GetText(params, kPrmSeries, series);
+  default: { // route reference pipe
+    const bool ok = GetNumber(params, kPrmDnPlain, diameter) && GetNumber(params, kPrmWallS, wall) &&
+                    GetNumber(params, kPrmPipelineType, pipelineType);
+    GetNumber(params, kPrmDiameterD, cone);
+    return ok;
+  }
+  }
+}
+
+} // namespace
+
+bool CManipulationTools::ReadNominalSizes(double& diameter, double& wall) const {
+  KyrNamedValueList params;
+  KyrStringW name, series;
+  if (!m_pPipe || FAILED(m_pPipe->getParams(params, 1)) || !GetText(params, kPrmTheName, name))
+    return false;
+  const int kind = PipeKindOf(params, name);
+  double cone = 0.0, pipelineType = 0.0;
+  return kind != PIPE_KIND_UNKNOWN && ReadSizeParams(params, kind, diameter, wall, cone, pipelineType, series);
+}
+
 HRESULT CManipulationTools::ReadPipeParameters(double diameter, double coneDiameter, double wall) {
   if (!m_pPipe)
     return E_POINTER;
@@ -130,17 +179,7 @@ HRESULT CManipulationTools::ReadPipeParameters(double diameter, double coneDiame
       !GetText(params, kPrmTheSubType, subType))
     return E_FAIL;
 
-  int kind = PIPE_KIND_UNKNOWN;
-  int dummy;
-  if (params.FindIndex(kPrmReferencePipe, dummy) && params.FindIndex(kPrmRefPipeName, dummy) &&
-      params.FindIndex(kPrmRefPipeType, dummy) && params.FindIndex(kPrmRefPipeSubType, dummy))
-    kind = PIPE_KIND_ROUTE_REFERENCE;
-  else if (name == kTypePipeWithExternalCone)
-    kind = PIPE_KIND_EXTERNAL_CONE;
-  else if (name == kTypePipeWithInternalCone)
-    kind = PIPE_KIND_INTERNAL_CONE;
-  else if (name == kTypePipeVOSS)
-    kind = PIPE_KIND_VOSS;
+  const int kind = PipeKindOf(params, name);
   if (kind == PIPE_KIND_UNKNOWN) {
     Trace(kUnknownPipeTypeText, __LINE__);
     return E_FAIL;
@@ -161,26 +200,7 @@ HRESULT CManipulationTools::ReadPipeParameters(double diameter, double coneDiame
     endLink = links[1];
 
   double pipeDiameter = 0.0, pipeWall = 0.0, pipeCone = 0.0, pipelineType = 0.0;
-  bool ok = true;
-  switch (kind) {
-  case PIPE_KIND_EXTERNAL_CONE:
-    ok = GetNumber(params, kPrmDn, pipeDiameter) && GetNumber(params, kPrmWallW, pipeWall) &&
-         GetNumber(params, kPrmDiameterR, pipeCone);
-    break;
-  case PIPE_KIND_INTERNAL_CONE:
-    ok = GetNumber(params, kPrmDn, pipeDiameter) && GetNumber(params, kPrmWallW, pipeWall);
-    break;
-  case PIPE_KIND_VOSS:
-    ok = GetNumber(params, kPrmTubeDiameter, pipeDiameter) && GetNumber(params, kPrmWallS, pipeWall) &&
-         GetText(params, kPrmSeries, series);
-    break;
-  default: // route reference pipe
-    ok = GetNumber(params, kPrmDnPlain, pipeDiameter) && GetNumber(params, kPrmWallS, pipeWall) &&
-         GetNumber(params, kPrmPipelineType, pipelineType);
-    GetNumber(params, kPrmDiameterD, pipeCone);
-    break;
-  }
-  if (!ok)
+  if (!ReadSizeParams(params, kind, pipeDiameter, pipeWall, pipeCone, pipelineType, series))
     return E_FAIL;
 
   const double stored = pipeDiameter;

@@ -80,6 +80,9 @@ public:
   // when a required parameter is missing, the kind is unknown or a size or the scale is
   // unusable; E_POINTER without a pipe.
   HRESULT ReadPipeParameters(double diameter, double coneDiameter, double wall);
+  // The pipe's own diameter and wall as its parameters hold them, usable or not; false when
+  // the pipe, its kind or one of the two is missing.
+  bool ReadNominalSizes(double& diameter, double& wall) const;
   // Sets m_localToWorld and m_worldToLocal from the pipe's placement (3D host) or from its
   // transform (the other hosts, after ComputeEndCodes).
   HRESULT SetupCoordinateSystem();

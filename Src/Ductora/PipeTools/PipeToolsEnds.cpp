@@ -4,6 +4,8 @@
 #include <KyrDebug.h>
 #include <KyrTolerance.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "PipeVocabulary.h"
@@ -561,7 +563,26 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
   KyGePoint3d k, t1, t2;
   KyGePoint3d centre;
   double sweep = 0.0;
-  if (IntersectLines(m, m + j, nEnd, nEnd + o, k, 0)) {
+  // Each line's second point as far out as the window is long: a unit step from a point far
+  // from the origin keeps only the leading digits of its direction, and a corner met that way
+  // lies thousands off at 1e9.
+  const double span = std::fmax(1.0, m.distanceTo(nEnd));
+  const KyGePoint3d mOut = m + j * span, nOut = nEnd + o * span;
+  bool crossed = IntersectLines(m, mOut, nEnd, nOut, k, 0);
+  const bool parallel = j.isParallelTo(o, gModuleTol);
+  if (!crossed && !parallel) {
+    // Far from the origin the two nearest points of crossing lines are apart by the rounding
+    // of their coordinates, above the crossing tolerance; a gap of a few units in the last
+    // place is still a crossing, anything more is no corner and the reset is refused.
+    const double size = std::max(
+        {1.0, std::fabs(m.x), std::fabs(m.y), std::fabs(m.z), std::fabs(nEnd.x), std::fabs(nEnd.y), std::fabs(nEnd.z)});
+    const KyGeTol rounding(std::fmax(gModuleFineTol.equalPoint(), 64 * DBL_EPSILON * size),
+                           gModuleFineTol.equalVector());
+    crossed = KyGeLine3d(m, mOut).intersectWith(KyGeLine3d(nEnd, nOut), k, rounding);
+    if (!crossed)
+      return false;
+  }
+  if (crossed) {
     KyGeCircArc3d arc;
     // Neither straight may run backwards to the corner.
     if (!SameVector((k - m).normal(), j) || !SameVector((k - nEnd).normal(), o) || !FilletArc(m, k, nEnd, r, arc))

@@ -4,9 +4,11 @@
 #include "RouteCmd/kyrCmdPiping.h"
 
 #include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteTools/RouteServices.h"
 #include "RouteTools/TubeJointCatalogue.h"
+#include "resource.h"
 
 #include <KyrTolerance.h>
 
@@ -127,6 +129,16 @@ bool kyrCmdPiping::CheckThroughPassFittings() {
 // ---- Applying the settings pages ----
 
 bool kyrCmdPiping::ApplySettingsPage() {
+  // In the wizard a route with no segment is no route: OK and Enter are refused with a word, and
+  // the wizard stays for routing or Cancel (an empty route object was kept without one).
+  if (m_pWizard && m_routeManager.IsEmpty()) {
+    if (gpKyContext) {
+      KyrStringW text;
+      LoadResString(text, IDS_ROUTE_NOTHING_ROUTED);
+      gpKyContext->showMessage(text, 0);
+    }
+    return true;
+  }
   const bool applied =
       ApplyPipelineType(false) && SyncModifiedRoute(false) && AcknowledgeTubeChange() && ApplyPointFlags();
   // The button lights for any pending warning bit; those are then listed again.

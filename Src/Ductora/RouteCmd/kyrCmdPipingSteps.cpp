@@ -120,6 +120,30 @@ KyrStringW FormatMessage(UINT id, double value) {
   return text;
 }
 
+// Whether the candidate's first line leaves the point along a straight segment already there:
+// it would lie on that segment, a pipe on a pipe. A branch leg along the run it was split from
+// is one; a leg back along the segment it continues is another.
+bool RunsAlongAStraightAt(const KyRouteManager& route, int pointId, const kyrGeomEntArray& lineItems) {
+  KyRoutePoint point;
+  KyGePoint3d at, a, b;
+  if (lineItems.GetSize() == 0 || !lineItems[0].getLine(a, b) || !route.GetPoint(pointId, point) ||
+      !point.m_geometry.getPoint(at) || a.distanceTo(at) > kTol || a.distanceTo(b) <= kTol)
+    return false;
+  const KyGeVector3d leg = Unit(b - a);
+  const KyrIntArray* lists[2] = {&point.m_incoming, &point.m_outgoing};
+  for (const KyrIntArray* list : lists)
+    for (int i = 0; i < list->GetSize(); ++i) {
+      KyRouteSegment segment;
+      KyGePoint3d s, e;
+      if (!route.GetSegment(list->GetData()[i], segment) || !segment.m_geometry.getLine(s, e))
+        continue;
+      const KyGePoint3d far = s.distanceTo(at) > e.distanceTo(at) ? s : e;
+      if (far.distanceTo(at) > kTol && IsEqualTol(leg.angleTo(Unit(far - at)), 0.0, kTol))
+        return true;
+    }
+  return false;
+}
+
 } // namespace
 
 // ---- The command's undo stack ----
@@ -761,6 +785,16 @@ bool kyrCmdPiping::CommitCandidateSegments() {
     return false;
   if (!ItemsFinite(*lineItems) || !ItemsFinite(*arcItems))
     return false;
+  // Turning by 180 commits its half circle only.
+  if (mode != 12 && !m_routeManager.IsEmpty() &&
+      RunsAlongAStraightAt(m_routeManager, m_state.m_nCurrentPoint, *lineItems)) {
+    if (gpKyContext) {
+      KyrStringW text;
+      LoadResString(text, IDS_P3C_NO_FILLET_ANGLE);
+      gpKyContext->showMessage(text, 0);
+    }
+    return false;
+  }
 
   SegmentCommit commit;
   commit.x = m_state.m_ucsX;

@@ -96,7 +96,17 @@ TEST_F(Pipe2D, TypedLengths) {
                {u"1e14", false, 0},
                {u"1.0001e11", false, 0},
                {u"1e11", true, 1e11},
-               {u"123456789", true, 123456789}};
+               {u"123456789", true, 123456789},
+               // Read as "%lf" reads a leading decimal number: what follows it is ignored, but a
+               // hexadecimal text is none (before, 0x100 drew a straight of 256).
+               {u"100abc", true, 100},
+               {u"100mm", true, 100},
+               {u"0x100", false, 0},
+               {u" 0X28", false, 0},
+               {u"-0x28", false, 0},
+               // Short of Lmin by no more than the tolerance the confirmation allows.
+               {u"39.99995", true, 39.99995},
+               {u"39.9998", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
     FreshDrafting();
@@ -314,6 +324,31 @@ TEST_F(Pipe2D, AStraightIsTooShortOnlyBeyondTheTolerance) {
     EXPECT_EQ(d.cmd.state, c.taken ? 3 : 2);
     EXPECT_EQ(Shown().size(), c.taken ? 0u : 1u);
   }
+}
+
+// A mend: with the ratio 3 and Dn 21.1 the command's minimum straight is 3 x 21.1 =
+// 63.300000000000004, which Enter draws, but the typed 63.3 was compared with it exactly and not
+// taken, first straight or after a turn; the answers queued after it then changed roles (the turn
+// of 90 became a straight of 90). Typed 63.3, 90, 63.3 and Enter now draw two straights of 63.3
+// with a quarter bend between them.
+TEST_F(Pipe2D, TheMinimumStraightOfARatioIsTakenWhenTyped) {
+  PipeDisplaySettings.minStraightRatio = 3.0;
+  const kyrWorkID id = AddPart(InternalConePipe(21.1, 2));
+  Place(id, {}, {1, 0, 0}, {0, 1, 0});
+  ASSERT_EQ(Ready(id)->m_minStraight, 63.300000000000004);
+  Queue({TextAnswer(u"63.3"), TextAnswer(u"90"), TextAnswer(u"63.3"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(Execute(id, args), 1);
+  EXPECT_TRUE(Shown().empty());
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
+  const PathArcVertex* v = saved->m_arcVertices.GetData();
+  const auto point = [&](int i) { return KyGePoint3d(v[i].x, v[i].y, v[i].z); };
+  EXPECT_NEAR(point(0).distanceTo(point(1)), 63.3, 1e-9);
+  EXPECT_NEAR(double(v[1].bulge), std::tan(kPi / 8), 1e-9);
+  EXPECT_NEAR(point(2).distanceTo(point(3)), 63.3, 1e-9);
 }
 
 // ---- ExecuteCreatePipeDialog's refusals ----
@@ -668,6 +703,50 @@ TEST_F(ExecuteChecks, VersionOnePathAnswersZero) {
   EXPECT_EQ(Execute(id, args), 0);
   EXPECT_EQ(args.a[4].m_dValue, 1.0);
   EXPECT_EQ(Bytes(id), block);
+}
+
+// A pipe no one can make is refused by name before anything is drawn: the status 2, no path, the
+// box naming Dn and wall. Before, Dn 0 and walls of half Dn or more were drawn and stored without a
+// word and a negative Dn answered a bare failure code. A wall just below half of Dn is a pipe.
+TEST_F(ExecuteChecks, PipesWithoutABoreAreRefusedByName) {
+  const struct {
+    double dn, wall;
+    const char16_t* shown; // nullptr: the pipe is drawn
+  } cases[] = {
+      {0, 2,
+       u"\"No pipe can be made of Dn 0 and wall 2: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {-20, 2,
+       u"\"No pipe can be made of Dn -20 and wall 2: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, 10,
+       u"\"No pipe can be made of Dn 20 and wall 10: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, 50,
+       u"\"No pipe can be made of Dn 20 and wall 50: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, -1,
+       u"\"No pipe can be made of Dn 20 and wall -1: Dn must be above 0, and the wall from 0 to below half of Dn.\""},
+      {20, 9.99, nullptr},
+      {20, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dn) + " " + std::to_string(c.wall));
+    FreshDrafting();
+    const kyrWorkID id = AddPart(InternalConePipe(c.dn, c.wall));
+    Place(id, {}, {1, 0, 0}, {0, 1, 0});
+    Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Enter)});
+    Args args;
+    kytyp::ClearHostCalls();
+    const int result = Execute(id, args);
+    const std::vector<std::u16string> shown = Shown();
+    if (c.shown) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(args.a[4].m_dValue, 2.0);
+      EXPECT_EQ(shown, std::vector<std::u16string>{c.shown});
+      EXPECT_TRUE(Bytes(id).empty());
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(args.a[5].m_dValue, 100.0);
+    }
+  }
 }
 
 TEST_F(ExecuteChecks, RefusedConnections) {

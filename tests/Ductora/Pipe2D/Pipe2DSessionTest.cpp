@@ -6,6 +6,7 @@
 
 #include "KyhostRun.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -171,8 +172,9 @@ TEST(Pipe2DSession, LengthsNoPipeCanHaveAreNotTaken) {
 }
 
 // Answers the prompts do not take, played as a user gives them (pipe2d_not_taken.kys): each is
-// noted with its prompt, and the answer queued next goes to the same prompt. A to D: a text that
-// is no number, lengths below the minimum or negative, and one beyond the drawing's reach, each
+// noted with its prompt, and the answer queued next goes to the same prompt. A to D and F: a text
+// that is no number, lengths below the minimum or negative, one beyond the drawing's reach and a
+// hexadecimal text (0x100 drew a straight of 256), each
 // followed by 90, 100 and Enter: a straight of 90, a bend of 100 degrees about the axis radius 50
 // and a straight of Lmin 40, 130 + 50 x 100 pi / 180 = 217.2664626 long. E: picks at 1e30 at the
 // length prompts (they drew a pipe 1e30 long) and a fillet radius of 1e30 (it drew a bend 1.57e30
@@ -185,7 +187,7 @@ TEST(Pipe2DSession, AnswersNotTakenAreNotedWithTheirPrompt) {
   const Result r = kytest::RunKyhost("pipe2d-not-taken", script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
-  for (const char* text : {"abc", "30", "-100", "1e308"})
+  for (const char* text : {"abc", "30", "-100", "1e308", "0x100"})
     EXPECT_NE(r.out.find(std::string("note: answer not taken: text ") + text +
                          " (prompt \"Select length\")\ncall ExecuteCreatePipeDialog -> 1\n"),
               std::string::npos)
@@ -195,7 +197,7 @@ TEST(Pipe2DSession, AnswersNotTakenAreNotedWithTheirPrompt) {
   for (size_t at = r.out.find("  6: number 217.266462599"); at != std::string::npos;
        at = r.out.find("  6: number 217.266462599", at + 1))
     ++runs;
-  EXPECT_EQ(runs, 4u) << r.out;
+  EXPECT_EQ(runs, 5u) << r.out;
   EXPECT_NE(r.out.find("note: pick refused: p=1e+30,0,0 (prompt \"Select length\")\n"
                        "note: answer not taken: text 1e30 (prompt \"Enter new fillet radius <R = 40.0000>\")\n"
                        "note: pick refused: p=1e+30,1e+30,0 (prompt \"Select length\")\n"
@@ -231,6 +233,28 @@ TEST(Pipe2DSession, TheMinimalStraightTypedAfterATurnIsTaken) {
     const double a = angle * 3.14159265358979323846 / 180;
     EXPECT_NEAR(std::stod(r.out.substr(length + 12, 24)), 100 + 50 * a + 40 + 25 * 3.14159265358979323846 + 40, 1e-9);
   }
+}
+
+// A mend (pipe2d_ratio.kys): with the ratio 3 the minimum straight of Dn 21.1 is
+// 63.300000000000004; typed 63.3 was not taken ("note: answer not taken: text 63.3"), the 90
+// queued after it became a straight and the next 63.3 a turn. Now the pipe is two straights of
+// 63.3 about a quarter bend of axis radius 52.75: 126.6 + 26.375 pi = 209.459506238 long.
+TEST(Pipe2DSession, TheMinimumStraightOfARatioIsTakenWhenTyped) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_ratio.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-ratio", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("note: answer not taken"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  5: number 0\n  6: number 209.459506238"), std::string::npos) << r.out;
+  const size_t end = r.out.find("  3: point (");
+  ASSERT_NE(end, std::string::npos) << r.out;
+  double x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + end, "  3: point (%lf, %lf", &x, &y), 2) << r.out;
+  EXPECT_NEAR(x, 116.05, 1e-9);
+  EXPECT_NEAR(y, 116.05, 1e-9);
+  EXPECT_NE(r.out.find("    2: (63.3, 0, 0) r 52.75 bulge 0.41421356237309"), std::string::npos) << r.out;
 }
 
 } // namespace

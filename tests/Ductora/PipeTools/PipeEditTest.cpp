@@ -1037,6 +1037,46 @@ TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
   }
 }
 
+// One bend of radius 50 between legs of 5e9, the start moved back by 100 along its own
+// straight: the bend and the far end stay where they were. By hand, for a turn a about the
+// corner K (5e9, 0): tangent length 50 tan(a/2) either side of K, centre 50 above the first
+// tangent point, bulge tan(a/4), the far end 5e9 from K along (cos a, sin a). Before, a crossing
+// of the two straights missed by rounding at this scale was taken for parallel straights: the
+// reset answered done and stored a half-turn of radius 50 between points 1.7e8 apart.
+TEST_F(EndReset, OneBendBetweenLongLegsStaysWhereItWas) {
+  constexpr double kLeg = 5e9;
+  for (const double degrees : {2.0, 10.0, 30.0, 60.0, 120.0}) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * std::numbers::pi / 180;
+    const double tangent = 50 * std::tan(a / 2);
+    const double ux = std::cos(a), uy = std::sin(a);
+    const Row t1 = {kLeg - tangent, 0, 0, std::tan(a / 4), kLeg - tangent, 50, 0, 50};
+    const Row t2 = {kLeg + ux * tangent, uy * tangent, 0};
+    const Row far = {kLeg + ux * kLeg, uy * kLeg, 0};
+    const kyrWorkID id =
+        ArcPipe({R3(0, 0), R3(t1.x, t1.y, t1.bulge, t1.cx, t1.cy), R3(t2.x, t2.y), R3(far.x, far.y)}, {-ux, -uy, 0});
+    Links(id, {AddPart(InternalConePipe(20, 2))});
+    ASSERT_EQ(Ready(id)->ResetPathEnd(1, {-100, 0, 0}, {1, 0, 0}), S_OK);
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 4u);
+    // Coordinates of 5e9 carry about 1e-6 of rounding each.
+    ExpectRow(got[0], {-100, 0, 0}, 1e-3);
+    ExpectRow(got[1], t1, 1e-3);
+    ExpectRow(got[2], t2, 1e-3);
+    ExpectRow(got[3], far, 1e-3);
+  }
+}
+
+// Straights that neither cross nor run parallel have no corner for the bend: the finish leg
+// of F climbs to z = 100, so the new start's line at y = -20 passes it 47 below. Before, the
+// missed crossing was taken for parallel straights and a half-turn was stored.
+TEST_F(EndReset, OneBendWithoutACornerIsRefused) {
+  const kyrWorkID id = ArcPipe({R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), A(150, 200, 100)}, {0, -0.83, -0.55});
+  const std::vector<BYTE> before = Bytes(id);
+  EXPECT_EQ(Ready(id)->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), E_NOTIMPL);
+  EXPECT_EQ(Bytes(id), before);
+}
+
 // The risers the rebuild puts at an end that runs along Z: a start 20 below the reach rises past
 // it and is no path to store (records emptied, as when a riser cannot be built); 200 below, the
 // riser fits. Before, the rows above 1e11 were kept.

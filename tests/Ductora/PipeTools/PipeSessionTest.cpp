@@ -6,9 +6,12 @@
 
 #include "KyhostRun.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +223,91 @@ TEST(PipeSession, EditsBeyondTheDrawingsReachAreRefused) {
                        "    6: (0, 220, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
             std::string::npos)
       << r.out;
+}
+
+// One bend of radius 50 between legs of 5e9, the start reset 100 back along its straight
+// (pipe_long_legs.kys): for each turn the reset answers 1 and the stored rows are the new start
+// and the bend and far end as they were, worked out by hand about the corner (5e9, 0): tangent
+// length 50 tan(a/2), centre 50 above the first tangent point, bulge tan(a/4). Before, the 2, 10
+// and 120 degree bends became half-turns and the 30 and 60 degree bends moved by thousands.
+// A pipe whose finish leg leaves the plane has no corner: box 1606 and -1, the path unchanged.
+TEST(PipeSession, OneBendBetweenLongLegsStaysWhereItWasOnReset) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_long_legs.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const int degrees : {2, 10, 30, 60, 120}) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * std::numbers::pi / 180, tangent = 50 * std::tan(a / 2);
+    const size_t at = r.out.find(std::to_string(degrees) + " degrees\ncall ResetPipePathEnd -> 1\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t path = r.out.find("  path version 3", at);
+    ASSERT_NE(path, std::string::npos) << r.out;
+    // The rows as printed: "    i: (x, y, z) r R bulge B centre (cx, cy, cz) ucs 0".
+    std::istringstream rows(r.out.substr(r.out.find('\n', path) + 1));
+    const double want[4][6] = {
+        {-100, 0, 0, 0, 0, 0},
+        {5e9 - tangent, 0, 50, std::tan(a / 4), 5e9 - tangent, 50},
+        {5e9 + std::cos(a) * tangent, std::sin(a) * tangent, 0, 0, 0, 0},
+        {5e9 + std::cos(a) * 5e9, std::sin(a) * 5e9, 0, 0, 0, 0},
+    };
+    for (const auto& w : want) {
+      std::string line;
+      ASSERT_TRUE(std::getline(rows, line));
+      double x = 0, y = 0, z = 0, radius = 0, bulge = 0, cx = 0, cy = 0, cz = 0;
+      int index = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), " %d: (%lf, %lf, %lf) r %lf bulge %lf centre (%lf, %lf, %lf)", &index, &x, &y,
+                            &z, &radius, &bulge, &cx, &cy, &cz),
+                9)
+          << line;
+      const double got[6] = {x, y, radius, bulge, cx, cy};
+      for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(got[i], w[i], i == 3 ? 1e-6 : 0.01) << line;
+    }
+  }
+  const size_t refused =
+      r.out.find("no corner\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\ncall ResetPipePathEnd -> -1\n");
+  ASSERT_NE(refused, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  path version 3, end codes 1 1, diameter 20, wall 2, stamp 2026-01-05 10:00:00\n"
+                       "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    2: (100, 0, 0) r 50 bulge 0.41421356237309503 centre (100, 50, 0) ucs 0\n"
+                       "    3: (150, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    4: (150, 200, 100) r 0 bulge 0 centre (0, 0, 0) ucs 0\n",
+                       refused),
+            std::string::npos)
+      << r.out;
+}
+
+// Pipes no one can make (pipe_no_bore.kys): Dn 0, a wall of 50 on Dn 20 and Dn -20 are each
+// refused at the 2D pipe command with a box naming Dn and wall, answer 0 with the status 2 and
+// store no path (before, the first two were drawn and stored without a word and the third answered
+// the bare code -2147467259); Dn 20 with a wall of 2 draws its straight of 100.
+TEST(PipeSession, PipesWithoutABoreAreRefusedByName) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_no_bore.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const struct {
+    const char* echo;
+    const char* sizes;
+  } refused[] = {{"Dn 0", "Dn 0 and wall 2"}, {"wall 50", "Dn 20 and wall 50"}, {"Dn -20", "Dn -20 and wall 2"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.echo);
+    const size_t at = r.out.find(std::string(c.echo) + "\nbox: \"No pipe can be made of " + c.sizes +
+                                 ": Dn must be above 0, and the wall from 0 to below half of Dn.\" [kyhost] -> 1\n"
+                                 "call ExecuteCreatePipeDialog -> 0\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t printed = r.out.find("part {", at);
+    ASSERT_NE(printed, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("  5: number 2\n", at), printed) << r.out;
+    const std::string part = r.out.substr(printed, r.out.find("call ExecuteCreatePipeDialog", printed) - printed);
+    EXPECT_NE(part.find("  no extended data\n"), std::string::npos) << part;
+    EXPECT_EQ(part.find("path version"), std::string::npos) << part;
+  }
+  EXPECT_NE(r.out.find("Dn 20\ncall ExecuteCreatePipeDialog -> 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  5: number 0\n  6: number 100\n"), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -604,6 +604,7 @@ TEST_F(WizardFrameTest, NothingIsLiveAfterTheWizardCloses) {
     SCOPED_TRACE(end);
     c.reset();
     MakeCommand();
+    BuildL(M()); // something routed, which OK keeps
     ASSERT_TRUE(d->CreateWizard(nullptr, 1));
     ASSERT_TRUE(d->CreatePopup(nullptr));
     TestFields(c).m_bFinish = 0;
@@ -614,6 +615,27 @@ TEST_F(WizardFrameTest, NothingIsLiveAfterTheWizardCloses) {
     c.reset();
     EXPECT_EQ(kywin::Live(), m_live);
   }
+}
+
+// OK (and Enter in the routing loop) with nothing routed is refused with a box and keeps the
+// wizard; before, the run finished and committed an empty route object without a word. Cancel
+// still ends the run.
+TEST_F(WizardFrameTest, OkWithNothingRoutedIsRefused) {
+  ASSERT_TRUE(d->CreateWizard(nullptr, 2));
+  TestFields(c).m_bFinish = 0;
+  kytyp::ClearHostCalls();
+  Ui("click 1118/tb:1675");
+  EXPECT_EQ(TestFields(c).m_bFinish, 0);
+  EXPECT_EQ(TestFields(c).m_bCommit, 0);
+  const auto shown = CallsNamed(kytyp::TakeHostCalls(), "IKyContext::showMessage");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(Narrow(shown[0].args.at(0).c_str()),
+            "\"Nothing is routed yet: add a segment to the route, or leave with Cancel.\"");
+  EXPECT_NE(d->GetWizardWindow(), nullptr);
+  Ui("click 1118/tb:1674");
+  EXPECT_EQ(TestFields(c).m_bFinish, 1);
+  EXPECT_EQ(TestFields(c).m_bCommit, 0);
+  d->DestroyWizard();
 }
 
 // ---- The route's caption on page 4 ----

@@ -591,15 +591,17 @@ TEST_F(RoutingPageTest, EnterTakesPolarDegreesAsRadians) {
   Command(IDC_RP_POLAR);
   ASSERT_EQ(Edits(), "00011");
   SetText(RWC_EDIT_LENGTH, "200");
-  SetText(RWC_EDIT_ANGLE, "-90");
+  // -45, not -90: a leg along -Y would lie on the L's straight into point 3 and is refused.
+  SetText(RWC_EDIT_ANGLE, "-45");
   Command(IDC_RP_ENTER);
   SCOPED_TRACE(State());
   EXPECT_EQ(Text(RWC_EDIT_LENGTH), "200.000");
-  EXPECT_EQ(Text(RWC_EDIT_ANGLE), "-90.000");
-  // XY plane, X constraint: the UCS X axis turned by -pi/2 about Z points along -Y.
+  EXPECT_EQ(Text(RWC_EDIT_ANGLE), "-45.000");
+  // XY plane, X constraint: the UCS X axis turned by -pi/4 about Z, 200 long: 100 sqrt 2 along X
+  // and against Y.
   const KyGePoint3d at = WorldPosition(M(), TestFields(c).m_state.m_nCurrentPoint);
-  EXPECT_NEAR(at.x, 1000.0, 1e-6);
-  EXPECT_NEAR(at.y, 800.0, 1e-6);
+  EXPECT_NEAR(at.x, 1000.0 + 100.0 * std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(at.y, 1000.0 - 100.0 * std::sqrt(2.0), 1e-6);
 }
 
 TEST_F(RoutingPageTest, EnterInModeFourteenTurnsTheBranch) {

@@ -46,4 +46,39 @@ TEST(RouteWizardWalkSession, AStartBeyondTheDrawingsReachIsRefused) {
   EXPECT_NE(r.out.find("    line (1000, 50.00000000000001, 0) (1000, 1000, 0)"), std::string::npos) << r.out;
 }
 
+// What the wizard refuses, each with its reason (route_wizard_refusals.kys). A and B: OK with
+// nothing routed, or only a typed step of no length, shows "Nothing is routed yet: …" and keeps
+// no route object (before, an empty one of 608 bytes was kept without a word). C: branch legs
+// typed along the run they branch from show "There is no fillet angle between segments." and add
+// nothing (before, (400,0,0)-(700,0,0) lay on the run); a branch pick that named the straight's
+// label is noted as a text, and the straight itself carries the second branch.
+TEST(RouteWizardWalkSession, RefusalsSayWhy) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_wizard_refusals.kys");
+  ASSERT_FALSE(script.empty());
+  for (size_t at = script.find("@ROOT@"); at != std::string::npos; at = script.find("@ROOT@"))
+    script.replace(at, 6, KY_SOURCE_DIR);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-refusals", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string nothing = "box: \"Nothing is routed yet: add a segment to the route, or leave with Cancel.\" "
+                              "[kyhost] -> 1\ndocument \"Routed pipeline\"\n";
+  EXPECT_NE(r.out.find("A\n" + nothing + "B\n" + nothing + "C\n"), std::string::npos) << r.out;
+  const std::string along = "box: \"There is no fillet angle between segments.\" [kyhost] -> 1\n";
+  EXPECT_NE(r.out.find("C\n" + along + along + "note: pick refused: o=preview:45 p=800,300,0 (preview:45 is {"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(", a text, not selectable) (prompt \"Select straight route segment\")\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  displayed geometry: 7 items\n"
+                       "    line (0, 0, 0) (400, 0, 0) colour 0x404080\n"
+                       "    arc centre (749.9999999999999, 50.00000000000011, 0) normal (-0, 0, 1) radius "
+                       "50.00000000000011 from (750, 0, 0) to (800, 50.00000000000001, 0) colour 0x404080\n"
+                       "    line (800, 50.00000000000001, 0) (800, 300, 0) colour 0x404080\n"
+                       "    line (400, 0, 0) (750, 0, 0) colour 0x404080\n"
+                       "    line (400, 0, 0) (400, 300, 0) colour 0x404080\n"
+                       "    line (800, 300, 0) (800, 550, 0) colour 0x404080\n"
+                       "    line (800, 300, 0) (1000, 300, 0) colour 0x404080\n"),
+            std::string::npos)
+      << r.out;
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,53 @@ TEST_F(PickAnswers, PrintPreviewPrintsThePreviewsWhereTheInputTakesIt) {
   ASSERT_EQ(Pick(monitor, pick), S_OK);
   EXPECT_TRUE(kyrIsNullWorkID(monitor->getPickedObject()));
   entity->Release();
+  preview->Release();
+}
+
+// A refused pick that named a preview entity says which entity that was: K counts the entities
+// as `preview print` lists them, so once one is erased the K-th is no longer the one whose id ends
+// in K, and a label beside a line was taken for the line with no word of it.
+class RefusingSink : public IUniEntMonitorSink {
+public:
+  void OnMonitorInput(PickResult*, BYTE* accept) override { *accept = 0; }
+};
+
+TEST_F(PickAnswers, ARefusedPickOfAPreviewEntityNamesIt) {
+  kytyp::NewDocument(u"picks");
+  IKyPreview* preview = nullptr;
+  ASSERT_EQ(gpKyContext->createPreview(&preview, nullptr), S_OK);
+  IKyPreviewEntity* entities[3] = {};
+  const int kinds[3] = {KYRGEOM_POINT, KYRGEOM_LINE, KYRGEOM_TEXT};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(preview->createEntity(kinds[i], &entities[i]), S_OK);
+  entities[1]->setSelectable(true);
+  // The point goes: the line is now the first entity, the text the second.
+  ASSERT_EQ(gpKyObjManager->eraseObject(entities[0]), S_OK);
+  Queue(kytyp::PickAnswer::Object, u"o=preview:2 p=1,2,3");
+  Queue(kytyp::PickAnswer::Object, u"o=preview:1 p=1,2,3");
+  Queue(kytyp::PickAnswer::Object, u"o=preview:7 p=1,2,3");
+  Queue(kytyp::PickAnswer::Point, u"p=1,2,3");
+  Queue(kytyp::PickAnswer::Cancel, u"");
+  MObjPtr<IEntityMonitor> monitor = Input();
+  RefusingSink sink;
+  monitor->setSink(&sink, nullptr);
+  kytyp::TakeHostMessages();
+  PickResult pick;
+  EXPECT_LT(Pick(monitor, pick), 0);
+  // The ids as braced text: their digits are the host's own.
+  std::vector<std::string> notes;
+  for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
+    notes.push_back(
+        std::regex_replace(message.kind + ": " + Narrow(message.text), std::regex("\\{[0-9A-F-]+\\}"), "ID"));
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{
+                "note: pick refused: o=preview:2 p=1,2,3 (preview:2 is ID, a text, not selectable) (prompt \"Pick\")",
+                "note: pick refused: o=preview:1 p=1,2,3 (preview:1 is ID, a line, selectable) (prompt \"Pick\")",
+                "note: pick refused: o=preview:7 p=1,2,3 (the newest preview has no entity 7) (prompt \"Pick\")",
+                "note: pick refused: p=1,2,3 (prompt \"Pick\")"}));
+  monitor->setSink(nullptr, nullptr);
+  for (IKyPreviewEntity* entity : entities)
+    entity->Release();
   preview->Release();
 }
 

@@ -159,7 +159,13 @@ private:
       kywin::SetKeyHeld(VK_CONTROL, false);
       m_state = 0;
       if (!accept) {
-        NoteNotTaken(u"pick refused: " + PickAnswerText(*answer), m_prompt);
+        // A pick that named a preview entity says which one it was: a label or a marker
+        // next to the item meant is easily named instead.
+        std::u16string what = u"pick refused: " + PickAnswerText(*answer);
+        if (answer->previewEntity > 0)
+          what +=
+              u" (" + kywin::Utf8ToUtf16(NewestPreviewEntityText(answer->previewEntity), kywin::BadText::Keep) + u")";
+        NoteNotTaken(what, m_prompt);
         continue;
       }
       m_picked = pick.m_idObject;

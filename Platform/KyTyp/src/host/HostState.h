@@ -362,6 +362,10 @@ HRESULT CreatePreview(IKyPreview** out);
 bool ErasePreviewEntity(IKyObject* object);
 // The work id of the K-th entity (from 1) of the newest live preview; a null id when none.
 kyrWorkID NewestPreviewEntityId(int number);
+// What the K-th entity of the newest live preview is (its id, kind and whether it can be
+// selected), for a note on a refused pick that named it; K counts the entities `preview print`
+// lists, which is no id once an entity was erased.
+std::string NewestPreviewEntityText(int number);
 bool IsPreviewEntity(IKyObject* object);
 // A new 3D view (one reference), and its lines for View3dLines.
 IKy3dView* CreateView3d();

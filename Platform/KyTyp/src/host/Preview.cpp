@@ -196,16 +196,20 @@ public:
   }
 
   void Print(std::vector<std::string>& lines, size_t index) const;
-  // The number-th entity held (from 1, in creation order).
-  kyrWorkID EntityId(int number) const {
+  // The number-th entity held (from 1, in creation order); null when there is none.
+  PreviewEntity* Entity(int number) const {
     if (number < 1 || static_cast<size_t>(number) > m_entities.size() - m_removed)
-      return kyrWorkID();
+      return nullptr;
     if (m_removed == 0)
-      return m_entities[static_cast<size_t>(number) - 1]->getWorkId();
+      return m_entities[static_cast<size_t>(number) - 1];
     for (PreviewEntity* entity : m_entities)
       if (entity && --number == 0)
-        return entity->getWorkId();
-    return kyrWorkID();
+        return entity;
+    return nullptr;
+  }
+  kyrWorkID EntityId(int number) const {
+    PreviewEntity* entity = Entity(number);
+    return entity ? entity->getWorkId() : kyrWorkID();
   }
 
 private:
@@ -482,6 +486,15 @@ kyrWorkID NewestPreviewEntityId(int number) {
   if (previews.empty())
     return kyrWorkID();
   return previews.back()->EntityId(number);
+}
+
+std::string NewestPreviewEntityText(int number) {
+  const auto& previews = LivePreviews();
+  PreviewEntity* entity = previews.empty() ? nullptr : previews.back()->Entity(number);
+  if (!entity)
+    return "the newest preview has no entity " + std::to_string(number);
+  return "preview:" + std::to_string(number) + " is " + Utf8(ArgWorkId(entity->getWorkId())) + ", a " +
+         KindName(entity->getGeometryType()) + ", " + (entity->isSelectable() ? "selectable" : "not selectable");
 }
 
 bool ErasePreviewEntity(IKyObject* object) {
