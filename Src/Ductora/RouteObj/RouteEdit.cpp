@@ -3,6 +3,7 @@
 #include "RouteObj/RouteManager.h"
 
 #include "RouteObj/RouteManagerUtil.h"
+#include "PipeTools/PipeGeometry.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -39,6 +40,22 @@ bool GeometryEnds(const KyrEntityGeometry& geometry, KyGePoint3d& start, KyGePoi
   return true;
 }
 
+// Whether a point's place, or a segment's ends and an arc's centre, lie within the drawing's
+// reach (world geometry): the route holds nothing that no pipe built from it could be stored
+// with, whoever computed it.
+bool WithinReach(const KyrEntityGeometry& geometry) {
+  KyGePoint3d a, b;
+  if (geometry.getPoint(a))
+    return WithinDrawingReach(a);
+  if (geometry.getLine(a, b))
+    return WithinDrawingReach(a) && WithinDrawingReach(b);
+  KyGeCircArc3d arc;
+  if (geometry.getArc(arc))
+    return WithinDrawingReach(arc.center()) && WithinDrawingReach(arc.startPoint()) &&
+           WithinDrawingReach(arc.endPoint());
+  return true;
+}
+
 KyGePoint3d Position(const KyRouteObject& object) {
   KyGePoint3d position;
   object.m_geometry.getPoint(position);
@@ -58,6 +75,8 @@ bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyG
 // ---- Points ----
 
 bool KyRouteManager::AddPoint(KyRoutePoint& point) {
+  if (!WithinReach(point.m_geometry))
+    return false;
   point.m_nId = m_nIdCounter++;
   const int change = BeginPointChange(point.m_nId, nullptr);
   KyRoutePoint& stored = m_points[point.m_nId];
@@ -80,7 +99,7 @@ bool KyRouteManager::GetPoint(int id, KyRoutePoint& point) const {
 
 bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
   KyRoutePoint* stored = FindPoint(id);
-  if (!stored)
+  if (!stored || !WithinReach(point.m_geometry))
     return false;
   KyrEntityGeometry geometry = point.m_geometry;
   geometry.transformBy(m_worldToRoute);
@@ -323,7 +342,7 @@ bool KyRouteManager::RefreshPointFlags(RoutePointEntryArray& entries) const {
 // ---- Segments ----
 
 bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
-  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd))
+  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) || !WithinReach(segment.m_geometry))
     return false;
   const int id = m_nIdCounter++;
   segment.m_nId = id;
@@ -363,7 +382,8 @@ bool KyRouteManager::SetSegment(int id, const KyRouteSegment& segment) {
     return false;
   const KyRoutePoint* start = FindPoint(stored->m_nStart);
   const KyRoutePoint* end = FindPoint(stored->m_nEnd);
-  if (!start || !end || segment.m_geometry.getType() != stored->m_geometry.getType())
+  if (!start || !end || segment.m_geometry.getType() != stored->m_geometry.getType() ||
+      !WithinReach(segment.m_geometry))
     return false;
   KyrEntityGeometry geometry = segment.m_geometry;
   geometry.transformBy(m_worldToRoute);
