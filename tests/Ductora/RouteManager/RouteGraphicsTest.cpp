@@ -480,8 +480,9 @@ TEST_F(RouteGraphics, ShowingWhatChangedLeavesTheRouteAsShowingItWholeDoes) {
          m.FindPoint(3)->m_dwFlags |= KYRROUTE_LOCKED;
          m.ForgetShownState();
        }},
-      // The end connection's check drops a connection that no longer holds in place, writing the
-      // point's flags directly: only its note makes the next showing redo the point.
+      // The end connection's check drops a connection that no longer holds, writing the point's
+      // flags in place (its note asks the next showing to redo the point; the port bit itself
+      // colours and hides nothing today).
       {"a port connection dropped in place",
        [](KyRouteManager& m) {
          KyRoutePoint p;
