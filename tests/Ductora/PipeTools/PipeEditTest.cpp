@@ -1130,6 +1130,7 @@ TEST_F(PipeEdit, RebuildPathBuildsNoRiserBeyondTheReach) {
       continue;
     }
     ASSERT_EQ(rebuilt, S_OK);
+    EXPECT_EQ(StoredRowsSound(tools->m_arcVertices), S_OK);
     EXPECT_GT(tools->m_arcVertices.GetSize(), 4);
     for (int i = 0; i < tools->m_arcVertices.GetSize(); ++i)
       EXPECT_LE(Value(tools->m_arcVertices[i].z), 1e11) << i;
