@@ -99,10 +99,14 @@ bool KyRouteManager::GetPoint(int id, KyRoutePoint& point) const {
 
 bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
   KyRoutePoint* stored = FindPoint(id);
-  if (!stored || !WithinReach(point.m_geometry))
+  if (!stored)
     return false;
   KyrEntityGeometry geometry = point.m_geometry;
   geometry.transformBy(m_worldToRoute);
+  // A point read from a stored route stays where it was; only a new place is held to the reach.
+  KyGePoint3d at;
+  if (!WithinReach(point.m_geometry) && geometry.getPoint(at) && !at.isEqualTo(Position(*stored), gModuleTol))
+    return false;
   if (m_bStepOpen && m_bTentative) {
     m_openStep.m_pointGeometry.Add(GeometryBackup{id, stored->m_geometry, geometry});
     stored->m_geometry = geometry;
@@ -382,11 +386,12 @@ bool KyRouteManager::SetSegment(int id, const KyRouteSegment& segment) {
     return false;
   const KyRoutePoint* start = FindPoint(stored->m_nStart);
   const KyRoutePoint* end = FindPoint(stored->m_nEnd);
-  if (!start || !end || segment.m_geometry.getType() != stored->m_geometry.getType() ||
-      !WithinReach(segment.m_geometry))
+  if (!start || !end || segment.m_geometry.getType() != stored->m_geometry.getType())
     return false;
   KyrEntityGeometry geometry = segment.m_geometry;
   geometry.transformBy(m_worldToRoute);
+  if (!WithinReach(segment.m_geometry) && stored->m_geometry != geometry)
+    return false;
   if (!EndsMatch(geometry, Position(*start), Position(*end)))
     return false;
   if (m_bStepOpen && m_bTentative) {

@@ -190,7 +190,7 @@ TEST_F(RouteEdit, SetSegmentKeepsItsEndsOnItsPoints) {
 // The route's store takes no point, segment end or bend centre beyond the drawing's reach (1e11
 // from the origin on an axis), whoever computed it: the wizard's typed step of 1e30 was stored as
 // a line to (1e30, 0, 0). A refused edit leaves the route as it was; the same edits within the
-// reach are taken.
+// reach are taken, and so is a change of flags that leaves a point read beyond it where it is.
 TEST_F(RouteEdit, TheStoreTakesNothingBeyondTheReach) {
   const auto point = [](KyRouteManager& m, const KyGePoint3d& at) {
     KyRoutePoint p;
@@ -225,6 +225,16 @@ TEST_F(RouteEdit, TheStoreTakesNothingBeyondTheReach) {
       {"a point moved to 9.9e10", [&](KyRouteManager& m) { return move(m, P(1000, 9.9e10)); }, true},
       {"an arc about a centre at 2e11", [&](KyRouteManager& m) { return arc(m, 2e11); }, false},
       {"an arc about a centre at 1e6", [&](KyRouteManager& m) { return arc(m, 1e6); }, true},
+      // A route read as stored keeps a point beyond the reach; its flags still change.
+      {"the flags of a point read beyond the reach",
+       [](KyRouteManager& m) {
+         m.FindPoint(3)->m_geometry.setPoint(P(2e11, 1000));
+         KyRoutePoint p;
+         EXPECT_TRUE(m.GetPoint(3, p));
+         p.m_dwFlags |= KYRROUTE_LOCKED;
+         return m.SetPoint(3, p);
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
