@@ -346,6 +346,10 @@ constexpr UINT IDS_PIPE3D_CONNECTED = 1549;
 // drawing's reach.
 constexpr UINT IDS_P3C_NOT_A_NUMBER = 57896;
 constexpr UINT IDS_P3C_BEYOND_REACH = 57897;
+// A path refused because two rows of one of its bends lie at one point.
+constexpr UINT IDS_PIPE_BEND_COLLAPSED = 57905;
+// A path that could not be stored for another reason.
+constexpr UINT IDS_PIPE_PATH_NOT_STORED = 57906;
 // Messages of the creation dialog shared with other texts: 1536, 1537, 1610, 57686.
 // The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
 // the 37 named element kinds (first + kind - 1), the weld joint's category of joints of

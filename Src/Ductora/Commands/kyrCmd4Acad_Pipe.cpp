@@ -242,10 +242,19 @@ int kyrCmd4Acad_Pipe::Run() {
   } else if (result != 0) {
     t.m_dialogResult = 2;
   } else {
-    t.m_dialogResult = 1;
-    t.RebuildPath();
-    t.ComputeEndCodes();
-    t.SavePath(3, 1);
+    // The pipe is drawn only when its rebuild (a riser beyond the reach empties the records)
+    // and its store both succeed; either failure is a refusal the user is told of.
+    HRESULT stored = t.RebuildPath();
+    if (SUCCEEDED(stored)) {
+      t.ComputeEndCodes();
+      stored = t.SavePath(3, 1);
+    }
+    if (FAILED(stored)) {
+      CManipulationTools::ShowPathRefusal(stored);
+      t.m_dialogResult = 2;
+    } else {
+      t.m_dialogResult = 1;
+    }
   }
   return result;
 }

@@ -139,7 +139,9 @@ bool CPipe2DModifyDialog::AutomaticPath() {
     t.m_arcVertices.Add(RowAt(t.m_endPoint));
   }
   t.BuildSections();
-  t.RebuildPath();
+  // A rebuild that fails (a riser beyond the reach) leaves no records: no path to offer.
+  if (FAILED(t.RebuildPath()))
+    return false;
   t.ComputeEndCodes();
   t.BuildPipeDrawing(1);
   return true;
@@ -436,8 +438,11 @@ bool CPipe2DModifyDialog::WriteBack() {
     return false;
   CManipulationTools& t = *m_tools;
   // A path that cannot be rebuilt leaves no rows: saving them would lose the stored path.
-  if (FAILED(t.RebuildPath()) || t.m_arcVertices.GetSize() == 0)
+  const HRESULT rebuilt = t.RebuildPath();
+  if (FAILED(rebuilt) || t.m_arcVertices.GetSize() == 0) {
+    CManipulationTools::ShowPathRefusal(FAILED(rebuilt) ? rebuilt : E_FAIL);
     return false;
+  }
   const int n = t.m_arcVertices.GetSize();
   if (n > 0) {
     const PathArcVertex& last = t.m_arcVertices[n - 1];
@@ -448,5 +453,8 @@ bool CPipe2DModifyDialog::WriteBack() {
     }
   }
   t.ComputeEndCodes();
-  return t.SavePath(3, 1) == S_OK;
+  const HRESULT saved = t.SavePath(3, 1);
+  if (FAILED(saved))
+    CManipulationTools::ShowPathRefusal(saved);
+  return saved == S_OK;
 }

@@ -1168,8 +1168,8 @@ int CPipe3DModifyDlg::SavePathToPipe() {
   t.ComputeEndCodes();
   const HRESULT saved = t.SavePath(1, 0);
   if (FAILED(saved)) {
-    KyrTraceW(u"Pipe path not saved: the pipe refused the path block", KYR_TRACE_LIBRARY_FLAGS, KYR_TRACE_LIBRARY_COLOR,
-              __FILE__, __LINE__);
+    // A path the store refuses (beyond the reach, a bend at one point) is said so in a box.
+    CManipulationTools::ShowPathRefusal(saved);
     return -1;
   }
   return 0;

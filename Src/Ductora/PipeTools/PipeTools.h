@@ -133,7 +133,13 @@ public:
   // are fewer points than rows); 2: m_vertices. arcs 1: m_arcVertices as a version-3
   // block. The new block replaces the old one only when every write succeeded; on
   // failure the old bytes stay. The working arrays stay in world coordinates.
+  // Whoever computed the rows, no block is written that holds a point or bend centre beyond
+  // the drawing's reach (kPathBeyondReach) or a bend whose two rows lie at one point
+  // (kPathBendCollapsed): every dialog, command and script function is held alike here.
   HRESULT SavePath(int source, int arcs);
+  // The box that says why a path was not stored: SavePath's two refusals above by name, any
+  // other failure (of the store or of the rebuild before it) as a path not stored.
+  static void ShowPathRefusal(HRESULT failure);
   // The end point of the path and the direction from it into the pipe; E_FAIL under two
   // points.
   HRESULT GetPathEnd(KyGePoint3d& point, KyGeVector3d& direction);
@@ -147,7 +153,7 @@ public:
   bool PlanRowsSound() const;
   // m_arcVertices anew from the plan path with fresh risers at ends that run along Z or
   // lie off the plane. 1 without sections (records emptied); E_INVALIDARG, with nothing
-  // changed, for a single section with a riser; a riser builder's failure, or E_INVALIDARG
+  // changed, for a single section with a riser; a riser builder's failure, or kPathBeyondReach
   // for a riser row beyond the drawing's reach (records emptied).
   HRESULT RebuildPath();
   // The lines and arcs of the axis, one per pair of plan rows, in pipe-local coordinates;
@@ -215,9 +221,10 @@ public:
     double radius = 0.0;
     int selector = 0;
   };
-  // The path edits below store no point (nor bend centre) beyond the drawing's reach
-  // (WithinDrawingReach, PipeGeometry.h): an edit that would is refused as a whole, so that
-  // every caller, script function, grip or dialog, is held alike.
+  // The store (SavePath) holds every path to the drawing's reach (WithinDrawingReach,
+  // PipeGeometry.h), whoever computed it. The path edits below refuse, with their own answers,
+  // a grip or an end sent beyond it and the corner, window or one-bend refit they would put
+  // there; what else they compute there the store refuses.
 
   // Moves a grip of the plan path by the vector (or, with a request, changes a bend's
   // radius) and refits the bends next to it. 0 changed; 1 refused with m_sections and
@@ -361,6 +368,15 @@ private:
   };
   DrawingPieces m_drawing;
 };
+
+// SavePath's refusals of rows no path may hold.
+constexpr HRESULT kPathBeyondReach = E_BOUNDS;
+constexpr HRESULT kPathBendCollapsed = static_cast<HRESULT>(0x80040201u);
+
+// Whether the rows may be stored: S_OK, or kPathBeyondReach / kPathBendCollapsed. Rows in world
+// coordinates; a bend is a row of non-zero radius (vertices) or bulge (records).
+HRESULT StoredRowsSound(const KyrArray<PathVertex>& vertices);
+HRESULT StoredRowsSound(const KyrArray<PathArcVertex>& records);
 
 // Whether the record's point and, when the record begins a bend, the bend's centre lie within
 // the drawing's reach; and the same for every record of the array.

@@ -227,10 +227,6 @@ HRESULT CManipulationTools::MoveSegment(int grip, const KyGeVector3d& move, cons
     return 1;
   if (!PlaceGripLine(moving) || !MoveGripAlongLine(moving, move, request))
     return 1;
-  // A grip sent beyond the drawing's reach would drag the bends with it (a move of 1e15 left
-  // every bend at one point); the rows the refit writes are held to the reach below.
-  if (!WithinDrawingReach(moving.moved))
-    return 1;
   if (n == 4)
     return MoveOneBend(moving, request);
   return MoveTwoBends(moving, move, request);
@@ -283,6 +279,10 @@ bool CManipulationTools::MoveGripAlongLine(GripMove& grip, const KyGeVector3d& m
   if (!request) {
     ProjectPointOnLine(g, q - g, g + move, grip.moved);
     if (IsEqualPointTol(grip.moved, q, 1e-4) || IsEqualPointTol(grip.moved, g, 1e-4))
+      return false;
+    // A grip sent beyond the drawing's reach is refused before the bound below measures it:
+    // a move of 1e300 overflows there and would be taken for one that shortens the straight.
+    if (!WithinDrawingReach(grip.moved))
       return false;
   }
   // A grip at either end of its straight stops where the straight would fall below its
@@ -404,7 +404,7 @@ HRESULT CManipulationTools::RefitTwoBends(int u, const KyGePoint3d (&w)[6], cons
   else if (request && request->selector == 2)
     work.m_dEndRadius = request->radius;
   KyrArray<PathArcVertex> rows;
-  if (FitConnection(reference, work, rows) || !WithinDrawingReach(rows))
+  if (FitConnection(reference, work, rows))
     return 1;
   for (int i = 0; i < 4; ++i)
     m_sections[u + 1 + i] = rows[i];

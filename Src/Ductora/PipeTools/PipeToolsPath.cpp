@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "PipeSettings.h"
+#include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
+#include "resource.h"
 
 namespace {
 
@@ -57,6 +59,54 @@ bool WithinDrawingReach(const KyrArray<PathArcVertex>& records) {
     if (!WithinDrawingReach(records[i]))
       return false;
   return true;
+}
+
+namespace {
+
+// Two rows closer than this are one point: no bend fits between them.
+constexpr double kOnePoint = 1e-4;
+
+bool Bend(double value) { return !(std::fabs(value) <= 1e-4); } // not a number counts as a bend
+
+} // namespace
+
+HRESULT StoredRowsSound(const KyrArray<PathVertex>& vertices) {
+  const int n = vertices.GetSize();
+  for (int i = 0; i < n; ++i) {
+    const PathVertex& v = vertices[i];
+    if (!WithinDrawingReach(KyGePoint3d(v.x, v.y, v.z)))
+      return kPathBeyondReach;
+  }
+  for (int i = 0; i + 1 < n; ++i) {
+    const PathVertex& a = vertices[i];
+    const PathVertex& b = vertices[i + 1];
+    if ((Bend(a.radius) || Bend(b.radius)) &&
+        KyGePoint3d(a.x, a.y, a.z).distanceTo(KyGePoint3d(b.x, b.y, b.z)) <= kOnePoint)
+      return kPathBendCollapsed;
+  }
+  return S_OK;
+}
+
+HRESULT StoredRowsSound(const KyrArray<PathArcVertex>& records) {
+  if (!WithinDrawingReach(records))
+    return kPathBeyondReach;
+  for (int i = 0; i + 1 < records.GetSize(); ++i)
+    if (Bend(records[i].bulge) && PointOf(records[i]).distanceTo(PointOf(records[i + 1])) <= kOnePoint)
+      return kPathBendCollapsed;
+  return S_OK;
+}
+
+void CManipulationTools::ShowPathRefusal(HRESULT failure) {
+  KyrStringW text;
+  if (failure == kPathBeyondReach) {
+    KyrStringW format;
+    LoadResString(format, IDS_P3C_BEYOND_REACH);
+    text.Format(format, kPipeDrawingReach);
+  } else {
+    LoadResString(text, failure == kPathBendCollapsed ? IDS_PIPE_BEND_COLLAPSED : IDS_PIPE_PATH_NOT_STORED);
+  }
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
 }
 
 void CManipulationTools::ClearPath() {
@@ -173,6 +223,12 @@ HRESULT CManipulationTools::SavePath(int source, int arcs) {
     vertices = m_vertices;
   } else {
     ERRRET(E_INVALIDARG);
+  }
+  // The rows as the world sees them: nothing unsound is stored, whatever computed it.
+  const HRESULT sound = arcs == 1 ? StoredRowsSound(m_arcVertices) : StoredRowsSound(vertices);
+  if (FAILED(sound)) {
+    Trace("the path holds a point beyond the drawing's reach or a collapsed bend: not saved", __LINE__);
+    return sound;
   }
   // The world vertices that source 0 and 1 rebuild, kept for after a successful write.
   KyrArray<PathVertex> worldVertices;
@@ -345,7 +401,7 @@ HRESULT CManipulationTools::RebuildPath() {
 
   // A riser reaches past the plan path's ends: one beyond the drawing's reach is no path to store.
   if (!WithinDrawingReach(head) || !WithinDrawingReach(tail))
-    ERRRET(E_INVALIDARG);
+    ERRRET(kPathBeyondReach);
   m_arcVertices.SetSize(0, head.GetSize() + s + tail.GetSize());
   m_arcVertices.Append(head);
   for (int i = 1; i <= s - 2; ++i)

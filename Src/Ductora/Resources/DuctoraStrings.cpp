@@ -223,6 +223,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_P3C_NOT_A_NUMBER,
      u"\"%s\" is not a number: type digits with one decimal point or comma, without an exponent."},
     {1033, IDS_P3C_BEYOND_REACH, u"The point would lie more than %.0lf from the origin on an axis."},
+    {1033, IDS_PIPE_BEND_COLLAPSED, u"The path was not stored: two points of a bend would lie at one place."},
+    {1033, IDS_PIPE_PATH_NOT_STORED, u"The pipe's path could not be stored."},
     {1033, ID_P3C_PLANE_XY, u"Set XY base plane"},
     {1033, ID_P3C_PLANE_XZ, u"Set XZ base plane"},
     {1033, ID_P3C_PLANE_YZ, u"Set YZ base plane"},

@@ -1050,6 +1050,9 @@ bool kyrCmdPiping::ApplyTypedCoordinates(double x, double y, double z, double le
   if (!BuildCandidateSegment(target, corner) || !RunEditStep()) {
     *lineItems = lines;
     *arcItems = arcs;
+    // The route's store takes no point beyond the drawing's reach: the user is told why.
+    if (!WithinDrawingReach(target) && gpKyContext)
+      gpKyContext->showMessage(FormatMessage(IDS_P3C_BEYOND_REACH, kPipeDrawingReach), 0);
     return false;
   }
   if (mode == 12 && m_pWizard) {

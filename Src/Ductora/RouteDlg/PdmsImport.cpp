@@ -1,6 +1,7 @@
 #include "RouteDlg/PdmsImport.h"
 
 #include "DuctoraModule.h"
+#include "PipeTools/PipeGeometry.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteTools/RouteServices.h"
@@ -976,6 +977,13 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
       // Not an item of the file: the tubes and bends that end here are counted when they are
       // left out for it.
       reason.Format(u"Branch <%s> node %d lies too far from the route's origin", name, static_cast<int>(n) + 1);
+      Note(reason, __LINE__);
+      continue;
+    }
+    // The route's store takes no point beyond the drawing's reach: said here, as the other
+    // nodes left out are.
+    if (!WithinDrawingReach(node.m_position)) {
+      reason.Format(u"Branch <%s> node %d lies beyond the drawing's reach", name, static_cast<int>(n) + 1);
       Note(reason, __LINE__);
       continue;
     }

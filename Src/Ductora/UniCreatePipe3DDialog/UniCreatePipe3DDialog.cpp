@@ -1681,7 +1681,7 @@ HRESULT CUniCreatePipe3DDlg::FinishPath() {
     gPipe3DCommand.monitor->cancelPick();
   if (FAILED(saved)) {
     // The old block stays; a path that was not stored is no created pipe.
-    KYR_TRACE_CHECK_(u"ERRRET : the path could not be saved");
+    CManipulationTools::ShowPathRefusal(saved);
     t.m_dialogResult = 2;
     return saved;
   }

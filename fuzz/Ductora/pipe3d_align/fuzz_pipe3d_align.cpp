@@ -70,9 +70,12 @@ bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p
 // then steps of 8 bytes: a kind and seven bytes of values (signed, coordinates in steps of 50).
 //   0 a face through a point with a normal, 1 an edge direction, 2 a cursor move with a view
 //   direction, 3 the last five bytes typed as the offset and Enter, 4 the offset as a number,
-//   5 a UCS line and plane normal, 6 a point pick that ends a distance entry.
+//   5 a UCS line and plane normal, 6 a point pick that ends a distance entry, 7 an offset of up
+//   to 127 times a power of ten up to 1e15.
 // After every step rows and points agree in number and are finite; a refused offset or UCS
-// change leaves rows, points and axes as they were.
+// change leaves rows, points and axes as they were. Then the path is stored as OK stores it: a
+// store that fails leaves the pipe's bytes as they were, and what the pipe holds is a path no
+// point of which lies beyond the drawing's reach and no bend of which has its rows at one point.
 
 struct Snapshot {
   std::vector<KyGePoint3d> points;
@@ -101,6 +104,18 @@ Snapshot Take(const CPipe3DModifyDlg& dialog, const CManipulationTools& tools) {
 }
 
 double Signed(uint8_t b, double scale) { return static_cast<int8_t>(b) * scale; }
+
+std::vector<BYTE> Bytes(const kyrWorkID& id) { return kytyp::HostObjectImage(id)->extData; }
+
+// The pipe's stored path, read as a new engine reads it: sound by the store's own rule.
+void CheckStoredPath(IKyObject* object) {
+  MObjPtr<CManipulationTools> reader;
+  reader.Attach(new CManipulationTools(object));
+  reader->SetupCoordinateSystem();
+  Check(reader->ReadPipeParameters(0, 0, 0) == S_OK);
+  Check(reader->LoadPath() == S_OK);
+  Check(StoredRowsSound(reader->m_vertices) == S_OK);
+}
 
 } // namespace
 
@@ -138,7 +153,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_align, data, size) {
       const KyGePoint3d p(Signed(s[1], 50), Signed(s[2], 50), Signed(s[3], 50));
       const KyGeVector3d v(Signed(s[4], 0.01), Signed(s[5], 0.01), Signed(s[6], 0.01));
       const Snapshot before = Take(dialog, *tools);
-      switch (s[0] % 7) {
+      switch (s[0] % 8) {
       case 0: dialog.AlignToFace(KyGePlane(p, v), {}, p); break;
       case 1: dialog.AlignToFace(KyGePlane(), v, p); break;
       case 2: dialog.OnPickInput(p, v); break;
@@ -158,9 +173,13 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_align, data, size) {
         if (dialog.SetUcsAxes(v, KyGeVector3d(Signed(s[1], 0.01), Signed(s[2], 0.01), Signed(s[3], 0.01))) != 0)
           Check(Take(dialog, *tools) == before);
         break;
-      default:
+      case 6:
         gPipe3DCommand.distanceOrAlign = 0;
         dialog.CheckAlignButton();
+        break;
+      default:
+        if (dialog.ApplyAlignOffset(Signed(s[1], 1) * std::pow(10.0, s[2] % 16)) != 0)
+          Check(Take(dialog, *tools) == before);
         break;
       }
       Check(tools->m_points.GetSize() == tools->m_rows.GetSize());
@@ -170,6 +189,10 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_align, data, size) {
         Check(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.distance));
         Check(Finite(tools->m_points[i]));
       }
+      const std::vector<BYTE> stored = Bytes(host.pipe);
+      if (dialog.SavePathToPipe() != 0)
+        Check(Bytes(host.pipe) == stored);
+      CheckStoredPath(object);
     }
     dialog.DestroyWindow();
   }

@@ -5,7 +5,8 @@
 // or Back called directly, the close box, the popup shown or hidden, the bytes' own text typed
 // into an edit, the route header's warning bits changed, or a new wizard on any page number.
 // After every operation at most one hook is installed, exactly one while a wizard lives, and
-// the page on the screen is the wizard's current page; after the last one nothing is left.
+// the page on the screen is the wizard's current page, and the route's store holds no point
+// beyond the drawing's reach; after the last one nothing is left.
 
 #include "../../FuzzBytes.h"
 #include "PipeSettings.h"
@@ -13,6 +14,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
+#include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 
 #include <KyTypHost.h>
@@ -47,6 +49,14 @@ void CheckShownPage(RouteWizardDialog& wizard) {
     if (page && GetParent(page) == window && (GetWindowLongPtrW(page, GWL_STYLE) & WS_VISIBLE))
       Check(p == wizard.GetActivePage());
   }
+}
+
+void CheckStoredRoute(const KyRouteManager& m) {
+  m.ForEachStoredPoint([](int, const KyRoutePoint& point) {
+    KyGePoint3d at;
+    point.m_geometry.getPoint(at);
+    Check(WithinDrawingReach(at));
+  });
 }
 
 } // namespace
@@ -173,6 +183,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_wizard_input, data, size) {
         break;
       }
       CheckShownPage(wizard);
+      CheckStoredRoute(m);
     }
     if (foreign)
       DestroyWindow(foreign);

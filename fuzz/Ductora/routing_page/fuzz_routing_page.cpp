@@ -5,7 +5,8 @@
 // a mode set by the command, a measure answer queued, a tool-bar button flipped as a click
 // does, a read-out with raw doubles, or a point info update. After every operation the
 // constraint is 0 to 6, the base plane 0 to 3, and the bend radius and the routing state's
-// vectors are finite; after the last one nothing is left.
+// vectors are finite, and the route's store holds no point and no segment end or bend centre
+// beyond the drawing's reach; after the last one nothing is left.
 
 #include "../../FuzzBytes.h"
 #include "PipeSettings.h"
@@ -14,6 +15,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteDlg/RouteWizardDialog.h"
+#include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 
 #include <CommonImageLists.h>
@@ -55,7 +57,17 @@ void CheckState(kyrCmdPiping& c) {
   TestFields(c).m_routeManager.ForEachStoredPoint([](int, const KyRoutePoint& point) {
     KyGePoint3d at;
     point.m_geometry.getPoint(at);
-    Check(Finite(at));
+    Check(Finite(at) && WithinDrawingReach(at));
+  });
+  // The route's base system is the world's here: what is stored is where it lies.
+  TestFields(c).m_routeManager.ForEachStoredSegmentById([](int, const KyRouteSegment& segment) {
+    KyGePoint3d a, b;
+    KyGeCircArc3d arc;
+    if (segment.m_geometry.getLine(a, b))
+      Check(WithinDrawingReach(a) && WithinDrawingReach(b));
+    else if (segment.m_geometry.getArc(arc))
+      Check(WithinDrawingReach(arc.center()) && WithinDrawingReach(arc.startPoint()) &&
+            WithinDrawingReach(arc.endPoint()));
   });
 }
 

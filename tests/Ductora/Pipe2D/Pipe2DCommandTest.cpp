@@ -52,6 +52,24 @@ TEST_F(Pipe2D, DrawingByTypedValuesSavesThePathAndAnswersItsEnds) {
     EXPECT_EQ(args.a[i].m_nType, types[i]) << i;
 }
 
+// A finish whose rebuild or store fails is a refusal the user is told of, never a drawing done: a
+// start along Z 20 below the drawing's reach, whose riser would rise past it, drawn 300, a quarter
+// turn, 150 and Enter stores nothing, shows "The pipe's path could not be stored." and answers the
+// drawing as dropped (2). Before, the command saved from the records the rebuild had emptied,
+// which the store refused, and still answered 0, done.
+TEST_F(Pipe2D, AFinishThatCannotBeStoredIsRefused) {
+  const kyrWorkID id = NewPipe({0, 0, 1e11 - 20}, {0, 0, 1}, {1, 0, 0});
+  kytyp::ClearHostCalls();
+  Queue({TextAnswer(u"300"), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_EQ(args.a[4].m_dValue, 2.0);
+  EXPECT_TRUE(Bytes(id).empty());
+  const std::vector<std::u16string> shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(Narrow(shown.back()), "\"The pipe's path could not be stored.\"");
+}
+
 TEST_F(Pipe2D, CancelAtTheLengthPromptSavesNothing) {
   const kyrWorkID id = NewPipe();
   Queue({TextAnswer(u"100"), TextAnswer(u"90"), KindAnswer(kytyp::PickAnswer::Cancel)});

@@ -140,9 +140,12 @@ namespace {
 
 // Lengths and distances beyond the drawing's reach typed in dialog 1090 (pipe2d_dialog_reach.kys).
 // A: the one straight's length of 1e12 is refused (before, it stored the end at (1e12, 0, 0));
-// 250 is then taken. B: the U's middle straight aligned 1e12 from the Y axis is refused and OK
-// stores the U as it was. C: 400 from the Y axis puts it at x = 410 (the line, 400 and Dn/2), the
-// bends about (360, 50) and (360, 150).
+// 250 is then taken. B: the U's middle straight aligned 1e12 from the Y axis stores nothing: OK
+// stores the U as it was. The two bends refitted round a straight that far out do not fit (the fit
+// holds its tolerances only some 1e9 from the origin), so B holds with or without the reach; it
+// stays as the case of a far alignment, and the reach of what an edit stores is held by the store
+// (PipePath.StoreRefusesRowsNoPathMayHold) and by A. C: 400 from the Y axis puts it at x = 410
+// (the line, 400 and Dn/2), the bends about (360, 50) and (360, 150).
 TEST(Pipe2DDialogSession, LengthsAndDistancesBeyondTheReachAreRefused) {
   const std::string script =
       kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_dialog_reach.kys");

@@ -403,7 +403,8 @@ TEST_F(Connect3D, FailuresPutEverythingBack) {
   const kyrWorkIDArray& links = tools->m_pPipe->getLinks();
   for (int i = 0; i < links.GetSize(); ++i)
     EXPECT_FALSE(links[i] == valve || links[i] == w) << i;
-  EXPECT_TRUE(Shown().empty());
+  // The failed store is said, not only traced.
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The pipe's path could not be stored."});
   EXPECT_EQ(tools->m_dialogResult, 2);
   ASSERT_EQ(dialog->m_rowCount, before.count);
   for (int i = 0; i < before.count; ++i)

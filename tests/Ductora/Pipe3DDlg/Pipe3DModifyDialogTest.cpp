@@ -126,6 +126,46 @@ TEST_F(Pipe3DModifyDialog, MismatchedPointsKeepTheOldBlock) {
   EXPECT_EQ(Bytes(id), before);
 }
 
+// Coordinates typed into the list's cells that the store refuses: a point beyond the drawing's
+// reach (1e11 from the origin on an axis) and a bend whose two points fall on one place. OK then
+// shows the store's box, the edit counts as dropped (2) and the block stays as it was; before,
+// the list took any finite number and OK stored it. A sound coordinate is stored.
+TEST_F(Pipe3DModifyDialog, OkRefusesCoordinatesTheStoreDoesNotTake) {
+  const std::u16string reach = u"The point would lie more than 100000000000 from the origin on an axis.";
+  const std::u16string collapsed = u"The path was not stored: two points of a bend would lie at one place.";
+  const struct {
+    const char* name;
+    int row, column;
+    const char16_t* text;
+    std::u16string box; // empty: stored
+  } cases[] = {
+      {"point 3 at dX 1e12", 2, 2, u"1e12", reach}, {"point 3 at dY -1e15", 2, 3, u"-1e15", reach},
+      {"point 4 at dZ 2e11", 3, 4, u"2e11", reach}, {"point 3 on point 2", 2, 3, u"0", collapsed},
+      {"point 3 at dX 100", 2, 2, u"100", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Open(PathQ()));
+    const std::vector<BYTE> before = Bytes(id);
+    ASSERT_EQ(Edit(c.row, c.column, c.text), 1);
+    // The questions OK asks first (a sharp corner, a short straight) are answered "go on".
+    for (int i = 0; i < 4; ++i)
+      kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+    const int result = Ok();
+    kywin::ClearAnswers();
+    const std::vector<std::u16string> asked = Asked();
+    if (c.box.empty()) {
+      EXPECT_EQ(result, 1);
+      EXPECT_NE(Bytes(id), before);
+      continue;
+    }
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(Bytes(id), before);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), c.box);
+  }
+}
+
 TEST_F(Pipe3DModifyDialog, CancelStoresNothing) {
   ASSERT_TRUE(Open(PathQ()));
   const std::vector<BYTE> before = Bytes(id);

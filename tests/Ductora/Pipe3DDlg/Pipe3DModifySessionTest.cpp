@@ -7,6 +7,7 @@
 
 #include "KyhostRun.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -106,6 +107,43 @@ TEST(Pipe3DModifySession, SegmentShiftedParallelToAFace) {
   // Point 3 is stored as its edit offset (0,300,0) added to point 2 (printed to 17 digits).
   EXPECT_TRUE(Has(r.out, "    2: (400, 0, 0) r 50 ucs 1\n    3: (399.9999999999")) << r.out;
   EXPECT_TRUE(Has(r.out, ", 300, 0) r 50 ucs 2\n    4: (900, 300, 0) r 50 ucs 5\n")) << r.out;
+}
+
+// Segment 2 aligned beyond the drawing's reach (pipe3d_align_reach.kys): the offsets -1e12 and
+// -1e15 and the face picked at x = 2e11 are refused at OK with the box of the reach, the edit counts
+// as dropped (5: 2) and the stored path stays as it was; before, the first stored the segment at
+// x = 1.0000000005e12, the second put both its points at (1e15, 0, 0) and the third at x = 2e11,
+// each answered as done. The offset 100 is then taken: the segment at x = 400.
+TEST(Pipe3DModifySession, AlignmentsBeyondTheReachAreRefusedByTheStore) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe3DDlg/pipe3d_align_reach.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-align-reach", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const std::string stored =
+      "    2: (300, 0, 0) r 50 ucs 1\n    3: (300, 300, 0) r 50 ucs 2\n    4: (0, 300, 0) r 0 ucs 0\n";
+  const std::string box = "box: \"The point would lie more than 100000000000 from the origin on an axis.\"";
+  const char* parts[] = {"A\n", "B\n", "C\n", "D\n"};
+  size_t at[5] = {};
+  for (int i = 0; i < 4; ++i) {
+    at[i] = r.out.find(parts[i], i ? at[i - 1] : 0);
+    ASSERT_NE(at[i], std::string::npos) << parts[i] << r.out;
+  }
+  at[4] = r.out.size();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(parts[i]);
+    const std::string part = r.out.substr(at[i], at[i + 1] - at[i]);
+    EXPECT_TRUE(Has(part, box)) << part;
+    EXPECT_TRUE(Has(part, "  5: number 2\n")) << part;
+    EXPECT_TRUE(Has(part, stored)) << part;
+  }
+  const std::string taken = r.out.substr(at[3]);
+  EXPECT_FALSE(Has(taken, box)) << taken;
+  EXPECT_TRUE(Has(taken, "  5: number 0\n")) << taken;
+  EXPECT_TRUE(Has(taken, "    2: (400, 0, 0) r 50 ucs 1\n    3: (400, 300, 0) r 50 ucs 2\n")) << taken;
+  EXPECT_FALSE(Has(r.out, "e+12")) << r.out;
+  EXPECT_FALSE(Has(r.out, "e+15")) << r.out;
+  EXPECT_FALSE(Has(r.out, "e+11,")) << r.out;
 }
 
 } // namespace

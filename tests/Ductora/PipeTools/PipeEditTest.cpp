@@ -331,6 +331,64 @@ TEST_F(PipeEdit, MoveSegmentStoresNoRowBeyondTheDrawingsReach) {
   }
 }
 
+// A plan near the drawing's reach whose bend turns towards it: from a first straight of 2e6 along
+// X at y = 1e11 - 6e6, left by 10 degrees with radius 5e6 (its centre at y = 1e11 - 1e6), then 2e6
+// along its new line.
+std::vector<PathArcVertex> BendNearTheReach() {
+  const double y0 = 1e11 - 6e6, r = 5e6, l = 2e6, a = 10 * std::numbers::pi / 180;
+  const double ax = l + r * std::sin(a), ay = y0 + r * (1 - std::cos(a));
+  return {R3(0, y0), R3(l, y0, std::tan(a / 4), l, y0 + r), R3(ax, ay), R3(ax + l * std::cos(a), ay + l * std::sin(a))};
+}
+
+// What a grip move or a new radius would write beyond the drawing's reach is refused by the move
+// itself (1, the rows as they were): a grip sent there, even so far that its distance overflows
+// (before, a move of 1e300 along an end straight was taken for one that shortens it to its
+// minimum), and a bend whose new radius puts its centre there (before, a radius of 2e11 in the
+// edit dialog stored the centre at 2e11). The same edits short of the reach are taken.
+TEST_F(PipeEdit, MoveSegmentRefusesWhatWouldLieBeyondTheReach) {
+  const struct {
+    const char* name;
+    std::vector<PathArcVertex> rows;
+    int grip;
+    KyGeVector3d move;
+    std::optional<CManipulationTools::RadiusRequest> request;
+    HRESULT result;
+  } cases[] = {
+      // F's grips: 0 the first straight's end (100,0), 1 the last straight's start (150,50).
+      {"the first straight's end 1e300 on", PlanF(), 0, {1e300, 0, 0}, {}, 1},
+      {"the last straight's start 1e300 back", PlanF(), 1, {0, -1e300, 0}, {}, 1},
+      {"the first straight's end 1e300 back", PlanF(), 0, {-1e300, 0, 0}, {}, 1},
+      // Within the reach, the same move stops where the first straight keeps its minimum.
+      {"the first straight's end 1e9 back", PlanF(), 0, {-1e9, 0, 0}, {}, S_OK},
+      {"one bend of radius 2e11", PlanF(), 0, {0, 0, 0}, CManipulationTools::RadiusRequest{2e11, 1}, 1},
+      // The centre of radius 7e6 lies at y = 1e11 + 1e6; of 5.5e6 within the reach.
+      {"a bend near the reach, radius 7e6",
+       BendNearTheReach(),
+       0,
+       {0, 0, 0},
+       CManipulationTools::RadiusRequest{7e6, 1},
+       1},
+      {"a bend near the reach, radius 5.5e6",
+       BendNearTheReach(),
+       0,
+       {0, 0, 0},
+       CManipulationTools::RadiusRequest{5.5e6, 1},
+       S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare(c.rows);
+    const KyrArray<PathArcVertex> before = tools->m_sections;
+    EXPECT_EQ(tools->MoveSegment(c.grip, c.move, c.request ? &*c.request : nullptr), c.result);
+    if (c.result != S_OK) {
+      EXPECT_TRUE(SameRecords(tools->m_sections, before));
+      continue;
+    }
+    EXPECT_FALSE(SameRecords(tools->m_sections, before));
+    EXPECT_TRUE(WithinDrawingReach(tools->m_sections));
+  }
+}
+
 TEST_F(PipeEdit, MoveSegmentKeepsRiserRoomAtAStartAlongZ) {
   // A first straight of 300 whose start runs along Z: at least 3R + 2L = 230 stays.
   MObjPtr<CManipulationTools> tools = Bare({R3(0, 0), R3(300, 0, t, 300, 50), R3(350, 50), R3(350, 300)});
@@ -990,8 +1048,9 @@ TEST_F(PipeEditFunctions, MovePipePathPointOnTheThreeDimensionalHosts) {
 }
 
 // An end reset stores no point beyond the drawing's reach: the new end itself, or a corner or
-// record the refit puts there. Each refusal is E_NOTIMPL (the end cannot be reached) with the
-// block and the placement as they were. The cases marked "saved before" were saved beyond it.
+// record the refit puts there. Each refusal is E_NOTIMPL (the end cannot be reached, as the reset
+// says with its own box) with the block and the placement as they were, not the store's refusal
+// of what the reset would have saved. The cases marked "saved before" were saved beyond it.
 TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
   const std::vector<PathVertex> straight = {V(0, 0, 0), V(300, 0, 0)};
   const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
@@ -1004,6 +1063,7 @@ TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
     KyGePoint3d point;
     KyGeVector3d direction;
     HRESULT result;
+    bool arcL = false; // with no path: the arc L instead of the arc U
   } cases[] = {
       // Saved before: the free end followed the start to -1e12 + 300.
       {"one straight, start at -1e12", straight, {-1, 0, 0}, 1, {-1e12, 0, 0}, {1, 0, 0}, E_NOTIMPL},
@@ -1021,10 +1081,25 @@ TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
       {"arc U, finish at 2e11", {}, {1, 0, 0}, 2, {0, 2e11, 0}, {1, 0, 0}, E_NOTIMPL},
       {"arc U, finish at 1e30", {}, {1, 0, 0}, 2, {0, 1e30, 0}, {1, 0, 0}, E_NOTIMPL},
       {"arc U, finish at 1e6", {}, {1, 0, 0}, 2, {0, 1e6, 0}, {1, 0, 0}, S_OK},
+      // The new finish within the reach, nearly along X: the corner it makes with the first
+      // straight lies at (1.05e11, 0, 0).
+      // The last straight keeps its 200, turned by 45 degrees: the new finish 100 inside the reach
+      // puts its corner 41 beyond it (the reset's own refusal, not the store's).
+      {"two bends, a finish whose corner falls beyond",
+       twoBends,
+       {1, 1, 0},
+       2,
+       {1e11 - 100, 1e5, 0},
+       {1, 1, 0},
+       E_NOTIMPL},
+      {"corner, a finish whose corner falls beyond", corner, {0, -1, 0}, 2, {9.5e10, 1e6, 0}, {1, -1e-4, 0}, E_NOTIMPL},
+      {"corner, a finish whose corner falls within", corner, {0, -1, 0}, 2, {8.5e10, 1e6, 0}, {1, -1e-4, 0}, S_OK},
+      {"arc L, a finish whose bend falls beyond", {}, {0, -1, 0}, 2, {9.5e10, 1e6, 0}, {1, -1e-4, 0}, E_NOTIMPL, true},
+      {"arc L, a finish whose bend falls within", {}, {0, -1, 0}, 2, {8.5e10, 1e6, 0}, {1, -1e-4, 0}, S_OK, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const kyrWorkID id = c.path.empty() ? ArcPipe(PlanU(), c.into) : PointPipe(c.path, c.into);
+    const kyrWorkID id = c.path.empty() ? ArcPipe(c.arcL ? PlanF() : PlanU(), c.into) : PointPipe(c.path, c.into);
     const std::vector<BYTE> before = Bytes(id);
     const kytyp::PartImage placed = *kytyp::HostObjectImage(id)->part;
     EXPECT_EQ(Ready(id)->ResetPathEnd(c.end, c.point, c.direction), c.result);
@@ -1090,11 +1165,12 @@ TEST_F(PipeEdit, RebuildPathBuildsNoRiserBeyondTheReach) {
     tools->m_endDir = KyGeVector3d(0, -1, 0);
     const HRESULT rebuilt = tools->RebuildPath();
     if (below < 100) {
-      EXPECT_EQ(rebuilt, E_INVALIDARG);
+      EXPECT_EQ(rebuilt, kPathBeyondReach);
       EXPECT_EQ(tools->m_arcVertices.GetSize(), 0);
       continue;
     }
     ASSERT_EQ(rebuilt, S_OK);
+    EXPECT_EQ(StoredRowsSound(tools->m_arcVertices), S_OK);
     EXPECT_GT(tools->m_arcVertices.GetSize(), 4);
     for (int i = 0; i < tools->m_arcVertices.GetSize(); ++i)
       EXPECT_LE(Value(tools->m_arcVertices[i].z), 1e11) << i;

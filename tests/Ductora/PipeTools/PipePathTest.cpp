@@ -5,6 +5,7 @@
 #include "Commands/PipeScriptFunctions.h"
 #include "PipeToolsTestUtil.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -191,6 +192,64 @@ TEST_F(PipePath, FailedSavesKeepTheOldBytes) {
     c.change(*tools);
     EXPECT_EQ(tools->SavePath(c.source, 0), c.result);
     EXPECT_EQ(Bytes(id), before);
+  }
+}
+
+// The store takes no row beyond the drawing's reach and no bend whose two rows lie at one
+// point, whatever computed them; its refusal keeps the old bytes. Rows just inside the reach are
+// taken.
+TEST_F(PipePath, StoreRefusesRowsNoPathMayHold) {
+  const auto bend = [](PathArcVertex& r, double cx, double cy) {
+    r.radius = 40, r.bulge = 0.41421356237309503, r.cx = cx, r.cy = cy;
+  };
+  const struct {
+    const char* what;
+    int version;
+    int source;
+    std::function<void(CManipulationTools&)> change;
+    HRESULT result;
+  } cases[] = {
+      {"a row beyond the reach", 2, 0, [](CManipulationTools& t) { t.m_rows[2].x = 1.0000000005e12; },
+       kPathBeyondReach},
+      {"a point beyond the reach", 4, 1, [](CManipulationTools& t) { t.m_points[1].y = -2e11; }, kPathBeyondReach},
+      {"a vertex beyond the reach", 2, 2, [](CManipulationTools& t) { t.m_vertices[0].z = 1e15; }, kPathBeyondReach},
+      {"a row not a number", 2, 0, [](CManipulationTools& t) { t.m_rows[1].y = std::nan(""); }, kPathBeyondReach},
+      {"a row just inside the reach", 2, 0, [](CManipulationTools& t) { t.m_rows[2].x = 1e11; }, S_OK},
+      {"the bend's two rows at one point", 2, 0,
+       [](CManipulationTools& t) { t.m_rows[2].x = t.m_rows[1].x, t.m_rows[2].y = t.m_rows[1].y; }, kPathBendCollapsed},
+      {"a bend's point on the next", 4, 1, [](CManipulationTools& t) { t.m_points[0] = t.m_points[1]; },
+       kPathBendCollapsed},
+      {"a record beyond the reach", 3, -1, [](CManipulationTools& t) { t.m_arcVertices[3].x = -1e12; },
+       kPathBeyondReach},
+      {"a bend centre beyond the reach", 3, -1, [&](CManipulationTools& t) { bend(t.m_arcVertices[1], 2e11, 40); },
+       kPathBeyondReach},
+      {"a bend whose end is its start", 3, -1,
+       [](CManipulationTools& t) {
+         t.m_arcVertices[2].x = t.m_arcVertices[1].x, t.m_arcVertices[2].y = t.m_arcVertices[1].y;
+       },
+       kPathBendCollapsed},
+      {"a record just inside the reach", 3, -1, [](CManipulationTools& t) { t.m_arcVertices[3].y = 9.9e10; }, S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PathInput in = ThreePoints(1);
+    if (c.version == 3) {
+      in.vertices.clear();
+      PathArcVertex first = A(60, 0, 0);
+      bend(first, 60, 40);
+      in.arcs = {A(0, 0, 0), first, A(100, 40, 0), A(100, 50, 0)};
+    }
+    const kyrWorkID id = PlacedPipe(c.version, in);
+    const std::vector<BYTE> before = Bytes(id);
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    ASSERT_EQ(tools->LoadPath(), S_OK);
+    c.change(*tools);
+    const HRESULT saved = c.version == 3 ? tools->SavePath(3, 1) : tools->SavePath(c.source, 0);
+    EXPECT_EQ(saved, c.result);
+    if (c.result != S_OK)
+      EXPECT_EQ(Bytes(id), before);
+    else
+      EXPECT_NE(Bytes(id), before);
   }
 }
 

@@ -189,7 +189,9 @@ TEST(PipeSession, PartActionsRefuseBadLines) {
 // The U's grip and end moved beyond the drawing's reach through the script functions, as a
 // user's drag and a moved fitting reach them (pipe_reach.kys): moves of 1e11, 5e11 and 1e15
 // answer 1 and store nothing (before, the first two put the middle straight at 1e11 + 500 and
-// 5e11 + 500 and the third collapsed every bend onto (1e15, 0, 0)); the end reset to 2e11 shows
+// 5e11 + 500 and the third collapsed every bend onto (1e15, 0, 0)), and so does the first
+// straight's end moved by 1e300 along it (before, the straight was cut to its minimum); the end
+// reset along the last straight to x = -2e11, which nothing but the reach refuses, shows
 // "Cannot reset pipe's path." and answers -1. Then a move of 30 and a reset to (0, 220) are
 // taken: the straight at x = 530, the second bend about (480, 170).
 TEST(PipeSession, EditsBeyondTheDrawingsReachAreRefused) {
@@ -198,7 +200,7 @@ TEST(PipeSession, EditsBeyondTheDrawingsReachAreRefused) {
   ASSERT_FALSE(script.empty());
   const Result r = RunKyhost(script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* move : {"1e11", "5e11", "1e15"})
+  for (const char* move : {"1e11", "5e11", "1e15", "1e300 at grip 0"})
     EXPECT_NE(r.out.find(std::string("move by ") + move + "\ncall MovePipePathPoint -> 1\n"), std::string::npos)
         << move << "\n"
         << r.out;
@@ -212,7 +214,7 @@ TEST(PipeSession, EditsBeyondTheDrawingsReachAreRefused) {
   ASSERT_NE(reset, std::string::npos) << r.out;
   EXPECT_NE(r.out.find(stored, moves), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(stored, reset), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("reset the finish to 2e11\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\n"
+  EXPECT_NE(r.out.find("reset the finish to -2e11\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\n"
                        "call ResetPipePathEnd -> -1\n"),
             std::string::npos)
       << r.out;

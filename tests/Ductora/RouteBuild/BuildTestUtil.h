@@ -10,6 +10,7 @@
 #include "PipeTools/PipeTools.h"
 #include "RouteObj/RouteManagerUtil.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -117,15 +118,26 @@ protected:
     Settings();
   }
   // Points along X at the given positions, joined by lines in order.
+  // Points beyond the drawing's reach, which the route's store takes from no edit, are written
+  // in place, as a route read from a stored drawing holds them.
   void StraightRoute(const std::vector<double>& xs) {
     FreshRoute();
+    const auto far = [](double x) { return !(std::fabs(x) <= 1e11); };
     int previous = -1;
+    std::vector<int> points, lines;
     for (double x : xs) {
-      const int id = AddPointAt(m(), P(x, 0));
+      const int id = AddPointAt(m(), P(far(x) ? 0.0 : x, 0));
       if (previous >= 0)
-        AddLine(m(), previous, id);
+        lines.push_back(AddLine(m(), previous, id));
+      points.push_back(id);
       previous = id;
     }
+    for (size_t i = 0; i < xs.size(); ++i)
+      if (far(xs[i]))
+        m().FindPoint(points[i])->m_geometry.setPoint(P(xs[i], 0));
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (far(xs[i]) || far(xs[i + 1]))
+        m().FindSegment(lines[i])->m_geometry.setLine(P(xs[i], 0), P(xs[i + 1], 0));
   }
   // Every part link's tube path, by key.
   std::map<std::u16string, std::vector<KyGePoint3d>> Tubes() {

@@ -649,8 +649,14 @@ TEST_F(RoutingStepsTest, RefusedCandidatesLeaveRouteArraysAndStackAsTheyWere) {
   } cases[] = {
       {"too short", false, 50, {30, 0, 0}, "The length of segment must be not less than 40.0000 ."},
       {"bend radius below the minimum", true, 30, {0, 1000, 0}, "Bend radius must be not less than 50.0000 ."},
-      {"1e308", false, 50, {1e308, 0, 0}, nullptr},
-      {"1e308 after a line", true, 50, {1e308, 1e308, 0}, nullptr},
+      // Beyond the drawing's reach: the route's store takes no such point and the box says why.
+      {"1e308", false, 50, {1e308, 0, 0}, "The point would lie more than 100000000000 from the origin on an axis."},
+      {"1e308 after a line",
+       true,
+       50,
+       {1e308, 1e308, 0},
+       "The point would lie more than 100000000000 from the origin on an axis."},
+      {"2e11", false, 50, {2e11, 0, 0}, "The point would lie more than 100000000000 from the origin on an axis."},
       {"NaN", false, 50, {nan, 0, 0}, nullptr},
   };
   for (const auto& k : cases) {

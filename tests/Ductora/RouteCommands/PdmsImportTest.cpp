@@ -591,7 +591,9 @@ TEST_F(PdmsImportTest, BendsBecomeArcsAndDegeneratePartsNoSegment) {
 }
 
 // Coordinates near the largest double: the second tube lies beyond any finite distance from
-// the route's origin in the first tube; it is traced and left out, nothing infinite stored.
+// the route's origin in the first tube, and the first beyond the drawing's reach (1e11 from the
+// origin on an axis), which the route's store holds; both are traced and left out, nothing
+// infinite stored. Before the store held the reach, the first tube was imported at -1.6e308.
 TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
   const double big = 1.6e308;
   PdmsBranch branch;
@@ -610,15 +612,17 @@ TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
   EXPECT_TRUE(SameXyz(axes.m_origin, -big, 0, 0));
   KyRouteManager m;
   m.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
-  EXPECT_EQ(tool.AddBranchGeometry(branch, m, axes), 1);
-  EXPECT_EQ(m.GetPointCount(), 2);
+  EXPECT_EQ(tool.AddBranchGeometry(branch, m, axes), 0);
+  EXPECT_EQ(m.GetPointCount(), 0);
   const std::vector<std::string> traces = MonitorTraces();
+  EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> node 1 lies beyond the drawing's reach"));
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> node 3 lies too far from the route's origin"));
-  // One element of the file is left out, the second tube: its two nodes are no items of the
-  // file and are not counted with it.
+  // Two elements of the file are left out, the tubes: their nodes are no items of the file and
+  // are not counted with them. The first reason noted is kept.
+  EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> tube 1 has an end without a route point"));
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> tube 2 has an end without a route point"));
-  EXPECT_EQ(tool.m_nSkipped, 1);
-  EXPECT_EQ(Narrow(tool.m_strReason), "Branch <F> node 3 lies too far from the route's origin");
+  EXPECT_EQ(tool.m_nSkipped, 2);
+  EXPECT_EQ(Narrow(tool.m_strReason), "Branch <F> node 1 lies beyond the drawing's reach");
   for (int id = 0; id < m.GetIdCounter(); ++id)
     if (const KyRoutePoint* point = m.FindPoint(id)) {
       KyGePoint3d at;

@@ -2,6 +2,8 @@
 // the validation of edited segments, the route's ends and the parallel check.
 #include "RouteManagerTestUtil.h"
 
+#include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -183,6 +185,82 @@ TEST_F(RouteEdit, SetSegmentKeepsItsEndsOnItsPoints) {
   EXPECT_TRUE(m.SetSegment(4, bigger));
   EXPECT_EQ(m.GetHeader().m_dwFlags, 0x100u);
   EXPECT_EQ(Ids(m.GetChangedSegmentIds()), std::vector<int>{4});
+}
+
+// The route's store takes no point, segment end or bend centre beyond the drawing's reach (1e11
+// from the origin on an axis), whoever computed it: the wizard's typed step of 1e30 was stored as
+// a line to (1e30, 0, 0). A refused edit leaves the route as it was; the same edits within the
+// reach are taken, and so is a change of flags that leaves a point read beyond it where it is.
+TEST_F(RouteEdit, TheStoreTakesNothingBeyondTheReach) {
+  const auto point = [](KyRouteManager& m, const KyGePoint3d& at) {
+    KyRoutePoint p;
+    p.m_geometry.setPoint(at);
+    return m.AddPoint(p);
+  };
+  const auto move = [](KyRouteManager& m, const KyGePoint3d& at) {
+    KyRoutePoint p;
+    EXPECT_TRUE(m.GetPoint(3, p));
+    p.m_geometry.setPoint(at);
+    return m.SetPoint(3, p);
+  };
+  // An arc from point 0 about a centre on the Y axis, to a point 1000 along X.
+  const auto arc = [](KyRouteManager& m, double radius) {
+    const int end = AddPointAt(m, P(std::sqrt(radius * radius - (radius - 1) * (radius - 1)), 1));
+    KyRouteSegment s;
+    s.m_nStart = 0;
+    s.m_nEnd = end;
+    s.m_geometry.setArc(KyGeCircArc3d(P(0, radius), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), radius,
+                                      1.5 * std::numbers::pi, 1.5 * std::numbers::pi + std::asin(1e-3)));
+    return m.AddSegment(s);
+  };
+  const struct {
+    const char* name;
+    std::function<bool(KyRouteManager&)> edit;
+    bool taken;
+  } cases[] = {
+      {"a point at 2e11", [&](KyRouteManager& m) { return point(m, P(2e11, 0)); }, false},
+      {"a point at -1e30", [&](KyRouteManager& m) { return point(m, P(0, 0, -1e30)); }, false},
+      {"a point at 1e11", [&](KyRouteManager& m) { return point(m, P(1e11, 0)); }, true},
+      {"a point moved to 1e30", [&](KyRouteManager& m) { return move(m, P(1e30, 1000)); }, false},
+      {"a point moved to 9.9e10", [&](KyRouteManager& m) { return move(m, P(1000, 9.9e10)); }, true},
+      {"an arc about a centre at 2e11", [&](KyRouteManager& m) { return arc(m, 2e11); }, false},
+      {"an arc about a centre at 1e6", [&](KyRouteManager& m) { return arc(m, 1e6); }, true},
+      // A route read as stored keeps a point beyond the reach; its flags still change.
+      {"the flags of a point read beyond the reach",
+       [](KyRouteManager& m) {
+         m.FindPoint(3)->m_geometry.setPoint(P(2e11, 1000));
+         KyRoutePoint p;
+         EXPECT_TRUE(m.GetPoint(3, p));
+         p.m_dwFlags |= KYRROUTE_LOCKED;
+         return m.SetPoint(3, p);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager m;
+    BuildL(m);
+    KyRouteSegmentArray segments;
+    m.GetAllSegments(segments);
+    const int before = segments.GetSize();
+    KyRoutePoint corner;
+    ASSERT_TRUE(m.GetPoint(3, corner));
+    EXPECT_EQ(c.edit(m), c.taken);
+    if (c.taken)
+      continue;
+    m.GetAllSegments(segments);
+    EXPECT_EQ(segments.GetSize(), before);
+    KyRoutePoint after;
+    ASSERT_TRUE(m.GetPoint(3, after));
+    EXPECT_TRUE(after.m_geometry == corner.m_geometry);
+    KyRoutePointArray points;
+    m.GetAllPoints(points);
+    for (int i = 0; i < points.GetSize(); ++i) {
+      KyGePoint3d at;
+      points[i].m_geometry.getPoint(at);
+      EXPECT_TRUE(std::fabs(at.x) <= 1e11 && std::fabs(at.y) <= 1e11 && std::fabs(at.z) <= 1e11) << i;
+    }
+  }
 }
 
 // Validation: one edited segment between two points, against its entry before the edit.

@@ -480,6 +480,20 @@ TEST_F(RouteGraphics, ShowingWhatChangedLeavesTheRouteAsShowingItWholeDoes) {
          m.FindPoint(3)->m_dwFlags |= KYRROUTE_LOCKED;
          m.ForgetShownState();
        }},
+      // The end connection's check drops a connection that no longer holds, writing the point's
+      // flags in place (its note asks the next showing to redo the point; the port bit itself
+      // colours and hides nothing today).
+      {"a port connection dropped in place",
+       [](KyRouteManager& m) {
+         KyRoutePoint p;
+         m.GetPoint(0, p);
+         p.m_dwFlags |= KYRROUTE_PORT_CONNECTION;
+         m.SetPoint(0, p);
+         m.UpdatePointFittingKinds();
+         m.ShowChanged();
+         m.ShowChangedFittingMarkers(false);
+         m.CheckEndConnections();
+       }},
       {"a step undone",
        [&state](KyRouteManager& m) {
          m.BeginUndoStep(state, false);

@@ -81,4 +81,32 @@ TEST(RouteWizardWalkSession, RefusalsSayWhy) {
       << r.out;
 }
 
+// Steps typed beyond the reach (route_wizard_typed_reach.kys): 1e30 and 2e11 are refused by the
+// route's store, each with the box of the reach, and the route and the tube built from it end at
+// (1000, 0, 0), the step typed after them. Before, the route held the line to 1e30, and a leg of
+// 2e11 was built into a tube with a vertex at x = 2e11.
+TEST(RouteWizardWalkSession, TypedStepsBeyondTheDrawingsReachAreRefused) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_wizard_typed_reach.kys");
+  ASSERT_FALSE(script.empty());
+  for (size_t at = script.find("@ROOT@"); at != std::string::npos; at = script.find("@ROOT@"))
+    script.replace(at, 6, KY_SOURCE_DIR);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-typed-reach", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string box =
+      "box: \"The point would lie more than 100000000000 from the origin on an axis.\" [kyhost] -> 1\n";
+  const size_t first = r.out.find(box);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(box, first + box.size()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("object #1 class {00000001-0015-AAAA-AAAA-050B00000000}\n"
+                       "  displayed geometry: 1 items\n    line (0, 0, 0) (1000, 0, 0)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  path version 4, end codes 1 1, diameter 20, wall 2, stamp 2026-01-05 10:00:00\n"
+                       "    1: (0, 0, 0) r 0 ucs 0\n    2: (1000, 0, 0) r 0 ucs 0\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("e+30"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("e+11"), std::string::npos) << r.out;
+}
+
 } // namespace
