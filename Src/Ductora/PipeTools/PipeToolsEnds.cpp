@@ -569,17 +569,18 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
   const double span = std::fmax(1.0, m.distanceTo(nEnd));
   const KyGePoint3d mOut = m + j * span, nOut = nEnd + o * span;
   bool crossed = IntersectLines(m, mOut, nEnd, nOut, k, 0);
-  const bool parallel = j.isParallelTo(o, gModuleTol);
-  if (!crossed && !parallel) {
+  if (!crossed) {
     // Far from the origin the two nearest points of crossing lines are apart by the rounding
     // of their coordinates, above the crossing tolerance; a gap of a few units in the last
-    // place is still a crossing, anything more is no corner and the reset is refused.
+    // place is still a crossing. Straights nearly parallel that still cross make a corner, not
+    // a half-turn, even where the coarse tolerance calls their directions parallel.
     const double size = std::max(
         {1.0, std::fabs(m.x), std::fabs(m.y), std::fabs(m.z), std::fabs(nEnd.x), std::fabs(nEnd.y), std::fabs(nEnd.z)});
     const KyGeTol rounding(std::fmax(gModuleFineTol.equalPoint(), 64 * DBL_EPSILON * size),
                            gModuleFineTol.equalVector());
     crossed = KyGeLine3d(m, mOut).intersectWith(KyGeLine3d(nEnd, nOut), k, rounding);
-    if (!crossed)
+    // No crossing and no parallel pair: no corner, and the reset is refused.
+    if (!crossed && !j.isParallelTo(o, gModuleTol))
       return false;
   }
   if (crossed) {
