@@ -77,19 +77,26 @@ TEST_F(GearDialogSessionTest, TheUserWorksTheGearDialogEndToEnd) {
   EXPECT_FALSE(Has(o, "left over")) << o;
 }
 
+// The document goes to the test's own folder: saved by a relative name it was left in the folder
+// the program ran in, shared by the programs that run side by side there.
 TEST_F(GearDialogSessionTest, CancelLeavesTheArgumentsAndThePlacementComesBackNextSession) {
+  const std::string document = (dir_ / "gears.kyd").string();
   const kytest::KyhostRun first = Run("load KyGearDialogFixture\n"
                                       "doc-new Gears\n"
                                       "ui size 500 320\n"
                                       "ui click 3100/2\n"
                                       "call GearFixtureDialog 1.5 \"Steel 45\" 0 4 \"\"\n"
-                                      "doc-save gears.kyd\n");
+                                      "doc-save " +
+                                      document + "\n");
   ASSERT_EQ(first.exitCode, 0) << first.err << first.out;
   EXPECT_TRUE(Has(first.out, "call GearFixtureDialog -> 2")) << first.out;
   EXPECT_TRUE(Has(first.out, "  4: number 4")) << first.out;
+  EXPECT_TRUE(Has(first.out, "wrote " + document + "\n")) << first.out;
 
   const kytest::KyhostRun second = Run("load KyGearDialogFixture\n"
-                                       "doc-open gears.kyd\n"
+                                       "doc-open " +
+                                       document +
+                                       "\n"
                                        "ui print 3100\n"
                                        "ui click 3100/2\n"
                                        "call GearFixtureDialog 1.5 \"Steel 45\" 0 4 \"\"\n");

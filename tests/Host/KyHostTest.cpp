@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 using RunResult = kytest::KyhostRun;
 std::string ReadFile(const fs::path& p) { return kytest::ReadWholeFile(p); }
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) { return kytest::ShellQuoted(path.string()); }
 
 class KyHostTest : public ::testing::Test {
 protected:
@@ -40,6 +40,21 @@ protected:
   fs::path bin_;
   fs::path dir_;
 };
+
+// A quoted path reaches the program as one word however it is spelled: a TMPDIR with a blank
+// split the script's path in two, one with a quote ended the quoting early.
+TEST(ShellQuoted, TheShellPassesEveryWordOnAsItStands) {
+  for (const std::string word : {"plain", "", "a b", "it's", "'", "$(id) `id` $HOME", "back\\slash \"q\"", "tab\tx"}) {
+    FILE* pipe = ::popen(("printf '%s' " + kytest::ShellQuoted(word)).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string passed;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      passed.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << word;
+    EXPECT_EQ(passed, word);
+  }
+}
 
 TEST_F(KyHostTest, GoodScriptLoadsAndUnloadsThePlugin) {
   RunResult r = Run("# a comment, then a blank line\n"
@@ -1014,7 +1029,7 @@ TEST_F(KyHostTest, NumberTextsAreTakenExactlyOrRefusedWithFileAndLine) {
 }
 
 TEST_F(KyHostTest, MissingScriptFileIsAnError) {
-  RunResult r = Run("", (dir_ / "absent.kys").string());
+  RunResult r = Run("", Quote(dir_ / "absent.kys"));
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("cannot open script"), std::string::npos);
 }

@@ -204,4 +204,22 @@ TEST_F(SaveBeside, AWorkbookIsSavedWholeWhileTheSystemsTemporaryFolderIsFull) {
   EXPECT_EQ(run.code, 0) << "1: the save failed, 2: the workbook does not read back whole\n" << Noted();
 }
 
+// A mount over a folder that held the build hid the built programs from the case: from a tree
+// cloned below /tmp, the case above found no kyhost. The tree stays in sight under every mount;
+// the mount is there all the same (what is written beside the programs stays in the child).
+TEST_F(SaveBeside, AMountOverTheBuildLeavesTheBuiltProgramsInSight) {
+  const fs::path build = fs::canonical(fs::path(KY_BIN_DIR).parent_path());
+  const fs::path marker = build / ("mounted-" + std::to_string(::getpid()));
+  const kytest::MountedRun run = kytest::RunWithMounts({{build.string(), 1u << 20}}, [&] {
+    std::ofstream(marker) << "on the mount\n";
+    const Played played = Play(dir_, "seen", "doc-new Seen\ndoc-close\n");
+    Note(played.out + played.err);
+    return played.code == 0 && fs::exists(marker) ? 0 : 1;
+  });
+  if (!run.made)
+    GTEST_SKIP() << "no file system can be made here (no mount namespace)";
+  EXPECT_EQ(run.code, 0) << Noted();
+  EXPECT_FALSE(fs::exists(marker));
+}
+
 } // namespace save_beside_test

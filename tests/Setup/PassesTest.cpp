@@ -5,6 +5,7 @@
 #include "PrerequisitePasses.h"
 #include "SetupLog.h"
 
+using setuptest::Argument;
 using setuptest::FromUtf16Le;
 using setuptest::kChild;
 using setuptest::ReadBytes;
@@ -26,7 +27,8 @@ protected:
   }
   std::string Log() { return U8(FromUtf16Le(ReadBytes(Temp() / "setup.log"))); }
   // A section whose component is missing (its file is not there) and whose installer is the
-  // child with these actions.
+  // child with these actions. A profile value both opened and closed by a double quote loses the
+  // two, so actions that end with a quoted path end with "exit 0" after it.
   std::string Section(const std::string& name, int index, const std::string& name2, const std::string& actions,
                       const std::string& extra = "") {
     return "[" + name + std::to_string(index) + "]\r\nName=" + name2 + "\r\nInstPath=#Root#/inst\r\nInstParams=\"" +
@@ -47,12 +49,13 @@ TEST_F(PassesTest, NothingMissingAnswersOneWithoutALine) {
 
 TEST_F(PassesTest, PassiveRunLogsFailuresAndGoesOn) {
   const auto marker = Temp() / "second.txt";
-  WriteBytes(folder_ / "setup.ini", Section("PreReq", 0, "Failing", "exit 1603", "AdminNeed=0\r\n") +
-                                        Section("PreReq", 1, "Restarting", "exit 3010", "AdminNeed=0\r\n") +
-                                        Section("PreReq", 2, "Rebooted", "exit 1641", "AdminNeed=0\r\n") +
-                                        Section("PreReq", 3, "Second", "args " + marker.string(), "AdminNeed=0\r\n") +
-                                        "[PreReq4]\r\nName=Downloadable\r\nUrl=https://example.com/x\r\n"
-                                        "InstPath=#Root#/absent.exe\r\nFilePath=gone\r\nAdminNeed=0\r\n");
+  WriteBytes(folder_ / "setup.ini",
+             Section("PreReq", 0, "Failing", "exit 1603", "AdminNeed=0\r\n") +
+                 Section("PreReq", 1, "Restarting", "exit 3010", "AdminNeed=0\r\n") +
+                 Section("PreReq", 2, "Rebooted", "exit 1641", "AdminNeed=0\r\n") +
+                 Section("PreReq", 3, "Second", "args " + Argument(marker) + " exit 0", "AdminNeed=0\r\n") +
+                 "[PreReq4]\r\nName=Downloadable\r\nUrl=https://example.com/x\r\n"
+                 "InstPath=#Root#/absent.exe\r\nFilePath=gone\r\nAdminNeed=0\r\n");
   bool reboot = false;
   EXPECT_EQ(RunPrerequisites(u"PreReq%d", reboot, u"Product", u"Caption"), 1);
   EXPECT_TRUE(reboot);
@@ -75,9 +78,10 @@ TEST_F(PassesTest, PassiveRunLogsFailuresAndGoesOn) {
 TEST_F(PassesTest, MissingAdministratorRightsStopTheRun) {
   Facts([](kywin::MachineFacts& f) { f.administrator = false; });
   const auto first = Temp() / "first.txt", second = Temp() / "second.txt";
-  WriteBytes(folder_ / "setup.ini", Section("PreReq", 0, "Free", "args " + first.string(), "AdminNeed=0\r\n") +
-                                        Section("PreReq", 1, "Admin", "exit 0") +
-                                        Section("PreReq", 2, "After", "args " + second.string(), "AdminNeed=0\r\n"));
+  WriteBytes(folder_ / "setup.ini",
+             Section("PreReq", 0, "Free", "args " + Argument(first) + " exit 0", "AdminNeed=0\r\n") +
+                 Section("PreReq", 1, "Admin", "exit 0") +
+                 Section("PreReq", 2, "After", "args " + Argument(second) + " exit 0", "AdminNeed=0\r\n"));
   bool reboot = false;
   EXPECT_EQ(RunPrerequisites(u"PreReq%d", reboot, u"Product", u"Caption"), 1);
   EXPECT_TRUE(std::filesystem::exists(first));
@@ -102,7 +106,7 @@ TEST_F(PassesTest, PostrequisitesGoOnAfterAFailure) {
   const auto marker = Temp() / "post.txt";
   WriteBytes(folder_ / "setup.ini", Section("PostReq", 0, "Broken", "exit 1603") +
                                         Section("PostReq", 1, "Restart", "exit 3010") +
-                                        Section("PostReq", 2, "Last", "args " + marker.string()));
+                                        Section("PostReq", 2, "Last", "args " + Argument(marker) + " exit 0"));
   bool reboot = false;
   RunPostrequisites(reboot);
   EXPECT_TRUE(reboot);

@@ -6,6 +6,7 @@
 #include "SetupLog.h"
 
 #include "FileSizeLimit.h"
+#include "ShellQuoted.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <set>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -309,7 +312,8 @@ TEST_F(PgHbaTest, AReadOnlyFileThatCannotBeReplacedStaysReadOnly) {
   ASSERT_EQ(chmod(Conf().c_str(), 0440), 0);
   ASSERT_EQ(chown(Conf().c_str(), 65534, 0), 0);
   const int code = kytest::RunUnprivileged([] { return CustomizePostgreSQL(u"P") ? 1 : 0; });
-  ASSERT_NE(code, 121) << "cannot change to the unprivileged user 65534";
+  if (code == 121)
+    GTEST_SKIP() << "cannot run as the unprivileged user 65534 here";
   EXPECT_EQ(code, 0) << "the replace fails";
   EXPECT_EQ(ReadBytes(Conf()), original);
   EXPECT_EQ(mode(), 0440u);
@@ -370,14 +374,27 @@ protected:
     // The server's folder belongs to the user it runs as: postgres when the tests run as root.
     std::filesystem::remove_all(data_);
     cluster_ = folder_ / "cluster";
-    std::filesystem::create_directories(cluster_);
     if (root_) {
       const passwd* pg = getpwnam("postgres");
       if (!pg)
         GTEST_SKIP() << "no postgres user to run the server as";
       chmod(folder_.c_str(), 0755);
+      // Below a TMPDIR that only its owner may enter (as mktemp -d makes one) the server's user
+      // reaches nothing: its folder is then one of its own in the machine's temporary folder,
+      // removed with the test.
+      if (Shell(AsServerUser("test -x " + kytest::ShellQuoted(folder_.string()))) != 0) {
+        std::string name = "/tmp/kysetup-cluster-XXXXXX";
+        ASSERT_NE(mkdtemp(name.data()), nullptr) << std::strerror(errno);
+        cluster_ = name;
+        apart_ = true;
+      }
+      std::filesystem::create_directories(cluster_);
       ASSERT_EQ(chown(cluster_.c_str(), pg->pw_uid, pg->pw_gid), 0);
+      if (Shell(AsServerUser("test -w " + kytest::ShellQuoted(cluster_.string()))) != 0)
+        GTEST_SKIP() << "the server's user (postgres) can write neither below " << folder_ << " nor in "
+                     << cluster_.parent_path();
     }
+    std::filesystem::create_directories(cluster_);
     data_ = cluster_ / "data";
     port_ = FreePort();
     std::string out;
@@ -396,6 +413,10 @@ protected:
   }
   void TearDown() override {
     StopServer();
+    if (apart_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(cluster_, ignored);
+    }
     PgHbaTest::TearDown();
   }
   std::string AsServerUser(const std::string& command) const {
@@ -447,6 +468,7 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   bool root_ = false;
+  bool apart_ = false; // the cluster lies outside the test's folder
   std::filesystem::path cluster_;
   int port_ = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+using setuptest::Argument;
 using setuptest::FromUtf16Le;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
@@ -80,7 +81,7 @@ TEST(SplitWindowsCommandLine, FollowsTheRuntimeRules) {
 TEST_F(ProcessTest, ArgumentsReachTheChildWithoutAShell) {
   const auto file = Temp() / "args.txt";
   const std::u16string command =
-      Child("args " + file.string() + " \"two words\" $(id) ';' a\\\\\\\"b \"x\"\"y\" `z` |more");
+      Child("args " + Argument(file) + " \"two words\" $(id) ';' a\\\\\\\"b \"x\"\"y\" `z` |more");
   EXPECT_EQ(RunProcess(command), 0u);
   const std::vector<std::string> expected = {"args",   file.string(), "two words", "$(id)", "';'",
                                              "a\\\"b", "x\"y",        "`z`",       "|more"};
@@ -146,14 +147,14 @@ TEST_F(ProcessTest, MsiexecRunsFromTheSystemFolderOnly) {
   const auto here = std::filesystem::current_path();
   std::filesystem::current_path(current);
   const auto file = Temp() / "msi-args.txt";
-  EXPECT_EQ(RunProcess(U16("msiexec /i pkg.msi args " + file.string())), 0u);
+  EXPECT_EQ(RunProcess(U16("msiexec /i pkg.msi args " + Argument(file))), 0u);
   EXPECT_EQ(RunProcess(U16("msiexec\\..\\x /i")), 160u);
   std::filesystem::current_path(here);
   EXPECT_FALSE(std::filesystem::exists(current / "planted"));
   EXPECT_EQ(Lines(file), (std::vector<std::string>{"/i", "pkg.msi", "args", file.string()}));
   const std::vector<std::u16string> record = kywin::MachineRecord();
   ASSERT_FALSE(record.empty());
-  EXPECT_EQ(record.back(), U16("start \"" + system.string() + "\\msiexec.exe\" /i pkg.msi args " + file.string()));
+  EXPECT_EQ(record.back(), U16("start \"" + system.string() + "\\msiexec.exe\" /i pkg.msi args " + Argument(file)));
 }
 
 TEST_F(ProcessTest, ElevatedRunsAreRecordedAndMayBeRefused) {
@@ -199,7 +200,7 @@ TEST_F(ProcessTest, PostedMessagesAreHandledWhileTheChildRuns) {
   gChildRunning.clear();
   PostMessageW(window, WM_APP + 1, 0, 0);
   PostMessageW(window, WM_APP + 1, 0, 0);
-  EXPECT_EQ(RunProcess(Child("sleep 300 args " + gDoneFile.string() + " exit 7")), 7u);
+  EXPECT_EQ(RunProcess(Child("sleep 300 args " + Argument(gDoneFile) + " exit 7")), 7u);
   EXPECT_EQ(gChildRunning, (std::vector<bool>{true, true}));
   EXPECT_TRUE(std::filesystem::exists(gDoneFile));
   DestroyWindow(window);
@@ -236,7 +237,7 @@ TEST_F(ProcessTest, MacroValuesKeepTheArgumentBoundaries) {
   item.name = u"Spaced";
   item.instPath = U16((spaced / "child").string());
   const auto file = Temp() / "spaced.txt";
-  item.instParams = U16("#InstPath# args " + file.string());
+  item.instParams = U16("#InstPath# args " + Argument(file));
   std::u16string error;
   EXPECT_EQ(RunComponent(item, error), 0u);
   EXPECT_EQ(Lines(file), (std::vector<std::string>{"args", file.string()}));
@@ -256,7 +257,7 @@ TEST_F(ProcessTest, PasswordGoesThroughATemporaryOptionsCopy) {
   PrerequisiteItem item;
   item.name = u"Database";
   item.instPath = U16((component / "installer").string());
-  item.instParams = U16("\"#InstPath#\" copyinit " + seen.string() + " /init=opts.ini");
+  item.instParams = U16("\"#InstPath#\" copyinit " + Argument(seen) + " /init=opts.ini");
   GetSetupContext().properties = u"ALLUSERS=1 PGPASSWORD=s3cret";
   std::u16string error;
   EXPECT_EQ(RunComponent(item, error), 0u);
@@ -278,7 +279,9 @@ TEST_F(ProcessTest, PasswordGoesThroughATemporaryOptionsCopy) {
   direct.instParams = u"\"#InstPath#\" /init=opts.ini";
   PreparePasswordFile(direct);
   ASSERT_FALSE(direct.passwordFile.empty());
-  EXPECT_EQ(direct.instParams, u"\"#InstPath#\" /init=" + direct.passwordFile);
+  // The copy's path is one argument, whatever folder it lies in.
+  EXPECT_EQ(kywin::SplitWindowsCommandLine(direct.instParams),
+            (std::vector<std::u16string>{u"#InstPath#", u"/init=" + direct.passwordFile}));
   struct stat st {};
   ASSERT_EQ(stat(U8(direct.passwordFile).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -305,7 +308,7 @@ TEST_F(ProcessTest, WithoutPasswordTheCommandIsUnchanged) {
   PrerequisiteItem item;
   item.name = u"Plain";
   item.instPath = U16(kProcessChild);
-  item.instParams = U16("\"#InstPath#\" args " + file.string() + " /init=opts.ini");
+  item.instParams = U16("\"#InstPath#\" args " + Argument(file) + " /init=opts.ini");
   GetSetupContext().properties = u"ALLUSERS=1 PGPASSWORD=";
   std::u16string error;
   EXPECT_EQ(RunComponent(item, error), 0u);
@@ -362,7 +365,7 @@ TEST_F(ProcessTest, ProbesAnswerTheirOutput) {
       {"stderr oops exit 1", 1, u"oops"},
       {"bytes 1048576", 0, std::u16string(kMaxProbeOutput, u'x')},
       {"raw ff41c3 exit 2", 2, u"\uFFFDA\uFFFD"},
-      {"stdin " + stdinFile, 0, u""},
+      {"stdin " + Argument(stdinFile), 0, u""},
   };
   for (const Case& c : cases) {
     std::u16string text = u"old";

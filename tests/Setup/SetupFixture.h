@@ -6,6 +6,7 @@
 
 #include <kywin/machine.h>
 #include <kywin/testing.h>
+#include <kywin/winsys.h>
 
 #include "ProductInfo.h"
 #include "SetupContext.h"
@@ -110,6 +111,12 @@ inline std::string U8(std::u16string_view text) {
     }
   }
   return out;
+}
+
+// A path as one argument of a Windows command line: quoted when it holds a blank, as under a
+// TMPDIR with one.
+inline std::string Argument(const std::filesystem::path& path) {
+  return U8(kywin::QuoteWindowsArgument(U16(path.string())));
 }
 
 class SetupTest : public ::testing::Test {

@@ -2,12 +2,15 @@
 // folder that the test reads afterwards: what it installed, started, mailed and restarted.
 #include "SetupFixture.h"
 
+#include "ShellQuoted.h"
+
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+using setuptest::Argument;
 using setuptest::FromUtf16Le;
 using setuptest::Has;
 using setuptest::ReadBytes;
@@ -28,8 +31,9 @@ protected:
     std::filesystem::copy_file(std::string(KY_MSI_FIXTURES) + "/full.msi", program_ / "product.msi");
   }
   std::string Command(const std::string& arguments) const {
-    return "LD_LIBRARY_PATH='" KY_BIN_DIR "' KYWIN_MACHINE='" + folder_.string() + "' TZ=UTC '" +
-           (program_ / "setup").string() + "' " + arguments + " 2>/dev/null";
+    return "LD_LIBRARY_PATH=" + kytest::ShellQuoted(KY_BIN_DIR) +
+           " KYWIN_MACHINE=" + kytest::ShellQuoted(folder_.string()) + " TZ=UTC " +
+           kytest::ShellQuoted((program_ / "setup").string()) + " " + arguments + " 2>/dev/null";
   }
   int Run(const std::string& arguments) const {
     const int status = std::system(Command(arguments).c_str());
@@ -42,6 +46,8 @@ protected:
         return U8(FromUtf16Le(ReadBytes(entry.path())));
     return {};
   }
+  // A profile value both opened and closed by a double quote loses the two: actions that end with
+  // a quoted path end with "exit 0" after it.
   std::string Component(const std::string& section, const std::string& actions) const {
     return "[" + section + "]\r\nName=" + section + "\r\nInstPath=#Root#/inst\r\nInstParams=\"#InstPath#\" " + actions +
            "\r\nFilePath=#Root#/gone.dll\r\nAdminNeed=0\r\n";
@@ -52,8 +58,8 @@ protected:
 TEST_F(SetupProgramTest, PassiveInstallWithComponents) {
   const auto pre = Temp() / "pre.txt", post = Temp() / "post.txt";
   WriteBytes(program_ / "setup.ini", "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n" +
-                                         Component("PreReq0", "args " + pre.string()) +
-                                         Component("PostReq0", "args " + post.string() + " exit 3010"));
+                                         Component("PreReq0", "args " + Argument(pre) + " exit 0") +
+                                         Component("PostReq0", "args " + Argument(post) + " exit 3010"));
   EXPECT_EQ(Run("/i /passive"), 0);
   EXPECT_TRUE(std::filesystem::exists(pre));
   EXPECT_TRUE(std::filesystem::exists(post));
@@ -86,7 +92,7 @@ TEST_F(SetupProgramTest, TwoStartedAtOnce) {
   const auto release = Temp() / "release.txt";
   WriteBytes(program_ / "setup.ini",
              "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n" +
-                 Component("PreReq0", "args " + started.string() + " waitfor " + release.string()));
+                 Component("PreReq0", "args " + Argument(started) + " waitfor " + Argument(release) + " exit 0"));
   FILE* first = popen(Command("/i /passive").c_str(), "r");
   ASSERT_NE(first, nullptr);
   // Generous: a sanitized program on a loaded machine can take seconds to start.

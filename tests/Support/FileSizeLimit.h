@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -50,16 +51,26 @@ inline int RunCommandUnderFileSizeLimit(const std::string& command, size_t limit
 }
 
 // Runs body as an unprivileged user (nobody, 65534) when this process is root, which ignores
-// folder permissions; as itself otherwise. The child's exit code; 121 when the user could not be
-// changed.
+// folder permissions; as itself otherwise. The child's exit code; 121 when the case cannot run so
+// here: the user could not be changed, or it cannot enter the temporary folder the test works in
+// (a TMPDIR only its owner may enter, as mktemp -d makes one), which the child says.
 inline int RunUnprivileged(const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0)
     return -1000;
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(121);
+    if (::geteuid() == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(121);
+      // Read as temp_directory_path reads it, which fails on the folder it cannot enter.
+      const char* temp = std::getenv("TMPDIR");
+      temp = temp && *temp ? temp : "/tmp";
+      if (::access(temp, X_OK) != 0) {
+        std::fprintf(stderr, "the unprivileged user 65534 cannot enter %s\n", temp);
+        ::_exit(121);
+      }
+    }
     const int code = body();
     std::fflush(nullptr);
     ::_exit(code);

@@ -5,6 +5,8 @@
 // form that reads back as the same double (--exact), so a recorded output shows every bit.
 #pragma once
 
+#include "ShellQuoted.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -79,15 +81,16 @@ inline std::string WithPaths(std::string out, const std::vector<std::pair<std::s
 // Writes script to dir/session.kys and runs kyhost on it with its traces and exact numbers, keeping
 // the run's files
 // in dir (or runs kyhost with arguments, when given, in place of the options and the script's
-// path); the output files stay in dir.
+// path: shell words, each path in them quoted, ShellQuoted.h); the output files stay in dir.
 inline KyhostRun RunKyhostIn(const std::filesystem::path& dir, const std::string& script,
                              const std::string& arguments = {}) {
   const std::filesystem::path file = dir / "session.kys";
   std::ofstream(file, std::ios::binary) << script;
   const std::string cmd =
-      (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() + " " +
-      (arguments.empty() ? "--trace --exact --out '" + dir.string() + "' '" + file.string() + "'" : arguments) + " >'" +
-      (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+      ShellQuoted((std::filesystem::path(KY_BIN_DIR) / "kyhost").string()) + " " +
+      (arguments.empty() ? "--trace --exact --out " + ShellQuoted(dir.string()) + " " + ShellQuoted(file.string())
+                         : arguments) +
+      " >" + ShellQuoted((dir / "out").string()) + " 2>" + ShellQuoted((dir / "err").string());
   const int status = std::system(cmd.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WithoutSourceLines(ReadWholeFile(dir / "out")),
           ReadWholeFile(dir / "err"), dir.string()};

@@ -2,6 +2,9 @@
 // with a mount namespace of its own (a user namespace too when the test does not run as root),
 // where small tmpfs file systems are mounted in the order given; nobody outside the child sees
 // them, and they go with it. A mount may lie over an earlier one's folder, or over /tmp itself.
+// A mount never hides the tree the test runs from, wherever it was cloned or built: the source
+// and build folders that lie below a mounted folder are bound back in place over the new file
+// system (which holds only the empty folders they are bound on).
 #pragma once
 
 #include <fcntl.h>
@@ -27,7 +30,8 @@ struct TmpfsMount {
 
 struct MountedRun {
   bool made = false; // false: this machine lets no test make a mount namespace or a tmpfs
-  int code = -1;     // the body's answer (0 when its checks held), or minus the signal that ended it
+  int code = -1;     // the body's answer (0 when its checks held), or minus the signal that ended it,
+                     // or kTreeHidden
 };
 
 namespace detail {
@@ -41,10 +45,52 @@ inline bool WriteText(const char* path, const std::string& text) {
   return written;
 }
 
+// Whether path is folder or lies below it (both absolute and without links).
+inline bool Within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::filesystem::path relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// The folders of the tree that stay in sight, each held open (O_PATH) before anything is
+// mounted, so it can be bound back once a mount hides it.
+struct KeptFolder {
+  std::filesystem::path path;
+  int fd;
+};
+
+inline std::vector<KeptFolder> TreeFolders() {
+  std::vector<KeptFolder> kept;
+  for (const char* folder : {KY_SOURCE_DIR, KY_BIN_DIR}) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::canonical(folder, error);
+    const int fd = error ? -1 : ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+      kept.push_back({path, fd});
+  }
+  return kept;
+}
+
+// Binds each kept folder that the mount at folder hides back in place, the source before the
+// build (binding a folder already in sight again changes nothing).
+inline bool BindBack(const std::vector<KeptFolder>& kept, const std::filesystem::path& folder) {
+  for (const KeptFolder& k : kept) {
+    if (!Within(k.path, folder))
+      continue;
+    std::error_code error;
+    std::filesystem::create_directories(k.path, error);
+    const std::string source = "/proc/self/fd/" + std::to_string(k.fd);
+    if (error || ::mount(source.c_str(), k.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+      return false;
+  }
+  return true;
+}
+
 } // namespace detail
 
-// The code a child answers when it could not make its mounts.
+// The code a child answers when it could not make its mounts, and when it made them but could
+// not bring the tree back in sight (a failure of the test, not a machine without mounts).
 constexpr int kNoMounts = 125;
+constexpr int kTreeHidden = 124;
 
 inline MountedRun RunWithMounts(const std::vector<TmpfsMount>& mounts, const std::function<int()>& body) {
   std::fflush(nullptr);
@@ -62,16 +108,22 @@ inline MountedRun RunWithMounts(const std::vector<TmpfsMount>& mounts, const std
       ::_exit(kNoMounts);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       ::_exit(kNoMounts);
+    const std::vector<detail::KeptFolder> kept = detail::TreeFolders();
     for (const TmpfsMount& m : mounts) {
       std::error_code error;
       std::filesystem::create_directories(m.folder, error);
+      const std::filesystem::path folder = std::filesystem::canonical(m.folder, error);
       const std::string options = "size=" + std::to_string(m.bytes) + ",mode=0777";
-      if (::mount("tmpfs", m.folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+      if (error || ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
         ::_exit(kNoMounts);
+      if (!detail::BindBack(kept, folder))
+        ::_exit(kTreeHidden);
     }
+    for (const detail::KeptFolder& k : kept)
+      ::close(k.fd);
     const int code = body();
     std::fflush(nullptr);
-    ::_exit(code == kNoMounts ? kNoMounts + 1 : code);
+    ::_exit(code == kNoMounts || code == kTreeHidden ? kNoMounts + 1 : code);
   }
   int status = 0;
   if (::waitpid(child, &status, 0) != child)

@@ -202,6 +202,8 @@ TEST_F(Files, ReplaceKeepsOwnerGroupAndMode) {
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
       ::_exit(2);
+    if (::access((root_ / "work").c_str(), W_OK | X_OK) != 0)
+      ::_exit(3); // below a TMPDIR only its owner may enter
     std::ofstream(root_ / "work" / "next2.tmp", std::ios::binary) << "newer";
     const BOOL ok =
         ::ReplaceFileW(target.u16string().c_str(), (Root() + u"/work/next2.tmp").c_str(), nullptr, 0, nullptr, nullptr);
@@ -209,6 +211,8 @@ TEST_F(Files, ReplaceKeepsOwnerGroupAndMode) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+    GTEST_SKIP() << "the unprivileged user 65534 cannot reach " << root_ / "work";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(FileBytes(target), "new");
   EXPECT_EQ(FileBytes(root_ / "work" / "next2.tmp"), "newer") << "the replacement stays where it was";

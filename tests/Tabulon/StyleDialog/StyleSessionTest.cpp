@@ -11,17 +11,22 @@
 
 namespace {
 
-std::string StyleSettingsSection() {
+// The documents the section saves into the temporary folder go to folder.
+std::string StyleSettingsSection(const std::filesystem::path& folder) {
   const std::string script =
       kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "tour.kys");
   const size_t start = script.find("# ---- Tabulon style settings");
   EXPECT_NE(start, std::string::npos);
   const size_t end = script.find("\nunload Tabulon", start);
+  std::string section = script.substr(start, end - start);
+  const std::string mine = folder.string() + "/";
+  for (size_t at = section.find("/tmp/"); at != std::string::npos; at = section.find("/tmp/", at + mine.size()))
+    section.replace(at, 5, mine);
   // As the whole session has it by then: the standards of the example file, standard 0 (whose
   // styles object A11CE starts empty).
   const std::string standards = (std::filesystem::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string();
   return "host kind 1\nhost type 32768\nhost flags 0x400000\nhost standards " + standards +
-         "\nhost standard 0\nload Tabulon\n" + script.substr(start, end - start) + "\nunload Tabulon\n";
+         "\nhost standard 0\nload Tabulon\n" + section + "\nunload Tabulon\n";
 }
 
 // The lines of the n-th block that starts with a line beginning with from, up to (not
@@ -40,9 +45,16 @@ std::string Block(const std::string& out, const std::string& from, int n) {
 }
 
 TEST(StyleSettingsSession, TheUserEditsSavesAndTheSpecificationKeepsTheStyle) {
-  const kytest::KyhostRun run = kytest::RunKyhost("kyhost-style-settings", StyleSettingsSection());
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-style-settings");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, StyleSettingsSection(dir));
+  std::filesystem::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
+  // Every file the session writes lies in the test's own folder (the leaders' drawing went to /tmp).
+  for (size_t at = out.find("wrote "); at != std::string::npos; at = out.find("wrote ", at + 1))
+    EXPECT_EQ(out.compare(at + 6, dir.string().size() + 1, dir.string() + "/"), 0)
+        << out.substr(at, out.find('\n', at) - at);
   EXPECT_EQ(out.find("refused"), std::string::npos) << out;
 
   // Cancel after edits on every page: the same bytes.
