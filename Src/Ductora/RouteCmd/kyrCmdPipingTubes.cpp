@@ -345,8 +345,8 @@ namespace {
 
 // The two-vertex path from start to end written, so that the tube can be bound at its start;
 // the tube's origin after the binding is the start point from then on, and the engine reads the
-// tube again for the path. False (traced) when the binding fails or the tube cannot be read
-// again.
+// tube again for the path. False (traced) when the path is not stored, the binding fails or the
+// tube cannot be read again: a tube is not bound on a path its store refused.
 bool BindStart(IKyPartObject* tube, MObjPtr<CManipulationTools>& engine, TubeEnd& start, const TubeEnd& end) {
   engine->m_vertices.RemoveAll();
   PathVertex a, b;
@@ -354,8 +354,10 @@ bool BindStart(IKyPartObject* tube, MObjPtr<CManipulationTools>& engine, TubeEnd
   b.x = end.point.x, b.y = end.point.y, b.z = end.point.z;
   engine->m_vertices.Add(a);
   engine->m_vertices.Add(b);
-  if (FAILED(engine->SavePath(kFromVertices, 0)))
+  if (FAILED(engine->SavePath(kFromVertices, 0))) {
     TraceContinue(__LINE__);
+    return false;
+  }
   if (FAILED(Bind(tube, start.object, 0, nullptr))) {
     TraceContinue(__LINE__);
     return false;
@@ -374,9 +376,9 @@ bool BindStart(IKyPartObject* tube, MObjPtr<CManipulationTools>& engine, TubeEnd
 }
 
 // The end codes the path keeps: what the bindings gave, a flared end 8. False when the path
-// reads back as not finite: it reaches farther from the tube's origin than its frame can hold
-// (stored ports far beyond any model), and such a tube is not kept. A path that cannot be read
-// or written again is traced and kept.
+// reads back as not finite (it reaches farther from the tube's origin than its frame can hold:
+// stored ports far beyond any model) or its store refuses the codes: such a tube is not kept,
+// a flared end would be stored plain. A path that cannot be read again is traced and kept.
 bool KeepEndCodes(IKyPartObject* tube, const TubeEnd& start, const TubeEnd& end) {
   MObjPtr<CManipulationTools> codes = OpenEngine(tube);
   if (!codes) {
@@ -393,7 +395,7 @@ bool KeepEndCodes(IKyPartObject* tube, const TubeEnd& start, const TubeEnd& end)
     codes->m_startCode = startCode;
     codes->m_endCode = endCode;
     if (FAILED(codes->SavePath(kFromVertices, 0)))
-      TraceContinue(__LINE__);
+      return false;
   }
   return true;
 }
@@ -605,9 +607,16 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   MObjPtr<CManipulationTools> engine = OpenEngine(tube);
   if (!engine || FAILED(engine->LoadPath()))
     return false;
-  // The codes the tube's ends had before: a flared end stays flared.
+  // The codes the tube's ends had before: a flared end stays flared. They are written with the
+  // path, in one store.
   const int startCode = engine->m_startCode;
   const int endCode = engine->m_endCode;
+  // Where the tube stood, for a path its store refuses: the tube keeps its earlier path.
+  KyGePoint3d oldOrigin;
+  KyGeVector3d oldDirection, oldNormal;
+  EntityParamArray oldParams;
+  tube->getPlacement(oldOrigin, oldDirection, oldNormal);
+  tube->getParameters(oldParams, 0);
 
   tube->writeEnabled(0);
   const KyGeVector3d normal = start.direction.perpVector();
@@ -620,22 +629,17 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   engine->m_endPoint = end.point;
   engine->ClearPath();
   engine->SetupCoordinateSystem();
-  if (FAILED(WriteArcs(*engine, arcs)))
-    TraceContinue(__LINE__);
-  tube->getFlags() |= kTubeChanged;
-
-  if (MObjPtr<CManipulationTools> codes = OpenEngine(tube)) {
-    if (FAILED(codes->LoadPath())) {
-      TraceContinue(__LINE__);
-    } else if (codes->m_startCode != startCode || codes->m_endCode != endCode) {
-      codes->m_startCode = startCode;
-      codes->m_endCode = endCode;
-      if (FAILED(codes->SavePath(kFromVertices, 0)))
-        TraceContinue(__LINE__);
-    }
-  } else {
-    TraceContinue(__LINE__);
+  engine->m_startCode = startCode;
+  engine->m_endCode = endCode;
+  if (const HRESULT stored = WriteArcs(*engine, arcs); FAILED(stored)) {
+    tube->setPlacement(oldOrigin, oldDirection, oldNormal);
+    for (const WCHAR* name : {u"pntEnd", u"vecEnd"})
+      if (EntityParam old; oldParams.Lookup(name, old))
+        tube->setParam(old);
+    CManipulationTools::ShowPathRefusal(stored);
+    return false;
   }
+  tube->getFlags() |= kTubeChanged;
 
   const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
   if (settings.m_nPipelineType == 9)

@@ -284,6 +284,9 @@ TEST_F(SegmentEdits, ParallelAtADistanceBeyondTheReach) {
 
 // ---- The path a new pipe opens with ----
 
+// The path a new pipe between two linked ends opens with. A start off the plan plane, 20 short
+// of the drawing's reach along X and facing out of it, needs a riser past the reach: the
+// rebuild refuses it, and the dialog is refused rather than opened on a path without it.
 TEST_F(SegmentEdits, InitializeBetweenTwoLinkedEnds) {
   struct Case {
     const char* name;
@@ -292,6 +295,7 @@ TEST_F(SegmentEdits, InitializeBetweenTwoLinkedEnds) {
     bool ok;
     std::vector<std::u16string> shown;
     std::vector<Plan> rows; // all rows
+    KyGePoint3d start{};    // the pipe's start
   } cases[] = {
       {"S to (400,200)",
        {400, 200, 0},
@@ -313,6 +317,7 @@ TEST_F(SegmentEdits, InitializeBetweenTwoLinkedEnds) {
        {}},
       {"offset too little for two bends", {100, 30, 0}, {-1, 0, 0}, false, {}, {}},
       {"an end along Z", {400, 200, 0}, {0, 0, 1}, false, {}, {}},
+      {"a riser past the reach", {1e11 - 20, 1000, 0}, {1, 0, 0}, false, {}, {}, {1e11 - 20, 0, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,7 +325,7 @@ TEST_F(SegmentEdits, InitializeBetweenTwoLinkedEnds) {
     params.push_back(Pt(u"pntEnd", c.end.x, c.end.y, c.end.z));
     params.push_back(Vec(u"vecEnd", c.endDir.x, c.endDir.y, c.endDir.z));
     id = AddPart(params);
-    Place(id, {}, {1, 0, 0}, {0, 1, 0});
+    Place(id, c.start, {1, 0, 0}, {0, 1, 0});
     const kyrWorkID a = AddPart(InternalConePipe(20, 2)), b = AddPart(InternalConePipe(20, 2));
     Links(id, {a, b});
     tools = Ready(id);

@@ -257,22 +257,22 @@ protected:
     Route().FindPoint(1)->m_dwFlags |= 0x800;
   }
 
-  // The straight route 0 (0,0,0), 1 (500,0,0), 3 (1000,0,0) with a joint of tubes of the kind
-  // at point 1 (flag 0x400, no part of its own): side 0 on line 2, side 1 on line 4, each the
-  // gap away from the point.
-  void RouteWithJoint(int jointKind, double flare, double gap = 0.0) {
-    AddPointAt(Route(), P(0, 0));
-    AddPointAt(Route(), P(500, 0));
+  // The straight route 0 (0,0,0), 1 (500,0,0), 3 (1000,0,0) (or at the xs given) with a joint
+  // of tubes of the kind at point 1 (flag 0x400, no part of its own): side 0 on line 2, side 1
+  // on line 4, each the gap away from the point.
+  void RouteWithJoint(int jointKind, double flare, double gap = 0.0, const double (&xs)[3] = {0, 500, 1000}) {
+    AddPointAt(Route(), P(xs[0], 0));
+    AddPointAt(Route(), P(xs[1], 0));
     AddLine(Route(), 0, 1);
-    AddPointAt(Route(), P(1000, 0));
+    AddPointAt(Route(), P(xs[2], 0));
     AddLine(Route(), 1, 3);
     RouteElement element;
     element.m_part.m_nKind = 39;
     element.m_part.m_nPoint = 1;
-    element.m_ends[0].m_position = P(500 - gap, 0);
+    element.m_ends[0].m_position = P(xs[1] - gap, 0);
     element.m_ends[0].m_direction = KyGeVector3d(-1, 0, 0);
     element.m_ends[0].m_nValue = 2;
-    element.m_ends[1].m_position = P(500 + gap, 0);
+    element.m_ends[1].m_position = P(xs[1] + gap, 0);
     element.m_ends[1].m_direction = KyGeVector3d(1, 0, 0);
     element.m_ends[1].m_nValue = 4;
     ASSERT_TRUE(Route().AddElement(element, true));
@@ -653,6 +653,82 @@ TEST_F(BuildTubes, APathTheTubesFrameCannotHoldIsNotKept) {
   ASSERT_EQ(PartLinkCount(), 1);
   const Tube tube = ReadTube(TubeOf(u"0 1 2 2 -1 0"));
   EXPECT_TRUE(SamePath(tube.path, {P(0, 0), P(960, 960)})) << Text(tube.path);
+}
+
+// A tube whose path its store refuses is not kept, and its run gets no part link (the whole
+// build names such a run): a run from the elbow to a route end stored beyond the drawing's
+// reach (as a stored drawing may hold it) is not bound to the elbow on the refused path; a
+// flared start whose path, at the reach's edge, reads back a rounding beyond it cannot have its
+// end code stored, and the tube is not kept with a plain end in its place.
+TEST_F(BuildTubes, ATubeWhosePathTheStoreRefusesIsNotKept) {
+  const struct {
+    const char* name;
+    bool elbow;
+    const char16_t* refused; // the run's key
+    int binds;               // the tube ends bound: the other run's only
+  } cases[] = {
+      {"a route end beyond the reach, the start at the elbow", true, u"1 3 4 4 0 -1", 1},
+      {"a flared start whose path reads back beyond the reach", false, u"1 3 4 4 1 -1", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.elbow) {
+      Pipeline(1, 10, 1);
+      RouteLWithElbow();
+      Route().FindPoint(3)->m_geometry.setPoint(P(1000, 2e11));
+      Route().FindSegment(4)->m_geometry.setLine(P(1000, 0), P(1000, 2e11));
+    } else {
+      Pipeline(4, 57, 3);
+      RouteWithJoint(5, 12, 0, {-5e10, -40000000000.2, 1e11});
+    }
+    const int objects = ObjectCount();
+    kytyp::ClearHostCalls();
+    ASSERT_TRUE(command->BuildTubes());
+    EXPECT_EQ(PartLinkCount(), 1);
+    EXPECT_TRUE(kyrIsNullWorkID(TubeOf(c.refused)));
+    EXPECT_EQ(ObjectCount(), objects + 1) << "the refused run's tube is erased";
+    EXPECT_EQ(HostCallCount("IKyPartObject::setPartReferences"), c.binds);
+  }
+}
+
+// A re-pathed tube whose new path its store refuses (an end of its run moved beyond the
+// drawing's reach, as a stored drawing may hold it) stays as it stood: its placement, path, end
+// point and end codes; the re-path answers false and the store's reason is shown.
+TEST_F(BuildTubes, ARepathedTubeKeepsItsPathWhereTheStoreRefusesTheNewOne) {
+  const struct {
+    const char* name;
+    const char16_t* key;
+    int point, segment; // the route point moved, and its line
+    KyGePoint3d to, lineFrom, lineTo;
+  } cases[] = {
+      {"the start", u"0 1 2 2 -1 0", 0, 2, P(-2e11, 0), P(-2e11, 0), P(500, 0)},
+      {"the end, after a flared start", u"1 3 4 4 1 -1", 3, 4, P(2e11, 0), P(500, 0), P(2e11, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Pipeline(4, 57, 3);
+    RouteWithJoint(5, 12, 5);
+    ASSERT_TRUE(command->BuildTubes());
+    const kyrWorkID id = TubeOf(c.key);
+    const Tube before = ReadTube(id);
+    Route().FindPoint(c.point)->m_geometry.setPoint(c.to);
+    Route().FindSegment(c.segment)->m_geometry.setLine(c.lineFrom, c.lineTo);
+    kytyp::ClearHostCalls();
+    EXPECT_FALSE(command->BuildTubeRun(c.key));
+    const Tube after = ReadTube(id);
+    EXPECT_TRUE(SamePath(after.path, before.path)) << Text(after.path);
+    EXPECT_EQ(after.Point(u"pntEnd"), before.Point(u"pntEnd"));
+    EXPECT_EQ(after.startCode, before.startCode);
+    EXPECT_EQ(after.endCode, before.endCode);
+    std::vector<std::u16string> boxes;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      if (call.call == "IKyContext::showMessage")
+        boxes.push_back(call.args.at(0));
+    EXPECT_EQ(boxes, std::vector<std::u16string>{
+                         u"\"The point would lie more than 100000000000 from the origin on an axis.\""});
+  }
 }
 
 TEST_F(BuildTubes, APipelineWithoutTubesBuildsNothing) {
