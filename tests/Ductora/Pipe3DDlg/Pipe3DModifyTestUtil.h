@@ -40,12 +40,7 @@ protected:
     resources = new ModuleResourceScope;
   }
   void TearDown() override {
-    if (dialog) {
-      if (dialog->GetSafeHwnd())
-        dialog->DestroyWindow();
-      delete dialog;
-      dialog = nullptr;
-    }
+    CloseDialog();
     gPipe3DCommand.tools.Release();
     gPipe3DCommand.finish = 0;
     delete resources;
@@ -56,9 +51,19 @@ protected:
     PipeHost::TearDown();
   }
 
+  void CloseDialog() {
+    if (!dialog)
+      return;
+    if (dialog->GetSafeHwnd())
+      dialog->DestroyWindow();
+    delete dialog;
+    dialog = nullptr;
+  }
+
   // The pipe with a stored version-4 path (none when empty), its engine, and the dialog's
-  // window on it, initialised.
+  // window on it, initialised; a dialog an earlier call opened goes first.
   bool Open(const std::vector<QRow>& path, int version = 4) {
+    CloseDialog();
     id = AddPart(InternalConePipe(20, 2));
     Place(id, {}, {1, 0, 0}, {0, 1, 0});
     if (!path.empty()) {
