@@ -70,6 +70,10 @@ int TypedInt(const CString& text) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// The partition a row key names: its low half read as signed, as a move reads it, so that the key
+// of a performance or set heading (number × 0x10000 + 0xFFFF) names none (-1), not 65535.
+int KeyPartition(int key) { return static_cast<short>(key & 0xFFFF) == -1 ? -1 : key & 0xFFFF; }
+
 bool IsHeadingKeyEmptyText(unsigned int key) { return (key & 0x8000u) != 0 && (key & 0xFFFF0000u) != 0xFFFF0000u; }
 
 } // namespace
@@ -713,6 +717,19 @@ bool CSpecificationTable::IsPlainLabel(int row) {
   return (attributes & 0x08) && !(attributes & RECATTR_ACTION);
 }
 
+bool CSpecificationTable::NamesNoPartition(int row) {
+  return m_nMode != SPC_GRID_LEADER && GetRowRecordId(row) == -1 && (GetRecordAttributes(row) & RECATTR_ACTION) &&
+         KeyPartition(static_cast<int>(GetRecordLinkedData(row))) == -1;
+}
+
+bool CSpecificationTable::TakesNoNewRecord(int row) {
+  return m_nMode != SPC_GRID_LEADER && (IsPlainLabel(row) || NamesNoPartition(row));
+}
+
+bool CSpecificationTable::CutPending() {
+  return m_nCutRecord != -1 && m_pSpecification && m_pSpecification->GetRecord(m_nCutRecord);
+}
+
 std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading) {
   std::vector<int> shown;
   if (!m_pSpecification)
@@ -878,7 +895,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       RowsChanged();
       SetItemImage(row, SPC_PICTURE_OPEN);
     } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
-      StoreOpenedPartitions();
+      row = StoreBeforeClosing(row);
       int end = row + 1;
       while (end < GetItemCount() && !(GetRecordAttributes(end) & 0x08))
         ++end;
@@ -898,7 +915,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     EndFill();
     SetItemImage(row, SPC_PICTURE_OPEN);
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
-    StoreOpenedPartitions();
+    row = StoreBeforeClosing(row);
     const int end = HeadingSectionEnd(row);
     m_filling = true;
     DeleteRows(row + 1, end - row - 1);
@@ -910,6 +927,18 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
   return 1;
 }
 
+int CSpecificationTable::StoreBeforeClosing(int heading) {
+  // Storing may refill the sections above (group B): the heading is found again by its key.
+  const unsigned int key = GetRecordLinkedData(heading);
+  StoreOpenedPartitions();
+  if (GetRowRecordId(heading) == -1 && GetRecordLinkedData(heading) == key)
+    return heading;
+  for (int row = 0, n = GetItemCount(); row < n; ++row)
+    if (GetRowRecordId(row) == -1 && GetRecordLinkedData(row) == key)
+      return row;
+  return heading;
+}
+
 void CSpecificationTable::StoreOpenedPartitions() {
   // A grid that never showed the specification (its dialog's set-up stopped before the rows were
   // made) has no headings: storing none would wipe those the user left open.
@@ -918,9 +947,12 @@ void CSpecificationTable::StoreOpenedPartitions() {
   std::vector<int> keys;
   KyrIntArray section;
   int heading = -1;
+  bool stored = false;
   auto flush = [&]() {
+    // The rows' order is the user's (a move, a paste, a swap): each section keeps it as its records'
+    // SortOrder, which the listings, a new grid and the exports read.
     if (section.GetSize() > 0)
-      m_pSpecification->SortOrdersAsSortWould(section); // the sorted list itself is not kept
+      stored = m_pSpecification->SortRecords(section, SPC_SORT_STORE_ORDER) != 0;
     else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
       SetItemImage(heading, SPC_PICTURE_EMPTY);
     section.SetSize(0);
@@ -938,6 +970,10 @@ void CSpecificationTable::StoreOpenedPartitions() {
       keys.push_back(static_cast<int>(GetRecordLinkedData(row)));
   }
   flush();
+  // Group B: the records of an item now share its row's place, and the listing keeps the first of
+  // them in the store for the item; the row shows that one (its cells are the item's either way).
+  if (stored && m_nMode == SPC_GRID_GROUP_B)
+    RefillShownSections();
   if (!m_selectionObject.IsEmpty())
     return;
   keys.push_back(kOpenedPartitionsEnd);
@@ -1071,14 +1107,20 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
   } else {
     int after = to;
     if (GetRecordAttributes(to) & 0x08) {
-      // A section heading: after its sub-heading of the record's partition.
+      // A section heading: after its sub-heading of the record's partition (its own one, kept
+      // when the heading names none).
+      const int partition = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
       for (int r = to + 1; r < GetItemCount() && !(GetRecordAttributes(r) & 0x08); ++r)
-        if (GetRowRecordId(r) == -1 && static_cast<int>(GetRecordLinkedData(r) & 0xFFFF) == low) {
+        if (GetRowRecordId(r) == -1 && KeyPartition(static_cast<int>(GetRecordLinkedData(r))) == partition) {
           after = r;
           break;
         }
     }
-    CTableCtrl::MoveRecord(from, after, 0);
+    // Right after the heading, the first of its section (the base moves no row onto a fixed one).
+    DeleteItem(from);
+    const int at = from < after ? after : after + 1;
+    InsertRecordRows(at, {id});
+    SelectItem(at, -1);
   }
   RowsChanged();
   // The record's row, wherever the base left it (a move onto the row it stands on moves nothing, a
@@ -1313,6 +1355,11 @@ int CSpecificationTable::OnInsertRecord() {
   // come here.
   if (m_nMode != SPC_GRID_LEADER && IsPlainLabel(selected))
     return -1;
+  // A performance or set heading names no partition: a record made there would belong under none
+  // of its sub-headings and show above the headings instead. A closed one stays closed, with no
+  // row (the tool bar's button is off there, and the menu with it).
+  if (NamesNoPartition(selected))
+    return GetItemImage(selected) == SPC_PICTURE_OPEN ? -1 : -2;
   // A grid at its length limit (30 rows in leader mode) takes no row: no record is made for one.
   if (static_cast<unsigned int>(GetItemCount()) >= GetLengthLimit())
     return -1;
@@ -1323,7 +1370,7 @@ int CSpecificationTable::OnInsertRecord() {
   HWND parent = ::GetParent(m_hWnd);
   if (m_nMode != SPC_GRID_LEADER) {
     const int key = GetRowPartitionKey(selected);
-    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(KeyPartition(key))));
     const LONG performance = m_nMode == SPC_GRID_GROUP_B || m_nMode == SPC_GRID_WIRING
                                  ? -1
                                  : (key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF));
@@ -1426,6 +1473,9 @@ void CSpecificationTable::OnPasteRecord() {
     return;
   if (IsPlainLabel(row))
     return;
+  // A copy would be pasted as a new record, which a heading naming no partition takes none of.
+  if (TakesNoNewRecord(row) && !CutPending())
+    return;
   // A cut record that is gone (deleted outside the grid) is never pasted: the paste takes the
   // clipboard's texts, as after a cut that a deletion in the grid ended.
   if (m_nCutRecord != -1 && !m_pSpecification->GetRecord(m_nCutRecord))
@@ -1488,11 +1538,24 @@ void CSpecificationTable::OnPasteRecord() {
     SetRecordAttributes(at, 0);
   }
   if (record && m_nMode != SPC_GRID_LEADER) {
-    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
-    const int performance = key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF);
-    // Group B keys carry no performance: the record keeps its own, or its count would land under
-    // another performance of its item and the one it had would show nowhere.
-    if (m_nMode != SPC_GRID_GROUP_B || performance != -1)
+    // The key is read as a move reads it: a performance or set heading names no partition, and the
+    // record keeps its own there (group A, wiring).
+    const int partition = KeyPartition(key);
+    const int performance = static_cast<short>((key >> 16) & 0xFFFF);
+    const bool keepsPartition = (m_nMode == SPC_GRID_GROUP_A && partition == -1 && performance != -1) ||
+                                (m_nMode == SPC_GRID_WIRING && partition < 0);
+    if (m_nMode == SPC_GRID_GROUP_B) {
+      // The row stood for the whole item: every record of it moves, as a move moves it, so that the
+      // item is not split over two sections. Each keeps its Performance: group B keys carry none.
+      KyrIntArray item;
+      m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, id);
+      for (int i = 0; i < item.GetSize(); ++i)
+        if (IRecord* member = m_pSpecification->GetRecord(item[i]))
+          member->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
+    }
+    if (!keepsPartition)
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
+    if (m_nMode != SPC_GRID_GROUP_B)
       record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(performance)));
     if (m_nMode == SPC_GRID_WIRING)
       record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(row))));

@@ -108,6 +108,14 @@ public:
   // Whether the row is a plain label (a section row without the action bit): no record is added,
   // pasted or moved there.
   bool IsPlainLabel(int row);
+  // Whether the row is a heading whose key names no partition (a performance or set heading): a
+  // record made there would have no section under it.
+  bool NamesNoPartition(int row);
+  // Whether no record is made on the row (Add record, a paste of a copy, the commands that add a
+  // record for what they bring): a plain label, or a heading that names no partition.
+  bool TakesNoNewRecord(int row);
+  // Whether a cut record waits to be pasted.
+  bool CutPending();
   virtual int RelinkRecordText(int* recordId, int field, const WCHAR* text, int row);
   int LinkFile(CRecord* record);
   void ShowTotalMass();
@@ -266,6 +274,8 @@ private:
   void Message(UINT id);
   int Ask(const CString& text);
   int HeadingSectionEnd(int row);
+  // StoreOpenedPartitions before an open heading closes; the heading's row afterwards.
+  int StoreBeforeClosing(int heading);
   // The records a section shows, in order, each on one row: the section's listing without the
   // pending cut (it shows nowhere until pasted) and, in group B under a heading, one record of each
   // item. Every fill of a section's rows takes its records from here.
