@@ -736,6 +736,11 @@ std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading)
     return shown;
   KyrIntArray listed;
   m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  // Group B: a section listed for the first time gets its places stored, and records equal to one
+  // another share theirs; the list then comes back in its old order, not in the stored one that
+  // every later listing (a new grid's) gives. The rows follow the stored one.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    m_pSpecification->SortInOrder(listed);
   // The pending cut leaves the listing before the duplicates go: an item's other records keep
   // their row while one of them waits to be pasted.
   KyrIntArray kept;
@@ -756,7 +761,7 @@ bool CSpecificationTable::HoldsRecordRows(int heading) {
          !((attributes & 0x08) && (m_nMode == SPC_GRID_GROUP_A || m_nMode == SPC_GRID_WIRING));
 }
 
-void CSpecificationTable::RefillShownSections() {
+void CSpecificationTable::RefillShownSections(bool inListingOrder) {
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
     return;
   const int selected = GetSelectedItem();
@@ -778,7 +783,11 @@ void CSpecificationTable::RefillShownSections() {
       current.push_back(GetRowRecordId(r));
     // Below a closed heading, a label or a section heading no record shows.
     std::vector<int> order;
-    if (shows) {
+    if (shows && inListingOrder) {
+      // Just stored from these rows: the listing is their order, but for what the store decided
+      // (group B's equal records next to the first of them, an item on the row of its first record).
+      order = SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
+    } else if (shows) {
       const std::vector<int> listed =
           SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
       // Looked up, not searched: a section of thousands of records is refilled after every action.
@@ -895,7 +904,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       RowsChanged();
       SetItemImage(row, SPC_PICTURE_OPEN);
     } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
-      row = StoreBeforeClosing(row);
+      StoreOpenedPartitions();
       int end = row + 1;
       while (end < GetItemCount() && !(GetRecordAttributes(end) & 0x08))
         ++end;
@@ -915,7 +924,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     EndFill();
     SetItemImage(row, SPC_PICTURE_OPEN);
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
-    row = StoreBeforeClosing(row);
+    StoreOpenedPartitions();
     const int end = HeadingSectionEnd(row);
     m_filling = true;
     DeleteRows(row + 1, end - row - 1);
@@ -925,18 +934,6 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
   SelectItem(row, -1);
   FillRow(row);
   return 1;
-}
-
-int CSpecificationTable::StoreBeforeClosing(int heading) {
-  // Storing may refill the sections above (group B): the heading is found again by its key.
-  const unsigned int key = GetRecordLinkedData(heading);
-  StoreOpenedPartitions();
-  if (GetRowRecordId(heading) == -1 && GetRecordLinkedData(heading) == key)
-    return heading;
-  for (int row = 0, n = GetItemCount(); row < n; ++row)
-    if (GetRowRecordId(row) == -1 && GetRecordLinkedData(row) == key)
-      return row;
-  return heading;
 }
 
 void CSpecificationTable::StoreOpenedPartitions() {
@@ -970,10 +967,11 @@ void CSpecificationTable::StoreOpenedPartitions() {
       keys.push_back(static_cast<int>(GetRecordLinkedData(row)));
   }
   flush();
-  // Group B: the records of an item now share its row's place, and the listing keeps the first of
-  // them in the store for the item; the row shows that one (its cells are the item's either way).
+  // Group B: the records equal to a row's record now share its place, next to it in the listing,
+  // and under a heading the listing keeps the first of them in the store for the item. The rows
+  // show what was stored: the section as its listing has it (the cells are the item's either way).
   if (stored && m_nMode == SPC_GRID_GROUP_B)
-    RefillShownSections();
+    RefillShownSections(true);
   if (!m_selectionObject.IsEmpty())
     return;
   keys.push_back(kOpenedPartitionsEnd);

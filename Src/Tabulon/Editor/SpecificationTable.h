@@ -274,8 +274,6 @@ private:
   void Message(UINT id);
   int Ask(const CString& text);
   int HeadingSectionEnd(int row);
-  // StoreOpenedPartitions before an open heading closes; the heading's row afterwards.
-  int StoreBeforeClosing(int heading);
   // The records a section shows, in order, each on one row: the section's listing without the
   // pending cut (it shows nowhere until pasted) and, in group B under a heading, one record of each
   // item. Every fill of a section's rows takes its records from here.
@@ -288,7 +286,9 @@ private:
   // records show (a cut, a paste or a move in group B, whose rows show items; an edited Partition,
   // Performance or AdditionalPartition, or in group B a Position, Name or Mark), each record shows
   // once, where its section lists it, and every row's cells are filled again.
-  void RefillShownSections();
+  // inListingOrder: the rows take the order of the listings (right after the order was stored
+  // from them), instead of keeping the order they have.
+  void RefillShownSections(bool inListingOrder = false);
   // A record row placed by an insert stays where its section's listing has the record. Otherwise
   // it moves to the end of the rows above the headings when that listing (of the records without a
   // partition) has it, or goes: a row under a heading whose listing lacks the record would name it

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -258,10 +259,10 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
       Check(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true).empty());
 }
 
-// What the grid stored is what it shows: each shown section's listing, which a new grid fills
-// from, holds its records in the order of its rows (the user's order, stored as SortOrder), and
-// every stored Partition is one the style has, or none.
-void CheckStored(CSpecificationTable& grid, CSpecification* specification) {
+// What the grid stored is what it shows: every stored Partition is one the style has, or none;
+// and once the grid has stored the order (orderStored), each shown section's listing, which a new
+// grid fills from, holds its records in the order of its rows (the user's order, as SortOrder).
+void CheckStored(CSpecificationTable& grid, CSpecification* specification, bool orderStored) {
   KyrIntArray all;
   specification->GetRecordIds(all, SPC_LIST_ALL, 0);
   for (int i = 0; i < all.GetSize(); ++i) {
@@ -282,7 +283,7 @@ void CheckStored(CSpecificationTable& grid, CSpecification* specification) {
       rows.push_back(id);
       continue;
     }
-    if (heading < 0 || HoldsRecords(grid, heading))
+    if (orderStored && (heading < 0 || HoldsRecords(grid, heading)))
       Check(rows == Listed(grid, specification, heading < 0 ? -1 : static_cast<int>(grid.GetRecordLinkedData(heading)),
                            heading >= 0));
     rows.clear();
@@ -416,8 +417,12 @@ void GridActions(Bytes& in) {
       Check(grid.GetCutRecord() == -1 || specification->GetRecord(grid.GetCutRecord()) != nullptr);
     };
     check();
+    // Whether an action stored the order: every store writes the open headings, over this mark.
+    static const unsigned char kMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
     for (int step = 0; in.More() && step < 64; ++step) {
       const Items items = mode == SPC_GRID_GROUP_B ? ItemsOf(specification) : Items();
+      unsigned char opened[200] = {};
+      const int openedLength = specification->GetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
       // The actions added last take the top codes, so that the inputs kept before them still mean
       // what they meant.
       const uint8_t code = in.Next();
@@ -426,6 +431,10 @@ void GridActions(Bytes& in) {
       const int row = rows ? in.Next() % rows : 0;
       kywin::ClearAnswers();
       kywin::PushAnswer(kywin::AnswerKind::MessageBox, in.Next() % 2 ? IDYES : IDNO);
+      // A reload (the default) reads the open headings: they stay.
+      const bool marked = !leader && op != 11;
+      if (marked)
+        specification->SetNamedData(kOpenedPartitionsName, kMark, sizeof(kMark));
       switch (op) {
       case 0: grid.RecordAction(row, -1, -1); break;
       case 1: {
@@ -511,8 +520,16 @@ void GridActions(Bytes& in) {
       default: grid.Reload(); break;
       }
       check();
+      bool stored = false;
+      if (marked) {
+        unsigned char now[200] = {};
+        const int length = specification->GetNamedData(kOpenedPartitionsName, now, sizeof(now));
+        stored = !(length == static_cast<int>(sizeof(kMark)) && std::memcmp(now, kMark, sizeof(kMark)) == 0);
+        if (!stored)
+          specification->SetNamedData(kOpenedPartitionsName, opened, openedLength > 0 ? openedLength : 0);
+      }
       if (!leader) {
-        CheckStored(grid, specification);
+        CheckStored(grid, specification, stored);
         // A typed Partition, Position, Name or Mark may part an item on purpose.
         if (op != 1 && op != 12)
           CheckItemsWhole(specification, items);
@@ -529,7 +546,7 @@ void GridActions(Bytes& in) {
       again.SetSpecification(specification, false);
       again.SetMode(mode);
       Check(RowsShown(again) == shown);
-      CheckStored(again, specification);
+      CheckStored(again, specification, true);
       again.DestroyWindow();
     }
   }

@@ -1462,6 +1462,72 @@ TEST_F(SpcTableGroupB, ACutRecordThatAnotherCommandDeletesIsNotPastedAgain) {
   }
 }
 
+// Storing the rows' order gives the records of an item one place, and the listing then keeps the
+// first of them in the store for the item's row. "Refresh" stores it: the row showed the record it
+// had (performance 0, of the lower SortOrder before), one the section no longer lists, and a new
+// grid would show the other. The rows show what was stored; the cells are the item's either way.
+TEST_F(SpcTableGroupB, RefreshStoresTheOrderAndTheItemsRowShowsTheRecordTheListingKeeps) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  const int first = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                     {SPC_FIELD_POSITION, Int(1)},
+                                     {SPC_FIELD_NAME, Text(u"Gasket")},
+                                     {SPC_FIELD_PERFORMANCE, Int(1)},
+                                     {SPC_FIELD_COUNT, Int(5)},
+                                     {SPC_FIELD_SORT_ORDER, Int(2)}});
+  const int second = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                      {SPC_FIELD_POSITION, Int(1)},
+                                      {SPC_FIELD_NAME, Text(u"Gasket")},
+                                      {SPC_FIELD_PERFORMANCE, Int(0)},
+                                      {SPC_FIELD_COUNT, Int(3)},
+                                      {SPC_FIELD_SORT_ORDER, Int(1)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int row = HeadingRow(PartsKey()) + 1;
+  ASSERT_EQ(grid_->GetRowRecordId(row), second);
+  grid_->SelectItem(row, -1);
+  grid_->SendMessage(WM_COMMAND, ID_REFRESH, 0);
+  EXPECT_EQ(Value(first, SPC_FIELD_SORT_ORDER).GetInt(), 1);
+  EXPECT_EQ(Value(second, SPC_FIELD_SORT_ORDER).GetInt(), 1);
+  EXPECT_EQ(grid_->GetRowRecordId(row), first);
+  EXPECT_EQ(RowOf(second), -1);
+  EXPECT_EQ(CountCell(row, 0) + " | " + CountCell(row, 1), "3 | 5");
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first);
+}
+
+// Records above the headings are listed one row each. Listed for the first time, a section gets
+// its places stored, and equal records (the two "M" at Position 2) share the first one's: the
+// list came back in its old order (M, N, M) while every later listing, a new grid's, gives M, M, N.
+// The rows follow the stored order from the first fill on. Swapped apart (the second M below N),
+// the equal records are stored with one place again: the rows show them together, as a new grid
+// does.
+TEST_F(SpcTableGroupB, TheFirstFillShowsTheOrderItsListingStored) {
+  OpenB();
+  std::vector<int> ids;
+  for (const char16_t* name : {u"M", u"N", u"M"})
+    ids.push_back(AddRecord(spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(name)}}));
+  grid_->Reload();
+  auto top = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      rows.push_back(grid_->GetRowRecordId(r));
+    return rows;
+  };
+  const std::vector<int> expected{ids[0], ids[2], ids[1]};
+  EXPECT_EQ(top(), expected);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(top(), expected);
+  grid_->SwapRecords(1, 2);
+  EXPECT_EQ(Value(ids[0], SPC_FIELD_SORT_ORDER).GetInt(), Value(ids[2], SPC_FIELD_SORT_ORDER).GetInt());
+  EXPECT_EQ(top(), expected);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(top(), expected);
+}
+
 TEST_F(SpcTableGroupB, TheGroupsOfAFillAreThoseOfTheFullListing) {
   OpenB();
   // Groups that kind 5 tells apart by Partition, Position, Name, Mark and, for Position 0, by
