@@ -936,6 +936,59 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
   return 1;
 }
 
+void CSpecificationTable::WithRecordsTheRowsStandFor(KyrIntArray& rows, int key) {
+  // The section's records without a row: the listing folded each into the row of an earlier
+  // record of the same Position, Name and Mark. The store passes a row's number to the records of
+  // its performance group only, a narrower set (a record without performance is not of the group of
+  // those with one): a record folded into the row but left with an older, lower number would come
+  // first in the listing and take the row from the record it shows.
+  KyrIntArray listed;
+  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  m_pSpecification->SortInOrder(listed);
+  const std::unordered_set<int> shown(rows.GetData(), rows.GetData() + rows.GetSize());
+  auto itemKey = [this](int id) {
+    CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+    const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
+    const std::string number = std::to_string(position ? position->GetInt() : 0);
+    return std::u16string(number.begin(), number.end()) + u'\x01' +
+           spc_grid::TextOf(record, SPC_FIELD_NAME).GetString() + u'\x01' +
+           spc_grid::TextOf(record, SPC_FIELD_MARK).GetString();
+  };
+  std::unordered_map<std::u16string, std::vector<int>> rowsByKey; // row places by Position, Name, Mark
+  for (int i = 0; i < rows.GetSize(); ++i)
+    rowsByKey[itemKey(rows[i])].push_back(i);
+  std::vector<std::vector<int>> followers(static_cast<size_t>(rows.GetSize()));
+  std::vector<int> loose;
+  for (int i = 0; i < listed.GetSize(); ++i) {
+    const int id = listed[i];
+    if (shown.count(id) || id == m_nCutRecord)
+      continue;
+    int at = -1;
+    const auto found = rowsByKey.find(itemKey(id));
+    for (size_t k = 0; found != rowsByKey.end() && k < found->second.size() && at < 0; ++k) {
+      KyrIntArray pair;
+      pair.Add(rows[found->second[k]]);
+      pair.Add(id);
+      m_pSpecification->RemoveDuplicates(pair);
+      if (pair.GetSize() == 1)
+        at = found->second[k];
+    }
+    if (at >= 0)
+      followers[static_cast<size_t>(at)].push_back(id);
+    else
+      loose.push_back(id);
+  }
+  KyrIntArray all;
+  for (int i = 0; i < rows.GetSize(); ++i) {
+    all.Add(rows[i]);
+    for (const int id : followers[static_cast<size_t>(i)])
+      all.Add(id);
+  }
+  for (const int id : loose)
+    all.Add(id);
+  rows.Copy(all);
+}
+
 void CSpecificationTable::StoreOpenedPartitions() {
   // A grid that never showed the specification (its dialog's set-up stopped before the rows were
   // made) has no headings: storing none would wipe those the user left open.
@@ -948,9 +1001,11 @@ void CSpecificationTable::StoreOpenedPartitions() {
   auto flush = [&]() {
     // The rows' order is the user's (a move, a paste, a swap): each section keeps it as its records'
     // SortOrder, which the listings, a new grid and the exports read.
-    if (section.GetSize() > 0)
+    if (section.GetSize() > 0) {
+      if (m_nMode == SPC_GRID_GROUP_B && heading >= 0)
+        WithRecordsTheRowsStandFor(section, static_cast<int>(GetRecordLinkedData(heading)));
       stored = m_pSpecification->SortRecords(section, SPC_SORT_STORE_ORDER) != 0;
-    else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
+    } else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
       SetItemImage(heading, SPC_PICTURE_EMPTY);
     section.SetSize(0);
   };

@@ -289,6 +289,10 @@ private:
   // inListingOrder: the rows take the order of the listings (right after the order was stored
   // from them), instead of keeping the order they have.
   void RefillShownSections(bool inListingOrder = false);
+  // Group B, before a section's rows store their order: each row's record followed by the records
+  // of the section the row stands for (those the listing folds into it), so that the listing keeps
+  // each row's record first.
+  void WithRecordsTheRowsStandFor(KyrIntArray& rows, int key);
   // A record row placed by an insert stays where its section's listing has the record. Otherwise
   // it moves to the end of the rows above the headings when that listing (of the records without a
   // partition) has it, or goes: a row under a heading whose listing lacks the record would name it

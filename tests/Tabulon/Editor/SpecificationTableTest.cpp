@@ -1497,6 +1497,45 @@ TEST_F(SpcTableGroupB, RefreshStoresTheOrderAndTheItemsRowShowsTheRecordTheListi
   EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first);
 }
 
+// A row of group B stands for every record of its Position, Name and Mark in the section (the
+// listing reads the Position as a whole number), a wider set than the performance group the store
+// passes the row's number to (which tells a Position 1 from a real 1.0): "M" of performances 0 and
+// 1 is one group, "M" at 1.0 without a performance another. Stored from the rows, the latter kept
+// its lower number, came first in the listing and took the row; stored again, the row's record and
+// the performance group tied, and the first in the store took it back: the row changed its record
+// with every store, and a new grid showed another one than the grid closed. The records a row
+// stands for follow its record in the stored order.
+TEST_F(SpcTableGroupB, ARowKeepsItsRecordThroughEveryStore) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  auto make = [&](const char16_t* name, int position, int performance, double order) {
+    const int id = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                    {SPC_FIELD_POSITION, Int(position)},
+                                    {SPC_FIELD_NAME, Text(name)},
+                                    {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                    {SPC_FIELD_COUNT, Int(1)}});
+    spc_->GetRecord(id)->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(order));
+    return id;
+  };
+  const int m0 = make(u"M", 1, 0, 1);
+  make(u"M", 1, 1, 1);
+  // Position 1 as a real: the listing reads it as the whole number, the performance group not.
+  spc_->GetRecord(make(u"M", 1, -1, 1.5))->SetValue(SPC_FIELD_POSITION, KYRVariant(1.0));
+  const int n = make(u"N", 2, 0, 3);
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int first = HeadingRow(PartsKey()) + 1;
+  ASSERT_EQ(grid_->GetRowRecordId(first), m0);
+  ASSERT_EQ(grid_->GetRowRecordId(first + 1), n);
+  grid_->SwapRecords(first, first + 1);
+  EXPECT_EQ(grid_->GetRowRecordId(first), n);
+  EXPECT_EQ(grid_->GetRowRecordId(first + 1), m0);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), n);
+  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 2), m0);
+}
+
 // Records above the headings are listed one row each. Listed for the first time, a section gets
 // its places stored, and equal records (the two "M" at Position 2) share the first one's: the
 // list came back in its old order (M, N, M) while every later listing, a new grid's, gives M, M, N.
