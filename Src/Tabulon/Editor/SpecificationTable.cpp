@@ -349,6 +349,8 @@ void CSpecificationTable::FillRows() {
     }
   } else {
     ids = SectionRecords(-1, false);
+    if (m_nMode == SPC_GRID_GROUP_B)
+      ids = GatherEqualRecords(ids);
   }
   SelectItem(-1, -1);
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -783,9 +785,13 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
       current.push_back(GetRowRecordId(r));
     // Below a closed heading, a label or a section heading no record shows.
     std::vector<int> order;
-    if (shows && inListingOrder) {
+    if (shows && m_nMode == SPC_GRID_GROUP_B && heading < 0) {
+      // Above the headings group B shows equal records on rows of their own, and storing the
+      // order gives them one place: they stand together, in the order the store keeps them in.
+      order = GatherEqualRecords(SectionRecords(-1, false));
+    } else if (shows && inListingOrder) {
       // Just stored from these rows: the listing is their order, but for what the store decided
-      // (group B's equal records next to the first of them, an item on the row of its first record).
+      // (group B's item on the row of its first record).
       order = SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
     } else if (shows) {
       const std::vector<int> listed =
@@ -934,6 +940,44 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
   SelectItem(row, -1);
   FillRow(row);
   return 1;
+}
+
+std::vector<int> CSpecificationTable::GatherEqualRecords(const std::vector<int>& listed) {
+  // The store gives a record with a Name or Mark and the records equal to it the place of the
+  // first of them, and equal places keep the order of the store.
+  KyrIntArray all;
+  m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  std::unordered_map<int, int> rank;
+  for (int i = 0; i < all.GetSize(); ++i)
+    rank.emplace(all[i], i);
+  const SpcEqualRecords equal(m_pSpecification, all);
+  const std::unordered_set<int> here(listed.begin(), listed.end());
+  std::unordered_set<int> placed;
+  std::vector<int> order;
+  order.reserve(listed.size());
+  for (const int id : listed) {
+    if (placed.count(id))
+      continue;
+    CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+    if (spc_grid::TextOf(record, SPC_FIELD_NAME).IsEmpty() && spc_grid::TextOf(record, SPC_FIELD_MARK).IsEmpty()) {
+      placed.insert(id);
+      order.push_back(id);
+      continue;
+    }
+    KyrIntArray group;
+    equal.Equal(id, group);
+    std::vector<int> members;
+    for (int i = 0; i < group.GetSize(); ++i)
+      if (here.count(group[i]) && !placed.count(group[i]))
+        members.push_back(group[i]);
+    if (std::find(members.begin(), members.end(), id) == members.end())
+      members.push_back(id);
+    std::sort(members.begin(), members.end(), [&rank](int a, int b) { return rank[a] < rank[b]; });
+    for (const int member : members)
+      if (placed.insert(member).second)
+        order.push_back(member);
+  }
+  return order;
 }
 
 void CSpecificationTable::WithRecordsTheRowsStandFor(KyrIntArray& rows, int key) {

@@ -1567,6 +1567,31 @@ TEST_F(SpcTableGroupB, TheFirstFillShowsTheOrderItsListingStored) {
   EXPECT_EQ(top(), expected);
 }
 
+// Above the headings each record has a row, and storing the order gives the records equal to one
+// another the place of the first: "M" (SortOrder 1), "N" (2) and "M" (3) were shown in that order,
+// and the editor opened again after Close showed M, M, N. They stand together from the start, as
+// stored.
+TEST_F(SpcTableGroupB, EqualRecordsAboveTheHeadingsStandTogether) {
+  OpenB();
+  std::vector<int> ids;
+  int order = 0;
+  for (const char16_t* name : {u"M", u"N", u"M"})
+    ids.push_back(AddRecord(
+        spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(name)}, {SPC_FIELD_SORT_ORDER, Int(++order)}}));
+  grid_->Reload();
+  auto top = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      rows.push_back(grid_->GetRowRecordId(r));
+    return rows;
+  };
+  const std::vector<int> expected{ids[0], ids[2], ids[1]};
+  EXPECT_EQ(top(), expected);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(top(), expected);
+}
+
 TEST_F(SpcTableGroupB, TheGroupsOfAFillAreThoseOfTheFullListing) {
   OpenB();
   // Groups that kind 5 tells apart by Partition, Position, Name, Mark and, for Position 0, by
