@@ -928,7 +928,9 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     InsertRecordRows(row + 1, shown);
     m_filling = false;
     EndFill();
-    SetItemImage(row, SPC_PICTURE_OPEN);
+    // A heading marked closed whose records went meanwhile (deleted, or moved by another way in)
+    // opens onto nothing: it is empty, as the editor opened again shows it, not open.
+    SetItemImage(row, shown.empty() ? SPC_PICTURE_EMPTY : SPC_PICTURE_OPEN);
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
     StoreOpenedPartitions();
     const int end = HeadingSectionEnd(row);

@@ -135,6 +135,22 @@ TEST_F(SpcTable, HeadingsOpenCloseAndAreRememberedInANewGrid) {
   EXPECT_EQ(RowOf(a), -1);
 }
 
+// A heading marked closed whose record left its partition behind the grid's back opens onto
+// nothing: it shows empty, not open, as the editor opened again shows it. Before, it showed open
+// over no rows, and Close did not remember it open.
+TEST_F(SpcTable, AClosedHeadingWhoseRecordsWentOpensEmpty) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(0))}, {SPC_FIELD_NAME, Text(u"A")}});
+  grid_->Reload();
+  const int heading = HeadingRow(PartsKey());
+  ASSERT_EQ(grid_->GetItemImage(heading), SPC_PICTURE_CLOSED);
+  spc_->GetRecord(a)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(spc_->GetPartitionId(1))));
+  const int rows = grid_->GetItemCount();
+  grid_->RecordAction(heading, -1, -1);
+  EXPECT_EQ(grid_->GetItemCount(), rows);
+  EXPECT_EQ(grid_->GetItemImage(heading), SPC_PICTURE_EMPTY);
+}
+
 // A heading opened and closed above another open one: its records go in and out as a block, the
 // rows below keep their records, texts and headings.
 TEST_F(SpcTable, AHeadingOpensAndClosesAboveAnotherOpenOne) {
