@@ -349,8 +349,6 @@ void CSpecificationTable::FillRows() {
     }
   } else {
     ids = SectionRecords(-1, false);
-    if (m_nMode == SPC_GRID_GROUP_B)
-      ids = GatherEqualRecords(ids);
   }
   SelectItem(-1, -1);
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -752,6 +750,10 @@ std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading)
   if (m_nMode == SPC_GRID_GROUP_B && underHeading)
     m_pSpecification->RemoveDuplicates(kept);
   shown.assign(kept.GetData(), kept.GetData() + kept.GetSize());
+  // Group B: records equal to one another that keep rows of their own (above the headings, or
+  // numbered 0) get one place when the order is stored: they stand together from the start.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    shown = GatherEqualRecords(shown);
   return shown;
 }
 
@@ -785,13 +787,9 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
       current.push_back(GetRowRecordId(r));
     // Below a closed heading, a label or a section heading no record shows.
     std::vector<int> order;
-    if (shows && m_nMode == SPC_GRID_GROUP_B && heading < 0) {
-      // Above the headings group B shows equal records on rows of their own, and storing the
-      // order gives them one place: they stand together, in the order the store keeps them in.
-      order = GatherEqualRecords(SectionRecords(-1, false));
-    } else if (shows && inListingOrder) {
+    if (shows && inListingOrder) {
       // Just stored from these rows: the listing is their order, but for what the store decided
-      // (group B's item on the row of its first record).
+      // (group B's item on the row of its first record, equal records together).
       order = SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
     } else if (shows) {
       const std::vector<int> listed =
@@ -823,6 +821,10 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
         const size_t at = place.at(id);
         order.insert(std::find_if(order.begin(), order.end(), [&](int other) { return place.at(other) > at; }), id);
       }
+      // Group B: equal records on rows of their own (above the headings, or numbered 0) get one
+      // place when the order is stored: they stand together, as stored.
+      if (m_nMode == SPC_GRID_GROUP_B)
+        order = GatherEqualRecords(order);
     }
     if (order != current) {
       DeleteRows(first, end - first);

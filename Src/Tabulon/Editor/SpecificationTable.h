@@ -293,8 +293,8 @@ private:
   // of the section the row stands for (those the listing folds into it), so that the listing keeps
   // each row's record first.
   void WithRecordsTheRowsStandFor(KyrIntArray& rows, int key);
-  // Group B above the headings: the listed records with each one's equal records gathered at the
-  // first of them, in the order the store keeps records of one place in.
+  // Group B: the listed records with each one's equal records gathered at the first of them, in
+  // the order the store keeps records of one place in.
   std::vector<int> GatherEqualRecords(const std::vector<int>& listed);
   // A record row placed by an insert stays where its section's listing has the record. Otherwise
   // it moves to the end of the rows above the headings when that listing (of the records without a

@@ -1583,29 +1583,46 @@ TEST_F(SpcTableGroupB, TheFirstFillShowsTheOrderItsListingStored) {
   EXPECT_EQ(top(), expected);
 }
 
-// Above the headings each record has a row, and storing the order gives the records equal to one
-// another the place of the first: "M" (SortOrder 1), "N" (2) and "M" (3) were shown in that order,
-// and the editor opened again after Close showed M, M, N. They stand together from the start, as
-// stored.
+// Equal records that keep rows of their own (above the headings, and under a heading those
+// numbered 0, which the listing does not fold into one row) get the place of the first when the
+// order is stored: "M" (SortOrder 1), "N" (2) and "M" (3) were shown in that order, and the editor
+// opened again after Close showed M, M, N. They stand together from the start, as stored.
 TEST_F(SpcTableGroupB, EqualRecordsAboveTheHeadingsStandTogether) {
-  OpenB();
-  std::vector<int> ids;
-  int order = 0;
-  for (const char16_t* name : {u"M", u"N", u"M"})
-    ids.push_back(AddRecord(
-        spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(name)}, {SPC_FIELD_SORT_ORDER, Int(++order)}}));
-  grid_->Reload();
-  auto top = [&] {
-    std::vector<int> rows;
-    for (int r = 0; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
-      rows.push_back(grid_->GetRowRecordId(r));
-    return rows;
-  };
-  const std::vector<int> expected{ids[0], ids[2], ids[1]};
-  EXPECT_EQ(top(), expected);
-  DropGrid();
-  MakeGrid(2);
-  EXPECT_EQ(top(), expected);
+  const struct {
+    const char* what;
+    bool underHeading;
+  } cases[] = {{"above the headings", false}, {"numbered 0 under an open heading", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    std::vector<int> ids;
+    int order = 0;
+    for (const char16_t* name : {u"M", u"N", u"M"}) {
+      const int id = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(c.underHeading ? 0 : 2)},
+                                      {SPC_FIELD_NAME, Text(name)},
+                                      {SPC_FIELD_SORT_ORDER, Int(++order)}});
+      if (c.underHeading)
+        spc_->GetRecord(id)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(spc_->GetPartitionId(0))));
+      ids.push_back(id);
+    }
+    grid_->Reload();
+    if (c.underHeading)
+      grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    auto rows = [&] {
+      std::vector<int> shown;
+      for (int r = c.underHeading ? HeadingRow(PartsKey()) + 1 : 0;
+           r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+        shown.push_back(grid_->GetRowRecordId(r));
+      return shown;
+    };
+    const std::vector<int> expected{ids[0], ids[2], ids[1]};
+    EXPECT_EQ(rows(), expected);
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(rows(), expected);
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
 }
 
 TEST_F(SpcTableGroupB, TheGroupsOfAFillAreThoseOfTheFullListing) {
