@@ -846,6 +846,10 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
     again = std::min(selected, GetItemCount() - 1);
   if (again >= 0)
     SelectItem(again, -1);
+  // Group B: which record of an item its row shows depends on the stored order (the first of the
+  // item's records in it); stored now, the rows are those the store leaves, and Close changes none.
+  if (!inListingOrder && m_nMode == SPC_GRID_GROUP_B)
+    StoreOpenedPartitions();
 }
 
 int CSpecificationTable::SettleRow(int row) {
