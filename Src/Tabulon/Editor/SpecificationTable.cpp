@@ -70,6 +70,10 @@ int TypedInt(const CString& text) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// The partition a row key names: its low half read as signed, as a move reads it, so that the key
+// of a performance or set heading (number × 0x10000 + 0xFFFF) names none (-1), not 65535.
+int KeyPartition(int key) { return static_cast<short>(key & 0xFFFF) == -1 ? -1 : key & 0xFFFF; }
+
 bool IsHeadingKeyEmptyText(unsigned int key) { return (key & 0x8000u) != 0 && (key & 0xFFFF0000u) != 0xFFFF0000u; }
 
 } // namespace
@@ -713,12 +717,30 @@ bool CSpecificationTable::IsPlainLabel(int row) {
   return (attributes & 0x08) && !(attributes & RECATTR_ACTION);
 }
 
+bool CSpecificationTable::NamesNoPartition(int row) {
+  return m_nMode != SPC_GRID_LEADER && GetRowRecordId(row) == -1 && (GetRecordAttributes(row) & RECATTR_ACTION) &&
+         KeyPartition(static_cast<int>(GetRecordLinkedData(row))) == -1;
+}
+
+bool CSpecificationTable::TakesNoNewRecord(int row) {
+  return m_nMode != SPC_GRID_LEADER && (IsPlainLabel(row) || NamesNoPartition(row));
+}
+
+bool CSpecificationTable::CutPending() {
+  return m_nCutRecord != -1 && m_pSpecification && m_pSpecification->GetRecord(m_nCutRecord);
+}
+
 std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading) {
   std::vector<int> shown;
   if (!m_pSpecification)
     return shown;
   KyrIntArray listed;
   m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  // Group B: a section listed for the first time gets its places stored, and records equal to one
+  // another share theirs; the list then comes back in its old order, not in the stored one that
+  // every later listing (a new grid's) gives. The rows follow the stored one.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    m_pSpecification->SortInOrder(listed);
   // The pending cut leaves the listing before the duplicates go: an item's other records keep
   // their row while one of them waits to be pasted.
   KyrIntArray kept;
@@ -728,6 +750,10 @@ std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading)
   if (m_nMode == SPC_GRID_GROUP_B && underHeading)
     m_pSpecification->RemoveDuplicates(kept);
   shown.assign(kept.GetData(), kept.GetData() + kept.GetSize());
+  // Group B: records equal to one another that keep rows of their own (above the headings, or
+  // numbered 0) get one place when the order is stored: they stand together from the start.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    shown = GatherEqualRecords(shown);
   return shown;
 }
 
@@ -739,7 +765,7 @@ bool CSpecificationTable::HoldsRecordRows(int heading) {
          !((attributes & 0x08) && (m_nMode == SPC_GRID_GROUP_A || m_nMode == SPC_GRID_WIRING));
 }
 
-void CSpecificationTable::RefillShownSections() {
+void CSpecificationTable::RefillShownSections(bool inListingOrder) {
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
     return;
   const int selected = GetSelectedItem();
@@ -761,7 +787,11 @@ void CSpecificationTable::RefillShownSections() {
       current.push_back(GetRowRecordId(r));
     // Below a closed heading, a label or a section heading no record shows.
     std::vector<int> order;
-    if (shows) {
+    if (shows && inListingOrder) {
+      // Just stored from these rows: the listing is their order, but for what the store decided
+      // (group B's item on the row of its first record, equal records together).
+      order = SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
+    } else if (shows) {
       const std::vector<int> listed =
           SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
       // Looked up, not searched: a section of thousands of records is refilled after every action.
@@ -791,6 +821,10 @@ void CSpecificationTable::RefillShownSections() {
         const size_t at = place.at(id);
         order.insert(std::find_if(order.begin(), order.end(), [&](int other) { return place.at(other) > at; }), id);
       }
+      // Group B: equal records on rows of their own (above the headings, or numbered 0) get one
+      // place when the order is stored: they stand together, as stored.
+      if (m_nMode == SPC_GRID_GROUP_B)
+        order = GatherEqualRecords(order);
     }
     if (order != current) {
       DeleteRows(first, end - first);
@@ -812,6 +846,10 @@ void CSpecificationTable::RefillShownSections() {
     again = std::min(selected, GetItemCount() - 1);
   if (again >= 0)
     SelectItem(again, -1);
+  // Group B: which record of an item its row shows depends on the stored order (the first of the
+  // item's records in it); stored now, the rows are those the store leaves, and Close changes none.
+  if (!inListingOrder && m_nMode == SPC_GRID_GROUP_B)
+    StoreOpenedPartitions();
 }
 
 int CSpecificationTable::SettleRow(int row) {
@@ -896,7 +934,9 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     InsertRecordRows(row + 1, shown);
     m_filling = false;
     EndFill();
-    SetItemImage(row, SPC_PICTURE_OPEN);
+    // A heading marked closed whose records went meanwhile (deleted, or moved by another way in)
+    // opens onto nothing: it is empty, as the editor opened again shows it, not open.
+    SetItemImage(row, shown.empty() ? SPC_PICTURE_EMPTY : SPC_PICTURE_OPEN);
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
     StoreOpenedPartitions();
     const int end = HeadingSectionEnd(row);
@@ -910,6 +950,97 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
   return 1;
 }
 
+std::vector<int> CSpecificationTable::GatherEqualRecords(const std::vector<int>& listed) {
+  // The store gives a record with a Name or Mark and the records equal to it the place of the
+  // first of them, and equal places keep the order of the store.
+  KyrIntArray all;
+  m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  std::unordered_map<int, int> rank;
+  for (int i = 0; i < all.GetSize(); ++i)
+    rank.emplace(all[i], i);
+  const SpcEqualRecords equal(m_pSpecification, all);
+  const std::unordered_set<int> here(listed.begin(), listed.end());
+  std::unordered_set<int> placed;
+  std::vector<int> order;
+  order.reserve(listed.size());
+  for (const int id : listed) {
+    if (placed.count(id))
+      continue;
+    CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+    if (spc_grid::TextOf(record, SPC_FIELD_NAME).IsEmpty() && spc_grid::TextOf(record, SPC_FIELD_MARK).IsEmpty()) {
+      placed.insert(id);
+      order.push_back(id);
+      continue;
+    }
+    KyrIntArray group;
+    equal.Equal(id, group);
+    std::vector<int> members;
+    for (int i = 0; i < group.GetSize(); ++i)
+      if (here.count(group[i]) && !placed.count(group[i]))
+        members.push_back(group[i]);
+    if (std::find(members.begin(), members.end(), id) == members.end())
+      members.push_back(id);
+    std::sort(members.begin(), members.end(), [&rank](int a, int b) { return rank[a] < rank[b]; });
+    for (const int member : members)
+      if (placed.insert(member).second)
+        order.push_back(member);
+  }
+  return order;
+}
+
+void CSpecificationTable::WithRecordsTheRowsStandFor(KyrIntArray& rows, int key) {
+  // The section's records without a row: the listing folded each into the row of an earlier
+  // record of the same Position, Name and Mark. The store passes a row's number to the records of
+  // its performance group only, a narrower set (a record without performance is not of the group of
+  // those with one): a record folded into the row but left with an older, lower number would come
+  // first in the listing and take the row from the record it shows.
+  KyrIntArray listed;
+  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  m_pSpecification->SortInOrder(listed);
+  const std::unordered_set<int> shown(rows.GetData(), rows.GetData() + rows.GetSize());
+  auto itemKey = [this](int id) {
+    CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+    const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
+    const std::string number = std::to_string(position ? position->GetInt() : 0);
+    return std::u16string(number.begin(), number.end()) + u'\x01' +
+           spc_grid::TextOf(record, SPC_FIELD_NAME).GetString() + u'\x01' +
+           spc_grid::TextOf(record, SPC_FIELD_MARK).GetString();
+  };
+  std::unordered_map<std::u16string, std::vector<int>> rowsByKey; // row places by Position, Name, Mark
+  for (int i = 0; i < rows.GetSize(); ++i)
+    rowsByKey[itemKey(rows[i])].push_back(i);
+  std::vector<std::vector<int>> followers(static_cast<size_t>(rows.GetSize()));
+  std::vector<int> loose;
+  for (int i = 0; i < listed.GetSize(); ++i) {
+    const int id = listed[i];
+    if (shown.count(id) || id == m_nCutRecord)
+      continue;
+    int at = -1;
+    const auto found = rowsByKey.find(itemKey(id));
+    for (size_t k = 0; found != rowsByKey.end() && k < found->second.size() && at < 0; ++k) {
+      KyrIntArray pair;
+      pair.Add(rows[found->second[k]]);
+      pair.Add(id);
+      m_pSpecification->RemoveDuplicates(pair);
+      if (pair.GetSize() == 1)
+        at = found->second[k];
+    }
+    if (at >= 0)
+      followers[static_cast<size_t>(at)].push_back(id);
+    else
+      loose.push_back(id);
+  }
+  KyrIntArray all;
+  for (int i = 0; i < rows.GetSize(); ++i) {
+    all.Add(rows[i]);
+    for (const int id : followers[static_cast<size_t>(i)])
+      all.Add(id);
+  }
+  for (const int id : loose)
+    all.Add(id);
+  rows.Copy(all);
+}
+
 void CSpecificationTable::StoreOpenedPartitions() {
   // A grid that never showed the specification (its dialog's set-up stopped before the rows were
   // made) has no headings: storing none would wipe those the user left open.
@@ -918,10 +1049,15 @@ void CSpecificationTable::StoreOpenedPartitions() {
   std::vector<int> keys;
   KyrIntArray section;
   int heading = -1;
+  bool stored = false;
   auto flush = [&]() {
-    if (section.GetSize() > 0)
-      m_pSpecification->SortOrdersAsSortWould(section); // the sorted list itself is not kept
-    else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
+    // The rows' order is the user's (a move, a paste, a swap): each section keeps it as its records'
+    // SortOrder, which the listings, a new grid and the exports read.
+    if (section.GetSize() > 0) {
+      if (m_nMode == SPC_GRID_GROUP_B && heading >= 0)
+        WithRecordsTheRowsStandFor(section, static_cast<int>(GetRecordLinkedData(heading)));
+      stored = m_pSpecification->SortRecords(section, SPC_SORT_STORE_ORDER) != 0;
+    } else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
       SetItemImage(heading, SPC_PICTURE_EMPTY);
     section.SetSize(0);
   };
@@ -938,6 +1074,11 @@ void CSpecificationTable::StoreOpenedPartitions() {
       keys.push_back(static_cast<int>(GetRecordLinkedData(row)));
   }
   flush();
+  // Group B: the records equal to a row's record now share its place, next to it in the listing,
+  // and under a heading the listing keeps the first of them in the store for the item. The rows
+  // show what was stored: the section as its listing has it (the cells are the item's either way).
+  if (stored && m_nMode == SPC_GRID_GROUP_B)
+    RefillShownSections(true);
   if (!m_selectionObject.IsEmpty())
     return;
   keys.push_back(kOpenedPartitionsEnd);
@@ -1071,14 +1212,20 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
   } else {
     int after = to;
     if (GetRecordAttributes(to) & 0x08) {
-      // A section heading: after its sub-heading of the record's partition.
+      // A section heading: after its sub-heading of the record's partition (its own one, kept
+      // when the heading names none).
+      const int partition = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
       for (int r = to + 1; r < GetItemCount() && !(GetRecordAttributes(r) & 0x08); ++r)
-        if (GetRowRecordId(r) == -1 && static_cast<int>(GetRecordLinkedData(r) & 0xFFFF) == low) {
+        if (GetRowRecordId(r) == -1 && KeyPartition(static_cast<int>(GetRecordLinkedData(r))) == partition) {
           after = r;
           break;
         }
     }
-    CTableCtrl::MoveRecord(from, after, 0);
+    // Right after the heading, the first of its section (the base moves no row onto a fixed one).
+    DeleteItem(from);
+    const int at = from < after ? after : after + 1;
+    InsertRecordRows(at, {id});
+    SelectItem(at, -1);
   }
   RowsChanged();
   // The record's row, wherever the base left it (a move onto the row it stands on moves nothing, a
@@ -1313,6 +1460,11 @@ int CSpecificationTable::OnInsertRecord() {
   // come here.
   if (m_nMode != SPC_GRID_LEADER && IsPlainLabel(selected))
     return -1;
+  // A performance or set heading names no partition: a record made there would belong under none
+  // of its sub-headings and show above the headings instead. A closed one stays closed, with no
+  // row (the tool bar's button is off there, and the menu with it).
+  if (NamesNoPartition(selected))
+    return GetItemImage(selected) == SPC_PICTURE_OPEN ? -1 : -2;
   // A grid at its length limit (30 rows in leader mode) takes no row: no record is made for one.
   if (static_cast<unsigned int>(GetItemCount()) >= GetLengthLimit())
     return -1;
@@ -1323,7 +1475,7 @@ int CSpecificationTable::OnInsertRecord() {
   HWND parent = ::GetParent(m_hWnd);
   if (m_nMode != SPC_GRID_LEADER) {
     const int key = GetRowPartitionKey(selected);
-    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(KeyPartition(key))));
     const LONG performance = m_nMode == SPC_GRID_GROUP_B || m_nMode == SPC_GRID_WIRING
                                  ? -1
                                  : (key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF));
@@ -1426,6 +1578,9 @@ void CSpecificationTable::OnPasteRecord() {
     return;
   if (IsPlainLabel(row))
     return;
+  // A copy would be pasted as a new record, which a heading naming no partition takes none of.
+  if (TakesNoNewRecord(row) && !CutPending())
+    return;
   // A cut record that is gone (deleted outside the grid) is never pasted: the paste takes the
   // clipboard's texts, as after a cut that a deletion in the grid ended.
   if (m_nCutRecord != -1 && !m_pSpecification->GetRecord(m_nCutRecord))
@@ -1488,11 +1643,24 @@ void CSpecificationTable::OnPasteRecord() {
     SetRecordAttributes(at, 0);
   }
   if (record && m_nMode != SPC_GRID_LEADER) {
-    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
-    const int performance = key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF);
-    // Group B keys carry no performance: the record keeps its own, or its count would land under
-    // another performance of its item and the one it had would show nowhere.
-    if (m_nMode != SPC_GRID_GROUP_B || performance != -1)
+    // The key is read as a move reads it: a performance or set heading names no partition, and the
+    // record keeps its own there (group A, wiring).
+    const int partition = KeyPartition(key);
+    const int performance = static_cast<short>((key >> 16) & 0xFFFF);
+    const bool keepsPartition = (m_nMode == SPC_GRID_GROUP_A && partition == -1 && performance != -1) ||
+                                (m_nMode == SPC_GRID_WIRING && partition < 0);
+    if (m_nMode == SPC_GRID_GROUP_B) {
+      // The row stood for the whole item: every record of it moves, as a move moves it, so that the
+      // item is not split over two sections. Each keeps its Performance: group B keys carry none.
+      KyrIntArray item;
+      m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, id);
+      for (int i = 0; i < item.GetSize(); ++i)
+        if (IRecord* member = m_pSpecification->GetRecord(item[i]))
+          member->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
+    }
+    if (!keepsPartition)
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
+    if (m_nMode != SPC_GRID_GROUP_B)
       record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(performance)));
     if (m_nMode == SPC_GRID_WIRING)
       record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(row))));

@@ -108,6 +108,14 @@ public:
   // Whether the row is a plain label (a section row without the action bit): no record is added,
   // pasted or moved there.
   bool IsPlainLabel(int row);
+  // Whether the row is a heading whose key names no partition (a performance or set heading): a
+  // record made there would have no section under it.
+  bool NamesNoPartition(int row);
+  // Whether no record is made on the row (Add record, a paste of a copy, the commands that add a
+  // record for what they bring): a plain label, or a heading that names no partition.
+  bool TakesNoNewRecord(int row);
+  // Whether a cut record waits to be pasted.
+  bool CutPending();
   virtual int RelinkRecordText(int* recordId, int field, const WCHAR* text, int row);
   int LinkFile(CRecord* record);
   void ShowTotalMass();
@@ -278,7 +286,16 @@ private:
   // records show (a cut, a paste or a move in group B, whose rows show items; an edited Partition,
   // Performance or AdditionalPartition, or in group B a Position, Name or Mark), each record shows
   // once, where its section lists it, and every row's cells are filled again.
-  void RefillShownSections();
+  // inListingOrder: the rows take the order of the listings (right after the order was stored
+  // from them), instead of keeping the order they have.
+  void RefillShownSections(bool inListingOrder = false);
+  // Group B, before a section's rows store their order: each row's record followed by the records
+  // of the section the row stands for (those the listing folds into it), so that the listing keeps
+  // each row's record first.
+  void WithRecordsTheRowsStandFor(KyrIntArray& rows, int key);
+  // Group B: the listed records with each one's equal records gathered at the first of them, in
+  // the order the store keeps records of one place in.
+  std::vector<int> GatherEqualRecords(const std::vector<int>& listed);
   // A record row placed by an insert stays where its section's listing has the record. Otherwise
   // it moves to the end of the rows above the headings when that listing (of the records without a
   // partition) has it, or goes: a row under a heading whose listing lacks the record would name it

@@ -540,6 +540,8 @@ void CSpecificationTable::ShowMadeRecords(int row, const std::vector<int>& made)
   SelectItem(selected, -1);
   // In group B a new record of the row's item may be the one its section now shows for the item
   // (a count typed for another performance): the listing decides, and the item keeps one row.
+  // Above the headings each record has a row, and one made as a copy shares its source's place:
+  // the listing, as a new grid shows it, decides which of the two comes first.
   if (m_nMode == SPC_GRID_GROUP_B)
-    RefillShownSections();
+    RefillShownSections(true);
 }

@@ -657,13 +657,18 @@ void CTabulon::UpdateCommandStates() {
     }
     EnableItem(m_hMenu, ID_EXPORT_FABRIVO, m_gatewayConnected != 0);
     EnableItem(m_hMenu, ID_SELECT_FROM_FBV, m_gatewayConnected != 0);
-    // The grid adds, pastes and moves no record on a plain label: the commands that would are
-    // off there, so that none does nothing and no pick made in their dialogs is dropped.
-    if (m_grid.IsPlainLabel(row)) {
-      for (UINT item : {ID_CMD_PASTE, ID_CMD_ADD_RECORD, ID_ADD_MATERIAL})
+    // The grid makes no record on a plain label or on a heading that names no partition, and
+    // pastes nothing on the label: the commands that would are off there, so that none does
+    // nothing and no pick made in their dialogs is dropped. A pending cut still pastes onto such a
+    // heading, keeping its partition.
+    if (m_grid.TakesNoNewRecord(row)) {
+      const bool paste = !m_grid.IsPlainLabel(row) && m_grid.CutPending() && !m_grid.ClipboardIsEmpty();
+      for (UINT item : {ID_CMD_ADD_RECORD, ID_ADD_MATERIAL})
         EnableButton(m_toolBar, item, false);
-      for (UINT item : {ID_CMD_PASTE, ID_CMD_ADD_RECORD, ID_ADD_MATERIAL, ID_SELECT_FROM_FBV})
+      for (UINT item : {ID_CMD_ADD_RECORD, ID_ADD_MATERIAL, ID_SELECT_FROM_FBV})
         EnableItem(m_hMenu, item, false);
+      EnableButton(m_toolBar, ID_CMD_PASTE, paste);
+      EnableItem(m_hMenu, ID_CMD_PASTE, paste);
     }
   }
   if (m_grid.GetItemCount() == 0 && m_grid.CountColumns() > 1)

@@ -8,7 +8,10 @@
 // record row names a live record, no record has two rows, every record a shown section lists has
 // a row (in group B, the one row of its item), each cell shows the stored value (group B's count
 // columns the counts of the row's item, the pending cut left out), and a pending cut names a
-// record. In leader mode the rows are the entries of a drawing object's link, made through source
+// record; and what is stored follows what is shown: each shown section's listing holds its records
+// in the order of its rows, every stored Partition is one the style has or none, a group B item
+// that an action moved stays in one partition, and after Close a new grid shows the rows this one
+// showed. In leader mode the rows are the entries of a drawing object's link, made through source
 // links, so that typed Names, Marks and Performances relink them (one action types another
 // record's name, as the position editor's user does); every row then shows its own entry's live
 // record and the link names no deleted record.
@@ -33,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -255,6 +259,81 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
       Check(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true).empty());
 }
 
+// What the grid stored is what it shows: every stored Partition is one the style has, or none;
+// and once the grid has stored the order (orderStored), each shown section's listing, which a new
+// grid fills from, holds its records in the order of its rows (the user's order, as SortOrder).
+void CheckStored(CSpecificationTable& grid, CSpecification* specification, bool orderStored) {
+  KyrIntArray all;
+  specification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  for (int i = 0; i < all.GetSize(); ++i) {
+    KYRVariant partition;
+    if (!specification->GetRecord(all[i])->GetValue(SPC_FIELD_PARTITION, partition) ||
+        partition.GetType() != KYRVT_INT || partition.GetInt() == -1)
+      continue;
+    bool known = false;
+    for (int p = 0; p < specification->GetPartitionCount() && !known; ++p)
+      known = specification->GetPartitionId(p) == partition.GetInt();
+    Check(known);
+  }
+  std::vector<int> rows;
+  int heading = -1;
+  for (int row = 0; row <= grid.GetItemCount(); ++row) {
+    const int id = row < grid.GetItemCount() ? grid.GetRowRecordId(row) : -1;
+    if (id != -1) {
+      rows.push_back(id);
+      continue;
+    }
+    if (orderStored && (heading < 0 || HoldsRecords(grid, heading)))
+      Check(rows == Listed(grid, specification, heading < 0 ? -1 : static_cast<int>(grid.GetRecordLinkedData(heading)),
+                           heading >= 0));
+    rows.clear();
+    heading = row;
+  }
+}
+
+// Group B: the records of an item (equal records, kind 5) before an action that moves records
+// still share one Partition after it.
+using Items = std::vector<std::vector<int>>;
+Items ItemsOf(CSpecification* specification) {
+  Items items;
+  KyrIntArray all;
+  specification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  std::set<int> seen;
+  for (int i = 0; i < all.GetSize(); ++i) {
+    if (seen.count(all[i]))
+      continue;
+    KyrIntArray item;
+    specification->GetRecordIds(item, SPC_LIST_EQUAL, all[i]);
+    items.emplace_back(item.GetData(), item.GetData() + item.GetSize());
+    seen.insert(items.back().begin(), items.back().end());
+  }
+  return items;
+}
+
+void CheckItemsWhole(CSpecification* specification, const Items& items) {
+  for (const std::vector<int>& item : items) {
+    std::set<int> partitions;
+    for (const int id : item)
+      if (IRecord* record = specification->GetRecord(id))
+        partitions.insert(spc_grid::IntOf(dynamic_cast<CRecord*>(record), SPC_FIELD_PARTITION, -1));
+    Check(partitions.size() <= 1);
+  }
+}
+
+// The rows as a new grid would show them: record ids, and headings by key and whether open.
+std::vector<std::pair<long long, bool>> RowsShown(CSpecificationTable& grid) {
+  std::vector<std::pair<long long, bool>> rows;
+  for (int row = 0; row < grid.GetItemCount(); ++row) {
+    const int id = grid.GetRowRecordId(row);
+    if (id != -1)
+      rows.emplace_back(id, false);
+    else
+      rows.emplace_back(-1 - static_cast<long long>(grid.GetRecordLinkedData(row)),
+                        grid.GetItemImage(row) == SPC_PICTURE_OPEN);
+  }
+  return rows;
+}
+
 // Leader mode: the rows are the link's entries (the records the grid leaves out, with flag 0x200,
 // and the pending cut have none); each shows its entry's live record and its values.
 void CheckLeaderRows(CSpecificationTable& grid, CSpecification* specification, const KYRVariant& object) {
@@ -338,7 +417,12 @@ void GridActions(Bytes& in) {
       Check(grid.GetCutRecord() == -1 || specification->GetRecord(grid.GetCutRecord()) != nullptr);
     };
     check();
+    // Whether an action stored the order: every store writes the open headings, over this mark.
+    static const unsigned char kMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
     for (int step = 0; in.More() && step < 64; ++step) {
+      const Items items = mode == SPC_GRID_GROUP_B ? ItemsOf(specification) : Items();
+      unsigned char opened[200] = {};
+      const int openedLength = specification->GetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
       // The actions added last take the top codes, so that the inputs kept before them still mean
       // what they meant.
       const uint8_t code = in.Next();
@@ -347,6 +431,10 @@ void GridActions(Bytes& in) {
       const int row = rows ? in.Next() % rows : 0;
       kywin::ClearAnswers();
       kywin::PushAnswer(kywin::AnswerKind::MessageBox, in.Next() % 2 ? IDYES : IDNO);
+      // A reload (the default) reads the open headings: they stay.
+      const bool marked = !leader && op != 11;
+      if (marked)
+        specification->SetNamedData(kOpenedPartitionsName, kMark, sizeof(kMark));
       switch (op) {
       case 0: grid.RecordAction(row, -1, -1); break;
       case 1: {
@@ -432,9 +520,35 @@ void GridActions(Bytes& in) {
       default: grid.Reload(); break;
       }
       check();
+      bool stored = false;
+      if (marked) {
+        unsigned char now[200] = {};
+        const int length = specification->GetNamedData(kOpenedPartitionsName, now, sizeof(now));
+        stored = !(length == static_cast<int>(sizeof(kMark)) && std::memcmp(now, kMark, sizeof(kMark)) == 0);
+        if (!stored)
+          specification->SetNamedData(kOpenedPartitionsName, opened, openedLength > 0 ? openedLength : 0);
+      }
+      if (!leader) {
+        CheckStored(grid, specification, stored);
+        // A typed Partition, Position, Name or Mark may part an item on purpose.
+        if (op != 1 && op != 12)
+          CheckItemsWhole(specification, items);
+      }
     }
     kywin::ClearAnswers();
+    // Close: what is stored is what was shown. The rows of a new grid are those of this one.
+    const std::vector<std::pair<long long, bool>> shown = RowsShown(grid);
     grid.DestroyWindow();
+    if (!leader) {
+      CSpecificationTable again;
+      Check(
+          again.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 880, 560), &dialog, 3004));
+      again.SetSpecification(specification, false);
+      again.SetMode(mode);
+      Check(RowsShown(again) == shown);
+      CheckStored(again, specification, true);
+      again.DestroyWindow();
+    }
   }
   dialog.DestroyWindow();
   kywin::ClearAnswers();

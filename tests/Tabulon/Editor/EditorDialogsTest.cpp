@@ -629,7 +629,11 @@ TEST_F(FullEditor, WithoutTheGatewayFabrivoAndSelectFromFbvStayGrey) {
 // group type A): the commands that would make one there are off on that row, so none does nothing
 // when chosen, and no record picked in Add material's or the gateway's dialog is dropped. On the
 // partition heading above it they stay on.
-TEST_F(FullEditor, CommandsThatMakeARecordAreOffOnAPlainLabel) {
+// A performance heading's key names no partition: the grid makes no record there, so Add record,
+// Add material, Select from FBV and a paste of a copy are off, in the menu as on the tool bar; a
+// pending cut still pastes there (it keeps its partition). Before, the menu's Add record and Paste
+// were on and stored a record of Partition 65535 while the button was off.
+TEST_F(FullEditor, CommandsThatMakeARecordAreOffOnAPlainLabelAndAPerformanceHeading) {
   kytyp::SetFbvGate(1);
   MObjPtr<CSpecification> spc = SpecificationWithStyle(1);
   ASSERT_GT(StyleOf(spc)->GetPerformanceCount(), 0) << "the label shows with performances only";
@@ -656,18 +660,38 @@ TEST_F(FullEditor, CommandsThatMakeARecordAreOffOnAPlainLabel) {
       label = r;
   ASSERT_GE(label, 0);
   ASSERT_TRUE(grid.IsPlainLabel(label));
+  StylePerformance performance{};
+  StyleOf(spc)->GetPerformance(0, &performance);
+  const unsigned int performanceKey = static_cast<unsigned int>(performance.nNumber) * 65536u + 0xFFFFu;
+  ASSERT_GE(headingRow(performanceKey), 0);
   const struct {
     const char* name;
-    int row;
+    unsigned int key; // 0: the label
+    bool cut;
     bool on;
-  } rows[] = {{"the plain label", label, false}, {"the partition heading", headingRow(partsKey), true}};
+    bool paste;
+  } rows[] = {{"the plain label", 0, false, false, false},
+              {"the partition heading", partsKey, false, true, true},
+              {"a performance heading", performanceKey, false, false, false},
+              {"a performance heading, a cut pending", performanceKey, true, false, true},
+              {"the plain label, a cut pending", 0, true, false, false}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    Select(r.row);
-    for (UINT id : {ID_CMD_PASTE, ID_CMD_ADD_RECORD, ID_ADD_MATERIAL}) {
+    if (r.cut && grid.GetCutRecord() == -1) {
+      Select(RowOf(pin));
+      grid.OnCutRecord();
+    }
+    int at = r.key ? headingRow(r.key) : -1;
+    for (int row = 0; row < grid.GetItemCount() && at < 0; ++row)
+      if (grid.IsPlainLabel(row))
+        at = row;
+    Select(at);
+    for (UINT id : {ID_CMD_ADD_RECORD, ID_ADD_MATERIAL}) {
       EXPECT_EQ(ButtonOn(id), r.on) << "button " << id;
       EXPECT_EQ(ItemOn(id), r.on) << "item " << id;
     }
+    EXPECT_EQ(ButtonOn(ID_CMD_PASTE), r.paste);
+    EXPECT_EQ(ItemOn(ID_CMD_PASTE), r.paste);
     EXPECT_EQ(ItemOn(ID_SELECT_FROM_FBV), r.on);
   }
 }

@@ -310,4 +310,40 @@ TEST(EditorSession, ThePlacementComesBackInANewSession) {
   std::filesystem::remove_all(dir);
 }
 
+// What the grid shows when the editor closes is what it stores: the order the user gave the rows
+// (Move down, a paste before a row or on the open heading, a drop on an open heading), no record on
+// a performance heading whose key names no partition, and a group B item moved whole by a cut and
+// paste. In every part the editor opened again shows the rows it showed when it closed.
+TEST(EditorSession, TheStoredOrderPartitionAndItemAreThoseTheUserLeft) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-stored-order");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_stored_order.kys"));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_stored_order.expected"));
+  // Each part's last two prints of the grid (at Close, and in the editor opened again) list the
+  // same rows, the selection and the focus left aside.
+  const std::regex row(R"(ui: print   \[(\d+)\]\*? +(.*data \d+)\n)");
+  const std::string out = "\n" + r.out;
+  int parts = 0;
+  for (size_t at = out.find("\n== "); at != std::string::npos; ++parts) {
+    const size_t end = out.find("\n== ", at + 1);
+    const std::string part = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::vector<std::string> prints;
+    for (size_t p = part.find("ui: print 3004 "); p != std::string::npos; p = part.find("ui: print 3004 ", p + 1)) {
+      const size_t next = part.find("ui: print 3004 ", p + 1);
+      const std::string grid = part.substr(p, next == std::string::npos ? std::string::npos : next - p);
+      std::string rows;
+      for (std::sregex_iterator it(grid.begin(), grid.end(), row), stop; it != stop; ++it)
+        rows += (*it)[1].str() + " " + (*it)[2].str() + "\n";
+      prints.push_back(rows);
+    }
+    ASSERT_GE(prints.size(), 2u) << part;
+    EXPECT_EQ(prints[prints.size() - 2], prints.back()) << part;
+    at = end;
+  }
+  EXPECT_EQ(parts, 6);
+}
+
 } // namespace

@@ -135,6 +135,22 @@ TEST_F(SpcTable, HeadingsOpenCloseAndAreRememberedInANewGrid) {
   EXPECT_EQ(RowOf(a), -1);
 }
 
+// A heading marked closed whose record left its partition behind the grid's back opens onto
+// nothing: it shows empty, not open, as the editor opened again shows it. Before, it showed open
+// over no rows, and Close did not remember it open.
+TEST_F(SpcTable, AClosedHeadingWhoseRecordsWentOpensEmpty) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(0))}, {SPC_FIELD_NAME, Text(u"A")}});
+  grid_->Reload();
+  const int heading = HeadingRow(PartsKey());
+  ASSERT_EQ(grid_->GetItemImage(heading), SPC_PICTURE_CLOSED);
+  spc_->GetRecord(a)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(spc_->GetPartitionId(1))));
+  const int rows = grid_->GetItemCount();
+  grid_->RecordAction(heading, -1, -1);
+  EXPECT_EQ(grid_->GetItemCount(), rows);
+  EXPECT_EQ(grid_->GetItemImage(heading), SPC_PICTURE_EMPTY);
+}
+
 // A heading opened and closed above another open one: its records go in and out as a block, the
 // rows below keep their records, texts and headings.
 TEST_F(SpcTable, AHeadingOpensAndClosesAboveAnotherOpenOne) {
@@ -647,6 +663,186 @@ TEST_F(SpcTable, InsertMakesARecordInTheSelectedPartition) {
   EXPECT_EQ(Value(id, SPC_FIELD_PARTITION).GetInt(), parts);
   EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), -1);
   EXPECT_EQ(dialog_.Take().front(), "inserted " + std::to_string(id) + ",0");
+}
+
+// The order the user gives the rows of a section (Move down, a paste before a row or on the open
+// heading) is what Close stores as the records' SortOrder, so that the editor opened again, and
+// every export, shows it. Before, Close stored an order only where no record of the section had
+// one yet: the records came back in their old order.
+TEST_F(SpcTable, TheOrderTheUserGaveTheRowsIsStoredAndShownAgain) {
+  enum Way { kMoveDown, kPasteOnRow, kPasteOnHeading };
+  const struct {
+    const char* what;
+    int type;
+    Way way;
+  } cases[] = {{"Move down", 0, kMoveDown},
+               {"Bushing cut and pasted on Axle", 0, kPasteOnRow},
+               {"Bushing cut and pasted on the open heading", 0, kPasteOnHeading},
+               {"group B: Move down", 2, kMoveDown},
+               {"group B: Bushing cut and pasted on the open heading", 2, kPasteOnHeading}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.type);
+    const int parts = spc_->GetPartitionId(0);
+    const int axle = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Axle")}});
+    const int bushing = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Bushing")}});
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    const int heading = HeadingRow(PartsKey());
+    ASSERT_EQ(RowOf(axle), heading + 1);
+    ASSERT_EQ(RowOf(bushing), heading + 2);
+    switch (c.way) {
+    case kMoveDown:
+      grid_->SelectItem(RowOf(axle), -1);
+      grid_->SendMessage(WM_COMMAND, 32777, 0);
+      break;
+    case kPasteOnRow:
+    case kPasteOnHeading:
+      grid_->SelectItem(RowOf(bushing), -1);
+      grid_->OnCutRecord();
+      grid_->SelectItem(c.way == kPasteOnRow ? RowOf(axle) : HeadingRow(PartsKey()), -1);
+      grid_->OnPasteRecord();
+      break;
+    }
+    EXPECT_EQ(RowOf(bushing), heading + 1);
+    EXPECT_EQ(RowOf(axle), heading + 2);
+    DropGrid();
+    EXPECT_EQ(Value(bushing, SPC_FIELD_SORT_ORDER).GetInt(), 1);
+    EXPECT_EQ(Value(axle, SPC_FIELD_SORT_ORDER).GetInt(), 2);
+    MakeGrid(c.type);
+    const int again = HeadingRow(PartsKey());
+    EXPECT_EQ(grid_->GetItemImage(again), SPC_PICTURE_OPEN);
+    EXPECT_EQ(RowOf(bushing), again + 1);
+    EXPECT_EQ(RowOf(axle), again + 2);
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
+// A record dropped on an open heading stands right after it, first of its section, and is stored
+// there. Before, it took the place its SortOrder from the other section gave it (W, second of its
+// section, landed after B, the second of Parts).
+TEST_F(SpcTable, AMoveOntoAnOpenHeadingPutsTheRecordFirstUnderIt) {
+  Open(0);
+  const int parts = spc_->GetPartitionId(0);
+  const int standard = spc_->GetPartitionId(1);
+  std::vector<int> ids;
+  int order = 0;
+  for (const char16_t* name : {u"A", u"B", u"C"})
+    ids.push_back(AddRecord(
+        spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(name)}, {SPC_FIELD_SORT_ORDER, Int(++order)}}));
+  order = 0;
+  for (const char16_t* name : {u"V", u"W"})
+    ids.push_back(AddRecord(
+        spc_,
+        {{SPC_FIELD_PARTITION, Int(standard)}, {SPC_FIELD_NAME, Text(name)}, {SPC_FIELD_SORT_ORDER, Int(++order)}}));
+  const int w = ids.back();
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(0xFFFF0000u | static_cast<unsigned int>(standard)), -1, -1);
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  grid_->MoveRecord(RowOf(w), HeadingRow(PartsKey()), 0);
+  auto names = [&] {
+    std::vector<std::string> shown;
+    for (int r = HeadingRow(PartsKey()) + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      shown.push_back(Cell(r, SPC_FIELD_NAME));
+    return shown;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"W", "A", "B", "C"}));
+  EXPECT_EQ(grid_->GetSelectedItem(), RowOf(w));
+  EXPECT_EQ(Value(w, SPC_FIELD_PARTITION).GetInt(), parts);
+  DropGrid();
+  EXPECT_EQ(Value(w, SPC_FIELD_SORT_ORDER).GetInt(), 1);
+  MakeGrid(0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"W", "A", "B", "C"}));
+}
+
+// Group type A: a performance heading's key (number × 0x10000 + 0xFFFF) names no partition. Add
+// record there (the menu, Ctrl+Enter, the grid's insert, a paste of a copy) made a record of
+// Partition 65535, a partition the style lacks, shown above the headings. Mend: the key's low half
+// is read as signed, as a move reads it. On the closed heading no record and no row are made (the
+// insert answers -2 and the heading stays closed), on the open one none either; a pending cut
+// pasted there keeps its partition and takes the performance, as a move onto the heading does.
+TEST_F(SpcTable, APerformanceHeadingTakesNoNewRecordAndAPasteThereKeepsThePartition) {
+  enum Way { kMenu, kKey, kInsert, kPasteCopy, kPasteCut };
+  const struct {
+    const char* what;
+    Way way;
+    bool open;
+  } ways[] = {{"menu and tool bar: command 32775", kMenu, false},
+              {"Ctrl+Enter", kKey, false},
+              {"the grid's insert", kInsert, false},
+              {"the grid's insert on the open heading", kInsert, true},
+              {"a paste of a copy", kPasteCopy, false},
+              {"a paste of a cut", kPasteCut, false},
+              {"a paste of a cut on the open heading", kPasteCut, true}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    Open(1);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    ASSERT_GT(style->GetPerformanceCount(), 0);
+    StylePerformance performance{};
+    style->GetPerformance(0, &performance);
+    const unsigned int key = static_cast<unsigned int>(performance.nNumber) * 65536u + 0xFFFFu;
+    const int standard = spc_->GetPartitionId(1);
+    const int flange = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(standard)}, {SPC_FIELD_NAME, Text(u"Flange")}});
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(0xFFFFFFFFu), -1, -1);
+    grid_->RecordAction(HeadingRow(0xFFFF0000u | static_cast<unsigned int>(standard)), -1, -1);
+    if (w.open)
+      grid_->RecordAction(HeadingRow(key), -1, -1);
+    if (w.way == kPasteCopy || w.way == kPasteCut) {
+      grid_->SelectItem(RowOf(flange), -1);
+      if (w.way == kPasteCopy)
+        grid_->OnCopyRecord();
+      else
+        grid_->OnCutRecord();
+    }
+    KyrIntArray before;
+    spc_->GetRecordIds(before, SPC_LIST_ALL, 0);
+    const int heading = HeadingRow(key);
+    ASSERT_GE(heading, 0);
+    const int rows = grid_->GetItemCount();
+    grid_->SelectItem(heading, -1);
+    dialog_.Take();
+    switch (w.way) {
+    case kMenu: grid_->SendMessage(WM_COMMAND, ID_CMD_ADD_RECORD, 0); break;
+    case kKey:
+      grid_->SetFocus();
+      kywin::SetKeyHeld(VK_CONTROL, true);
+      grid_->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+      kywin::SetKeyHeld(VK_CONTROL, false);
+      break;
+    case kInsert: EXPECT_EQ(grid_->OnInsertRecord(), w.open ? -1 : -2); break;
+    case kPasteCopy:
+    case kPasteCut: grid_->OnPasteRecord(); break;
+    }
+    KyrIntArray after;
+    spc_->GetRecordIds(after, SPC_LIST_ALL, 0);
+    EXPECT_EQ(after.GetSize(), before.GetSize()) << "no record made";
+    for (int i = 0; i < after.GetSize(); ++i) {
+      const int partition = Value(after[i], SPC_FIELD_PARTITION).GetInt();
+      EXPECT_TRUE(partition == -1 || style->FindPartitionIndex(partition) >= 0) << partition;
+    }
+    EXPECT_EQ(grid_->GetItemImage(HeadingRow(key)), w.open ? SPC_PICTURE_OPEN : SPC_PICTURE_CLOSED);
+    if (w.way == kPasteCut) {
+      EXPECT_EQ(Value(flange, SPC_FIELD_PARTITION).GetInt(), standard) << "its own partition kept";
+      EXPECT_EQ(Value(flange, SPC_FIELD_PERFORMANCE).GetInt(), performance.nNumber);
+      EXPECT_EQ(RowOf(flange), -1) << "its section under the heading is closed";
+      if (w.open) {
+        const int sub = HeadingRow((key & 0xFFFF0000u) | static_cast<unsigned int>(standard));
+        EXPECT_EQ(grid_->GetItemImage(sub), SPC_PICTURE_CLOSED);
+        grid_->RecordAction(sub, -1, -1);
+        EXPECT_EQ(RowOf(flange), sub + 1);
+      }
+    } else {
+      EXPECT_EQ(grid_->GetItemCount(), rows) << "no row made";
+      EXPECT_GE(RowOf(flange), 0);
+    }
+    for (const std::string& seen : dialog_.Take())
+      EXPECT_NE(seen.rfind("inserted", 0), 0u) << seen;
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
 }
 
 TEST_F(SpcTable, ByteFieldClickTogglesOnlyWhereAnEditWouldBeAllowed) {
@@ -1282,6 +1478,153 @@ TEST_F(SpcTableGroupB, ACutRecordThatAnotherCommandDeletesIsNotPastedAgain) {
   }
 }
 
+// Storing the rows' order gives the records of an item one place, and the listing then keeps the
+// first of them in the store for the item's row. "Refresh" stores it: the row showed the record it
+// had (performance 0, of the lower SortOrder before), one the section no longer lists, and a new
+// grid would show the other. The rows show what was stored; the cells are the item's either way.
+TEST_F(SpcTableGroupB, RefreshStoresTheOrderAndTheItemsRowShowsTheRecordTheListingKeeps) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  const int first = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                     {SPC_FIELD_POSITION, Int(1)},
+                                     {SPC_FIELD_NAME, Text(u"Gasket")},
+                                     {SPC_FIELD_PERFORMANCE, Int(1)},
+                                     {SPC_FIELD_COUNT, Int(5)},
+                                     {SPC_FIELD_SORT_ORDER, Int(2)}});
+  const int second = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                      {SPC_FIELD_POSITION, Int(1)},
+                                      {SPC_FIELD_NAME, Text(u"Gasket")},
+                                      {SPC_FIELD_PERFORMANCE, Int(0)},
+                                      {SPC_FIELD_COUNT, Int(3)},
+                                      {SPC_FIELD_SORT_ORDER, Int(1)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int row = HeadingRow(PartsKey()) + 1;
+  ASSERT_EQ(grid_->GetRowRecordId(row), second);
+  grid_->SelectItem(row, -1);
+  grid_->SendMessage(WM_COMMAND, ID_REFRESH, 0);
+  EXPECT_EQ(Value(first, SPC_FIELD_SORT_ORDER).GetInt(), 1);
+  EXPECT_EQ(Value(second, SPC_FIELD_SORT_ORDER).GetInt(), 1);
+  EXPECT_EQ(grid_->GetRowRecordId(row), first);
+  EXPECT_EQ(RowOf(second), -1);
+  EXPECT_EQ(CountCell(row, 0) + " | " + CountCell(row, 1), "3 | 5");
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first);
+}
+
+// A row of group B stands for every record of its Position, Name and Mark in the section (the
+// listing reads the Position as a whole number), a wider set than the performance group the store
+// passes the row's number to (which tells a Position 1 from a real 1.0): "M" of performances 0 and
+// 1 is one group, "M" at 1.0 without a performance another. Stored from the rows, the latter kept
+// its lower number, came first in the listing and took the row; stored again, the row's record and
+// the performance group tied, and the first in the store took it back: the row changed its record
+// with every store, and a new grid showed another one than the grid closed. The records a row
+// stands for follow its record in the stored order.
+TEST_F(SpcTableGroupB, ARowKeepsItsRecordThroughEveryStore) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  auto make = [&](const char16_t* name, int position, int performance, double order) {
+    const int id = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                    {SPC_FIELD_POSITION, Int(position)},
+                                    {SPC_FIELD_NAME, Text(name)},
+                                    {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                    {SPC_FIELD_COUNT, Int(1)}});
+    spc_->GetRecord(id)->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(order));
+    return id;
+  };
+  const int m0 = make(u"M", 1, 0, 1);
+  make(u"M", 1, 1, 1);
+  // Position 1 as a real: the listing reads it as the whole number, the performance group not.
+  spc_->GetRecord(make(u"M", 1, -1, 1.5))->SetValue(SPC_FIELD_POSITION, KYRVariant(1.0));
+  const int n = make(u"N", 2, 0, 3);
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int first = HeadingRow(PartsKey()) + 1;
+  ASSERT_EQ(grid_->GetRowRecordId(first), m0);
+  ASSERT_EQ(grid_->GetRowRecordId(first + 1), n);
+  grid_->SwapRecords(first, first + 1);
+  EXPECT_EQ(grid_->GetRowRecordId(first), n);
+  EXPECT_EQ(grid_->GetRowRecordId(first + 1), m0);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), n);
+  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 2), m0);
+}
+
+// Records above the headings are listed one row each. Listed for the first time, a section gets
+// its places stored, and equal records (the two "M" at Position 2) share the first one's: the
+// list came back in its old order (M, N, M) while every later listing, a new grid's, gives M, M, N.
+// The rows follow the stored order from the first fill on. Swapped apart (the second M below N),
+// the equal records are stored with one place again: the rows show them together, as a new grid
+// does.
+TEST_F(SpcTableGroupB, TheFirstFillShowsTheOrderItsListingStored) {
+  OpenB();
+  std::vector<int> ids;
+  for (const char16_t* name : {u"M", u"N", u"M"})
+    ids.push_back(AddRecord(spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(name)}}));
+  grid_->Reload();
+  auto top = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      rows.push_back(grid_->GetRowRecordId(r));
+    return rows;
+  };
+  const std::vector<int> expected{ids[0], ids[2], ids[1]};
+  EXPECT_EQ(top(), expected);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(top(), expected);
+  grid_->SwapRecords(1, 2);
+  EXPECT_EQ(Value(ids[0], SPC_FIELD_SORT_ORDER).GetInt(), Value(ids[2], SPC_FIELD_SORT_ORDER).GetInt());
+  EXPECT_EQ(top(), expected);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(top(), expected);
+}
+
+// Equal records that keep rows of their own (above the headings, and under a heading those
+// numbered 0, which the listing does not fold into one row) get the place of the first when the
+// order is stored: "M" (SortOrder 1), "N" (2) and "M" (3) were shown in that order, and the editor
+// opened again after Close showed M, M, N. They stand together from the start, as stored.
+TEST_F(SpcTableGroupB, EqualRecordsAboveTheHeadingsStandTogether) {
+  const struct {
+    const char* what;
+    bool underHeading;
+  } cases[] = {{"above the headings", false}, {"numbered 0 under an open heading", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    std::vector<int> ids;
+    int order = 0;
+    for (const char16_t* name : {u"M", u"N", u"M"}) {
+      const int id = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(c.underHeading ? 0 : 2)},
+                                      {SPC_FIELD_NAME, Text(name)},
+                                      {SPC_FIELD_SORT_ORDER, Int(++order)}});
+      if (c.underHeading)
+        spc_->GetRecord(id)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(spc_->GetPartitionId(0))));
+      ids.push_back(id);
+    }
+    grid_->Reload();
+    if (c.underHeading)
+      grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    auto rows = [&] {
+      std::vector<int> shown;
+      for (int r = c.underHeading ? HeadingRow(PartsKey()) + 1 : 0;
+           r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+        shown.push_back(grid_->GetRowRecordId(r));
+      return shown;
+    };
+    const std::vector<int> expected{ids[0], ids[2], ids[1]};
+    EXPECT_EQ(rows(), expected);
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(rows(), expected);
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 TEST_F(SpcTableGroupB, TheGroupsOfAFillAreThoseOfTheFullListing) {
   OpenB();
   // Groups that kind 5 tells apart by Partition, Position, Name, Mark and, for Position 0, by
@@ -1383,6 +1726,9 @@ TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenTheWordIsTheDraftingStandardBitA
 // made it -1: the item showed "5 | 5" (or "3 | 3") and the other count nowhere. Departure: in group B
 // the pasted record keeps its own Performance. While the cut is pending the record not cut keeps
 // the row, with its own count only; after every step the rows show exactly the stored counts.
+// Departure too: pasted in another section ("Washer" in the second partition), the whole item
+// moves, as a move of its row does; the cut record alone took the new Partition, and Gasket showed
+// on two rows in two sections.
 TEST_F(SpcTableGroupB, CutAndPasteKeepsTheRecordsPerformanceAndEveryRecordNotCutKeepsItsRow) {
   OpenB();
   const int parts = spc_->GetPartitionId(0);
@@ -1396,12 +1742,20 @@ TEST_F(SpcTableGroupB, CutAndPasteKeepsTheRecordsPerformanceAndEveryRecordNotCut
   const int gasket0 = make(u"Gasket", 1, 0, 3);
   const int gasket1 = make(u"Gasket", 1, 1, 5);
   const int shim = make(u"Shim", 2, 0, 7);
+  const int standard = spc_->GetPartitionId(1);
+  const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(standard);
+  const int washer = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(standard)},
+                                      {SPC_FIELD_POSITION, Int(4)},
+                                      {SPC_FIELD_NAME, Text(u"Washer")},
+                                      {SPC_FIELD_PERFORMANCE, Int(0)},
+                                      {SPC_FIELD_COUNT, Int(2)}});
   grid_->Reload();
   grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
-  // The rows of the section, each as "Name | 00 | 01".
-  auto section = [&] {
+  // The rows of a section, each as "Name | 00 | 01".
+  auto section = [&](unsigned int key = 0) {
     std::vector<std::string> rows;
-    for (int r = HeadingRow(PartsKey()) + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+    for (int r = HeadingRow(key ? key : PartsKey()) + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1;
+         ++r)
       rows.push_back(Cell(r, SPC_FIELD_NAME) + " | " + CountCell(r, 0) + " | " + CountCell(r, 1));
     return rows;
   };
@@ -1422,6 +1776,19 @@ TEST_F(SpcTableGroupB, CutAndPasteKeepsTheRecordsPerformanceAndEveryRecordNotCut
   EXPECT_EQ(Value(gasket1, SPC_FIELD_PERFORMANCE).GetInt(), 1);
   EXPECT_EQ(Value(gasket0, SPC_FIELD_PARTITION).GetInt(), parts);
   EXPECT_EQ(section(), (std::vector<std::string>{"Gasket | 3 | 5", "Shim | 7 | "})) << "one row per item";
+  // In another section: the whole item moves.
+  grid_->RecordAction(HeadingRow(standardKey), -1, -1);
+  ASSERT_EQ(section(standardKey), (std::vector<std::string>{"Washer | 2 | "}));
+  grid_->SelectItem(HeadingRow(PartsKey()) + 1, -1);
+  grid_->OnCutRecord();
+  grid_->SelectItem(RowOf(washer), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(Value(gasket0, SPC_FIELD_PARTITION).GetInt(), standard);
+  EXPECT_EQ(Value(gasket1, SPC_FIELD_PARTITION).GetInt(), standard);
+  EXPECT_EQ(Value(gasket0, SPC_FIELD_PERFORMANCE).GetInt(), 0);
+  EXPECT_EQ(Value(gasket1, SPC_FIELD_PERFORMANCE).GetInt(), 1);
+  EXPECT_EQ(section(), (std::vector<std::string>{"Shim | 7 | "}));
+  EXPECT_EQ(section(standardKey), (std::vector<std::string>{"Gasket | 3 | 5", "Washer | 2 | "}));
   // Closing keeps both records of the item.
   DropGrid();
   EXPECT_NE(spc_->GetRecord(gasket0), nullptr);
