@@ -3,7 +3,8 @@
 // built as its callers build it and loads the path; a path it loads must save and load
 // again to the very same working arrays. A coordinate that is not finite stays not finite:
 // an infinity taken through the pipe's placement may come back as not-a-number, and the
-// drawing refuses both alike.
+// drawing refuses both alike. A path beyond the drawing's reach or with a bend at one point
+// loads, but is not saved back.
 
 #include "PipeTools/PipeTools.h"
 
@@ -89,7 +90,15 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
   if (tools->LoadPath() == S_OK) {
     const Arrays loaded = Snapshot(*tools);
     const bool arcs = tools->m_arcVertices.GetSize() > 0;
-    Check(tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0) == S_OK);
+    const HRESULT saved = tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0);
+    if (saved == kPathBeyondReach || saved == kPathBendCollapsed) {
+      // A stored drawing is read as it stands, but the store writes no such path back: the
+      // refusal keeps the stored bytes.
+      Check(kytyp::HostObjectImage(host.pipe)->extData == std::vector<BYTE>(data, data + size));
+      kytyp::ClearHostCalls();
+      return 0;
+    }
+    Check(saved == S_OK);
     Check(tools->LoadPath() == S_OK);
     const Arrays again = Snapshot(*tools);
     Check(loaded.ints == again.ints && loaded.numbers.size() == again.numbers.size());
