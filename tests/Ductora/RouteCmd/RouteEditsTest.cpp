@@ -587,6 +587,12 @@ TEST_F(RouteEditsTest, BadSketchesAddNothing) {
              KyGeCircArc3d(P(250, 0), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 250.0, 0.0, kPi / 2));
        }},
       {"axes without a plane", [](auto&, auto&, auto& m) { m(0, 0) = m(1, 0) = m(2, 0) = 0.0; }},
+      // The route's store refuses the last point: before, the points before it stayed added.
+      {"a point and its line beyond the drawing's reach",
+       [](auto& p, auto& s, auto&) {
+         p.GetData()[2].m_position = P(500, 2e11);
+         s.GetData()[1].m_geometry.setLine(P(500, 0), P(500, 2e11));
+       }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
