@@ -11,18 +11,18 @@
 
 namespace {
 
-// Whether the probe file "<temp><name>.tmp" can be made: the name suits the file system. A file
-// of that name that was there already is someone else's and stays.
+// Whether the probe file "<temp><name>.tmp" can be made: the name suits the file system. Made
+// anew, never through a symbolic link: a link followed would make a file wherever it points. A
+// name that is there already (someone else's file or link) suits the file system as well, and
+// stays as it is; only the probe's own file is deleted.
 bool ProbeFileName(const std::u16string& temp, const std::u16string& name) {
   const std::u16string path = FormatText(u"%s%s.tmp", temp.c_str(), name.c_str());
-  HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    return false;
-  const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    return GetLastError() == ERROR_FILE_EXISTS;
   CloseHandle(file);
-  if (made)
-    DeleteFileW(path.c_str());
+  DeleteFileW(path.c_str());
   return true;
 }
 

@@ -476,6 +476,8 @@ bool InFolder(const std::string& path, const std::string& folder) {
 // The host's settings and database are kyhost's own files of the run, in the run folder.
 constexpr const char* kSettingsFile = "kyhost.settings";
 constexpr const char* kDatabaseFile = "kyhost.db";
+// The file every save into the run folder locks for its turn (RunFolderTurn).
+constexpr const char* kLockFile = "kyhost.lock";
 
 // The file a path names, its links followed and its folder resolved: two spellings of one file
 // (relative or absolute, through "..", through a linked folder or a link to the file) give one
@@ -494,33 +496,33 @@ std::filesystem::path FileNamed(const std::string& path) {
   return error ? at.lexically_normal() : resolved;
 }
 
-// The saves of one run folder take turns, each from the save number it takes to its last rename:
-// two at once took one number, and the document of one beside the run-folder files of the other
-// opened as one save. The turn is an exclusive lock on the run folder, which goes with the
-// descriptor, also when the run dies. A folder that may not be read cannot be opened: there the
-// lock is on the settings file the run folder has, taken again on the file that has the name
-// when a save replaced it meanwhile (a first save there has no file to lock, and its own series).
+// The saves of one run folder take turns, each from reading the run folder's save number to its
+// last rename: two at once took one number, and the document of one beside the run-folder files
+// of the other opened as one save. Every run takes its turn on one file, the run folder's
+// kyhost.lock, whatever it may do with the folder: a lock on the folder (which a run that may not
+// read it cannot open) and one on a file exclude nothing. The lock goes with the descriptor, also
+// when the run dies. The file holds nothing and stays; it is made exclusively, never through a
+// link, and readable by everyone whatever the umask, so that a run of another user saving into
+// the folder can open it for its turn.
 class RunFolderTurn {
 public:
-  RunFolderTurn(const std::string& folder, const std::string& settings) {
-    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) {
-      Lock();
-      return;
-    }
+  explicit RunFolderTurn(const std::string& lock) {
+    // A few rounds: each is lost only to a run that made the file between two opens.
     for (int round = 0; round < 1000 && fd_ < 0; ++round) {
-      fd_ = open(settings.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (fd_ < 0)
-        return;
-      Lock();
-      struct stat held {};
-      struct stat named {};
-      if (fstat(fd_, &held) != 0 || stat(settings.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-          held.st_ino != named.st_ino) {
-        close(fd_); // replaced while this run waited
-        fd_ = -1;
-      }
+      fd_ = open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ >= 0 || errno != ENOENT)
+        break;
+      fd_ = open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+      if (fd_ >= 0)
+        fchmod(fd_, 0644); // the umask aside: the other users of the folder lock it too
+      else if (errno != EEXIST)
+        break;
     }
+    if (fd_ < 0)
+      Fail(lock, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    while (flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR)
+        Fail(lock, std::strerror(errno));
   }
   RunFolderTurn(const RunFolderTurn&) = delete;
   RunFolderTurn& operator=(const RunFolderTurn&) = delete;
@@ -530,9 +532,11 @@ public:
   }
 
 private:
-  void Lock() {
-    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+  [[noreturn]] void Fail(const std::string& lock, const std::string& why) {
+    if (fd_ >= 0)
+      close(fd_);
+    throw ScriptError("cannot save the document: the run folder's lock '" + lock + "' cannot be taken (" + why +
+                      "); nothing was written");
   }
   int fd_ = -1;
 };
@@ -1476,22 +1480,22 @@ void Session::KnowSave(const SaveMark& mark) {
 }
 
 SaveMark Session::NextSaveMark() {
-  if (saveSeries_ == 0) {
-    // A run that opened nothing saves into the run folder's series all the same: what it saves
-    // is the host's state after the earlier saves there. A file that cannot be read counts as none.
-    bool found = false;
-    std::string error;
-    std::optional<SaveMark> kept;
-    std::vector<kytyp::SectionImage> sections;
-    if (const std::vector<uint8_t> bytes = ReadBinaryFile(KeptPath(kSettingsFile), found);
-        found && ReadSettingsFile(bytes, sections, error, &kept) && kept)
-      KnowSave(*kept);
-    std::vector<DbNodeImage> nodes;
-    DbFolderTree tree;
-    if (const std::vector<uint8_t> bytes = ReadBinaryFile(KeptPath(kDatabaseFile), found);
-        found && ReadDatabaseFile(bytes, nodes, tree, error, &kept) && kept)
-      KnowSave(*kept);
-  }
+  // Read under the run folder's turn, whatever this run knew: another run may have saved there
+  // since, or while this one waited for its turn, and its number is taken. A run that opened
+  // nothing saves into the run folder's series all the same: what it saves is the host's state
+  // after the earlier saves there. A file that cannot be read counts as none.
+  bool found = false;
+  std::string error;
+  std::optional<SaveMark> kept;
+  std::vector<kytyp::SectionImage> sections;
+  if (const std::vector<uint8_t> bytes = ReadBinaryFile(KeptPath(kSettingsFile), found);
+      found && ReadSettingsFile(bytes, sections, error, &kept) && kept)
+    KnowSave(*kept);
+  std::vector<DbNodeImage> nodes;
+  DbFolderTree tree;
+  if (const std::vector<uint8_t> bytes = ReadBinaryFile(KeptPath(kDatabaseFile), found);
+      found && ReadDatabaseFile(bytes, nodes, tree, error, &kept) && kept)
+    KnowSave(*kept);
   if (saveSeries_ == 0 || saveNumber_ == UINT32_MAX) {
     std::random_device random;
     do
@@ -1507,10 +1511,13 @@ void Session::DocSave(const std::string& args) {
     throw ScriptError("doc-save needs a path");
   const kyrWorkID active = ActiveDocumentOrFail("doc-save");
   // The run folder's own files are saved with the document, the database last: a document saved
-  // under one of their names was replaced by it.
-  const std::string settingsPath = KeptPath(kSettingsFile), databasePath = KeptPath(kDatabaseFile);
+  // under one of their names was replaced by it. One saved as the lock would put a file in its
+  // place that no run waiting on the lock holds.
+  const std::string settingsPath = KeptPath(kSettingsFile), databasePath = KeptPath(kDatabaseFile),
+                    lockPath = KeptPath(kLockFile);
   const std::filesystem::path named = FileNamed(args);
-  for (const auto& [own, what] : {std::pair{settingsPath, "settings"}, std::pair{databasePath, "database"}})
+  for (const auto& [own, what] :
+       {std::pair{settingsPath, "settings"}, std::pair{databasePath, "database"}, std::pair{lockPath, "lock"}})
     if (named == FileNamed(own))
       throw ScriptError("cannot save the document as '" + args + "': it is the run folder's " + what + " file ('" +
                         own + "'); nothing was written");
@@ -1518,7 +1525,7 @@ void Session::DocSave(const std::string& args) {
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
     throw ScriptError("cannot save the document: " + kywin::Utf16ToUtf8(problem));
-  const RunFolderTurn turn(std::filesystem::path(settingsPath).parent_path().string(), settingsPath);
+  const RunFolderTurn turn(lockPath);
   // One mark in all three files: a reader tells a document from a run-folder file of another save.
   const SaveMark mark = NextSaveMark();
   std::vector<uint8_t> documentBytes, settingsBytes, databaseBytes;

@@ -92,7 +92,8 @@ private:
   // Takes the settings and database the run folder keeps, when it has them, and notes each that
   // is not of the save that wrote the document at path (its mark; null for a file without one).
   void ReadKeptFiles(const std::string& path, const SaveMark* documentMark);
-  // The mark for the next doc-save: the run folder's series, one past its last save known.
+  // The mark for the next doc-save, under the run folder's turn: the run folder's series, one
+  // past its last save there or known to this run.
   SaveMark NextSaveMark();
   // A save of the run folder seen in one of its files or a document.
   void KnowSave(const SaveMark& mark);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,9 +81,9 @@ protected:
   // Starts kyhost on the script as Play does, without waiting for it, with more variables in its
   // environment; the run's output goes to NAME.out and NAME.err.
   // Unprivileged, it runs as nobody when this process is root (see RunUnprivileged; 121 when it
-  // may not change to that user).
+  // may not change to that user). A mask, when given, is kyhost's umask.
   pid_t Start(const std::string& script, const std::vector<std::string>& environment, std::string& name,
-              bool unprivileged = false) {
+              bool unprivileged = false, int mask = -1) {
     name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     ::chmod((dir_ / (name + ".kys")).c_str(), 0644);
@@ -95,6 +96,8 @@ protected:
       return child;
     if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(121);
+    if (mask >= 0)
+      ::umask(static_cast<mode_t>(mask));
     for (const std::string& variable : environment)
       ::putenv(const_cast<char*>(variable.c_str()));
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -169,7 +172,7 @@ TEST_F(SaveWhole, ADocumentSaveThatFailsOrDiesKeepsTheEarlierDocumentAndDatabase
     EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.db"), database);
     if (c.atLimit == AtLimit::Fails) {
       EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
-      EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+      EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.lock", "kyhost.settings"}));
     }
     const Played reopened = Play("doc-open " + Doc() + "\ndb-print A1\n");
     EXPECT_EQ(reopened.code, 0) << reopened.err;
@@ -211,7 +214,7 @@ TEST_F(SaveWhole, ARunFolderFileWhoseOwnerCannotBeKeptFailsTheSaveBeforeAnything
   EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.db"), database);
   EXPECT_EQ(Bytes(settings), earlierSettings);
   EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
-  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.lock", "kyhost.settings"}));
   const Played reopened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
   EXPECT_EQ(reopened.code, 0) << reopened.err;
   EXPECT_EQ(reopened.out.find("note:"), std::string::npos) << reopened.out;
@@ -377,7 +380,7 @@ TEST_F(SaveWhole, ARunFolderFileThatCannotBeWrittenLeavesTheDocumentAsItWas) {
   EXPECT_NE(failed.err.find("kyhost.db"), std::string::npos) << failed.err;
   EXPECT_EQ(Bytes(Doc()), document);
   EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
-  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.lock", "kyhost.settings"}));
 }
 
 // A save puts a new file in the path's place: a second hard link to the earlier file keeps the
@@ -502,6 +505,34 @@ std::string UnprivilegedCannotRun(const fs::path& dir) {
                     : "the unprivileged user 65534 cannot be taken, or cannot reach the test folder or kyhost";
 }
 
+// The environment of a run held by the tests' hold library (HoldRun.cpp), which makes "held" and
+// waits for "go" in the folder hold.
+std::vector<std::string> HeldAt(const std::string& step, const fs::path& hold) {
+  const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  return {"LD_PRELOAD=" KY_HOLD_RUN, step, "KYTEST_HOLD_FOLDER=" + hold.string(),
+          // the hold is loaded before the sanitizer's library of a checked build
+          "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
+}
+
+// Waits (a minute at most) until done() holds; false when it never did.
+bool Await(const std::function<bool()>& done) {
+  for (int i = 0; i < 6000; ++i) {
+    if (done())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// Whether the run ended (its status taken, the code in code: -1 when it did not end normally).
+bool Ended(pid_t run, int& code) {
+  int status = 0;
+  if (::waitpid(run, &status, WNOHANG) != run)
+    return false;
+  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
 // Two saves of one document at once (one --out) both took the next number from the run folder:
 // with the first held just after its document's rename, the second saved all three files, and the
 // first then put its settings and database beside the second's document, numbered alike, so that
@@ -509,18 +540,107 @@ std::string UnprivilegedCannotRun(const fs::path& dir) {
 // number to the last rename: the second waits for the first, takes the next number and saves all
 // three files, which open as its save. The same in a run folder that may be written and searched
 // but not read (a drop box, where the folder itself cannot be opened to hold it), saved as nobody
-// when the test is root.
+// when the test is root; and there by root and nobody at once, which locked the folder and the
+// settings file, two locks that excluded nothing: both answered success, and the pair opened
+// mixed. Both lock one file now, made by the first save that finds none (as in a run folder saved
+// before there was one), readable by the other user whatever the umask of the run that made it.
+// So two first saves into a new run folder that may not be read, which had no file to lock and
+// each began a series of their own, take turns in one series as well.
 TEST_F(SaveWhole, TwoSavesOfOneDocumentAtOnceNeverOpenAsASilentMixedPair) {
   const bool root = ::geteuid() == 0;
-  for (const bool dropBox : {false, true}) {
-    SCOPED_TRACE(dropBox ? "a run folder that may not be read" : "a run folder that may be read");
+  const struct Case {
+    const char* what;
+    bool dropBox;
+    bool firstNobody, secondNobody; // played as nobody where the test is root
+    bool rootAndNobody;             // the case needs both users
+    int firstMask;                  // the first run's umask, -1 for the test's own
+    bool earlier = true;            // a save before the two
+  } cases[] = {
+      {"a run folder that may be read", false, false, false, false, -1},
+      {"a run folder that may not be read", true, true, true, false, -1},
+      {"a new run folder that may not be read", true, true, true, false, -1, false},
+      {"a run folder that may not be read, root held and nobody waiting, the lock made by root under the umask 077",
+       true, false, true, true, 077},
+      {"a run folder that may not be read, nobody held and root waiting", true, true, false, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     fs::remove_all(dir_ / "run");
     fs::remove_all(dir_ / "hold");
     const fs::path hold = dir_ / "hold";
     fs::create_directories(hold);
-    if (dropBox) {
+    if (c.rootAndNobody && !root)
+      GTEST_SKIP() << "a run of root beside one of nobody needs the test to be root";
+    if (c.dropBox) {
       ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
       ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+      ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0777), 0);
+      fs::remove(Doc());
+      if (const std::string reason = UnprivilegedCannotRun(dir_); !reason.empty())
+        GTEST_SKIP() << reason;
+      fs::create_directories(dir_ / "run");
+      ASSERT_EQ(::chmod((dir_ / "run").c_str(), root ? 01733 : 01333), 0);
+      if (c.earlier) {
+        ASSERT_EQ(PlayUnprivileged(SaveSession(Doc(), 1, 1)).code, 0) << "an earlier save in the run folder";
+      }
+    } else {
+      ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0) << "an earlier save in the run folder";
+    }
+    if (c.firstMask >= 0)
+      fs::remove(dir_ / "run" / "kyhost.lock");
+    std::string firstName, secondName;
+    const pid_t first = Start(SaveSession(Doc(), 2, 3), HeldAt("KYTEST_HOLD_AFTER_RENAME=/plant.kyd", hold), firstName,
+                              c.firstNobody, c.firstMask);
+    ASSERT_GT(first, 0);
+    const bool held = Await([&] { return fs::exists(hold / "held") || ::waitpid(first, nullptr, WNOHANG) != 0; }) &&
+                      fs::exists(hold / "held");
+    bool waited = false;
+    if (held) {
+      const pid_t second = Start(SaveSession(Doc(), 3, 7), {}, secondName, c.secondNobody);
+      ASSERT_GT(second, 0);
+      // The second waits for the first's turn, or, with no turns, saves meanwhile.
+      int secondCode = -2;
+      Await([&] { return Ended(second, secondCode) || (waited = WaitsForALock(second)); });
+      std::ofstream(hold / "go") << "go";
+      if (secondCode == -2)
+        secondCode = Finish(second);
+      EXPECT_EQ(secondCode, 0) << Bytes(dir_ / (secondName + ".err"));
+    } else {
+      std::ofstream(hold / "go") << "go";
+    }
+    EXPECT_EQ(Finish(first), 0) << Bytes(dir_ / (firstName + ".err"));
+    ASSERT_TRUE(held) << "the first save was not held at its document's rename";
+    EXPECT_TRUE(waited) << "the second save waits for the first's turn";
+    ASSERT_EQ(::chmod((dir_ / "run").c_str(), 0755), 0);
+    const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
+    EXPECT_EQ(opened.code, 0) << opened.err;
+    EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
+    EXPECT_NE(opened.out.find("pipe 3 "), std::string::npos) << "the second save's document: " << opened.out;
+    EXPECT_NE(opened.out.find("table 0xA1 \"Table\": 1 columns, 7 rows\n"), std::string::npos)
+        << "the second save's database: " << opened.out;
+  }
+}
+
+// A run that knew the document's save number (it had opened the document) took the next one
+// without reading the run folder again, also when it had waited for its turn while another run
+// saved there: both saves took one number. Killed between its document's rename and its
+// settings' rename, the waiting run left its document beside the other's settings and database,
+// numbered alike, and they opened as one save without a word. The number is taken under the
+// turn, from what the run folder holds then: the killed save's document is of the save after the
+// other's, and opens with a note that says its save did not finish.
+TEST_F(SaveWhole, ASaveThatWaitedForItsTurnTakesTheNumberAfterTheSaveBeforeIt) {
+  const bool root = ::geteuid() == 0;
+  for (const bool dropBox : {false, true}) {
+    SCOPED_TRACE(dropBox ? "a run folder that may not be read" : "a run folder that may be read");
+    fs::remove_all(dir_ / "run");
+    const fs::path holdSaving = dir_ / "hold-saving", holdWaiting = dir_ / "hold-waiting";
+    for (const fs::path& hold : {holdSaving, holdWaiting}) {
+      fs::remove_all(hold);
+      fs::create_directories(hold);
+      ASSERT_EQ(::chmod(hold.c_str(), 0777), 0);
+    }
+    if (dropBox) {
+      ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
       ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0777), 0);
       fs::remove(Doc());
       if (const std::string reason = UnprivilegedCannotRun(dir_); !reason.empty())
@@ -531,48 +651,54 @@ TEST_F(SaveWhole, TwoSavesOfOneDocumentAtOnceNeverOpenAsASilentMixedPair) {
     } else {
       ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0) << "an earlier save in the run folder";
     }
-    std::string firstName, secondName;
-    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    const pid_t first = Start(SaveSession(Doc(), 2, 3),
-                              {"LD_PRELOAD=" KY_HOLD_RENAME, "KYTEST_HOLD_AFTER_RENAME=/plant.kyd",
-                               "KYTEST_HOLD_FOLDER=" + hold.string(),
-                               // the hold is loaded before the sanitizer's library of a checked build
-                               "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"},
-                              firstName, dropBox);
-    ASSERT_GT(first, 0);
-    for (int i = 0; i < 6000 && !fs::exists(hold / "held") && ::waitpid(first, nullptr, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool held = fs::exists(hold / "held");
-    if (held) {
-      const pid_t second = Start(SaveSession(Doc(), 3, 7), {}, secondName, dropBox);
-      ASSERT_GT(second, 0);
-      // The second waits for the first's turn, or, with no turns, saves meanwhile.
-      int secondCode = -2;
-      for (int i = 0; i < 6000 && secondCode == -2; ++i) {
-        int status = 0;
-        if (::waitpid(second, &status, WNOHANG) == second)
-          secondCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        else if (WaitsForALock(second))
-          break;
-        else
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      std::ofstream(hold / "go") << "go";
-      if (secondCode == -2)
-        secondCode = Finish(second);
-      EXPECT_EQ(secondCode, 0) << Bytes(dir_ / (secondName + ".err"));
-    } else {
-      std::ofstream(hold / "go") << "go";
+    // The saving run holds its turn until the waiting run has opened the document and waits too.
+    std::string savingName, waitingName;
+    const pid_t saving = Start(SaveSession(Doc(), 3, 7),
+                               HeldAt("KYTEST_HOLD_AFTER_LOCK=" + fs::canonical(dir_ / "run").string(), holdSaving),
+                               savingName, dropBox);
+    ASSERT_GT(saving, 0);
+    int savingCode = -2;
+    const bool savingHeld = Await([&] { return fs::exists(holdSaving / "held") || Ended(saving, savingCode); }) &&
+                            fs::exists(holdSaving / "held");
+    const pid_t waiting = Start("doc-open " + Doc() +
+                                    "\nobject-add {3E1B1D00-0000-4000-8000-000000000009} "
+                                    "{00000001-0016-AAAA-AAAA-050B00000000} rDn=25 Name=\"pipe 9\"\ndoc-save " +
+                                    Doc() + "\n",
+                                HeldAt("KYTEST_HOLD_AFTER_RENAME=/plant.kyd", holdWaiting), waitingName, dropBox);
+    ASSERT_GT(waiting, 0);
+    int waitingCode = -2;
+    bool waited = false;
+    Await([&] {
+      return Ended(waiting, waitingCode) || fs::exists(holdWaiting / "held") || (waited = WaitsForALock(waiting));
+    });
+    std::ofstream(holdSaving / "go") << "go";
+    if (savingCode == -2)
+      savingCode = Finish(saving);
+    EXPECT_EQ(savingCode, 0) << Bytes(dir_ / (savingName + ".err"));
+    // The waiting run, its turn come, is killed between its document's rename and its settings'.
+    const bool waitingHeld =
+        Await([&] { return waitingCode != -2 || fs::exists(holdWaiting / "held") || Ended(waiting, waitingCode); }) &&
+        fs::exists(holdWaiting / "held");
+    if (waitingCode == -2) {
+      ::kill(waiting, SIGKILL);
+      Finish(waiting);
     }
-    EXPECT_EQ(Finish(first), 0) << Bytes(dir_ / (firstName + ".err"));
-    ASSERT_TRUE(held) << "the first save was not held at its document's rename";
+    ASSERT_TRUE(savingHeld) << "the saving run was not held at its turn: " << Bytes(dir_ / (savingName + ".err"));
+    EXPECT_TRUE(waited) << "the other save waits for the saving run's turn";
+    ASSERT_TRUE(waitingHeld) << "the waiting run was not held at its document's rename: "
+                             << Bytes(dir_ / (waitingName + ".err"));
     ASSERT_EQ(::chmod((dir_ / "run").c_str(), 0755), 0);
     const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
     EXPECT_EQ(opened.code, 0) << opened.err;
-    EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
-    EXPECT_NE(opened.out.find("pipe 3 "), std::string::npos) << "the second save's document: " << opened.out;
+    EXPECT_NE(opened.out.find("note: '" + (dir_ / "run" / "kyhost.settings").string() + "' and '" +
+                              (dir_ / "run" / "kyhost.db").string() + "' are of save 2 and '" + Doc() +
+                              "' of save 3: that save did not finish, and the run folder keeps the earlier save's "
+                              "file\n"),
+              std::string::npos)
+        << opened.out;
+    EXPECT_NE(opened.out.find("pipe 9"), std::string::npos) << "the killed save's document: " << opened.out;
     EXPECT_NE(opened.out.find("table 0xA1 \"Table\": 1 columns, 7 rows\n"), std::string::npos)
-        << "the second save's database: " << opened.out;
+        << "the saving run's database: " << opened.out;
   }
 }
 
@@ -608,7 +734,7 @@ TEST_F(SaveWhole, SavesInAFolderThatMayNotBeReadAnswerSuccess) {
   for (const char* folder : {"docs", "run"})
     ASSERT_EQ(::chmod((dir_ / folder).c_str(), 0755), 0);
   EXPECT_EQ(Names(dir_ / "docs"), (std::set<std::string>{"plant.kyd", "pump.dbf", "pump.xlsx"}));
-  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings", "machine"}));
+  EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.lock", "kyhost.settings", "machine"}));
   EXPECT_EQ(Bytes(book).substr(0, 2), "PK");
   const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
   EXPECT_EQ(opened.code, 0) << opened.err;
@@ -633,6 +759,7 @@ TEST_F(SaveWhole, SavingTheDocumentAsARunFolderFileIsRefused) {
       {settings, "settings"},
       {(dir_ / "docs" / ".." / "run" / "kyhost.settings").string(), "settings"},
       {(dir_ / "docs" / "link.kyd").string(), "database"},
+      {(dir_ / "run" / "kyhost.lock").string(), "lock"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -646,12 +773,42 @@ TEST_F(SaveWhole, SavingTheDocumentAsARunFolderFileIsRefused) {
     EXPECT_EQ(refused.out.find("wrote"), std::string::npos) << refused.out;
     EXPECT_EQ(Bytes(settings), earlierSettings);
     EXPECT_EQ(Bytes(database), earlierDatabase);
-    EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.settings"}));
+    EXPECT_EQ(Names(dir_ / "run"), (std::set<std::string>{"kyhost.db", "kyhost.lock", "kyhost.settings"}));
   }
   const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\n");
   EXPECT_EQ(opened.code, 0) << opened.err;
   EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
   EXPECT_NE(opened.out.find(", 3 rows\n"), std::string::npos) << opened.out;
+}
+
+// The run folder's lock is its own file, never one a symbolic link names: taken through a link,
+// a save would lock (or make) a file anywhere the link points. A link at the lock's name, dangling
+// or naming another file, refuses the save before anything is written, and stays as it was.
+TEST_F(SaveWhole, TheRunFolderLockIsNeverTakenThroughALink) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 3)).code, 0);
+  const fs::path lock = dir_ / "run" / "kyhost.lock", elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "kept") << "another file";
+  const std::string document = Bytes(Doc()), settings = Bytes(dir_ / "run" / "kyhost.settings"),
+                    database = Bytes(dir_ / "run" / "kyhost.db");
+  for (const fs::path& named : {elsewhere / "made", elsewhere / "kept"}) {
+    SCOPED_TRACE(named.filename().string() == "made" ? "a dangling link" : "a link to another file");
+    fs::remove(lock);
+    fs::create_symlink(named, lock);
+    const Played refused = Play(SaveSession(Doc(), 2, 7));
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("cannot save the document: the run folder's lock '" + lock.string() +
+                               "' cannot be taken (it is a symbolic link); nothing was written"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Bytes(Doc()), document);
+    EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.settings"), settings);
+    EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.db"), database);
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink(lock, error), named) << "the link as it was";
+    EXPECT_EQ(Names(elsewhere), std::set<std::string>{"kept"});
+    EXPECT_EQ(Bytes(elsewhere / "kept"), "another file");
+  }
 }
 
 // A save whose folder cannot be flushed at all after its rename (the folder may not be read, and

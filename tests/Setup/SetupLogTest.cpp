@@ -31,15 +31,43 @@ TEST_F(SetupTest, LogFileNameAndPrefixOnAFrozenClock) {
 }
 
 // The name probe opened "<TEMP>\\<product>.tmp", made or not, and deleted it: a file of that name
-// that was there (another program's) was lost. Only a probe file the probe made goes.
+// that was there (another program's) was lost. Only a probe file the probe made goes. A symbolic
+// link at that name was followed: for a dangling one the probe made the file it points to, left
+// it, and deleted the link. A link is a name that exists, as a file is: it stays as it was, and
+// nothing is made where it points.
 TEST_F(SetupTest, TheNameProbeLeavesAFileItDidNotMake) {
+  namespace fs = std::filesystem;
   FreezeClock();
-  const std::filesystem::path other = Temp() / "Widget 5.tmp";
-  std::ofstream(other, std::ios::binary) << "another program's";
-  const std::u16string path = CreateLogFileName(u"Widget 5", u"");
-  EXPECT_EQ(setuptest::U8(path), (Temp() / "Widget 5 Setup (2022.12.11 20.57).log").string());
-  EXPECT_EQ(ReadBytes(other), "another program's");
-  std::filesystem::remove(other);
+  const fs::path probe = Temp() / "Widget 5.tmp", elsewhere = folder_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "kept.txt", std::ios::binary) << "another program's";
+  const struct Case {
+    const char* what;
+    fs::path link; // empty: a file of another program at the probe's name
+  } cases[] = {
+      {"another program's file", {}},
+      {"a dangling link", elsewhere / "made.tmp"},
+      {"a link to another program's file", elsewhere / "kept.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.link.empty())
+      std::ofstream(probe, std::ios::binary) << "another program's";
+    else
+      fs::create_symlink(c.link, probe);
+    const std::u16string path = CreateLogFileName(u"Widget 5", u"");
+    EXPECT_EQ(setuptest::U8(path), (Temp() / "Widget 5 Setup (2022.12.11 20.57).log").string());
+    if (c.link.empty()) {
+      EXPECT_EQ(ReadBytes(probe), "another program's");
+    } else {
+      std::error_code error;
+      EXPECT_EQ(fs::read_symlink(probe, error), c.link) << "the link as it was";
+    }
+    EXPECT_EQ(ReadBytes(elsewhere / "kept.txt"), "another program's");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere / "made.tmp"))) << "made where the link points";
+    fs::remove(probe);
+    EXPECT_TRUE(fs::is_empty(Temp()));
+  }
 }
 
 TEST_F(SetupTest, LogNameFallsBackFromNamesTheFileSystemRefuses) {
