@@ -214,7 +214,7 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
 
 TEST(BadInputSession, TypedValuesReachTheCalculatorAsTheirType) {
   const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
-                                  "\ncalc set kyr_x1_i double:0.3\ncalc set kyr_Reversing_i bool:true\n"
+                                  "\ncalc set kyr_x1_i double:0.3\ncalc set kyr_Reversing_i bool:1\n"
                                   "calc set kyr_GearType_i int:1\ncalc set kyr_m_i \"2.5\"\n"
                                   "calc print kyr_x1_i kyr_Reversing_i kyr_GearType_i kyr_m_i\n"
                                   "calc show kyr_Reversing_i\ncalc release\nunload Cogwise\n");

@@ -169,27 +169,49 @@ TEST(SoundResultsSession, InputsAndResultsAreWhatAFullRunResets) {
       << run.err;
 }
 
+// A flag takes true, false, bool:1 or bool:0, as docs/kyhost.md says. A bool: value's own
+// reader would take any number but 0 (2, -1), a word in any case or blanks around the digit as
+// Yes; each is refused naming the word.
 TEST(SoundResultsSession, AFlagTakesTrueOrFalse) {
+  const std::string notAFlag = "calc set: 'kyr_Reversing_i' is a flag and takes true or false, not ";
   const struct {
     std::string value;
-    bool taken;
+    std::string printed; // what calc print shows, empty where the value is refused
+    std::string why;     // the refusal
   } cases[] = {
-      {"true", true}, {"false", true},     {"bool:1", true}, {"2", false},     {"1", false},
-      {"0", false},   {"\"true\"", false}, {"yes", false},   {"int:1", false}, {"-7777777", false},
+      {"true", "1", ""},
+      {"false", "0", ""},
+      {"bool:1", "1", ""},
+      {"bool:0", "0", ""},
+      {"2", "", notAFlag + "2"},
+      {"1", "", notAFlag + "1"},
+      {"0", "", notAFlag + "0"},
+      {"\"true\"", "", notAFlag + "\"true\""},
+      {"yes", "", notAFlag + "yes"},
+      {"int:1", "", notAFlag + "int:1"},
+      {"-7777777", "", notAFlag + "-7777777"},
+      {"bool:2", "", "'bool:2' is no bool value (bool:1 or bool:0)"},
+      {"bool:-1", "", "'bool:-1' is no bool value (bool:1 or bool:0)"},
+      {"bool:TRUE", "", "'bool:TRUE' is no bool value (bool:1 or bool:0)"},
+      {"bool:true", "", "'bool:true' is no bool value (bool:1 or bool:0)"},
+      {"bool: 1", "", "'bool: 1' is no bool value (bool:1 or bool:0)"},
+      {"bool:01", "", "'bool:01' is no bool value (bool:1 or bool:0)"},
+      {"bool:", "", "'bool:' is no bool value (bool:1 or bool:0)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\ncalc set kyr_Reversing_i " + c.value +
+    // The flag set first to the opposite of what is set, so that a value taken shows.
+    const std::string before = c.printed == "1" ? "false" : "true";
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\ncalc set kyr_Reversing_i " + before +
+                                    "\ncalc set kyr_Reversing_i " + c.value +
                                     "\ncalc print kyr_Reversing_i\ncalc release\nunload Cogwise\n");
-    if (c.taken) {
+    if (!c.printed.empty()) {
       EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
-      EXPECT_NE(run.out.find("kyr_Reversing_i = "), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("kyr_Reversing_i = " + c.printed + "\n"), std::string::npos) << run.out;
       continue;
     }
     EXPECT_NE(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.err.find("calc set: 'kyr_Reversing_i' is a flag and takes true or false, not " + c.value + "\n"),
-              std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find(":4: " + c.why + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("kyr_Reversing_i = "), std::string::npos) << "the script went on";
   }
 }
