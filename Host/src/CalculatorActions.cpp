@@ -58,8 +58,8 @@ std::vector<std::string> Words(const std::string& args) {
 }
 
 // A value as the script writes it: "text" (with \" \\ \n), true, false, a number,
-// TYPE:TEXT with TYPE int, double, bool or string (the value's text form), or a bare word
-// taken as a text.
+// TYPE:TEXT with TYPE int, double, bool or string (the value's text form; a bool bool:1 or
+// bool:0), or a bare word taken as a text.
 KYRVariant ParseValue(const std::string& text) {
   KYRVariant value;
   static const struct {
@@ -73,6 +73,13 @@ KYRVariant ParseValue(const std::string& text) {
     const std::string rest = text.substr(prefix.size());
     if (typed.type == KYRVT_STRING && rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
       return ParseValue(rest);
+    if (typed.type == KYRVT_BOOL) {
+      const std::optional<bool> flag = script::FlagText(rest);
+      if (!flag)
+        throw ScriptError(script::NoFlagReason(text));
+      value.SetBool(*flag);
+      return value;
+    }
     if (!value.FromString(typed.type, kywin::Utf8ToUtf16(rest).c_str()))
       throw ScriptError("'" + text + "' is no " + prefix.substr(0, prefix.size() - 1) + " value");
     return value;

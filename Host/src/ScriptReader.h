@@ -9,6 +9,7 @@
 #include <KyGePoint3d.h>
 #include <KyrGeometry.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ double Number(const std::string& text, const std::string& what);
 GUID Guid(const std::string& text, const std::string& what);
 KyGePoint3d Point(const std::string& text, const std::string& what); // x,y,z
 std::vector<BYTE> Hex(const std::string& text);
+// The flag of a value `bool:TEXT`: TEXT is 1 or 0, as the reference gives it, and nothing else.
+// The value's own reader takes any number but 0 (2, -1), a word (TRUE) and blanks around the
+// digit as Yes or No, so a slip would pass as a flag nobody wrote; no flag for those.
+inline std::optional<bool> FlagText(const std::string& text) {
+  if (text == "1" || text == "0")
+    return text == "1";
+  return std::nullopt;
+}
+// The script error's text for a `bool:TEXT` value (word) whose TEXT is no flag.
+inline std::string NoFlagReason(const std::string& word) {
+  return "'" + word + "' is no bool value (bool:1 or bool:0)";
+}
 // The value (as `run` reads one) of word `index` of the line's words; a script error when there
 // is no such word.
 KYRVariant Value(const std::string& args, size_t index);

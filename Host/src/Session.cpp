@@ -264,7 +264,8 @@ constexpr ValueType kValueTypes[] = {
     {"bytes", KYRVT_BYTE_ARRAY}};
 
 // A value: empty; a bare integer or number; a quoted text; or TYPE:TEXT with TYPE one of
-// int, double, bool, string, id, ints, doubles, strings, bytes (the value's text form).
+// int, double, bool, string, id, ints, doubles, strings, bytes (the value's text form; a bool
+// bool:1 or bool:0).
 KYRVariant ParseVariant(const Token& token) {
   KYRVariant value;
   // A quoted part is the whole value ("text") or the text after the type (string:"a b").
@@ -281,6 +282,13 @@ KYRVariant ParseVariant(const Token& token) {
     const std::string name = token.text.substr(0, colon);
     for (const ValueType& type : kValueTypes)
       if (name == type.name) {
+        if (type.type == KYRVT_BOOL) {
+          const std::optional<bool> flag = script::FlagText(token.text.substr(colon + 1));
+          if (!flag)
+            throw ScriptError(script::NoFlagReason(token.text));
+          value.SetBool(*flag);
+          return value;
+        }
         if (!value.FromString(type.type, kywin::Utf8ToUtf16(token.text.substr(colon + 1)).c_str()))
           throw ScriptError("'" + token.text + "' is no " + name + " value");
         return value;

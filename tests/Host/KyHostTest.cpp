@@ -1028,6 +1028,40 @@ TEST_F(KyHostTest, NumberTextsAreTakenExactlyOrRefusedWithFileAndLine) {
   }
 }
 
+// A flag value is bool:1 or bool:0, as docs/kyhost.md gives it, wherever an action takes a value
+// (one reader serves them all: param, doc-param and the rest). The value's own reader would take
+// any number but 0 (2, -1), a word in any case (TRUE, true) or a longer number (01, 1.0) as a
+// flag: each is refused naming the word, where bool:2 was taken as Yes.
+TEST_F(KyHostTest, FlagValuesAreBoolOneOrZero) {
+  const std::string refused;
+  const struct {
+    std::string word;
+    std::string printed; // what param-print shows, or refused
+  } cases[] = {
+      {"bool:1", "bool:1"},   {"bool:0", "bool:0"},   {"bool:2", refused},     {"bool:-1", refused},
+      {"bool:TRUE", refused}, {"bool:true", refused}, {"bool:false", refused}, {"bool:01", refused},
+      {"bool:1.0", refused},  {"bool:", refused},
+  };
+  const std::string prefix = (dir_ / "session.kys").string() + ":";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    for (const std::string& action :
+         {"param 5 " + c.word + "\nparam-print 5\n", "doc-new d\ndoc-param 22 " + c.word + "\ndoc-print\n"}) {
+      RunResult r = Run(action);
+      if (!c.printed.empty()) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("param " + std::string(action[0] == 'p' ? "5" : "22") + " = " + c.printed + "\n"),
+                  std::string::npos)
+            << r.out;
+        continue;
+      }
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err,
+                prefix + (action[0] == 'p' ? "1" : "2") + ": '" + c.word + "' is no bool value (bool:1 or bool:0)\n");
+    }
+  }
+}
+
 TEST_F(KyHostTest, MissingScriptFileIsAnError) {
   RunResult r = Run("", Quote(dir_ / "absent.kys"));
   EXPECT_EQ(r.exitCode, 2);

@@ -477,12 +477,20 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
     R(P_Y_A1) = ReverseLoadFactor(reversing, m1.heatTreatment, Hrc(0), In(P_T1), In(P_Y_N1), In(P_T_R1), In(P_Y_NR1));
     R(P_Y_A2) = ReverseLoadFactor(reversing, m2.heatTreatment, Hrc(1), In(P_T1), In(P_Y_N2), In(P_T_R1), In(P_Y_NR2));
     break;
-  case 103:
-    R(P_Y_DEL1) = StressGradientFactor(m1.heatTreatment, *Flag(P_Sweep1_i), TableModule(), In(P_x_n1), In(P_z1), Hrc(0),
-                                       m1.yieldStress);
-    R(P_Y_DEL2) = StressGradientFactor(m2.heatTreatment, *Flag(P_Sweep2_i), TableModule(), In(P_x_n2), In(P_z2), Hrc(1),
-                                       m2.yieldStress);
+  case 103: {
+    // Only one of the factor's formulas reads the yield stress: one without a meaning is
+    // refused where it would be read.
+    const auto gradient = [this](const GearMaterial& steel, bool root, double x, double z, double hrc, int yieldId) {
+      const double module = TableModule();
+      const double sigmaT = StressGradientReadsYieldStress(steel.heatTreatment, root, module, x, z, hrc)
+                                ? NeedAboveZero(steel.yieldStress, yieldId)
+                                : steel.yieldStress;
+      return StressGradientFactor(steel.heatTreatment, root, module, x, z, hrc, sigmaT);
+    };
+    R(P_Y_DEL1) = gradient(m1, *Flag(P_Sweep1_i), In(P_x_n1), In(P_z1), Hrc(0), P_SIG_T1_i);
+    R(P_Y_DEL2) = gradient(m2, *Flag(P_Sweep2_i), In(P_x_n2), In(P_z2), Hrc(1), P_SIG_T2_i);
     break;
+  }
   case 104:
     R(P_Y_R1) = RootRoughnessFactor(m1.heatTreatment, *Flag(P_Polished1_i), *Flag(P_Sweep1_i));
     R(P_Y_R2) = RootRoughnessFactor(m2.heatTreatment, *Flag(P_Polished2_i), *Flag(P_Sweep2_i));
@@ -583,7 +591,24 @@ constexpr KyInputChoice kInputChoices[] = {
 
 HRESULT CKyBevelGearCalc::CheckInputs() {
   const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
-  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(choices))
+    return choices;
+  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(ranges))
+    return ranges;
+  // The material values every run reads, each only above zero: the surface hardness, the
+  // bending endurance limit, the root's grinding and strengthening factors, the bending safety
+  // factor and the peak-load bending limit, and the yield stress of a steel normalized,
+  // martempered or volume-hardened (its peak contact stress). The stress gradient factor reads
+  // the yield stress of the others only in some cases, and its step judges it there; no step
+  // reads the core hardness.
+  int steel[14] = {P_H_01_i, P_H_02_i, P_SIG_Flimb1_i, P_SIG_Flimb2_i, P_Y_g1_i,     P_Y_g2_i,
+                   P_Y_d1_i, P_Y_d2_i, P_S_F1_i,       P_S_F2_i,       P_SIG_FSt1_i, P_SIG_FSt2_i};
+  int count = 12;
+  for (int gear = 0; gear < 2; ++gear)
+    if (m_material[gear].heatTreatment >= 0 && m_material[gear].heatTreatment <= 2)
+      steel[count++] = gear == 0 ? P_SIG_T1_i : P_SIG_T2_i;
+  return CheckAboveZero(steel, count);
 }
 
 // The strength analysis designs the pair from the standard's rules and computes no tip

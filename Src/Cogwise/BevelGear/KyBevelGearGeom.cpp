@@ -843,8 +843,8 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
   // Circular teeth take one of the two modules; without either the outer one is missing.
   if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
     return Refuse(IDS_ERR_PARAM_NO_VALUE, G_m_te_i);
-  // The thickness deviations are looked up by the grade.
-  return CheckGrade(G_Acc_i, m_accuracy);
+  // The thickness deviations are looked up by the second grade alone.
+  return CheckGrade(G_Acc_i, m_accuracy, kLooksUpGrade2);
 }
 
 bool CKyBevelGearGeom::HeldAboveZero(int id) const {

@@ -171,6 +171,19 @@ HRESULT CKyGearCalculator::CheckChoices(const KyInputChoice* choices, int count)
   return S_OK;
 }
 
+HRESULT CKyGearCalculator::CheckAboveZero(const int* ids, int count) {
+  for (int i = 0; i < count; ++i) {
+    KYRVariant value;
+    getValue(&value, ids[i]);
+    const double x = value.GetDouble();
+    if (x == KYRCLC_UNDEFINED)
+      return Refuse(IDS_ERR_PARAM_NO_VALUE, ids[i]);
+    if (!(std::isfinite(x) && x > 0))
+      return Refuse(IDS_ERR_PARAM_NOT_POSITIVE, ids[i], ExactText(x));
+  }
+  return S_OK;
+}
+
 HRESULT CKyGearCalculator::CheckWhole(const int* ids, int count) {
   for (int i = 0; i < count; ++i) {
     KYRVariant value;
@@ -329,17 +342,32 @@ HRESULT CKyGearCalculator::CheckResults() {
   return S_OK;
 }
 
-HRESULT CKyGearCalculator::CheckGrade(int id, const AccuracyGrade& record) {
+HRESULT CKyGearCalculator::CheckGrade(int id, const AccuracyGrade& record, unsigned lookedUp) {
   KYRVariant text;
   getValue(&text, id);
-  for (const int grade : {record.grade1, record.grade2, record.grade3}) {
-    if (grade >= kTolerancesFirstGrade && grade <= kTolerancesLastGrade)
+  const struct {
+    int grade;
+    unsigned bit;
+  } grades[] = {{record.grade1, kLooksUpGrade1}, {record.grade2, kLooksUpGrade2}, {record.grade3, kLooksUpGrade3}};
+  for (const auto& [grade, bit] : grades) {
+    if ((lookedUp & bit) == 0 || (grade >= kTolerancesFirstGrade && grade <= kTolerancesLastGrade))
       continue;
     KyrStringW outside;
     outside.Format(u"%d lies outside the grades %d to %d", grade, kTolerancesFirstGrade, kTolerancesLastGrade);
     return Refuse(IDS_ERR_PARAM_GRADE, id, text.ToString(), outside);
   }
   return S_OK;
+}
+
+HRESULT CKyGearCalculator::CheckGradeTakenOver(int id, double grade) {
+  const double whole = std::trunc(grade);
+  if (whole >= kTolerancesFirstGrade && whole <= kTolerancesLastGrade)
+    return S_OK;
+  const KyrStringW text = ExactText(grade);
+  KyrStringW outside;
+  outside.Format(u"%s lies outside the grades %d to %d", static_cast<const WCHAR*>(text), kTolerancesFirstGrade,
+                 kTolerancesLastGrade);
+  return Refuse(IDS_ERR_PARAM_GRADE, id, text, outside);
 }
 
 // ---------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "Calculator/KyCalculator.h"
 #include "Resources/resource.h"
 
+#include <cmath>
+
 struct AccuracyGrade;
 
 // Thrown by a step that reads a parameter without a value (KYRCLC_UNDEFINED): the run
@@ -19,6 +21,23 @@ struct AccuracyGrade;
 struct KyCalcNoValue {
   int id;
 };
+
+// Thrown by a step that reads an input only in some cases (the yield stress, which one branch of
+// a factor reads) and finds it not a finite number above zero: the run ends with E_INVALIDARG
+// naming the input, as a value every run reads is refused before the steps.
+struct KyCalcNotAboveZero {
+  int id;
+  double value;
+};
+
+// A checked read of such an input: the value, or KyCalcNoValue (no value) or KyCalcNotAboveZero.
+inline double NeedAboveZero(double value, int id) {
+  if (value == KYRCLC_UNDEFINED)
+    throw KyCalcNoValue{id};
+  if (!(std::isfinite(value) && value > 0))
+    throw KyCalcNotAboveZero{id, value};
+  return value;
+}
 
 // The range of an input that has a physical meaning. A value outside it, or one that is
 // not finite, is refused by name before any step runs.
@@ -123,6 +142,10 @@ protected:
   HRESULT CheckRanges(const KyInputRange* ranges, int count);
   // The first input of choices holding a value it may not take refused; S_OK when all do.
   HRESULT CheckChoices(const KyInputChoice* choices, int count);
+  // The first input of ids (each a value that only exists above zero, such as a steel's
+  // hardness or endurance limit) without a value, or not a finite number above zero, refused by
+  // name; S_OK when all are. An empty number cell of the material table reads as 0.
+  HRESULT CheckAboveZero(const int* ids, int count);
   // The first input of ids (a count, as of teeth) whose value is not a whole number
   // refused; S_OK when all are. After CheckRanges, which refuses a value not finite.
   HRESULT CheckWhole(const int* ids, int count);
@@ -156,9 +179,16 @@ protected:
   // naming it, and the run keeps its values. An exception out of the steps gives E_FAIL;
   // otherwise the steps' own result.
   template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
-  // The first grade of record outside the grades the tolerance tables hold refused by
-  // name; S_OK when all three lie inside.
-  HRESULT CheckGrade(int id, const AccuracyGrade& record);
+  // The grades of an accuracy record a run looks its tolerances up by (bits of CheckGrade).
+  enum GradeLookUp : unsigned { kLooksUpGrade1 = 1u, kLooksUpGrade2 = 2u, kLooksUpGrade3 = 4u };
+  // The first grade of record that the run looks up (lookedUp, bits of GradeLookUp) outside
+  // the grades the tolerance tables hold refused by name; S_OK when each lies inside. A grade
+  // the run never looks up is no reason to refuse it, whatever it holds.
+  HRESULT CheckGrade(int id, const AccuracyGrade& record, unsigned lookedUp);
+  // A grade that a run from a later step takes over as it stands (id a result the user may
+  // overwrite) refused by name where the tolerance tables hold no row for its whole part,
+  // which is how they look it up; S_OK otherwise.
+  HRESULT CheckGradeTakenOver(int id, double grade);
 
   // The results dialog over parent: 0 after OK, KYRCLC_RESULT_BACK after "Back",
   // 1 for any other end.
@@ -201,6 +231,11 @@ template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Ste
     return FAILED(check) ? check : hr;
   } catch (const KyCalcNoValue& missing) {
     const HRESULT refused = Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
+    if (fromId == 0 && RefusedAnInput())
+      ResetComputed();
+    return refused;
+  } catch (const KyCalcNotAboveZero& bad) {
+    const HRESULT refused = Refuse(IDS_ERR_PARAM_NOT_POSITIVE, bad.id, ExactText(bad.value));
     if (fromId == 0 && RefusedAnInput())
       ResetComputed();
     return refused;

@@ -481,18 +481,44 @@ double ReverseLoadFactor(bool reverse, int treatment, double HRC, double T, doub
   return 1 - gamma * low / high;
 }
 
-double StressGradientFactor(int treatment, bool rootIncluded, double m, double x, double z, double HRC, double sigmaT) {
-  const double g = m * (x * (0.036 * x - 0.071 + (6.03 * x - 10.34) / z) + 4.32 / z + 0.417);
+namespace {
+
+// The relative stress gradient of the stress gradient factor, and which of its formulas the
+// arguments choose: one decision for the factor and for whether it reads the yield stress.
+enum class GradientFormula { kSmallGradient, kHardSurface, kYieldStress, kCaseHardened };
+double StressGradient(double m, double x, double z) {
+  return m * (x * (0.036 * x - 0.071 + (6.03 * x - 10.34) / z) + 4.32 / z + 0.417);
+}
+GradientFormula StressGradientFormula(int treatment, bool rootIncluded, double m, double g, double HRC) {
   if (g <= 7)
-    return 1.082 - 0.172 * std::log10(m);
-  const double r = 2.3 / g;
+    return GradientFormula::kSmallGradient;
   const bool homogeneous = IsHomogeneousStructure(treatment, m);
   if (treatment != 3 && treatment != 5 && (homogeneous || !rootIncluded)) {
     if (HrcToHv(HRC) > 350 && (homogeneous || rootIncluded))
-      return 1.082 - 0.172 * std::log10(m);
+      return GradientFormula::kHardSurface;
+    return GradientFormula::kYieldStress;
+  }
+  return GradientFormula::kCaseHardened;
+}
+
+} // namespace
+
+double StressGradientFactor(int treatment, bool rootIncluded, double m, double x, double z, double HRC, double sigmaT) {
+  const double g = StressGradient(m, x, z);
+  const double r = 2.3 / g;
+  switch (StressGradientFormula(treatment, rootIncluded, m, g, HRC)) {
+  case GradientFormula::kSmallGradient:
+  case GradientFormula::kHardSurface: return 1.082 - 0.172 * std::log10(m);
+  case GradientFormula::kYieldStress:
     return (1 + std::pow(r, 0.55) * std::pow(10.0, -(sigmaT / 875 + 0.47))) * (1 - 0.07 * std::log10(m));
+  case GradientFormula::kCaseHardened: break;
   }
   return (1 + std::pow(r, 0.55) * std::pow(10.0, -0.72)) * 0.84;
+}
+
+bool StressGradientReadsYieldStress(int treatment, bool rootIncluded, double m, double x, double z, double HRC) {
+  return StressGradientFormula(treatment, rootIncluded, m, StressGradient(m, x, z), HRC) ==
+         GradientFormula::kYieldStress;
 }
 
 double RootRoughnessFactor(int treatment, bool polished, bool rootIncluded) {

@@ -89,6 +89,9 @@ double ToothLoadDistributionFactor(double grade, double v, bool helical);
 double HalfProductFactor(int halfProduct);
 double ReverseLoadFactor(bool reverse, int treatment, double HRC, double T, double YN, double TR, double YNR);
 double StressGradientFactor(int treatment, bool rootIncluded, double m, double x, double z, double HRC, double sigmaT);
+// Whether StressGradientFactor with these arguments reads sigmaT: only one of its formulas does,
+// so a yield stress without a meaning matters only there.
+bool StressGradientReadsYieldStress(int treatment, bool rootIncluded, double m, double x, double z, double HRC);
 double RootRoughnessFactor(int treatment, bool polished, bool rootIncluded);
 double MaxAllowableContactStress(int treatment, double HRC, double sigmaT);
 double PeakGrindingFactor(int treatment, double Yg, bool finished, double m);

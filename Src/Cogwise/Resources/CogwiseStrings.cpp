@@ -35,6 +35,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_ERR_RESULT_NOT_FINITE, u"The result %s = %s is not a finite number."},
     {1033, IDS_ERR_RESULT_NOT_POSITIVE, u"The result %s = %s is not above zero."},
     {1033, IDS_ERR_PARAM_GRADE, u"%s = %s: grade %s the tolerance tables hold."},
+    {1033, IDS_ERR_PARAM_NOT_POSITIVE, u"%s = %s is not a finite number above zero."},
     {1033, IDS_ERR_RESULT_SEARCH,
      u"The result %s = %s leaves more teeth sums to search than %s (15 per cent either way of it)."},
     {1033, IDS_WARN_POINTED_TIP, u"Warning: the tooth tip is pointed (%s = %g mm)."},

@@ -182,6 +182,13 @@ HRESULT CKySpurGearCalc::RunSteps(int fromId) {
   // (a new object, a result cleared) the run stops naming it.
   NeedEarlierResults(
       kStarts, first, [this](int id) { NeedValue(id); }, [](int) { return false; });
+  // A chain that starts after the grade looks the base pitch deviation up by the grade it
+  // takes over.
+  if (first >= FirstStep(P_Accuracy)) {
+    const HRESULT grade = CheckGradeTakenOver(P_Accuracy, Accuracy);
+    if (FAILED(grade))
+      return grade;
+  }
   for (int step = first; step <= kLastStep; ++step) {
     // Step 55 is the start after an edited face width only; the chain passes it by.
     if (step == 55 && first != 55)
@@ -466,7 +473,13 @@ constexpr KyInputRange kInputRanges[] = {
 
 HRESULT CKySpurGearCalc::CheckInputs() {
   const HRESULT choices = CheckChoices(kSpurInputChoices, static_cast<int>(std::size(kSpurInputChoices)));
-  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(choices))
+    return choices;
+  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(ranges))
+    return ranges;
+  int steel[14];
+  return CheckAboveZero(steel, SteelValuesRead(steel));
 }
 
 bool CKySpurGearCalc::HeldAboveZero(int id) const {

@@ -179,6 +179,13 @@ HRESULT CKySpurGearTest::RunSteps(int fromId) {
   // tolerance table lacking the case); no step reads them.
   NeedEarlierResults(
       kStarts, first, [this](int id) { NeedValue(id); }, MayHaveNoValue);
+  // A chain that starts after the grade looks the base pitch deviation up by the grade it
+  // takes over.
+  if (first >= FirstStep(P_Acc)) {
+    const HRESULT grade = CheckGradeTakenOver(P_Acc, Acc);
+    if (FAILED(grade))
+      return grade;
+  }
   for (int step = first; step <= kLastStep; ++step)
     Step(step);
   return S_OK;
@@ -307,8 +314,16 @@ HRESULT CKySpurGearTest::CheckInputs() {
   if (FAILED(ranges))
     return ranges;
   const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
-  // The strength steps and the measurement limits look the grade up.
-  return FAILED(whole) ? whole : CheckGrade(P_Accuracy_i, Accuracy_i);
+  if (FAILED(whole))
+    return whole;
+  int steel[14];
+  const HRESULT steels = CheckAboveZero(steel, SteelValuesRead(steel));
+  if (FAILED(steels))
+    return steels;
+  // The strength steps and the measurement limits look up the first grade of the full
+  // accuracy, which the speed's grade replaces when the accuracy is chosen automatically,
+  // and the second grade (the mating letter's class); the third grade is never looked up.
+  return CheckGrade(P_Accuracy_i, Accuracy_i, AutoAcc_i ? kLooksUpGrade2 : kLooksUpGrade1 | kLooksUpGrade2);
 }
 
 bool CKySpurGearTest::HeldAboveZero(int id) const {

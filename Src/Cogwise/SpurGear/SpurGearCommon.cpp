@@ -522,9 +522,16 @@ void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
       Y_A[i] = ReverseLoadFactor(reverse, m_materials[i].heatTreatment, SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
     break;
   case 41:
-    for (int i = 0; i < 2; ++i)
-      Y_DEL[i] = StressGradientFactor(m_materials[i].heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i),
-                                      m_materials[i].yieldStress);
+    for (int i = 0; i < 2; ++i) {
+      const GearMaterial& steel = m_materials[i];
+      // Only one of the factor's formulas reads the yield stress: one without a meaning is
+      // refused where it would be read.
+      const double sigmaT =
+          StressGradientReadsYieldStress(steel.heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i))
+              ? NeedAboveZero(steel.yieldStress, i == 0 ? P_SIG_T1_i : P_SIG_T2_i)
+              : steel.yieldStress;
+      Y_DEL[i] = StressGradientFactor(steel.heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i), sigmaT);
+    }
     break;
   case 42:
     for (int i = 0; i < 2; ++i)
@@ -599,6 +606,17 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
   }
   default: break;
   }
+}
+
+int SpurPairStrength::SteelValuesRead(int (&ids)[14]) const {
+  int count = 0;
+  for (const int id : {P_H_01_i, P_H_02_i, P_SIG_Flimb1_i, P_SIG_Flimb2_i, P_Y_g1_i, P_Y_g2_i, P_Y_d1_i, P_Y_d2_i,
+                       P_S_F1_i, P_S_F2_i, P_SIG_FSt1_i, P_SIG_FSt2_i})
+    ids[count++] = id;
+  for (int i = 0; i < 2; ++i)
+    if (m_materials[i].heatTreatment >= 0 && m_materials[i].heatTreatment <= 2)
+      ids[count++] = i == 0 ? P_SIG_T1_i : P_SIG_T2_i;
+  return count;
 }
 
 bool SpurPairStrength::SharedHeldAboveZero(int id) {

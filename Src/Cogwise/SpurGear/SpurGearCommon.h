@@ -200,6 +200,14 @@ protected:
   // Whether id is a result both spur analyses give that only exists above zero: a
   // diameter or face width of the pair, or an allowable stress.
   static bool SharedHeldAboveZero(int id);
+  // The material values a run reads before any step can tell (each only exists above zero),
+  // in table order, into ids; their count. Every run reads each gear's surface hardness,
+  // bending endurance limit, grinding and strengthening factors, bending safety factor and
+  // peak-load bending limit, and the yield stress of a steel normalized, martempered or
+  // volume-hardened (its peak contact stress); the stress gradient factor reads the yield
+  // stress of the others only in some cases, and its step judges it there. No step reads the
+  // core hardness.
+  int SteelValuesRead(int (&ids)[14]) const;
 
   // The member of a shared real parameter, of a shared flag input (170, 171, 183-188),
   // of a shared integer input (165, 172, 174); null for another id.

@@ -80,9 +80,16 @@ void WriteSeeds(const std::string& folder) {
       {"geometry_form1_cutter_30", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 1}, {u"kyr_d_0_i", 30}}},
       {"geometry_form3_cutter_30", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 4}, {u"kyr_d_0_i", 30}}},
       // Refused by the final test: a face width beyond the cone distance gives a mean cone
-      // distance below zero; an endurance limit below zero an allowable stress below zero.
+      // distance below zero. Refused by name: an endurance limit below zero, a hardness without a
+      // value, a nitrided pinion's yield stress of 0 where the stress gradient formula reads it
+      // (module 40).
       {"geometry_face_width_1e5", true, true, {{u"kyr_b_i", 1e5}}},
       {"strength_bending_limit_below_zero", false, true, {{u"kyr_SIG_Flimb2_i", -100}}},
+      {"strength_hardness_no_value", false, true, {{u"kyr_H_01_i", KYRCLC_UNDEFINED}}},
+      {"strength_nitrided_module_40_yield_stress_0",
+       false,
+       true,
+       {{u"kyr_TT1_i", 4}, {u"kyr_T2_i", 1e6}, {u"kyr_SIG_T1_i", 0}}},
       // Calculated with 1000 teeth, then refused (-3 teeth) with those results stored.
       {"geometry_z1_1000_then_refused", true, true, {{u"kyr_z1_i", 1000}}},
   };

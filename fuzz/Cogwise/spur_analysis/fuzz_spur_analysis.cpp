@@ -68,8 +68,24 @@ void WriteSeeds(const std::string& folder) {
       {"test_z1_1000", true, {{u"kyr_z1_i", KYRVariant(1000.0)}}, {}},
       // A grade the tolerance tables do not hold, refused by name.
       {"test_accuracy_99B", true, {{u"kyr_Accuracy_i", KYRVariant(u"99-B")}}, {}},
-      // Refused by the final test: an endurance limit below zero, an allowable stress below zero.
+      // Refused by name before the steps: an endurance limit below zero, a hardness without a
+      // value; a nitrided pinion's yield stress of 0, where the stress gradient formula reads it.
       {"design_bending_limit_below_zero", false, {{u"kyr_SIG_Flimb1_i", KYRVariant(-100.0)}}, {}},
+      {"test_hardness_no_value", true, {{u"kyr_H_01_i", KYRVariant(KYRCLC_UNDEFINED)}}, {}},
+      {"test_nitrided_module_12_yield_stress_0",
+       true,
+       {{u"kyr_TT1_i", KYRVariant(4.0)},
+        {u"kyr_x1_i", KYRVariant(0.0)},
+        {u"kyr_m_i", KYRVariant(12.0)},
+        {u"kyr_a_w_i", KYRVariant(378.0)},
+        {u"kyr_SIG_T1_i", KYRVariant(0.0)}},
+       {}},
+      // Grades no table is looked up by: the first where the speed's grade replaces it, the third.
+      {"test_accuracy_3_8_8_automatic", true, {{u"kyr_Accuracy_i", KYRVariant(u"3-8-8-B")}}, {}},
+      {"test_accuracy_7_7_12_chosen",
+       true,
+       {{u"kyr_AutoAcc_i", KYRVariant(false)}, {u"kyr_Accuracy_i", KYRVariant(u"7-7-12-B")}},
+       {}},
       // Its results stored with an input the next run refuses before any step.
       {"test_z1_1000_then_refused", true, {{u"kyr_z1_i", KYRVariant(1000.0)}}, {{u"kyr_z1_i", KYRVariant(-3.0)}}},
   };

@@ -214,7 +214,7 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
 
 TEST(BadInputSession, TypedValuesReachTheCalculatorAsTheirType) {
   const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
-                                  "\ncalc set kyr_x1_i double:0.3\ncalc set kyr_Reversing_i bool:true\n"
+                                  "\ncalc set kyr_x1_i double:0.3\ncalc set kyr_Reversing_i bool:1\n"
                                   "calc set kyr_GearType_i int:1\ncalc set kyr_m_i \"2.5\"\n"
                                   "calc print kyr_x1_i kyr_Reversing_i kyr_GearType_i kyr_m_i\n"
                                   "calc show kyr_Reversing_i\ncalc release\nunload Cogwise\n");
@@ -501,6 +501,105 @@ TEST(BadInputSession, ARefusalNamesWhatBrokeAndLeavesNoEarlierResult) {
                            "kyr_d_e1 = undefined\nkyr_R_e = undefined\n"),
             std::string::npos)
       << bevel.out;
+}
+
+// A steel value a run reads that has no value (-7777777, cleared) or none that means anything
+// (an empty number cell of the material table, which reads as 0; below zero; not a number) is
+// refused by name before any step, whichever way it came: typed, or a row of the material table
+// that a new calculator takes when its default steel is not there. Before, the hardness went
+// into the arithmetic and the run ended naming a result computed from it ("kyr_N_Hlim1 = -nan"),
+// or spur-design's "impossible to find angle gearing". Nothing of that run or the ok one before
+// it stays readable. A value no step reads is not judged: the core hardness, and the yield
+// stress of a carburized steel; a nitrided pinion's yield stress is read only where the stress
+// gradient factor's formula for it applies (a gradient above 7: module 12, 21 teeth, no
+// displacement), and refused there.
+TEST(BadInputSession, SteelValuesARunReadsAreRefusedByName) {
+  // The steel table with one row whose surface hardness cell is empty: "40Х", volume hardening.
+  const std::string emptyHardness = "db-table 42B1EA0DCFE18300 18\n"
+                                    "db-row 42B1EA0DCFE18300 \"40Х\" 2 \"\" 269 600 1 1.1 1.7 2000 2 640 "
+                                    "\"\" \"\" \"\" \"\" \"\" 1 1\n";
+  const std::string nitridedPinionOfModule12 = "calc set kyr_TT1_i 4\ncalc set kyr_x1_i 0\ncalc set kyr_m_i 12\n"
+                                               "calc set kyr_a_w_i 378\n";
+  const struct {
+    std::string cls;
+    std::string table; // before the calculator is made
+    std::string sets;  // after an ok run
+    std::string error; // the refusal, or empty where the run is ok
+  } cases[] = {
+      {kSpurDesign, "", "calc set kyr_H_01_i -7777777\n", "kyr_H_01_i has no value."},
+      {kSpurTest, "", "calc set kyr_H_02_i -7777777\n", "kyr_H_02_i has no value."},
+      {kBevelStrength, "", "calc set kyr_H_01_i -7777777\n", "kyr_H_01_i has no value."},
+      {kSpurDesign, emptyHardness, "", "kyr_H_01_i = 0 is not a finite number above zero."},
+      {kSpurTest, emptyHardness, "", "kyr_H_01_i = 0 is not a finite number above zero."},
+      {kBevelStrength, emptyHardness, "", "kyr_H_01_i = 0 is not a finite number above zero."},
+      {kSpurDesign, "", "calc set kyr_SIG_Flimb1_i -100\n",
+       "kyr_SIG_Flimb1_i = -100 is not a finite number above zero."},
+      {kSpurTest, "", "calc set kyr_SIG_Flimb1_i -100\n", "kyr_SIG_Flimb1_i = -100 is not a finite number above zero."},
+      {kBevelStrength, "", "calc set kyr_SIG_Flimb2_i -100\n",
+       "kyr_SIG_Flimb2_i = -100 is not a finite number above zero."},
+      {kSpurTest, "", "calc set kyr_Y_g1_i 0\n", "kyr_Y_g1_i = 0 is not a finite number above zero."},
+      {kSpurDesign, "", "calc set kyr_Y_d2_i nan\n", "kyr_Y_d2_i = nan is not a finite number above zero."},
+      {kSpurTest, "", "calc set kyr_S_F2_i 0\n", "kyr_S_F2_i = 0 is not a finite number above zero."},
+      {kBevelStrength, "", "calc set kyr_SIG_FSt1_i -7777777\n", "kyr_SIG_FSt1_i has no value."},
+      {kSpurDesign, "", "calc set kyr_SIG_FSt2_i inf\n", "kyr_SIG_FSt2_i = inf is not a finite number above zero."},
+      // The gear of the bevel pair is martempered: its peak contact stress is 2.8 times the yield
+      // stress.
+      {kBevelStrength, "", "calc set kyr_SIG_T2_i 0\n", "kyr_SIG_T2_i = 0 is not a finite number above zero."},
+      {kSpurTest, "", "calc set kyr_TT2_i 0\ncalc set kyr_SIG_T2_i -7777777\n", "kyr_SIG_T2_i has no value."},
+      {kSpurTest, "", nitridedPinionOfModule12 + "calc set kyr_SIG_T1_i 0\n",
+       "kyr_SIG_T1_i = 0 is not a finite number above zero."},
+      {kSpurTest, "", nitridedPinionOfModule12 + "calc set kyr_SIG_T1_i -7777777\n", "kyr_SIG_T1_i has no value."},
+      // A torque of 1e6 N m makes the bevel pair's module 40.
+      {kBevelStrength, "", "calc set kyr_TT1_i 4\ncalc set kyr_T2_i 1e6\ncalc set kyr_SIG_T1_i 0\n",
+       "kyr_SIG_T1_i = 0 is not a finite number above zero."},
+      // Not read: the core hardness, the yield stress of carburized steel (the spur default) and
+      // of a nitrided pinion of module 3, whose gradient 3 (4.32 / 21 + 0.417) = 1.87 is below 7.
+      {kSpurDesign, "", "calc set kyr_H_K1_i -7777777\n", ""},
+      {kBevelStrength, "", "calc set kyr_H_K2_i 0\n", ""},
+      {kSpurTest, "", "calc set kyr_SIG_T1_i 0\n", ""},
+      {kSpurDesign, "", "calc set kyr_SIG_T2_i -7777777\n", ""},
+      {kSpurTest, "", "calc set kyr_TT1_i 4\ncalc set kyr_x1_i 0\ncalc set kyr_SIG_T1_i 0\n", ""},
+      {kBevelStrength, "", "calc set kyr_TT1_i 4\ncalc set kyr_SIG_T1_i 0\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table + c.sets);
+    const KyhostRun run = RunKyhost("load Cogwise\n" + c.table + "calc new " + c.cls + "\ncalc calculate\n" + c.sets +
+                                    "calc calculate\ncalc print kyr_SIG_Hlim1 kyr_d1\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const std::string refused = "calculate 0: 0x80070057 Incorrect data. " + c.error + "\n";
+    if (c.error.empty()) {
+      EXPECT_NE(run.out.find("calculate 0: ok\ncalculate 0: ok\n"), std::string::npos) << run.out;
+      continue;
+    }
+    // The table's steel is refused in the first run already; a typed value in the second.
+    const size_t at = run.out.find(c.table.empty() ? "calculate 0: ok\n" + refused : refused);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_SIG_Hlim1 = undefined\nkyr_d1 = undefined\n", at), std::string::npos) << run.out;
+  }
+
+  // With a yield stress, the nitrided pinions are worked with it: the factor is
+  // (1 + (2.3 / g)^0.55 10^-(850 / 875 + 0.47)) (1 - 0.07 lg m) with the gradient
+  // g = m (x (0.036 x - 0.071 + (6.03 x - 10.34) / z) + 4.32 / z + 0.417): module 12, 21 teeth and
+  // no displacement for the spur pinion; the mean module (the run's), 49 teeth and 0.21 for the
+  // bevel one.
+  const auto factor = [](double m, double x, double z) {
+    const double g = m * (x * (0.036 * x - 0.071 + (6.03 * x - 10.34) / z) + 4.32 / z + 0.417);
+    return (1 + std::pow(2.3 / g, 0.55) * std::pow(10.0, -(850.0 / 875 + 0.47))) * (1 - 0.07 * std::log10(m));
+  };
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\n" + nitridedPinionOfModule12 +
+                                  "calc set kyr_SIG_T1_i 850\ncalc calculate\ncalc print kyr_Y_DEL1\n"
+                                  "calc release\ncalc new " +
+                                  kBevelStrength +
+                                  "\ncalc set kyr_TT1_i 4\ncalc set kyr_T2_i 1e6\ncalc set kyr_SIG_T1_i 850\n"
+                                  "calc calculate\ncalc print kyr_m_te kyr_z1 kyr_x_n1\ncalc print kyr_m kyr_Y_DEL1\n"
+                                  "calc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const size_t bevel = run.out.find("kyr_m_te = 40\nkyr_z1 = 49\nkyr_x_n1 = 0.21\n");
+  ASSERT_NE(bevel, std::string::npos) << run.out;
+  EXPECT_NEAR(PrintedNumber(run.out.substr(0, bevel), "kyr_Y_DEL1"), factor(12, 0, 21), 1e-9) << run.out;
+  const std::string bevelOut = run.out.substr(bevel);
+  EXPECT_NEAR(PrintedNumber(bevelOut, "kyr_Y_DEL1"), factor(PrintedNumber(bevelOut, "kyr_m"), 0.21, 49), 1e-9)
+      << run.out;
 }
 
 // Circular teeth of axial forms I and III with a cutter head of 30 mm: the spiral angle at the

@@ -40,11 +40,15 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
       {kBevelGeometry, "calc set kyr_b_i 1e5\n", "kyr_R", Shown(kOuterConeDistance - 5e4)},
       {kBevelGeometry, "calc set kyr_l_x1_i 1e5\n", "kyr_R_x1", Shown(kOuterConeDistance - 1e5)},
       {kBevelGeometry, "calc set kyr_x1_i 10\n", "kyr_s_e2", Shown(M_PI * 2.5 - (M_PI / 2 + 20 * tan20) * 2.5)},
-      // An endurance limit below zero, and a ratio whose gear the life factors overload.
-      {kSpurDesign, "calc set kyr_SIG_Flimb1_i -100\n", "kyr_SIG_FP1_f", ""},
+      // A ratio whose gear the life factors overload; gears of 9 m and beyond, where the size
+      // factor 1.05 - 0.000125 d of the allowable bending stress falls below zero (an endurance
+      // limit below zero, which gave these before, is an input refused by name now).
       {kSpurDesign, "calc set kyr_u_i 1000\n", "kyr_SIG_FP2", ""},
-      {kSpurTest, "calc set kyr_SIG_Flimb1_i -100\n", "kyr_SIG_FP1", ""},
-      {kBevelStrength, "calc set kyr_SIG_Flimb2_i -100\n", "kyr_SIG_FP2_f", ""},
+      {kSpurTest,
+       "calc set kyr_m_i 100\ncalc set kyr_z1_i 90\ncalc set kyr_z2_i 100\ncalc set kyr_x1_i 0\n"
+       "calc set kyr_a_w_i 9500\n",
+       "kyr_SIG_FP1", ""},
+      {kBevelStrength, "calc set kyr_T2_i 2e7\n", "kyr_SIG_FP2", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sets);
@@ -72,7 +76,7 @@ TEST(SoundResultsSession, AGradeTheTolerancesDoNotHoldIsRefusedByName) {
   } cases[] = {
       {kSpurTest, "kyr_Accuracy_i", "99-B", "99"}, {kSpurTest, "kyr_Accuracy_i", "0-B", "0"},
       {kSpurTest, "kyr_Accuracy_i", "13-B", "13"}, {kSpurTest, "kyr_Accuracy_i", "12-B", "12"},
-      {kSpurTest, "kyr_Accuracy_i", "3-B", "3"},   {kSpurTest, "kyr_Accuracy_i", "7-7-12-Ab", "12"},
+      {kSpurTest, "kyr_Accuracy_i", "3-B", "3"},   {kSpurTest, "kyr_Accuracy_i", "7-7-12-Ab", ""},
       {kSpurTest, "kyr_Accuracy_i", "4-B", ""},    {kSpurTest, "kyr_Accuracy_i", "11-B", ""},
       {kBevelGeometry, "kyr_Acc_i", "99-B", "99"}, {kBevelGeometry, "kyr_Acc_i", "7-3-7-B", "3"},
       {kBevelGeometry, "kyr_Acc_i", "4-B", ""},    {kBevelGeometry, "kyr_Acc_i", "11-B", ""},
@@ -91,6 +95,109 @@ TEST(SoundResultsSession, AGradeTheTolerancesDoNotHoldIsRefusedByName) {
                            "kyr_d1 = undefined\n"),
               std::string::npos)
         << run.out;
+  }
+}
+
+// A run looks the tolerances up by the grades it uses, and refuses only those: test-gear by the
+// first grade of the full accuracy (the speed's grade where the accuracy is chosen automatically,
+// the default) and the second, bevel-geometry by the second alone; no run by the third. The runs
+// the grade check refused before give what the tree before it gave: the base pitch deviation of
+// the grade used, 28 and 32 µm for grade 9 and 14 and 16 µm for grade 7 (63 and 126 mm, module
+// 3) times cos 20°, and the bevel pair's smallest thinning for grade 8 and mating C, 3.0 times
+// 20 and 30 µm (module 2.5; 111.7 mm at 26.6°, 223.3 mm at 63.4°), at the outer end R_e / R.
+// A grade a run from a later step takes over as the user gave it is judged by the table it
+// looks up: the base pitch deviation's, for the spur analyses; bevel-strength's factors take any.
+TEST(SoundResultsSession, OnlyTheGradesARunLooksUpAreJudged) {
+  const double cos20 = std::cos(20 * M_PI / 180);
+  const double outer = kOuterConeDistance / (kOuterConeDistance - 41.0 / 2);
+  const auto thinning = [outer](double micrometres) { return -std::round(micrometres * outer) / 1000; };
+  const struct {
+    std::string cls;
+    std::string sets;
+    std::string from;    // the id the second run starts after; 0 for a full run
+    std::string refused; // the refusal after "Incorrect data. ", empty for ok
+    std::map<std::string, double> values;
+    std::string grades; // kyr_FullAcc after the run, where it is asked
+  } cases[] = {
+      {kSpurTest,
+       "calc set kyr_Accuracy_i \"3-8-8-B\"\n",
+       "0",
+       "",
+       {{"kyr_Acc", 9}, {"kyr_f_pb1", 28 * cos20}, {"kyr_f_pb2", 32 * cos20}},
+       "9-8-8-B"},
+      {kSpurTest,
+       "calc set kyr_AutoAcc_i false\ncalc set kyr_Accuracy_i \"7-7-12-B\"\n",
+       "0",
+       "",
+       {{"kyr_Acc", 7}, {"kyr_f_pb1", 14 * cos20}, {"kyr_f_pb2", 16 * cos20}},
+       "7-7-12-B"},
+      {kSpurTest,
+       "calc set kyr_AutoAcc_i false\ncalc set kyr_Accuracy_i \"3-8-8-B\"\n",
+       "0",
+       "kyr_Accuracy_i = 3-8-8-B: grade 3 lies outside the grades 4 to 11 the tolerance tables hold.",
+       {},
+       ""},
+      {kSpurTest,
+       "calc set kyr_Accuracy_i \"7-12-7-B\"\n",
+       "0",
+       "kyr_Accuracy_i = 7-12-7-B: grade 12 lies outside the grades 4 to 11 the tolerance tables hold.",
+       {},
+       ""},
+      {kBevelGeometry,
+       "calc set kyr_Acc_i \"12-8-12-C\"\n",
+       "0",
+       "",
+       {{"kyr_s7_e1_max", thinning(3.0 * 20)}, {"kyr_s7_e2_max", thinning(3.0 * 30)}},
+       ""},
+      {kBevelGeometry,
+       "calc set kyr_Acc_i \"8-12-8-C\"\n",
+       "0",
+       "kyr_Acc_i = 8-12-8-C: grade 12 lies outside the grades 4 to 11 the tolerance tables hold.",
+       {},
+       ""},
+      {kSpurDesign,
+       "calc set kyr_Accuracy 3\n",
+       "83",
+       "kyr_Accuracy = 3: grade 3 lies outside the grades 4 to 11 the tolerance tables hold.",
+       {},
+       ""},
+      {kSpurDesign, "calc set kyr_Accuracy 11.5\n", "83", "", {{"kyr_f_pb1", 56 * cos20}}, ""},
+      {kSpurTest,
+       "calc set kyr_Acc 12\n",
+       "83",
+       "kyr_Acc = 12: grade 12 lies outside the grades 4 to 11 the tolerance tables hold.",
+       {},
+       ""},
+      {kSpurTest, "calc set kyr_Acc 4\n", "83", "", {{"kyr_f_pb1", 4 * cos20}}, ""},
+      // The factors g_0 take the grade's column clamped to grades 5 to 10: 2.8 and 10 below 3.55 mm.
+      {kBevelStrength, "calc set kyr_Accuracy 3\n", "93", "", {{"kyr_g_0", 2.8}}, ""},
+      {kBevelStrength, "calc set kyr_Accuracy 12\n", "93", "", {{"kyr_g_0", 10}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    std::string names = "kyr_d1";
+    for (const auto& [name, value] : c.values)
+      names += " " + name;
+    if (!c.grades.empty())
+      names += " kyr_FullAcc";
+    const KyhostRun run =
+        RunKyhost("load Cogwise\ncalc new " + c.cls + "\ncalc calculate\n" + c.sets + "calc calculate " + c.from +
+                  "\ncalc print " + names + "\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const std::string second = "calculate 0: ok\ncalculate " + c.from + ": ";
+    if (!c.refused.empty()) {
+      EXPECT_NE(run.out.find(second + "0x80070057 Incorrect data. " + c.refused + "\n" + kNote), std::string::npos)
+          << run.out;
+      continue;
+    }
+    const size_t ok = run.out.find(second + "ok\n");
+    ASSERT_NE(ok, std::string::npos) << run.out;
+    const std::string after = run.out.substr(ok);
+    for (const auto& [name, value] : c.values)
+      EXPECT_NEAR(PrintedNumber(after, name), value, 1e-9) << name;
+    if (!c.grades.empty()) {
+      EXPECT_NE(after.find("kyr_FullAcc = " + c.grades + "\n"), std::string::npos) << run.out;
+    }
   }
 }
 
@@ -169,27 +276,49 @@ TEST(SoundResultsSession, InputsAndResultsAreWhatAFullRunResets) {
       << run.err;
 }
 
+// A flag takes true, false, bool:1 or bool:0, as docs/kyhost.md says. A bool: value's own
+// reader would take any number but 0 (2, -1), a word in any case or blanks around the digit as
+// Yes; each is refused naming the word.
 TEST(SoundResultsSession, AFlagTakesTrueOrFalse) {
+  const std::string notAFlag = "calc set: 'kyr_Reversing_i' is a flag and takes true or false, not ";
   const struct {
     std::string value;
-    bool taken;
+    std::string printed; // what calc print shows, empty where the value is refused
+    std::string why;     // the refusal
   } cases[] = {
-      {"true", true}, {"false", true},     {"bool:1", true}, {"2", false},     {"1", false},
-      {"0", false},   {"\"true\"", false}, {"yes", false},   {"int:1", false}, {"-7777777", false},
+      {"true", "1", ""},
+      {"false", "0", ""},
+      {"bool:1", "1", ""},
+      {"bool:0", "0", ""},
+      {"2", "", notAFlag + "2"},
+      {"1", "", notAFlag + "1"},
+      {"0", "", notAFlag + "0"},
+      {"\"true\"", "", notAFlag + "\"true\""},
+      {"yes", "", notAFlag + "yes"},
+      {"int:1", "", notAFlag + "int:1"},
+      {"-7777777", "", notAFlag + "-7777777"},
+      {"bool:2", "", "'bool:2' is no bool value (bool:1 or bool:0)"},
+      {"bool:-1", "", "'bool:-1' is no bool value (bool:1 or bool:0)"},
+      {"bool:TRUE", "", "'bool:TRUE' is no bool value (bool:1 or bool:0)"},
+      {"bool:true", "", "'bool:true' is no bool value (bool:1 or bool:0)"},
+      {"bool: 1", "", "'bool: 1' is no bool value (bool:1 or bool:0)"},
+      {"bool:01", "", "'bool:01' is no bool value (bool:1 or bool:0)"},
+      {"bool:", "", "'bool:' is no bool value (bool:1 or bool:0)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\ncalc set kyr_Reversing_i " + c.value +
+    // The flag set first to the opposite of what is set, so that a value taken shows.
+    const std::string before = c.printed == "1" ? "false" : "true";
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\ncalc set kyr_Reversing_i " + before +
+                                    "\ncalc set kyr_Reversing_i " + c.value +
                                     "\ncalc print kyr_Reversing_i\ncalc release\nunload Cogwise\n");
-    if (c.taken) {
+    if (!c.printed.empty()) {
       EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
-      EXPECT_NE(run.out.find("kyr_Reversing_i = "), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("kyr_Reversing_i = " + c.printed + "\n"), std::string::npos) << run.out;
       continue;
     }
     EXPECT_NE(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.err.find("calc set: 'kyr_Reversing_i' is a flag and takes true or false, not " + c.value + "\n"),
-              std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find(":4: " + c.why + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("kyr_Reversing_i = "), std::string::npos) << "the script went on";
   }
 }
