@@ -63,6 +63,49 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
   }
 }
 
+// The span search over a count of teeth below one: with the mating tip below the base circle
+// the active profile starts at a radius of curvature below zero, and 0 teeth passed the test of
+// the radii as a recommended span of negative length (W1 = -6.144, W2 = -6.834). A span over no
+// tooth is a failed search: the pinion's span has no value and the gear's is 0, not recommended,
+// the count keeps the last one tried, and the rest of the run stands.
+TEST(SoundResultsSession, ASpanOverNoToothIsAFailedSearch) {
+  const double a = 20 * M_PI / 180;
+  // W = (π (k - 0.5) + 2 x tan α + z inv α) m cos α, straight teeth.
+  const auto span = [a](double k, double z, double x, double m) {
+    return (M_PI * (k - 0.5) + 2 * x * std::tan(a) + z * (std::tan(a) - a)) * m * std::cos(a);
+  };
+  const struct {
+    std::string sets;
+    std::string failed, kept; // the gears' suffixes: 1 the pinion, 2 the gear
+    std::string failedSpan;   // as calc print shows it
+    double keptTeeth, keptSpan;
+  } cases[] = {
+      {"calc set kyr_z1_i 8\ncalc set kyr_z2_i 16\ncalc set kyr_a_w_i 36\ncalc set kyr_x1_i -1\ncalc set kyr_x2_i 1\n",
+       "1", "2", "undefined", 4, span(4, 16, 1, 3)},
+      {"calc set kyr_z1_i 20\ncalc set kyr_z2_i 16\ncalc set kyr_a_w_i 54\ncalc set kyr_x1_i 0\n"
+       "calc set kyr_x2_i -1.5\n",
+       "2", "1", "0", 3, span(3, 20, 0, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const std::string names = "kyr_W" + c.failed + " kyr_W_m" + c.failed + " kyr_z_W" + c.failed + " kyr_W" + c.kept +
+                              " kyr_W_m" + c.kept + " kyr_z_W" + c.kept;
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\ncalc set kyr_m_i 3\n" + c.sets +
+                                    "calc calculate\ncalc print " + names + "\ncalc show kyr_W" + c.failed +
+                                    "_Valid kyr_W" + c.kept + "_Valid\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_W" + c.failed + " = " + c.failedSpan + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_W_m" + c.failed + " = " + c.failedSpan + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(PrintedNumber(run.out, "kyr_z_W" + c.failed), 0);
+    EXPECT_NE(run.out.find("kyr_W" + c.failed + "_Valid = not recommended\n"), std::string::npos) << run.out;
+    EXPECT_EQ(PrintedNumber(run.out, "kyr_z_W" + c.kept), c.keptTeeth);
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_W" + c.kept), c.keptSpan, 1e-9);
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_W_m" + c.kept), c.keptSpan, 1e-9);
+    EXPECT_NE(run.out.find("kyr_W" + c.kept + "_Valid = recommended\n"), std::string::npos) << run.out;
+  }
+}
+
 TEST(SoundResultsSession, AGradeTheTolerancesDoNotHoldIsRefusedByName) {
   const struct {
     std::string cls;
