@@ -600,27 +600,3 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
   default: break;
   }
 }
-
-bool SpurPairStrength::SharedHeldAboveZero(int id) {
-  switch (id) {
-  case P_d_w1:
-  case P_d_w2:
-  case P_b_w:
-  case P_d1:
-  case P_d2:
-  case P_d_a1:
-  case P_d_a2:
-  case P_d_b1:
-  case P_d_b2:
-  case P_SIG_HP1:
-  case P_SIG_HP2:
-  case P_SIG_HP:
-  case P_SIG_FP1:
-  case P_SIG_FP2:
-  case P_SIG_HPmax1:
-  case P_SIG_HPmax2:
-  case P_SIG_FPmax1:
-  case P_SIG_FPmax2: return true;
-  default: return false;
-  }
-}
