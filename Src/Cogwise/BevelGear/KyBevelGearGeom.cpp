@@ -859,20 +859,20 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
 }
 
 namespace {
-// The results that only exist above zero, per tooth kind, in the results dialog's order: cone
-// distances, modules, diameters (the equivalent spur gears' among them), the whole tooth
-// height, and the tooth thicknesses on the pitch cone with their chords. Straight teeth hold
-// their measured section's thicknesses too; those of circular teeth, and their thicknesses at
-// the ends, follow the cutter's point width with two-side finishing, which leaves the default
-// pair's below zero: they are warnings (kToothThicknesses).
+// The results that only exist above zero, per tooth kind: cone distances, modules, diameters
+// (the equivalent spur gears' and the circle of the gear's chord in the measured section among
+// them), the whole tooth height, and the tooth thicknesses on the pitch cone with their chords.
+// Straight teeth hold their measured section's thicknesses too; those of circular teeth, and
+// their thicknesses at the ends, follow the cutter's point width with two-side finishing, which
+// leaves the default pair's below zero: they are warnings (kCircularThicknesses).
 constexpr int kStraightHeld[] = {
     G_R_e,   G_R,      G_m_i,    G_d1,    G_d2,    G_m,    G_h_e,  G_s_e1, G_s_e2, G_d_e1,  G_d_e2,  G_d_ae1,
-    G_d_ae2, G_s7_ce1, G_s7_ce2, G_s7_e1, G_s7_e2, G_R_x1, G_R_x2, G_s_x1, G_s_x2, G_s7_x1, G_s7_x2,
+    G_d_ae2, G_s7_ce1, G_s7_ce2, G_s7_e1, G_s7_e2, G_R_x1, G_R_x2, G_s_x1, G_s_x2, G_s7_x1, G_s7_x2, G_d_yx2,
 };
 constexpr int kCircularHeld[] = {
     G_m_n,    G_R_e,    G_R,      G_m_te,   G_s_n1,   G_s_n2,   G_h_e1,    G_h_e2,    G_d1,      G_d2,      G_d_e1,
     G_d_e2,   G_d_ae1,  G_d_ae2,  G_s7_c1,  G_s7_c2,  G_s7_n1,  G_s7_n2,   G_R_x1,    G_R_x2,    G_d_vt1,   G_d_vt2,
-    G_d_avt1, G_d_avt2, G_d_vte1, G_d_vte2, G_d_vti1, G_d_vti2, G_d_avte1, G_d_avte2, G_d_avti1, G_d_avti2,
+    G_d_avt1, G_d_avt2, G_d_vte1, G_d_vte2, G_d_vti1, G_d_vti2, G_d_avte1, G_d_avte2, G_d_avti1, G_d_avti2, G_d_yx2,
 };
 // Every tooth thickness of each kind: on the pitch cone, in the measured section, at the
 // ends and on the tip, and their chords. One at or below zero leaves no tooth there: the run

@@ -59,6 +59,16 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
        "setting Cogwise.dll CalculatorDebugMode 1\ncalc set kyr_d'_ae1_i 100\ncalc set kyr_d'_ae2_i 100\n"
        "calc calculate\ncalc set kyr_d_ae1 10000\n",
        "kyr_R_x1", Shown(ConeDistancePastTheApex()), "calc calculate 34\n"},
+      // The circle the gear's chord in the measured section is measured on, d_yx2 = R_x2 d2 / R
+      // - m cos DEL2 (d2 / R = 2 sin DEL2 at the outer end of straight teeth, as on the mean cone
+      // of circular ones): a section 0.5 mm from the apex of the default pairs (tan DEL2 = 2, m 2.5)
+      // puts it at 0.5 · 2 sin DEL2 - 2.5 cos DEL2. The circular pair's cutter of 309 mm keeps a
+      // spiral angle so near the apex.
+      {kBevelGeometry, "calc set kyr_R_x1_i 0.5\ncalc set kyr_R_x2_i 0.5\n", "kyr_d_yx2",
+       Shown((0.5 * 2 * 2 - 2.5) / std::sqrt(5.0))},
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i 309\ncalc set kyr_R_x1_i 0.5\ncalc set kyr_R_x2_i 0.5\n",
+       "kyr_d_yx2", Shown((0.5 * 2 * 2 - 2.5) / std::sqrt(5.0))},
       // A whole tooth height h_e = (2 h*_a + c* + x1 + x2) m_e = (2 + 0.2 + 0 - 8) 4 of straight
       // teeth, and h_e1 = (2 h*_a + c*) m_n of circular teeth of form III.
       {kBevelGeometry,
