@@ -1,16 +1,23 @@
 // A run of a gear analysis, checked as the run protocol promises. Before a full run every id
 // the run resets is given a value no step computes, as if an earlier run had left it (a real
-// that value, a flag Yes). After any run: one answered ok holds no result it shows at or below
-// zero that the analysis holds above zero; a full run refused for an input (a refusal that
-// does not name a result) leaves no id it resets with a value, of whatever type; a full run
-// that got past its inputs left none of them with the earlier run's value among the results it
-// shows; a refusal of incorrect data says "Incorrect data." and then what broke. Any failing
-// aborts.
+// that value, a flag Yes). After any run: one answered ok holds no result of its calculator's
+// held table at or below zero, shown or not (the measured section and the whole tooth height
+// among them, named here as well), and every tooth thickness of its kind at or below zero is a
+// warning line of its report naming it; a full run answered ok gives no span below zero, nor a
+// recommended one of no length; a full run refused for an input (a refusal that does not name a
+// result) leaves no id it resets with a value, of whatever type, and its refusal names an input;
+// a full run that got past its inputs left none of them with the earlier run's value among the
+// results it shows; a refusal of incorrect data says "Incorrect data." and then what broke. Any
+// failing aborts.
 #pragma once
 
 #include "Calculator/KyGearCalculator.h"
 
+#include <KyReportList.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,18 +46,138 @@ inline bool HasValue(CKyGearCalculator& calc, int id) {
   return !(value.GetType() == KYRVT_DOUBLE && value.GetDouble() == KYRCLC_UNDEFINED);
 }
 
-// An ok run shows no result at or below zero that only exists above it.
-inline void CheckHeldAboveZero(CKyGearCalculator& calc, HRESULT hr) {
+// The value of the parameter named name: KYRCLC_UNDEFINED when it has none or the calculator
+// has no such parameter (or holds no real under it).
+inline double RealByName(CKyGearCalculator& calc, const char16_t* name) {
+  KYRVariant value;
+  if (calc.getValueByName(&value, name) != S_OK || value.GetType() != KYRVT_DOUBLE)
+    return KYRCLC_UNDEFINED;
+  return value.GetDouble();
+}
+
+inline bool HasNumber(double x) { return x != KYRCLC_UNDEFINED && !std::isnan(x); }
+
+// Whether the bevel geometry works the teeth as straight ones (every other kind is circular).
+inline bool StraightBevel(CKyGearCalculator& calc) {
+  KYRVariant kind;
+  return calc.getValueByName(&kind, u"kyr_GearType_i") == S_OK && kind.GetInt() == 0;
+}
+
+// The lengths of the bevel geometry's measured section and its whole tooth heights, named here
+// apart from the calculator's table: each only exists above zero, shown or not.
+inline constexpr const char16_t* kStraightLengths[] = {u"kyr_R_x1", u"kyr_R_x2", u"kyr_s_x1", u"kyr_s_x2", u"kyr_h_e"};
+inline constexpr const char16_t* kCircularLengths[] = {u"kyr_R_x1", u"kyr_R_x2", u"kyr_h_e1", u"kyr_h_e2"};
+
+// Every tooth thickness of an analysis, by the kind of teeth it works: on the pitch cone or
+// cylinder, in the measured section, at the ends and on the tip, and their chords.
+inline constexpr const char16_t* kStraightBevelThicknesses[] = {
+    u"kyr_s_e1",   u"kyr_s_e2", u"kyr_s7_ce1", u"kyr_s7_ce2", u"kyr_s7_e1", u"kyr_s7_e2",
+    u"kyr_s7_ye2", u"kyr_s_x1", u"kyr_s_x2",   u"kyr_s7_x1",  u"kyr_s7_x2", u"kyr_s7_yx2"};
+inline constexpr const char16_t* kCircularBevelThicknesses[] = {
+    u"kyr_s_n1",   u"kyr_s_n2",   u"kyr_s7_c1",  u"kyr_s7_c2", u"kyr_s7_n1", u"kyr_s7_n2",
+    u"kyr_s7_ny2", u"kyr_s_tx1",  u"kyr_s_tx2",  u"kyr_s7_x1", u"kyr_s7_x2", u"kyr_s7_nyx2",
+    u"kyr_s*_na1", u"kyr_s*_na2", u"kyr_s_te1",  u"kyr_s_te2", u"kyr_s_ti1", u"kyr_s_ti2",
+    u"kyr_s_nae1", u"kyr_s_nae2", u"kyr_s_nai1", u"kyr_s_nai2"};
+inline constexpr const char16_t* kSpurThicknesses[] = {u"kyr_S_ta1", u"kyr_S_ta2", u"kyr_s_n1",
+                                                       u"kyr_s_n2",  u"kyr_s_c1",  u"kyr_s_c2"};
+
+// The report's warning lines, as the host's report list receives them.
+class WarningsOfReport final : public IKyObject, public IKyReportList {
+public:
+  static HRESULT Create(IUnknown** out) {
+    *out = static_cast<IKyObject*>(new WarningsOfReport);
+    return S_OK;
+  }
+  WarningsOfReport() { addInterface(IID_IKyReportList, static_cast<IKyReportList*>(this)); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out && iid == IID_IKyReportList) {
+      *out = static_cast<IKyReportList*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
+  const IID& getClassId() override { return CLSID_KyReportList; }
+  HRESULT add(const WCHAR* name, const WCHAR* text) override {
+    if (name && std::u16string(name) == u"kyr_Warnings")
+      warnings = text ? text : u"";
+    return S_OK;
+  }
+  HRESULT showReport(HWND, int, int) override { return S_OK; }
+  std::u16string warnings;
+};
+
+inline std::u16string ReportWarnings(CKyGearCalculator& calc) {
+  gpKyObjManager->registerClass(CLSID_KyReportList, WarningsOfReport::Create, nullptr, -1, nullptr, 0);
+  IKyReportListPtr list = calc.getReportVariables();
+  auto* report = list ? dynamic_cast<WarningsOfReport*>(static_cast<IKyReportList*>(list)) : nullptr;
+  if (!report)
+    std::abort();
+  return report->warnings;
+}
+
+// An ok run holds no result at or below zero that only exists above it, shown or not, and
+// names every tooth thickness of its kind at or below zero among its warnings.
+inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr) {
   if (hr != S_OK)
     return;
-  KyrArray<int> shown;
-  calc.getGroupParams(shown, KYRCLC_GROUP_RESULTS);
-  for (int i = 0; i < shown.GetSize(); ++i) {
+  for (const int id : calc.HeldResults()) {
     KYRVariant value;
-    if (!calc.HeldAboveZero(shown[i]) || calc.getValue(&value, shown[i]) != S_OK || value.GetType() != KYRVT_DOUBLE)
+    if (calc.getValue(&value, id) != S_OK || value.GetType() != KYRVT_DOUBLE)
       continue;
-    if (value.GetDouble() <= 0 && value.GetDouble() != KYRCLC_UNDEFINED)
+    const double x = value.GetDouble();
+    if (x != KYRCLC_UNDEFINED && !(x > 0 && std::isfinite(x)))
       std::abort();
+  }
+  const bool bevelGeometry = calc.FindParamByName(u"kyr_d'_ae1_i") != nullptr;
+  const bool straight = bevelGeometry && StraightBevel(calc);
+  if (bevelGeometry) {
+    for (const char16_t* name : straight ? std::span<const char16_t* const>(kStraightLengths)
+                                         : std::span<const char16_t* const>(kCircularLengths)) {
+      const double x = RealByName(calc, name);
+      if (x != KYRCLC_UNDEFINED && !(x > 0))
+        std::abort();
+    }
+  }
+  std::span<const char16_t* const> thicknesses = kSpurThicknesses;
+  if (bevelGeometry)
+    thicknesses = straight ? std::span<const char16_t* const>(kStraightBevelThicknesses)
+                           : std::span<const char16_t* const>(kCircularBevelThicknesses);
+  std::u16string warnings;
+  bool read = false;
+  for (const char16_t* name : thicknesses) {
+    const double x = RealByName(calc, name);
+    if (!HasNumber(x) || std::isinf(x) || x > 0)
+      continue;
+    if (!read) {
+      warnings = ReportWarnings(calc);
+      read = true;
+    }
+    if (warnings.find(std::u16string(name) + u" = ") == std::u16string::npos)
+      std::abort(); // a tooth of no thickness shown as sound
+  }
+}
+
+// A full run answered ok gives no span below zero, and none of no length recommended: a
+// failed search leaves the pinion's without a value and the gear's at 0.
+inline void CheckSpans(CKyGearCalculator& calc, HRESULT hr) {
+  if (hr != S_OK)
+    return;
+  const char16_t* const spans[][3] = {{u"kyr_W1", u"kyr_W_m1", u"kyr_W1_Valid"},
+                                      {u"kyr_W2", u"kyr_W_m2", u"kyr_W2_Valid"}};
+  for (const auto& gear : spans) {
+    KYRVariant valid;
+    if (calc.getValueByName(&valid, gear[2]) != S_OK)
+      return; // no span measurement in this analysis
+    for (const char16_t* name : {gear[0], gear[1]}) {
+      const double w = RealByName(calc, name);
+      if (w != KYRCLC_UNDEFINED && (std::isnan(w) || w < 0))
+        std::abort();
+      if (valid.GetType() == KYRVT_BOOL && valid.GetBool() && !(w > 0))
+        std::abort();
+    }
   }
 }
 
@@ -63,6 +190,25 @@ inline bool RefusedForAnInput(IKyGearCalculator* calc, HRESULT hr) {
   const std::u16string said(text);
   const std::u16string result = u"Incorrect data. The result ";
   return said.compare(0, result.size(), result) != 0;
+}
+
+// A full run refused for an input names an input: the refusal's first word after
+// "Incorrect data." is the script name of a parameter a full run does not reset. (A run from a
+// result's id may name a result it takes over without a value.)
+inline void CheckRefusalNamesAnInput(CKyGearCalculator& calc, HRESULT hr) {
+  if (!RefusedForAnInput(&calc, hr))
+    return;
+  KyrStringW text;
+  calc.getErrorText(&text, hr);
+  const std::u16string said(text);
+  const std::u16string first = u"Incorrect data. ";
+  const std::u16string name = said.substr(first.size(), said.find(u' ', first.size()) - first.size());
+  const KyCalcParam* row = calc.FindParamByName(name.c_str());
+  if (!row)
+    std::abort(); // names nothing the user can set
+  for (const int id : ResetIds(calc))
+    if (id == row->id)
+      std::abort(); // names a result of the run, not the input at fault
 }
 
 // A refusal of incorrect data says "Incorrect data." and then what broke.
@@ -87,7 +233,7 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
   if (fromId != 0) {
     const HRESULT hr = calc->calculate(fromId);
     CheckRefusalText(calc, hr);
-    CheckHeldAboveZero(*calc, hr);
+    CheckSoundResult(*calc, hr);
     return hr;
   }
   const std::vector<int> reset = ResetIds(*calc);
@@ -113,7 +259,9 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
         if (id == shown[i] && HoldsEarlierResult(*calc, id))
           std::abort();
   }
-  CheckHeldAboveZero(*calc, hr);
+  CheckRefusalNamesAnInput(*calc, hr);
+  CheckSoundResult(*calc, hr);
+  CheckSpans(*calc, hr);
   return hr;
 }
 

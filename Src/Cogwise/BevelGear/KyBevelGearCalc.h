@@ -45,7 +45,7 @@ public:
   // What a full run resets: the results shown for the current tooth kind and flank, and
   // both final modules; values of the other kind stay as they are.
   void ResetIds(KyrArray<int>& ids) override;
-  bool HeldAboveZero(int id) const override;
+  std::span<const int> HeldResults() const override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;

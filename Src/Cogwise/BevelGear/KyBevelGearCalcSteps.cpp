@@ -64,43 +64,28 @@ void CKyBevelGearCalc::ResetIds(KyrArray<int>& ids) {
   ids.Add(P_m_te);
 }
 
-bool CKyBevelGearCalc::HeldAboveZero(int id) const {
-  switch (id) {
-  // Diameters, cone distances, the face width and the modules of the pair it designs.
-  case P_d_e1_f:
-  case P_R_e_f:
-  case P_b:
-  case P_m_e_f:
-  case P_m_te_f:
-  case P_m_e:
-  case P_m_n_f:
-  case P_m_n:
-  case P_m_te_s:
-  case P_m_te:
-  case P_d_e1:
-  case P_d_e2:
-  case P_R_e:
-  case P_m:
-  case P_d1:
-  case P_d2:
-  case P_d_v1:
-  // Allowable stresses.
-  case P_SIG_HP1_f:
-  case P_SIG_HP2_f:
-  case P_SIG_HP_f:
-  case P_SIG_FP1_f:
-  case P_SIG_FP2_f:
-  case P_SIG_HP1:
-  case P_SIG_HP2:
-  case P_SIG_HP:
-  case P_SIG_FP1:
-  case P_SIG_FP2:
-  case P_SIG_HPmax1:
-  case P_SIG_HPmax2:
-  case P_SIG_FPmax1:
-  case P_SIG_FPmax2: return true;
-  default: return false;
-  }
+namespace {
+// The results that only exist above zero, per tooth kind: the diameters, cone distances, face
+// width and modules of the pair it designs, and the allowable stresses. A full run resets only
+// the present kind's results, so the other kind's modules, left from an earlier run, are no
+// part of this one.
+constexpr int kStraightHeld[] = {
+    P_d_e1_f,  P_R_e_f,  P_b,       P_m_e_f,     P_m_e,        P_d_e1,       P_d_e2,       P_R_e,        P_m,
+    P_d1,      P_d2,     P_d_v1,    P_SIG_HP1_f, P_SIG_HP2_f,  P_SIG_HP_f,   P_SIG_FP1_f,  P_SIG_FP2_f,  P_SIG_HP1,
+    P_SIG_HP2, P_SIG_HP, P_SIG_FP1, P_SIG_FP2,   P_SIG_HPmax1, P_SIG_HPmax2, P_SIG_FPmax1, P_SIG_FPmax2,
+};
+constexpr int kCircularHeld[] = {
+    P_d_e1_f,    P_R_e_f,     P_b,        P_m_te_f,     P_m_n_f,      P_m_n,        P_m_te_s,
+    P_m_te,      P_d_e1,      P_d_e2,     P_R_e,        P_d1,         P_d2,         P_d_v1,
+    P_SIG_HP1_f, P_SIG_HP2_f, P_SIG_HP_f, P_SIG_FP1_f,  P_SIG_FP2_f,  P_SIG_HP1,    P_SIG_HP2,
+    P_SIG_HP,    P_SIG_FP1,   P_SIG_FP2,  P_SIG_HPmax1, P_SIG_HPmax2, P_SIG_FPmax1, P_SIG_FPmax2,
+};
+} // namespace
+
+std::span<const int> CKyBevelGearCalc::HeldResults() const {
+  if (Straight())
+    return kStraightHeld;
+  return kCircularHeld;
 }
 
 double CKyBevelGearCalc::TableModule() { return Straight() ? In(P_m) : In(P_m_n); }

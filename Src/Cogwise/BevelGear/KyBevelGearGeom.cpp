@@ -828,6 +828,12 @@ constexpr KyInputChoice kInputChoices[] = {
 // A gear has a whole number of teeth: 20.5 would pass every step and be reported with
 // its diameters.
 constexpr int kToothCounts[] = {G_z1_i, G_z2_i};
+// The tip diameters after blunting place the measured section only as a pair: either chain
+// reads both or neither, so they are judged only when both are given.
+constexpr KyInputRange kBluntedTipRanges[] = {
+    {G_dp_ae1_i, 0, 1e5, true, false, false},
+    {G_dp_ae2_i, 0, 1e5, true, false, false},
+};
 } // namespace
 
 HRESULT CKyBevelGearGeom::CheckInputs() {
@@ -840,6 +846,11 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
   const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
   if (FAILED(whole))
     return whole;
+  if (Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i)) {
+    const HRESULT blunted = CheckRanges(kBluntedTipRanges, static_cast<int>(std::size(kBluntedTipRanges)));
+    if (FAILED(blunted))
+      return blunted;
+  }
   // Circular teeth take one of the two modules; without either the outer one is missing.
   if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
     return Refuse(IDS_ERR_PARAM_NO_VALUE, G_m_te_i);
@@ -847,61 +858,38 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
   return CheckGrade(G_Acc_i, m_accuracy, kLooksUpGrade2);
 }
 
-bool CKyBevelGearGeom::HeldAboveZero(int id) const {
-  switch (id) {
-  // Cone distances and the distance of the measured section from the apex.
-  case G_R_e:
-  case G_R:
-  case G_R_x1:
-  case G_R_x2:
-  // Modules.
-  case G_m:
-  case G_m_i:
-  case G_m_n:
-  case G_m_te:
-  // Diameters, the equivalent spur gears' among them.
-  case G_d1:
-  case G_d2:
-  case G_d_e1:
-  case G_d_e2:
-  case G_d_ae1:
-  case G_d_ae2:
-  case G_d_vt1:
-  case G_d_vt2:
-  case G_d_avt1:
-  case G_d_avt2:
-  case G_d_vte1:
-  case G_d_vte2:
-  case G_d_vti1:
-  case G_d_vti2:
-  case G_d_avte1:
-  case G_d_avte2:
-  case G_d_avti1:
-  case G_d_avti2:
-  // Tooth thicknesses on the pitch cone and their chords. Not the transverse thicknesses
-  // s_te and s_ti of the contact ratio steps: with two-side finishing they follow from the
-  // cutter's point width, and the default pair gives s_te2 below zero.
-  case G_s_e1:
-  case G_s_e2:
-  case G_s7_ce1:
-  case G_s7_ce2:
-  case G_s7_e1:
-  case G_s7_e2:
-  case G_s_n1:
-  case G_s_n2:
-  case G_s7_c1:
-  case G_s7_c2:
-  case G_s7_n1:
-  case G_s7_n2: return true;
-  // The measured section's of straight teeth; those of circular teeth follow the cutter's
-  // point width with two-side finishing, which leaves the gear's below zero for pairs the
-  // cutter suits.
-  case G_s_x1:
-  case G_s_x2:
-  case G_s7_x1:
-  case G_s7_x2: return m_gearType == 0;
-  default: return false;
-  }
+namespace {
+// The results that only exist above zero, per tooth kind: cone distances, modules, diameters
+// (the equivalent spur gears' and the circle of the gear's chord in the measured section among
+// them), the whole tooth height, and the tooth thicknesses on the pitch cone with their chords.
+// Straight teeth hold their measured section's thicknesses too; those of circular teeth, and
+// their thicknesses at the ends, follow the cutter's point width with two-side finishing, which
+// leaves the default pair's below zero: they are warnings (kCircularThicknesses).
+constexpr int kStraightHeld[] = {
+    G_R_e,   G_R,      G_m_i,    G_d1,    G_d2,    G_m,    G_h_e,  G_s_e1, G_s_e2, G_d_e1,  G_d_e2,  G_d_ae1,
+    G_d_ae2, G_s7_ce1, G_s7_ce2, G_s7_e1, G_s7_e2, G_R_x1, G_R_x2, G_s_x1, G_s_x2, G_s7_x1, G_s7_x2, G_d_yx2,
+};
+constexpr int kCircularHeld[] = {
+    G_m_n,    G_R_e,    G_R,      G_m_te,   G_s_n1,   G_s_n2,   G_h_e1,    G_h_e2,    G_d1,      G_d2,      G_d_e1,
+    G_d_e2,   G_d_ae1,  G_d_ae2,  G_s7_c1,  G_s7_c2,  G_s7_n1,  G_s7_n2,   G_R_x1,    G_R_x2,    G_d_vt1,   G_d_vt2,
+    G_d_avt1, G_d_avt2, G_d_vte1, G_d_vte2, G_d_vti1, G_d_vti2, G_d_avte1, G_d_avte2, G_d_avti1, G_d_avti2, G_d_yx2,
+};
+// Every tooth thickness of each kind: on the pitch cone, in the measured section, at the
+// ends and on the tip, and their chords. One at or below zero leaves no tooth there: the run
+// keeps it, as its formulas give it, with a warning naming it.
+constexpr int kStraightThicknesses[] = {
+    G_s_e1, G_s_e2, G_s7_ce1, G_s7_ce2, G_s7_e1, G_s7_e2, G_s7_ye2, G_s_x1, G_s_x2, G_s7_x1, G_s7_x2, G_s7_yx2,
+};
+constexpr int kCircularThicknesses[] = {
+    G_s_n1,    G_s_n2,       G_s7_c1,      G_s7_c2, G_s7_n1, G_s7_n2, G_s7_ny2, G_s_tx1,  G_s_tx2,  G_s7_x1,  G_s7_x2,
+    G_s7_nyx2, G_s_star_na1, G_s_star_na2, G_s_te1, G_s_ti1, G_s_te2, G_s_ti2,  G_s_nae1, G_s_nae2, G_s_nai1, G_s_nai2,
+};
+} // namespace
+
+std::span<const int> CKyBevelGearGeom::HeldResults() const {
+  if (m_gearType == 0)
+    return kStraightHeld;
+  return kCircularHeld;
 }
 
 KyrStringW CKyBevelGearGeom::BuildWarnings() {
@@ -909,5 +897,8 @@ KyrStringW CKyBevelGearGeom::BuildWarnings() {
   AddBuildWarning(lines, *Real(G_h_ae1) <= 0, IDS_WARN_NEGATIVE_HEAD, u"kyr_h_ae1", *Real(G_h_ae1));
   AddBuildWarning(lines, *Real(G_h_ae2) <= 0, IDS_WARN_NEGATIVE_HEAD, u"kyr_h_ae2", *Real(G_h_ae2));
   AddBuildWarning(lines, *Real(G_EPS_ALF) < 1, IDS_WARN_CONTACT_RATIO, u"kyr_EPS_ALF", *Real(G_EPS_ALF));
+  for (const int id :
+       m_gearType == 0 ? std::span<const int>(kStraightThicknesses) : std::span<const int>(kCircularThicknesses))
+    AddThicknessWarning(lines, FindParam(id)->name, *Real(id));
   return lines;
 }

@@ -54,3 +54,14 @@ void AddBuildWarning(KyrStringW& lines, bool bad, UINT format, const WCHAR* name
   lines += line;
   lines += u"\r\n";
 }
+
+void AddThicknessWarning(KyrStringW& lines, const WCHAR* name, double value) {
+  if (value > 0 || value == KYRCLC_UNDEFINED || !std::isfinite(value))
+    return;
+  KyrStringW shown;
+  shown.Format(u"%.7g", value);
+  KyrStringW line;
+  line.Format(LoadKyrString(IDS_WARN_NO_THICKNESS), name, static_cast<const WCHAR*>(shown));
+  lines += line;
+  lines += u"\r\n";
+}

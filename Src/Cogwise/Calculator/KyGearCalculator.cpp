@@ -7,6 +7,7 @@
 #include "Frame/GearDialogs.h"
 #include "Resources/resource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -316,8 +317,7 @@ bool CKyGearCalculator::RefusedAnInput() {
 
 HRESULT CKyGearCalculator::CheckResults() {
   KyrArray<int> ids;
-  if (!getGroupParams(ids, KYRCLC_GROUP_RESULTS))
-    return S_OK;
+  getGroupParams(ids, KYRCLC_GROUP_RESULTS); // without the group, only the held results are read
   std::vector<double> values(static_cast<size_t>(ids.GetSize()), KYRCLC_UNDEFINED);
   for (int i = 0; i < ids.GetSize(); ++i) {
     KYRVariant value;
@@ -329,14 +329,33 @@ HRESULT CKyGearCalculator::CheckResults() {
     if (!std::isfinite(x))
       return Refuse(IDS_ERR_RESULT_NOT_FINITE, ids[i], ExactText(x));
   }
-  // Then the results that only exist above zero. One the run did not reach keeps
-  // KYRCLC_UNDEFINED, which is no value, not a length.
-  for (int i = 0; i < ids.GetSize(); ++i) {
-    const double x = values[static_cast<size_t>(i)];
-    if (x <= 0 && x != KYRCLC_UNDEFINED && HeldAboveZero(ids[i])) {
+  // Then the results that only exist above zero, shown or not: one the results dialog hides
+  // is still part of the result (it hides the measured section of straight teeth whenever no
+  // distance is given, though the blunted tip diameters may place it). Those it shows come
+  // first, in its order, so that the refusal names the first the user meets there. One the
+  // run did not reach keeps KYRCLC_UNDEFINED, which is no value, not a length.
+  const std::span<const int> held = HeldResults();
+  const auto isHeld = [held](int id) { return std::find(held.begin(), held.end(), id) != held.end(); };
+  std::vector<int> order;
+  for (int i = 0; i < ids.GetSize(); ++i)
+    if (isHeld(ids[i]) && std::find(order.begin(), order.end(), ids[i]) == order.end())
+      order.push_back(ids[i]);
+  for (const int id : held)
+    if (std::find(order.begin(), order.end(), id) == order.end())
+      order.push_back(id);
+  for (const int id : order) {
+    KYRVariant value;
+    if (getValue(&value, id) != S_OK || value.GetType() != KYRVT_DOUBLE)
+      continue;
+    const double x = value.GetDouble();
+    if (x == KYRCLC_UNDEFINED)
+      continue;
+    if (!std::isfinite(x))
+      return Refuse(IDS_ERR_RESULT_NOT_FINITE, id, ExactText(x));
+    if (x <= 0) {
       KyrStringW shown;
       shown.Format(u"%.7g", x);
-      return Refuse(IDS_ERR_RESULT_NOT_POSITIVE, ids[i], shown);
+      return Refuse(IDS_ERR_RESULT_NOT_POSITIVE, id, shown);
     }
   }
   return S_OK;

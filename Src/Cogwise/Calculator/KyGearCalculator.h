@@ -12,6 +12,7 @@
 #include "Resources/resource.h"
 
 #include <cmath>
+#include <span>
 
 struct AccuracyGrade;
 
@@ -118,10 +119,11 @@ public:
 
   // The ids a full run resets first: group 1003.
   virtual void ResetIds(KyrArray<int>& ids) { getGroupParams(ids, KYRCLC_GROUP_COMPUTED); }
-  // Whether id is a result that only exists above zero (a length such as a diameter, a
-  // distance, a module, a face width or a tooth thickness, or an allowable stress): the
-  // final test refuses a run that gives it at or below zero. The base holds none.
-  virtual bool HeldAboveZero(int /*id*/) const { return false; }
+  // The results that only exist above zero (a length such as a diameter, a distance, a
+  // module, a face width, a tooth thickness or a whole tooth height, or an allowable stress),
+  // in the results dialog's order: the final test refuses a run that gives one at or below
+  // zero, or not finite, whether or not the results dialog shows it. The base holds none.
+  virtual std::span<const int> HeldResults() const { return {}; }
 
   // The row of id, or null.
   const KyCalcParam* FindParam(int id) const noexcept;
@@ -175,8 +177,8 @@ protected:
   // or inside them (E_INVALIDARG with the refusal's text, or a value a step needs and does
   // not have), resets them again, so that nothing of this run or an earlier one reads as a
   // result. Afterwards every result of group 1001 is read back: a real that is not finite,
-  // or one that HeldAboveZero holds and that is at or below zero, gives E_INVALIDARG,
-  // naming it, and the run keeps its values. An exception out of the steps gives E_FAIL;
+  // and then every one HeldResults holds that is not finite or at or below zero, gives
+  // E_INVALIDARG, naming it, and the run keeps its values. An exception out of the steps gives E_FAIL;
   // otherwise the steps' own result.
   template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
   // The grades of an accuracy record a run looks its tolerances up by (bits of CheckGrade).

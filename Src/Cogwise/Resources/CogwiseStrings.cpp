@@ -41,6 +41,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_WARN_POINTED_TIP, u"Warning: the tooth tip is pointed (%s = %g mm)."},
     {1033, IDS_WARN_NEGATIVE_HEAD, u"Warning: the tooth head height is not positive (%s = %g mm)."},
     {1033, IDS_WARN_CONTACT_RATIO, u"Warning: the contact ratio is below 1 (%s = %g)."},
+    {1033, IDS_WARN_NO_THICKNESS, u"%s = %s: Warning: the tooth thickness is not above zero, no tooth is left there."},
 
     {1033, IDS_STEEL_TABLE_NODE, u"42B1EA0DCFE18300"},
     {1033, IDS_MATERIAL_DESCRIPTION,

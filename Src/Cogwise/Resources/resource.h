@@ -136,6 +136,7 @@ constexpr UINT IDS_ERR_RESULT_SEARCH = 45757; // %s the result's script name, %s
 constexpr UINT IDS_ERR_RESULT_NOT_POSITIVE = 45759; // %s the result's script name, %s its value
 constexpr UINT IDS_ERR_PARAM_GRADE = 45760;         // %s name, %s the grade text, %s the grade and the tables' grades
 constexpr UINT IDS_ERR_PARAM_NOT_POSITIVE = 45768;  // %s name, %s value
+constexpr UINT IDS_WARN_NO_THICKNESS = 45770;       // %s the tooth thickness's script name, %s its value
 
 // The material dialogs: the list of steels (119), the properties of one (152); their controls,
 // commands and texts.

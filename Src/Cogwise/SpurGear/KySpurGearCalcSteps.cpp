@@ -482,28 +482,27 @@ HRESULT CKySpurGearCalc::CheckInputs() {
   return CheckAboveZero(steel, SteelValuesRead(steel));
 }
 
-bool CKySpurGearCalc::HeldAboveZero(int id) const {
-  if (SharedHeldAboveZero(id))
-    return true;
-  switch (id) {
-  // The design's own: the preliminary and final module, pitch diameter, face widths and
-  // centre distance, and the preliminary allowable stresses.
-  case P_d_w1_f:
-  case P_b_w_f:
-  case P_m_f:
-  case P_m:
-  case P_a_w_f:
-  case P_a_w:
-  case P_b1:
-  case P_b2:
-  case P_SIG_HP1_f:
-  case P_SIG_HP2_f:
-  case P_SIG_HP_f:
-  case P_SIG_FP1_f:
-  case P_SIG_FP2_f: return true;
-  default: return false;
-  }
-}
+namespace {
+// The design's own held results: the preliminary and final module, pitch diameter, face
+// widths and centre distance, and the preliminary allowable stresses.
+constexpr auto kDesignHeld = SpurHeldWith(std::to_array<int>({
+    P_d_w1_f,
+    P_b_w_f,
+    P_m_f,
+    P_m,
+    P_a_w_f,
+    P_a_w,
+    P_b1,
+    P_b2,
+    P_SIG_HP1_f,
+    P_SIG_HP2_f,
+    P_SIG_HP_f,
+    P_SIG_FP1_f,
+    P_SIG_FP2_f,
+}));
+} // namespace
+
+std::span<const int> CKySpurGearCalc::HeldResults() const { return kDesignHeld; }
 
 KyrStringW CKySpurGearCalc::BuildWarnings() {
   KyrStringW lines;

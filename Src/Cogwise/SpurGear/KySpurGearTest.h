@@ -36,7 +36,7 @@ public:
   HRESULT calculate(int fromId) override;
   HRESULT CheckInputs() override;
   KyrStringW BuildWarnings() override;
-  bool HeldAboveZero(int id) const override;
+  std::span<const int> HeldResults() const override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;

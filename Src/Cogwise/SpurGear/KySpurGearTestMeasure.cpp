@@ -61,14 +61,18 @@ void CKySpurGearTest::SpanSearch(int i) {
   for (int k = 0;; ++k) {
     W[i] = (kSpurPi * (z_W[i] - 0.5) + 2 * x_i[i] * std::tan(a) + z_i[i] * Involute(a_t)) * m_i * std::cos(a);
     RO_w[i] = 0.5 * W[i] * std::cos(BETA_b);
-    if (RO_p[i] < RO_w[i] && RO_w[i] < RO_a[i] && (!Helical() || W[i] < b / std::sin(BETA_b))) {
+    // A span over fewer than one tooth measures nothing, wherever its radius of curvature
+    // falls: with the mating tip below the base circle the active profile starts at a
+    // radius below zero, and a count of 0 would pass as a span of negative length.
+    const bool noTooth = z_W[i] < 1;
+    if (!noTooth && RO_p[i] < RO_w[i] && RO_w[i] < RO_a[i] && (!Helical() || W[i] < b / std::sin(BETA_b))) {
       W_Valid[i] = true;
       return;
     }
-    if (z_W[i] > kMaxSpanTeeth || z_W[i] < 1 || k > kMaxSpanTries) {
-      // No count fits: the span has no value, for the gear as for the pinion.
+    if (z_W[i] > kMaxSpanTeeth || noTooth || k > kMaxSpanTries) {
+      // No count fits: the pinion's span has no value, the gear's is 0.
       W_Valid[i] = false;
-      W[i] = KYRCLC_UNDEFINED;
+      W[i] = i == 0 ? KYRCLC_UNDEFINED : 0;
       return;
     }
     z_W[i] += RO_w[i] <= RO_p[i] ? 1 : -1;

@@ -326,28 +326,28 @@ HRESULT CKySpurGearTest::CheckInputs() {
   return CheckGrade(P_Accuracy_i, Accuracy_i, AutoAcc_i ? kLooksUpGrade2 : kLooksUpGrade1 | kLooksUpGrade2);
 }
 
-bool CKySpurGearTest::HeldAboveZero(int id) const {
-  if (SharedHeldAboveZero(id))
-    return true;
-  switch (id) {
-  // The measurement data's tooth thicknesses, roller diameters and sizes over rollers.
-  case P_s_n1:
-  case P_s_n2:
-  case P_s_c1:
-  case P_s_c2:
-  case P_D1_f:
-  case P_D2_f:
-  case P_D1_s:
-  case P_D2_s:
-  case P_D1:
-  case P_D2:
-  case P_d_D1:
-  case P_d_D2:
-  case P_M1:
-  case P_M2: return true;
-  default: return false;
-  }
-}
+namespace {
+// The validation's own held results: the measurement data's tooth thicknesses, roller
+// diameters and sizes over rollers. Not the spans: a failed search leaves the gear's at 0.
+constexpr auto kTestHeld = SpurHeldWith(std::to_array<int>({
+    P_s_n1,
+    P_s_n2,
+    P_s_c1,
+    P_s_c2,
+    P_D1_f,
+    P_D2_f,
+    P_D1_s,
+    P_D2_s,
+    P_D1,
+    P_D2,
+    P_d_D1,
+    P_d_D2,
+    P_M1,
+    P_M2,
+}));
+} // namespace
+
+std::span<const int> CKySpurGearTest::HeldResults() const { return kTestHeld; }
 
 KyrStringW CKySpurGearTest::BuildWarnings() {
   KyrStringW lines;

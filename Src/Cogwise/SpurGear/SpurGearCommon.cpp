@@ -618,27 +618,3 @@ int SpurPairStrength::SteelValuesRead(int (&ids)[14]) const {
       ids[count++] = i == 0 ? P_SIG_T1_i : P_SIG_T2_i;
   return count;
 }
-
-bool SpurPairStrength::SharedHeldAboveZero(int id) {
-  switch (id) {
-  case P_d_w1:
-  case P_d_w2:
-  case P_b_w:
-  case P_d1:
-  case P_d2:
-  case P_d_a1:
-  case P_d_a2:
-  case P_d_b1:
-  case P_d_b2:
-  case P_SIG_HP1:
-  case P_SIG_HP2:
-  case P_SIG_HP:
-  case P_SIG_FP1:
-  case P_SIG_FP2:
-  case P_SIG_HPmax1:
-  case P_SIG_HPmax2:
-  case P_SIG_FPmax1:
-  case P_SIG_FPmax2: return true;
-  default: return false;
-  }
-}

@@ -11,7 +11,9 @@
 #include "Materials/GearMaterial.h"
 #include "SpurGear/KySpurGearIds.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 inline constexpr UINT kGearTypeWords[] = {IDS_GEAR_TYPE_STRAIGHT, IDS_GEAR_TYPE_HELICAL, IDS_GEAR_TYPE_HERRING_BONE,
                                           IDS_GEAR_TYPE_CIRCULAR};
@@ -44,6 +46,38 @@ KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[
 // The kinematic scheme as the user counts it, from 1; a stored number without a
 // successor (a stream may bring any) shows as it is.
 inline LONG SchemeNumber(LONG scheme) { return scheme < 0x7FFFFFFF ? scheme + 1 : scheme; }
+
+// The results both spur analyses give that only exist above zero: the diameters and
+// working face width of the pair, and the allowable stresses.
+inline constexpr auto kSpurSharedHeld = std::to_array<int>({
+    SpurGearIds::P_d_w1,
+    SpurGearIds::P_d_w2,
+    SpurGearIds::P_b_w,
+    SpurGearIds::P_d1,
+    SpurGearIds::P_d2,
+    SpurGearIds::P_d_a1,
+    SpurGearIds::P_d_a2,
+    SpurGearIds::P_d_b1,
+    SpurGearIds::P_d_b2,
+    SpurGearIds::P_SIG_HP1,
+    SpurGearIds::P_SIG_HP2,
+    SpurGearIds::P_SIG_HP,
+    SpurGearIds::P_SIG_FP1,
+    SpurGearIds::P_SIG_FP2,
+    SpurGearIds::P_SIG_HPmax1,
+    SpurGearIds::P_SIG_HPmax2,
+    SpurGearIds::P_SIG_FPmax1,
+    SpurGearIds::P_SIG_FPmax2,
+});
+// The shared held results followed by an analysis' own.
+template <std::size_t N> constexpr auto SpurHeldWith(const std::array<int, N>& own) {
+  std::array<int, kSpurSharedHeld.size() + N> all{};
+  for (std::size_t i = 0; i < kSpurSharedHeld.size(); ++i)
+    all[i] = kSpurSharedHeld[i];
+  for (std::size_t i = 0; i < N; ++i)
+    all[kSpurSharedHeld.size() + i] = own[i];
+  return all;
+}
 
 // The enumeration inputs both spur analyses hold, with the stored values each may take
 // (bit v for value v). The gear type is not among them: every value but 0 is worked as
@@ -197,9 +231,6 @@ protected:
   double SurfaceHrc(int i) const;
   double SurfaceHv(int i) const;
 
-  // Whether id is a result both spur analyses give that only exists above zero: a
-  // diameter or face width of the pair, or an allowable stress.
-  static bool SharedHeldAboveZero(int id);
   // The material values a run reads before any step can tell (each only exists above zero),
   // in table order, into ids; their count. Every run reads each gear's surface hardness,
   // bending endurance limit, grinding and strengthening factors, bending safety factor and

@@ -92,6 +92,29 @@ void WriteSeeds(const std::string& folder) {
        {{u"kyr_TT1_i", 4}, {u"kyr_T2_i", 1e6}, {u"kyr_SIG_T1_i", 0}}},
       // Calculated with 1000 teeth, then refused (-3 teeth) with those results stored.
       {"geometry_z1_1000_then_refused", true, true, {{u"kyr_z1_i", 1000}}},
+      // Two-side finishing: the gear's tooth thickness at the outer end below zero, a warning;
+      // with a smaller cutter more thicknesses below zero.
+      {"geometry_two_side_circular", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_FinishingMethod_i", 1}}},
+      {"geometry_two_side_cutter_85",
+       true,
+       true,
+       {{u"kyr_GearType_i", 3}, {u"kyr_FinishingMethod_i", 1}, {u"kyr_d_0_i", 85}}},
+      // A blunted tip diameter below zero; tip diameters that put the measured section near the
+      // apex while the section is not shown.
+      {"geometry_blunted_tip_minus_300", true, true, {{u"kyr_d'_ae1_i", -300}, {u"kyr_d'_ae2_i", 360}}},
+      {"geometry_blunted_tip_100", true, true, {{u"kyr_d'_ae1_i", 100}, {u"kyr_d'_ae2_i", 100}}},
+      // A whole tooth height below zero.
+      {"geometry_whole_height_below_zero",
+       true,
+       true,
+       {{u"kyr_z1_i", 21},
+        {u"kyr_z2_i", 43},
+        {u"kyr_m_e_i", 4},
+        {u"kyr_b_i", 30},
+        {u"kyr_x1_i", 0},
+        {u"kyr_x2_i", -8}}},
+      // A material value given no value: the refusal must name an input.
+      {"strength_hardness_without_value", false, true, {{u"kyr_H_01_i", -7777777}}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.geometry);

@@ -88,6 +88,29 @@ void WriteSeeds(const std::string& folder) {
        {}},
       // Its results stored with an input the next run refuses before any step.
       {"test_z1_1000_then_refused", true, {{u"kyr_z1_i", KYRVariant(1000.0)}}, {{u"kyr_z1_i", KYRVariant(-3.0)}}},
+      // The mating tip below the base circle: the span searches of the pinion and of the gear
+      // reach a count of no tooth.
+      {"test_span_over_no_tooth_pinion",
+       true,
+       {{u"kyr_z1_i", KYRVariant(8.0)},
+        {u"kyr_z2_i", KYRVariant(16.0)},
+        {u"kyr_m_i", KYRVariant(3.0)},
+        {u"kyr_a_w_i", KYRVariant(36.0)},
+        {u"kyr_x1_i", KYRVariant(-1.0)},
+        {u"kyr_x2_i", KYRVariant(1.0)}},
+       {}},
+      {"test_span_over_no_tooth_gear",
+       true,
+       {{u"kyr_z1_i", KYRVariant(20.0)},
+        {u"kyr_z2_i", KYRVariant(16.0)},
+        {u"kyr_m_i", KYRVariant(3.0)},
+        {u"kyr_a_w_i", KYRVariant(54.0)},
+        {u"kyr_x1_i", KYRVariant(0.0)},
+        {u"kyr_x2_i", KYRVariant(-1.5)}},
+       {}},
+      // A material value given no value: the refusal must name an input.
+      {"design_hardness_without_value", false, {{u"kyr_H_01_i", KYRVariant(KYRCLC_UNDEFINED)}}, {}},
+      {"test_hardness_without_value", true, {{u"kyr_H_01_i", KYRVariant(KYRCLC_UNDEFINED)}}, {}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.validation);

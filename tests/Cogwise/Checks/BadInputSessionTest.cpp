@@ -29,6 +29,11 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
        "kyr_d_0_i = -100 lies outside (0, 100000].", "kyr_m_n"},
       {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.535° lies outside (0°, 175°].", "kyr_z_c"},
       {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.72958° lies outside [0°, 45°].", "kyr_z_c"},
+      // The tip diameters after blunting, a pair that places the measured section.
+      {kBevelGeometry, "calc set kyr_d'_ae1_i -300\ncalc set kyr_d'_ae2_i 360\n",
+       "kyr_d'_ae1_i = -300 lies outside (0, 100000].", "kyr_R_x1"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_d'_ae1_i 180\ncalc set kyr_d'_ae2_i 0\n",
+       "kyr_d'_ae2_i = 0 lies outside (0, 100000].", "kyr_R_x2"},
       {kBevelStrength, "calc set kyr_T2_i -300\n", "kyr_T2_i = -300 lies outside (0, 1e+09].", "kyr_d_e1"},
       {kBevelStrength, "calc set kyr_n2_i 0\n", "kyr_n2_i = 0 lies outside (0, 1e+06].", "kyr_n1_f"},
       {kBevelStrength, "calc set kyr_u_i inf\n", "kyr_u_i = inf lies outside (0, 1000].", "kyr_n1_f"},

@@ -10,10 +10,12 @@
 #include "SpurGear/KySpurGearIds.h"
 #include "SpurGear/KySpurGearTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,15 @@ std::string Shown(double x) {
 // The straight default bevel pair: 52 and 104 teeth of 2.5 mm at a right shaft angle.
 const double kOuterConeDistance = 1.25 * std::hypot(52.0, 104.0);
 
+// A tip diameter of 10000 mm, blunted to 100, on the default straight pinion places the measured
+// section past the apex: R_x1 = R_e - l_x1 with l_x1 = 0.5 (10000 - 100) (1 / tan DEL_a1 +
+// tan DEL1) cos DEL1, DEL1 = atan 0.5 and DEL_a1 = DEL1 + atan(h_fe2 / R_e) with the gear's
+// root height h_fe2 = (1 + 0.2) 2.5 + 0.2 · 2.5.
+double ConeDistancePastTheApex() {
+  const double del1 = std::atan(0.5), delA1 = del1 + std::atan(3.5 / kOuterConeDistance);
+  return kOuterConeDistance - 0.5 * (10000 - 100) * (1 / std::tan(delA1) + std::tan(del1)) * std::cos(del1);
+}
+
 TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
   const double tan20 = std::tan(20 * M_PI / 180);
   const struct {
@@ -35,11 +46,38 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
     std::string sets;
     std::string result; // the first result of the results dialog's order held above zero
     std::string value;  // as the refusal shows it; empty where only the sign is checked
+    std::string run = "calc calculate\n";
   } cases[] = {
       // R = R_e - b / 2, R_x1 = R_e - l_x1, s_e2 = π m_e - (π / 2 + 2 x1 tan 20°) m_e.
       {kBevelGeometry, "calc set kyr_b_i 1e5\n", "kyr_R", Shown(kOuterConeDistance - 5e4)},
       {kBevelGeometry, "calc set kyr_l_x1_i 1e5\n", "kyr_R_x1", Shown(kOuterConeDistance - 1e5)},
       {kBevelGeometry, "calc set kyr_x1_i 10\n", "kyr_s_e2", Shown(M_PI * 2.5 - (M_PI / 2 + 20 * tan20) * 2.5)},
+      // The measured section is held whether or not the results dialog shows it: with no
+      // distance given it hides the section that the blunted tip diameters place, here of a
+      // pinion whose tip diameter the user overwrote (in the calculator debug mode).
+      {kBevelGeometry,
+       "setting Cogwise.dll CalculatorDebugMode 1\ncalc set kyr_d'_ae1_i 100\ncalc set kyr_d'_ae2_i 100\n"
+       "calc calculate\ncalc set kyr_d_ae1 10000\n",
+       "kyr_R_x1", Shown(ConeDistancePastTheApex()), "calc calculate 34\n"},
+      // The circle the gear's chord in the measured section is measured on, d_yx2 = R_x2 d2 / R
+      // - m cos DEL2 (d2 / R = 2 sin DEL2 at the outer end of straight teeth, as on the mean cone
+      // of circular ones): a section 0.5 mm from the apex of the default pairs (tan DEL2 = 2, m 2.5)
+      // puts it at 0.5 · 2 sin DEL2 - 2.5 cos DEL2. The circular pair's cutter of 309 mm keeps a
+      // spiral angle so near the apex.
+      {kBevelGeometry, "calc set kyr_R_x1_i 0.5\ncalc set kyr_R_x2_i 0.5\n", "kyr_d_yx2",
+       Shown((0.5 * 2 * 2 - 2.5) / std::sqrt(5.0))},
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i 309\ncalc set kyr_R_x1_i 0.5\ncalc set kyr_R_x2_i 0.5\n",
+       "kyr_d_yx2", Shown((0.5 * 2 * 2 - 2.5) / std::sqrt(5.0))},
+      // A whole tooth height h_e = (2 h*_a + c* + x1 + x2) m_e = (2 + 0.2 + 0 - 8) 4 of straight
+      // teeth, and h_e1 = (2 h*_a + c*) m_n of circular teeth of form III.
+      {kBevelGeometry,
+       "calc set kyr_z1_i 21\ncalc set kyr_z2_i 43\ncalc set kyr_m_e_i 4\ncalc set kyr_b_i 30\ncalc set kyr_x1_i 0\n"
+       "calc set kyr_x2_i -8\n",
+       "kyr_h_e", Shown((2 + 0.2 + 0 - 8) * 4)},
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 4\ncalc set kyr_h*_a_i 0\ncalc set kyr_c*_i 0\n", "kyr_h_e1",
+       "0"},
       // A ratio whose gear the life factors overload; gears of 9 m and beyond, where the size
       // factor 1.05 - 0.000125 d of the allowable bending stress falls below zero (an endurance
       // limit below zero, which gave these before, is an input refused by name now).
@@ -52,10 +90,10 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sets);
-    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print " +
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + c.run + "calc print " +
                                     c.result + "\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    const std::regex refusal("calculate 0: 0x80070057 Incorrect data\\. The result " + c.result +
+    const std::regex refusal("calculate [0-9]+: 0x80070057 Incorrect data\\. The result " + c.result +
                              " = (-[0-9.e+]+|0) is not above zero\\.\n" + kNote);
     std::smatch found;
     ASSERT_TRUE(std::regex_search(run.out, found, refusal)) << run.out;
@@ -64,6 +102,140 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
     }
     // Refused by the final test, the run keeps what it computed.
     EXPECT_LE(PrintedNumber(run.out, c.result), 0) << run.out;
+  }
+}
+
+// The tip diameters after blunting place the measured section only as a pair: one alone is not
+// read (the section comes from the distances given, here the outer end), so it is not judged.
+TEST(SoundResultsSession, ABluntedTipDiameterTheRunDoesNotReadIsNotJudged) {
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                  "\ncalc set kyr_d'_ae1_i -300\ncalc calculate\ncalc print kyr_R_x1 kyr_R_x2\n"
+                                  "calc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+  EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), kOuterConeDistance, 1e-9);
+  EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x2"), kOuterConeDistance, 1e-9);
+}
+
+// The span search over a count of teeth below one: with the mating tip below the base circle
+// the active profile starts at a radius of curvature below zero, and 0 teeth passed the test of
+// the radii as a recommended span of negative length (W1 = -6.144, W2 = -6.834). A span over no
+// tooth is a failed search: the pinion's span has no value and the gear's is 0, not recommended,
+// the count keeps the last one tried, and the rest of the run stands.
+TEST(SoundResultsSession, ASpanOverNoToothIsAFailedSearch) {
+  const double a = 20 * M_PI / 180;
+  // W = (π (k - 0.5) + 2 x tan α + z inv α) m cos α, straight teeth.
+  const auto span = [a](double k, double z, double x, double m) {
+    return (M_PI * (k - 0.5) + 2 * x * std::tan(a) + z * (std::tan(a) - a)) * m * std::cos(a);
+  };
+  const struct {
+    std::string sets;
+    std::string failed, kept; // the gears' suffixes: 1 the pinion, 2 the gear
+    std::string failedSpan;   // as calc print shows it
+    double keptTeeth, keptSpan;
+  } cases[] = {
+      {"calc set kyr_z1_i 8\ncalc set kyr_z2_i 16\ncalc set kyr_a_w_i 36\ncalc set kyr_x1_i -1\ncalc set kyr_x2_i 1\n",
+       "1", "2", "undefined", 4, span(4, 16, 1, 3)},
+      {"calc set kyr_z1_i 20\ncalc set kyr_z2_i 16\ncalc set kyr_a_w_i 54\ncalc set kyr_x1_i 0\n"
+       "calc set kyr_x2_i -1.5\n",
+       "2", "1", "0", 3, span(3, 20, 0, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const std::string names = "kyr_W" + c.failed + " kyr_W_m" + c.failed + " kyr_z_W" + c.failed + " kyr_W" + c.kept +
+                              " kyr_W_m" + c.kept + " kyr_z_W" + c.kept;
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\ncalc set kyr_m_i 3\n" + c.sets +
+                                    "calc calculate\ncalc print " + names + "\ncalc show kyr_W" + c.failed +
+                                    "_Valid kyr_W" + c.kept + "_Valid\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_W" + c.failed + " = " + c.failedSpan + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_W_m" + c.failed + " = " + c.failedSpan + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(PrintedNumber(run.out, "kyr_z_W" + c.failed), 0);
+    EXPECT_NE(run.out.find("kyr_W" + c.failed + "_Valid = not recommended\n"), std::string::npos) << run.out;
+    EXPECT_EQ(PrintedNumber(run.out, "kyr_z_W" + c.kept), c.keptTeeth);
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_W" + c.kept), c.keptSpan, 1e-9);
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_W_m" + c.kept), c.keptSpan, 1e-9);
+    EXPECT_NE(run.out.find("kyr_W" + c.kept + "_Valid = recommended\n"), std::string::npos) << run.out;
+  }
+}
+
+// A tooth thickness at or below zero in a run kept as a result is a warning line of the report
+// naming it, as a refusal names a result. The calculation as specified gives these in silence:
+// with two-side finishing the gear's thickness at the outer end is the pitch less the pinion's,
+// which follows the cutter's point width, and it comes out below zero for the default pair; a
+// pinion with a large displacement has a pointed tip at the outer end. Showing such a tooth as
+// sound would be a plainly wrong result, so each one is named; the run and its values stay.
+TEST(SoundResultsSession, EveryToothThicknessAtOrBelowZeroIsAWarning) {
+  // Every tooth thickness of circular teeth: on the pitch cone, in the measured section, at the
+  // ends and on the tip, and their chords.
+  const std::vector<std::string> circular = {
+      "kyr_s_n1",  "kyr_s_n2",  "kyr_s7_c1",  "kyr_s7_c2",   "kyr_s7_n1",  "kyr_s7_n2",  "kyr_s7_ny2", "kyr_s_tx1",
+      "kyr_s_tx2", "kyr_s7_x1", "kyr_s7_x2",  "kyr_s7_nyx2", "kyr_s*_na1", "kyr_s*_na2", "kyr_s_te1",  "kyr_s_te2",
+      "kyr_s_ti1", "kyr_s_ti2", "kyr_s_nae1", "kyr_s_nae2",  "kyr_s_nai1", "kyr_s_nai2"};
+  const std::vector<std::string> straight = {"kyr_s_e1",  "kyr_s_e2",  "kyr_s7_ce1", "kyr_s7_ce2",
+                                             "kyr_s7_e1", "kyr_s7_e2", "kyr_s7_ye2", "kyr_s_x1",
+                                             "kyr_s_x2",  "kyr_s7_x1", "kyr_s7_x2",  "kyr_s7_yx2"};
+  const std::string twoSide = "calc set kyr_GearType_i 3\ncalc set kyr_FinishingMethod_i 1\n";
+  const struct {
+    std::string sets;
+    const std::vector<std::string>* thicknesses;
+    std::vector<std::string> warned;
+    bool outerEndByHand = false; // the gear's thickness at the outer end worked out below
+  } cases[] = {
+      {twoSide, &circular, {"kyr_s_te2", "kyr_s_nae2"}, true},
+      // A smaller cutter that still suits the cone distances thins the gear's tooth further.
+      {twoSide + "calc set kyr_d_0_i 85\n",
+       &circular,
+       {"kyr_s_tx2", "kyr_s7_x2", "kyr_s7_nyx2", "kyr_s_te2", "kyr_s_nae2"},
+       true},
+      // One-side finishing: the pinion's head of form I widens to the outer end, where its tip
+      // comes to a point.
+      {"calc set kyr_GearType_i 3\n", &circular, {"kyr_s_nae1"}},
+      {"calc set kyr_GearType_i 3\ncalc set kyr_x1_i 0\ncalc set kyr_x2_i 0\n", &circular, {}},
+      {"", &straight, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    std::string names;
+    for (const std::string& name : *c.thicknesses)
+      names += " " + name;
+    const KyhostRun run =
+        RunKyhost("load Cogwise\ncalc new " + kBevelGeometry + "\n" + c.sets + "calc calculate\ncalc print" + names +
+                  " kyr_R_e kyr_R kyr_W2 kyr_h_fe2 kyr_BETA_ne kyr_m_n kyr_BETA_n\ncalc report\ncalc release\n"
+                  "unload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    const size_t report = run.out.find("Initial data:");
+    ASSERT_NE(report, std::string::npos) << run.out;
+    for (const std::string& name : *c.thicknesses) {
+      SCOPED_TRACE(name);
+      const double value = PrintedNumber(run.out, name);
+      const bool warned = std::find(c.warned.begin(), c.warned.end(), name) != c.warned.end();
+      EXPECT_EQ(value <= 0, warned) << value;
+      if (!warned) {
+        EXPECT_EQ(run.out.find(name + " = ", report), std::string::npos) << run.out.substr(report);
+        continue;
+      }
+      EXPECT_NE(run.out.find(name + " = " + Shown(value) +
+                                 ": Warning: the tooth thickness is not above zero, no tooth is left there.\r\n",
+                             report),
+                std::string::npos)
+          << run.out.substr(report);
+    }
+    if (c.outerEndByHand) {
+      // The gear's thickness at the outer end, worked from the cone distances, the cutter point
+      // width, the gear's root height and the spiral angles: π m_n R_e / (R cos β) - (W2 + 2
+      // h_fe2 tan α) / cos β_e.
+      const double Re = PrintedNumber(run.out, "kyr_R_e"), R = PrintedNumber(run.out, "kyr_R");
+      const double w2 = PrintedNumber(run.out, "kyr_W2"), hfe2 = PrintedNumber(run.out, "kyr_h_fe2");
+      const double betaE = PrintedNumber(run.out, "kyr_BETA_ne"), beta = PrintedNumber(run.out, "kyr_BETA_n");
+      const double mn = PrintedNumber(run.out, "kyr_m_n");
+      const double ste2 =
+          M_PI * mn * Re / (R * std::cos(beta)) - (w2 + 2 * hfe2 * std::tan(20 * M_PI / 180)) / std::cos(betaE);
+      EXPECT_NEAR(PrintedNumber(run.out, "kyr_s_te2"), ste2, 1e-8);
+      EXPECT_LT(ste2, 0);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "Resources/resource.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,58 @@ TEST_F(Calculator, ARefusalNamesTheInputOrTheResult) {
     KyrStringW text;
     EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
     EXPECT_EQ(Text(text), c.text);
+  }
+}
+
+// The final test holds every result the calculator holds above zero, whether or not the results
+// dialog shows it: one it hides is still part of the result. Those shown come first, in the
+// dialog's order, so that the refusal names the first the user meets there; a value not finite
+// is refused as such, and a result held nowhere may be negative. The run keeps its values.
+TEST_F(Calculator, TheFinalTestHoldsEveryHeldResultShownOrNot) {
+  struct Case {
+    const char* what;
+    double a;
+    LONG n;
+    std::vector<int> held;
+    bool hideC2;
+    const char16_t* text; // null: ok
+  };
+  // b = 2 a, c1 = b + n, c2 = c1 / a.
+  const Case cases[] = {
+      {"c2 = -1 hidden", -1, 3, {22}, true, u"Incorrect data. The result kyr_c2 = -1 is not above zero."},
+      {"c2 = -1 shown", -1, 3, {22}, false, u"Incorrect data. The result kyr_c2 = -1 is not above zero."},
+      {"c2 = 3 / 0 hidden", 0, 3, {22}, true, u"Incorrect data. The result kyr_c2 = inf is not a finite number."},
+      {"c2 = -1 hidden, held nowhere", -1, 3, {}, true, nullptr},
+      {"c1 = c2 = -3, held in the other order",
+       1,
+       -5,
+       {22, 21},
+       false,
+       u"Incorrect data. The result kyr_c1 = -3 is not above zero."},
+      {"c1 = -3 shown before c2 = -3 hidden",
+       1,
+       -5,
+       {22, 21},
+       true,
+       u"Incorrect data. The result kyr_c1 = -3 is not above zero."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalcRef calc;
+    calc->a = c.a;
+    calc->n = c.n;
+    calc->held = c.held;
+    calc->hideC2 = c.hideC2;
+    const HRESULT hr = calc->calculate(0);
+    if (!c.text) {
+      EXPECT_EQ(hr, S_OK);
+      continue;
+    }
+    ASSERT_EQ(hr, E_INVALIDARG);
+    KyrStringW text;
+    EXPECT_TRUE(calc->getErrorText(&text, hr));
+    EXPECT_EQ(Text(text), c.text);
+    EXPECT_EQ(calc->b, 2 * c.a); // the run keeps what it computed
   }
 }
 

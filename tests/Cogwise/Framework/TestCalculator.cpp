@@ -134,7 +134,7 @@ bool CTestGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
       ids.Add(p.id);
     return true;
   case KYRCLC_GROUP_INPUTS: ids.Append(5, kInputs); return true;
-  case KYRCLC_GROUP_RESULTS:
+  case KYRCLC_GROUP_RESULTS: ids.Append(hideC2 ? 2 : 3, kResults); return true;
   case KYRCLC_GROUP_COMPUTED: ids.Append(3, kResults); return true;
   default: return false;
   }

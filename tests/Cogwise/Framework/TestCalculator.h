@@ -7,13 +7,15 @@
 //   12 kyr_Flag_i  flag input          22 kyr_c2  = c1 / a      (step 3), paired with 21
 //   13 kyr_Steel_i text input          30 kyr_Heat_i  heat treatment (int, shown by word)
 //   1000 kyr_Version, 1001 kyr_Name, 1003 kyr_StringType (read only), 1006 kyr_Comment
-// kyr_b's caption is string 1 ("Analysis"); the other captions have no text.
+// kyr_b's caption is string 1 ("Analysis"); the other captions have no text. No result is
+// held above zero unless a test says so.
 #pragma once
 
 #include "Calculator/KyGearCalculator.h"
 
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 // {0000000F-000A-AAAA-AAAA-050B00000000}: not one of the plug-in's classes.
 inline constexpr IID IID_ITestGearCalc = {0x0000000F, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -65,6 +67,11 @@ public:
   bool unsetInStep2 = false;
   // When set, the inputs are checked before a run: a must lie in (0, 100].
   bool checkA = false;
+  // The results the final test holds above zero, and whether the results dialog leaves c2
+  // out (a full run still computes and resets it).
+  std::vector<int> held;
+  bool hideC2 = false;
+  std::span<const int> HeldResults() const override { return held; }
   int stepsRun = 0; // steps run by the last calculation
 
   double a = 1.5;

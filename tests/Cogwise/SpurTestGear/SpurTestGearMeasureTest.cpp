@@ -227,10 +227,11 @@ TEST_F(SpurTestGearMeasure, SearchesAndTheirUndefinedPaths) {
       SCOPED_TRACE(i ? "gear" : "pinion");
       EXPECT_EQ(calc.Value(352 + i).GetBool(), c.spanValid[i]);
       if (!c.spanValid[i]) {
-        // Both gears' spans have no value when their search fails.
-        EXPECT_EQ(calc.Real(348 + i), KYRCLC_UNDEFINED);
-        EXPECT_EQ(calc.Text(348 + i), u"-");
-        EXPECT_EQ(calc.Real(380 + i), KYRCLC_UNDEFINED);
+        // A failed search leaves the pinion's span without a value and the gear's at 0,
+        // the mean span alike.
+        EXPECT_EQ(calc.Real(348 + i), i ? 0 : KYRCLC_UNDEFINED);
+        EXPECT_EQ(calc.Text(348 + i), i ? u"0" : u"-");
+        EXPECT_EQ(calc.Real(380 + i), i ? 0 : KYRCLC_UNDEFINED);
         const double teeth = calc.Real(346 + i);
         EXPECT_GE(teeth, c.lowestTeeth[i]);
         EXPECT_LE(teeth, c.highestTeeth[i]);
