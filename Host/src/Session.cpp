@@ -185,6 +185,30 @@ std::vector<Token> Tokens(const std::string& args) {
 // A word that is one quoted text.
 bool IsText(const Token& token) { return token.quoted && token.quoteAt == 0; }
 
+// The path an action takes: the rest of the line as it stands, blanks and all, or one quoted text
+// without its quotes, as other actions read their words, so that a path written quoted names the
+// file the user meant and not one whose name holds the quotes. An empty one names no file; a line
+// without one is refused as "ACTION needs WHAT" ("doc-save needs a path").
+std::string PathArgument(const std::string& rest, const std::string& action, const std::string& what) {
+  std::string path = rest;
+  if (!rest.empty() && rest.front() == '"') {
+    // Inside quotes a backslash escapes the next character, so "C:\dir\new.dbf" would name
+    // "C:dir" and a line feed: a Windows path quoted must double its backslashes.
+    for (size_t i = 1; i + 1 < rest.size() && rest[i] != '"'; ++i)
+      if (rest[i] == '\\' && rest[++i] != '\\' && rest[i] != '"')
+        throw ScriptError(action +
+                          ": a backslash in a quoted path is written \\\\ (or leave the path unquoted), not '\\" +
+                          rest[i] + "' as in '" + rest + "'");
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.size() != 1 || !IsText(tokens[0]))
+      throw ScriptError(action + ": a quoted path is the whole rest of the line, not '" + rest + "'");
+    path = tokens[0].text;
+  }
+  if (path.empty())
+    throw ScriptError(action + " needs " + what + (rest.empty() ? "" : ", not an empty text"));
+  return path;
+}
+
 long long ParseInteger(const std::string& text, const std::string& what) {
   if (text.empty())
     throw ScriptError(what + " is missing");
@@ -587,6 +611,9 @@ double Number(const std::string& text, const std::string& what) { return ParseNu
 GUID Guid(const std::string& text, const std::string& what) { return ParseGuid(text, what); }
 KyGePoint3d Point(const std::string& text, const std::string& what) { return ParsePoint(text, what); }
 std::vector<BYTE> Hex(const std::string& text) { return ParseHex(text); }
+std::string Path(const std::string& rest, const std::string& action, const std::string& what) {
+  return PathArgument(rest, action, what);
+}
 KYRVariant Value(const std::string& args, size_t index) {
   const std::vector<Token> tokens = Tokens(args);
   if (index >= tokens.size())
@@ -702,10 +729,10 @@ std::string Session::KeptPath(const char* name) {
 const std::map<std::string, Session::ActionInfo>& Session::Actions() {
   static const std::map<std::string, ActionInfo> actions = {
       {"load",
-       {[](Session& s, const std::string& a) { s.Load(a); }, "load PATH",
+       {[](Session& s, const std::string& a) { s.Load(PathArgument(a, "load", "a plug-in path")); }, "load PATH",
         "load a plug-in (a bare name is looked up beside kyhost, then in the current folder) and call its KYRInit"}},
       {"unload",
-       {[](Session& s, const std::string& a) { s.Unload(a); }, "unload NAME",
+       {[](Session& s, const std::string& a) { s.Unload(PathArgument(a, "unload", "a plug-in name")); }, "unload NAME",
         "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
@@ -728,11 +755,11 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.DocNew(a); }, "doc-new TITLE",
         "open a new empty document; it becomes the active one"}},
       {"doc-open",
-       {[](Session& s, const std::string& a) { s.DocOpen(a); }, "doc-open PATH",
+       {[](Session& s, const std::string& a) { s.DocOpen(PathArgument(a, "doc-open", "a path")); }, "doc-open PATH",
         "open a document file, and the settings and database the run folder keeps from an earlier run "
         "(kyhost.settings, kyhost.db)"}},
       {"doc-save",
-       {[](Session& s, const std::string& a) { s.DocSave(a); }, "doc-save PATH",
+       {[](Session& s, const std::string& a) { s.DocSave(PathArgument(a, "doc-save", "a path")); }, "doc-save PATH",
         "save the active document, and the settings and database in the run folder"}},
       {"doc-close",
        {[](Session& s, const std::string& a) { s.DocClose(a); }, "doc-close", "close the active document"}},
@@ -908,7 +935,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"browser-fail",
        {[](Session&, const std::string& a) { BrowserFail(a); }, kBrowserFailUsage, kBrowserFailSummary}},
       {"play",
-       {[](Session& s, const std::string& a) { s.Play(a); }, "play PATH",
+       {[](Session& s, const std::string& a) { s.Play(PathArgument(a, "play", "a script path")); }, "play PATH",
         "run the actions of another script file in place, as if its lines stood here"}},
       {"leader-new",
        {[](Session& s, const std::string& a) { LeaderNew(s.out_, a); }, kLeaderNewUsage, kLeaderNewSummary}},
@@ -1271,7 +1298,7 @@ void Session::Host(const std::string& args) {
   else if (key == "standard")
     kytyp::SetCurrentStandard(ParseInt32(value, "drafting standard"));
   else if (key == "standards")
-    Standards(value);
+    Standards(PathArgument(value, "host standards", "a file"));
   else if (key == "drive")
     Drive(value);
   else if (key == "folder")
@@ -1330,9 +1357,10 @@ void Session::ProfileInt(const std::string& args) {
 
 // "LETTER DIR": paths "LETTER:\\..." are read inside DIR (relative to the current folder).
 void Session::Drive(const std::string& args) {
-  const auto [letter, folder] = SplitWord(args);
-  if (letter.size() != 1 || folder.empty())
+  const auto [letter, rest] = SplitWord(args);
+  if (letter.size() != 1)
     throw ScriptError("host drive needs a drive letter and a folder");
+  const std::string folder = PathArgument(rest, "host drive", "a drive letter and a folder");
   if (!kywin::SetDrive(static_cast<char16_t>(letter[0]), kywin::Utf8ToUtf16(folder)))
     throw ScriptError("'" + letter + "' is no drive letter (A to Z)");
 }
@@ -2238,6 +2266,8 @@ void Session::ObjectName(const std::string& args) {
 void Session::TableTemplate(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() == 3 && tokens[1].text == "file") {
+    if (tokens[2].text.empty())
+      throw ScriptError("table-template needs NODE file PATH, not an empty text");
     std::string error;
     if (!kytyp::LoadTableTemplateFile(ParseNodeId(tokens[0].text), tokens[2].text, &error))
       throw ScriptError("table-template: " + error);
@@ -2380,9 +2410,8 @@ void Session::ProfilePrint(const std::string& args) {
 
 // "N PATH": the host answers PATH for folder id N.
 void Session::Folder(const std::string& args) {
-  const auto [id, path] = SplitWord(args);
-  if (id.empty() || path.empty())
-    throw ScriptError("host folder needs an id and a path");
+  const auto [id, rest] = SplitWord(args);
+  const std::string path = PathArgument(rest, "host folder", "an id and a path");
   kytyp::SetFolderPath(ParseInt32(id, "folder id"), kywin::Utf8ToUtf16(path));
 }
 

@@ -854,6 +854,9 @@ void SpcView(std::ostream& out, const std::vector<script::Word>& words, HMODULE)
   // of the host's entity base.
   if (n > 2)
     throw ScriptError("spc view takes [PATH]");
+  // An empty path would link no file; without PATH the active document is viewed.
+  if (n == 2 && words[1].text.empty())
+    throw ScriptError("spc view takes [PATH], not an empty text (without PATH it views the active document)");
   ILinkedFileManager* manager = Held().GetLinkedFileManager();
   if (!manager)
     throw ScriptError("the specification gives no linked-file manager");
