@@ -835,7 +835,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.ParamPrint(a); }, "param-print ID",
         "print a parameter as a plug-in reads it"}},
       {"calc",
-       {[](Session& s, const std::string& a) { CalculatorAction(s.out_, a); }, kCalculatorUsage, kCalculatorSummary}},
+       {[](Session& s, const std::string& a) {
+          CalculatorAction(s.out_, a);
+          if (a == "run")
+            s.NoteMissingSteelTable(true);
+        },
+        kCalculatorUsage, kCalculatorSummary}},
       {"run",
        {[](Session& s, const std::string& a) { s.Run(a); }, "run COMMAND [VALUE]",
         "run a registered command with an argument"}},
@@ -917,7 +922,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"materials",
        {[](Session& s, const std::string& a) { s.Materials(a); }, "materials [ROW]",
         "open the gear plug-in's material list over the main window with ROW (default -1) selected; print the "
-        "result, the row and the tables"}},
+        "result, the row and the tables; a note says how to make the steel table where it is missing"}},
       {"db-columns",
        {[](Session& s, const std::string& a) { s.DbColumns(a); }, "db-columns NODE NAME...",
         "name the columns of the node's table (one name a column): its element's table of sizes"}},
@@ -1837,6 +1842,7 @@ void Session::Materials(const std::string& args) {
   const HRESULT opened = manager->open();
   if (FAILED(opened)) {
     out_ << "materials: open " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(opened))) << '\n';
+    NoteMissingSteelTable(false);
     return;
   }
   const HRESULT hr = manager->showMaterialsDialog(&row, kytyp::HostMainWindow());
@@ -1844,6 +1850,46 @@ void Session::Materials(const std::string& args) {
        << '\n';
   for (const kytyp::DbTableImage& table : kytyp::DbTables())
     PrintTable(out_, table);
+}
+
+namespace {
+
+// The gear plug-in's strings: the node of its steel table, and its box for a table it cannot open.
+constexpr UINT kSteelTableNodeString = 45648;
+constexpr UINT kNoMaterialDatabaseString = 45747;
+
+std::u16string ModuleString(HMODULE module, UINT id) {
+  WCHAR text[512] = {};
+  const int length = LoadStringW(module, id, text, 512);
+  return std::u16string(reinterpret_cast<const char16_t*>(text), length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+} // namespace
+
+void Session::NoteMissingSteelTable(bool afterRun) {
+  const HMODULE gear = PluginModule(u"cogwise");
+  if (!gear)
+    return;
+  const std::string node = kywin::Utf16ToUtf8(ModuleString(gear, kSteelTableNodeString));
+  if (node.empty() || node.size() > 16 || node.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return;
+  const ULONGLONG id = std::stoull(node, nullptr, 16);
+  for (const kytyp::DbTableImage& table : kytyp::DbTables())
+    if (table.id == id)
+      return;
+  // A run says it only where the plug-in said so: bevel-geometry's dialogs need no steels.
+  if (afterRun) {
+    const std::u16string box = ModuleString(gear, kNoMaterialDatabaseString);
+    const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
+    if (box.empty() ||
+        std::none_of(boxes.begin(), boxes.end(), [&](const kywin::MessageBoxCall& shown) { return shown.text == box; }))
+      return;
+  }
+  kytyp::AddHostMessage(kytyp::HostMessage{
+      "note", 0,
+      kywin::Utf8ToUtf16("the host database holds no steel table, where the gear plug-in finds its steels (node " +
+                         node + "): db-table " + node + " 18 and a db-row for each steel make one (docs/kyhost.md, " +
+                         "The steel table)")});
 }
 
 void Session::DbFail(const std::string& args) {
@@ -2529,6 +2575,16 @@ void Session::Call(const std::string& args) {
   // answers 0 and does nothing, which the user is told, with the count it takes.
   if (const std::optional<std::string> wanted = ArgumentCountWanted(tokens[0].text, arguments.GetSize()))
     out_ << "note: " << tokens[0].text << " takes " << *wanted << ", not " << arguments.GetSize() << '\n';
+  // A function called on an id no document holds answers a bare code (E_POINTER from the pipe
+  // functions): the user is told which id it was.
+  if (first == 3) {
+    IKyObject* found = nullptr;
+    if (!gpKyObjManager || FAILED(gpKyObjManager->getObject(&found, object)) || !found)
+      out_ << "note: no open document has an object " << tokens[2].text << ", so " << tokens[0].text
+           << " had none to work on\n";
+    if (found)
+      found->Release();
+  }
 }
 
 void Session::ConstPrint(const std::string& args) {

@@ -93,11 +93,12 @@ TEST_F(QuotedPaths, AQuotedPathNamesTheFileTheUserMeant) {
        "d d/e f.dbf"},
       {"answer file of a file named cancel", kSpecification + "answer file \"cancel\"\nspc export 3\n",
        "spc: export 3 result 1\n", "cancel.dbf"},
-      {"host drive", kSpecification + "host drive Q \"" + (dir_ / "d d").string() + "\"\nanswer file Q:\\e.dbf\n" +
-                         "spc export 3\n",
+      {"host drive",
+       kSpecification + "host drive Q \"" + (dir_ / "d d").string() + "\"\nanswer file Q:\\e.dbf\n" + "spc export 3\n",
        "spc: export 3 result 1\n", "d d/e.dbf"},
-      {"host folder", "host folder 33 \"" + (dir_ / "f f/Simple.xlsx").string() + "\"\n" + kSpecification +
-                          "spc export 1\nexcel save w.xlsx\n",
+      {"host folder",
+       "host folder 33 \"" + (dir_ / "f f/Simple.xlsx").string() + "\"\n" + kSpecification +
+           "spc export 1\nexcel save w.xlsx\n",
        "spc: export 1 result 1\n", "w.xlsx"},
   };
   for (const auto& c : cases) {
