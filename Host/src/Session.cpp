@@ -1867,24 +1867,19 @@ std::u16string ModuleString(HMODULE module, UINT id) {
 } // namespace
 
 void Session::NoteMissingSteelTable(bool afterRun) {
+  // Called where the plug-in could not open its table: the list's open failed, or a run showed
+  // the plug-in's box for it (bevel-geometry's dialogs need no steels, and may show other boxes).
+  // The open finds a table as soon as a session makes one, so it fails only where there is none.
   const HMODULE gear = PluginModule(u"cogwise");
   if (!gear)
     return;
-  const std::string node = kywin::Utf16ToUtf8(ModuleString(gear, kSteelTableNodeString));
-  if (node.empty() || node.size() > 16 || node.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return;
-  const ULONGLONG id = std::stoull(node, nullptr, 16);
-  for (const kytyp::DbTableImage& table : kytyp::DbTables())
-    if (table.id == id)
-      return;
-  // A run says it only where the plug-in said so: bevel-geometry's dialogs need no steels.
   if (afterRun) {
     const std::u16string box = ModuleString(gear, kNoMaterialDatabaseString);
     const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
-    if (box.empty() ||
-        std::none_of(boxes.begin(), boxes.end(), [&](const kywin::MessageBoxCall& shown) { return shown.text == box; }))
+    if (std::none_of(boxes.begin(), boxes.end(), [&](const kywin::MessageBoxCall& shown) { return shown.text == box; }))
       return;
   }
+  const std::string node = kywin::Utf16ToUtf8(ModuleString(gear, kSteelTableNodeString));
   kytyp::AddHostMessage(kytyp::HostMessage{
       "note", 0,
       kywin::Utf8ToUtf16("the host database holds no steel table, where the gear plug-in finds its steels (node " +
