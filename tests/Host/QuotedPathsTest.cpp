@@ -63,6 +63,18 @@ protected:
   fs::path dir_;
 };
 
+// A path as one quoted text of a script, its backslashes and quotes escaped, wherever the tree
+// and the temporary folder are.
+std::string Quoted(const fs::path& path) {
+  std::string text = "\"";
+  for (const char c : path.string()) {
+    if (c == '\\' || c == '"')
+      text += '\\';
+    text += c;
+  }
+  return text + '"';
+}
+
 // A drawing with a specification of one record, which the two exports write.
 const std::string kSpecification = "host kind 1\nhost type 32768\nhost flags 0x400000\n"
                                    "host standards " +
@@ -72,7 +84,7 @@ const std::string kSpecification = "host kind 1\nhost type 32768\nhost flags 0x4
                                    "spc set 1 Partition 4\nspc set 1 Name \"Washer 10\"\n";
 
 TEST_F(QuotedPaths, AQuotedPathNamesTheFileTheUserMeant) {
-  const std::string bin = std::string(KY_BIN_DIR) + "/Cogwise.so";
+  const std::string bin = Quoted(fs::path(KY_BIN_DIR) / "Cogwise.so");
   const struct {
     const char* action;
     std::string script;
@@ -85,7 +97,7 @@ TEST_F(QuotedPaths, AQuotedPathNamesTheFileTheUserMeant) {
       {"doc-open", "doc-new Quoted\ndoc-save \"a b/c d.kyd\"\ndoc-close\ndoc-open \"a b/c d.kyd\"\ndoc-print\n",
        "document \"Quoted\"\n", ""},
       {"play", "play \"sp ace/e.kys\"\n", "played\n", ""},
-      {"load and unload", "load \"" + bin + "\"\ncalc new spur-design\nunload \"" + bin + "\"\n", "", ""},
+      {"load and unload", "load " + bin + "\ncalc new spur-design\nunload " + bin + "\n", "", ""},
       {"host standards", "host standards \"s t/standards.xml\"\n", "", ""},
       {"excel save", kSpecification + "spc export 1\nexcel save \"a b/w x.xlsx\"\n", "excel: saved 1 sheet(s)\n",
        "a b/w x.xlsx"},
@@ -94,10 +106,10 @@ TEST_F(QuotedPaths, AQuotedPathNamesTheFileTheUserMeant) {
       {"answer file of a file named cancel", kSpecification + "answer file \"cancel\"\nspc export 3\n",
        "spc: export 3 result 1\n", "cancel.dbf"},
       {"host drive",
-       kSpecification + "host drive Q \"" + (dir_ / "d d").string() + "\"\nanswer file Q:\\e.dbf\n" + "spc export 3\n",
+       kSpecification + "host drive Q " + Quoted(dir_ / "d d") + "\nanswer file Q:\\e.dbf\nspc export 3\n",
        "spc: export 3 result 1\n", "d d/e.dbf"},
       {"host folder",
-       "host folder 33 \"" + (dir_ / "f f/Simple.xlsx").string() + "\"\n" + kSpecification +
+       "host folder 33 " + Quoted(dir_ / "f f" / "Simple.xlsx") + "\n" + kSpecification +
            "spc export 1\nexcel save w.xlsx\n",
        "spc: export 1 result 1\n", "w.xlsx"},
   };
@@ -162,8 +174,8 @@ TEST_F(QuotedPaths, AQuotedPathIsOneTextWithItsBackslashesDoubled) {
     EXPECT_EQ(run.exitCode, 2) << run.out;
     EXPECT_EQ(run.err, "session.kys:2: " + std::string(c.message) + "\n");
   }
-  const kytest::KyhostRun doubled = Run(kSpecification + "host drive Q \"" + (dir_ / "d d").string() +
-                                        "\"\nanswer file \"Q:\\\\e f.dbf\"\nspc export 3\n");
+  const kytest::KyhostRun doubled =
+      Run(kSpecification + "host drive Q " + Quoted(dir_ / "d d") + "\nanswer file \"Q:\\\\e f.dbf\"\nspc export 3\n");
   EXPECT_EQ(doubled.exitCode, 0) << doubled.err;
   EXPECT_TRUE(fs::is_regular_file(dir_ / "d d" / "e f.dbf"));
 }
