@@ -33,14 +33,13 @@ void ExcelAction(std::ostream& out, const std::string& args) {
   std::string rest;
   std::getline(in >> std::ws, rest);
   if (verb == "save") {
-    if (rest.empty())
-      throw ScriptError("excel save needs PATH");
+    const std::string path = script::Path(rest, "excel save", "PATH");
     const auto book = kyexcel::OpenWorkbook();
     if (!book)
       throw ScriptError("no workbook is open");
-    script::MakeParentFolder(rest);
+    script::MakeParentFolder(path);
     std::string error;
-    if (!kyexcel::SaveWorkbook(*book, rest, &error))
+    if (!kyexcel::SaveWorkbook(*book, path, &error))
       throw ScriptError("the workbook was not saved: " + error);
     out << "excel: saved " << book->sheets.size() << " sheet(s)\n";
   } else if (verb == "print") {

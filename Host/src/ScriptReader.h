@@ -40,6 +40,10 @@ inline std::optional<bool> FlagText(const std::string& text) {
 inline std::string NoFlagReason(const std::string& word) {
   return "'" + word + "' is no bool value (bool:1 or bool:0)";
 }
+// The path of an action that takes the rest of the line: the rest as it stands, or one quoted
+// text without its quotes; a script error ("ACTION needs WHAT": "excel save needs PATH") when
+// there is none or it is empty.
+std::string Path(const std::string& rest, const std::string& action, const std::string& what);
 // The value (as `run` reads one) of word `index` of the line's words; a script error when there
 // is no such word.
 KYRVariant Value(const std::string& args, size_t index);

@@ -185,6 +185,30 @@ std::vector<Token> Tokens(const std::string& args) {
 // A word that is one quoted text.
 bool IsText(const Token& token) { return token.quoted && token.quoteAt == 0; }
 
+// The path an action takes: the rest of the line as it stands, blanks and all, or one quoted text
+// without its quotes, as other actions read their words, so that a path written quoted names the
+// file the user meant and not one whose name holds the quotes. An empty one names no file; a line
+// without one is refused as "ACTION needs WHAT" ("doc-save needs a path").
+std::string PathArgument(const std::string& rest, const std::string& action, const std::string& what) {
+  std::string path = rest;
+  if (!rest.empty() && rest.front() == '"') {
+    // Inside quotes a backslash escapes the next character, so "C:\dir\new.dbf" would name
+    // "C:dir" and a line feed: a Windows path quoted must double its backslashes.
+    for (size_t i = 1; i + 1 < rest.size() && rest[i] != '"'; ++i)
+      if (rest[i] == '\\' && rest[++i] != '\\' && rest[i] != '"')
+        throw ScriptError(action +
+                          ": a backslash in a quoted path is written \\\\ (or leave the path unquoted), not '\\" +
+                          rest[i] + "' as in '" + rest + "'");
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.size() != 1 || !IsText(tokens[0]))
+      throw ScriptError(action + ": a quoted path is the whole rest of the line, not '" + rest + "'");
+    path = tokens[0].text;
+  }
+  if (path.empty())
+    throw ScriptError(action + " needs " + what + (rest.empty() ? "" : ", not an empty text"));
+  return path;
+}
+
 long long ParseInteger(const std::string& text, const std::string& what) {
   if (text.empty())
     throw ScriptError(what + " is missing");
@@ -599,6 +623,9 @@ double Number(const std::string& text, const std::string& what) { return ParseNu
 GUID Guid(const std::string& text, const std::string& what) { return ParseGuid(text, what); }
 KyGePoint3d Point(const std::string& text, const std::string& what) { return ParsePoint(text, what); }
 std::vector<BYTE> Hex(const std::string& text) { return ParseHex(text); }
+std::string Path(const std::string& rest, const std::string& action, const std::string& what) {
+  return PathArgument(rest, action, what);
+}
 KYRVariant Value(const std::string& args, size_t index) {
   const std::vector<Token> tokens = Tokens(args);
   if (index >= tokens.size())
@@ -714,10 +741,10 @@ std::string Session::KeptPath(const char* name) {
 const std::map<std::string, Session::ActionInfo>& Session::Actions() {
   static const std::map<std::string, ActionInfo> actions = {
       {"load",
-       {[](Session& s, const std::string& a) { s.Load(a); }, "load PATH",
+       {[](Session& s, const std::string& a) { s.Load(PathArgument(a, "load", "a plug-in path")); }, "load PATH",
         "load a plug-in (a bare name is looked up beside kyhost, then in the current folder) and call its KYRInit"}},
       {"unload",
-       {[](Session& s, const std::string& a) { s.Unload(a); }, "unload NAME",
+       {[](Session& s, const std::string& a) { s.Unload(PathArgument(a, "unload", "a plug-in name")); }, "unload NAME",
         "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
@@ -740,11 +767,11 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.DocNew(a); }, "doc-new TITLE",
         "open a new empty document; it becomes the active one"}},
       {"doc-open",
-       {[](Session& s, const std::string& a) { s.DocOpen(a); }, "doc-open PATH",
+       {[](Session& s, const std::string& a) { s.DocOpen(PathArgument(a, "doc-open", "a path")); }, "doc-open PATH",
         "open a document file, and the settings and database the run folder keeps from an earlier run "
         "(kyhost.settings, kyhost.db)"}},
       {"doc-save",
-       {[](Session& s, const std::string& a) { s.DocSave(a); }, "doc-save PATH",
+       {[](Session& s, const std::string& a) { s.DocSave(PathArgument(a, "doc-save", "a path")); }, "doc-save PATH",
         "save the active document, and the settings and database in the run folder"}},
       {"doc-close",
        {[](Session& s, const std::string& a) { s.DocClose(a); }, "doc-close", "close the active document"}},
@@ -820,7 +847,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.ParamPrint(a); }, "param-print ID",
         "print a parameter as a plug-in reads it"}},
       {"calc",
-       {[](Session& s, const std::string& a) { CalculatorAction(s.out_, a); }, kCalculatorUsage, kCalculatorSummary}},
+       {[](Session& s, const std::string& a) {
+          CalculatorAction(s.out_, a);
+          if (a == "run")
+            s.NoteMissingSteelTable(true);
+        },
+        kCalculatorUsage, kCalculatorSummary}},
       {"run",
        {[](Session& s, const std::string& a) { s.Run(a); }, "run COMMAND [VALUE]",
         "run a registered command with an argument"}},
@@ -902,7 +934,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"materials",
        {[](Session& s, const std::string& a) { s.Materials(a); }, "materials [ROW]",
         "open the gear plug-in's material list over the main window with ROW (default -1) selected; print the "
-        "result, the row and the tables"}},
+        "result, the row and the tables; a note says how to make the steel table where it is missing"}},
       {"db-columns",
        {[](Session& s, const std::string& a) { s.DbColumns(a); }, "db-columns NODE NAME...",
         "name the columns of the node's table (one name a column): its element's table of sizes"}},
@@ -920,7 +952,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"browser-fail",
        {[](Session&, const std::string& a) { BrowserFail(a); }, kBrowserFailUsage, kBrowserFailSummary}},
       {"play",
-       {[](Session& s, const std::string& a) { s.Play(a); }, "play PATH",
+       {[](Session& s, const std::string& a) { s.Play(PathArgument(a, "play", "a script path")); }, "play PATH",
         "run the actions of another script file in place, as if its lines stood here"}},
       {"leader-new",
        {[](Session& s, const std::string& a) { LeaderNew(s.out_, a); }, kLeaderNewUsage, kLeaderNewSummary}},
@@ -1283,7 +1315,7 @@ void Session::Host(const std::string& args) {
   else if (key == "standard")
     kytyp::SetCurrentStandard(ParseInt32(value, "drafting standard"));
   else if (key == "standards")
-    Standards(value);
+    Standards(PathArgument(value, "host standards", "a file"));
   else if (key == "drive")
     Drive(value);
   else if (key == "folder")
@@ -1342,9 +1374,10 @@ void Session::ProfileInt(const std::string& args) {
 
 // "LETTER DIR": paths "LETTER:\\..." are read inside DIR (relative to the current folder).
 void Session::Drive(const std::string& args) {
-  const auto [letter, folder] = SplitWord(args);
-  if (letter.size() != 1 || folder.empty())
+  const auto [letter, rest] = SplitWord(args);
+  if (letter.size() != 1)
     throw ScriptError("host drive needs a drive letter and a folder");
+  const std::string folder = PathArgument(rest, "host drive", "a drive letter and a folder");
   if (!kywin::SetDrive(static_cast<char16_t>(letter[0]), kywin::Utf8ToUtf16(folder)))
     throw ScriptError("'" + letter + "' is no drive letter (A to Z)");
 }
@@ -1824,6 +1857,7 @@ void Session::Materials(const std::string& args) {
   const HRESULT opened = manager->open();
   if (FAILED(opened)) {
     out_ << "materials: open " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(opened))) << '\n';
+    NoteMissingSteelTable(false);
     return;
   }
   const HRESULT hr = manager->showMaterialsDialog(&row, kytyp::HostMainWindow());
@@ -1831,6 +1865,41 @@ void Session::Materials(const std::string& args) {
        << '\n';
   for (const kytyp::DbTableImage& table : kytyp::DbTables())
     PrintTable(out_, table);
+}
+
+namespace {
+
+// The gear plug-in's strings: the node of its steel table, and its box for a table it cannot open.
+constexpr UINT kSteelTableNodeString = 45648;
+constexpr UINT kNoMaterialDatabaseString = 45747;
+
+std::u16string ModuleString(HMODULE module, UINT id) {
+  WCHAR text[512] = {};
+  const int length = LoadStringW(module, id, text, 512);
+  return std::u16string(reinterpret_cast<const char16_t*>(text), length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+} // namespace
+
+void Session::NoteMissingSteelTable(bool afterRun) {
+  // Called where the plug-in could not open its table: the list's open failed, or a run showed
+  // the plug-in's box for it (bevel-geometry's dialogs need no steels, and may show other boxes).
+  // The open finds a table as soon as a session makes one, so it fails only where there is none.
+  const HMODULE gear = PluginModule(u"cogwise");
+  if (!gear)
+    return;
+  if (afterRun) {
+    const std::u16string box = ModuleString(gear, kNoMaterialDatabaseString);
+    const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
+    if (std::none_of(boxes.begin(), boxes.end(), [&](const kywin::MessageBoxCall& shown) { return shown.text == box; }))
+      return;
+  }
+  const std::string node = kywin::Utf16ToUtf8(ModuleString(gear, kSteelTableNodeString));
+  kytyp::AddHostMessage(kytyp::HostMessage{
+      "note", 0,
+      kywin::Utf8ToUtf16("the host database holds no steel table, where the gear plug-in finds its steels (node " +
+                         node + "): db-table " + node + " 18 and a db-row for each steel make one (docs/kyhost.md, " +
+                         "The steel table)")});
 }
 
 void Session::DbFail(const std::string& args) {
@@ -2253,6 +2322,8 @@ void Session::ObjectName(const std::string& args) {
 void Session::TableTemplate(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() == 3 && tokens[1].text == "file") {
+    if (tokens[2].text.empty())
+      throw ScriptError("table-template needs NODE file PATH, not an empty text");
     std::string error;
     if (!kytyp::LoadTableTemplateFile(ParseNodeId(tokens[0].text), tokens[2].text, &error))
       throw ScriptError("table-template: " + error);
@@ -2395,9 +2466,8 @@ void Session::ProfilePrint(const std::string& args) {
 
 // "N PATH": the host answers PATH for folder id N.
 void Session::Folder(const std::string& args) {
-  const auto [id, path] = SplitWord(args);
-  if (id.empty() || path.empty())
-    throw ScriptError("host folder needs an id and a path");
+  const auto [id, rest] = SplitWord(args);
+  const std::string path = PathArgument(rest, "host folder", "an id and a path");
   kytyp::SetFolderPath(ParseInt32(id, "folder id"), kywin::Utf8ToUtf16(path));
 }
 
@@ -2515,6 +2585,16 @@ void Session::Call(const std::string& args) {
   // answers 0 and does nothing, which the user is told, with the count it takes.
   if (const std::optional<std::string> wanted = ArgumentCountWanted(tokens[0].text, arguments.GetSize()))
     out_ << "note: " << tokens[0].text << " takes " << *wanted << ", not " << arguments.GetSize() << '\n';
+  // A function called on an id no document holds answers a bare code (E_POINTER from the pipe
+  // functions): the user is told which id it was.
+  if (first == 3) {
+    IKyObject* found = nullptr;
+    if (!gpKyObjManager || FAILED(gpKyObjManager->getObject(&found, object)) || !found)
+      out_ << "note: no open document has an object " << tokens[2].text << ", so " << tokens[0].text
+           << " had none to work on\n";
+    if (found)
+      found->Release();
+  }
 }
 
 void Session::ConstPrint(const std::string& args) {

@@ -121,6 +121,10 @@ private:
   void DbRow(const std::string& args);
   void DbFail(const std::string& args);
   void Materials(const std::string& args);
+  // After `materials` whose list could not open, or a `calc run` that showed the gear plug-in's
+  // box for a missing material database: a note that the host database holds no steel table,
+  // with the node the plug-in opens and how a session makes one.
+  void NoteMissingSteelTable(bool afterRun);
   void Standards(const std::string& path);
   void SheetPrint(const std::string& args);
   void SheetFail(const std::string& args);

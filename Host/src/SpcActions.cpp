@@ -672,9 +672,13 @@ void SpcSet(std::ostream& out, const std::vector<script::Word>& words, HMODULE) 
   if (!Held().GetRecord(record))
     throw ScriptError("spc set: the specification has no record " + words[1].text +
                       "; spc record adds one, spc print lists those there are");
-  const int done = Held().SetRecordValue(record, fieldId, value);
-  out << "spc: set " << done << '\n';
-  if (done && fieldId == kPartitionField)
+  // The record's id says which record took the value; the specification's own answer is 1 for
+  // every value it takes, and a value it does not take is refused by name.
+  if (!Held().SetRecordValue(record, fieldId, value))
+    throw ScriptError("spc set: record " + words[1].text + " took no value for field " + std::to_string(fieldId) +
+                      ": the specification refused it");
+  out << "spc: set " << record << '\n';
+  if (fieldId == kPartitionField)
     NoteMissingPartition(out, record, given);
 }
 
@@ -854,6 +858,9 @@ void SpcView(std::ostream& out, const std::vector<script::Word>& words, HMODULE)
   // of the host's entity base.
   if (n > 2)
     throw ScriptError("spc view takes [PATH]");
+  // An empty path would link no file; without PATH the active document is viewed.
+  if (n == 2 && words[1].text.empty())
+    throw ScriptError("spc view takes [PATH], not an empty text (without PATH it views the active document)");
   ILinkedFileManager* manager = Held().GetLinkedFileManager();
   if (!manager)
     throw ScriptError("the specification gives no linked-file manager");
@@ -1083,8 +1090,8 @@ const std::vector<SpcEntry>& SpcEntries() {
       {{"record", "spc record [ID]", "add a record (under the next free id without ID); print its id"}, SpcRecord},
       {{"delete", "spc delete REC", "delete a record"}, SpcDelete},
       {{"set", "spc set REC FIELD VALUE",
-        "set a record's field, by id or key (spc fields), to a value as typed (Values; a bare word is a text); a value "
-        "the field cannot take is refused"},
+        "set a record's field, by id or key (spc fields), to a value as typed (Values; a bare word is a text); print "
+        "the record's id; a value the field cannot take is refused"},
        SpcSet},
       {{"fields", "spc fields", "list the style's fields: id, key, caption and the type of their values"}, SpcFields},
       {{"pick-position", "spc pick-position [POSREC [PERFREC]]",

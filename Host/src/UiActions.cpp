@@ -1,5 +1,6 @@
 #include "UiActions.h"
 
+#include "ScriptReader.h"
 #include "Session.h"
 
 #include <kywin/utf8.h>
@@ -237,13 +238,13 @@ void AfterUiLine(std::ostream& out, const std::string& verb, bool trace) {
 }
 
 void AnswerFile(const std::string& args) {
-  if (args.empty())
-    throw ScriptError("answer file needs a path or cancel");
+  // The word cancel cancels; a file of that name is "cancel".
   if (args == "cancel") {
     kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDCANCEL);
     return;
   }
-  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, kywin::Utf8ToUtf16(args, kywin::BadText::Keep));
+  const std::string path = script::Path(args, "answer file", "a path or cancel");
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, kywin::Utf8ToUtf16(path, kywin::BadText::Keep));
 }
 
 } // namespace kyhost

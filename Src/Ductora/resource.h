@@ -404,6 +404,8 @@ constexpr UINT IDS_ROUTE_SELECT_SKETCH = 59963;
 constexpr UINT IDS_ROUTE_NOTHING_ROUTED = 57921;
 // A pipe whose Dn and wall leave no bore: the pipe command makes none.
 constexpr UINT IDS_PIPE_NO_BORE = 57922;
+// A pipe whose Dn or wall parameter holds no number (a text): named, with what it holds.
+constexpr UINT IDS_PIPE_SIZE_NOT_NUMBER = 57923;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;

@@ -80,6 +80,11 @@ const ExampleCase kExamples[] = {
       "kyr_s_nae2 = -1.761128: Warning: the tooth thickness is not above zero",
       "kyr_z_W1 = 0\nkyr_W1 = -\nkyr_W1_Valid = not recommended\nkyr_z_W2 = 4\n",
       "kyr_z_W2 = 0\nkyr_W2 = 0\nkyr_W2_Valid = not recommended\n"}},
+    {"gear-dialogs.kys",
+     {"materials: result 0x0, row 1\n", "  row 1: \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 ",
+      "40Х | Rolled products | Hardening by high frequency current | 50 | HRC",
+      "12Х2Н4ВА | Forging | Carburizing | 58 | HRC", "calc run: 0x00000000\n", "kyr_m = 4\n", "kyr_a_w = 120\n",
+      "kyr_z1 = 14\n", "kyr_z2 = 43\n", "kyr_Quality1_i = 12Х2Н4ВА\nkyr_Quality2_i = 40Х\n"}},
     {"specification.kys",
      {"spc: number 1", "\"Specification exported successfully\"", "excel: saved 1 sheet(s)", "/pump.xlsx\n",
       "/pump.dbf\n"}},
@@ -213,6 +218,24 @@ TEST(ReferenceSamples, TheCatalogueLinesBuildTheCatalogue) {
   EXPECT_EQ(run.err, "");
   for (const char* shown : {"External cone", "Tube GOST 8734", "Elbow 10"})
     EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\n" << run.out;
+}
+
+// The steel table of the reference, made as it stands there: the material list takes its steels
+// from it, and kyhost prints the table after the list.
+TEST(ReferenceSamples, TheSteelTableLinesMakeTheTableTheMaterialListShows) {
+  const std::string reference = kytest::ReadWholeFile(kSource / "docs" / "kyhost.md");
+  const std::string sample = BlockAfter(reference, "#### The steel table");
+  ASSERT_EQ(sample.rfind("load Cogwise\ndb-table 42B1EA0DCFE18300 18\n", 0), 0u) << sample;
+  const kytest::KyhostRun run = PlayText(sample, "kyhost-reference-steels");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("materials: result 0x0, row 1\n"
+                         "table 0x42B1EA0DCFE18300 \"Table\": 18 columns, 2 rows\n"
+                         "  row 0: \"40Х\" 6 50 269 600 1 1.1 1.7 2000 2 640 \"\" \"\" \"\" \"\" \"\" 0 1\n"
+                         "  row 1: \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 \"\" \"\" \"\" \"\" \"\" 0 1\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("note:"), std::string::npos) << run.out;
 }
 
 // The sample of spc set: its second line is refused as its comment says; the others are taken.

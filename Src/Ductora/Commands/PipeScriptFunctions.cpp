@@ -290,6 +290,26 @@ int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object
     }
   }
   ERRRET(tools->SetupCoordinateSystem());
+  // A Dn or wall that is no number (rDn="abc") is named with what it holds: its number is only
+  // the unset mark, which the refusal below would show as a Dn the user never gave.
+  KyrStringW sizeName;
+  EntityParam held;
+  if (tools->FindSizeNotNumber(sizeName, held)) {
+    KyrStringW format, what, text;
+    LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
+    switch (held.m_nType) {
+    case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
+    case KYRPARAM_POINT: what = u"a point"; break;
+    case KYRPARAM_VECTOR: what = u"a vector"; break;
+    case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
+    default: what.Format(u"a value of type %d", held.m_nType); break;
+    }
+    text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
+    if (gpKyContext)
+      gpKyContext->showMessage(text, 0);
+    args[4].SetDouble(2.0);
+    return 0;
+  }
   // A pipe no one can make (no bore, or a wall that fills it) is refused by name, as a
   // refused connection is; before, Dn 0 or a wall of half Dn was drawn and stored without a
   // word, and a negative Dn failed with a bare code.

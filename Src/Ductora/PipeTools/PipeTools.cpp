@@ -167,6 +167,31 @@ bool CManipulationTools::ReadNominalSizes(double& diameter, double& wall) const 
   return kind != PIPE_KIND_UNKNOWN && ReadSizeParams(params, kind, diameter, wall, cone, pipelineType, series);
 }
 
+bool CManipulationTools::FindSizeNotNumber(KyrStringW& name, EntityParam& held) const {
+  KyrNamedValueList params;
+  KyrStringW pipeName;
+  if (!m_pPipe || FAILED(m_pPipe->getParams(params, 1)) || !GetText(params, kPrmTheName, pipeName))
+    return false;
+  // The diameter and wall ReadSizeParams reads for each kind.
+  const WCHAR* names[2] = {kPrmDnPlain, kPrmWallS};
+  switch (PipeKindOf(params, pipeName)) {
+  case PIPE_KIND_UNKNOWN: return false;
+  case PIPE_KIND_EXTERNAL_CONE:
+  case PIPE_KIND_INTERNAL_CONE:
+    names[0] = kPrmDn;
+    names[1] = kPrmWallW;
+    break;
+  case PIPE_KIND_VOSS: names[0] = kPrmTubeDiameter; break;
+  default: break;
+  }
+  for (const WCHAR* size : names)
+    if (params.Lookup(size, held) && held.m_nType != KYRPARAM_NUMBER) {
+      name = size;
+      return true;
+    }
+  return false;
+}
+
 HRESULT CManipulationTools::ReadPipeParameters(double diameter, double coneDiameter, double wall) {
   if (!m_pPipe)
     return E_POINTER;

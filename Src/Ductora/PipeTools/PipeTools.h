@@ -83,6 +83,10 @@ public:
   // The pipe's own diameter and wall as its parameters hold them, usable or not; false when
   // the pipe, its kind or one of the two is missing.
   bool ReadNominalSizes(double& diameter, double& wall) const;
+  // The first of those two parameters that holds no number (a text, a point, ...), whose
+  // number is only the unset mark -0.12345: its name and what it holds. False when both hold
+  // numbers, or the pipe or its kind is missing.
+  bool FindSizeNotNumber(KyrStringW& name, EntityParam& held) const;
   // Sets m_localToWorld and m_worldToLocal from the pipe's placement (3D host) or from its
   // transform (the other hosts, after ComputeEndCodes).
   HRESULT SetupCoordinateSystem();

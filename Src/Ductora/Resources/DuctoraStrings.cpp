@@ -70,6 +70,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_ROUTE_CTRL_REVERSE, u"Press CTRL for reverse direction"},
     {1033, IDS_PIPE_NO_BORE,
      u"No pipe can be made of Dn %g and wall %g: Dn must be above 0, and the wall from 0 to below half of Dn."},
+    {1033, IDS_PIPE_SIZE_NOT_NUMBER, u"No pipe can be made: its %s is %s, not a number."},
     {1033, IDS_ROUTE_NOTHING_ROUTED, u"Nothing is routed yet: add a segment to the route, or leave with Cancel."},
     {1033, IDS_ROUTE_SELECT_ARC, u"Select arc route segment"},
     {1033, IDS_ROUTE_SELECT_SKETCH, u"Select Sketch3D"},

@@ -30,6 +30,43 @@ const std::string kRow1 =
     "  row 1: \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 \"Case-hardened\" \"\" \"\" \"\" \"\" 0 1\n";
 const std::string kRow2 = "  row 2: \"20ХН3А\" 3 59 35 900 1 1 1.55 2800 0 700 \"\" \"\" \"\" \"\" \"\" 0 0\n";
 
+// Without the steel table the list and the dialogs that need it cannot open: after the plug-in's
+// answer kyhost says which table is missing and how a session makes it (before, `materials`
+// printed a bare code on every host kind and `calc run` only the plug-in's box).
+TEST(MaterialDialogs, WithoutTheSteelTableTheListAndTheDialogsSaySo) {
+  const std::string note =
+      "note: the host database holds no steel table, where the gear plug-in finds its steels (node "
+      "42B1EA0DCFE18300): db-table 42B1EA0DCFE18300 18 and a db-row for each steel make one (docs/kyhost.md, The "
+      "steel table)\n";
+  const std::string box = "box: \"Databese of materials of gears is not found\" [kyhost] -> 1\n";
+  const struct {
+    const char* what;
+    std::string script;
+    std::string shown; // "" where no note may follow
+  } cases[] = {
+      {"materials", "load Cogwise\nmaterials\n", "materials: open 0x80004005\n" + note},
+      {"materials with a drawing on the 3D host", "host kind 1\nhost type 8192\nload Cogwise\ndoc-new A\nmaterials 0\n",
+       "materials: open 0x80004005\n" + note},
+      {"spur-design", "load Cogwise\ncalc new spur-design\ncalc run\n", "calc run: 0x00000001\n" + box + note},
+      {"test-gear", "load Cogwise\ncalc new test-gear\ncalc run\n", "calc run: 0x00000001\n" + box + note},
+      {"bevel-strength", "load Cogwise\ncalc new bevel-strength\ncalc run\n", "calc run: 0x00000001\n" + box + note},
+      // bevel-geometry's dialogs need no steels: its run says nothing of them.
+      {"bevel-geometry", "load Cogwise\ncalc new bevel-geometry\nui click 199/2\ncalc run\n", ""},
+      // With the table, none.
+      {"with the table", kTable + "ui click 119/2\nmaterials\ncalc new spur-design\nui click 211/2\ncalc run\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = kytest::RunKyhost("material-missing", c.script);
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    if (c.shown.empty()) {
+      EXPECT_FALSE(Has(run.out, "note: the host database holds no steel table")) << run.out;
+    } else {
+      EXPECT_TRUE(Has(run.out, c.shown)) << run.out;
+    }
+  }
+}
+
 TEST(MaterialDialogs, TheListShowsEveryRowAndItsColumns) {
   const auto run = RunList("ui print 119\nui click 119/1\n", "materials 1\ncalls\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;

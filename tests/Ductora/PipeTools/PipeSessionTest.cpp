@@ -45,7 +45,14 @@ TEST(PipeSession, GetPipeEndAnswersWorldCoordinates) {
   EXPECT_NE(r.out.find("path\ncall GetPipeEnd -> 1\n  1: point (950, 100, 0)\n  2: vector (1, 0, 0)\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("unknown\ncall GetPipeEnd -> -2147467261\n"), std::string::npos) << r.out;
+  // The bare code of a call on an id no document holds comes with the id it was.
+  EXPECT_NE(r.out.find("unknown\ncall GetPipeEnd -> -2147467261\n  1: point (0, 0, 0)\n  2: vector (0, 0, 0)\n"
+                       "note: no open document has an object {3E1B1D00-0000-4000-8000-0000000000FF}, so GetPipeEnd "
+                       "had none to work on\n"),
+            std::string::npos)
+      << r.out;
+  // Only that call: the pipe's own calls are on an object there is.
+  EXPECT_EQ(r.out.find("note: no open document has an object " + std::string(kPipe)), std::string::npos) << r.out;
 }
 
 TEST(PipeSession, PartPrintDecodesTheBlock) {
@@ -284,7 +291,9 @@ TEST(PipeSession, OneBendBetweenLongLegsStaysWhereItWasOnReset) {
 // Pipes no one can make (pipe_no_bore.kys): Dn 0, a wall of 50 on Dn 20 and Dn -20 are each
 // refused at the 2D pipe command with a box naming Dn and wall, answer 0 with the status 2 and
 // store no path (before, the first two were drawn and stored without a word and the third answered
-// the bare code -2147467259); Dn 20 with a wall of 2 draws its straight of 100.
+// the bare code -2147467259); a Dn that is the text "abc" and a wall that is a point are refused
+// naming the parameter and what it holds (before, the box showed the unset mark as "Dn -0.12345");
+// Dn 20 with a wall of 2 draws its straight of 100.
 TEST(PipeSession, PipesWithoutABoreAreRefusedByName) {
   const std::string script =
       kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_no_bore.kys");
@@ -293,12 +302,20 @@ TEST(PipeSession, PipesWithoutABoreAreRefusedByName) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const struct {
     const char* echo;
-    const char* sizes;
-  } refused[] = {{"Dn 0", "Dn 0 and wall 2"}, {"wall 50", "Dn 20 and wall 50"}, {"Dn -20", "Dn -20 and wall 2"}};
+    std::string box;
+  } refused[] = {
+      {"Dn 0", "No pipe can be made of Dn 0 and wall 2: Dn must be above 0, and the wall from 0 to below half of Dn."},
+      {"wall 50",
+       "No pipe can be made of Dn 20 and wall 50: Dn must be above 0, and the wall from 0 to below half of Dn."},
+      {"Dn -20",
+       "No pipe can be made of Dn -20 and wall 2: Dn must be above 0, and the wall from 0 to below half of Dn."},
+      {"Dn abc", "No pipe can be made: its rDn is the text \\\"abc\\\", not a number."},
+      {"wall point", "No pipe can be made: its rW is a point, not a number."},
+  };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.echo);
-    const size_t at = r.out.find(std::string(c.echo) + "\nbox: \"No pipe can be made of " + c.sizes +
-                                 ": Dn must be above 0, and the wall from 0 to below half of Dn.\" [kyhost] -> 1\n"
+    const size_t at = r.out.find(std::string(c.echo) + "\nbox: \"" + c.box +
+                                 "\" [kyhost] -> 1\n"
                                  "call ExecuteCreatePipeDialog -> 0\n");
     ASSERT_NE(at, std::string::npos) << r.out;
     const size_t printed = r.out.find("part {", at);

@@ -187,14 +187,14 @@ TEST(KyHostExportSession, APartitionTheStyleLacksIsNoted) {
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
-  EXPECT_NE(out.find("spc: record 2\nspc: set 1\n"
+  EXPECT_NE(out.find("spc: record 2\nspc: set 2\n"
                      "note: the style has no partition at index 9: record 2 now has partition -1, which the "
-                     "exports leave out\nspc: set 1\n"),
+                     "exports leave out\nspc: set 2\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("spc: record 3\nspc: set 1\n"
+  EXPECT_NE(out.find("spc: record 3\nspc: set 3\n"
                      "note: the style has no partition named \"Gears\": record 3 now has partition -1, which the "
-                     "exports leave out\nspc: set 1\n"),
+                     "exports leave out\nspc: set 3\n"),
             std::string::npos)
       << out;
   // Exactly those two notes: none for "Parts" nor for -1.

@@ -157,6 +157,21 @@ TEST(KyHostTabulon, SpcSetByKeyAndByIdSetTheSameField) {
       << byKey.out;
 }
 
+// spc set names the record that took the value (the specification answers 1 for every value it
+// takes, which told the user nothing); a value it does not take, under the field id -1 that no
+// record may hold, is refused by name and no longer printed as "set 0".
+TEST(KyHostTabulon, SpcSetNamesTheRecordThatTookTheValue) {
+  const kytest::KyhostRun run = SetSession("spc record 7\nspc set 7 Name \"Gear\"\nspc set 1 Name \"Shaft\"\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("spc: record 7\nspc: set 7\nspc: set 1\n"), std::string::npos) << run.out;
+  const kytest::KyhostRun refused = SetSession("spc set 1 -1 x\n");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find(":7: spc set: record 1 took no value for field -1: the specification refused it\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out.find("spc: set"), std::string::npos) << refused.out;
+}
+
 TEST(KyHostTabulon, EqualStandardItemsFromTwoSourcesMergeIntoOneRecord) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon-merge");
   fs::create_directories(dir);
