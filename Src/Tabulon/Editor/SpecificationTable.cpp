@@ -722,6 +722,15 @@ bool CSpecificationTable::NamesNoPartition(int row) {
          KeyPartition(static_cast<int>(GetRecordLinkedData(row))) == -1;
 }
 
+bool CSpecificationTable::KeepsOwnPartition(int row) {
+  // Group A's headings that name no partition are performances ("Permanent performance data" the
+  // one of none), each holding a sub-heading per partition: a record put there takes the
+  // performance and stays in its own partition. Its key, read as a partition, would name none and
+  // lose the record from every section and export.
+  const int heading = SectionHeadingOf(row);
+  return m_nMode == SPC_GRID_GROUP_A && heading >= 0 && NamesNoPartition(heading);
+}
+
 bool CSpecificationTable::TakesNoNewRecord(int row) {
   return m_nMode != SPC_GRID_LEADER && (IsPlainLabel(row) || NamesNoPartition(row));
 }
@@ -1185,7 +1194,7 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
   const int low = static_cast<short>(key & 0xFFFF) == -1 ? -1 : key & 0xFFFF;
   const int high = static_cast<short>((key >> 16) & 0xFFFF);
   if (m_nMode == SPC_GRID_SIMPLE || m_nMode == SPC_GRID_GROUP_A) {
-    if (!(m_nMode == SPC_GRID_GROUP_A && low == -1 && high != -1))
+    if (!KeepsOwnPartition(to))
       record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(high)));
   } else if (m_nMode == SPC_GRID_GROUP_B) {
@@ -1591,29 +1600,67 @@ void CSpecificationTable::OnPasteRecord() {
     const std::vector<long> keys = m_clipboardKeys;
     const std::vector<CString> texts = m_clipboardTexts;
     const int source = m_nClipboardRecord;
+    // Group B: the row copied stood for its whole item, and every record of it is copied, each with
+    // its performance and count; the first copy is the one the insert makes.
+    std::vector<int> sources{source};
+    if (m_nMode == SPC_GRID_GROUP_B && source >= 0 && m_pSpecification->GetRecord(source)) {
+      KyrIntArray item;
+      m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, source);
+      for (int i = 0; i < item.GetSize(); ++i)
+        if (item[i] != source)
+          sources.push_back(item[i]);
+    }
     // An insert that is refused (a full leader) makes no record: no earlier one takes the texts.
     m_nNewRecord = -1;
     const int made = OnInsertRecord();
     const int newId = m_nNewRecord;
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
-    CRecord* from = source >= 0 ? dynamic_cast<CRecord*>(m_pSpecification->GetRecord(source)) : nullptr;
-    if (record) {
+    auto copyColumns = [&](CRecord* copy, CRecord* from) {
       for (size_t c = 0; c < keys.size(); ++c) {
         const long key = keys[c];
         if (key < 0 || key == 3 || key == 11 || key == 12 || key >= static_cast<long>(SPC_COLUMN_HIDE))
           continue;
         const int field = static_cast<int>(key);
+        // The copy stands in the section of the row it is pasted on, as the insert placed it: not in
+        // the source's (the leading column's key, 0, names the Partition).
+        if (m_nMode != SPC_GRID_LEADER &&
+            (field == SPC_FIELD_PARTITION || (m_nMode == SPC_GRID_WIRING && field == SPC_FIELD_ADDITIONAL_PARTITION)))
+          continue;
         // Texts lose digits (rounded masses, reals): while the source exists its values are copied.
         if (from) {
           if (const KYRVariant* value = from->FindValue(field))
-            record->SetValue(field, *value);
+            copy->SetValue(field, *value);
           else
-            record->SetValue(field, KYRVariant());
+            copy->SetValue(field, KYRVariant());
           continue;
         }
         if (c < texts.size())
-          RecordFieldFromText(m_pSpecification, record, field, texts[c]);
+          RecordFieldFromText(m_pSpecification, copy, field, texts[c]);
       }
+    };
+    for (size_t k = 0; record && k < sources.size(); ++k) {
+      CRecord* from = sources[k] >= 0 ? dynamic_cast<CRecord*>(m_pSpecification->GetRecord(sources[k])) : nullptr;
+      CRecord* copy = record;
+      int copyId = newId;
+      if (k > 0) {
+        copyId = m_pSpecification->AddRecord(-1);
+        copy = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(copyId));
+        if (!copy)
+          break;
+        // Where the insert put the first copy.
+        for (const int field : {SPC_FIELD_PARTITION, SPC_FIELD_POSITION, SPC_FIELD_ADDITIONAL_PARTITION}) {
+          const KYRVariant* value = record->FindValue(field);
+          copy->SetValue(field, value ? *value : KYRVariant());
+        }
+      }
+      copyColumns(copy, from);
+      if (m_nMode == SPC_GRID_GROUP_B && from)
+        for (const int field : {SPC_FIELD_PERFORMANCE, SPC_FIELD_COUNT}) {
+          const KYRVariant* value = from->FindValue(field);
+          copy->SetValue(field, value ? *value : KYRVariant());
+        }
+      if (k > 0)
+        ::SendMessageW(::GetParent(m_hWnd), WM_SPC_RECORDINSERTED, static_cast<WPARAM>(copyId), 0);
     }
     if (made >= 0)
       FillRow(made);
@@ -1647,8 +1694,7 @@ void CSpecificationTable::OnPasteRecord() {
     // record keeps its own there (group A, wiring).
     const int partition = KeyPartition(key);
     const int performance = static_cast<short>((key >> 16) & 0xFFFF);
-    const bool keepsPartition = (m_nMode == SPC_GRID_GROUP_A && partition == -1 && performance != -1) ||
-                                (m_nMode == SPC_GRID_WIRING && partition < 0);
+    const bool keepsPartition = KeepsOwnPartition(row) || (m_nMode == SPC_GRID_WIRING && partition < 0);
     if (m_nMode == SPC_GRID_GROUP_B) {
       // The row stood for the whole item: every record of it moves, as a move moves it, so that the
       // item is not split over two sections. Each keeps its Performance: group B keys carry none.

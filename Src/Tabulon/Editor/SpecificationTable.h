@@ -111,6 +111,9 @@ public:
   // Whether the row is a heading whose key names no partition (a performance or set heading): a
   // record made there would have no section under it.
   bool NamesNoPartition(int row);
+  // Whether a record moved or pasted onto the row keeps its own partition: in group A, the row's
+  // section is a performance heading, which names none.
+  bool KeepsOwnPartition(int row);
   // Whether no record is made on the row (Add record, a paste of a copy, the commands that add a
   // record for what they bring): a plain label, or a heading that names no partition.
   bool TakesNoNewRecord(int row);
