@@ -2073,6 +2073,18 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     FillRow(row);
     return;
   }
+  // Group B: the row stands for its item, the records equal to its record. What makes the item (its
+  // Position, Partition, Name and Mark) is typed for all of them, or the item would split into two
+  // rows; they are known before the edit changes what is equal.
+  std::vector<int> item;
+  if (m_nMode == SPC_GRID_GROUP_B && (field == SPC_FIELD_POSITION || field == SPC_FIELD_PARTITION ||
+                                      field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)) {
+    KyrIntArray equal;
+    m_pSpecification->GetRecordIds(equal, SPC_LIST_EQUAL, id);
+    for (int i = 0; i < equal.GetSize(); ++i)
+      if (equal[i] != id)
+        item.push_back(equal[i]);
+  }
   if (field == SPC_FIELD_POSITION && !AcceptPositionEdit(row, column, id, record, text, changed))
     return;
   if (field == SPC_FIELD_PERFORMANCE && !AcceptPerformanceEdit(row, column, id, record, text))
@@ -2084,6 +2096,16 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     return;
   }
   RecordFieldFromText(m_pSpecification, record, field, text);
+  for (const int member : item) {
+    // The value the row's record took, not the text again: a text it refused leaves the item as it was.
+    const KYRVariant* value = record->FindValue(field);
+    m_pSpecification->GetRecord(member)->SetValue(field, value ? *value : KYRVariant());
+    if (std::find(changed.begin(), changed.end(), member) == changed.end())
+      changed.push_back(member);
+    // The dialog tells the owner of the row's record; the entity names the others' parts too.
+    if (!UsesNativeSpecification(true))
+      GetRecordOwner()->OnRecordChanged(member, field);
+  }
   if (!text.IsEmpty() && (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) && gpKyContext)
     RememberTypedText(row, record, field, text);
   if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)

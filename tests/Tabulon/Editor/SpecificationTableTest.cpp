@@ -2036,6 +2036,84 @@ TEST_F(SpcTableGroupB, ACopyOfAnItemsRowIsACopyOfTheItemWithItsCountsUnderTheRow
   EXPECT_EQ(section(standardKey), (std::vector<std::string>{"Shim | 7 | ", "Gasket | 3 | 5", "Stud | 1 | "}));
 }
 
+// Group B: a Name or a Mark typed on an item's row goes into every record of the item. Departure:
+// a typed cell is written into the row's record alone; the item's other record kept the old text
+// and stood on a row of its own ("1 | Washer | 3 |" and "1 | Gasket | | 5"), and Close stored two
+// items under one Position. A typed Position already goes into every record of the old number; for
+// the same reason a Position typed on an item of none, and a typed Partition, go into the whole
+// item too. The owner hears of each record changed (the dialog tells it of the row's own).
+TEST_F(SpcTableGroupB, WhatMakesTheItemTypedOnItsRowGoesIntoEveryRecordOfTheItem) {
+  const struct {
+    const char* what;
+    int field;
+    const char16_t* typed;
+    int position; // the item's before the edit
+    const char* name;
+    const char* mark;
+    int newPosition;
+    bool toStandard;
+  } cases[] = {
+      {"a Name", SPC_FIELD_NAME, u"Washer", 1, "Washer", "G-7", 1, false},
+      {"a Mark", SPC_FIELD_MARK, u"W-9", 1, "Gasket", "W-9", 1, false},
+      {"an empty Mark", SPC_FIELD_MARK, u"", 1, "Gasket", "", 1, false},
+      {"a Position where the item has none", SPC_FIELD_POSITION, u"6", -1, "Gasket", "G-7", 6, false},
+      {"a Position of another number", SPC_FIELD_POSITION, u"6", 1, "Gasket", "G-7", 6, false},
+      {"a Partition", SPC_FIELD_PARTITION, nullptr, 1, "Gasket", "G-7", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    RecordingOwner owner;
+    grid_->SetRecordOwner(&owner);
+    const int parts = spc_->GetPartitionId(0);
+    const int standard = spc_->GetPartitionId(1);
+    const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(standard);
+    std::vector<int> gasket;
+    for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
+      gasket.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                        {SPC_FIELD_POSITION, Int(c.position)},
+                                        {SPC_FIELD_NAME, Text(u"Gasket")},
+                                        {SPC_FIELD_MARK, Text(u"G-7")},
+                                        {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                        {SPC_FIELD_COUNT, Int(count)}}));
+    AddRecord(spc_,
+              {{SPC_FIELD_PARTITION, Int(standard)}, {SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(u"Shim")}});
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    grid_->RecordAction(HeadingRow(standardKey), -1, -1);
+    const int row = HeadingRow(PartsKey()) + 1;
+    ASSERT_EQ(Cell(row, SPC_FIELD_NAME), "Gasket");
+    const int typedOn = grid_->GetRowRecordId(row);
+    const std::u16string partitionName = spc_->GetPartitionName(standard);
+    Type(row, c.field, c.typed ? c.typed : partitionName.c_str());
+    for (const int id : gasket) {
+      EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), c.name) << id;
+      EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_MARK).ToString())), c.mark) << id;
+      EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), c.newPosition) << id;
+      EXPECT_EQ(Value(id, SPC_FIELD_PARTITION).GetInt(), c.toStandard ? standard : parts) << id;
+    }
+    const int other = typedOn == gasket[0] ? gasket[1] : gasket[0];
+    EXPECT_NE(std::find(owner.calls.begin(), owner.calls.end(),
+                        "changed " + std::to_string(other) + "," + std::to_string(c.field)),
+              owner.calls.end());
+    // One row for the item, with both counts, in the section it stands in; the same after Close.
+    auto itemRows = [&] {
+      std::vector<std::string> rows;
+      for (int r = 0; r < grid_->GetItemCount(); ++r)
+        if (grid_->GetRowRecordId(r) != -1 && Cell(r, SPC_FIELD_NAME) != "Shim")
+          rows.push_back(Cell(r, SPC_FIELD_NAME) + " | " + CountCell(r, 0) + " | " + CountCell(r, 1));
+      return rows;
+    };
+    EXPECT_EQ(itemRows(), std::vector<std::string>{std::string(c.name) + " | 3 | 5"});
+    grid_->SetRecordOwner(nullptr);
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(itemRows(), std::vector<std::string>{std::string(c.name) + " | 3 | 5"});
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 class SpcTableRelink : public SpcTable {
 protected:
   // Leader mode over object 5, whose entries name the records through source links 900 + i.
