@@ -173,6 +173,7 @@ void CSpecificationTable::SetSpecification(CSpecification* specification, bool s
   m_nHighestPerformance = -1;
   m_clipboardKeys.clear();
   m_nClipboardRecord = -1;
+  m_clipboardItem.clear();
   if (!m_pSpecification || !sortAndNumber)
     return;
   ISpecificationStyle* style = m_pSpecification->GetStyle();
@@ -1600,16 +1601,13 @@ void CSpecificationTable::OnPasteRecord() {
     const std::vector<long> keys = m_clipboardKeys;
     const std::vector<CString> texts = m_clipboardTexts;
     const int source = m_nClipboardRecord;
-    // Group B: the row copied stood for its whole item, and every record of it is copied, each with
-    // its performance and count; the first copy is the one the insert makes.
+    // Group B: the row copied stood for its whole item, and every record it had then is copied,
+    // each with its performance and count; the first copy is the one the insert makes.
     std::vector<int> sources{source};
-    if (m_nMode == SPC_GRID_GROUP_B && source >= 0 && m_pSpecification->GetRecord(source)) {
-      KyrIntArray item;
-      m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, source);
-      for (int i = 0; i < item.GetSize(); ++i)
-        if (item[i] != source)
-          sources.push_back(item[i]);
-    }
+    if (m_nMode == SPC_GRID_GROUP_B && source >= 0 && m_pSpecification->GetRecord(source))
+      for (const int member : m_clipboardItem)
+        if (m_pSpecification->GetRecord(member))
+          sources.push_back(member);
     // An insert that is refused (a full leader) makes no record: no earlier one takes the texts.
     m_nNewRecord = -1;
     const int made = OnInsertRecord();
@@ -1740,6 +1738,23 @@ void CSpecificationTable::RememberClipboard(int row) {
     m_clipboardTexts.push_back(GetItemText(row, c));
   }
   m_nClipboardRecord = GetRowRecordId(row);
+  // Group B: the other records of the row's item as they are now, those the listing folds into
+  // the row (records without a Name, a Mark or a Position each keep a row of their own). A copy
+  // pasted where the item stands joins it; copying what the item holds at the paste would double
+  // it with every paste.
+  m_clipboardItem.clear();
+  if (m_nMode == SPC_GRID_GROUP_B && m_nClipboardRecord >= 0 && m_pSpecification) {
+    KyrIntArray item;
+    m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, m_nClipboardRecord);
+    for (int i = 0; i < item.GetSize(); ++i) {
+      KyrIntArray pair;
+      pair.Add(m_nClipboardRecord);
+      pair.Add(item[i]);
+      m_pSpecification->RemoveDuplicates(pair);
+      if (item[i] != m_nClipboardRecord && pair.GetSize() == 1)
+        m_clipboardItem.push_back(item[i]);
+    }
+  }
 }
 
 // ---- Editing ----

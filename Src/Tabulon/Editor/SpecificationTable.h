@@ -351,6 +351,8 @@ private:
   std::vector<long> m_clipboardKeys;
   std::vector<CString> m_clipboardTexts;
   int m_nClipboardRecord = -1;
+  // Group B: the other records of the copied row's item when it was copied.
+  std::vector<int> m_clipboardItem;
   // Rows by record id, and heading rows in row order; rebuilt after rows come or go.
   bool m_indexDirty = true;
   bool m_filling = false;

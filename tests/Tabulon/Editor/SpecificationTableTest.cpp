@@ -2034,6 +2034,40 @@ TEST_F(SpcTableGroupB, ACopyOfAnItemsRowIsACopyOfTheItemWithItsCountsUnderTheRow
   DropGrid();
   MakeGrid(2);
   EXPECT_EQ(section(standardKey), (std::vector<std::string>{"Shim | 7 | ", "Gasket | 3 | 5", "Stud | 1 | "}));
+  // The copy pasted again where it stands, on its own row: it joins the item there, and each paste
+  // copies the two records the item had when it was copied, not what it has grown to (which
+  // doubled the item's records with every paste).
+  const int row = RowOf(shim) + 1;
+  ASSERT_EQ(Cell(row, SPC_FIELD_NAME), "Gasket");
+  grid_->SelectItem(row, -1);
+  grid_->OnCopyRecord();
+  for (const size_t expected : {4u, 6u, 8u}) {
+    grid_->SelectItem(row, -1);
+    grid_->OnPasteRecord();
+    KyrIntArray item;
+    spc_->GetRecordIds(item, SPC_LIST_EQUAL, grid_->GetRowRecordId(row));
+    EXPECT_EQ(static_cast<size_t>(item.GetSize()), expected);
+  }
+  // Records without a Name, a Mark or a Position keep a row each, though they are listed as equal:
+  // the copy of one such row is one record, not one for every such record of the section.
+  KyrIntArray all;
+  spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+  for (int i = 0; i < 3; ++i) {
+    grid_->SelectItem(HeadingRow(PartsKey()), -1);
+    grid_->OnInsertRecord();
+  }
+  const int blank = grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1);
+  ASSERT_EQ(Cell(RowOf(blank), SPC_FIELD_NAME), "");
+  KyrIntArray equal;
+  spc_->GetRecordIds(equal, SPC_LIST_EQUAL, blank);
+  ASSERT_EQ(equal.GetSize(), 3) << "listed as equal";
+  grid_->SelectItem(RowOf(blank), -1);
+  grid_->OnCopyRecord();
+  grid_->SelectItem(RowOf(blank), -1);
+  grid_->OnPasteRecord();
+  KyrIntArray now;
+  spc_->GetRecordIds(now, SPC_LIST_ALL, 0);
+  EXPECT_EQ(now.GetSize(), all.GetSize() + 3 + 1);
 }
 
 // Group B: a Name or a Mark typed on an item's row goes into every record of the item. Departure:
