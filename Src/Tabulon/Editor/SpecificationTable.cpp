@@ -1483,6 +1483,7 @@ int CSpecificationTable::OnInsertRecord() {
   if (!record)
     return -1;
   HWND parent = ::GetParent(m_hWnd);
+  int newEntry = -1; // leader mode: the link entry of the new record
   if (m_nMode != SPC_GRID_LEADER) {
     const int key = GetRowPartitionKey(selected);
     record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(KeyPartition(key))));
@@ -1512,7 +1513,14 @@ int CSpecificationTable::OnInsertRecord() {
       link.key = m_selectionObject;
     ObjectLinkItem item;
     item.nRecordId = id;
-    link.items.Add(item);
+    // The entry stands in the link where its row goes, after the selected row's entry, not last:
+    // the leader and the editor opened again list the link's records in its order.
+    const int above = LinkEntryOfRow(selected);
+    newEntry = above >= 0 && above < link.items.GetSize() ? above + 1 : selected < 0 ? 0 : link.items.GetSize();
+    link.items.InsertAt(newEntry, item);
+    for (int& entry : m_linkEntryOfRow)
+      if (entry >= newEntry)
+        ++entry;
     m_pSpecification->SetObjectLink(link);
     ::SendMessageW(parent, WM_SPC_RECORDINSERTED, static_cast<WPARAM>(id), 0);
   }
@@ -1523,11 +1531,8 @@ int CSpecificationTable::OnInsertRecord() {
   }
   SetItemData(row, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
   SetRecordLinkedData(row, static_cast<unsigned int>(id), nullptr);
-  if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(row) < m_linkEntryOfRow.size()) {
-    ObjectLink link;
-    m_pSpecification->GetObjectLink(m_selectionObject, link);
-    m_linkEntryOfRow[static_cast<size_t>(row)] = link.items.GetSize() - 1;
-  }
+  if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(row) < m_linkEntryOfRow.size())
+    m_linkEntryOfRow[static_cast<size_t>(row)] = newEntry;
   RowsChanged();
   FillRow(row);
   const int settled = SettleRow(row);

@@ -1113,6 +1113,68 @@ TEST_F(SpcTable, LeaderModeRowsFollowTheLinkAndSkipLeftOutRecords) {
   EXPECT_EQ(Narrow(grid_->GetItemText(1, hide).GetString()), "");
 }
 
+// Leader mode: a record added after a row has its link entry right after that row's entry, so the
+// leader and the editor opened again list it where the user added it. Departure: the entry is
+// appended to the link; the row stood after the selected one, and after Close and reopening the
+// record stood last. An entry the grid shows no row for (a left-out record) keeps its place.
+TEST_F(SpcTable, ARecordAddedInLeaderModeStandsInTheLinkWhereItsRowStands) {
+  const struct {
+    const char* what;
+    int selected; // row
+    std::vector<std::string> link;
+  } cases[] = {{"after the first row", 0, {"A", "", "H", "B"}},
+               {"after the last row", 1, {"A", "H", "B", ""}},
+               {"with no row selected", -1, {"", "A", "H", "B"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spc_ = SpecificationWithStyle(0);
+    ASSERT_TRUE(dialog_.Make());
+    const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+    const int hidden = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"H")}, {SPC_FIELD_FLAGS, Int(0x200)}});
+    const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
+    ObjectLink link;
+    link.key = KYRVariant(LONG{5});
+    for (int id : {a, hidden, b}) {
+      ObjectLinkItem item;
+      item.nRecordId = id;
+      link.items.Add(item);
+    }
+    spc_->SetObjectLink(link);
+    auto open = [&] {
+      grid_ = std::make_unique<CSpecificationTable>();
+      ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+      grid_->SetSelectionObject(&link.key);
+      grid_->SetSpecification(spc_, false);
+      grid_->SetMode(3);
+    };
+    open();
+    grid_->SelectItem(c.selected, -1);
+    ASSERT_GE(grid_->OnInsertRecord(), 0);
+    auto names = [&] {
+      std::vector<std::string> rows;
+      for (int r = 0; r < grid_->GetItemCount(); ++r)
+        rows.push_back(Cell(r, SPC_FIELD_NAME));
+      return rows;
+    };
+    const std::vector<std::string> shown = names();
+    ObjectLink after;
+    ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+    std::vector<std::string> entries;
+    for (int n = 0; n < after.items.GetSize(); ++n)
+      entries.push_back(
+          Narrow(static_cast<const WCHAR*>(Value(spc_->GetObjectLinkRecordId(after, n), SPC_FIELD_NAME).ToString())));
+    EXPECT_EQ(entries, c.link);
+    std::vector<std::string> rows = c.link;
+    rows.erase(std::find(rows.begin(), rows.end(), "H"));
+    EXPECT_EQ(shown, rows);
+    DropGrid();
+    open();
+    EXPECT_EQ(names(), shown) << "the editor opened again";
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 // ---- The record owner ----
 
 TEST_F(SpcTable, RecordsDeletedForTheMainPerformanceAreToldToTheOwner) {
