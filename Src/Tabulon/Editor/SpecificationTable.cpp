@@ -1743,21 +1743,48 @@ void CSpecificationTable::RememberClipboard(int row) {
     m_clipboardTexts.push_back(GetItemText(row, c));
   }
   m_nClipboardRecord = GetRowRecordId(row);
-  // Group B: the other records of the row's item as they are now, those the listing folds into
-  // the row (records without a Name, a Mark or a Position each keep a row of their own). A copy
-  // pasted where the item stands joins it; copying what the item holds at the paste would double
-  // it with every paste.
-  m_clipboardItem.clear();
-  if (m_nMode == SPC_GRID_GROUP_B && m_nClipboardRecord >= 0 && m_pSpecification) {
-    KyrIntArray item;
-    m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, m_nClipboardRecord);
-    for (int i = 0; i < item.GetSize(); ++i) {
-      KyrIntArray pair;
-      pair.Add(m_nClipboardRecord);
-      pair.Add(item[i]);
-      m_pSpecification->RemoveDuplicates(pair);
-      if (item[i] != m_nClipboardRecord && pair.GetSize() == 1)
-        m_clipboardItem.push_back(item[i]);
+  // Group B: the other records of the row's item as they are now. A copy pasted where the item
+  // stands joins it; copying what the item holds at the paste would double it with every paste.
+  m_clipboardItem = OthersOfItem(m_nClipboardRecord);
+}
+
+std::vector<int> CSpecificationTable::OthersOfItem(int id) {
+  std::vector<int> others;
+  if (m_nMode != SPC_GRID_GROUP_B || !m_pSpecification || !m_pSpecification->GetRecord(id))
+    return others;
+  KyrIntArray equal;
+  m_pSpecification->GetRecordIds(equal, SPC_LIST_EQUAL, id);
+  for (int i = 0; i < equal.GetSize(); ++i) {
+    if (equal[i] == id)
+      continue;
+    KyrIntArray pair;
+    pair.Add(id);
+    pair.Add(equal[i]);
+    m_pSpecification->RemoveDuplicates(pair);
+    if (pair.GetSize() == 1)
+      others.push_back(equal[i]);
+  }
+  return others;
+}
+
+void CSpecificationTable::KeepItemWhole(int id, const std::vector<int>& others) {
+  CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+  if (!record)
+    return;
+  for (const int other : others) {
+    IRecord* member = m_pSpecification->GetRecord(other);
+    if (!member)
+      continue;
+    for (const int field : {SPC_FIELD_POSITION, SPC_FIELD_PARTITION, SPC_FIELD_NAME, SPC_FIELD_MARK}) {
+      const KYRVariant* value = record->FindValue(field);
+      KYRVariant now;
+      const bool had = member->GetValue(field, now);
+      if (value ? had && now == *value && now.GetType() == value->GetType() : !had)
+        continue;
+      member->SetValue(field, value ? *value : KYRVariant());
+      // The dialog tells the owner of the row's record; the entity names the others' parts too.
+      if (!UsesNativeSpecification(true))
+        GetRecordOwner()->OnRecordChanged(other, field);
     }
   }
 }
@@ -2093,18 +2120,12 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     FillRow(row);
     return;
   }
-  // Group B: the row stands for its item, the records equal to its record. What makes the item (its
-  // Position, Partition, Name and Mark) is typed for all of them, or the item would split into two
-  // rows; they are known before the edit changes what is equal.
-  std::vector<int> item;
-  if (m_nMode == SPC_GRID_GROUP_B && (field == SPC_FIELD_POSITION || field == SPC_FIELD_PARTITION ||
-                                      field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)) {
-    KyrIntArray equal;
-    m_pSpecification->GetRecordIds(equal, SPC_LIST_EQUAL, id);
-    for (int i = 0; i < equal.GetSize(); ++i)
-      if (equal[i] != id)
-        item.push_back(equal[i]);
-  }
+  // Group B: the row stands for its item. What makes the item (its Position, Partition, Name and
+  // Mark) is typed for all of its records, or the item would split into two rows; they are known
+  // before the edit changes what is equal.
+  const bool itemField =
+      field == SPC_FIELD_POSITION || field == SPC_FIELD_PARTITION || field == SPC_FIELD_NAME || field == SPC_FIELD_MARK;
+  const std::vector<int> item = itemField ? OthersOfItem(id) : std::vector<int>();
   if (field == SPC_FIELD_POSITION && !AcceptPositionEdit(row, column, id, record, text, changed))
     return;
   if (field == SPC_FIELD_PERFORMANCE && !AcceptPerformanceEdit(row, column, id, record, text))
@@ -2116,16 +2137,11 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     return;
   }
   RecordFieldFromText(m_pSpecification, record, field, text);
-  for (const int member : item) {
-    // The value the row's record took, not the text again: a text it refused leaves the item as it was.
-    const KYRVariant* value = record->FindValue(field);
-    m_pSpecification->GetRecord(member)->SetValue(field, value ? *value : KYRVariant());
+  // The value the row's record took, not the text again: a text it refused leaves the item as it was.
+  KeepItemWhole(id, item);
+  for (const int member : item)
     if (std::find(changed.begin(), changed.end(), member) == changed.end())
       changed.push_back(member);
-    // The dialog tells the owner of the row's record; the entity names the others' parts too.
-    if (!UsesNativeSpecification(true))
-      GetRecordOwner()->OnRecordChanged(member, field);
-  }
   if (!text.IsEmpty() && (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) && gpKyContext)
     RememberTypedText(row, record, field, text);
   if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)

@@ -306,6 +306,14 @@ private:
   // section heading that closes. The row's index afterwards, or -1.
   int SettleRow(int row);
   void RememberClipboard(int row);
+  // Group B: the other records of the item whose row shows the record, those listed as equal to it
+  // that the listing folds into its row (a record without a Name, a Mark or a Position above 0
+  // keeps a row of its own). Empty in the other modes.
+  std::vector<int> OthersOfItem(int id);
+  // Group B: the fields that make the record's item (Position, Partition, Name, Mark), as the
+  // record now has them, written into the others of its item (known before it changed), so that
+  // the item is not split over rows; the owner hears of each record changed.
+  void KeepItemWhole(int id, const std::vector<int>& others);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);
   // The performance number of a count column (by its key).

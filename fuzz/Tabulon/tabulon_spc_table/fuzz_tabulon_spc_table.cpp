@@ -330,9 +330,10 @@ int PartitionOf(CSpecification* specification, int id) {
   return spc_grid::IntOf(dynamic_cast<CRecord*>(specification->GetRecord(id)), SPC_FIELD_PARTITION, -1);
 }
 
-// What the check compares an action's outcome with: the records and group B's items before it (an
-// item: the records listed as equal to one another, kind 5), the pending cut, and the row the
-// action put records on.
+// What the check compares an action's outcome with: the records and group B's items before it, the
+// pending cut, and the row the action put records on. An item is what one row shows: records
+// listed as equal to one another (kind 5) that have a Position above 0, or one below with a Name
+// or a Mark; others (unnumbered and unnamed, or numbered 0) keep a row each.
 using Items = std::vector<std::vector<int>>;
 struct Before {
   std::map<int, int> partitions; // every record's Partition
@@ -350,6 +351,13 @@ Before Snapshot(CSpecificationTable& grid, CSpecification* specification) {
   for (int i = 0; i < all.GetSize(); ++i) {
     before.partitions[all[i]] = PartitionOf(specification, all[i]);
     if (grid.GetMode() != SPC_GRID_GROUP_B || seen.count(all[i]))
+      continue;
+    CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(all[i]));
+    KYRVariant position;
+    record->GetValue(SPC_FIELD_POSITION, position);
+    const bool named = !Shown(specification, record, SPC_FIELD_NAME).IsEmpty() ||
+                       !Shown(specification, record, SPC_FIELD_MARK).IsEmpty();
+    if (position.GetType() != KYRVT_INT || position.GetInt() == 0 || (position.GetInt() < 0 && !named))
       continue;
     KyrIntArray item;
     specification->GetRecordIds(item, SPC_LIST_EQUAL, all[i]);

@@ -2137,7 +2137,8 @@ TEST_F(SpcTableGroupB, ACopyOfAnItemsRowIsACopyOfTheItemWithItsCountsUnderTheRow
 // and stood on a row of its own ("1 | Washer | 3 |" and "1 | Gasket | | 5"), and Close stored two
 // items under one Position. A typed Position already goes into every record of the old number; for
 // the same reason a Position typed on an item of none, and a typed Partition, go into the whole
-// item too. The owner hears of each record changed (the dialog tells it of the row's own).
+// item too. The owner hears of each other record the edit changed (the dialog tells it of the
+// row's own).
 TEST_F(SpcTableGroupB, WhatMakesTheItemTypedOnItsRowGoesIntoEveryRecordOfTheItem) {
   const struct {
     const char* what;
@@ -2188,10 +2189,12 @@ TEST_F(SpcTableGroupB, WhatMakesTheItemTypedOnItsRowGoesIntoEveryRecordOfTheItem
       EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), c.newPosition) << id;
       EXPECT_EQ(Value(id, SPC_FIELD_PARTITION).GetInt(), c.toStandard ? standard : parts) << id;
     }
+    // The renumbering of a Position's records (the case of another number) tells no owner, as before.
     const int other = typedOn == gasket[0] ? gasket[1] : gasket[0];
-    EXPECT_NE(std::find(owner.calls.begin(), owner.calls.end(),
-                        "changed " + std::to_string(other) + "," + std::to_string(c.field)),
-              owner.calls.end());
+    const bool told =
+        std::find(owner.calls.begin(), owner.calls.end(),
+                  "changed " + std::to_string(other) + "," + std::to_string(c.field)) != owner.calls.end();
+    EXPECT_EQ(told, c.field != SPC_FIELD_POSITION || c.position == -1);
     // One row for the item, with both counts, in the section it stands in; the same after Close.
     auto itemRows = [&] {
       std::vector<std::string> rows;
@@ -2208,6 +2211,20 @@ TEST_F(SpcTableGroupB, WhatMakesTheItemTypedOnItsRowGoesIntoEveryRecordOfTheItem
     DropGrid();
     dialog_.DestroyWindow();
   }
+  // Records without a Name, a Mark or a Position keep a row each, though they are listed as equal:
+  // a Name typed on one of those rows names that record alone.
+  OpenB();
+  for (int i = 0; i < 2; ++i)
+    AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(0))}, {SPC_FIELD_POSITION, Int(-1)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int row = HeadingRow(PartsKey()) + 1;
+  const int typed = grid_->GetRowRecordId(row);
+  const int other = grid_->GetRowRecordId(row + 1);
+  ASSERT_NE(other, -1);
+  Type(row, SPC_FIELD_NAME, u"Washer");
+  EXPECT_EQ(Value(typed, SPC_FIELD_NAME), Text(u"Washer"));
+  EXPECT_TRUE(Value(other, SPC_FIELD_NAME).IsEmpty()) << "the other row's record keeps no name";
 }
 
 class SpcTableRelink : public SpcTable {
