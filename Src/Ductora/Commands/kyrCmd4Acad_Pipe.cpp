@@ -74,32 +74,13 @@ kyrWorkID IdOf(IKyPartObject* part) {
   return object ? object->getWorkId() : kyrWorkID();
 }
 
-// Whether the text is written in hexadecimal ("0x100"), which the host's reader would take
-// as 256 where a decimal reading sees a 0 followed by letters.
+// Whether the text, its white space trimmed, is written in hexadecimal ("0x100"), which the
+// host's reader would take as 256 where a decimal reading sees a 0 followed by letters.
 bool Hexadecimal(const WCHAR* text) {
-  while (*text == u' ' || *text == u'\t' || *text == u'\r' || *text == u'\n')
-    ++text;
   if (*text == u'+' || *text == u'-')
     ++text;
   return text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
 }
-
-// A typed number with either '.' or ',' as the decimal separator, read as "%lf" reads a
-// leading decimal number and ignores what follows; false for a hexadecimal text and for a
-// value that is not finite (the host's reader gives 0 for unreadable text, which the
-// callers' ranges refuse).
-bool ReadTyped(const WCHAR* text, double& value) {
-  if (Hexadecimal(text))
-    return false;
-  KyrStringW s(text);
-  value = s.ToDoubleAnySeparator(u".,");
-  return std::isfinite(value);
-}
-
-// Whether a straight falls short of its minimum: only by more than the pipe tools tell lengths
-// apart, so that a minimum the command draws itself (63.300000000000004 from a ratio of 3 and
-// Dn 21.1) is taken when typed as 63.3. The typed-text filter and the confirmation both ask it.
-bool ShortOfMinimum(double length, double minimum) { return !(length >= minimum - gPipeTol.equalPoint()); }
 
 // Whether the text reads as a number at all (a leading number, as "%lf" takes it).
 bool ReadsAsNumber(const WCHAR* text) {
@@ -110,9 +91,26 @@ bool ReadsAsNumber(const WCHAR* text) {
   return std::sscanf(narrow.c_str(), "%lf", &value) == 1;
 }
 
+// Whether a straight falls short of its minimum: only by more than the pipe tools tell lengths
+// apart, so that a minimum the command draws itself (63.300000000000004 from a ratio of 3 and
+// Dn 21.1) is taken when typed as 63.3. The typed-text filter and the confirmation both ask it.
+bool ShortOfMinimum(double length, double minimum) { return !(length >= minimum - gPipeTol.equalPoint()); }
+
 bool StartAlongZ(const CManipulationTools& t) { return t.m_startDir.isParallelTo(KyGeVector3d::kZAxis, gModuleTol); }
 
 } // namespace
+
+bool ReadTypedNumber(const WCHAR* text, double& value) {
+  // The filters look at the text as the reader reads it: the white space the reader skips
+  // trimmed by the string's own TrimLeft (a vertical tab before "0x1AB" hid it from a filter
+  // that skipped only blanks, tabs and line ends, and the reader took 427).
+  KyrStringW s(text ? text : u"");
+  s.TrimLeft();
+  if (Hexadecimal(s) || !ReadsAsNumber(s))
+    return false;
+  value = s.ToDoubleAnySeparator(u".,");
+  return std::isfinite(value);
+}
 
 kyrCmd4Acad_Pipe::~kyrCmd4Acad_Pipe() {
   monitor.Release();
@@ -569,7 +567,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
     switch (state) {
     case 2:
       // A length whose end no one can draw is not taken, as one below Lmin is not.
-      if (ReadTyped(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
+      if (ReadTypedNumber(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
           WithinDrawingReach(segStart + direction * value)) {
         ApplySegmentLength(false, &value);
         ConfirmSegmentLength();
@@ -578,7 +576,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       }
       break;
     case 3:
-      if (ReadsAsNumber(text) && ReadTyped(text, value)) {
+      if (ReadTypedNumber(text, value)) {
         // Whole turns are taken off at once: a huge value must not take forever.
         if (value > 360.0) {
           value = std::fmod(value, 360.0);
@@ -598,7 +596,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       break;
     case 4:
       // A radius whose bend no one can draw is not taken, as one below Rmin is not.
-      if (ReadTyped(text, value) && value >= t.m_minBendInner &&
+      if (ReadTypedNumber(text, value) && value >= t.m_minBendInner &&
           BendWithinReach(segStart, t.m_diameter / 2.0 + value)) {
         bendRadius = t.m_diameter / 2.0 + value;
         state = 3;
@@ -607,7 +605,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       }
       break;
     case 10:
-      if (!ReadsAsNumber(text) || !ReadTyped(text, value)) {
+      if (!ReadTypedNumber(text, value)) {
         answer = false;
         break;
       }

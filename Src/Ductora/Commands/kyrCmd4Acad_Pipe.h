@@ -87,3 +87,9 @@ private:
 
 // The module's 2D pipe command.
 extern kyrCmd4Acad_Pipe gPipe2DCommand;
+
+// A typed length, angle, radius or distance of the 2D pipe, at the command's prompts and in its
+// edit dialog alike: a leading decimal number as "%lf" reads one, with '.' or ',' as the decimal
+// separator, what follows it ignored. False for a text that starts with no number, a hexadecimal
+// text (the host's reader takes "0x100" as 256) and a value that is not finite.
+bool ReadTypedNumber(const WCHAR* text, double& value);

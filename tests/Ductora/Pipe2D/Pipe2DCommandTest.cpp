@@ -122,6 +122,9 @@ TEST_F(Pipe2D, TypedLengths) {
                {u"0x100", false, 0},
                {u" 0X28", false, 0},
                {u"-0x28", false, 0},
+               // Read as the angle and distance prompts and the edit dialog read a typed value: a
+               // text from which "%lf" reads no number is none (",5e3" was a straight of 500).
+               {u",5e3", false, 0},
                // Short of Lmin by no more than the tolerance the confirmation allows.
                {u"39.99995", true, 39.99995},
                {u"39.9998", false, 0}};
@@ -232,6 +235,10 @@ TEST_F(Pipe2D, TypedRadiiAndDistances) {
   EXPECT_EQ(d.cmd.state, 4);
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
   EXPECT_TRUE(Type(d, u"inf"));
+  EXPECT_EQ(d.cmd.bendRadius, 50.0);
+  // Read as every typed value of the pipe: "%lf" reads no number from ",5e1" (it was a radius of 50).
+  EXPECT_TRUE(Type(d, u",5e1"));
+  EXPECT_EQ(d.cmd.state, 4);
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
   EXPECT_TRUE(Type(d, u"45"));
   EXPECT_EQ(d.cmd.state, 3);
@@ -700,6 +707,61 @@ TEST_F(Pipe2DDialog, AlignmentByDistance) {
   EXPECT_TRUE(d.cmd.OnMonitorCommand(-1, u"7,5"));
   EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, 7.5);
   EXPECT_EQ(script.log.size(), 4u);
+}
+
+// Every prompt reads a typed value as one reader does, its hexadecimal filter included, and the
+// filter skips the white space the reader skips: a vertical tab or a form feed before "0x1AB" hid
+// it from a filter that skipped only blanks, tabs and line ends, and the length, angle, radius and
+// distance prompts all took 427. The reader skips that white space before a decimal number, so
+// "\v427" is 427 (the angle after its whole turn off, 67; the radius's axis 10 + 427).
+TEST_F(Pipe2DDialog, WhiteSpaceBeforeAHexadecimalTextHidesItAtNoPrompt) {
+  struct Typed {
+    const char* name;
+    const char16_t* text;
+    bool decimal;
+  } texts[] = {{"vertical tab, 427", u"\v427", true},
+               {"vertical tab", u"\v0x1AB", false},
+               {"form feed", u"\f0x1AB", false},
+               {"all blanks", u" \v\f0X1ab", false},
+               {"vertical tab, minus", u"\v-0x1AB", false},
+               {"form feed, plus", u"\f+0x1AB", false}};
+  struct Prompt {
+    const char* name;
+    int state;
+  } prompts[] = {{"length", 2}, {"angle", 3}, {"radius", 4}, {"distance", 10}};
+  for (const Prompt& p : prompts) {
+    for (const Typed& t : texts) {
+      SCOPED_TRACE(std::string(p.name) + ": " + t.name);
+      const bool decimal = t.decimal;
+      FreshDrafting();
+      Drawing d;
+      Begin(d, NewPipe());
+      if (p.state == 3) {
+        ASSERT_TRUE(Type(d, u"100"));
+        d.cmd.restart = 0;
+      }
+      d.cmd.state = p.state;
+      delete gpPipe2DModifyDialog;
+      gpPipe2DModifyDialog = new ScriptedDialog;
+      gpPipe2DModifyDialog->m_alignDistance = -1;
+      const int rows = d.tools->m_sections.GetSize();
+      // Only the distance prompt answers false, for a text that reads as no number.
+      EXPECT_EQ(Type(d, t.text), p.state != 10 || decimal);
+      EXPECT_EQ(d.cmd.restart, decimal && p.state != 10 ? 1 : 0);
+      switch (p.state) {
+      case 2:
+        EXPECT_EQ(d.tools->m_sections.GetSize(), decimal ? 3 : 2);
+        EXPECT_EQ(double(d.tools->m_sections[1].x), decimal ? 427.0 : 0.0);
+        break;
+      case 3:
+        EXPECT_EQ(d.tools->m_sections.GetSize(), decimal ? 4 : rows);
+        EXPECT_NEAR(double(d.tools->m_sections[1].bulge), decimal ? std::tan(67 * kPi / 180 / 4) : 0.0, 1e-12);
+        break;
+      case 4: EXPECT_EQ(d.cmd.bendRadius, decimal ? 437.0 : 50.0); break;
+      default: EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, decimal ? 427.0 : -1.0); break;
+      }
+    }
+  }
 }
 
 } // namespace

@@ -257,4 +257,52 @@ TEST(Pipe2DSession, TheMinimumStraightOfARatioIsTakenWhenTyped) {
   EXPECT_NE(r.out.find("    2: (63.3, 0, 0) r 52.75 bulge 0.41421356237309"), std::string::npos) << r.out;
 }
 
+// Hexadecimal texts after a vertical tab or a form feed at the prompts, and in dialog 1090's
+// edits (pipe2d_hexadecimal.kys): none is taken. Before, the prompts read each as 427 (A: the
+// straight was 427 long, the fillet radius 427, the turn 67 degrees; D: the straight aligned 427
+// from the line) and the dialog's edits took 0x1AB as 427 and 0x3C as 60, which their edits then
+// showed as "427.000" and "60.000". The decimal values after them are taken: A is 140 + 27.5 pi
+// long, C's bend of axis radius 70 leaves straights of 80 and 130 (210 + 35 pi), D's middle
+// straight lies at x = 410.
+TEST(Pipe2DSession, HexadecimalTextsAreNoNumbersAfterAnyWhiteSpace) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_hexadecimal.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-hexadecimal", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  for (const char* note : {"note: answer not taken: text \v0x1AB (prompt \"Select length\")\n",
+                           "note: answer not taken: text \f0x1AB (prompt \"Enter new fillet radius <R = 40.0000>\")\n",
+                           "note: answer not taken: text \v0x1AB (prompt \"Select turn angle\")\n",
+                           "note: answer not taken: text \v0x1AB (prompt \"Enter signed distance to align object or "
+                           "select on drawing\")\n"})
+    EXPECT_NE(r.out.find(note), std::string::npos) << note << r.out;
+  EXPECT_NE(r.out.find("  3: point (155, 95, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n  6: number 226.39379797"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    2: (100, 0, 0) r 55 bulge 0.414213562373"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ui: print 1095 EDIT \"0x1AB\" focus sel 5-5\nui: print 1095 EDIT \"427.000\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    2: (427, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ui: print 1096 EDIT \"0x3C\" focus sel 4-4\nui: print 1096 EDIT \"60.000\""), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  6: number 319.95574287"), std::string::npos) << r.out;
+  const size_t bend = r.out.find(" r 70 bulge ");
+  ASSERT_NE(bend, std::string::npos) << r.out;
+  double x = 0, y = 0, cx = 0, cy = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.rfind("    2: (", bend),
+                        "    2: (%lf, %lf, 0) r 70 bulge %*f centre (%lf, %lf", &x, &y, &cx, &cy),
+            4)
+      << r.out;
+  EXPECT_NEAR(x, 80, 1e-9);
+  EXPECT_NEAR(y, 0, 1e-9);
+  EXPECT_NEAR(cx, 80, 1e-9);
+  EXPECT_NEAR(cy, 70, 1e-9);
+  EXPECT_NE(r.out.find("    3: (410, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    4: (410, 150, 0) r 50 bulge 0.414213562373"),
+            std::string::npos)
+      << r.out;
+}
+
 } // namespace
