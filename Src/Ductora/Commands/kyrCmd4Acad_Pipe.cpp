@@ -67,6 +67,21 @@ bool BendWithinReach(const KyGePoint3d& from, double radius) {
 // What ApplySegmentLength and ApplyTurnAngle answer for a point beyond the drawing's reach.
 constexpr int kBeyondReach = 2;
 
+// Why Enter could not end the pipe with its last straight of the given length: ApplySegmentLength's
+// refusal, beyond the reach or along no direction.
+void ShowLastStraightRefusal(int refusal, double length) {
+  KyrStringW format, text;
+  if (refusal == kBeyondReach) {
+    LoadResString(format, IDS_PIPE2D_LAST_STRAIGHT_BEYOND_REACH);
+    text.Format(format, length, kPipeDrawingReach);
+  } else {
+    LoadResString(format, IDS_PIPE2D_LAST_STRAIGHT_NO_DIRECTION);
+    text.Format(format, length);
+  }
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+}
+
 using ObjectPtr = MComQIPtr<IKyObject, &IID_IKyObject>;
 
 kyrWorkID IdOf(IKyPartObject* part) {
@@ -422,8 +437,14 @@ int kyrCmd4Acad_Pipe::FollowUpInState(CManipulationTools& t, HRESULT input, Pick
     if (input == 0) {
       ConfirmSegmentLength();
     } else {
+      // Enter ends the pipe with a last straight of Lmin. Where that straight cannot be drawn
+      // the pipe is refused with the reason: its rows would end in a straight of no length.
       const double lmin = t.m_minStraight;
-      ApplySegmentLength(false, &lmin);
+      const int applied = ApplySegmentLength(false, &lmin);
+      if (applied != 0 && input > 0) {
+        ShowLastStraightRefusal(applied, lmin);
+        status = -1;
+      }
     }
     break;
   case 3:
@@ -566,10 +587,10 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
     brk = false;
     switch (state) {
     case 2:
-      // A length whose end no one can draw is not taken, as one below Lmin is not.
+      // A length the straight cannot take (its end beyond the drawing's reach, or no direction
+      // to lay it along) is not taken, as one below Lmin is not.
       if (ReadTypedNumber(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
-          WithinDrawingReach(segStart + direction * value)) {
-        ApplySegmentLength(false, &value);
+          ApplySegmentLength(false, &value) == 0) {
         ConfirmSegmentLength();
         restart = 1;
         brk = true;
@@ -647,12 +668,14 @@ void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE* accept) {
   switch (state) {
   case 2:
   case 3: {
-    // A point beyond the drawing's reach is not taken, as a typed value beyond it is not: the
-    // preview keeps its last shape, the host refuses the pick and the prompt stays.
-    const bool beyond =
-        !WithinDrawingReach(pick->m_pntCursor) || !WithinDrawingReach(pick->m_pntPick) ||
-        (state == 2 ? ApplySegmentLength(true, nullptr) : ApplyTurnAngle(true, nullptr)) == kBeyondReach;
-    if (beyond && accept)
+    // A point beyond the drawing's reach, or one the straight or the bend cannot follow (a bend
+    // of less than a degree, a cursor inside the bend's circle, a straight with no line to lie
+    // on), is not taken, as a typed value they refuse is not: the preview keeps its last shape,
+    // the host refuses the pick and the prompt stays. Taken, it went on from a bend never made,
+    // along no direction.
+    const bool refused = !WithinDrawingReach(pick->m_pntCursor) || !WithinDrawingReach(pick->m_pntPick) ||
+                         (state == 2 ? ApplySegmentLength(true, nullptr) : ApplyTurnAngle(true, nullptr)) != 0;
+    if (refused && accept)
       *accept = 0;
     break;
   }
@@ -683,7 +706,9 @@ int kyrCmd4Acad_Pipe::ApplySegmentLength(bool picked, const double* length) {
       return 1;
     segEnd = KyGeLine3d(segStart, direction).closestPointTo(cursor);
   } else {
-    if (!length || !std::isfinite(*length))
+    // A straight along no direction (a start along Z before the first pick gives one) would have
+    // no length, whatever was typed.
+    if (!length || direction.length() < 1e-12)
       return 1;
     if (!WithinDrawingReach(segStart + direction * *length))
       return kBeyondReach;

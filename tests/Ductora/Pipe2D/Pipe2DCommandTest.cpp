@@ -53,21 +53,23 @@ TEST_F(Pipe2D, DrawingByTypedValuesSavesThePathAndAnswersItsEnds) {
 }
 
 // A finish whose rebuild or store fails is a refusal the user is told of, never a drawing done: a
-// start along Z 20 below the drawing's reach, whose riser would rise past it, drawn 300, a quarter
-// turn, 150 and Enter stores nothing, shows "The pipe's path could not be stored." and answers the
-// drawing as dropped (2). Before, the command saved from the records the rebuild had emptied,
-// which the store refused, and still answered 0, done.
+// start raised to 20 below the drawing's reach (along X, so that typed lengths are laid along it),
+// drawn 400 (the first straight of a raised start is at least 3 Lmin + 4 R = 320), a quarter turn,
+// 150 and Enter: the riser down from the start first rises past the reach, so the rebuild refuses,
+// nothing is stored, the reach's box says why and the drawing is answered as dropped (2). Before,
+// the command saved from the records the rebuild had emptied, which the store refused, and still
+// answered 0, done. (This case started along Z, where no typed length has a direction: Enter's
+// straight of no length made the rebuild fail; that Enter is now refused at the prompt, below.)
 TEST_F(Pipe2D, AFinishThatCannotBeStoredIsRefused) {
-  const kyrWorkID id = NewPipe({0, 0, 1e11 - 20}, {0, 0, 1}, {1, 0, 0});
+  const kyrWorkID id = NewPipe({0, 0, 1e11 - 20});
   kytyp::ClearHostCalls();
-  Queue({TextAnswer(u"300"), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Queue({TextAnswer(u"400"), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
   Args args;
   EXPECT_EQ(Execute(id, args), 1);
   EXPECT_EQ(args.a[4].m_dValue, 2.0);
   EXPECT_TRUE(Bytes(id).empty());
-  const std::vector<std::u16string> shown = Shown();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(Narrow(shown.back()), "\"The pipe's path could not be stored.\"");
+  EXPECT_EQ(Shown(),
+            std::vector<std::u16string>{u"\"The point would lie more than 100000000000 from the origin on an axis.\""});
 }
 
 TEST_F(Pipe2D, CancelAtTheLengthPromptSavesNothing) {
@@ -89,6 +91,147 @@ TEST_F(Pipe2D, EnterAtTheLengthPromptEndsWithAStraightOfLmin) {
   ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
   ExpectPoint({saved->m_arcVertices[3].x, saved->m_arcVertices[3].y, 0}, 150, 90, 0, 1e-9); // 50 + Lmin 40
   EXPECT_EQ(args.a[4].m_dValue, 0.0);
+}
+
+// Enter at "Select length" ends the pipe with a last straight of Lmin. Where that straight cannot
+// be drawn, its refusal is the pipe's: the box says why, nothing is stored and the drawing is
+// answered as dropped (2). Before, the refusal went unheeded: the pipe was stored with a last
+// straight of no length, the rows (0,0,0) and (0,0,0) where the minimum straight itself lay beyond
+// the reach, and after a bend an end whose direction was (0,0,0). The pipe is Dn 20 (Lmin 40,
+// bend axis radius 50) unless said.
+TEST_F(Pipe2D, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
+  const std::u16string beyond = u" here: its end would lie more than 100000000000 from the origin on an axis.\"";
+  const std::u16string along = u" here: the straight has no direction in the drawing's plane before a point is "
+                               u"picked.\"";
+  struct Case {
+    const char* name;
+    double dn, ratio;
+    KyGePoint3d origin;
+    KyGeVector3d x, y;
+    bool linked;
+    std::vector<const char16_t*> typed; // before Enter
+    std::u16string message;
+  } cases[] = {
+      {"minimum straight 6e9 x Dn",
+       20,
+       6e9,
+       {0, 0, 0},
+       {1, 0, 0},
+       {0, 1, 0},
+       false,
+       {},
+       u"\"The pipe cannot end with a straight of 120000000000.0000" + beyond},
+      {"Dn 6.1e10 (minimum straight 1.22e11)",
+       6.1e10,
+       2,
+       {0, 0, 0},
+       {1, 0, 0},
+       {0, 1, 0},
+       false,
+       {},
+       u"\"The pipe cannot end with a straight of 122000000000.0000" + beyond},
+      {"started 20 short of the reach",
+       20,
+       2,
+       {1e11 - 20, 0, 0},
+       {1, 0, 0},
+       {0, 1, 0},
+       false,
+       {},
+       u"\"The pipe cannot end with a straight of 40.0000" + beyond},
+      // Up 100 from x = 1e11 - 70, a quarter turn clockwise about (1e11 - 20, 100): the bend ends
+      // at (1e11 - 20, 150) heading +X, 20 short of the reach.
+      {"after a bend that ends 20 short of the reach",
+       20,
+       2,
+       {1e11 - 70, 0, 0},
+       {0, 1, 0},
+       {-1, 0, 0},
+       false,
+       {u"100", u"-90"},
+       u"\"The pipe cannot end with a straight of 40.0000" + beyond},
+      // A start linked along Z takes its first straight's direction from the first pick.
+      {"a start along Z before a pick",
+       20,
+       2,
+       {0, 0, 0},
+       {0, 0, 1},
+       {1, 0, 0},
+       true,
+       {},
+       u"\"The pipe cannot end with a straight of 40.0000" + along},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    PipeDisplaySettings.minStraightRatio = c.ratio;
+    const kyrWorkID id = AddPart(InternalConePipe(c.dn, 2));
+    Place(id, c.origin, c.x, c.y);
+    if (c.linked)
+      Links(id, {AddPart({Text(u"strTheType", u"X")})});
+    for (const char16_t* text : c.typed)
+      Queue({TextAnswer(text)});
+    Queue({KindAnswer(kytyp::PickAnswer::Enter)});
+    kytyp::ClearHostCalls();
+    Args args;
+    EXPECT_EQ(Execute(id, args), 1);
+    EXPECT_EQ(args.a[4].m_dValue, 2.0);
+    EXPECT_TRUE(Bytes(id).empty());
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{c.message});
+  }
+  // Escape there cancels the pipe as anywhere else, without a word on the straight.
+  FreshDrafting();
+  const kyrWorkID id = NewPipe({1e11 - 20, 0, 0});
+  Queue({KindAnswer(kytyp::PickAnswer::Cancel)});
+  kytyp::ClearHostCalls();
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_EQ(args.a[4].m_dValue, 2.0);
+  EXPECT_TRUE(Bytes(id).empty());
+  EXPECT_TRUE(Shown().empty());
+}
+
+// The same ends where the last straight fits: 40 short of the reach it ends on the reach itself,
+// and after the bend of the case above begun 30 further back it ends at (1e11 - 10, 150), entered
+// along -X.
+TEST_F(Pipe2D, EnterEndsWithTheLastStraightWhereItFits) {
+  struct Case {
+    const char* name;
+    KyGePoint3d origin;
+    KyGeVector3d x, y;
+    std::vector<const char16_t*> typed;
+    std::vector<KyGePoint3d> rows;
+    KyGeVector3d end;
+  } cases[] = {
+      {"started 40 short", {1e11 - 40, 0, 0}, {1, 0, 0}, {0, 1, 0}, {}, {{1e11 - 40, 0, 0}, {1e11, 0, 0}}, {-1, 0, 0}},
+      {"after a bend",
+       {1e11 - 100, 0, 0},
+       {0, 1, 0},
+       {-1, 0, 0},
+       {u"100", u"-90"},
+       {{1e11 - 100, 0, 0}, {1e11 - 100, 100, 0}, {1e11 - 50, 150, 0}, {1e11 - 10, 150, 0}},
+       {-1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    const kyrWorkID id = NewPipe(c.origin, c.x, c.y);
+    for (const char16_t* text : c.typed)
+      Queue({TextAnswer(text)});
+    Queue({KindAnswer(kytyp::PickAnswer::Enter)});
+    kytyp::ClearHostCalls();
+    Args args;
+    EXPECT_EQ(Execute(id, args), 1);
+    EXPECT_EQ(args.a[4].m_dValue, 0.0);
+    EXPECT_TRUE(Shown().empty());
+    MObjPtr<CManipulationTools> saved = Ready(id);
+    ASSERT_EQ(saved->LoadPath(), S_OK);
+    ASSERT_EQ(saved->m_arcVertices.GetSize(), static_cast<int>(c.rows.size()));
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      ExpectPoint({saved->m_arcVertices[i].x, saved->m_arcVertices[i].y, saved->m_arcVertices[i].z}, c.rows[i].x,
+                  c.rows[i].y, c.rows[i].z, 1e-4);
+    ExpectVector(args.a[3].m_vector, c.end.x, c.end.y, c.end.z, 1e-9);
+  }
 }
 
 // ---- Typed values by state ----
@@ -550,6 +693,51 @@ TEST_F(Pipe2DInput, PicksBeyondTheDrawingsReach) {
       EXPECT_LT(std::fabs(double(last.y)), 1e3);
     }
   }
+}
+
+// A pick the bend or the straight cannot follow is not taken either: at the turn prompt after 100,
+// one straight ahead (a bend of less than a degree) and one inside the bend's circle about
+// (100, 50) are refused and noted, and the turn typed next is taken; Enter then ends the pipe with
+// a straight of 40 after the quarter bend, at (150, 90). Before, the first was taken with the bend
+// it refused: the straight after it had no direction, no length typed there was taken, and Enter
+// stored that straight with no length. At a start along Z that is not linked (no pick gives its
+// first straight a direction), a pick at the length prompt is refused too; it was taken, and the
+// confirmation then said a straight of no length was short.
+TEST_F(Pipe2DInput, PicksTheBendOrTheStraightCannotFollowAreNotTaken) {
+  const kyrWorkID id = NewPipe();
+  kytyp::PickAnswer ahead, inside;
+  ahead.point = KyGePoint3d(300, 0, 0);
+  inside.point = KyGePoint3d(110, 40, 0);
+  Queue({TextAnswer(u"100"), ahead, inside, TextAnswer(u"90"), KindAnswer(kytyp::PickAnswer::Enter)});
+  kytyp::TakeHostMessages();
+  kytyp::ClearHostCalls();
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_TRUE(Shown().empty());
+  std::vector<std::string> notes;
+  for (const kytyp::HostMessage& m : kytyp::TakeHostMessages())
+    if (m.kind == "note")
+      notes.push_back(Narrow(m.text));
+  EXPECT_EQ(notes, (std::vector<std::string>{"pick refused: p=300,0,0 (prompt \"Select turn angle\")",
+                                             "pick refused: p=110,40,0 (prompt \"Select turn angle\")"}));
+  EXPECT_EQ(args.a[4].m_dValue, 0.0);
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
+  ExpectPoint({saved->m_arcVertices[1].x, saved->m_arcVertices[1].y, 0}, 100, 0, 0, 1e-9);
+  EXPECT_NEAR(double(saved->m_arcVertices[1].bulge), std::tan(kPi / 8), 1e-12);
+  ExpectPoint({saved->m_arcVertices[2].x, saved->m_arcVertices[2].y, 0}, 150, 50, 0, 1e-9);
+  ExpectPoint({saved->m_arcVertices[3].x, saved->m_arcVertices[3].y, 0}, 150, 90, 0, 1e-9);
+
+  FreshDrafting();
+  Drawing d;
+  Begin(d, NewPipe({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+  PickResult pick;
+  pick.m_pntPick = pick.m_pntCursor = KyGePoint3d(300, 0, 0);
+  BYTE accept = 1;
+  d.cmd.OnMonitorInput(&pick, &accept);
+  EXPECT_EQ(accept, 0);
+  ExpectPoint({d.tools->m_sections[1].x, d.tools->m_sections[1].y, 0}, 0, 0, 0);
 }
 
 // Through the host's queue: the pick at 1e30 is refused and noted at its prompt, the length typed

@@ -257,6 +257,62 @@ TEST(Pipe2DSession, TheMinimumStraightOfARatioIsTakenWhenTyped) {
   EXPECT_NE(r.out.find("    2: (63.3, 0, 0) r 52.75 bulge 0.41421356237309"), std::string::npos) << r.out;
 }
 
+// Enter where the pipe's last straight cannot be drawn (pipe2d_last_straight.kys): A to D, F and G
+// are refused with a box that names the straight and why, the status (5) 2 and nothing stored;
+// before, A to D stored the pipe with a last straight of no length (A and B the rows (0,0,0) and
+// (0,0,0), D an end whose direction was (0,0,0)), F stored such a straight after the stored one,
+// and G's box was only "The pipe's path could not be stored.". E, begun 30 further back than D,
+// ends at (1e11 - 10, 150) entered along -X: 100 + 25 pi + 40 long.
+TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_last_straight.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-last-straight", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto section = [&](char name) {
+    const size_t from = r.out.find(std::string(1, name) + "\n");
+    const size_t to = r.out.find(std::string(1, static_cast<char>(name + 1)) + "\n", from);
+    return from == std::string::npos ? std::string() : r.out.substr(from, to == std::string::npos ? to : to - from);
+  };
+  const std::string beyond = " here: its end would lie more than 100000000000 from the origin on an axis.\"";
+  const struct {
+    char name;
+    std::string box;
+  } refused[] = {
+      {'A', "box: \"The pipe cannot end with a straight of 120000000000.0000" + beyond},
+      {'B', "box: \"The pipe cannot end with a straight of 122000000000.0000" + beyond},
+      {'C', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
+      {'D', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
+      {'F', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
+      {'G', "box: \"The pipe cannot end with a straight of 40.0000 here: the straight has no direction in the "
+            "drawing's plane before a point is picked.\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string s = section(c.name);
+    EXPECT_NE(s.find(c.box), std::string::npos) << s;
+    EXPECT_NE(s.find("  5: number 2\n"), std::string::npos) << s;
+    if (c.name == 'F') {
+      EXPECT_NE(s.find("    1: (99999999900, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    2: (99999999980, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+                std::string::npos)
+          << s;
+      EXPECT_EQ(s.find("    3: ("), std::string::npos) << s;
+    } else {
+      EXPECT_NE(s.find("no extended data"), std::string::npos) << s;
+    }
+  }
+  const std::string e = section('E');
+  EXPECT_EQ(e.find("box:"), std::string::npos) << e;
+  EXPECT_NE(e.find("  3: point (99999999990, 150, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n  6: number 218.539816"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find("    3: (99999999950, 150, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                   "    4: (99999999990, 150, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+            std::string::npos)
+      << e;
+}
+
 // Hexadecimal texts after a vertical tab or a form feed at the prompts, and in dialog 1090's
 // edits (pipe2d_hexadecimal.kys): none is taken. Before, the prompts read each as 427 (A: the
 // straight was 427 long, the fillet radius 427, the turn 67 degrees; D: the straight aligned 427
