@@ -436,15 +436,13 @@ int kyrCmd4Acad_Pipe::FollowUpInState(CManipulationTools& t, HRESULT input, Pick
   case 2:
     if (input == 0) {
       ConfirmSegmentLength();
-    } else {
-      // Enter ends the pipe with a last straight of Lmin. Where that straight cannot be drawn
-      // the pipe is refused with the reason: its rows would end in a straight of no length.
-      const double lmin = t.m_minStraight;
-      const int applied = ApplySegmentLength(false, &lmin);
-      if (applied != 0 && input > 0) {
-        ShowLastStraightRefusal(applied, lmin);
+    } else if (input > 0) {
+      if (!EndDrawing(t, 2))
         status = -1;
-      }
+    } else {
+      // Cancelled: only the preview follows.
+      const double lmin = t.m_minStraight;
+      ApplySegmentLength(false, &lmin);
     }
     break;
   case 3:
@@ -458,8 +456,11 @@ int kyrCmd4Acad_Pipe::FollowUpInState(CManipulationTools& t, HRESULT input, Pick
     status = 0;
     break;
   case 5:
+    // Leaving the view prompt ends the drawing, as Enter ends it at the prompt the view was
+    // chosen from: left as it stood, the path would end in that prompt's straight or bend still
+    // pending, a straight of no length.
     state = returnState;
-    status = 1;
+    status = EndDrawing(t, returnState) ? 1 : -1;
     break;
   case 6:
     state = input == 0 && connectionReady ? 7 : returnState;
@@ -527,6 +528,18 @@ int kyrCmd4Acad_Pipe::StateNine(PickResult& pick, PickOptions&) {
   }
   dialog->Show(true);
   return 1;
+}
+
+bool kyrCmd4Acad_Pipe::EndDrawing(CManipulationTools& t, int prompt) {
+  if (prompt == 3) {
+    DropPendingBend();
+    return true;
+  }
+  const double lmin = t.m_minStraight;
+  const int applied = ApplySegmentLength(false, &lmin);
+  if (applied != 0)
+    ShowLastStraightRefusal(applied, lmin);
+  return applied == 0;
 }
 
 void kyrCmd4Acad_Pipe::DropPendingBend() {

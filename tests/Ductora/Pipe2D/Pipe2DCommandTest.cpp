@@ -592,6 +592,55 @@ TEST_F(Pipe2DInput, KeywordListsAndViews) {
   EXPECT_FALSE(Bytes(id).empty());
 }
 
+// Leaving the view prompt ends the drawing as Enter ends it at the prompt the view was chosen
+// from: at the turn prompt without the pending bend, at the length prompt with a last straight of
+// Lmin, refused with the reach's box where that straight cannot be drawn. Before, the path was
+// stored as it stood, ending in the pending straight or bend: the rows (0,0,0), (0,0,0) at the
+// first length prompt, and (100,0,0) twice after a straight of 100, each with an end direction of
+// (0,0,0). Escape leaves the view prompt as Enter does.
+TEST_F(Pipe2DInput, LeavingTheViewPromptEndsTheDrawingAsEnterThere) {
+  struct Case {
+    const char* name;
+    KyGePoint3d origin;
+    std::vector<const char16_t*> typed; // before V
+    kytyp::PickAnswer::Kind leave;
+    std::vector<double> xs; // the stored rows along X; none: refused
+  } cases[] = {
+      {"at the turn prompt", {0, 0, 0}, {u"100"}, kytyp::PickAnswer::Enter, {0, 100}},
+      {"at the first length prompt", {0, 0, 0}, {}, kytyp::PickAnswer::Enter, {0, 40}},
+      {"at the turn prompt, by Escape", {0, 0, 0}, {u"100"}, kytyp::PickAnswer::Cancel, {0, 100}},
+      {"20 short of the reach", {1e11 - 20, 0, 0}, {}, kytyp::PickAnswer::Enter, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    const kyrWorkID id = NewPipe(c.origin);
+    for (const char16_t* text : c.typed)
+      Queue({TextAnswer(text)});
+    Queue({KindAnswer(kytyp::PickAnswer::Keyword, u"V"), KindAnswer(kytyp::PickAnswer::Keyword, u"F"),
+           KindAnswer(c.leave)});
+    kytyp::ClearHostCalls();
+    Args args;
+    EXPECT_EQ(Execute(id, args), 1);
+    if (c.xs.empty()) {
+      EXPECT_EQ(args.a[4].m_dValue, 2.0);
+      EXPECT_TRUE(Bytes(id).empty());
+      EXPECT_EQ(Shown(),
+                std::vector<std::u16string>{u"\"The pipe cannot end with a straight of 40.0000 here: its end "
+                                            u"would lie more than 100000000000 from the origin on an axis.\""});
+      continue;
+    }
+    EXPECT_EQ(args.a[4].m_dValue, 0.0);
+    EXPECT_TRUE(Shown().empty());
+    MObjPtr<CManipulationTools> saved = Ready(id);
+    ASSERT_EQ(saved->LoadPath(), S_OK);
+    ASSERT_EQ(saved->m_arcVertices.GetSize(), static_cast<int>(c.xs.size()));
+    for (size_t i = 0; i < c.xs.size(); ++i)
+      ExpectPoint({saved->m_arcVertices[i].x, saved->m_arcVertices[i].y, saved->m_arcVertices[i].z}, c.xs[i], 0, 0);
+    ExpectVector(args.a[3].m_vector, -1, 0, 0);
+  }
+}
+
 TEST_F(Pipe2DInput, EnterAtTheTurnPromptDropsThePendingBend) {
   const kyrWorkID id = NewPipe();
   Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Enter)});

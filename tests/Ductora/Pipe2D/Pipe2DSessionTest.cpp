@@ -257,22 +257,27 @@ TEST(Pipe2DSession, TheMinimumStraightOfARatioIsTakenWhenTyped) {
   EXPECT_NE(r.out.find("    2: (63.3, 0, 0) r 52.75 bulge 0.41421356237309"), std::string::npos) << r.out;
 }
 
-// Enter where the pipe's last straight cannot be drawn (pipe2d_last_straight.kys): A to D, F and G
-// are refused with a box that names the straight and why, the status (5) 2 and nothing stored;
-// before, A to D stored the pipe with a last straight of no length (A and B the rows (0,0,0) and
-// (0,0,0), D an end whose direction was (0,0,0)), F stored such a straight after the stored one,
-// and G's box was only "The pipe's path could not be stored.". E, begun 30 further back than D,
-// ends at (1e11 - 10, 150) entered along -X: 100 + 25 pi + 40 long.
+// Enter where the pipe's last straight cannot be drawn (pipe2d_last_straight.kys): A to D, F, G
+// and I (the view prompt left at C's first length prompt) are refused with a box that names the
+// straight and why, the status (5) 2 and nothing stored; before, A to D and I stored the pipe with
+// a last straight of no length (A and B the rows (0,0,0) and (0,0,0), D an end whose direction was
+// (0,0,0)), F stored such a straight after the stored one, and G's box was only "The pipe's path
+// could not be stored.". E, begun 30 further back than D, ends at (1e11 - 10, 150) entered along
+// -X: 100 + 25 pi + 40 long. H, the view prompt left at the turn prompt, ends with the straight of
+// 100 (it stored (100,0,0) twice). J's picks the bend cannot turn towards are refused, and the
+// pipe is 100 + 25 pi + 40 long (the first pick was taken and left the next straight without a
+// direction).
 TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
   const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
   const std::string script = kytest::ReadWholeFile(here / "pipe2d_last_straight.kys");
   ASSERT_FALSE(script.empty());
   const Result r = kytest::RunKyhost("pipe2d-last-straight", script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The lines from the section's echo to the next one's.
   const auto section = [&](char name) {
-    const size_t from = r.out.find(std::string(1, name) + "\n");
-    const size_t to = r.out.find(std::string(1, static_cast<char>(name + 1)) + "\n", from);
-    return from == std::string::npos ? std::string() : r.out.substr(from, to == std::string::npos ? to : to - from);
+    const size_t from = r.out.find("\n" + std::string(1, name) + "\n");
+    const size_t to = r.out.find("\n" + std::string(1, static_cast<char>(name + 1)) + "\n", from);
+    return from == std::string::npos ? std::string() : r.out.substr(from, to == std::string::npos ? to : to + 1 - from);
   };
   const std::string beyond = " here: its end would lie more than 100000000000 from the origin on an axis.\"";
   const struct {
@@ -286,6 +291,7 @@ TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
       {'F', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
       {'G', "box: \"The pipe cannot end with a straight of 40.0000 here: the straight has no direction in the "
             "drawing's plane before a point is picked.\""},
+      {'I', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
@@ -311,6 +317,22 @@ TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
                    "    4: (99999999990, 150, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
             std::string::npos)
       << e;
+  const std::string h = section('H');
+  EXPECT_EQ(h.find("box:"), std::string::npos) << h;
+  EXPECT_NE(h.find("  3: point (100, 0, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n  6: number 100\n"),
+            std::string::npos)
+      << h;
+  EXPECT_NE(h.find("    2: (100, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"), std::string::npos) << h;
+  EXPECT_EQ(h.find("    3: ("), std::string::npos) << h;
+  const std::string j = section('J');
+  EXPECT_EQ(j.find("box:"), std::string::npos) << j;
+  EXPECT_NE(j.find("note: pick refused: p=300,0,0 (prompt \"Select turn angle\")\n"
+                   "note: pick refused: p=110,40,0 (prompt \"Select turn angle\")\n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("  3: point (150, 90, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n  6: number 218.539816"),
+            std::string::npos)
+      << j;
 }
 
 // Hexadecimal texts after a vertical tab or a form feed at the prompts, and in dialog 1090's
