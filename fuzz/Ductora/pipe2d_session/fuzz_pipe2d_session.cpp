@@ -61,9 +61,18 @@ struct Host {
     kytyp::SetHostType(0x1000);
     InitPipeSettings();
     kytyp::NewDocument(u"fuzz");
-    pipe = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject,
-                                {Text(u"strTheName", u"PipeWithInternalCone"), Text(u"strTheType", u"Pipe"),
-                                 Text(u"strTheSubType", u"Standard"), Num(u"rDn", 20), Num(u"rW", 2)});
+    // The pipe's end parameters are among those the pipe tools read before anything is drawn:
+    // without them no run reached the prompts.
+    kytyp::ParamImage end, endDirection;
+    end.name = u"pntEnd";
+    end.type = KYRPARAM_POINT;
+    endDirection.name = u"vecEnd";
+    endDirection.type = KYRPARAM_VECTOR;
+    endDirection.vector[0] = 1;
+    pipe =
+        kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject,
+                             {Text(u"strTheName", u"PipeWithInternalCone"), Text(u"strTheType", u"Pipe"),
+                              Text(u"strTheSubType", u"Standard"), end, endDirection, Num(u"rDn", 20), Num(u"rW", 2)});
     fitting = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Text(u"strTheType", u"X")});
     ratio = PipeDisplaySettings.minStraightRatio;
   }
