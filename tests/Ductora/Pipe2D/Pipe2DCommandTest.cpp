@@ -379,8 +379,8 @@ TEST_F(Pipe2D, TypedRadiiAndDistances) {
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
   EXPECT_TRUE(Type(d, u"inf"));
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
-  // Read as every typed value of the pipe: "%lf" reads no number from ",5e1" (it was a radius of 50).
-  EXPECT_TRUE(Type(d, u",5e1"));
+  // Read as every typed value of the pipe: "%lf" reads no number from ",5e2" (it was a radius of 50).
+  EXPECT_TRUE(Type(d, u",5e2"));
   EXPECT_EQ(d.cmd.state, 4);
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
   EXPECT_TRUE(Type(d, u"45"));
