@@ -43,6 +43,14 @@ bool InSet(WCHAR ch, const WCHAR* set) noexcept {
   return false;
 }
 
+// The white space before a number that the number readers skip and TrimLeft trims: one pass,
+// so that a caller who looks at a text trimmed sees it as the readers read it.
+const WCHAR* SkipWhiteSpace(const WCHAR* p) noexcept {
+  while (*p && InSet(*p, kWhiteSpace))
+    ++p;
+  return p;
+}
+
 std::u16string_view View(const KyrStringW& s) noexcept {
   return std::u16string_view(static_cast<const WCHAR*>(s), static_cast<size_t>(s.GetLength()));
 }
@@ -88,9 +96,7 @@ void TrimWith(KyrStringW& s, bool left, bool right, const WCHAR* set, bool singl
 // Text as narrow ASCII from the first non-blank character up to the first character
 // that cannot belong to a number, with the separators read as the locale's decimal point.
 std::string NumberText(const KyrStringW& s, const WCHAR* separators) {
-  const WCHAR* p = s;
-  while (*p && InSet(*p, kWhiteSpace))
-    ++p;
+  const WCHAR* p = SkipWhiteSpace(s);
   const char* point = std::localeconv()->decimal_point;
   std::string out;
   for (; *p; ++p) {
@@ -112,8 +118,7 @@ bool PlainDecimal(const WCHAR* p, const WCHAR* separators, double& value) noexce
   for (const WCHAR* s = separators; s && *s; ++s)
     if (*s == u'-' || *s == u'+' || *s == u'e' || *s == u'E' || (*s >= u'0' && *s <= u'9'))
       return false;
-  while (*p && InSet(*p, kWhiteSpace))
-    ++p;
+  p = SkipWhiteSpace(p);
   char buffer[64];
   size_t n = 0;
   const auto digits = [&] {
@@ -371,7 +376,9 @@ KyrStringW& KyrStringW::Trim(const WCHAR* charSet) {
   return *this;
 }
 KyrStringW& KyrStringW::TrimLeft() {
-  TrimWith(*this, true, false, kWhiteSpace, false, 0);
+  const WCHAR* first = SkipWhiteSpace(m_pchData);
+  if (first != m_pchData)
+    WBuf::Assign(KyrStringAccess::Text(*this), first, GetLength() - (first - m_pchData));
   return *this;
 }
 KyrStringW& KyrStringW::TrimLeft(WCHAR ch) {
@@ -416,9 +423,7 @@ KyrStringW& KyrStringW::MakeLower() {
 }
 
 int KyrStringW::ToInt() const noexcept {
-  const WCHAR* p = m_pchData;
-  while (*p && InSet(*p, kWhiteSpace))
-    ++p;
+  const WCHAR* p = SkipWhiteSpace(m_pchData);
   bool negative = false;
   if (*p == u'+' || *p == u'-')
     negative = *p++ == u'-';

@@ -67,6 +67,21 @@ bool BendWithinReach(const KyGePoint3d& from, double radius) {
 // What ApplySegmentLength and ApplyTurnAngle answer for a point beyond the drawing's reach.
 constexpr int kBeyondReach = 2;
 
+// Why Enter could not end the pipe with its last straight of the given length: ApplySegmentLength's
+// refusal, beyond the reach or along no direction.
+void ShowLastStraightRefusal(int refusal, double length) {
+  KyrStringW format, text;
+  if (refusal == kBeyondReach) {
+    LoadResString(format, IDS_PIPE2D_LAST_STRAIGHT_BEYOND_REACH);
+    text.Format(format, length, kPipeDrawingReach);
+  } else {
+    LoadResString(format, IDS_PIPE2D_LAST_STRAIGHT_NO_DIRECTION);
+    text.Format(format, length);
+  }
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+}
+
 using ObjectPtr = MComQIPtr<IKyObject, &IID_IKyObject>;
 
 kyrWorkID IdOf(IKyPartObject* part) {
@@ -74,32 +89,13 @@ kyrWorkID IdOf(IKyPartObject* part) {
   return object ? object->getWorkId() : kyrWorkID();
 }
 
-// Whether the text is written in hexadecimal ("0x100"), which the host's reader would take
-// as 256 where a decimal reading sees a 0 followed by letters.
+// Whether the text, its white space trimmed, is written in hexadecimal ("0x100"), which the
+// host's reader would take as 256 where a decimal reading sees a 0 followed by letters.
 bool Hexadecimal(const WCHAR* text) {
-  while (*text == u' ' || *text == u'\t' || *text == u'\r' || *text == u'\n')
-    ++text;
   if (*text == u'+' || *text == u'-')
     ++text;
   return text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
 }
-
-// A typed number with either '.' or ',' as the decimal separator, read as "%lf" reads a
-// leading decimal number and ignores what follows; false for a hexadecimal text and for a
-// value that is not finite (the host's reader gives 0 for unreadable text, which the
-// callers' ranges refuse).
-bool ReadTyped(const WCHAR* text, double& value) {
-  if (Hexadecimal(text))
-    return false;
-  KyrStringW s(text);
-  value = s.ToDoubleAnySeparator(u".,");
-  return std::isfinite(value);
-}
-
-// Whether a straight falls short of its minimum: only by more than the pipe tools tell lengths
-// apart, so that a minimum the command draws itself (63.300000000000004 from a ratio of 3 and
-// Dn 21.1) is taken when typed as 63.3. The typed-text filter and the confirmation both ask it.
-bool ShortOfMinimum(double length, double minimum) { return !(length >= minimum - gPipeTol.equalPoint()); }
 
 // Whether the text reads as a number at all (a leading number, as "%lf" takes it).
 bool ReadsAsNumber(const WCHAR* text) {
@@ -110,9 +106,26 @@ bool ReadsAsNumber(const WCHAR* text) {
   return std::sscanf(narrow.c_str(), "%lf", &value) == 1;
 }
 
+// Whether a straight falls short of its minimum: only by more than the pipe tools tell lengths
+// apart, so that a minimum the command draws itself (63.300000000000004 from a ratio of 3 and
+// Dn 21.1) is taken when typed as 63.3. The typed-text filter and the confirmation both ask it.
+bool ShortOfMinimum(double length, double minimum) { return !(length >= minimum - gPipeTol.equalPoint()); }
+
 bool StartAlongZ(const CManipulationTools& t) { return t.m_startDir.isParallelTo(KyGeVector3d::kZAxis, gModuleTol); }
 
 } // namespace
+
+bool ReadTypedNumber(const WCHAR* text, double& value) {
+  // The filters look at the text as the reader reads it: the white space the reader skips
+  // trimmed by the string's own TrimLeft (a vertical tab before "0x1AB" hid it from a filter
+  // that skipped only blanks, tabs and line ends, and the reader took 427).
+  KyrStringW s(text ? text : u"");
+  s.TrimLeft();
+  if (Hexadecimal(s) || !ReadsAsNumber(s))
+    return false;
+  value = s.ToDoubleAnySeparator(u".,");
+  return std::isfinite(value);
+}
 
 kyrCmd4Acad_Pipe::~kyrCmd4Acad_Pipe() {
   monitor.Release();
@@ -423,7 +436,11 @@ int kyrCmd4Acad_Pipe::FollowUpInState(CManipulationTools& t, HRESULT input, Pick
   case 2:
     if (input == 0) {
       ConfirmSegmentLength();
+    } else if (input > 0) {
+      if (!EndDrawing(t, 2))
+        status = -1;
     } else {
+      // Cancelled: only the preview follows.
       const double lmin = t.m_minStraight;
       ApplySegmentLength(false, &lmin);
     }
@@ -439,8 +456,11 @@ int kyrCmd4Acad_Pipe::FollowUpInState(CManipulationTools& t, HRESULT input, Pick
     status = 0;
     break;
   case 5:
+    // Leaving the view prompt ends the drawing, as Enter ends it at the prompt the view was
+    // chosen from: left as it stood, the path would end in that prompt's straight or bend still
+    // pending, a straight of no length.
     state = returnState;
-    status = 1;
+    status = EndDrawing(t, returnState) ? 1 : -1;
     break;
   case 6:
     state = input == 0 && connectionReady ? 7 : returnState;
@@ -510,6 +530,18 @@ int kyrCmd4Acad_Pipe::StateNine(PickResult& pick, PickOptions&) {
   return 1;
 }
 
+bool kyrCmd4Acad_Pipe::EndDrawing(CManipulationTools& t, int prompt) {
+  if (prompt == 3) {
+    DropPendingBend();
+    return true;
+  }
+  const double lmin = t.m_minStraight;
+  const int applied = ApplySegmentLength(false, &lmin);
+  if (applied != 0)
+    ShowLastStraightRefusal(applied, lmin);
+  return applied == 0;
+}
+
 void kyrCmd4Acad_Pipe::DropPendingBend() {
   CManipulationTools& t = *tools;
   if (current < 1 || current >= t.m_sections.GetSize())
@@ -568,17 +600,17 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
     brk = false;
     switch (state) {
     case 2:
-      // A length whose end no one can draw is not taken, as one below Lmin is not.
-      if (ReadTyped(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
-          WithinDrawingReach(segStart + direction * value)) {
-        ApplySegmentLength(false, &value);
+      // A length the straight cannot take (its end beyond the drawing's reach, or no direction
+      // to lay it along) is not taken, as one below Lmin is not.
+      if (ReadTypedNumber(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
+          ApplySegmentLength(false, &value) == 0) {
         ConfirmSegmentLength();
         restart = 1;
         brk = true;
       }
       break;
     case 3:
-      if (ReadsAsNumber(text) && ReadTyped(text, value)) {
+      if (ReadTypedNumber(text, value)) {
         // Whole turns are taken off at once: a huge value must not take forever.
         if (value > 360.0) {
           value = std::fmod(value, 360.0);
@@ -598,7 +630,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       break;
     case 4:
       // A radius whose bend no one can draw is not taken, as one below Rmin is not.
-      if (ReadTyped(text, value) && value >= t.m_minBendInner &&
+      if (ReadTypedNumber(text, value) && value >= t.m_minBendInner &&
           BendWithinReach(segStart, t.m_diameter / 2.0 + value)) {
         bendRadius = t.m_diameter / 2.0 + value;
         state = 3;
@@ -607,7 +639,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       }
       break;
     case 10:
-      if (!ReadsAsNumber(text) || !ReadTyped(text, value)) {
+      if (!ReadTypedNumber(text, value)) {
         answer = false;
         break;
       }
@@ -649,12 +681,14 @@ void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE* accept) {
   switch (state) {
   case 2:
   case 3: {
-    // A point beyond the drawing's reach is not taken, as a typed value beyond it is not: the
-    // preview keeps its last shape, the host refuses the pick and the prompt stays.
-    const bool beyond =
-        !WithinDrawingReach(pick->m_pntCursor) || !WithinDrawingReach(pick->m_pntPick) ||
-        (state == 2 ? ApplySegmentLength(true, nullptr) : ApplyTurnAngle(true, nullptr)) == kBeyondReach;
-    if (beyond && accept)
+    // A point beyond the drawing's reach, or one the straight or the bend cannot follow (a bend
+    // of less than a degree, a cursor inside the bend's circle, a straight with no line to lie
+    // on), is not taken, as a typed value they refuse is not: the preview keeps its last shape,
+    // the host refuses the pick and the prompt stays. Taken, it went on from a bend never made,
+    // along no direction.
+    const bool refused = !WithinDrawingReach(pick->m_pntCursor) || !WithinDrawingReach(pick->m_pntPick) ||
+                         (state == 2 ? ApplySegmentLength(true, nullptr) : ApplyTurnAngle(true, nullptr)) != 0;
+    if (refused && accept)
       *accept = 0;
     break;
   }
@@ -685,7 +719,9 @@ int kyrCmd4Acad_Pipe::ApplySegmentLength(bool picked, const double* length) {
       return 1;
     segEnd = KyGeLine3d(segStart, direction).closestPointTo(cursor);
   } else {
-    if (!length || !std::isfinite(*length))
+    // A straight along no direction (a start along Z before the first pick gives one) would have
+    // no length, whatever was typed.
+    if (!length || direction.length() < 1e-12)
       return 1;
     if (!WithinDrawingReach(segStart + direction * *length))
       return kBeyondReach;

@@ -77,6 +77,10 @@ private:
   HRESULT AskInState(CManipulationTools& t, PickResult& pick, PickOptions& options, bool& asked);
   int FollowUpInState(CManipulationTools& t, HRESULT input, PickResult& pick, PickOptions& options);
   void Refresh();
+  // The drawing ends as Enter ends it at the length (2) or turn (3) prompt: with a last straight
+  // of Lmin, or without the pending bend. False, with a box that says why, where that straight
+  // cannot be drawn: the pipe is refused rather than stored ending in a straight of no length.
+  bool EndDrawing(CManipulationTools& t, int prompt);
   void DropPendingBend();
   void SetKeywords(int list, std::initializer_list<int> keywords);
   HRESULT Ask(UINT promptId, DWORD flags, PickResult& pick, const WCHAR* prompt = nullptr);
@@ -87,3 +91,9 @@ private:
 
 // The module's 2D pipe command.
 extern kyrCmd4Acad_Pipe gPipe2DCommand;
+
+// A typed length, angle, radius or distance of the 2D pipe, at the command's prompts and in its
+// edit dialog alike: a leading decimal number as "%lf" reads one, with '.' or ',' as the decimal
+// separator, what follows it ignored. False for a text that starts with no number, a hexadecimal
+// text (the host's reader takes "0x100" as 256) and a value that is not finite.
+bool ReadTypedNumber(const WCHAR* text, double& value);

@@ -61,20 +61,6 @@ std::u16string EditText(HWND edit) {
   return buffer;
 }
 
-// A typed number: it must read as one ("%lf") and be finite; "." and "," both separate the
-// decimals.
-bool TypedNumber(const std::u16string& text, double& value) {
-  std::string narrow;
-  for (char16_t c : text)
-    narrow += c < 128 ? static_cast<char>(c) : '?';
-  double scanned = 0.0;
-  if (std::sscanf(narrow.c_str(), "%lf", &scanned) != 1)
-    return false;
-  KyrStringW s(text.c_str());
-  value = s.ToDoubleAnySeparator(u".,");
-  return std::isfinite(value);
-}
-
 } // namespace
 
 Pipe2DModifyDialogFactory SetPipe2DModifyDialogFactory(Pipe2DModifyDialogFactory factory) {
@@ -279,7 +265,9 @@ void CPipe2DModifyDialog::StepSegment(int by) {
 void CPipe2DModifyDialog::EnterNumber(bool length) {
   const std::u16string text = EditText(::GetDlgItem(m_hWnd, length ? IDC_P2D_LENGTH : IDC_P2D_RADIUS));
   double value = 0.0;
-  if (m_tools && TypedNumber(text, value)) {
+  // Read as the command's prompts read a typed value, so that a text means one number wherever
+  // it is typed.
+  if (m_tools && ReadTypedNumber(text.c_str(), value)) {
     if (length) {
       value = std::max(value, PipeDisplaySettings.minStraightRatio * m_tools->m_diameter);
       SetSegmentLength(value);

@@ -71,6 +71,12 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PIPE_NO_BORE,
      u"No pipe can be made of Dn %g and wall %g: Dn must be above 0, and the wall from 0 to below half of Dn."},
     {1033, IDS_PIPE_SIZE_NOT_NUMBER, u"No pipe can be made: its %s is %s, not a number."},
+    {1033, IDS_PIPE2D_LAST_STRAIGHT_BEYOND_REACH,
+     u"The pipe cannot end with a straight of %.4lf here: its end would lie more than %.0lf from the origin on an "
+     u"axis."},
+    {1033, IDS_PIPE2D_LAST_STRAIGHT_NO_DIRECTION,
+     u"The pipe cannot end with a straight of %.4lf here: the straight has no direction in the drawing's plane "
+     u"before a point is picked."},
     {1033, IDS_ROUTE_NOTHING_ROUTED, u"Nothing is routed yet: add a segment to the route, or leave with Cancel."},
     {1033, IDS_ROUTE_SELECT_ARC, u"Select arc route segment"},
     {1033, IDS_ROUTE_SELECT_SKETCH, u"Select Sketch3D"},

@@ -1,6 +1,7 @@
 // The input is a count byte, that many steps of 8 bytes, then the extended data of a pipe
 // (its path block). A step is a kind, a byte, and three little-endian 16-bit numbers:
-//   0, 1  a text typed into the length or radius edit and Enter (the six bytes as characters)
+//   0, 1  a text typed into the length or radius edit and Enter (the six bytes as characters:
+//         the printable ones, the vertical tab and the form feed)
 //   2     a segment number typed (the byte)
 //   3     a tool of the bars (the byte picks next, previous, vertical, horizontal, undo)
 //   4     a picked line for mode 2 or 3 (the byte's bit 0): start (a, b), end (a + c, b)
@@ -189,7 +190,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
         case 1: {
           std::u16string text;
           for (int k = 2; k < 8; ++k)
-            if (step[k] >= 0x20 && step[k] < 0x7F)
+            if ((step[k] >= 0x20 && step[k] < 0x7F) || step[k] == 0x0B || step[k] == 0x0C)
               text += static_cast<char16_t>(step[k]);
           const int edit = step[0] % 8 == 0 ? IDC_P2D_LENGTH : IDC_P2D_RADIUS;
           ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), edit), text.c_str());

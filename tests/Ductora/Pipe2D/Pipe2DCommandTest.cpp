@@ -53,21 +53,23 @@ TEST_F(Pipe2D, DrawingByTypedValuesSavesThePathAndAnswersItsEnds) {
 }
 
 // A finish whose rebuild or store fails is a refusal the user is told of, never a drawing done: a
-// start along Z 20 below the drawing's reach, whose riser would rise past it, drawn 300, a quarter
-// turn, 150 and Enter stores nothing, shows "The pipe's path could not be stored." and answers the
-// drawing as dropped (2). Before, the command saved from the records the rebuild had emptied,
-// which the store refused, and still answered 0, done.
+// start raised to 20 below the drawing's reach (along X, so that typed lengths are laid along it),
+// drawn 400 (the first straight of a raised start is at least 3 Lmin + 4 R = 320), a quarter turn,
+// 150 and Enter: the riser down from the start first rises past the reach, so the rebuild refuses,
+// nothing is stored, the reach's box says why and the drawing is answered as dropped (2). Before,
+// the command saved from the records the rebuild had emptied, which the store refused, and still
+// answered 0, done. (This case started along Z, where no typed length has a direction: Enter's
+// straight of no length made the rebuild fail; that Enter is now refused at the prompt, below.)
 TEST_F(Pipe2D, AFinishThatCannotBeStoredIsRefused) {
-  const kyrWorkID id = NewPipe({0, 0, 1e11 - 20}, {0, 0, 1}, {1, 0, 0});
+  const kyrWorkID id = NewPipe({0, 0, 1e11 - 20});
   kytyp::ClearHostCalls();
-  Queue({TextAnswer(u"300"), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Queue({TextAnswer(u"400"), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
   Args args;
   EXPECT_EQ(Execute(id, args), 1);
   EXPECT_EQ(args.a[4].m_dValue, 2.0);
   EXPECT_TRUE(Bytes(id).empty());
-  const std::vector<std::u16string> shown = Shown();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(Narrow(shown.back()), "\"The pipe's path could not be stored.\"");
+  EXPECT_EQ(Shown(),
+            std::vector<std::u16string>{u"\"The point would lie more than 100000000000 from the origin on an axis.\""});
 }
 
 TEST_F(Pipe2D, CancelAtTheLengthPromptSavesNothing) {
@@ -89,6 +91,147 @@ TEST_F(Pipe2D, EnterAtTheLengthPromptEndsWithAStraightOfLmin) {
   ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
   ExpectPoint({saved->m_arcVertices[3].x, saved->m_arcVertices[3].y, 0}, 150, 90, 0, 1e-9); // 50 + Lmin 40
   EXPECT_EQ(args.a[4].m_dValue, 0.0);
+}
+
+// Enter at "Select length" ends the pipe with a last straight of Lmin. Where that straight cannot
+// be drawn, its refusal is the pipe's: the box says why, nothing is stored and the drawing is
+// answered as dropped (2). Before, the refusal went unheeded: the pipe was stored with a last
+// straight of no length, the rows (0,0,0) and (0,0,0) where the minimum straight itself lay beyond
+// the reach, and after a bend an end whose direction was (0,0,0). The pipe is Dn 20 (Lmin 40,
+// bend axis radius 50) unless said.
+TEST_F(Pipe2D, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
+  const std::u16string beyond = u" here: its end would lie more than 100000000000 from the origin on an axis.\"";
+  const std::u16string along = u" here: the straight has no direction in the drawing's plane before a point is "
+                               u"picked.\"";
+  struct Case {
+    const char* name;
+    double dn, ratio;
+    KyGePoint3d origin;
+    KyGeVector3d x, y;
+    bool linked;
+    std::vector<const char16_t*> typed; // before Enter
+    std::u16string message;
+  } cases[] = {
+      {"minimum straight 6e9 x Dn",
+       20,
+       6e9,
+       {0, 0, 0},
+       {1, 0, 0},
+       {0, 1, 0},
+       false,
+       {},
+       u"\"The pipe cannot end with a straight of 120000000000.0000" + beyond},
+      {"Dn 6.1e10 (minimum straight 1.22e11)",
+       6.1e10,
+       2,
+       {0, 0, 0},
+       {1, 0, 0},
+       {0, 1, 0},
+       false,
+       {},
+       u"\"The pipe cannot end with a straight of 122000000000.0000" + beyond},
+      {"started 20 short of the reach",
+       20,
+       2,
+       {1e11 - 20, 0, 0},
+       {1, 0, 0},
+       {0, 1, 0},
+       false,
+       {},
+       u"\"The pipe cannot end with a straight of 40.0000" + beyond},
+      // Up 100 from x = 1e11 - 70, a quarter turn clockwise about (1e11 - 20, 100): the bend ends
+      // at (1e11 - 20, 150) heading +X, 20 short of the reach.
+      {"after a bend that ends 20 short of the reach",
+       20,
+       2,
+       {1e11 - 70, 0, 0},
+       {0, 1, 0},
+       {-1, 0, 0},
+       false,
+       {u"100", u"-90"},
+       u"\"The pipe cannot end with a straight of 40.0000" + beyond},
+      // A start linked along Z takes its first straight's direction from the first pick.
+      {"a start along Z before a pick",
+       20,
+       2,
+       {0, 0, 0},
+       {0, 0, 1},
+       {1, 0, 0},
+       true,
+       {},
+       u"\"The pipe cannot end with a straight of 40.0000" + along},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    PipeDisplaySettings.minStraightRatio = c.ratio;
+    const kyrWorkID id = AddPart(InternalConePipe(c.dn, 2));
+    Place(id, c.origin, c.x, c.y);
+    if (c.linked)
+      Links(id, {AddPart({Text(u"strTheType", u"X")})});
+    for (const char16_t* text : c.typed)
+      Queue({TextAnswer(text)});
+    Queue({KindAnswer(kytyp::PickAnswer::Enter)});
+    kytyp::ClearHostCalls();
+    Args args;
+    EXPECT_EQ(Execute(id, args), 1);
+    EXPECT_EQ(args.a[4].m_dValue, 2.0);
+    EXPECT_TRUE(Bytes(id).empty());
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{c.message});
+  }
+  // Escape there cancels the pipe as anywhere else, without a word on the straight.
+  FreshDrafting();
+  const kyrWorkID id = NewPipe({1e11 - 20, 0, 0});
+  Queue({KindAnswer(kytyp::PickAnswer::Cancel)});
+  kytyp::ClearHostCalls();
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_EQ(args.a[4].m_dValue, 2.0);
+  EXPECT_TRUE(Bytes(id).empty());
+  EXPECT_TRUE(Shown().empty());
+}
+
+// The same ends where the last straight fits: 40 short of the reach it ends on the reach itself,
+// and after the bend of the case above begun 30 further back it ends at (1e11 - 10, 150), entered
+// along -X.
+TEST_F(Pipe2D, EnterEndsWithTheLastStraightWhereItFits) {
+  struct Case {
+    const char* name;
+    KyGePoint3d origin;
+    KyGeVector3d x, y;
+    std::vector<const char16_t*> typed;
+    std::vector<KyGePoint3d> rows;
+    KyGeVector3d end;
+  } cases[] = {
+      {"started 40 short", {1e11 - 40, 0, 0}, {1, 0, 0}, {0, 1, 0}, {}, {{1e11 - 40, 0, 0}, {1e11, 0, 0}}, {-1, 0, 0}},
+      {"after a bend",
+       {1e11 - 100, 0, 0},
+       {0, 1, 0},
+       {-1, 0, 0},
+       {u"100", u"-90"},
+       {{1e11 - 100, 0, 0}, {1e11 - 100, 100, 0}, {1e11 - 50, 150, 0}, {1e11 - 10, 150, 0}},
+       {-1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    const kyrWorkID id = NewPipe(c.origin, c.x, c.y);
+    for (const char16_t* text : c.typed)
+      Queue({TextAnswer(text)});
+    Queue({KindAnswer(kytyp::PickAnswer::Enter)});
+    kytyp::ClearHostCalls();
+    Args args;
+    EXPECT_EQ(Execute(id, args), 1);
+    EXPECT_EQ(args.a[4].m_dValue, 0.0);
+    EXPECT_TRUE(Shown().empty());
+    MObjPtr<CManipulationTools> saved = Ready(id);
+    ASSERT_EQ(saved->LoadPath(), S_OK);
+    ASSERT_EQ(saved->m_arcVertices.GetSize(), static_cast<int>(c.rows.size()));
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      ExpectPoint({saved->m_arcVertices[i].x, saved->m_arcVertices[i].y, saved->m_arcVertices[i].z}, c.rows[i].x,
+                  c.rows[i].y, c.rows[i].z, 1e-4);
+    ExpectVector(args.a[3].m_vector, c.end.x, c.end.y, c.end.z, 1e-9);
+  }
 }
 
 // ---- Typed values by state ----
@@ -122,6 +265,9 @@ TEST_F(Pipe2D, TypedLengths) {
                {u"0x100", false, 0},
                {u" 0X28", false, 0},
                {u"-0x28", false, 0},
+               // Read as the angle and distance prompts and the edit dialog read a typed value: a
+               // text from which "%lf" reads no number is none (",5e3" was a straight of 500).
+               {u",5e3", false, 0},
                // Short of Lmin by no more than the tolerance the confirmation allows.
                {u"39.99995", true, 39.99995},
                {u"39.9998", false, 0}};
@@ -232,6 +378,10 @@ TEST_F(Pipe2D, TypedRadiiAndDistances) {
   EXPECT_EQ(d.cmd.state, 4);
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
   EXPECT_TRUE(Type(d, u"inf"));
+  EXPECT_EQ(d.cmd.bendRadius, 50.0);
+  // Read as every typed value of the pipe: "%lf" reads no number from ",5e2" (it was a radius of 50).
+  EXPECT_TRUE(Type(d, u",5e2"));
+  EXPECT_EQ(d.cmd.state, 4);
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
   EXPECT_TRUE(Type(d, u"45"));
   EXPECT_EQ(d.cmd.state, 3);
@@ -442,6 +592,55 @@ TEST_F(Pipe2DInput, KeywordListsAndViews) {
   EXPECT_FALSE(Bytes(id).empty());
 }
 
+// Leaving the view prompt ends the drawing as Enter ends it at the prompt the view was chosen
+// from: at the turn prompt without the pending bend, at the length prompt with a last straight of
+// Lmin, refused with the reach's box where that straight cannot be drawn. Before, the path was
+// stored as it stood, ending in the pending straight or bend: the rows (0,0,0), (0,0,0) at the
+// first length prompt, and (100,0,0) twice after a straight of 100, each with an end direction of
+// (0,0,0). Escape leaves the view prompt as Enter does.
+TEST_F(Pipe2DInput, LeavingTheViewPromptEndsTheDrawingAsEnterThere) {
+  struct Case {
+    const char* name;
+    KyGePoint3d origin;
+    std::vector<const char16_t*> typed; // before V
+    kytyp::PickAnswer::Kind leave;
+    std::vector<double> xs; // the stored rows along X; none: refused
+  } cases[] = {
+      {"at the turn prompt", {0, 0, 0}, {u"100"}, kytyp::PickAnswer::Enter, {0, 100}},
+      {"at the first length prompt", {0, 0, 0}, {}, kytyp::PickAnswer::Enter, {0, 40}},
+      {"at the turn prompt, by Escape", {0, 0, 0}, {u"100"}, kytyp::PickAnswer::Cancel, {0, 100}},
+      {"20 short of the reach", {1e11 - 20, 0, 0}, {}, kytyp::PickAnswer::Enter, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    const kyrWorkID id = NewPipe(c.origin);
+    for (const char16_t* text : c.typed)
+      Queue({TextAnswer(text)});
+    Queue({KindAnswer(kytyp::PickAnswer::Keyword, u"V"), KindAnswer(kytyp::PickAnswer::Keyword, u"F"),
+           KindAnswer(c.leave)});
+    kytyp::ClearHostCalls();
+    Args args;
+    EXPECT_EQ(Execute(id, args), 1);
+    if (c.xs.empty()) {
+      EXPECT_EQ(args.a[4].m_dValue, 2.0);
+      EXPECT_TRUE(Bytes(id).empty());
+      EXPECT_EQ(Shown(),
+                std::vector<std::u16string>{u"\"The pipe cannot end with a straight of 40.0000 here: its end "
+                                            u"would lie more than 100000000000 from the origin on an axis.\""});
+      continue;
+    }
+    EXPECT_EQ(args.a[4].m_dValue, 0.0);
+    EXPECT_TRUE(Shown().empty());
+    MObjPtr<CManipulationTools> saved = Ready(id);
+    ASSERT_EQ(saved->LoadPath(), S_OK);
+    ASSERT_EQ(saved->m_arcVertices.GetSize(), static_cast<int>(c.xs.size()));
+    for (size_t i = 0; i < c.xs.size(); ++i)
+      ExpectPoint({saved->m_arcVertices[i].x, saved->m_arcVertices[i].y, saved->m_arcVertices[i].z}, c.xs[i], 0, 0);
+    ExpectVector(args.a[3].m_vector, -1, 0, 0);
+  }
+}
+
 TEST_F(Pipe2DInput, EnterAtTheTurnPromptDropsThePendingBend) {
   const kyrWorkID id = NewPipe();
   Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Enter)});
@@ -543,6 +742,51 @@ TEST_F(Pipe2DInput, PicksBeyondTheDrawingsReach) {
       EXPECT_LT(std::fabs(double(last.y)), 1e3);
     }
   }
+}
+
+// A pick the bend or the straight cannot follow is not taken either: at the turn prompt after 100,
+// one straight ahead (a bend of less than a degree) and one inside the bend's circle about
+// (100, 50) are refused and noted, and the turn typed next is taken; Enter then ends the pipe with
+// a straight of 40 after the quarter bend, at (150, 90). Before, the first was taken with the bend
+// it refused: the straight after it had no direction, no length typed there was taken, and Enter
+// stored that straight with no length. At a start along Z that is not linked (no pick gives its
+// first straight a direction), a pick at the length prompt is refused too; it was taken, and the
+// confirmation then said a straight of no length was short.
+TEST_F(Pipe2DInput, PicksTheBendOrTheStraightCannotFollowAreNotTaken) {
+  const kyrWorkID id = NewPipe();
+  kytyp::PickAnswer ahead, inside;
+  ahead.point = KyGePoint3d(300, 0, 0);
+  inside.point = KyGePoint3d(110, 40, 0);
+  Queue({TextAnswer(u"100"), ahead, inside, TextAnswer(u"90"), KindAnswer(kytyp::PickAnswer::Enter)});
+  kytyp::TakeHostMessages();
+  kytyp::ClearHostCalls();
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_TRUE(Shown().empty());
+  std::vector<std::string> notes;
+  for (const kytyp::HostMessage& m : kytyp::TakeHostMessages())
+    if (m.kind == "note")
+      notes.push_back(Narrow(m.text));
+  EXPECT_EQ(notes, (std::vector<std::string>{"pick refused: p=300,0,0 (prompt \"Select turn angle\")",
+                                             "pick refused: p=110,40,0 (prompt \"Select turn angle\")"}));
+  EXPECT_EQ(args.a[4].m_dValue, 0.0);
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
+  ExpectPoint({saved->m_arcVertices[1].x, saved->m_arcVertices[1].y, 0}, 100, 0, 0, 1e-9);
+  EXPECT_NEAR(double(saved->m_arcVertices[1].bulge), std::tan(kPi / 8), 1e-12);
+  ExpectPoint({saved->m_arcVertices[2].x, saved->m_arcVertices[2].y, 0}, 150, 50, 0, 1e-9);
+  ExpectPoint({saved->m_arcVertices[3].x, saved->m_arcVertices[3].y, 0}, 150, 90, 0, 1e-9);
+
+  FreshDrafting();
+  Drawing d;
+  Begin(d, NewPipe({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+  PickResult pick;
+  pick.m_pntPick = pick.m_pntCursor = KyGePoint3d(300, 0, 0);
+  BYTE accept = 1;
+  d.cmd.OnMonitorInput(&pick, &accept);
+  EXPECT_EQ(accept, 0);
+  ExpectPoint({d.tools->m_sections[1].x, d.tools->m_sections[1].y, 0}, 0, 0, 0);
 }
 
 // Through the host's queue: the pick at 1e30 is refused and noted at its prompt, the length typed
@@ -700,6 +944,61 @@ TEST_F(Pipe2DDialog, AlignmentByDistance) {
   EXPECT_TRUE(d.cmd.OnMonitorCommand(-1, u"7,5"));
   EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, 7.5);
   EXPECT_EQ(script.log.size(), 4u);
+}
+
+// Every prompt reads a typed value as one reader does, its hexadecimal filter included, and the
+// filter skips the white space the reader skips: a vertical tab or a form feed before "0x1AB" hid
+// it from a filter that skipped only blanks, tabs and line ends, and the length, angle, radius and
+// distance prompts all took 427. The reader skips that white space before a decimal number, so
+// "\v427" is 427 (the angle after its whole turn off, 67; the radius's axis 10 + 427).
+TEST_F(Pipe2DDialog, WhiteSpaceBeforeAHexadecimalTextHidesItAtNoPrompt) {
+  struct Typed {
+    const char* name;
+    const char16_t* text;
+    bool decimal;
+  } texts[] = {{"vertical tab, 427", u"\v427", true},
+               {"vertical tab", u"\v0x1AB", false},
+               {"form feed", u"\f0x1AB", false},
+               {"all blanks", u" \v\f0X1ab", false},
+               {"vertical tab, minus", u"\v-0x1AB", false},
+               {"form feed, plus", u"\f+0x1AB", false}};
+  struct Prompt {
+    const char* name;
+    int state;
+  } prompts[] = {{"length", 2}, {"angle", 3}, {"radius", 4}, {"distance", 10}};
+  for (const Prompt& p : prompts) {
+    for (const Typed& t : texts) {
+      SCOPED_TRACE(std::string(p.name) + ": " + t.name);
+      const bool decimal = t.decimal;
+      FreshDrafting();
+      Drawing d;
+      Begin(d, NewPipe());
+      if (p.state == 3) {
+        ASSERT_TRUE(Type(d, u"100"));
+        d.cmd.restart = 0;
+      }
+      d.cmd.state = p.state;
+      delete gpPipe2DModifyDialog;
+      gpPipe2DModifyDialog = new ScriptedDialog;
+      gpPipe2DModifyDialog->m_alignDistance = -1;
+      const int rows = d.tools->m_sections.GetSize();
+      // Only the distance prompt answers false, for a text that reads as no number.
+      EXPECT_EQ(Type(d, t.text), p.state != 10 || decimal);
+      EXPECT_EQ(d.cmd.restart, decimal && p.state != 10 ? 1 : 0);
+      switch (p.state) {
+      case 2:
+        EXPECT_EQ(d.tools->m_sections.GetSize(), decimal ? 3 : 2);
+        EXPECT_EQ(double(d.tools->m_sections[1].x), decimal ? 427.0 : 0.0);
+        break;
+      case 3:
+        EXPECT_EQ(d.tools->m_sections.GetSize(), decimal ? 4 : rows);
+        EXPECT_NEAR(double(d.tools->m_sections[1].bulge), decimal ? std::tan(67 * kPi / 180 / 4) : 0.0, 1e-12);
+        break;
+      case 4: EXPECT_EQ(d.cmd.bendRadius, decimal ? 437.0 : 50.0); break;
+      default: EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, decimal ? 427.0 : -1.0); break;
+      }
+    }
+  }
 }
 
 } // namespace

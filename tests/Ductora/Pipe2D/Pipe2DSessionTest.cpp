@@ -257,4 +257,130 @@ TEST(Pipe2DSession, TheMinimumStraightOfARatioIsTakenWhenTyped) {
   EXPECT_NE(r.out.find("    2: (63.3, 0, 0) r 52.75 bulge 0.41421356237309"), std::string::npos) << r.out;
 }
 
+// Enter where the pipe's last straight cannot be drawn (pipe2d_last_straight.kys): A to D, F, G
+// and I (the view prompt left at C's first length prompt) are refused with a box that names the
+// straight and why, the status (5) 2 and nothing stored; before, A to D and I stored the pipe with
+// a last straight of no length (A and B the rows (0,0,0) and (0,0,0), D an end whose direction was
+// (0,0,0)), F stored such a straight after the stored one, and G's box was only "The pipe's path
+// could not be stored.". E, begun 30 further back than D, ends at (1e11 - 10, 150) entered along
+// -X: 100 + 25 pi + 40 long. H, the view prompt left at the turn prompt, ends with the straight of
+// 100 (it stored (100,0,0) twice). J's picks the bend cannot turn towards are refused, and the
+// pipe is 100 + 25 pi + 40 long (the first pick was taken and left the next straight without a
+// direction).
+TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_last_straight.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-last-straight", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The lines from the section's echo to the next one's.
+  const auto section = [&](char name) {
+    const size_t from = r.out.find("\n" + std::string(1, name) + "\n");
+    const size_t to = r.out.find("\n" + std::string(1, static_cast<char>(name + 1)) + "\n", from);
+    return from == std::string::npos ? std::string() : r.out.substr(from, to == std::string::npos ? to : to + 1 - from);
+  };
+  const std::string beyond = " here: its end would lie more than 100000000000 from the origin on an axis.\"";
+  const struct {
+    char name;
+    std::string box;
+  } refused[] = {
+      {'A', "box: \"The pipe cannot end with a straight of 120000000000.0000" + beyond},
+      {'B', "box: \"The pipe cannot end with a straight of 122000000000.0000" + beyond},
+      {'C', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
+      {'D', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
+      {'F', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
+      {'G', "box: \"The pipe cannot end with a straight of 40.0000 here: the straight has no direction in the "
+            "drawing's plane before a point is picked.\""},
+      {'I', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string s = section(c.name);
+    EXPECT_NE(s.find(c.box), std::string::npos) << s;
+    EXPECT_NE(s.find("  5: number 2\n"), std::string::npos) << s;
+    if (c.name == 'F') {
+      EXPECT_NE(s.find("    1: (99999999900, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    2: (99999999980, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+                std::string::npos)
+          << s;
+      EXPECT_EQ(s.find("    3: ("), std::string::npos) << s;
+    } else {
+      EXPECT_NE(s.find("no extended data"), std::string::npos) << s;
+    }
+  }
+  const std::string e = section('E');
+  EXPECT_EQ(e.find("box:"), std::string::npos) << e;
+  EXPECT_NE(e.find("  3: point (99999999990, 150, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n  6: number 218.539816"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find("    3: (99999999950, 150, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                   "    4: (99999999990, 150, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+            std::string::npos)
+      << e;
+  const std::string h = section('H');
+  EXPECT_EQ(h.find("box:"), std::string::npos) << h;
+  EXPECT_NE(h.find("  3: point (100, 0, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n  6: number 100\n"),
+            std::string::npos)
+      << h;
+  EXPECT_NE(h.find("    2: (100, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"), std::string::npos) << h;
+  EXPECT_EQ(h.find("    3: ("), std::string::npos) << h;
+  const std::string j = section('J');
+  EXPECT_EQ(j.find("box:"), std::string::npos) << j;
+  EXPECT_NE(j.find("note: pick refused: p=300,0,0 (prompt \"Select turn angle\")\n"
+                   "note: pick refused: p=110,40,0 (prompt \"Select turn angle\")\n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("  3: point (150, 90, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n  6: number 218.539816"),
+            std::string::npos)
+      << j;
+}
+
+// Hexadecimal texts after a vertical tab or a form feed at the prompts, and in dialog 1090's
+// edits (pipe2d_hexadecimal.kys): none is taken. Before, the prompts read each as 427 (A: the
+// straight was 427 long, the fillet radius 427, the turn 67 degrees; D: the straight aligned 427
+// from the line) and the dialog's edits took 0x1AB as 427 and 0x3C as 60, which their edits then
+// showed as "427.000" and "60.000". The decimal values after them are taken: A is 140 + 27.5 pi
+// long, C's bend of axis radius 70 leaves straights of 80 and 130 (210 + 35 pi), D's middle
+// straight lies at x = 410.
+TEST(Pipe2DSession, HexadecimalTextsAreNoNumbersAfterAnyWhiteSpace) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_hexadecimal.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-hexadecimal", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  for (const char* note : {"note: answer not taken: text \v0x1AB (prompt \"Select length\")\n",
+                           "note: answer not taken: text \f0x1AB (prompt \"Enter new fillet radius <R = 40.0000>\")\n",
+                           "note: answer not taken: text \v0x1AB (prompt \"Select turn angle\")\n",
+                           "note: answer not taken: text \v0x1AB (prompt \"Enter signed distance to align object or "
+                           "select on drawing\")\n"})
+    EXPECT_NE(r.out.find(note), std::string::npos) << note << r.out;
+  EXPECT_NE(r.out.find("  3: point (155, 95, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n  6: number 226.39379797"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    2: (100, 0, 0) r 55 bulge 0.414213562373"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ui: print 1095 EDIT \"0x1AB\" focus sel 5-5\nui: print 1095 EDIT \"427.000\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    2: (427, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ui: print 1096 EDIT \"0x3C\" focus sel 4-4\nui: print 1096 EDIT \"60.000\""), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  6: number 319.95574287"), std::string::npos) << r.out;
+  const size_t bend = r.out.find(" r 70 bulge ");
+  ASSERT_NE(bend, std::string::npos) << r.out;
+  double x = 0, y = 0, cx = 0, cy = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.rfind("    2: (", bend),
+                        "    2: (%lf, %lf, 0) r 70 bulge %*f centre (%lf, %lf", &x, &y, &cx, &cy),
+            4)
+      << r.out;
+  EXPECT_NEAR(x, 80, 1e-9);
+  EXPECT_NEAR(y, 0, 1e-9);
+  EXPECT_NEAR(cx, 80, 1e-9);
+  EXPECT_NEAR(cy, 70, 1e-9);
+  EXPECT_NE(r.out.find("    3: (410, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    4: (410, 150, 0) r 50 bulge 0.414213562373"),
+            std::string::npos)
+      << r.out;
+}
+
 } // namespace

@@ -98,6 +98,11 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
       {"not a number", IDC_P2D_LENGTH, 0, u"abc", {}},
       {"not finite", IDC_P2D_LENGTH, 0, u"inf", {}},
       {"the whole text is read", IDC_P2D_LENGTH, 0, u"60.0000000001", {{60, 0, kT, 60, 90}, {150, 90}}},
+      // Read as the command's prompts read a typed value: a hexadecimal text is no number (0x50 and
+      // 0x3C were taken as 80 and 60), whatever white space comes before it.
+      {"hexadecimal length", IDC_P2D_LENGTH, 0, u"0x50", {}},
+      {"hexadecimal length after a vertical tab", IDC_P2D_LENGTH, 0, u"\v0x50", {}},
+      {"hexadecimal radius", IDC_P2D_RADIUS, 1, u"0x3C", {}},
       {"radius 60", IDC_P2D_RADIUS, 1, u"60", {{80, 0, kT, 80, 70}, {150, 70}}},
       {"radius 100", IDC_P2D_RADIUS, 1, u"100", {{40, 0, kT, 40, 110}, {150, 110}}},
       {"radius 101 leaves 39 of straight", IDC_P2D_RADIUS, 1, u"101", {}},

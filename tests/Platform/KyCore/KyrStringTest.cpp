@@ -419,6 +419,26 @@ TEST(KyrStringW, ToDoubleAndAnySeparator) {
   EXPECT_DOUBLE_EQ(KyrStringW(u"12,5").ToDoubleAnySeparator(nullptr), 12.0);
 }
 
+// TrimLeft trims exactly the white space the number readers skip before a number, so a caller
+// that looks at the start of a trimmed text (for a sign or "0x") sees what the readers read: for
+// every UTF-16 unit c, c before "-5" reads as -5 exactly when TrimLeft takes c away. The six of
+// C's isspace are the ones, the vertical tab and the form feed among them.
+TEST(KyrStringW, TrimLeftTrimsWhatTheNumberReadersSkip) {
+  std::u16string skipped;
+  for (char32_t c = 1; c <= 0xFFFF; ++c) {
+    const std::u16string text = {static_cast<char16_t>(c), u'-', u'5'};
+    KyrStringW trimmed(text.c_str());
+    trimmed.TrimLeft();
+    const bool trims = std::u16string(static_cast<const WCHAR*>(trimmed)) == u"-5";
+    const KyrStringW s(text.c_str());
+    const bool read = s.ToDoubleAnySeparator(u".,") == -5.0 && s.ToDouble() == -5.0 && s.ToInt() == -5;
+    EXPECT_EQ(trims, read) << static_cast<unsigned>(c);
+    if (trims)
+      skipped += static_cast<char16_t>(c);
+  }
+  EXPECT_EQ(skipped, u"\t\n\v\f\r ");
+}
+
 // Plain decimals are read without the narrow copy: every bit as strtod reads the same text with
 // a point, also at the edges of rounding and range, and for negative zero.
 TEST(KyrStringW, ToDoubleAnySeparatorMatchesStrtodBitForBit) {
