@@ -408,8 +408,8 @@ constexpr UINT IDS_PIPE_NO_BORE = 57922;
 constexpr UINT IDS_PIPE_SIZE_NOT_NUMBER = 57923;
 // Enter at the 2D pipe's length prompt where its last straight cannot be drawn: beyond the
 // drawing's reach, or with no direction in the drawing's plane yet.
-constexpr UINT IDS_PIPE2D_LAST_STRAIGHT_BEYOND_REACH = 57931;
-constexpr UINT IDS_PIPE2D_LAST_STRAIGHT_NO_DIRECTION = 57932;
+constexpr UINT IDS_PIPE2D_LAST_STRAIGHT_BEYOND_REACH = 57933;
+constexpr UINT IDS_PIPE2D_LAST_STRAIGHT_NO_DIRECTION = 57934;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;
