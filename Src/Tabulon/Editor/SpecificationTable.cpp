@@ -1161,15 +1161,12 @@ void CSpecificationTable::StoreLinkOrder() {
   ObjectLink link;
   if (!m_pSpecification->GetObjectLink(m_selectionObject, link))
     return;
-  const int size = link.items.GetSize();
   std::vector<int> shown;
-  std::vector<bool> taken(static_cast<size_t>(size), false);
   for (int row = 0, rows = GetItemCount(); row < rows; ++row) {
     const int entry = LinkEntryOfRow(row);
-    // A row that names no entry of its own leaves no order to store.
-    if (entry < 0 || entry >= size || taken[static_cast<size_t>(entry)])
+    // A row whose entry the link no longer has leaves no order to store.
+    if (entry < 0 || entry >= link.items.GetSize())
       return;
-    taken[static_cast<size_t>(entry)] = true;
     shown.push_back(entry);
   }
   // The shown entries trade the places they hold; an entry no row shows (a record left out, the

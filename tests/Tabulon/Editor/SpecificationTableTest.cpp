@@ -1026,6 +1026,34 @@ TEST_F(SpcTable, ALeaderMoveIsStoredWhereTheLinkHoldsEntriesNoRowShows) {
       again.push_back(Cell(r, SPC_FIELD_NAME));
     EXPECT_EQ(again, shown);
   }
+
+  // A link that lost entries the rows name (written anew outside the grid) is not rebuilt from
+  // entries it no longer has: the Move stores nothing.
+  DropGrid();
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
+  ObjectLink link;
+  link.key = KYRVariant(LONG{6});
+  for (const int id : {a, b}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc_->SetObjectLink(link);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&link.key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(3);
+  ASSERT_EQ(grid_->GetItemCount(), 2);
+  link.items.RemoveAt(1);
+  spc_->SetObjectLink(link);
+  grid_->SelectItem(1, -1);
+  grid_->OnUpRecord();
+  ObjectLink after;
+  ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+  ASSERT_EQ(after.items.GetSize(), 1);
+  EXPECT_EQ(after.items[0].nRecordId, a);
 }
 
 // ---- The record owner ----
