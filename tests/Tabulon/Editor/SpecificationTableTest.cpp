@@ -944,19 +944,20 @@ TEST_F(SpcTable, LeaderModeRowsFollowTheLinkAndSkipLeftOutRecords) {
 // source link names no record yet); an existing one may hold a record left out of every list.
 // The move was stored only when the link had one entry per row, so these lost it at Close. Now
 // the shown entries trade places and every other entry keeps its own; each zone text goes with
-// its entry.
+// its entry. A second Move in the same editor starts from the order the first one stored.
 TEST_F(SpcTable, ALeaderMoveIsStoredWhereTheLinkHoldsEntriesNoRowShows) {
   struct Case {
     const char* name;
-    std::vector<const char16_t*> entries; // "" an entry without a record, "H" a record left out
-    bool up;                              // Move up on the last row, or Move down on the first
-    std::vector<std::string> stored;      // the entries' names (and zone texts) after the move
+    std::vector<const char16_t*> entries;    // "" an entry without a record, "H" a record left out
+    std::vector<std::pair<int, bool>> moves; // each a row and Move up (true) or Move down on it
+    std::vector<std::string> stored;         // the entries' names (and zone texts) after the move
   };
   const std::vector<Case> cases = {
-      {"one entry per row", {u"A", u"B", u"C"}, true, {"A@0", "C@2", "B@1"}},
-      {"the picked part's entry first", {u"", u"A", u"B", u"C"}, true, {"-@0", "A@1", "C@3", "B@2"}},
-      {"a record left out between", {u"A", u"H", u"B", u"C"}, true, {"A@0", "H@1", "C@3", "B@2"}},
-      {"Move down past the left-out record", {u"A", u"H", u"B", u"C"}, false, {"B@2", "H@1", "A@0", "C@3"}},
+      {"one entry per row", {u"A", u"B", u"C"}, {{2, true}}, {"A@0", "C@2", "B@1"}},
+      {"the picked part's entry first", {u"", u"A", u"B", u"C"}, {{2, true}}, {"-@0", "A@1", "C@3", "B@2"}},
+      {"a record left out between", {u"A", u"H", u"B", u"C"}, {{2, true}}, {"A@0", "H@1", "C@3", "B@2"}},
+      {"Move down past the left-out record", {u"A", u"H", u"B", u"C"}, {{0, false}}, {"B@2", "H@1", "A@0", "C@3"}},
+      {"two moves", {u"", u"A", u"B", u"C"}, {{2, true}, {1, true}}, {"-@0", "C@3", "A@1", "B@2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -992,11 +993,13 @@ TEST_F(SpcTable, ALeaderMoveIsStoredWhereTheLinkHoldsEntriesNoRowShows) {
     grid_->SetSpecification(spc_, false);
     grid_->SetMode(3);
     ASSERT_EQ(grid_->GetItemCount(), 3);
-    grid_->SelectItem(c.up ? 2 : 0, -1);
-    if (c.up)
-      grid_->OnUpRecord();
-    else
-      grid_->OnDownRecord();
+    for (const auto& [row, up] : c.moves) {
+      grid_->SelectItem(row, -1);
+      if (up)
+        grid_->OnUpRecord();
+      else
+        grid_->OnDownRecord();
+    }
     std::vector<std::string> shown;
     for (int r = 0; r < grid_->GetItemCount(); ++r)
       shown.push_back(Cell(r, SPC_FIELD_NAME));
