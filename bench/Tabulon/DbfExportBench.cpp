@@ -1,6 +1,8 @@
 // The dBASE export of a simple specification of 100 000 records: the whole export into a file
 // (the walk, the rows kept and written at the end), and the same walk into an exporter that does nothing,
-// which is what the file costs beyond the walk.
+// which is what the file costs beyond the walk. Then the walk of a group type A specification of
+// 1 000 records, one of them of a performance numbered 2 or 40000: it costs the documents the
+// performances make, whatever their numbers.
 
 #include "Export/ExportSpcDbf.h"
 #include "Export/SpcExportEntries.h"
@@ -119,5 +121,45 @@ void BM_DbfWalkIntoNothing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DbfWalkIntoNothing)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Group type A, performances 0 and 1 in the style: 1 000 parts common to all, and one more of the
+// performance numbered by the argument.
+void BM_DbfGroupWalkWithAPerformanceNumber(benchmark::State& state) {
+  SetUpHost();
+  MObjPtr<CSpecification> spc;
+  spc.Attach(new CSpecification());
+  spc->Initialize();
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(SPC_DOC_GROUP_A);
+  while (style->GetPerformanceCount() > 0)
+    style->RemovePerformance(0);
+  for (const int number : {0, 1}) {
+    StylePerformance entry{number, 0};
+    style->InsertPerformance(style->GetPerformanceCount(), &entry);
+  }
+  spc->SetStyle(style);
+  for (int i = 0; i <= 1000; ++i) {
+    const int id = spc->AddRecord(-1);
+    KYRVariant partition(static_cast<LONG>(3));
+    spc->SetRecordValue(id, SPC_FIELD_PARTITION, partition);
+    KYRVariant name((u"Деталь " + Number(i)).c_str());
+    spc->SetRecordValue(id, SPC_FIELD_NAME, name);
+    KYRVariant countValue(static_cast<LONG>(1));
+    spc->SetRecordValue(id, SPC_FIELD_COUNT, countValue);
+    if (i == 1000) {
+      KYRVariant performance(static_cast<LONG>(state.range(0)));
+      spc->SetRecordValue(id, SPC_FIELD_PERFORMANCE, performance);
+    }
+  }
+  WalkOnce(spc);
+  const KyrArray<KyrStringW> names;
+  for (auto _ : state) {
+    NullDbfExport* exporter = new NullDbfExport;
+    benchmark::DoNotOptimize(SpcExport::ExportDbfWalk(*spc, exporter, names));
+    exporter->release();
+  }
+}
+BENCHMARK(BM_DbfGroupWalkWithAPerformanceNumber)->Arg(2)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace

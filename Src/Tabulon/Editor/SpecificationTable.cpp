@@ -1162,21 +1162,40 @@ int CSpecificationTable::SwapRecords(int a, int b) {
   if (a >= 0 && b >= 0 && static_cast<size_t>(std::max(a, b)) < m_linkEntryOfRow.size())
     std::swap(m_linkEntryOfRow[static_cast<size_t>(a)], m_linkEntryOfRow[static_cast<size_t>(b)]);
   StoreOpenedPartitions();
-  if (m_nMode == SPC_GRID_LEADER && m_pSpecification) {
-    ObjectLink link;
-    if (m_pSpecification->GetObjectLink(m_selectionObject, link) && link.items.GetSize() == GetItemCount()) {
-      ObjectLink ordered = link;
-      for (int row = 0; row < GetItemCount(); ++row) {
-        const int entry = LinkEntryOfRow(row);
-        if (entry >= 0 && entry < link.items.GetSize())
-          ordered.items[row] = link.items[entry];
-        if (static_cast<size_t>(row) < m_linkEntryOfRow.size())
-          m_linkEntryOfRow[static_cast<size_t>(row)] = row;
-      }
-      m_pSpecification->SetObjectLink(ordered);
-    }
-  }
+  if (m_nMode == SPC_GRID_LEADER && m_pSpecification)
+    StoreLinkOrder();
   return 1;
+}
+
+void CSpecificationTable::StoreLinkOrder() {
+  ObjectLink link;
+  if (!m_pSpecification->GetObjectLink(m_selectionObject, link))
+    return;
+  std::vector<int> shown;
+  for (int row = 0, rows = GetItemCount(); row < rows; ++row) {
+    const int entry = LinkEntryOfRow(row);
+    // A row whose entry the link no longer has leaves no order to store.
+    if (entry < 0 || entry >= link.items.GetSize())
+      return;
+    shown.push_back(entry);
+  }
+  // The shown entries trade the places they hold; an entry no row shows (a record left out, the
+  // picked object's entry before its record is made, the pending cut) keeps its own. Each entry's
+  // zone text goes with it.
+  std::vector<int> places = shown;
+  std::sort(places.begin(), places.end());
+  ObjectLink ordered = link;
+  for (size_t k = 0; k < shown.size(); ++k) {
+    const int from = shown[k];
+    const int to = places[k];
+    ordered.items[to] = link.items[from];
+    if (const KyrStringW* zone = link.zoneTexts.Lookup(from))
+      ordered.zoneTexts[to] = *zone;
+    else
+      ordered.zoneTexts.RemoveKey(to);
+    m_linkEntryOfRow[k] = to;
+  }
+  m_pSpecification->SetObjectLink(ordered);
 }
 
 void CSpecificationTable::MoveRecord(int from, int to, int before) {

@@ -238,6 +238,8 @@ private:
   // empty; all from one walk over the records.
   std::vector<int> HeadingPictures(const std::vector<unsigned int>& keys);
   int LinkEntryOfRow(int row);
+  // Leader mode: the link's entries that rows show are stored in the rows' order.
+  void StoreLinkOrder();
   // Whether a record row draws its texts red (partitions that disagree, or a Position where the
   // partition takes none).
   bool DrawsRed(int row, CRecord* record);

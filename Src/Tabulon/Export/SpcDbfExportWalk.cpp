@@ -18,6 +18,7 @@
 #include <afx.h>
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -81,13 +82,29 @@ void PartitionIds(CSpecification::SectionReading& reading, int type, int partiti
 
 void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int number,
                              int partitionId, KyrIntArray& ids) {
-  if (type == SPC_DOC_GROUP_A) {
-    AppendSection(reading, ids, PerformanceSectionKey(number, partitionId));
-    AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
-  } else {
-    AppendSection(reading, ids, PerformanceSectionKey(number - 1, partitionId));
-  }
+  if (type == SPC_DOC_GROUP_A)
+    PerformanceRecords(spc, reading, partitionId, {number, -1}, ids);
+  else
+    reading.ListPartition(ids, PerformanceSectionKey(-1, partitionId));
   spc.SortInOrder(ids);
+}
+
+void PerformanceRecords(CSpecification& spc, CSpecification::SectionReading& reading, int partitionId,
+                        const std::vector<int>& numbers, KyrIntArray& ids) {
+  KyrIntArray partition;
+  reading.ListPartition(partition, PerformanceSectionKey(-1, partitionId));
+  std::map<int, size_t> place;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    place.emplace(numbers[i], i);
+  std::vector<std::vector<int>> taken(numbers.size());
+  for (int i = 0; i < partition.GetSize(); ++i) {
+    const auto at = place.find(ExportPerformance(spc.GetRecord(partition[i])));
+    if (at != place.end())
+      taken[at->second].push_back(partition[i]);
+  }
+  for (const std::vector<int>& some : taken)
+    for (const int id : some)
+      ids.Add(id);
 }
 
 std::set<int> SpcPerformanceSets::AllPerformances() const {
@@ -112,9 +129,9 @@ double RecordCount(IRecord* record) {
   }
 }
 
-int RecordPerformance(IRecord* record) {
+int ExportPerformance(IRecord* record) {
   KYRVariant value;
-  if (!record || !record->GetValue(SPC_FIELD_PERFORMANCE, value) || value.GetType() != KYRVT_INT)
+  if (!record || !record->GetValue(SPC_FIELD_PERFORMANCE, value) || value.GetType() != KYRVT_INT || value.GetInt() < 0)
     return -1;
   return value.GetInt();
 }
@@ -150,10 +167,16 @@ SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const S
   for (const int id : order) {
     IRecord* record = specification->GetRecord(id);
     if (RecordCount(record) >= 0)
-      highest = std::max(highest, RecordPerformance(record));
+      highest = std::max(highest, ExportPerformance(record));
   }
-  for (int number = 0; number <= highest; ++number)
-    sets.performances[number];
+  // A document for every performance of the style, and below for every one a record belongs to:
+  // not for every number up to the highest, which a record of a large number would make tens of
+  // thousands of.
+  for (int i = 0, n = specification->GetPerformanceCount(); i < n; ++i) {
+    StylePerformance entry{};
+    if (specification->GetPerformance(i, &entry) && entry.nNumber >= 0)
+      sets.performances[entry.nNumber];
+  }
 
   std::set<int> placed;
   for (const int id : order) {
@@ -184,7 +207,7 @@ SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const S
       IRecord* record = specification->GetRecord(group[i]);
       if (RecordCount(record) < 0)
         continue;
-      const int number = RecordPerformance(record);
+      const int number = ExportPerformance(record);
       if (number >= 0)
         sets.performances[number].insert(group[i]);
       else
@@ -263,7 +286,7 @@ void WritePartitionRecords(CSpecification& spc, const SpcEqualRecords& equal, IS
           continue;
         IRecord* other = spc.GetRecord(member);
         const double count = RecordCount(other);
-        exporter->BeginPerformance(std::max(RecordPerformance(other), 0), count > 0 ? static_cast<int>(count) : 0);
+        exporter->BeginPerformance(std::max(ExportPerformance(other), 0), count > 0 ? static_cast<int>(count) : 0);
         done.insert(member);
       }
     }
@@ -365,14 +388,18 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
     begunOnce = true;
     ExportProperties(&spc, exporter, names);
     const std::set<int> all = sets.AllPerformances();
+    std::vector<int> numbers;
+    for (const auto& entry : sets.performances)
+      numbers.push_back(entry.first);
+    numbers.push_back(-1);
     for (int i = 0; i < spc.GetPartitionCount(); ++i) {
       const int partitionId = spc.GetPartitionId(i);
       exporter->BeginPartition(spc.GetPartitionName(partitionId), nullptr, nullptr);
       KyrIntArray ids;
       if (type == SPC_DOC_GROUP_A)
-        for (const auto& entry : sets.performances)
-          AppendSection(reading, ids, PerformanceSectionKey(entry.first, partitionId));
-      AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
+        PerformanceRecords(spc, reading, partitionId, numbers, ids);
+      else
+        reading.ListPartition(ids, PerformanceSectionKey(-1, partitionId));
       spc.SortInOrder(ids);
       WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all);
     }

@@ -352,10 +352,9 @@ bool ExportRun::Run() {
         for (KYRPOSITION pos = m_spc->GetFirstRecordPosition(); pos;) {
           CRecord* record = nullptr;
           m_spc->GetNextRecord(pos, record);
-          KYRVariant value;
-          if (record && record->GetValue(SPC_FIELD_PERFORMANCE, value) && value.GetType() == KYRVT_INT &&
-              value.GetInt() >= 0)
-            m_usedPerformances.insert(value.GetInt());
+          const int performance = ExportPerformance(record);
+          if (performance >= 0)
+            m_usedPerformances.insert(performance);
         }
       }
       HeadingsAfterGroupA(g);
@@ -460,11 +459,13 @@ void ExportRun::HeadingsAfterWiringGroup(int g) {
 
 void ExportRun::Partition(int index, int g) {
   const int partitionId = index < 0 ? -1 : m_spc->GetPartitionId(index);
+  const bool unclassified = index == -1 && g == 0;
   int key = -1;
-  if (!(index == -1 && g == 0)) {
+  int high = -1;
+  if (!unclassified) {
     // Records carry performance numbers, so group g of group type A selects by the number of
     // performance entry g - 1.
-    int high = g - 1;
+    high = g - 1;
     StylePerformance entry{};
     if (m_documentType == SPC_DOC_WIRING)
       high = g == 0 ? 0 : AdditionalNumber(g - 1);
@@ -473,7 +474,13 @@ void ExportRun::Partition(int index, int g) {
     key = static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(partitionId) & 0xFFFF));
   }
   KyrIntArray ids;
-  m_spc->ListSectionInOrder(ids, key);
+  if (m_documentType == SPC_DOC_GROUP_A && !unclassified) {
+    // A performance's records by their own number: the key keeps 16 bits of it.
+    CSpecification::SectionReading reading(*m_spc);
+    PerformanceRecords(*m_spc, reading, partitionId, {high}, ids);
+  } else {
+    m_spc->ListSectionInOrder(ids, key);
+  }
   if (m_sheetMode == 2 || m_sheetMode == 4)
     m_spc->RemoveDuplicates(ids);
   if (!m_settings.bExportAssemblyDrawingRecord && partitionId == kPartitionDocumentation) {

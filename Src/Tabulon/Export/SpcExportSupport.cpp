@@ -2,6 +2,7 @@
 
 #include "Export/SpcExportEntries.h"
 #include "Export/SpcExportSupport.h"
+#include "Export/SpcPerformanceSets.h"
 
 #include "Export/SpecNameDlg.h"
 #include "TabulonModule.h"
@@ -82,13 +83,6 @@ KyrStringW WithoutMarks(const KyrStringW& name) {
     if (t[i] != u'#' && t[i] != u'$')
       out += t[i];
   return KyrStringW(out.c_str());
-}
-
-bool ValidPerformance(const KYRVariant& value, int* out) {
-  if (value.GetType() != KYRVT_INT || value.GetInt() < 0)
-    return false;
-  *out = value.GetInt();
-  return true;
 }
 
 } // namespace
@@ -203,10 +197,8 @@ void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specificat
         const KyrStringW key = FormatInt("0%ld", at);
         exporter->WriteCell(key, key, text, -1);
       };
-      KYRVariant performanceValue;
-      other->GetValue(SPC_FIELD_PERFORMANCE, performanceValue);
-      int performance = -1;
-      if (ValidPerformance(performanceValue, &performance)) {
+      const int performance = ExportPerformance(other);
+      if (performance >= 0) {
         if (performance >= first && performance < first + kPerformancesPerPage)
           place(performance - first);
       } else {
@@ -251,12 +243,8 @@ void CollectExportRecords(CSpecification* specification, KyrIntArray& ids, int f
     bool keep = false;
     for (int m = 0; m < members.GetSize(); ++m) {
       seen.insert(members[m]);
-      IRecord* record = specification->GetRecord(members[m]);
-      KYRVariant value;
-      if (record)
-        record->GetValue(SPC_FIELD_PERFORMANCE, value);
-      int performance = -1;
-      if (ValidPerformance(value, &performance))
+      const int performance = ExportPerformance(specification->GetRecord(members[m]));
+      if (performance >= 0)
         keep = keep || (performance >= first && performance <= last);
       else
         keep = keep || !performancesOnly;

@@ -485,7 +485,12 @@ int SpcExport::ExportToProjectTree(CSpecification& spc) {
   for (int i = 0; i < spc.GetPartitionCount(); ++i) {
     const int partitionId = spc.GetPartitionId(i);
     KyrIntArray ids;
-    AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
+    // The records common to every performance: in group type A those without a performance of
+    // their own, by the rule every export takes.
+    if (spc.GetDocumentType() == SPC_DOC_GROUP_A)
+      PerformanceRecords(spc, reading, partitionId, {-1}, ids);
+    else
+      AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
     if (ids.GetSize() == 0)
       continue;
     MObjPtr<IKyDocTreeNode> section;

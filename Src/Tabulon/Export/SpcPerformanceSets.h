@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class CSpecification;
 class SpcEqualRecords;
@@ -16,7 +17,8 @@ class IRecord;
 
 struct SpcPerformanceSets {
   std::set<int> common;
-  // Performance number (0 up to the highest used) → record ids; trailing empty sets dropped.
+  // Performance number → record ids: every performance of the style and every one a record
+  // belongs to; trailing empty sets dropped.
   std::map<int, std::set<int>> performances;
   // The union of every performance's set.
   std::set<int> AllPerformances() const;
@@ -25,8 +27,8 @@ struct SpcPerformanceSets {
 // Places every item group once, when its first record is met in the specification's order: into
 // the common set when no record has a Count of at least 0, or when the group has a record for
 // each performance with one equal Count of at least 1; otherwise each record with a Count of at
-// least 0 into the set of its performance (the common set when it has none). The groups are
-// those equal lists (GetRecordIds SPC_LIST_EQUAL).
+// least 0 into the set of its performance (ExportPerformance; the common set when it has none).
+// The groups are those equal lists (GetRecordIds SPC_LIST_EQUAL).
 SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const SpcEqualRecords& equal);
 
 // Appends the section list of the key (ListSectionInOrder) from the reading.
@@ -35,18 +37,24 @@ void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, in
 // document's sections of additional partitions 0 and 1, any other's common section.
 void PartitionIds(CSpecification::SectionReading& reading, int type, int partitionId, KyrIntArray& ids);
 // The records of a partition in the document of one performance of a group document, sorted as
-// SortInOrder: group type A, the performance's section and the common one; group type B, the
-// section of the performance before number.
+// SortInOrder: group type A, those of the performance and the common ones; group type B, every
+// record of the partition.
 void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int number,
                              int partitionId, KyrIntArray& ids);
+// The records of a partition that belong to one of the performances (ExportPerformance; -1 the
+// common records): those of the first number first, each number's in the order of the partition.
+void PerformanceRecords(CSpecification& spc, CSpecification::SectionReading& reading, int partitionId,
+                        const std::vector<int>& numbers, KyrIntArray& ids);
 
 // "-%02i" for numbers above 0, nothing for the others.
 std::u16string PerformanceSuffix(int number);
 
 // A record's Count as a number; -1 when it has none.
 double RecordCount(IRecord* record);
-// A record's performance number: field 11 when it is an integer, else -1.
-int RecordPerformance(IRecord* record);
+// The performance a record belongs to in every export: field 11 when it is an integer of 0 or
+// more; anything else is none (-1), and the record is common to every performance. Exports take a
+// performance's records by this number, never by a section key, which keeps only 16 bits of it.
+int ExportPerformance(IRecord* record);
 
 // The section key of a performance (or -1 for the common records) and a partition.
 int PerformanceSectionKey(int performance, int partitionId);

@@ -514,6 +514,10 @@ void CSpecification::SectionReading::List(KyrIntArray& ids, int key) {
   m_specification.ListSection(ids, m_fields, SPC_LIST_SECTION, key, m_find, false);
 }
 
+void CSpecification::SectionReading::ListPartition(KyrIntArray& ids, int key) {
+  m_specification.ListSection(ids, m_fields, SPC_LIST_PARTITION, key, m_find, false);
+}
+
 void CSpecification::SectionReading::ListAll(KyrIntArray& ids) const {
   ids.SetSize(0, static_cast<LONGLONG>(m_listed.size()) + 1);
   for (const ListedRecord& listed : m_listed)

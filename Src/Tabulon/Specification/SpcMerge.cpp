@@ -207,6 +207,17 @@ void PrepareMergeName(CRecord* record, CString& name, CString& mark, int& perfor
     performance = IntOf(record, SPC_FIELD_PERFORMANCE, -1);
 }
 
+// Whether the source gives a record any value. A stored source keeps only its key and record id,
+// its values being read again from its object at the next update; one stored before it was ever
+// merged comes back with none, and a record made of it would be empty.
+bool SourceGivesValues(const SourceLink& source) {
+  KYRVariant value;
+  for (int i = 0; i < source.fieldIds.GetSize(); ++i)
+    if (source.GetValue(source.fieldIds[i], value))
+      return true;
+  return false;
+}
+
 } // namespace
 
 void CSpecification::MergeSourceFields(int recordId, const SourceLink& source) {
@@ -313,8 +324,10 @@ int CSpecification::MergeRecord(SourceLink& source) {
 
   // The changes below touch the key fields of a, e and g only: the lookup follows them.
   const bool indexed = RecordIndexValid();
+  // No record is made of a source without values: it would hold nothing but its flags.
+  const bool gives = SourceGivesValues(source);
   if (a == -1) {
-    if (e == -1) {
+    if (e == -1 && gives) {
       e = AddRecord(-1);
       if (e != -1 && GetDocumentType() == SPC_DOC_GROUP_B)
         if (CRecord* record = FindRecord(e))
@@ -326,7 +339,7 @@ int CSpecification::MergeRecord(SourceLink& source) {
       if (n < 2)
         DeleteRecord(a);
     } else if (n < 2) {
-      e = existing ? a : AddRecord(a);
+      e = existing ? a : gives ? AddRecord(a) : -1;
     } else if (CountRecordLinks(a, false) >= 2) {
       // The record stays with its other sources; this one gets a copy of its own.
       e = AddRecord(-1);

@@ -650,6 +650,9 @@ public:
   explicit SectionReading(CSpecification& specification);
   // The list ListSectionInOrder (ids, key) gives.
   void List(KyrIntArray& ids, int key);
+  // The records of the key's partition whatever their performance or additional partition, in
+  // the order a section list has them.
+  void ListPartition(KyrIntArray& ids, int key);
   // The records read, as GetRecordIds (SPC_LIST_ALL, 0) lists them.
   void ListAll(KyrIntArray& ids) const;
 

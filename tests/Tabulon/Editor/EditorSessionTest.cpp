@@ -419,4 +419,63 @@ TEST(EditorSession, ACopyOrACutLandsWhereItIsPastedAndATypedNameRenamesTheWholeI
   EXPECT_EQ(count(stored(parts[4]), {"5=Gasket"}), 0);
 }
 
+// A Move in a new leader's position editor is kept: the leader's link also holds the picked
+// part's entry, whose record the next update makes, and the order was stored only for a link with
+// one entry per row. After Close the leader lists A, C, B, the editor opened again shows them so,
+// and a Move there is kept as well. The part's entry, stored without the part's values, made an
+// empty record at the next opening; none is made now.
+TEST(EditorSession, AMoveInANewLeadersEditorIsKeptAndNoEmptyRecordIsMade) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-leader-order");
+  std::filesystem::create_directories(dir);
+  const std::string script = kytest::ReadWholeFile(kHere / "editor_leader_order.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, script);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "editor_leader_order.expected"));
+  // The grid's prints, each as its rows' names: at the start, after the Move, opened again, after
+  // the Move there, opened once more.
+  std::vector<std::vector<std::string>> prints;
+  const std::regex row(R"(ui: print   \[\d+\]\*? +\| x \|[^|]*\|[^|]*\|[^|]*\| ([^|]*) \|)");
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ui: print 3004 ", 0) == 0)
+      prints.emplace_back();
+    std::smatch m;
+    if (!prints.empty() && std::regex_search(line, m, row))
+      prints.back().push_back(m[1]);
+  }
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(prints, (std::vector<Rows>{{""}, {"A", "C", "B"}, {"A", "C", "B"}, {"C", "A", "B"}, {"C", "A", "B"}}));
+  // The leader's positions after the first Close: the part's entry, then A, C, B.
+  const size_t leader = r.out.find("\nentity ");
+  ASSERT_NE(leader, std::string::npos) << r.out;
+  const std::string items = r.out.substr(leader, r.out.find("== the leader's editor") - leader);
+  const std::regex text(R"re(\n      text "([^"]+)")re");
+  Rows positions;
+  for (std::sregex_iterator it(items.begin(), items.end(), text), end; it != end; ++it)
+    positions.push_back((*it)[1]);
+  EXPECT_EQ(positions, (Rows{"A", "C", "B"}));
+  // Every record stored has a Name: the document's own and A, B, C, never an empty one.
+  int records = 0;
+  std::string record;
+  bool named = true;
+  std::istringstream stored(r.out + "\n");
+  for (std::string line; std::getline(stored, line);) {
+    const bool field = line.rfind("    field ", 0) == 0;
+    if (!record.empty() && !field) {
+      EXPECT_TRUE(named) << record << " has no Name";
+      record.clear();
+    }
+    if (line.rfind("  record ", 0) == 0) {
+      ++records;
+      record = line;
+      named = false;
+    }
+    named = named || line.rfind("    field 5: type 9 ", 0) == 0;
+  }
+  EXPECT_EQ(records, 12); // four records, printed after each of the three Closes
+}
+
 } // namespace

@@ -1175,6 +1175,126 @@ TEST_F(SpcTable, ARecordAddedInLeaderModeStandsInTheLinkWhereItsRowStands) {
   }
 }
 
+// Move up and Move down in leader mode store the rows' order in the leader's link. A new leader's
+// link also holds an entry no row shows: the picked part's, whose record is made later (its
+// source link names no record yet); an existing one may hold a record left out of every list.
+// The move was stored only when the link had one entry per row, so these lost it at Close. Now
+// the shown entries trade places and every other entry keeps its own; each zone text goes with
+// its entry. A second Move in the same editor starts from the order the first one stored.
+TEST_F(SpcTable, ALeaderMoveIsStoredWhereTheLinkHoldsEntriesNoRowShows) {
+  struct Case {
+    const char* name;
+    std::vector<const char16_t*> entries;    // "" an entry without a record, "H" a record left out
+    std::vector<std::pair<int, bool>> moves; // each a row and Move up (true) or Move down on it
+    std::vector<std::string> stored;         // the entries' names (and zone texts) after the move
+  };
+  const std::vector<Case> cases = {
+      {"one entry per row", {u"A", u"B", u"C"}, {{2, true}}, {"A@0", "C@2", "B@1"}},
+      {"the picked part's entry first", {u"", u"A", u"B", u"C"}, {{2, true}}, {"-@0", "A@1", "C@3", "B@2"}},
+      {"a record left out between", {u"A", u"H", u"B", u"C"}, {{2, true}}, {"A@0", "H@1", "C@3", "B@2"}},
+      {"Move down past the left-out record", {u"A", u"H", u"B", u"C"}, {{0, false}}, {"B@2", "H@1", "A@0", "C@3"}},
+      {"two moves", {u"", u"A", u"B", u"C"}, {{2, true}, {1, true}}, {"-@0", "C@3", "A@1", "B@2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropGrid();
+    if (dialog_.m_hWnd)
+      dialog_.DestroyWindow();
+    spc_ = SpecificationWithStyle(0);
+    ASSERT_TRUE(dialog_.Make());
+    ObjectLink link;
+    link.key = KYRVariant(LONG{5});
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      const std::u16string name = c.entries[i];
+      ObjectLinkItem item;
+      if (name.empty()) {
+        SourceLink part;
+        part.key = KYRVariant(LONG{77});
+        spc_->SetSourceLink(part);
+        item.nRecordId = -1;
+        item.sourceKey = part.key;
+      } else {
+        item.nRecordId = AddRecord(spc_, {{SPC_FIELD_NAME, Text(name.c_str())}});
+        if (name == u"H")
+          spc_->GetRecord(item.nRecordId)->SetValue(SPC_FIELD_FLAGS, Int(0x200));
+      }
+      link.items.Add(item);
+      const std::string digits = std::to_string(i);
+      link.zoneTexts[static_cast<int>(i)] = KyrStringW(std::u16string(digits.begin(), digits.end()).c_str());
+    }
+    spc_->SetObjectLink(link);
+    grid_ = std::make_unique<CSpecificationTable>();
+    ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+    grid_->SetSelectionObject(&link.key);
+    grid_->SetSpecification(spc_, false);
+    grid_->SetMode(3);
+    ASSERT_EQ(grid_->GetItemCount(), 3);
+    for (const auto& [row, up] : c.moves) {
+      grid_->SelectItem(row, -1);
+      if (up)
+        grid_->OnUpRecord();
+      else
+        grid_->OnDownRecord();
+    }
+    std::vector<std::string> shown;
+    for (int r = 0; r < grid_->GetItemCount(); ++r)
+      shown.push_back(Cell(r, SPC_FIELD_NAME));
+    ObjectLink after;
+    ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+    std::vector<std::string> stored;
+    std::vector<std::string> storedShown;
+    for (int n = 0; n < after.items.GetSize(); ++n) {
+      const int id = spc_->GetObjectLinkRecordId(after, n);
+      const std::string name = id == -1 ? "-" : Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString()));
+      const KyrStringW* zone = after.zoneTexts.Lookup(n);
+      stored.push_back(name + "@" + (zone ? Narrow(static_cast<const WCHAR*>(*zone)) : "?"));
+      if (id != -1 && name != "H")
+        storedShown.push_back(name);
+    }
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(storedShown, shown) << "the link's shown entries follow the rows";
+    // A grid opened again (the editor after Close) shows the rows where the move left them.
+    DropGrid();
+    grid_ = std::make_unique<CSpecificationTable>();
+    ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+    grid_->SetSelectionObject(&link.key);
+    grid_->SetSpecification(spc_, false);
+    grid_->SetMode(3);
+    std::vector<std::string> again;
+    for (int r = 0; r < grid_->GetItemCount(); ++r)
+      again.push_back(Cell(r, SPC_FIELD_NAME));
+    EXPECT_EQ(again, shown);
+  }
+
+  // A link that lost entries the rows name (written anew outside the grid) is not rebuilt from
+  // entries it no longer has: the Move stores nothing.
+  DropGrid();
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
+  ObjectLink link;
+  link.key = KYRVariant(LONG{6});
+  for (const int id : {a, b}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc_->SetObjectLink(link);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&link.key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(3);
+  ASSERT_EQ(grid_->GetItemCount(), 2);
+  link.items.RemoveAt(1);
+  spc_->SetObjectLink(link);
+  grid_->SelectItem(1, -1);
+  grid_->OnUpRecord();
+  ObjectLink after;
+  ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+  ASSERT_EQ(after.items.GetSize(), 1);
+  EXPECT_EQ(after.items[0].nRecordId, a);
+}
+
 // ---- The record owner ----
 
 TEST_F(SpcTable, RecordsDeletedForTheMainPerformanceAreToldToTheOwner) {

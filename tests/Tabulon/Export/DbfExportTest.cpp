@@ -365,6 +365,78 @@ TEST_F(DbfExport, GroupTypeB) {
                                                  title("*D-1"), plate, bolt, first}));
 }
 
+// A record of performance 40000, as the 3D platform's object list may give one. A section key
+// holds 16 bits of a performance: the export wrote a document for every number from 0 to 40000,
+// group type A's record of 40000 in none (the key of 40000 lists those of -25536), and reported
+// success. Each performance's records are taken by their own number now, and there is a document
+// for each performance of the style (0 and 1) and each one a record has. A negative number other
+// than -1 is none either: the record of -25536 is common to every performance.
+TEST_F(DbfExport, APerformanceBeyondSixteenBitsHasItsOwnDocument) {
+  struct Case {
+    const char* name;
+    int type;
+    std::vector<std::string> sections; // title S6, then S7 of each item and "S6 S9" of each performance row
+  };
+  const std::vector<Case> cases = {
+      // Group type A lists a performance's own records first, then the common ones (no record has
+      // a SortOrder to put them otherwise).
+      {"group type A", SPC_DOC_GROUP_A, {"D-1",  "Plate",     "Pin", "D-1-01",   "Bolt",  "-01 1", "Plate",
+                                         "Pin",  "D-1-40000", "Nut", "-40000 4", "Plate", "Pin",   "*D-1",
+                                         "Bolt", "-01 1",     "Nut", "-40000 4", "Plate", "Pin"}},
+      // Group type B lists every record of a partition in each document and keeps the order of
+      // the specification.
+      {"group type B", SPC_DOC_GROUP_B, {"D-1",   "Plate",     "Pin",   "D-1-01", "Plate",    "Bolt", "-01 1",
+                                         "Pin",   "D-1-40000", "Plate", "Nut",    "-40000 4", "Pin",  "*D-1",
+                                         "Plate", "Bolt",      "-01 1", "Nut",    "-40000 4", "Pin"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spc = SpecificationWithStyle(c.type);
+    Property(u"DrawingName", u"Pump");
+    Property(u"Designation", u"D-1");
+    SetStylePerformances(spc, {0, 1});
+    Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_COUNT, Int(2)}});
+    Add(3, {{SPC_FIELD_POSITION, Int(2)},
+            {SPC_FIELD_NAME, Txt(u"Bolt")},
+            {SPC_FIELD_COUNT, Int(1)},
+            {SPC_FIELD_PERFORMANCE, Int(1)}});
+    Add(3, {{SPC_FIELD_POSITION, Int(3)},
+            {SPC_FIELD_NAME, Txt(u"Nut")},
+            {SPC_FIELD_COUNT, Int(4)},
+            {SPC_FIELD_PERFORMANCE, Int(40000)}});
+    Add(3, {{SPC_FIELD_POSITION, Int(4)},
+            {SPC_FIELD_NAME, Txt(u"Pin")},
+            {SPC_FIELD_COUNT, Int(7)},
+            {SPC_FIELD_PERFORMANCE, Int(-25536)}});
+    const fs::path file = dir / ("numbers" + std::to_string(n++) + ".dbf");
+    std::vector<std::u16string> messages;
+    ASSERT_EQ(Export(file, &messages), 1);
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Specification exported successfully\""});
+    const DbfRead read = ReadDbf(file);
+    ASSERT_EQ(read.status, 0) << read.counts;
+    std::vector<std::string> sections;
+    for (const std::string& row : read.rows) {
+      std::vector<std::string> columns(1);
+      for (const char ch : row) {
+        if (ch == '|')
+          columns.emplace_back();
+        else
+          columns.back() += ch;
+      }
+      ASSERT_EQ(columns.size(), 17u) << row;
+      if (columns[1] == "ZGL")
+        sections.push_back(columns[6]);
+      else if (columns[1] == "RZD")
+        sections.push_back(columns[7]);
+      else if (columns[1] == "ISP")
+        sections.push_back(columns[6] + " " + columns[9]);
+    }
+    EXPECT_EQ(sections, c.sections);
+    fs::remove(file);
+  }
+}
+
 // ---- Bytes ----
 
 // The file of a one-record specification, built by hand from the dBASE III layout.

@@ -370,7 +370,9 @@ End
 }
 
 // Performance numbers and partition ids as the style stores them, beyond 16 bits: the keys of the
-// headings and sections pack them as the grid's keys do. 40000 is 0x9C40.
+// headings and sections pack them as the grid's keys do. 40000 is 0x9C40. A performance's records
+// are taken by their own number, which a key holds only 16 bits of: the group of 40000 once held
+// the record of -25536 (40000 - 65536) and never its own.
 TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
   spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
   SpcExportSettings settings;
@@ -390,14 +392,19 @@ TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
   Add(-2147483647 - 1, {{SPC_FIELD_POSITION, Num(4)}, {SPC_FIELD_NAME, Txt(u"Lowest")}});
   RecordingExporter exporter(1, 40);
   const std::string calls = Run(exporter);
-  // The heading of 40000 starts the sheet its key marks, and its group (a section key holds 16
-  // bits of the number: the record of -25536, 40000 - 65536) closes the sheet as marked. The
-  // partition of the lowest int shares its section with partition 0 (16 bits again) and its
+  // The heading of 40000 starts the sheet its key marks, and its group, the record of 40000,
+  // closes the sheet as marked. The records of -25536 and -40000 have no performance (a negative
+  // number is none): they are common to every performance, written before the alternating data.
+  // The partition of the lowest int shares its section with partition 0 (16 bits again) and its
   // common key is packed the same way.
   EXPECT_NE(calls.find("NextLine 40\nNextLine 1\nNextLine 2\nBeginPartition AB-40000\n"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("WriteCell Name|Wrapped|4\nWriteCell Performance|-25536|-1\nNextLine 4\nNewSheet\n"),
+  EXPECT_NE(calls.find("WriteCell Name|High|4\nWriteCell Performance|40000|-1\nNextLine 4\nNewSheet\n"),
             std::string::npos)
       << calls;
+  const size_t alternating = calls.find("BeginPartition Alternating performance data");
+  for (const char* common : {"Name|Common|", "Name|Wrapped|", "Name|Low|"})
+    EXPECT_LT(calls.find(common), alternating) << common << "\n" << calls;
+  EXPECT_EQ(calls.find("Name|Wrapped|", alternating), std::string::npos) << calls;
   EXPECT_EQ(calls.substr(calls.size() - 4), "End\n") << calls;
 
   // An additional partition of a wiring document numbered 40000, its heading marked to close

@@ -274,4 +274,53 @@ TEST(KyHostExportSession, TheDbaseFileIsNamedWhenWrittenAndWhenItFails) {
   EXPECT_EQ(failed.out.find("wrote "), std::string::npos) << failed.out;
 }
 
+// A group type A specification whose object list brings a part of performance 40000, and a part
+// given performance -25536 (40000 - 65536). A section key holds 16 bits of a performance: the
+// dBASE file had 40,002 documents, one for every number up to 40000, the Nut in none of them and
+// the Pin under "D-1-40000" as if it were of that performance, and the box said the export
+// succeeded. Now each performance of the style or of a record has its document: the Nut with its
+// performance row in "D-1-40000" and "*D-1", the Pin (no performance: a negative number is none)
+// among the records common to every document. Worked out by hand from the SortOrders 1 to 4.
+TEST(KyHostExportSession, ARecordOfAPerformanceBeyondSixteenBitsIsInItsPerformancesDocument) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-performance-numbers");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string script =
+      Script("export_performance_numbers.kys", dir, {{"/tmp/kyhost-tabulon-performance-numbers.dbf", "numbers.dbf"}});
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  const std::vector<std::string> dbf = ReadBack("Export/read_dbf.py", dir / "numbers.dbf");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("field 11: type 1 \"40000\""), std::string::npos) << "the update brought 40000 in";
+  EXPECT_NE(run.out.find("spc: export 3 result 1\nwrote " + (dir / "numbers.dbf").string() +
+                         "\nbox: \"Specification exported successfully\""),
+            std::string::npos)
+      << run.out;
+  // Each document (its title row's S6) with the S7 of its item rows and the S6 and S9 of its
+  // performance rows.
+  ASSERT_GE(dbf.size(), 2u);
+  std::vector<std::pair<std::string, std::vector<std::string>>> documents;
+  for (size_t i = 2; i < dbf.size(); ++i) {
+    const std::vector<std::string> c = Columns(dbf[i]);
+    ASSERT_EQ(c.size(), 17u) << dbf[i];
+    if (c[1] == "ZGL")
+      documents.push_back({c[6], {}});
+    else if (c[1] == "RZD" && !documents.empty())
+      documents.back().second.push_back(c[7]);
+    else if (c[1] == "ISP" && !documents.empty())
+      documents.back().second.push_back("  " + c[6] + " " + c[9]);
+  }
+  using Items = std::vector<std::string>;
+  const std::string drawing = "Pump. Assembly Drawing";
+  const std::vector<std::pair<std::string, Items>> expected = {
+      {"D-1", {drawing, "Plate", "Pin"}},
+      {"D-1-01", {drawing, "Plate", "Bolt", "  -01 1", "Pin"}},
+      {"D-1-02", {drawing, "Plate", "Pin"}},
+      {"D-1-40000", {drawing, "Plate", "Nut", "  -40000 4", "Pin"}},
+      {"*D-1", {drawing, "Plate", "Bolt", "  -01 1", "Nut", "  -40000 4", "Pin"}},
+  };
+  EXPECT_EQ(documents, expected);
+}
+
 } // namespace kyhost_export_session_test

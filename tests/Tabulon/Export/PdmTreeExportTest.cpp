@@ -180,6 +180,9 @@ void SetStylePerformances(CSpecification* spc, std::initializer_list<int> number
 
 // One document per performance with records to send, suffixed "-01", "-12"; a performance whose
 // document cannot be opened is skipped and the others go on; the export then reports failure.
+// The performances are the style's and those records have: there were documents for every
+// number from 0 up to the highest (a record of 40000 made 40,001), here 2 to 11, which neither
+// the style nor any record has.
 TEST_F(PdmTreeExport, PdmGroupDocuments) {
   spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
   Property(u"DrawingName", u"Pump");
@@ -196,23 +199,19 @@ TEST_F(PdmTreeExport, PdmGroupDocuments) {
           {SPC_FIELD_PERFORMANCE, Int(12)}});
   std::string calls;
   EXPECT_EQ(Export(SPC_EXPORT_PDM, "IFbvPdmGateway::OpenDocument", &calls), 1);
-  // Every performance from 0 to 12 has the common Plate to send; a Bolt goes only into its own
-  // performance's document.
-  EXPECT_EQ(calls.find("(\"D-1\", \"Pump\", -1)\n(\"D-1-01\", \"Pump-01\", -1)\n(\"D-1-02\", \"Pump-02\", -1)\n"), 0u)
-      << calls;
-  EXPECT_NE(calls.find("(\"D-1-12\", \"Pump-12\", -1)\n"), std::string::npos);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 13);
+  // Every performance has the common Plate to send; a Bolt goes only into its own performance's
+  // document.
+  EXPECT_EQ(calls, "(\"D-1\", \"Pump\", -1)\n(\"D-1-01\", \"Pump-01\", -1)\n(\"D-1-12\", \"Pump-12\", -1)\n");
   const std::string all = Joined(kytyp::PdmLines());
   EXPECT_NE(all.find("\"D-1-01\" \"Pump-01\"\n  item 2 \"\" \"Bolt\" saved 1 Partition=\"Parts\" Format=\"\" "
                      "Zone=\"\" Count=\"1\""),
             std::string::npos)
       << all;
-  EXPECT_NE(all.find("\"D-1-12\" \"Pump-12\"\n  item 14 \"\" \"Bolt\" saved 1 Partition=\"Parts\" Format=\"\" "
+  EXPECT_NE(all.find("\"D-1-12\" \"Pump-12\"\n  item 4 \"\" \"Bolt\" saved 1 Partition=\"Parts\" Format=\"\" "
                      "Zone=\"\" Count=\"3\""),
             std::string::npos)
       << all;
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 13 + 15);
-  EXPECT_EQ(all.find("Bolt", all.find("D-1-02")), all.find("item 14") + 12) << "no Bolt between 2 and 11";
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3 + 5);
 
   // The second run: the document of performance 1 cannot be opened; it is left as it was and the
   // others are exported again.
@@ -221,10 +220,32 @@ TEST_F(PdmTreeExport, PdmGroupDocuments) {
   EXPECT_EQ(Export(SPC_EXPORT_PDM, "IFbvPdmGateway::", nullptr, &boxes), 0);
   EXPECT_EQ(boxes, std::vector<std::string>{"(\"Error exporting specification\", 0x30)"});
   const std::vector<std::string> again = kytyp::PdmLines();
-  ASSERT_EQ(again.size(), 13u + 15u);
+  ASSERT_EQ(again.size(), 3u + 5u);
   EXPECT_EQ(again[3].substr(0, 31), "  item 2 \"\" \"Bolt\" saved 1 Part");
   EXPECT_EQ(again[4].substr(0, 32), "  item 3 \"\" \"Plate\" saved 1 Part");
-  EXPECT_EQ(again[26].substr(0, 32), "  item 14 \"\" \"Bolt\" saved 2 Part");
+  EXPECT_EQ(again[6].substr(0, 31), "  item 4 \"\" \"Bolt\" saved 2 Part");
+}
+
+// A record of performance 40000 goes to a document of its own performance, which a section key
+// (16 bits of the number) cannot name: the export opened a document for every number from 0 to
+// 40000 and sent the record to none of them.
+TEST_F(PdmTreeExport, PdmAPerformanceBeyondSixteenBitsHasItsOwnDocument) {
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
+  Property(u"DrawingName", u"Pump");
+  Property(u"Designation", u"D-1");
+  SetStylePerformances(spc, {0});
+  Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_COUNT, Int(2)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(2)},
+          {SPC_FIELD_NAME, Txt(u"Nut")},
+          {SPC_FIELD_COUNT, Int(4)},
+          {SPC_FIELD_PERFORMANCE, Int(40000)}});
+  std::string calls;
+  EXPECT_EQ(Export(SPC_EXPORT_PDM, "IFbvPdmGateway::OpenDocument", &calls), 1);
+  EXPECT_EQ(calls, "(\"D-1\", \"Pump\", -1)\n(\"D-1-40000\", \"Pump-40000\", -1)\n");
+  const std::string all = Joined(kytyp::PdmLines());
+  EXPECT_NE(all.find("\"D-1-40000\" \"Pump-40000\"\n  item 2 \"\" \"Nut\""), std::string::npos) << all;
+  EXPECT_EQ(all.find("\"Nut\""), all.rfind("\"Nut\"")) << "sent once\n" << all;
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 + 3) << all;
 }
 
 // ---- Document tree ----
@@ -269,6 +290,27 @@ TEST_F(PdmTreeExport, TreeWithAPartitionIdAtTheLowestInt) {
   Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}});
   EXPECT_EQ(Export(SPC_EXPORT_PROJECT_TREE, "", nullptr, nullptr), 1);
   EXPECT_NE(Joined(kytyp::DocTreeLines()).find("_SECTION_ \"Parts\""), std::string::npos);
+}
+
+// Group type A: the tree holds the records common to every performance, those without a
+// performance of their own by the one rule every export takes: a negative number other than -1
+// (-25536, which a section key cannot tell from 40000) is none. The record of 40000 is a
+// performance's, not in the tree.
+TEST_F(PdmTreeExport, TreeOfAGroupDocumentHoldsTheRecordsWithoutAPerformance) {
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
+  Property(u"DrawingName", u"Pump");
+  Property(u"Designation", u"D-1");
+  SetStylePerformances(spc, {0});
+  Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}});
+  Add(3, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Txt(u"Pin")}, {SPC_FIELD_PERFORMANCE, Int(-25536)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Txt(u"Nut")}, {SPC_FIELD_PERFORMANCE, Int(40000)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_NAME, Txt(u"Bolt")}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+  ASSERT_EQ(Export(SPC_EXPORT_PROJECT_TREE, "", nullptr), 1);
+  std::vector<std::string> positions;
+  for (const std::string& line : kytyp::DocTreeLines())
+    if (line.find("_POSITION_ ") != std::string::npos)
+      positions.push_back(line.substr(line.find('"'), line.find('"', line.find('"') + 1) - line.find('"') + 1));
+  EXPECT_EQ(positions, (std::vector<std::string>{"\"Plate\"", "\"Pin\""}));
 }
 
 // A second export over the same designation asks once; Yes replaces the children, No keeps them.

@@ -155,6 +155,42 @@ TEST_F(MergeRecord, ADeliveredPositionMovesToTheRecord) {
   EXPECT_EQ(Field(spc, holder, SPC_FIELD_POSITION).GetInt(), 0);
 }
 
+// A source's values are not stored with the drawing: a source stored before it was merged (the
+// part a new leader was placed on, in the native mode, whose update does not read the leaders)
+// comes back with its key and record id only. Merged, it made a record of nothing but its flags,
+// which the position editor showed as an empty record the user never made. A source without
+// values makes no record; one with values makes it as before.
+TEST_F(MergeRecord, ASourceWithoutValuesMakesNoRecord) {
+  struct Case {
+    const char* what;
+    int record; // the source's record id
+    std::initializer_list<FieldValue> values;
+    bool made;
+  };
+  const Case cases[] = {
+      {"read back, never merged", -1, {}, false},
+      {"read back, its record deleted since", 9, {}, false},
+      {"only empty values", -1, {{SPC_FIELD_NAME, KYRVariant()}}, false},
+      {"a Name", -1, {{SPC_FIELD_NAME, KYRVariant(u"Bolt M8")}}, true},
+      {"a Name, its record deleted since", 9, {{SPC_FIELD_NAME, KYRVariant(u"Bolt M8")}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle();
+    const int kept = spc->AddRecord(-1);
+    SourceLink link = MakeSource(u"part", c.record, c.values);
+    spc->SetSourceLink(link);
+    EXPECT_EQ(spc->MergeRecord(link), 1);
+    EXPECT_EQ(spc->GetRecordCount(), c.made ? 2 : 1);
+    EXPECT_NE(spc->GetRecord(kept), nullptr);
+    if (c.made)
+      EXPECT_EQ(S(Field(spc, c.record == -1 ? RecordOfSource(spc, u"part") : c.record, SPC_FIELD_NAME).ToString()),
+                u"Bolt M8");
+    else
+      EXPECT_EQ(RecordOfSource(spc, u"part"), c.record) << "the source keeps its record id";
+  }
+}
+
 TEST_F(MergeRecord, FindRecord) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
   const int plain = spc->AddRecord(-1);
