@@ -296,11 +296,6 @@ void CheckStored(CSpecificationTable& grid, CSpecification* specification, bool 
   }
 }
 
-// The leader-mode part of the check below, off until the leader's Move stores the rows' order
-// whatever other entries its link holds (a new leader's link names the picked part besides its
-// rows, and a pending cut keeps its entry without a row).
-constexpr bool kLeaderLinkFollowsRowsChecked = false;
-
 // Where a record put on a row stands: the partition the key of the row's section heading names;
 // under a heading that names none (group A's performance headings, "Permanent performance data"
 // among them, and the wiring sets) the record keeps its own; above the headings it has none, but
@@ -411,7 +406,7 @@ void CheckPlaced(CSpecificationTable& grid, CSpecification* specification, const
       Check(kinds.size() <= 1);
     }
   }
-  if (grid.GetMode() == SPC_GRID_LEADER && kLeaderLinkFollowsRowsChecked) {
+  if (grid.GetMode() == SPC_GRID_LEADER) {
     ObjectLink link;
     std::vector<int> entries, rows;
     if (specification->GetObjectLink(object, link))
