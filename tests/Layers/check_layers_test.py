@@ -701,9 +701,10 @@ class FixtureObjects(unittest.TestCase):
         self.assertIn("Core/Include/core_part.h: says it is included by core.h, which no header of that name includes", output)
         self.assertIn("1 uses cross a layer", output)
 
-    def test_a_build_the_check_cannot_read_fails_it(self):
+    def test_a_build_or_a_record_the_check_cannot_read_fails_it(self):
         # What a build leaves that reads as nothing is no pass: no list of its compiles, no object of
-        # the tree's components, an object nm cannot read.
+        # the tree's components, a record that reads as nothing (as ninja's log once read a build
+        # folder whose path holds a quote: every path cut at it), an object nm cannot read.
         code, output = run_check(self.root, "--objects", self.build)
         self.assertEqual(code, 1, output)
         self.assertIn(f"{self.build} lists no compile commands", output)
@@ -711,18 +712,8 @@ class FixtureObjects(unittest.TestCase):
         code, output = run_check(self.root, "--objects", self.build)
         self.assertEqual(code, 1, output)
         self.assertIn(f"{self.build}: compiles no object of the tree's components, so there is nothing to read", output)
-        self.compile_each()
-        with open(os.path.join(self.build, "object0.o"), "w", encoding="utf-8") as broken:
-            broken.write("not an object\n")
-        code, output = run_check(self.root, "--objects", self.build)
-        self.assertEqual(code, 1, output)
-        self.assertIn("nm cannot read the symbols of an object", output)
-        self.assertNotIn("Traceback", output)
-
-    def test_a_record_the_check_cannot_read_fails_it(self):
-        # A record that reads as nothing (as ninja's log once read a build folder whose path holds
-        # a quote: every path cut at it) is no pass. Each case: what the record of object0.o, of
-        # Base/src/base.cpp, is made to say, and what the report names.
+        # Each case: what the record of object0.o, of Base/src/base.cpp, is made to say, and what
+        # the report names.
         source = os.path.join(self.root, "Base/src/base.cpp")
         gone = os.path.join(self.root, "Base/include/bas")
         cases = [
@@ -732,14 +723,25 @@ class FixtureObjects(unittest.TestCase):
              f"object0.o names {gone}, not there"),
         ]
         self.compile_each()
-        for name, record, report in cases:
+        record = os.path.join(self.build, "object0.o.d")
+        with open(record, encoding="utf-8") as kept:
+            good = kept.read()
+        for name, text, report in cases:
             with self.subTest(name):
-                with open(os.path.join(self.build, "object0.o.d"), "w", encoding="utf-8") as written:
-                    written.write(record)
+                with open(record, "w", encoding="utf-8") as written:
+                    written.write(text)
                 code, output = run_check(self.root, "--objects", self.build)
                 self.assertEqual(code, 1, output)
                 self.assertIn(f"the compiler's records of 1 objects cannot be read, so nothing they compile is judged "
                               f"(the record of {report})", output)
+        with open(record, "w", encoding="utf-8") as written:
+            written.write(good)
+        with open(os.path.join(self.build, "object0.o"), "w", encoding="utf-8") as broken:
+            broken.write("not an object\n")
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn("nm cannot read the symbols of an object", output)
+        self.assertNotIn("Traceback", output)
 
     def test_an_object_not_built_is_named(self):
         self.compile_each()
