@@ -416,6 +416,9 @@ class FixtureObjects(unittest.TestCase):
     INCLUDES = ["Base/include", "Core/Include", "Src/A", "Src/B"]
 
     def setUp(self):
+        # A case of a table starts afresh by calling this again: the copy before goes first.
+        if hasattr(self, "temporary"):
+            self.temporary.cleanup()
         self.temporary = tempfile.TemporaryDirectory()
         self.root = os.path.join(self.temporary.name, "tree")
         shutil.copytree(FIXTURE, self.root)
