@@ -1,6 +1,7 @@
 # Front door: `make run` builds kyhost, the plug-ins and setup, plays the examples and the setup dry run
-# and ends with a summary; `make check` checks the format and the layering, runs every test in the
-# plain and the sanitizer builds and each fuzz target briefly.
+# and ends with a summary; `make check` checks the format, reads the layering from the text as advice,
+# runs every test in the plain and the sanitizer builds (the layering of each build among them) and
+# each fuzz target briefly.
 JOBS ?= $(shell nproc)
 # Each target runs all its seeds, however long they take, then fuzzes for the rest of
 # FUZZ_SECONDS; `make fuzz-long` is for the long runs.
@@ -8,7 +9,7 @@ FUZZ_SECONDS ?= 3
 FUZZ_LONG_SECONDS ?= 3600
 FUZZ_LONG_DIR ?= build/fuzz-long
 
-.PHONY: run setup-run check deps format format-check layers build build-asan build-fuzz test test-asan fuzz fuzz-long soak clean
+.PHONY: run setup-run check deps format format-check layers layers-advice build build-asan build-fuzz test test-asan fuzz fuzz-long soak clean
 
 # The layer check reads the targets as CMake generated them, from CMake's answer to this query of
 # its file API, which CMake reads as a configure starts (CMakeLists.txt writes it for the next).
@@ -40,7 +41,7 @@ setup-run: deps
 # Each phase on its own, so the run ends with the wall time of each (scripts/check-phases.sh); the
 # plain and the sanitizer builds are timed apart from their tests.
 check: deps
-	@scripts/check-phases.sh "$(MAKE)" format-check layers build test build-asan test-asan fuzz
+	@scripts/check-phases.sh "$(MAKE)" format-check layers-advice build test build-asan test-asan fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -53,9 +54,15 @@ format-check: deps
 	scripts/format.sh --check
 
 # Includes and links point down the layers that scripts/layers.txt lists, and no plug-in reaches
-# another (a few seconds, no build).
+# another, as the files' text reads (a few seconds, no build).
 layers:
 	python3 scripts/check-layers.py
+
+# The same reading before `make check` builds, as advice: it names early what the text shows and
+# fails nothing, since once a build has run its own records decide (ctest's LayersCheck, in both
+# builds' test phases).
+layers-advice:
+	python3 scripts/check-layers.py --advise
 
 build:
 	$(call configure,default)

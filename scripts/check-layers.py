@@ -5,18 +5,25 @@ sideways to a component of the same layer (so no plug-in reaches another).
 
 With --objects BUILD the check judges what the build compiled and linked: every file of the
 tree the compiler read for an object (its own record: ninja's deps log, or OBJECT.d beside the
-object), however the #include was written or whatever brought it in, and every dependency and
+object, and for an object compiled with a precompiled header that header's record too), however
+the #include was written or whatever brought it in, and every dependency, compiled source and
 include folder of each target as CMake generated them (its file API's code model, answering the
 query CODE_MODEL_QUERY below the build folder; where CMake wrote none, the links are read from the
-CMake files as below). Without a build it reads the files' text, as follows.
+CMake files as below). A source is judged by the target that compiles it: another component's
+file compiled into a target is its code in that target's library. A record the check cannot read
+(one that does not name what its object compiles, or names a file that is not there) fails it,
+as does a build with no object of the tree. Where a build has run its reading decides; without a
+build the check reads the files' text, as follows (--advise: as advice, exiting 0).
 
 Includes are resolved as the build finds them: a quoted name beside the including file first,
 then the name below every include folder that the components' CMake files declare
 (target_include_directories, and a plug-in's own folder for ky_plugin). A name that a file of
 the including component holds is its own; a name that other components hold must be allowed
 from all of them. Names that no file of the tree has are the system's and the libraries', and
-are not checked. A file is read as the preprocessor reads it: comments out (over lines too),
-continued lines joined, %:include read, what #if 0 leaves out not read.
+are not checked. A file is read as the preprocessor reads it: continued lines joined, then
+comments and raw strings out (over lines too), %:include read, and what a condition of numbers and
+operators leaves out (#if 0, the #else of #if 1) not read. A crossing under a condition the text
+cannot evaluate (a macro) is named with that condition: only a build can decide it.
 
 Every source and header must lie in a component or in a folder the rules put outside the
 layering (tests, benchmarks, fuzz targets), so that a new folder cannot escape the check. A file
@@ -26,7 +33,10 @@ longer needed is reported, so that the list only shrinks.
 Links are read from the CMake files of each component: the targets they declare, and the
 targets and folders that target_link_libraries, target_include_directories, add_dependencies,
 link_libraries and ky_plugin(... LIBS ...) name, bare, inside a generator expression or through a
-variable the file sets before; comments, bracket comments too, are no commands.
+variable the file sets before, and the files that add_library, add_executable,
+ky_module_library, target_sources and target_precompile_headers compile; comments, bracket
+comments too, are no commands, a bracket or quoted argument is one argument whatever it holds,
+and what if() of a constant rules out is not read (under any other if(), as under #if).
 
 Inside a component the rules may order its folders and files in inner layers ("inner" lines);
 an include between two of them points to the same inner layer or a lower one.
@@ -48,12 +58,13 @@ umbrella, which must include it). A source the build made is an object of the in
 path below BUILD mirrors, or else of the target whose object it is (the folder below BUILD that
 holds the target's CMakeFiles), and BUILD may lie outside the tree.
 
-Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD | --leading-includes]; exits
-1 and names each crossing when the tree breaks the rules.
+Usage: check-layers.py [--root DIR] [--rules FILE] [--objects BUILD | --leading-includes | --advise];
+exits 1 and names each crossing when the tree breaks the rules (0 with --advise).
 """
 
 import argparse
 import functools
+import itertools
 import json
 import os
 import re
@@ -65,13 +76,19 @@ from concurrent.futures import ThreadPoolExecutor
 SOURCE_FILES = (".cpp", ".cxx", ".cc")
 # What the compiler may read: sources, headers and the files included as parts of them.
 SOURCE_EXTENSIONS = (".h", ".hh", ".hpp", ".hxx", ".cpp", ".cxx", ".cc", ".c", ".inl", ".inc", ".ipp", ".tcc", ".in")
+# A precompiled header as gcc (.gch) and clang (.pch) write it: compiled, but no object.
+PRECOMPILED = (".gch", ".pch")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 INCLUDE_DIRECTIVE = re.compile(r"^\s*(?:#|%:)\s*include(?![A-Za-z0-9_])(.*)$", re.DOTALL)
 INCLUDE_NAME = re.compile(r'^\s*(?:<([^<>"]+)>|"([^<>"]+)")\s*$')
-CMAKE_COMMAND = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(")
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "SYSTEM", "BEFORE", "AFTER", "LIBS", "SOURCES"}
 DEFINING_COMMANDS = {"add_library", "add_executable", "ky_module_library", "ky_plugin"}
-USING_COMMANDS = {"target_link_libraries", "target_include_directories", "add_dependencies", "target_sources", "link_libraries"}
+# Commands whose arguments after the target are files that the target compiles.
+SOURCE_COMMANDS = {"add_library", "add_executable", "ky_module_library", "target_sources", "target_precompile_headers"}
+USING_COMMANDS = {
+    "target_link_libraries", "target_include_directories", "add_dependencies", "target_sources", "link_libraries",
+    "target_precompile_headers",
+}
 
 
 class Component:
@@ -201,7 +218,7 @@ def include_roots(root, components):
     roots = set()
     for component, relative, commands in cmake_files(root, components):
         folder = os.path.dirname(relative)
-        for command, arguments, _ in commands:
+        for command, arguments, _, _ in commands:
             if command == "ky_plugin":
                 roots.add(folder)
             elif command == "target_include_directories":
@@ -248,63 +265,277 @@ def unit_of(components, relative):
     return None if entry is None else Unit(component, *entry)
 
 
-COMMENT_OR_LITERAL = re.compile(r"""(/\*.*?\*/|//[^\n]*)|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'""", re.DOTALL)
-CONDITIONAL = re.compile(r"^\s*(?:#|%:)\s*(if|ifdef|ifndef|elif|else|endif)(?![A-Za-z0-9_])(.*)$")
+# What the preprocessor takes out before it reads a directive: comments, raw strings (over lines
+# too, an #include line inside one is text), string and character literals, and numbers, whose
+# digit separators (1'000) would otherwise start a character literal.
+COMMENT_OR_LITERAL = re.compile(
+    r"(/\*.*?\*/|//[^\n]*)"
+    r"|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'"
+    r"|\b(?:((?:u8|u|U|L)?R\"([^()\\\s]{0,16})\(.*?\)\3\")|[0-9][0-9A-Za-z_.]*'[0-9A-Za-z_.']*)",
+    re.DOTALL,
+)
+CONDITIONAL = re.compile(
+    r"^\s*(?:#|%:)\s*(if|ifdef|ifndef|elif|elifdef|elifndef|else|endif)(?![A-Za-z0-9_])(.*)$", re.DOTALL
+)
+GUARD_OPENING = re.compile(
+    r"^\s*(?:#|%:)\s*(?:ifndef\s+([A-Za-z_]\w*)|if\s*!\s*defined\s*(?:\(\s*([A-Za-z_]\w*)\s*\)|\s+([A-Za-z_]\w*)))\s*$"
+)
+GUARD_DEFINE = re.compile(r"^\s*(?:#|%:)\s*define\s+([A-Za-z_]\w*)(?:\s.*)?$")
+
+
+CONTINUED = re.compile(r"\\[ \t]*\n")
+
+
+def spliced(text):
+    """(the text with every backslash at a line's end joining it to the next, the number of the
+    first line of each line so joined): continuations are joined before comments are read, so
+    that a // comment ending in a backslash takes the next line too."""
+    if CONTINUED.search(text) is None:
+        return text, range(1, text.count("\n") + 2)
+    starts = []
+    lines = []
+    physical = text.split("\n")
+    number = 0
+    while number < len(physical):
+        starts.append(number + 1)
+        line = physical[number]
+        number += 1
+        while line.rstrip(" \t").endswith("\\") and number < len(physical):
+            line = line.rstrip(" \t")[:-1] + physical[number]
+            number += 1
+        lines.append(line)
+    return "\n".join(lines), starts
 
 
 def without_comments(text):
-    """The text with each comment a space, as the preprocessor reads it; a comment over several
-    lines keeps its line breaks, so that every line keeps its number. A comment left open is
-    kept, so that a directive it ends is named unread."""
+    """The text with each comment a space and each raw string empty, as the preprocessor reads it;
+    one over several lines keeps its line breaks, so that every line keeps its place. A comment
+    left open is kept, so that a directive it ends is named unread."""
 
     def blank(match):
-        comment = match.group(1)
-        if comment is None:
-            return match.group(0)  # a string or a character literal: no comment starts inside
-        return " " + "\n" * comment.count("\n")
+        taken = match.group(1) or match.group(2)
+        if taken is None:
+            return match.group(0)  # a literal or a number: no comment starts inside
+        return (" " if match.group(1) else '""') + "\n" * taken.count("\n")
 
     return COMMENT_OR_LITERAL.sub(blank, text)
 
 
+PP_TOKEN = re.compile(
+    r"\s*(?:(0[xX][0-9A-Fa-f']+|0[bB][01']+|[0-9][0-9']*)[uUlLzZ]*(?![\w.])|([A-Za-z_]\w*)"
+    r"|(&&|\|\||<<|>>|<=|>=|==|!=|[-+*/%<>!~&|^?:(),]|\S))"
+)
+PP_BINARY = {"||": 1, "&&": 2, "|": 3, "^": 4, "&": 5, "==": 6, "!=": 6, "<": 7, ">": 7, "<=": 7, ">=": 7,
+             "<<": 8, ">>": 8, "+": 9, "-": 9, "*": 10, "/": 10, "%": 10}
+
+
+def condition_value(text):
+    """The truth of an #if's condition written with numbers, true, false and operators only;
+    None where it rests on what the text cannot know (a macro, defined, __has_include) or is not
+    an expression. What a known part decides stands: 0 && X is false, 1 || X true."""
+    tokens = []
+    position, text = 0, text.strip()
+    while position < len(text):
+        match = PP_TOKEN.match(text, position)
+        if match is None:
+            return None
+        number, name, operator = match.groups()
+        if number is not None:
+            digits = number.replace("'", "")
+            prefix = digits[:2].lower()
+            base = {"0x": 16, "0b": 2}.get(prefix, 8 if len(digits) > 1 and digits[0] == "0" else 10)
+            try:
+                tokens.append(("value", int(digits[2:] if base in (16, 2) else digits, base)))
+            except ValueError:
+                return None
+        elif name is not None:
+            tokens.append(("value", {"true": 1, "false": 0}[name]) if name in ("true", "false") else ("name", name))
+        else:
+            tokens.append(("op", operator))
+        position = match.end()
+    at = [0]
+
+    def peek():
+        return tokens[at[0]] if at[0] < len(tokens) else ("end", None)
+
+    def take(kind=None, value=None):
+        token = peek()
+        if token[0] == "end" or (kind and token[0] != kind) or (value and token[1] != value):
+            raise ValueError(text)
+        at[0] += 1
+        return token
+
+    def primary():
+        kind, value = take()
+        if kind == "value":
+            return value
+        if kind == "op" and value == "(":
+            inner = expression(0)
+            take("op", ")")
+            return inner
+        if kind == "op" and value in ("!", "~", "-", "+"):
+            operand = primary()
+            if operand is None:
+                return None
+            return {"!": int(not operand), "~": ~operand, "-": -operand, "+": operand}[value]
+        if kind == "name":
+            if value == "defined":
+                if peek() == ("op", "("):
+                    take()
+                    take("name")
+                    take("op", ")")
+                else:
+                    take("name")
+            elif peek() == ("op", "("):  # a function-like macro or __has_include(...)
+                depth = 0
+                while True:
+                    token = take()
+                    depth += {"(": 1, ")": -1}.get(token[1], 0) if token[0] == "op" else 0
+                    if depth == 0:
+                        break
+            return None
+        raise ValueError(text)
+
+    def apply(operator, left, right):
+        if operator == "||":
+            if left or right:
+                return 1
+            return None if None in (left, right) else 0
+        if operator == "&&":
+            if left == 0 or right == 0:
+                return 0
+            return None if None in (left, right) else 1
+        if None in (left, right):
+            return None
+        if operator in ("/", "%"):
+            if right == 0:
+                return None
+            quotient = abs(left) // abs(right) * (1 if (left < 0) == (right < 0) else -1)
+            return quotient if operator == "/" else left - quotient * right
+        if operator in ("<<", ">>"):
+            if right < 0 or right > 64:
+                return None
+            return left << right if operator == "<<" else left >> right
+        return int(
+            {"|": lambda: left | right, "^": lambda: left ^ right, "&": lambda: left & right,
+             "==": lambda: left == right, "!=": lambda: left != right, "<": lambda: left < right,
+             ">": lambda: left > right, "<=": lambda: left <= right, ">=": lambda: left >= right,
+             "+": lambda: left + right, "-": lambda: left - right, "*": lambda: left * right}[operator]()
+        )
+
+    def expression(lowest):
+        left = primary()
+        while True:
+            kind, operator = peek()
+            if kind == "op" and operator == "?" and lowest == 0:
+                take()
+                chosen = expression(0)
+                take("op", ":")
+                other = expression(0)
+                left = (chosen if left else other) if left is not None else (chosen if chosen == other else None)
+                continue
+            precedence = PP_BINARY.get(operator) if kind == "op" else None
+            if precedence is None or precedence < max(lowest, 1):
+                return left
+            take()
+            left = apply(operator, left, expression(precedence + 1))
+
+    try:
+        value = expression(0)
+        if peek()[0] != "end":
+            return None
+    except ValueError:
+        return None
+    return None if value is None else int(bool(value))
+
+
+NEVER, MAYBE, ALWAYS = 0, 1, 2
+
+
+class Branches:
+    """The open conditional blocks of a file (#if ... #endif, if() ... endif()) and whether what
+    follows is read: never, always, or maybe, where it rests on a condition the check cannot
+    evaluate (shown as written, with its line)."""
+
+    def __init__(self):
+        self.open = []  # for each block: [its branch is read, one before was, the condition shown]
+
+    def opening(self, value, shown):
+        self.open.append([value, value, shown if value == MAYBE else None])
+
+    def next(self, value, shown):
+        """An #elif, #else, elseif() or else(); one without a block is ignored, as an error."""
+        if not self.open:
+            return
+        branch = self.open[-1]
+        taken, earlier = branch[1], branch[2]
+        if taken == ALWAYS:
+            branch[0] = NEVER
+        elif taken == NEVER:
+            branch[0], branch[2] = value, shown if value == MAYBE else None
+        else:
+            branch[0] = NEVER if value == NEVER else MAYBE
+            branch[2] = earlier or shown
+        branch[1] = max(taken, value)
+
+    def closing(self):
+        self.open = self.open[:-1]
+
+    def state(self):
+        """(NEVER, MAYBE or ALWAYS, the condition a MAYBE rests on)."""
+        read = min((b[0] for b in self.open), default=ALWAYS)
+        return read, next((b[2] for b in self.open if b[0] == MAYBE), None) if read == MAYBE else None
+
+
 def include_lines(source):
-    """(line number, quote, name) for every #include of a file the compiler reads; quote is None,
-    and name the directive's text, for one whose name the check cannot read (a macro, or what
-    stays of the line once its comments are gone is not one name in quotes or angle brackets).
-    As the preprocessor does: comments are taken out (over lines too), a line ending in a
-    backslash goes on on the next, the directive may be spelled %:include, and what lies between
-    #if 0 and its #else or #endif is never read."""
-    lines = without_comments(source.read()).split("\n")
-    number = 0
-    skipped = []  # for each open #if: whether its current branch is left out
-    while number < len(lines):
-        start = number
-        line = lines[number]
-        number += 1
-        while line.endswith("\\") and number < len(lines):
-            line = line[:-1] + lines[number]
-            number += 1
+    """(line number, quote, name, condition) for every #include of a file the compiler reads;
+    quote is None, and name the directive's text, for one whose name the check cannot read (a
+    macro, or what stays of the line once its comments are gone is not one name in quotes or
+    angle brackets); condition is None for an include that is compiled, else the #if (and its
+    line) the check cannot evaluate on which it rests. As the preprocessor does: a line ending in a
+    backslash goes on on the next, comments and raw strings are taken out (over lines too), the
+    directive may be spelled %:include, and what a condition of numbers and operators leaves out
+    (#if 0, the #else of #if 1) is never read; a file's include guard holds it whole."""
+    text, starts = spliced(source.read())
+    lines = without_comments(text).split("\n")
+    significant = list(itertools.islice((n for n, line in enumerate(lines) if line.strip()), 2))
+    guard = None
+    if len(significant) > 1:
+        opening = GUARD_OPENING.match(lines[significant[0]])
+        define = GUARD_DEFINE.match(lines[significant[1]])
+        if opening and define and define.group(1) in opening.groups():
+            guard = significant[0]
+    branches = Branches()
+    for index, line in enumerate(lines):
         conditional = CONDITIONAL.match(line)
         if conditional:
             kind, condition = conditional.groups()
-            outer = any(skipped[:-1]) if kind in ("elif", "else", "endif") else any(skipped)
-            if kind.startswith("if"):
-                skipped.append(outer or (kind == "if" and condition.strip() == "0"))
-            elif kind == "endif":
-                skipped = skipped[:-1]
-            elif skipped:
-                skipped[-1] = outer
-            continue
-        if any(skipped):
+            if index == guard or kind == "else":
+                value = ALWAYS
+            elif kind in ("if", "elif"):
+                value = {None: MAYBE, 0: NEVER, 1: ALWAYS}[condition_value(condition)]
+            else:
+                value = MAYBE
+            shown = f"{line.strip()} (line {starts[index]})"
+            if kind == "endif":
+                branches.closing()
+            elif kind.startswith("if"):
+                branches.opening(value, shown)
+            else:
+                branches.next(value, shown)
             continue
         match = INCLUDE_DIRECTIVE.match(line)
         if not match:
             continue
+        read, condition = branches.state()
+        if read == NEVER:
+            continue
         rest = match.group(1)
         name = INCLUDE_NAME.match(rest) if "/*" not in rest else None
         if name:
-            yield start + 1, "<" if name.group(1) is not None else '"', name.group(1) or name.group(2)
+            yield starts[index], "<" if name.group(1) is not None else '"', name.group(1) or name.group(2), condition
         else:
-            yield start + 1, None, line.strip()
+            yield starts[index], None, line.strip(), condition
 
 
 def check_includes(root, components, problems):
@@ -321,7 +552,7 @@ def check_includes(root, components, problems):
             if not relative.endswith(SOURCE_EXTENSIONS) or owner(components, relative) is not component:
                 continue
             with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as source:
-                for number, quote, name in include_lines(source):
+                for number, quote, name, condition in include_lines(source):
                     count += 1
                     if quote is None:
                         problems.append(
@@ -329,19 +560,29 @@ def check_includes(root, components, problems):
                                 relative,
                                 None,
                                 f"{relative}:{number}: the check cannot read the name this #include names "
-                                f"({name}): write it in quotes or angle brackets on the line",
+                                f"({name}): write it in quotes or angle brackets on the line{undecided(condition)}",
+                                condition is not None,
                             )
                         )
                         continue
                     problem = check_include(files, components, roots, component, relative, quote, name)
                     if problem:
                         used, text = problem
-                        problems.append((relative, used, f"{relative}:{number}: {text}"))
+                        text = f"{relative}:{number}: {text}{undecided(condition)}"
+                        problems.append((relative, used, text, condition is not None))
             if relative.endswith(".h"):
                 problem = check_umbrella_part(root, files, roots, relative)
                 if problem:
-                    problems.append((relative, None, problem))
+                    problems.append((relative, None, *problem))
     return count
+
+
+def undecided(condition):
+    """What a report of the text adds for a use that rests on a condition the text cannot
+    evaluate: only a build knows whether it is compiled."""
+    if condition is None:
+        return ""
+    return f", under {condition}, which the text cannot evaluate (a build's reading decides)"
 
 
 def resolve(files, roots, relative, quote, name):
@@ -427,12 +668,17 @@ def check_umbrella_part(root, files, roots, relative):
     umbrella = umbrella_part(os.path.join(root, relative))
     if umbrella is None:
         return None
+    conditions = []
     for path in sorted(f for f in files if f == umbrella or f.endswith("/" + umbrella)):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
-            for _, quote, name in include_lines(source):
+            for _, quote, name, condition in include_lines(source):
                 if quote is not None and relative in resolve(files, roots, path, quote, name):
-                    return None
-    return f"{relative}: says it is included by {umbrella}, which no header of that name includes"
+                    if condition is None:
+                        return None
+                    conditions.append(condition)
+    if conditions:
+        return f"{relative}: says it is included by {umbrella}, which includes it only{undecided(conditions[0])}", True
+    return f"{relative}: says it is included by {umbrella}, which no header of that name includes", False
 
 
 def check_include(files, components, roots, component, relative, quote, name):
@@ -465,31 +711,99 @@ def check_include(files, components, roots, component, relative, quote, name):
     return used, f"{component} includes {name} ({path}) of {used}, {direction}"
 
 
-CMAKE_COMMENT = re.compile(r'#\[(=*)\[.*?\]\1\]|#[^\n]*|"(?:\\.|[^"\\])*"', re.DOTALL)
+# The tokens of CMake's language: comments (bracket comments over lines too), bracket arguments,
+# quoted arguments (over lines, with escapes), parentheses and unquoted arguments. A quote or a
+# parenthesis inside a bracket argument, a quoted argument or a comment is text.
+CMAKE_TOKEN = re.compile(
+    r"(?P<comment>#\[(?P<closing>=*)\[.*?\](?P=closing)\]|#[^\n]*)"
+    r"|\[(?P<level>=*)\[(?P<bracket>.*?)\](?P=level)\]"
+    r'|"(?P<quoted>(?:\\.|[^"\\])*)"'
+    r"|(?P<open>\()|(?P<close>\))|(?P<space>\s+)"
+    r'|(?P<word>(?:\\.|[^\s()#"\\])+)'
+    r"|(?P<other>.)",
+    re.DOTALL,
+)
+CMAKE_IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+CMAKE_TRUE = {"1", "ON", "YES", "TRUE", "Y"}
+CMAKE_FALSE = {"0", "OFF", "NO", "FALSE", "N", "IGNORE", "NOTFOUND", ""}
+
+
+def cmake_calls(text):
+    """(command, arguments, line) for every command call of a CMake file, read as CMake reads it:
+    comments and bracket comments are no calls, and a bracket or quoted argument is one argument
+    whatever it holds."""
+    line = 1
+    name = None  # the command whose arguments are read, once its "(" is seen
+    arguments = []
+    depth = 0
+    for token in CMAKE_TOKEN.finditer(text):
+        kind = token.lastgroup if token.lastgroup not in ("closing", "level") else None
+        if kind is None:
+            kind = "comment" if token.group("comment") is not None else "bracket"
+        if depth == 0:
+            if kind == "word" and CMAKE_IDENTIFIER.fullmatch(token.group(0)):
+                name, start = token.group(0), line
+            elif kind == "open" and name is not None:
+                depth, arguments = 1, []
+            elif kind != "space" and kind != "comment":
+                name = None
+        elif kind == "open":
+            depth += 1
+            arguments.append("(")
+        elif kind == "close":
+            depth -= 1
+            if depth:
+                arguments.append(")")
+            else:
+                yield name.lower(), arguments, start
+                name = None
+        elif kind == "quoted":
+            arguments.append(re.sub(r"\\\n", "", token.group("quoted")).replace('\\"', '"'))
+        elif kind == "bracket":
+            arguments.append(token.group("bracket"))
+        elif kind in ("word", "other"):
+            arguments.append(token.group(0))
+        line += token.group(0).count("\n")
+
+
+def cmake_truth(arguments):
+    """True or False for an if() of one constant (1, ON, FALSE, a number...), NOT before it or not;
+    None for any other condition, which rests on what only a configure knows."""
+    negated = False
+    while len(arguments) > 1 and arguments[0] == "NOT":
+        negated, arguments = not negated, arguments[1:]
+    if len(arguments) != 1:
+        return None
+    word = arguments[0].upper()
+    if word in CMAKE_TRUE or word in CMAKE_FALSE or word.endswith("-NOTFOUND"):
+        return (word in CMAKE_TRUE) != negated
+    try:
+        return (float(word) != 0) != negated
+    except ValueError:
+        return None
 
 
 def cmake_commands(text):
-    """(command, arguments, line) for every command call of a CMake file; a comment, a bracket
-    comment (#[[ ... ]]) too, is no call."""
-
-    def blank(match):
-        if match.group(0).startswith('"'):
-            return match.group(0)
-        return "\n" * match.group(0).count("\n")
-
-    text = CMAKE_COMMENT.sub(blank, text)
-    position = 0
-    while True:
-        match = CMAKE_COMMAND.search(text, position)
-        if not match:
-            return
-        depth, end = 1, match.end()
-        while end < len(text) and depth:
-            depth += {"(": 1, ")": -1}.get(text[end], 0)
-            end += 1
-        arguments = re.findall(r'"[^"]*"|[^\s"]+', text[match.end() : end - 1])
-        yield match.group(1).lower(), [a.strip('"') for a in arguments], text.count("\n", 0, match.start()) + 1
-        position = end
+    """(command, arguments, line, condition) for every command call of a CMake file that a
+    configure may run: what an if() of a false constant (or the else() of a true one) holds is
+    left out; condition is None for a call that runs, else the if() (and its line) the check
+    cannot evaluate on which it rests."""
+    branches = Branches()
+    for command, arguments, line in cmake_calls(text):
+        if command in ("if", "elseif", "else", "endif"):
+            truth = True if command == "else" else cmake_truth(arguments)
+            value = {None: MAYBE, False: NEVER, True: ALWAYS}[truth]
+            shown = f"{command}({' '.join(arguments)}) (line {line})"
+            if command == "endif":
+                branches.closing()
+            elif command == "if":
+                branches.opening(value, shown)
+            else:
+                branches.next(value, shown)
+            continue
+        runs, condition = branches.state()
+        if runs != NEVER:
+            yield command, arguments, line, condition
 
 
 def cmake_files(root, components):
@@ -523,7 +837,7 @@ def check_links(root, components, problems):
     files = list(cmake_files(root, components))
     targets = {}
     for component, relative, commands in files:
-        for command, arguments, _ in commands:
+        for command, arguments, _, _ in commands:
             if command in DEFINING_COMMANDS and arguments:
                 targets[arguments[0]] = component
                 if command == "ky_plugin":
@@ -532,7 +846,7 @@ def check_links(root, components, problems):
     for component, relative, commands in files:
         folder = os.path.dirname(relative)
         variables = {}
-        for command, arguments, line in commands:
+        for command, arguments, line, condition in commands:
             arguments = expanded(arguments, variables)
             if command == "set" and arguments:
                 variables[arguments[0]] = [a for v in arguments[1:] if v != "PARENT_SCOPE" for a in v.split(";") if a]
@@ -548,6 +862,8 @@ def check_links(root, components, problems):
                 used = arguments[1:]
             else:
                 continue
+            where = f"{relative}:{line}: {component}"
+            note = undecided(condition)
             for argument in used:
                 # A name inside a generator expression ($<TARGET_OBJECTS:x>, $<LINK_ONLY:x>,
                 # $<$<CONFIG:Debug>:x>) is used as much as one written bare.
@@ -558,15 +874,28 @@ def check_links(root, components, problems):
                     count += 1
                     target = targets.get(name)
                     if target is not None and not allowed(component, target):
-                        problems.append((relative, target, f"{relative}:{line}: {component} {command} names {name} of {target}"))
-                if command == "target_include_directories" and argument not in CMAKE_KEYWORDS and not names:
+                        text = f"{where} {command} names {name} of {target}{note}"
+                        problems.append((relative, target, text, bool(note)))
+                if names or argument in CMAKE_KEYWORDS:
+                    continue
+                path = include_path(root, folder, argument)
+                if command == "target_include_directories":
                     count += 1
-                    path = include_path(root, folder, argument)
                     target = owner(components, path) if path else None
                     if target is not None and not allowed(component, target):
-                        problems.append(
-                            (relative, target, f"{relative}:{line}: {component} adds {argument} of {target} to its include path")
-                        )
+                        text = f"{where} adds {argument} of {target} to its include path{note}"
+                        problems.append((relative, target, text, bool(note)))
+                elif command in SOURCE_COMMANDS and path and path.endswith(SOURCE_EXTENSIONS):
+                    # A file another component holds, compiled into this one's target: its code
+                    # links with this target, whatever folder it lies in.
+                    if not os.path.isfile(os.path.join(root, path)):
+                        continue
+                    count += 1
+                    target = owner(components, path)
+                    if target is None or not allowed(component, target):
+                        held = ", which only a folder outside the layering holds" if target is None else f" of {target}"
+                        text = f"{where} {command} names {argument} ({path}){held}{note}"
+                        problems.append((relative, target, text, bool(note)))
     return count
 
 
@@ -610,20 +939,32 @@ def inside(path, folder):
 
 
 def object_sources(root, build):
-    """(object file, [(source, tree path or None)], target folder, header, first) for every object the
-    build compiles: a unity unit or a unit of headers stands for the files it includes. The tree
-    path of a source made in the build folder is None; the target folder (from the root) is that of
-    the target whose object it is, None for the build's top; header is "units" for a unit of
-    headers compiled for their symbols, "alone" for a header compiled alone (syntax only, its
-    object empty), None for a source; first is the file compiled with nothing before it (a
-    source of its own, the first of a unit that opens with including it), else None."""
+    """(object file, [(source, tree path or None)], target folder, header, first, precompiled) for
+    every object the build compiles: a unity unit or a unit of headers stands for the files it
+    includes. The tree path of a source made in the build folder is None; the target folder (from
+    the root) is that of the target whose object it is, None for the build's top; header is "units"
+    for a unit of headers compiled for their symbols, "alone" for a header compiled alone (syntax
+    only, its object empty), None for a source; first is the file compiled with nothing before it
+    (a source of its own, the first of a unit that opens with including it), else None;
+    precompiled is the precompiled header (.gch, .pch) the object is compiled with, else None."""
+    if not os.path.exists(os.path.join(build, "compile_commands.json")):
+        sys.exit(f"layers: {build} lists no compile commands (compile_commands.json); configure it with CMake first")
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
         entries = json.load(commands)
+    compiles = []
     for entry in entries:
         source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
         arguments = entry.get("arguments") or shlex.split(entry["command"])
         output = entry.get("output") or arguments[arguments.index("-o") + 1]
         output = os.path.normpath(os.path.join(entry["directory"], output))
+        compiles.append((source, arguments, output, entry["directory"]))
+    # A precompiled header is named to the compiler by the header it stands for (gcc's -include
+    # X, which finds X.gch) or by itself (clang's -include-pch X.pch).
+    precompiled = {}
+    for _, _, output, _ in compiles:
+        if output.endswith(PRECOMPILED):
+            precompiled[output] = precompiled[os.path.splitext(output)[0]] = output
+    for source, arguments, output, directory in compiles:
         in_build = os.path.relpath(source, build).replace(os.sep, "/")
         header = "units" if inside(in_build, HEADER_UNITS) else "alone" if inside(in_build, HEADERS_ALONE) else None
         if header or re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
@@ -636,7 +977,14 @@ def object_sources(root, build):
         # CMake keeps a target's objects below the build folder's mirror of its source folder.
         made = os.path.relpath(output, build).replace(os.sep, "/")
         folder = made.split("/CMakeFiles/", 1)[0] if "/CMakeFiles/" in made else None
-        yield output, [(f, tree_path(root, build, f)) for f in files], folder, header, first
+        used = None
+        if precompiled and not output.endswith(PRECOMPILED):
+            for argument in arguments:
+                named = argument[len("-include") :] if argument.startswith("-include") else argument
+                used = precompiled.get(os.path.normpath(os.path.join(directory, named))) if named else None
+                if used:
+                    break
+        yield output, [(f, tree_path(root, build, f)) for f in files], folder, header, first, used
 
 
 @functools.lru_cache(maxsize=None)
@@ -688,7 +1036,10 @@ def umbrella_part(path):
 def symbols(paths):
     """{path: (defined, undefined)}, the global symbols of each object file. One nm reads many
     objects: most of its time on a file of its own goes to starting up."""
-    listing = subprocess.run(["nm", "-P", "-g", "-p", "-A", *paths], capture_output=True, text=True, check=True).stdout
+    listed = subprocess.run(["nm", "-P", "-g", "-p", "-A", *paths], capture_output=True, text=True, check=False)
+    if listed.returncode != 0:
+        sys.exit(f"layers: nm cannot read the symbols of an object: {listed.stderr.strip()}")
+    listing = listed.stdout
     result = {path: (set(), set()) for path in paths}
     for line in listing.splitlines():
         path, colon, rest = line.partition(": ")
@@ -729,21 +1080,59 @@ def object_units(components, build, sources, folder):
     return units, names
 
 
-def compiled_includes(build, outputs):
+# What ninja's reader of dependency files takes as part of a name (gcc escapes only blanks, #
+# and $): it ends a name at any other character (a quote, &, ;, <, >, ?, ...), so that it logs
+# a path holding one as pieces.
+NINJA_BREAK = re.compile(r"[^A-Za-z0-9+,/_:.~(){}%=@\[\]!\x80-\U0010ffff \t#$\\-]")
+
+
+def ninja_entries(bases, lines):
+    """The paths of ninja's log of one object (its lines, each as ninja prints it), with each path
+    below one of the bases (absolute folders) made whole again where ninja cut it: the pieces of the
+    base before its last break are dropped, and the piece after it stands for the base."""
+    cut = []
+    for base in bases:
+        pieces = NINJA_BREAK.split(base)
+        if len(pieces) > 1:
+            cut.append((pieces[-1], base, set(pieces[:-1])))
+    cut.sort(key=lambda c: -len(c[0]))
+    entries = []
+    for line in lines:
+        entry = line.strip()
+        for tail, base, before in cut:
+            if entry in before:
+                entry = None
+                break
+            if entry == tail or entry.startswith(tail + "/"):
+                whole = base + entry[len(tail) :]
+                if os.path.exists(whole):
+                    entry = whole
+                    break
+        if entry is not None:
+            entries.append(entry)
+    return entries
+
+
+def compiled_includes(root, build, outputs):
     """{object file: the files the compiler read to make it}, from the compiler's own records of
     the build: ninja's log of them (ninja -t deps) or, for another generator, the dependency
     file written beside each object (OBJECT.d). An object without one is missing."""
     found = {}
     if os.path.exists(os.path.join(build, ".ninja_deps")):
         listing = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, check=True).stdout
+        logged = {}
         current = None
         for line in listing.split("\n"):
             if line.startswith((" ", "\t")):
                 if current is not None:
-                    current.append(os.path.normpath(os.path.join(build, line.strip())))
+                    current.append(line)
             elif ": #deps " in line:
                 output = os.path.normpath(os.path.join(build, line.split(": #deps ", 1)[0]))
-                current = found[output] = [] if output in outputs else None
+                current = logged[output] = [] if output in outputs else None
+        for output, lines in logged.items():
+            if lines is not None:
+                entries = ninja_entries((root, build), lines)
+                found[output] = [os.path.normpath(os.path.join(build, e)) for e in entries]
     for output in outputs:
         if output in found or not os.path.exists(output + ".d"):
             continue
@@ -768,29 +1157,53 @@ def check_compiled_includes(root, build, components, exceptions, problems):
     option, a generated file or a file of any name brought it in). And a part of an umbrella is
     compiled through it: the header checks compile the umbrella and the part together."""
     objects = []
-    for output, sources, folder, header, _ in built_objects(root, build):
+    for output, sources, folder, header, _, precompiled in built_objects(root, build):
         units, names = object_units(components, build, sources, folder)
         if len(units) == 1 and None not in units:
-            objects.append((output, names, units.pop(), header))
-    records = compiled_includes(build, {o[0] for o in objects})
+            objects.append((output, names, units.pop(), header, [path for path, _ in sources], precompiled))
+    if not objects:
+        nothing = f"{build}: compiles no object of the tree's components, so there is nothing to read"
+        problems.append((None, None, nothing))
+    records = compiled_includes(root, build, {o[0] for o in objects} | {o[5] for o in objects if o[5]})
     in_tree = {}  # a path the compiler read: its path from the root, None outside the tree
     unit_of_file = {}
     count = 0
     named = set()
     umbrellas = []  # the tree's files each header check read
-    for output, names, unit, header in objects:
-        if not os.path.exists(output):
-            sys.exit(f"layers: {output} is not built; build {build} first")
-        if output not in records:
-            sys.exit(f"layers: {output} has no record of what it includes; build {build} first")
-        read = []
+    # A record that does not name the files its object compiles, or names files that are not
+    # there, cannot be read: passing what it hides would be a guess.
+    unread = []
+    exists = {}
+    for output, names, unit, header, compiled, precompiled in objects:
+        for made in (output, precompiled) if precompiled else (output,):
+            if not os.path.exists(made):
+                sys.exit(f"layers: {made} is not built; build {build} first")
+            if made not in records:
+                sys.exit(f"layers: {made} has no record of what it includes; build {build} first")
+        record = set(records[output])
+        missing = [p for p in compiled if os.path.normpath(p) not in record]
         for path in records[output]:
+            if path not in exists:
+                exists[path] = os.path.exists(path)
+        absent = [p for p in records[output] if not exists[p]]
+        if missing or absent:
+            shown = os.path.relpath(output, build).replace(os.sep, "/")
+            unread.append(f"{shown} names no {missing[0]}" if missing else f"{shown} names {absent[0]}, not there")
+            continue
+        if output.endswith(PRECOMPILED):
+            continue  # what it includes is read with each object compiled with it
+        # The compiler's record of an object compiled with a precompiled header leaves out what
+        # that header includes; the header's own record holds it.
+        through = set(records[precompiled]) - record if precompiled else set()
+        read = []
+        for path in records[output] + sorted(through):
             if path not in in_tree:
                 in_tree[path] = tree_path(root, build, path)
             if in_tree[path] is not None:
                 read.append(in_tree[path])
         if header:
             umbrellas.append(set(read))
+        carried = {in_tree[p] for p in through}
         for relative in read:
             count += 1
             if relative not in unit_of_file:
@@ -807,6 +1220,9 @@ def check_compiled_includes(root, build, components, exceptions, problems):
             source = next((n for n in names if used is not None and (n, used.component.name) in exceptions), names[0])
             record = os.path.relpath(output, build).replace(os.sep, "/")
             shown = label(names) if not header else record
+            if relative in carried:
+                made = os.path.relpath(precompiled, build).replace(os.sep, "/")
+                record = f"{made}, the precompiled header it is compiled with"
             if used is None:
                 where = "only a folder outside the layering holds"
                 text = f"{shown}: {unit} includes {relative}, which {where} (the compiler's record of {record})"
@@ -817,6 +1233,16 @@ def check_compiled_includes(root, build, components, exceptions, problems):
                     f"(the compiler's record of {record})"
                 )
                 problems.append((source, used.component, text))
+    if unread:
+        problems.append(
+            (
+                None,
+                None,
+                f"{build}: the compiler's records of {len(unread)} objects cannot be read, so nothing they "
+                f"compile is judged (the record of {unread[0]})",
+            )
+        )
+        return count
     if not umbrellas:
         # A build without the header checks (clang's): the umbrellas as their text reads.
         roots = include_roots(root, components)
@@ -827,7 +1253,7 @@ def check_compiled_includes(root, build, components, exceptions, problems):
         for relative in sorted(f for f in files if f.endswith(".h") and owner(components, f) is not None):
             problem = check_umbrella_part(root, files, roots, relative)
             if problem:
-                problems.append((relative, None, problem))
+                problems.append((relative, None, *problem))
     else:
         for component in components:
             for relative in walk(root, component.folder):
@@ -898,8 +1324,9 @@ def written_at(root, target, component, components, backtrace):
 
 def check_generated_links(root, build, components, problems):
     """Every target of a component depends only on targets (linked, however the link was
-    written, objects taken in, an ordering) and has only include folders of its own component or
-    lower ones, as CMake generated the build; None where the build has no code model."""
+    written, objects taken in, an ordering), compiles only sources and has only include folders
+    of its own component or lower ones, as CMake generated the build; None where the build has
+    no code model."""
     targets = code_model(build)
     if targets is None:
         return None
@@ -922,6 +1349,22 @@ def check_generated_links(root, build, components, problems):
                         f"{where}: {component} target {name} depends on {used_target['name']} of {used}",
                     )
                 )
+        # A source is judged by the target that compiles it: another component's file compiled
+        # here puts its code in this target's library, a use at link time like a dependency.
+        for source in target.get("sources", []):
+            if "compileGroupIndex" not in source:
+                continue
+            relative = tree_path(root, build, os.path.normpath(os.path.join(root, source["path"])))
+            if relative is None:
+                continue  # made by the build, judged with its object
+            count += 1
+            used = owner(components, relative)
+            if used is component or (used is not None and allowed(component, used)):
+                continue
+            where = written_at(root, target, component, components, source.get("backtrace"))
+            held = ", which only a folder outside the layering holds" if used is None else f" of {used}"
+            text = f"{where}: {component} target {name} compiles {relative}{held}"
+            problems.append((where.split(":")[0], used, text))
         folders = {}
         for group in target.get("compileGroups", []):
             for include in group.get("includes", []):
@@ -948,7 +1391,7 @@ def check_objects(root, build, components, problems):
     headers = set()
     alone = set()
     firsts = []
-    for output, sources, folder, header, first in built_objects(root, build):
+    for output, sources, folder, header, first, _ in built_objects(root, build):
         units, names = object_units(components, build, sources, folder)
         if not units or None in units:
             continue  # an object of a test, a benchmark or a fuzz target
@@ -958,6 +1401,8 @@ def check_objects(root, build, components, problems):
             continue
         if not os.path.exists(output):
             sys.exit(f"layers: {output} is not built; build {build} first")
+        if output.endswith(PRECOMPILED):
+            continue  # for the compiler only: what it includes is read from its record
         if header == "alone":
             alone.update(names)
             continue  # checked by compiling it; its object is empty
@@ -1068,11 +1513,18 @@ def main():
     parser.add_argument("--rules", help="the layers file (default: ROOT/scripts/layers.txt)")
     parser.add_argument("--objects", metavar="BUILD", help="also check the symbols of the objects BUILD compiled")
     parser.add_argument(
+        "--advise",
+        action="store_true",
+        help="read the text and name what it shows, but exit 0: where a build runs, its reading decides",
+    )
+    parser.add_argument(
         "--leading-includes",
         action="store_true",
         help="list each header and source and the header of its component it opens with including",
     )
     options = parser.parse_args()
+    if options.advise and (options.objects or options.leading_includes):
+        parser.error("--advise reads the text only")
     root = os.path.abspath(options.root)
     rules = options.rules or os.path.join(root, "scripts", "layers.txt")
     components, outside, exceptions = read_rules(rules)
@@ -1107,11 +1559,13 @@ def main():
     # so that the list only shrinks.
     used_exceptions = set()
     kept = []
-    for path, used, problem in problems:
+    conditional = 0
+    for path, used, problem, *rest in problems:
         if used is not None and (path, used.name) in exceptions:
             used_exceptions.add((path, used.name))
         else:
             kept.append(problem)
+            conditional += bool(rest and rest[0])
     for path, used in sorted(exceptions - used_exceptions):
         kept.append(f"{rules}: the exception '{path} {used}' is no longer needed; remove it")
     problems = kept
@@ -1119,6 +1573,13 @@ def main():
         print(problem)
     if problems:
         print(f"layers: {len(problems)} uses cross a layer upward or sideways (rules: {rules})")
+        if conditional:
+            # Neither passed nor failed on a guess: named, and counted, for a build to decide.
+            print(f"layers: {conditional} of them rest on a condition the text cannot evaluate; "
+                  "a build's reading (--objects BUILD) decides")
+        if options.advise:
+            print("layers: read from the text as advice; the reading of each build decides (ctest's LayersCheck)")
+            return 0
         return 1
     checked = f", and the symbols of {objects} objects," if objects is not None else ""
     print(f"layers: {includes} includes and {links} links and include paths{checked} point down")

@@ -6,7 +6,8 @@ and A's folder model below its top files), and in a copy of the real tree. With 
 fixture's sources are compiled here and a function declared below and defined above is planted;
 and the fixture is built with CMake and Ninja (its CMakeLists.txt), so that the check reads the
 compiler's records of what each object included and CMake's code model of the targets. KY_BUILD_DIR,
-when set, names the build whose objects, records and targets the real tree's check reads."""
+when set, names the build whose objects, records and targets the real tree's check reads: where a
+build has run, its reading decides, and the text's is no gate."""
 
 import json
 import os
@@ -66,10 +67,16 @@ class FixtureTree(unittest.TestCase):
          "Host (layer 4) includes a.h (Src/A/a.h) of A (layer 3), which it may not reach"),
         ("upward link", "Base/CMakeLists.txt", "target_link_libraries(Base PRIVATE CoreInclude)",
          "Base (layer 1) target_link_libraries names CoreInclude of Core (layer 2)"),
+        # The bracket argument's quote opens no quoted argument, which would hide the link below.
+        ("a link after a bracket argument holding a lone quote", "Base/CMakeLists.txt",
+         "set(BASE_NOTE [[a lone \" in a note]]) # \"the core's link:\"\ntarget_link_libraries(Base PRIVATE CoreInclude)",
+         "Base (layer 1) target_link_libraries names CoreInclude of Core (layer 2)"),
         ("plug-in to plug-in link", "Src/A/CMakeLists.txt", "target_link_libraries(AObj PRIVATE BObj)",
          "A (layer 3) target_link_libraries names BObj of B (layer 3)"),
         ("plug-in objects in another plug-in", "Src/B/CMakeLists.txt", "target_sources(B PRIVATE $<TARGET_OBJECTS:AObj>)",
          "B (layer 3) target_sources names AObj of A (layer 3)"),
+        ("another plug-in's source compiled into a library of a plug-in", "Src/A/CMakeLists.txt",
+         "ky_module_library(AMore ../B/b.cpp)", "A (layer 3) ky_module_library names ../B/b.cpp (Src/B/b.cpp) of B (layer 3)"),
         ("another plug-in's folder on the include path", "Src/A/CMakeLists.txt",
          "target_include_directories(AObj PRIVATE ${CMAKE_SOURCE_DIR}/Src/B)",
          "A (layer 3) adds ${CMAKE_SOURCE_DIR}/Src/B of B (layer 3) to its include path"),
@@ -120,6 +127,74 @@ class FixtureTree(unittest.TestCase):
                 self.assertIn(f"{path}:{number}: {report}", output)
                 self.assertIn("1 uses cross a layer", output)
 
+    # Each case: a file, what is written in it (appended; "=" before it: the whole file, new), and
+    # what the text reading says of the planted crossing: None when it is never compiled (or
+    # configured), else the report, and whether it rests on a condition the text cannot evaluate.
+    CONDITIONS = [
+        ("#if 1 itself", "Base/src/base.cpp", "#if 1\n#include <core.h>\n#endif",
+         "Base/src/base.cpp:3: Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it", False),
+        ("the #else of #if 1", "Base/src/base.cpp", "#if 1\n#else\n#include <core.h>\n#endif", None, False),
+        ("an #elif after a branch taken", "Base/src/base.cpp", "#if 2 > 1\n#elif 1\n#include <core.h>\n#endif", None, False),
+        ("a false expression", "Base/src/base.cpp",
+         "#if (1 + 1) * 2 != 4 || 0x10 < 8 || -7 / 2 != -3\n#include <core.h>\n#endif", None, False),
+        ("a macro a known part leaves out", "Base/src/base.cpp", "#if 0 && KY_CORE\n#include <core.h>\n#endif", None, False),
+        ("the #else of a macro's #if, after a true #elif", "Base/src/base.cpp",
+         "#if defined(KY_CORE)\n#elif 1\n#else\n#include <core.h>\n#endif", None, False),
+        ("an #elifdef after a branch taken", "Base/src/base.cpp", "#if 1\n#elifdef KY_CORE\n#include <core.h>\n#endif",
+         None, False),
+        ("a condition inside a branch never compiled", "Base/src/base.cpp",
+         "#if 0\n#ifdef KY_CORE\n#else\n#include <core.h>\n#endif\n#endif", None, False),
+        ("a macro", "Base/src/base.cpp", "#ifdef KY_CORE\n#include <core.h>\n#endif",
+         "Base/src/base.cpp:3: Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it, under "
+         "#ifdef KY_CORE (line 2), which the text cannot evaluate", True),
+        ("the #else of a macro's #if, after a false #elif", "Base/src/base.cpp",
+         "#if defined(KY_CORE)\n#elif 0\n#else\n#include <core.h>\n#endif",
+         "Base/src/base.cpp:5: Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it, under "
+         "#if defined(KY_CORE) (line 2), which the text cannot evaluate", True),
+        ("an include guard holds the whole file", "Base/include/guarded.h",
+         "=#ifndef BASE_GUARDED_H\n#define BASE_GUARDED_H\n#include <core.h>\n#endif",
+         "Base/include/guarded.h:3: Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it", False),
+        ("an #ifndef that guards no file", "Base/include/guarded.h",
+         "=#pragma once\n#ifndef BASE_GUARDED_H\n#include <core.h>\n#endif",
+         "Base/include/guarded.h:3: Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2), above it, "
+         "under #ifndef BASE_GUARDED_H (line 2), which the text cannot evaluate", True),
+        ("a link under if() of a false constant", "Base/CMakeLists.txt",
+         "if(OFF)\ntarget_link_libraries(Base PRIVATE CoreInclude)\nendif()", None, False),
+        ("a link in the else() of a true constant", "Base/CMakeLists.txt",
+         "if(NOT 0)\nelse()\ntarget_link_libraries(Base PRIVATE CoreInclude)\nendif()", None, False),
+        ("a link under if() of a variable", "Base/CMakeLists.txt",
+         "if(BASE_WITH_CORE)\ntarget_link_libraries(Base PRIVATE CoreInclude)\nendif()",
+         "Base/CMakeLists.txt:4: Base (layer 1) target_link_libraries names CoreInclude of Core (layer 2), under "
+         "if(BASE_WITH_CORE) (line 3), which the text cannot evaluate", True),
+    ]
+
+    def test_a_condition_leaves_out_what_it_decides_and_names_what_it_cannot(self):
+        for name, path, text, report, conditional in self.CONDITIONS:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temporary:
+                root = os.path.join(temporary, "tree")
+                shutil.copytree(FIXTURE, root)
+                if text.startswith("="):
+                    with open(os.path.join(root, path), "w", encoding="utf-8") as written:
+                        written.write(text[1:] + "\n")
+                else:
+                    append(root, path, text)
+                code, output = run_check(root)
+                if report is None:
+                    self.assertEqual(code, 0, output)
+                    continue
+                # Named either way, and counted: passing it or failing it silently would be a guess.
+                self.assertEqual(code, 1, output)
+                self.assertIn(report, output)
+                self.assertIn("1 uses cross a layer", output)
+                self.assertEqual("1 of them rest on a condition the text cannot evaluate" in output, conditional, output)
+
+    def test_advice_names_what_the_text_shows_and_fails_nothing(self):
+        append(self.root, "Base/src/base.cpp", "#include <core.h>")
+        code, output = run_check(self.root, "--advise")
+        self.assertEqual(code, 0, output)
+        self.assertIn("Base/src/base.cpp:2: Base (layer 1) includes core.h (Core/Include/core.h) of Core (layer 2)", output)
+        self.assertIn("as advice", output)
+
     def test_a_part_of_an_umbrella_the_umbrella_does_not_include_is_named(self):
         with open(os.path.join(self.root, "Core/Include/core_part.h"), "w", encoding="utf-8") as part:
             part.write("// The core's parts (included by core.h).\n#pragma once\n")
@@ -128,6 +203,13 @@ class FixtureTree(unittest.TestCase):
         self.assertIn("Core/Include/core_part.h: says it is included by core.h, which no header of that name includes",
                       output)
         self.assertIn("1 uses cross a layer", output)
+        # Included only where a macro the text cannot know is set: named, for a build to decide.
+        append(self.root, "Core/Include/core.h", '#ifdef KY_CORE_PARTS\n#include "core_part.h"\n#endif')
+        code, output = run_check(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("Core/Include/core_part.h: says it is included by core.h, which includes it only, under "
+                      "#ifdef KY_CORE_PARTS (line 4), which the text cannot evaluate", output)
+        self.assertIn("1 of them rest on a condition the text cannot evaluate", output)
         append(self.root, "Core/Include/core.h", '#include "core_part.h"')
         code, output = run_check(self.root)
         self.assertEqual(code, 0, output)
@@ -212,6 +294,22 @@ HIDDEN_USES = [
      [("tests/helper.h", "#pragma once"), ("Src/B/b.cpp", '#include "../../tests/helper.h"')],
      None,
      "Src/B/b.cpp: B (layer 3) includes tests/helper.h, which only a folder outside the layering holds"),
+    ("a source of another plug-in compiled into a plug-in's library",
+     [("Src/A/CMakeLists.txt", "target_sources(A PRIVATE ../B/b.cpp)")],
+     "A (layer 3) target_sources names ../B/b.cpp (Src/B/b.cpp) of B (layer 3)",
+     "A (layer 3) target A compiles Src/B/b.cpp of B (layer 3)"),
+    ("a source outside the layering compiled into a plug-in's library",
+     [("tests/tool.cpp", "int ToolValue() { return 3; }"), ("Src/B/CMakeLists.txt", "target_sources(B PRIVATE ../../tests/tool.cpp)")],
+     "Src/B/CMakeLists.txt:2: B (layer 3) target_sources names ../../tests/tool.cpp (tests/tool.cpp), which only a folder "
+     "outside the layering holds",
+     "B (layer 3) target B compiles tests/tool.cpp, which only a folder outside the layering holds"),
+    ("an include through a precompiled header",
+     [("Host/CMakeLists.txt", "target_precompile_headers(hostcore PRIVATE ${CMAKE_SOURCE_DIR}/Src/A/model/model.h)")],
+     "Host/CMakeLists.txt:4: Host (layer 4) target_precompile_headers names ${CMAKE_SOURCE_DIR}/Src/A/model/model.h "
+     "(Src/A/model/model.h) of A (layer 3)",
+     "Host/src/host.cpp: Host (layer 4) includes Src/A/model/model.h of A/model (inner layer 1), which it may not "
+     "reach (the compiler's record of Host/CMakeFiles/hostcore.dir/cmake_pch.hxx.gch, the precompiled header it is "
+     "compiled with)"),
     ("an umbrella whose include of its part is never compiled",
      [("Core/Include/core_part.h", "// The core's parts (included by core.h).\n#pragma once"),
       ("Core/Include/core.h", '#if 0\n#include "core_part.h"\n#endif')],
@@ -219,12 +317,24 @@ HIDDEN_USES = [
      "Core/Include/core_part.h: says it is included by core.h, but no header check of {build} compiles it through that header"),
 ]
 
-# What a good tree may hold that reads like a crossing: a link inside a bracket comment of CMake
-# and an include inside a comment over several lines.
+# What a good tree may hold that reads like a crossing (none of it compiled or configured), and a
+# precompiled header of the component's own, which the build compiles but links nowhere.
 GOOD_SHAPES = [
     ("a link in a bracket comment", "Base/CMakeLists.txt",
      "#[[ Base once linked the core:\ntarget_link_libraries(Base PRIVATE CoreInclude)\n]]"),
     ("an include in a comment over lines", "Base/src/base.cpp", "/* Base once included the core:\n#include <core.h>\n*/"),
+    ("an include in the #else of #if 1", "Base/src/base.cpp", "#if 1\n#else\n#include <core.h>\n#endif"),
+    ("an include in a raw string", "Base/src/base.cpp",
+     'extern const char* const kBaseOnce;\nconst char* const kBaseOnce = R"once(\n#include <core.h>\n)once";'),
+    ("an include under a // comment continued by a backslash", "Base/src/base.cpp",
+     "// Base once included the core, on the next line: \\\n#include <core.h>"),
+    ("an include in a comment after a number with digit separators", "Base/src/base.cpp",
+     "extern const int kBaseLimit;\nconst int kBaseLimit = 1'000; /* its ' count\n#include <core.h>\n*/"),
+    ("a lone quote in a bracket argument, then a link commented out", "Base/CMakeLists.txt",
+     'set(BASE_NOTE [[a lone " in a note]])\n# target_link_libraries(Base PRIVATE CoreInclude)\nset(BASE_MORE "more")'),
+    ("a message holding a parenthesis and a link's words", "Base/CMakeLists.txt",
+     'message(STATUS "Base stands alone :) target_link_libraries(Base PRIVATE CoreInclude) is not for it")'),
+    ("a precompiled header of the component's own", "Base/CMakeLists.txt", "target_precompile_headers(Base PRIVATE include/base.h)"),
 ]
 
 
@@ -235,7 +345,9 @@ class HiddenUses(unittest.TestCase):
 
     def setUp(self):
         self.temporary = tempfile.TemporaryDirectory()
-        self.root = os.path.join(self.temporary.name, "tree")
+        # A quote and a blank in the path: ninja's log of what the compiler read cuts a path at a
+        # quote, and the build's reading must still read every include.
+        self.root = os.path.join(self.temporary.name, "it's a tree")
         shutil.copytree(FIXTURE, self.root)
 
     def tearDown(self):
@@ -267,7 +379,8 @@ class HiddenUses(unittest.TestCase):
     @unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"), "no cmake or ninja")
     def test_each_hidden_use_is_named_from_the_build(self):
         # Built once with the good shapes, which pass; then once more, incrementally, with every
-        # hidden use planted at once (each in files of its own, each report naming its file).
+        # hidden use planted at once (each in files of its own, each report naming its file), in a
+        # folder whose path holds a quote.
         build = os.path.join(self.root, "build")
         query = os.path.join(build, ".cmake", "api", "v1", "query", "client-ky", "codemodel-v2")
         os.makedirs(os.path.dirname(query))
@@ -303,6 +416,9 @@ class FixtureObjects(unittest.TestCase):
     INCLUDES = ["Base/include", "Core/Include", "Src/A", "Src/B"]
 
     def setUp(self):
+        # A case of a table starts afresh by calling this again: the copy before goes first.
+        if hasattr(self, "temporary"):
+            self.temporary.cleanup()
         self.temporary = tempfile.TemporaryDirectory()
         self.root = os.path.join(self.temporary.name, "tree")
         shutil.copytree(FIXTURE, self.root)
@@ -344,7 +460,7 @@ class FixtureObjects(unittest.TestCase):
             subprocess.run(command, cwd=self.build, check=True)
             if "-fsyntax-only" in extra:
                 open(os.path.join(self.build, name), "w", encoding="utf-8").close()
-            entries.append({"directory": self.build, "command": " ".join(command), "file": path})
+            entries.append({"directory": self.build, "arguments": command, "file": path})
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
             json.dump(entries, listing)
 
@@ -588,6 +704,48 @@ class FixtureObjects(unittest.TestCase):
         self.assertIn("Core/Include/core_part.h: says it is included by core.h, which no header of that name includes", output)
         self.assertIn("1 uses cross a layer", output)
 
+    def test_a_build_or_a_record_the_check_cannot_read_fails_it(self):
+        # What a build leaves that reads as nothing is no pass: no list of its compiles, no object of
+        # the tree's components, a record that reads as nothing (as ninja's log once read a build
+        # folder whose path holds a quote: every path cut at it), an object nm cannot read.
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn(f"{self.build} lists no compile commands", output)
+        self.compile([("tests/a_test.cpp", "test.o")])
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn(f"{self.build}: compiles no object of the tree's components, so there is nothing to read", output)
+        # Each case: what the record of object0.o, of Base/src/base.cpp, is made to say, and what
+        # the report names.
+        source = os.path.join(self.root, "Base/src/base.cpp")
+        gone = os.path.join(self.root, "Base/include/bas")
+        cases = [
+            ("naming nothing", "object0.o:\n", f"object0.o names no {source}"),
+            # make's rule, a blank in a name escaped
+            ("naming a file that is not there", "object0.o: {} {}\n".format(*(p.replace(" ", "\\ ") for p in (source, gone))),
+             f"object0.o names {gone}, not there"),
+        ]
+        self.compile_each()
+        record = os.path.join(self.build, "object0.o.d")
+        with open(record, encoding="utf-8") as kept:
+            good = kept.read()
+        for name, text, report in cases:
+            with self.subTest(name):
+                with open(record, "w", encoding="utf-8") as written:
+                    written.write(text)
+                code, output = run_check(self.root, "--objects", self.build)
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"the compiler's records of 1 objects cannot be read, so nothing they compile is judged "
+                              f"(the record of {report})", output)
+        with open(record, "w", encoding="utf-8") as written:
+            written.write(good)
+        with open(os.path.join(self.build, "object0.o"), "w", encoding="utf-8") as broken:
+            broken.write("not an object\n")
+        code, output = run_check(self.root, "--objects", self.build)
+        self.assertEqual(code, 1, output)
+        self.assertIn("nm cannot read the symbols of an object", output)
+        self.assertNotIn("Traceback", output)
+
     def test_an_object_not_built_is_named(self):
         self.compile_each()
         os.remove(os.path.join(self.build, "object0.o"))
@@ -600,14 +758,12 @@ class RealTree(unittest.TestCase):
     """The tree itself, and a copy of it with one planted line each."""
 
     def test_tree_passes(self):
-        code, output = run_check(SOURCE)
+        # Where a build has run, what it compiled and linked decides, and the text is no gate:
+        # the text reading is the check of a tree without a build.
+        build = os.environ.get("KY_BUILD_DIR")
+        code, output = run_check(SOURCE, *(["--objects", build] if build else []))
         self.assertEqual(code, 0, output)
-
-    @unittest.skipUnless(os.environ.get("KY_BUILD_DIR"), "no build named")
-    def test_tree_objects_link_downward(self):
-        code, output = run_check(SOURCE, "--objects", os.environ["KY_BUILD_DIR"])
-        self.assertEqual(code, 0, output)
-        self.assertIn("the symbols of", output)
+        self.assertIn("the symbols of" if build else "point down", output)
 
     PLANTED = [
         ("the host base library reaching the core headers", "Platform/KyCore/src/KyrMem.cpp", "#include <KyrArray.h>",
@@ -628,17 +784,26 @@ class RealTree(unittest.TestCase):
     ]
 
     def test_planted_lines_are_named(self):
-        for name, path, line, report in self.PLANTED:
-            with self.subTest(name), tempfile.TemporaryDirectory() as temporary:
-                root = os.path.join(temporary, "tree")
-                shutil.copytree(
-                    SOURCE, root, ignore=shutil.ignore_patterns(".git", "build", "tests", "fuzz", "bench", "data", "examples", "docs")
-                )
-                append(root, path, line)
-                code, output = run_check(root)
-                self.assertEqual(code, 1, output)
-                self.assertIn(f"{path}:{line_count(root, path)}: {report}", output)
-                self.assertIn("1 uses cross a layer", output)
+        # Each plant is judged against the copy as it stands, so that what the text reads in the
+        # tree itself (advice, where a build decides) fails no plant.
+        with tempfile.TemporaryDirectory() as temporary:
+            root = os.path.join(temporary, "tree")
+            shutil.copytree(
+                SOURCE, root, ignore=shutil.ignore_patterns(".git", "build", "tests", "fuzz", "bench", "data", "examples", "docs")
+            )
+            _, before = run_check(root)
+            for name, path, line, report in self.PLANTED:
+                with self.subTest(name):
+                    with open(os.path.join(root, path), encoding="utf-8") as planted:
+                        kept = planted.read()
+                    append(root, path, line)
+                    number = line_count(root, path)
+                    code, output = run_check(root)
+                    with open(os.path.join(root, path), "w", encoding="utf-8") as planted:
+                        planted.write(kept)
+                    self.assertEqual(code, 1, output)
+                    added = [n for n in output.splitlines() if n not in before.splitlines() and not n.startswith("layers: ")]
+                    self.assertEqual(added, [f"{path}:{number}: {report}"], output)
 
 
 if __name__ == "__main__":
