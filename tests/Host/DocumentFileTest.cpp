@@ -1080,6 +1080,74 @@ TEST(DocumentFile, AssembliesTheReaderRefuses) {
     EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.name << ": " << ReadError(c.file);
 }
 
+// A saved document with an assembly, and a save mark after it, as doc-save writes it: a file of
+// another version, an assembly chunk whose size runs past the data or stops short of its last
+// field, and counts far beyond what follows (the save mark is not read as sketches) all fail by
+// name.
+TEST(DocumentFile, AnAssemblyInAFileOfTheWrongVersionOrSizeIsRefused) {
+  std::vector<uint8_t> saved;
+  std::string error;
+  const std::optional<kyhost::SaveMark> mark = kyhost::SaveMark{0x51, 3};
+  ASSERT_TRUE(kyhost::WriteDocumentFile(AssemblyDocument(), saved, error, mark)) << error;
+  DocumentImage plain = AssemblyDocument();
+  plain.assembly = kytyp::AssemblyImage();
+  std::vector<uint8_t> withoutAssembly;
+  ASSERT_TRUE(kyhost::WriteDocumentFile(plain, withoutAssembly, error)) << error;
+  // The assembly chunk is where the file without it ends: its tag, major 11, minor 0, length.
+  const size_t chunk = withoutAssembly.size();
+  ASSERT_EQ(saved[chunk + 1] | saved[chunk + 2] << 8, 11);
+  const auto withChunkLength = [&](int64_t delta) {
+    std::vector<uint8_t> file = saved;
+    uint32_t length = 0;
+    for (int k = 0; k < 4; ++k)
+      length |= static_cast<uint32_t>(file[chunk + 5 + k]) << (8 * k);
+    length = static_cast<uint32_t>(length + delta);
+    for (int k = 0; k < 4; ++k)
+      file[chunk + 5 + k] = static_cast<uint8_t>(length >> (8 * k));
+    return file;
+  };
+  std::vector<uint8_t> version2 = saved;
+  version2[8] = 2;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {"version 2", version2, "unsupported document file version 2"},
+      {"chunk longer than the data", withChunkLength(+1), "unexpected data after the last chunk"},
+      {"chunk far longer than the data", withChunkLength(0x7FFFFFFF), "unexpected data after the last chunk"},
+      {"chunk one byte short", withChunkLength(-1), "bad suppressed part 2 flag: corrupt"},
+      {"a sketch count far beyond the data", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                                            Header(s, 0, 0, 0);
+                                                            s->beginChunk(11, 0, 0);
+                                                            s->writeInt(5);
+                                                            s->writeInt(std::numeric_limits<LONG>::max());
+                                                            s->endChunk();
+                                                            s->beginChunk(10, 0, 0);
+                                                            for (LONG field : {0x51, 0, 3})
+                                                              s->writeInt(field);
+                                                            s->endChunk();
+                                                          })),
+       "bad sketch 1 id: cut short"},
+      {"a point count far beyond the data", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                                           Header(s, 0, 0, 0);
+                                                           s->beginChunk(11, 0, 0);
+                                                           s->writeInt(5);
+                                                           s->writeInt(1);
+                                                           SketchFields(s, Id(0x51), 1, 0, {}, 0x7FFFFFFF);
+                                                           s->endChunk();
+                                                         })),
+       "bad sketch 1 point 1 position: cut short"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.name << ": " << ReadError(c.file);
+  DocumentImage read;
+  std::optional<kyhost::SaveMark> readMark;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(saved, read, error, &readMark)) << error;
+  EXPECT_TRUE(read.assembly == AssemblyDocument().assembly);
+  EXPECT_TRUE(readMark == mark);
+}
+
 // A later writer's assembly chunk (minor 1) with a field of its own at the end: this reader takes
 // what it knows and skips the rest.
 TEST(DocumentFile, ALaterMinorOfTheAssemblyIsRead) {

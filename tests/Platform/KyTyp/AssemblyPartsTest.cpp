@@ -681,16 +681,16 @@ TEST_F(AssemblyParts, WhatTheAssemblyHoldsGoesWithTheDocumentIntoANewRun) {
   ASSERT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), snapshot, header, nullptr), S_OK);
   EXPECT_EQ(assembly->setSketchShown(header, false), S_OK);
   EXPECT_EQ(assembly->suppressRouteFittings(header, Ids({}), Ids({}), true), S_OK);
-  // The builder's: constraints 11 and 12, the cut 13 (a plane as a bend's cut gives it), the fix
-  // 14 to 16; a name and a suppressed tube.
+  // The builder's: constraints 11 and 12, the cut 13 (a 90 degree bend's half-way plane, whose
+  // unit normal made unit again is another by one unit in the last place), the fix 14 to 16; a
+  // name and a suppressed tube.
   RouteElement element;
   element.m_part.m_idObject = fitting;
   RouteSegmentEntryArray segments;
   segments.Add(Segment(2));
   segments.Add(Segment(4));
   EXPECT_EQ(assembly->buildConstraints(element, header, segments, element.m_ids), S_OK);
-  const KyGePlane plane(KyGePoint3d(937.4096559528609, 0, 0),
-                        KyGeVector3d(0.9659258262890683, 0.2588190451025209, -0.0));
+  const KyGePlane plane(KyGePoint3d(937.4096559528609, 0, 0), KyGeVector3d(1, 1, -0.0));
   kyrWorkID cut;
   EXPECT_EQ(assembly->TrimPipeByPlane(tube, kyrWorkID(), plane, &cut), S_OK);
   kyrWorkIDArray fix;
@@ -731,6 +731,12 @@ TEST_F(AssemblyParts, WhatTheAssemblyHoldsGoesWithTheDocumentIntoANewRun) {
   ASSERT_EQ(unknown->QueryInterface(IID_IKy3dAssembly, reinterpret_cast<void**>(&assembly)), S_OK);
   unknown->Release();
   EXPECT_EQ(kept(), before);
+  // Saved again, the document holds the very same assembly, the cut's plane as it was given.
+  kytyp::DocumentImage again;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), again));
+  EXPECT_TRUE(again.assembly == image.assembly);
+  ASSERT_EQ(again.assembly.cuts.size(), 1u);
+  EXPECT_EQ(again.assembly.cuts[0].normal[0], 0.7071067811865475);
   EXPECT_TRUE(assembly->sketchExists(header.m_idSketch));
   EXPECT_FALSE(assembly->isSketchShown(header));
   EXPECT_TRUE(assembly->areFittingsSuppressed(header));
