@@ -30,7 +30,8 @@ enum Chunk : WORD {
   kDbNodeChunk = 7,
   kDbFoldersChunk = 8,
   kDbItemsChunk = 9,
-  kSaveChunk = 10
+  kSaveChunk = 10,
+  kAssemblyChunk = 11
 };
 // What Reader::NextChunk answers when the data that follows is no chunk.
 constexpr WORD kNoChunk = 0xFFFF;
@@ -358,6 +359,77 @@ namespace {
 
 void WriteFormatsAndNamedParams(IKyrStream* s, const kytyp::DocumentImage& document);
 
+void WritePoint(IKyrStream* s, const double (&point)[3], const char* what) {
+  for (double v : point)
+    Check(s->writeDouble(v), what);
+}
+
+void WriteAssembly(IKyrStream* s, const kytyp::AssemblyImage& assembly) {
+  Check(s->beginChunk(kAssemblyChunk, 0, 0), "the assembly");
+  Check(s->writeInt(static_cast<LONG>(assembly.lastId)), "the assembly's last id");
+  Check(s->writeInt(static_cast<LONG>(assembly.sketches.size())), "the sketch count");
+  for (const kytyp::AssemblySketchImage& sketch : assembly.sketches) {
+    Check(s->writeWorkId(sketch.id), "a sketch id");
+    Check(s->writeByte(sketch.shown ? 1 : 0), "a sketch's shown flag");
+    Check(s->writeByte(sketch.suppressed ? 1 : 0), "a sketch's suppressed flag");
+    Check(s->writeInt(static_cast<LONG>(sketch.points.size())), "a sketch's point count");
+    for (const kytyp::AssemblySketchPoint& point : sketch.points) {
+      Check(s->writeInt(point.id), "a sketch point id");
+      WritePoint(s, point.position, "a sketch point");
+      Check(s->writeWorkId(point.refA), "a sketch point reference");
+      Check(s->writeWorkId(point.refB), "a sketch point reference");
+    }
+    Check(s->writeInt(static_cast<LONG>(sketch.segments.size())), "a sketch's segment count");
+    for (const kytyp::AssemblySketchSegment& segment : sketch.segments) {
+      Check(s->writeInt(segment.id), "a sketch segment id");
+      Check(s->writeInt(segment.start), "a sketch segment start");
+      Check(s->writeInt(segment.end), "a sketch segment end");
+    }
+  }
+  Check(s->writeInt(static_cast<LONG>(assembly.constraints.size())), "the constraint count");
+  for (const kytyp::AssemblyConstraintImage& constraint : assembly.constraints) {
+    Check(s->writeWorkId(constraint.id), "a constraint id");
+    Check(s->writeWorkId(constraint.part), "a constraint's part");
+    Check(s->writeInt(constraint.segment), "a constraint's segment");
+  }
+  Check(s->writeInt(static_cast<LONG>(assembly.cuts.size())), "the cut count");
+  for (const kytyp::AssemblyCutImage& cut : assembly.cuts) {
+    Check(s->writeWorkId(cut.id), "a cut id");
+    Check(s->writeWorkId(cut.tube), "a cut's tube");
+    WritePoint(s, cut.point, "a cut's point");
+    WritePoint(s, cut.normal, "a cut's normal");
+  }
+  Check(s->writeInt(static_cast<LONG>(assembly.fixes.size())), "the fix count");
+  for (const kytyp::AssemblyFixImage& fix : assembly.fixes) {
+    for (const kyrWorkID& id : fix.ids)
+      Check(s->writeWorkId(id), "a fix id");
+    Check(s->writeWorkId(fix.first), "a fix's first part");
+    Check(s->writeWorkId(fix.second), "a fix's second part");
+  }
+  Check(s->writeInt(static_cast<LONG>(assembly.subAssemblies.size())), "the sub-assembly count");
+  for (const kytyp::AssemblySubAssemblyImage& sub : assembly.subAssemblies) {
+    Check(s->writeWorkId(sub.id), "a sub-assembly id");
+    Check(s->writeInt(static_cast<LONG>(sub.parts.size())), "a sub-assembly's part count");
+    for (const auto& [part, inside] : sub.parts) {
+      Check(s->writeWorkId(part), "a sub-assembly part");
+      Check(s->writeWorkId(inside), "a sub-assembly part");
+    }
+    Check(s->writeWorkId(sub.firstPart), "a sub-assembly's first part");
+    Check(s->writeText(sub.file.c_str()), "a sub-assembly's file");
+  }
+  Check(s->writeInt(static_cast<LONG>(assembly.names.size())), "the component name count");
+  for (const auto& [id, name] : assembly.names) {
+    Check(s->writeWorkId(id), "a named component");
+    Check(s->writeText(name.c_str()), "a component name");
+  }
+  Check(s->writeInt(static_cast<LONG>(assembly.suppressed.size())), "the suppressed part count");
+  for (const auto& [id, suppressed] : assembly.suppressed) {
+    Check(s->writeWorkId(id), "a suppressed part");
+    Check(s->writeByte(suppressed ? 1 : 0), "a part's suppressed flag");
+  }
+  Check(s->endChunk(), "the assembly");
+}
+
 std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document, const std::optional<SaveMark>& mark) {
   Stream s;
   Check(s->beginChunk(kHeaderChunk, 0, 0), "the header");
@@ -408,6 +480,9 @@ std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document, const s
       WriteFormatsAndNamedParams(s.get(), document);
     Check(s->endChunk(), "the document kind");
   }
+  // Documents without a 3D assembly of their own read as they did before the chunk existed.
+  if (document.assembly != kytyp::AssemblyImage())
+    WriteAssembly(s.get(), document.assembly);
   WriteSaveMark(s.get(), mark);
   return Wrap(kDocumentMagic, s.get());
 }
@@ -621,6 +696,130 @@ void ReadAdditions(Reader& r, kytyp::DocumentImage& result, WORD minor) {
   r.CloseChunk("document kind");
 }
 
+// The bytes of an id, GUID and sub-identifier: what tells two ids apart where the host keys
+// them by their text.
+std::vector<BYTE> IdKey(const kyrWorkID& id) {
+  const BYTE* raw = reinterpret_cast<const BYTE*>(&id);
+  return std::vector<BYTE>(raw, raw + sizeof(kyrWorkID));
+}
+
+// A byte that is 0 or 1.
+bool Flag(Reader& r, const std::string& what) {
+  const BYTE flag = r.Byte(what);
+  if (flag > 1)
+    throw FileError("bad " + what + ": " + std::to_string(flag));
+  return flag == 1;
+}
+
+void ReadPoint(Reader& r, double (&point)[3], const std::string& what) {
+  for (double& v : point)
+    v = r.Double(what);
+}
+
+// The document's 3D assembly, the chunk open.
+void ReadAssembly(Reader& r, kytyp::AssemblyImage& assembly) {
+  assembly.lastId = static_cast<uint32_t>(r.Int("assembly's last id"));
+  const int sketches = r.Count("sketch count");
+  std::set<std::vector<BYTE>> sketchIds;
+  for (int i = 0; i < sketches; ++i) {
+    const std::string what = "sketch " + std::to_string(i + 1);
+    kytyp::AssemblySketchImage sketch;
+    sketch.id = r.WorkId(what + " id");
+    if (!sketchIds.insert(IdKey(sketch.id)).second)
+      throw FileError("bad " + what + ": its id is there twice");
+    sketch.shown = Flag(r, what + " shown flag");
+    sketch.suppressed = Flag(r, what + " suppressed flag");
+    const int points = r.Count(what + " point count");
+    for (int j = 0; j < points; ++j) {
+      const std::string field = what + " point " + std::to_string(j + 1);
+      kytyp::AssemblySketchPoint point;
+      point.id = r.Int(field + " id");
+      if (!sketch.points.empty() && sketch.points.back().id >= point.id)
+        throw FileError("bad " + field + ": ids out of order or repeated");
+      ReadPoint(r, point.position, field + " position");
+      point.refA = r.WorkId(field + " reference");
+      point.refB = r.WorkId(field + " reference");
+      sketch.points.push_back(point);
+    }
+    const int segments = r.Count(what + " segment count");
+    for (int j = 0; j < segments; ++j) {
+      const std::string field = what + " segment " + std::to_string(j + 1);
+      kytyp::AssemblySketchSegment segment;
+      segment.id = r.Int(field + " id");
+      segment.start = r.Int(field + " start");
+      segment.end = r.Int(field + " end");
+      sketch.segments.push_back(segment);
+    }
+    assembly.sketches.push_back(std::move(sketch));
+  }
+  const int constraints = r.Count("constraint count");
+  for (int i = 0; i < constraints; ++i) {
+    const std::string what = "constraint " + std::to_string(i + 1);
+    kytyp::AssemblyConstraintImage constraint;
+    constraint.id = r.WorkId(what + " id");
+    constraint.part = r.WorkId(what + " part");
+    constraint.segment = r.Int(what + " segment");
+    assembly.constraints.push_back(constraint);
+  }
+  const int cuts = r.Count("cut count");
+  for (int i = 0; i < cuts; ++i) {
+    const std::string what = "cut " + std::to_string(i + 1);
+    kytyp::AssemblyCutImage cut;
+    cut.id = r.WorkId(what + " id");
+    cut.tube = r.WorkId(what + " tube");
+    ReadPoint(r, cut.point, what + " point");
+    ReadPoint(r, cut.normal, what + " normal");
+    assembly.cuts.push_back(cut);
+  }
+  const int fixes = r.Count("fix count");
+  for (int i = 0; i < fixes; ++i) {
+    const std::string what = "fix " + std::to_string(i + 1);
+    kytyp::AssemblyFixImage fix;
+    for (kyrWorkID& id : fix.ids)
+      id = r.WorkId(what + " id");
+    fix.first = r.WorkId(what + " first part");
+    fix.second = r.WorkId(what + " second part");
+    assembly.fixes.push_back(fix);
+  }
+  const int subAssemblies = r.Count("sub-assembly count");
+  std::set<std::vector<BYTE>> subIds;
+  for (int i = 0; i < subAssemblies; ++i) {
+    const std::string what = "sub-assembly " + std::to_string(i + 1);
+    kytyp::AssemblySubAssemblyImage sub;
+    sub.id = r.WorkId(what + " id");
+    if (!subIds.insert(IdKey(sub.id)).second)
+      throw FileError("bad " + what + ": its id is there twice");
+    const int parts = r.Count(what + " part count");
+    for (int j = 0; j < parts; ++j) {
+      const std::string field = what + " part " + std::to_string(j + 1);
+      const kyrWorkID part = r.WorkId(field);
+      sub.parts.emplace_back(part, r.WorkId(field + " as seen inside"));
+    }
+    sub.firstPart = r.WorkId(what + " first part");
+    sub.file = r.Text(what + " file");
+    assembly.subAssemblies.push_back(std::move(sub));
+  }
+  const int names = r.Count("component name count");
+  std::set<std::vector<BYTE>> named;
+  for (int i = 0; i < names; ++i) {
+    const std::string what = "component name " + std::to_string(i + 1);
+    const kyrWorkID id = r.WorkId(what + " id");
+    if (!named.insert(IdKey(id)).second)
+      throw FileError("bad " + what + ": its id is there twice");
+    assembly.names.emplace_back(id, r.Text(what));
+  }
+  const int suppressed = r.Count("suppressed part count");
+  std::set<std::vector<BYTE>> parts;
+  for (int i = 0; i < suppressed; ++i) {
+    const std::string what = "suppressed part " + std::to_string(i + 1);
+    const kyrWorkID id = r.WorkId(what + " id");
+    if (!parts.insert(IdKey(id)).second)
+      throw FileError("bad " + what + ": its id is there twice");
+    assembly.suppressed.emplace_back(id, Flag(r, what + " flag"));
+  }
+  r.CloseChunk("assembly");
+}
+
 kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes, std::optional<SaveMark>& mark) {
   Stream body;
   Unwrap(bytes, kDocumentMagic, "document", body.get());
@@ -664,14 +863,19 @@ kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes, std::option
       throw FileError("bad " + what + ": ids out of order or repeated");
     result.params.emplace_back(id, std::move(value));
   }
-  // After the parameters: the additions, then the save mark, each when the file has it.
+  // After the parameters: the additions, the assembly, then the save mark, each when the file
+  // has it.
   WORD minor = 0;
   WORD next = r.NextChunk(minor);
-  if (next != 0 && next != kAdditionsChunk && next != kSaveChunk)
+  if (next != 0 && next != kAdditionsChunk && next != kAssemblyChunk && next != kSaveChunk)
     throw FileError("bad document kind: unexpected data after the parameters" +
                     (next == kNoChunk ? std::string() : " (chunk " + std::to_string(next) + ")"));
   if (next == kAdditionsChunk) {
     ReadAdditions(r, result, minor);
+    next = r.NextChunk(minor);
+  }
+  if (next == kAssemblyChunk) {
+    ReadAssembly(r, result.assembly);
     next = r.NextChunk(minor);
   }
   mark.reset();

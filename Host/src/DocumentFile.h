@@ -34,6 +34,19 @@
 //     order: work id, text name, int field count, per field a text, int property count, per property in order: text
 //     name, value, text caption; int standard. Then int named parameter count, per parameter in name order: text name,
 //     value. Files without the chunk (older ones too) hold a drawing without relations or sheets.
+//   when the document's 3D assembly holds anything, chunk (11, 0): int the number of the last
+//     id the assembly had handed out; int sketch count, per sketch: work id, byte 1 when shown,
+//     byte 1 when its route's fittings are suppressed, int point count, per point in id order:
+//     int id, 3 doubles position, work id reference A, work id reference B; int segment count,
+//     per segment: int id, int start point, int end point. int constraint count, per
+//     constraint: work id, work id part, int segment. int cut count, per cut: work id, work id
+//     tube, 3 doubles point and 3 doubles normal of the plane. int fix count, per fix: 3 work
+//     ids, work id first part, work id second part. int sub-assembly count, per sub-assembly:
+//     work id, int part count, per part: work id in the assembly, work id as seen inside; work
+//     id first part (null until bound), text file name. int component name count, per name:
+//     work id, text. int suppressed part count, per part: work id, byte 1 when suppressed.
+//     Sketch, sub-assembly, name and suppressed ids are each there once. Files without the
+//     chunk (older ones too) hold a document whose assembly is empty.
 // Settings body:
 //   int section count; per section, in name order, chunk (5, 0): text name, int value
 //   count, per value in name order: text name, byte 1 for an integer (then int) or 0 for

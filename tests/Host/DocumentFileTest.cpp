@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -790,6 +792,386 @@ TEST(DocumentFile, TableStatesRoundTrip) {
   EXPECT_NE(ReadError(cut), "(read)");
 }
 
+// A 3D model whose assembly holds every kind of record: two sketches (one hidden with its
+// fittings suppressed, an id with a sub-identifier), the builder's constraints, a cut whose normal
+// has a negative zero, a fix, a sub-assembly bound and one not, names and suppression.
+DocumentImage AssemblyDocument() {
+  DocumentImage doc = ModelDocument();
+  kytyp::AssemblyImage& a = doc.assembly;
+  a.lastId = 0x80000017u;
+  kytyp::AssemblySketchImage sketch;
+  sketch.id = Id(0xA1);
+  sketch.points = {{0, {0, 0, 0}, Id(0xA3), Id(0xA2)},
+                   {1, {100, 0, 0}, Id(0xA5, 2), Id(0xA4)},
+                   {7, {110, 10.5, -1e-300}, Id(0xA7), Id(0xA6)}};
+  sketch.segments = {{8, 0, 1}, {9, 1, 7}};
+  a.sketches.push_back(sketch);
+  sketch = kytyp::AssemblySketchImage();
+  sketch.id = Id(0xA1, 4);
+  sketch.shown = false;
+  sketch.suppressed = true;
+  a.sketches.push_back(sketch);
+  a.constraints = {{Id(0xC1), Id(0xB1), 8}, {Id(0xC2), Id(0xB1), -1}};
+  a.cuts = {{Id(0xC3), Id(0xB2), {937.4096559528609, 0, 0}, {0.9659258262890683, 0.2588190451025209, -0.0}}};
+  a.fixes = {{{Id(0xC4), Id(0xC5), Id(0xC6)}, Id(0xB2), Id(0xD1)}};
+  a.subAssemblies = {{Id(0xE1), {{Id(0xB1), Id(0xD1)}, {Id(0xB3), Id(0xD2)}}, Id(0xB1), u"Assembled Bend.iam"},
+                     {Id(0xE2), {}, kyrWorkID(), u""}};
+  a.names = {{Id(0xB1), u"Отвод 57"}, {Id(0xE1), u""}};
+  a.suppressed = {{Id(0xB2), true}, {Id(0xB3), false}};
+  return doc;
+}
+
+TEST(DocumentFile, TheAssemblyRoundTripsAndAFileWithoutItReadsAsAnEmptyOne) {
+  const DocumentImage doc = AssemblyDocument();
+  const std::vector<uint8_t> bytes = Write(doc);
+  DocumentImage read;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(bytes, read, error)) << error;
+  ExpectSame(doc, read);
+  ExpectSameAdditions(doc, read);
+  EXPECT_TRUE(read.assembly == doc.assembly);
+  // Ids compare without their sub-identifiers: those are read too.
+  EXPECT_EQ(read.assembly.sketches[1].id.subId, 4);
+  EXPECT_EQ(read.assembly.sketches[0].points[1].refA.subId, 2);
+  EXPECT_TRUE(std::signbit(read.assembly.cuts[0].normal[2]));
+  EXPECT_EQ(Write(read), bytes);
+  // A document without an assembly is written as files were before: the older layout, which
+  // reads as an empty assembly.
+  DocumentImage plain = doc;
+  plain.assembly = kytyp::AssemblyImage();
+  const std::vector<uint8_t> older = Write(plain);
+  EXPECT_LT(older.size(), bytes.size());
+  EXPECT_TRUE(std::equal(older.begin() + 16, older.end(), bytes.begin() + 16));
+  read.assembly = doc.assembly;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(older, read, error)) << error;
+  EXPECT_TRUE(read.assembly == kytyp::AssemblyImage());
+  // Every cut of the newer file fails cleanly, but the one right before the assembly, which is
+  // the older file, and the one right before the additions (a drawing of that file's objects).
+  DocumentImage drawing = plain;
+  drawing.isModel = false;
+  drawing.modelType = 0;
+  drawing.related.clear();
+  drawing.sheets.clear();
+  const size_t beforeAdditions = Write(drawing).size();
+  for (size_t size = 17; size < bytes.size(); ++size) {
+    if (size == older.size() || size == beforeAdditions)
+      continue;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    const uint32_t length = static_cast<uint32_t>(size - 16);
+    for (int k = 0; k < 4; ++k)
+      cut[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+    EXPECT_NE(ReadError(cut), "(read)") << size;
+  }
+}
+
+// A document kyhost saved before documents kept their assembly: a route and its two tubes on the
+// 3D host. It reads with an empty assembly and is written back to the same bytes.
+TEST(DocumentFile, ADocumentSavedBeforeTheAssemblyWasKeptReadsAsItWas) {
+  std::ifstream file(std::string(KY_SOURCE_DIR) + "/tests/data/Ductora/pdms/line-bend-saved-without-sketch.kyd",
+                     std::ios::binary);
+  ASSERT_TRUE(file.good());
+  const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  DocumentImage read;
+  std::optional<kyhost::SaveMark> mark;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(stored, read, error, &mark)) << error;
+  EXPECT_EQ(read.title, u"Plant");
+  EXPECT_EQ(read.entities.size(), 3u);
+  EXPECT_TRUE(read.assembly == kytyp::AssemblyImage());
+  std::vector<uint8_t> written;
+  ASSERT_TRUE(kyhost::WriteDocumentFile(read, written, error, mark)) << error;
+  EXPECT_EQ(written, stored);
+}
+
+// The assembly chunk of an empty document, its fields written by fields; the sketch list's
+// count and sketches first, the lists after it empty unless fields writes them (rest false).
+std::vector<uint8_t> AssemblyFile(const std::function<void(IKyrStream*)>& fields, bool rest = true, WORD minor = 0) {
+  return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
+                        Header(s, 0, 0, 0);
+                        s->beginChunk(11, minor, 0);
+                        s->writeInt(5);
+                        fields(s);
+                        if (rest)
+                          for (int list = 0; list < 6; ++list)
+                            s->writeInt(0);
+                        s->endChunk();
+                      }));
+}
+
+// A sketch of that id, flags and points (each id at (1 2 3) with two references), no segments.
+void SketchFields(IKyrStream* s, const kyrWorkID& id, BYTE shown, BYTE suppressed, std::vector<int> points,
+                  std::optional<LONG> pointCount = std::nullopt) {
+  s->writeWorkId(id);
+  s->writeByte(shown);
+  s->writeByte(suppressed);
+  s->writeInt(pointCount.value_or(static_cast<LONG>(points.size())));
+  for (int point : points) {
+    s->writeInt(point);
+    for (double v : {1.0, 2.0, 3.0})
+      s->writeDouble(v);
+    s->writeWorkId(Id(0x71));
+    s->writeWorkId(Id(0x72));
+  }
+  s->writeInt(0);
+}
+
+TEST(DocumentFile, AssembliesTheReaderRefuses) {
+  // The lists after the sketches: an empty count for each before the one written.
+  const auto lists = [](int before, const std::function<void(IKyrStream*)>& list) {
+    return AssemblyFile(
+        [&](IKyrStream* s) {
+          s->writeInt(0);
+          for (int i = 0; i < before; ++i)
+            s->writeInt(0);
+          list(s);
+          for (int i = before + 1; i < 6; ++i)
+            s->writeInt(0);
+        },
+        false);
+  };
+  const auto subAssembly = [](IKyrStream* s, const kyrWorkID& id, int count, int pairs) {
+    s->writeWorkId(id);
+    s->writeInt(count);
+    for (int i = 0; i < pairs; ++i) {
+      s->writeWorkId(Id(0x31));
+      s->writeWorkId(Id(0x32));
+    }
+    s->writeWorkId(kyrWorkID());
+    s->writeText(u"a.iam");
+  };
+  // Two sketches of one GUID but other sub-identifiers are two sketches.
+  EXPECT_EQ(ReadError(AssemblyFile([](IKyrStream* s) {
+              s->writeInt(2);
+              SketchFields(s, Id(0x51), 1, 0, {1, 2});
+              SketchFields(s, Id(0x51, 3), 0, 1, {});
+            })),
+            "(read)");
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {"shown flag", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(1);
+         SketchFields(s, Id(0x51), 2, 0, {});
+       }),
+       "bad sketch 1 shown flag: 2"},
+      {"suppressed flag", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(1);
+         SketchFields(s, Id(0x51), 1, 255, {});
+       }),
+       "bad sketch 1 suppressed flag: 255"},
+      {"sketch id twice", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(2);
+         SketchFields(s, Id(0x51, 3), 1, 0, {});
+         SketchFields(s, Id(0x51, 3), 1, 0, {});
+       }),
+       "bad sketch 2: its id is there twice"},
+      {"point ids out of order", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(1);
+         SketchFields(s, Id(0x51), 1, 0, {5, 3});
+       }),
+       "bad sketch 1 point 2: ids out of order or repeated"},
+      {"point id repeated", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(1);
+         SketchFields(s, Id(0x51), 1, 0, {5, 5});
+       }),
+       "bad sketch 1 point 2: ids out of order or repeated"},
+      {"negative point count", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(1);
+         SketchFields(s, Id(0x51), 1, 0, {}, std::numeric_limits<LONG>::min());
+       }),
+       "bad sketch 1 point count: negative count"},
+      {"more points than written", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(1);
+         SketchFields(s, Id(0x51), 1, 0, {-5}, 2);
+       }),
+       "bad sketch 1 point 2 position: a field of another kind"},
+      {"more sketches than written", AssemblyFile([](IKyrStream* s) {
+         s->writeInt(2);
+         SketchFields(s, Id(0x51), 1, 0, {});
+       }),
+       "bad sketch 2 id: a field of another kind"},
+      {"a text for the last id", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                                Header(s, 0, 0, 0);
+                                                s->beginChunk(11, 0, 0);
+                                                s->writeText(u"5");
+                                                s->endChunk();
+                                              })),
+       "bad assembly's last id: a field of another kind"},
+      {"the chunk cut short", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                             Header(s, 0, 0, 0);
+                                             s->beginChunk(11, 0, 0);
+                                             s->writeInt(5);
+                                             s->writeInt(0);
+                                             s->writeInt(0);
+                                             s->endChunk();
+                                           })),
+       "bad cut count: cut short"},
+      {"more sub-assembly parts than written",
+       lists(3,
+             [&](IKyrStream* s) {
+               s->writeInt(1);
+               subAssembly(s, Id(0x61), 3, 2);
+             }),
+       "bad sub-assembly 1 part 3 as seen inside: a field of another kind"},
+      {"sub-assembly id twice",
+       lists(3,
+             [&](IKyrStream* s) {
+               s->writeInt(2);
+               subAssembly(s, Id(0x61), 0, 0);
+               subAssembly(s, Id(0x61), 1, 1);
+             }),
+       "bad sub-assembly 2: its id is there twice"},
+      {"component named twice",
+       lists(4,
+             [](IKyrStream* s) {
+               s->writeInt(2);
+               for (int i = 0; i < 2; ++i) {
+                 s->writeWorkId(Id(0x31, 1));
+                 s->writeText(u"Bend");
+               }
+             }),
+       "bad component name 2: its id is there twice"},
+      {"part suppressed twice",
+       lists(5,
+             [](IKyrStream* s) {
+               s->writeInt(2);
+               for (int i = 0; i < 2; ++i) {
+                 s->writeWorkId(Id(0x31));
+                 s->writeByte(1);
+               }
+             }),
+       "bad suppressed part 2: its id is there twice"},
+      {"suppressed flag of a part",
+       lists(5,
+             [](IKyrStream* s) {
+               s->writeInt(1);
+               s->writeWorkId(Id(0x31));
+               s->writeByte(2);
+             }),
+       "bad suppressed part 1 flag: 2"},
+      {"negative fix count", lists(2, [](IKyrStream* s) { s->writeInt(-1); }), "bad fix count: negative count"},
+      {"trailing data", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                       Header(s, 0, 0, 0);
+                                       s->beginChunk(11, 0, 0);
+                                       for (int i = 0; i < 8; ++i)
+                                         s->writeInt(0);
+                                       s->endChunk();
+                                       s->writeInt(0);
+                                     })),
+       "unexpected data after the last chunk"},
+      {"the assembly before the additions", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                                           Header(s, 0, 0, 0);
+                                                           s->beginChunk(11, 0, 0);
+                                                           for (int i = 0; i < 8; ++i)
+                                                             s->writeInt(0);
+                                                           s->endChunk();
+                                                           s->beginChunk(6, 0, 0);
+                                                           s->writeByte(1);
+                                                           s->writeInt(4);
+                                                           s->writeInt(0);
+                                                           s->writeInt(0);
+                                                           s->endChunk();
+                                                         })),
+       "unexpected data after the last chunk"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.name << ": " << ReadError(c.file);
+}
+
+// A saved document with an assembly, and a save mark after it, as doc-save writes it: a file of
+// another version, an assembly chunk whose size runs past the data or stops short of its last
+// field, and counts far beyond what follows (the save mark is not read as sketches) all fail by
+// name.
+TEST(DocumentFile, AnAssemblyInAFileOfTheWrongVersionOrSizeIsRefused) {
+  std::vector<uint8_t> saved;
+  std::string error;
+  const std::optional<kyhost::SaveMark> mark = kyhost::SaveMark{0x51, 3};
+  ASSERT_TRUE(kyhost::WriteDocumentFile(AssemblyDocument(), saved, error, mark)) << error;
+  DocumentImage plain = AssemblyDocument();
+  plain.assembly = kytyp::AssemblyImage();
+  std::vector<uint8_t> withoutAssembly;
+  ASSERT_TRUE(kyhost::WriteDocumentFile(plain, withoutAssembly, error)) << error;
+  // The assembly chunk is where the file without it ends: its tag, major 11, minor 0, length.
+  const size_t chunk = withoutAssembly.size();
+  ASSERT_EQ(saved[chunk + 1] | saved[chunk + 2] << 8, 11);
+  const auto withChunkLength = [&](int64_t delta) {
+    std::vector<uint8_t> file = saved;
+    uint32_t length = 0;
+    for (int k = 0; k < 4; ++k)
+      length |= static_cast<uint32_t>(file[chunk + 5 + k]) << (8 * k);
+    length = static_cast<uint32_t>(length + delta);
+    for (int k = 0; k < 4; ++k)
+      file[chunk + 5 + k] = static_cast<uint8_t>(length >> (8 * k));
+    return file;
+  };
+  std::vector<uint8_t> version2 = saved;
+  version2[8] = 2;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {"version 2", version2, "unsupported document file version 2"},
+      {"chunk longer than the data", withChunkLength(+1), "unexpected data after the last chunk"},
+      {"chunk far longer than the data", withChunkLength(0x7FFFFFFF), "unexpected data after the last chunk"},
+      {"chunk one byte short", withChunkLength(-1), "bad suppressed part 2 flag: corrupt"},
+      {"a sketch count far beyond the data", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                                            Header(s, 0, 0, 0);
+                                                            s->beginChunk(11, 0, 0);
+                                                            s->writeInt(5);
+                                                            s->writeInt(std::numeric_limits<LONG>::max());
+                                                            s->endChunk();
+                                                            s->beginChunk(10, 0, 0);
+                                                            for (LONG field : {0x51, 0, 3})
+                                                              s->writeInt(field);
+                                                            s->endChunk();
+                                                          })),
+       "bad sketch 1 id: cut short"},
+      {"a point count far beyond the data", FileWithBody("KYHOSTDC", 1, Body([](IKyrStream* s) {
+                                                           Header(s, 0, 0, 0);
+                                                           s->beginChunk(11, 0, 0);
+                                                           s->writeInt(5);
+                                                           s->writeInt(1);
+                                                           SketchFields(s, Id(0x51), 1, 0, {}, 0x7FFFFFFF);
+                                                           s->endChunk();
+                                                         })),
+       "bad sketch 1 point 1 position: cut short"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.name << ": " << ReadError(c.file);
+  DocumentImage read;
+  std::optional<kyhost::SaveMark> readMark;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(saved, read, error, &readMark)) << error;
+  EXPECT_TRUE(read.assembly == AssemblyDocument().assembly);
+  EXPECT_TRUE(readMark == mark);
+}
+
+// A later writer's assembly chunk (minor 1) with a field of its own at the end: this reader takes
+// what it knows and skips the rest.
+TEST(DocumentFile, ALaterMinorOfTheAssemblyIsRead) {
+  const std::vector<uint8_t> file = AssemblyFile(
+      [](IKyrStream* s) {
+        s->writeInt(1);
+        SketchFields(s, Id(0x51), 0, 1, {4});
+        for (int list = 0; list < 6; ++list)
+          s->writeInt(0);
+        s->writeText(u"added later");
+      },
+      false, 1);
+  DocumentImage read;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(file, read, error)) << error;
+  EXPECT_EQ(read.assembly.lastId, 5u);
+  ASSERT_EQ(read.assembly.sketches.size(), 1u);
+  EXPECT_FALSE(read.assembly.sketches[0].shown);
+  EXPECT_TRUE(read.assembly.sketches[0].suppressed);
+  ASSERT_EQ(read.assembly.sketches[0].points.size(), 1u);
+  EXPECT_EQ(read.assembly.sketches[0].points[0].id, 4);
+  EXPECT_EQ(read.assembly.sketches[0].points[0].position[2], 3.0);
+}
+
 TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
   DocumentImage hostObjects = RichDocument();
   hostObjects.entities.pop_back(); // no plug-in object
@@ -823,6 +1205,7 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"database_items_without_folders", DatabaseWithItemsOnly()},
       {"document_formats", Write(FormatDocument())},
       {"document_analyses", Write(AnalysisDocument())},
+      {"document_assembly", Write(AssemblyDocument())},
       {"document_save_mark", MarkedSeed("document")},
       {"settings_save_mark", MarkedSeed("settings")},
       {"database_save_mark", MarkedSeed("database")},

@@ -522,6 +522,70 @@ struct EntityImage {
   double analysisPoint[3] = {0, 0, 0};
 };
 
+// A document's 3D assembly (IKy3dAssembly) as the document keeps it: the route sketches, each
+// the model's copy of a route that the route keeps its references into, and what the route
+// builder left on the parts, which its records name by id. The ids are the assembly's own.
+struct AssemblySketchPoint {
+  int id = 0; // the route point's
+  double position[3] = {0, 0, 0};
+  kyrWorkID refA;
+  kyrWorkID refB;
+  bool operator==(const AssemblySketchPoint&) const = default;
+};
+struct AssemblySketchSegment {
+  int id = 0; // the route segment's, and its two points
+  int start = -1;
+  int end = -1;
+  bool operator==(const AssemblySketchSegment&) const = default;
+};
+struct AssemblySketchImage {
+  kyrWorkID id;
+  bool shown = true;
+  bool suppressed = false;                     // the route's fittings
+  std::vector<AssemblySketchPoint> points;     // by id, ascending
+  std::vector<AssemblySketchSegment> segments; // in the sketch's order
+  bool operator==(const AssemblySketchImage&) const = default;
+};
+struct AssemblyConstraintImage {
+  kyrWorkID id;
+  kyrWorkID part;
+  int segment = -1;
+  bool operator==(const AssemblyConstraintImage&) const = default;
+};
+struct AssemblyCutImage {
+  kyrWorkID id;
+  kyrWorkID tube;
+  double point[3] = {0, 0, 0}; // the cutting plane
+  double normal[3] = {0, 0, 1};
+  bool operator==(const AssemblyCutImage&) const = default;
+};
+struct AssemblyFixImage {
+  kyrWorkID ids[3]; // what FixObjects answered
+  kyrWorkID first;
+  kyrWorkID second;
+  bool operator==(const AssemblyFixImage&) const = default;
+};
+struct AssemblySubAssemblyImage {
+  kyrWorkID id;
+  std::vector<std::pair<kyrWorkID, kyrWorkID>> parts; // each part of the assembly, and as seen inside
+  kyrWorkID firstPart;                                // null until bound
+  std::u16string file;
+  bool operator==(const AssemblySubAssemblyImage&) const = default;
+};
+struct AssemblyImage {
+  // The number of the last id the assembly had handed out: a later run hands out none of the
+  // ids the document names again.
+  uint32_t lastId = 0;
+  std::vector<AssemblySketchImage> sketches;
+  std::vector<AssemblyConstraintImage> constraints;
+  std::vector<AssemblyCutImage> cuts;
+  std::vector<AssemblyFixImage> fixes;
+  std::vector<AssemblySubAssemblyImage> subAssemblies;
+  std::vector<std::pair<kyrWorkID, std::u16string>> names; // setComponentName's
+  std::vector<std::pair<kyrWorkID, bool>> suppressed;      // the parts' suppression
+  bool operator==(const AssemblyImage&) const = default;
+};
+
 struct SheetInfo {
   std::u16string name;
   std::vector<std::pair<std::u16string, KYRVariant>> properties; // in name order
@@ -576,6 +640,8 @@ struct DocumentImage {
   // name order.
   std::vector<FormatInfo> formats;
   std::vector<std::pair<std::u16string, KYRVariant>> namedParams;
+  // Opening the document gives its assembly this state, whatever the run held under its id.
+  AssemblyImage assembly;
 };
 
 // The analyses of the drawing (the calculator registry's): a calculator (an IKyCalculator)

@@ -5,9 +5,11 @@
 
 #include "KyhostRun.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -58,6 +60,72 @@ std::string RunPdmsSession(const std::string& name) {
 
 TEST(RouteCommanderSession, PdmsImportPrintsAsExpected) {
   EXPECT_EQ(RunPdmsSession("pdms_import"), kytest::ReadWholeFile(kHere / "pdms_import.expected"));
+}
+
+// A session file with the data files of this source tree and the document at document.
+std::string SessionScript(const std::string& name, const std::string& document) {
+  std::string script = kytest::ReadWholeFile(kHere / (name + ".kys"));
+  EXPECT_FALSE(script.empty()) << name;
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (const auto& [marker, text] : {std::pair<std::string, std::string>{"@DATA@", data}, {"@DOC@", document}})
+    for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at + text.size()))
+      script.replace(at, marker.size(), text);
+  return script;
+}
+
+// The assembly's id of the n-th id it made in a run: {A55E0000-0000-0000-0000-00000000000N}.
+std::string MadeId(unsigned n) {
+  char text[48];
+  std::snprintf(text, sizeof text, "{A55E0000-0000-0000-0000-%012X}", n);
+  return text;
+}
+
+// The sketch of an imported route is the model's copy of the route: a new run that opens the
+// saved document finds it as it was saved, beside the route and its tubes. It was lost with the
+// run (editing the route then said "Sketch is lost!"). The ids the assembly hands out after the
+// opening are new ones: the next import's sketch does not take the first one's id.
+TEST(RouteCommanderSession, AnImportedRoutesSketchComesBackWhenANewRunOpensItsDocument) {
+  const std::filesystem::path folder = kytest::TestFolder("kyhost-pdms-reopen");
+  std::filesystem::create_directories(folder);
+  const std::string document = (folder / "plant.kyd").string();
+  // The second run has the first one's folder: its database holds the catalogue.
+  const kytest::KyhostRun saved = kytest::RunKyhostIn(folder, SessionScript("pdms_reopen_save", document));
+  const kytest::KyhostRun opened = kytest::RunKyhostIn(folder, SessionScript("pdms_reopen_open", document));
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  ASSERT_EQ(opened.exitCode, 0) << opened.err;
+  EXPECT_EQ(saved.err, "");
+  EXPECT_EQ(opened.err, "");
+
+  // The branch's nodes in the file (mm), in the route's frame, in tenths: each point with the two
+  // references the assembly gave it when the first run made the sketch (B, then A); the tubes
+  // and the bend between them.
+  const double nodes[7][2] = {{0, 0}, {1000, 0}, {1100, 100}, {1100, 1000}, {1100, 1200}, {1100, 2000}, {1100, 2050}};
+  std::string sketch = "sketch " + MadeId(1) + ": shown, 7 points, 4 segments\n";
+  for (unsigned i = 0; i < 7; ++i) {
+    char position[64];
+    std::snprintf(position, sizeof position, "(%g %g 0)", nodes[i][0] / 10, nodes[i][1] / 10);
+    sketch +=
+        "  point " + std::to_string(i) + " " + position + " A " + MadeId(2 * i + 3) + " B " + MadeId(2 * i + 2) + "\n";
+  }
+  sketch += "  segment 7 0-1\n  segment 8 2-3\n  segment 9 4-5\n  segment 10 1-2\n";
+  EXPECT_NE(saved.out.find(sketch), std::string::npos) << saved.out;
+  const size_t first = opened.out.find("assembly: on\n" + sketch + "part ");
+  ASSERT_NE(first, std::string::npos) << opened.out;
+  EXPECT_EQ(opened.out.find("Sketch is lost!"), std::string::npos) << opened.out;
+  // The first run made 23 ids: the sketch, two references for each of the 7 points and of the
+  // 4 segments. The next import's sketch is the 24th, and the first sketch is still there.
+  const size_t second = opened.out.find(
+      "assembly: on\n" + sketch + "sketch " + MadeId(24) + ": shown, 4 points, 2 segments\n", first + 1);
+  EXPECT_NE(second, std::string::npos) << opened.out;
+
+  // Both runs as one text up to the second import (what it builds is not this test's), the ids
+  // numbered across them (the class ids kept), the files named as the sessions name them.
+  const std::string opening = opened.out.substr(0, opened.out.find("a second import\n"));
+  const std::string shown = kytest::WithoutMadeIds(
+      kytest::WithPaths(saved.out + "---- a new run\n" + opening, {{document, "@DOC@"}, {saved.folder, "@RUN@"}}),
+      "{00000001-0015-AAAA-AAAA-050B00000000} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}");
+  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_reopen.expected"));
 }
 
 // A branch whose elements were all left out gets no route entity; the others do, and the

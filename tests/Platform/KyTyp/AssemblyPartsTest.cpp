@@ -636,6 +636,155 @@ TEST_F(AssemblyParts, ReferencesSuppressionAndRegenerationShowInTheListing) {
   EXPECT_TRUE(batchOff);
 }
 
+// Everything the assembly holds for a document goes with the document's image into a new run
+// (the host reset): the route's sketch, the constraints, cut, fix and sub-assembly the builder
+// made, a name and a suppression. There the builder's records still name what the assembly
+// knows, and the ids it hands out next are new ones.
+TEST_F(AssemblyParts, WhatTheAssemblyHoldsGoesWithTheDocumentIntoANewRun) {
+  // A sub-assembly of the fitting and a third part, made at the regeneration: ids 1 to 3.
+  const kyrWorkID third = Part(Id(3), {200, 0, 0});
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KySubAssembly, 0), S_OK);
+  const kyrWorkID sub = object->getWorkId();
+  {
+    MComQIPtr<IKySubAssembly, &IID_IKySubAssembly> gather(static_cast<IKyObject*>(object));
+    ASSERT_TRUE(gather);
+    EXPECT_EQ(gather->setComponentParts(Ids({fitting, third})), S_OK);
+    MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+    IUnknown* component = nullptr;
+    const LONGLONG handle = KyRegisterComponentHolder(&component);
+    EXPECT_EQ(part->setParameters(Subasm(u"\"Bend.iam\" pSubAsmCO:" + Dec(handle)), 3), S_OK);
+    EXPECT_EQ(gpKyObjManager->regenerateAll(), S_OK);
+    KyUnregisterComponentHolder(handle);
+    ASSERT_TRUE(component);
+    component->Release();
+  }
+  kyrWorkIDArray inside;
+  ASSERT_EQ(assembly->getComponentParts(sub, inside), S_OK);
+  EXPECT_EQ(assembly->linkComponentPart(fitting, sub), S_OK);
+  // A route of two points and a line: the sketch (4), the points' references (5 to 8), the
+  // line's (9, 10).
+  RouteSketchSnapshot snapshot;
+  for (int i = 0; i < 2; ++i) {
+    RoutePointEntry point;
+    point.m_nId = i;
+    point.m_position = KyGePoint3d(100.0 * i, 0.5, -0.0);
+    point.m_nFlags = KYRSKETCH_ENTRY_ADDED;
+    snapshot.m_pointsAfter.Add(point);
+  }
+  RouteSegmentEntry line = Segment(2);
+  line.m_nStart = 0;
+  line.m_nEnd = 1;
+  line.m_nFlags = KYRSKETCH_ENTRY_ADDED;
+  snapshot.m_segmentsAfter.Add(line);
+  RouteHeader header;
+  ASSERT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), snapshot, header, nullptr), S_OK);
+  EXPECT_EQ(assembly->setSketchShown(header, false), S_OK);
+  EXPECT_EQ(assembly->suppressRouteFittings(header, Ids({}), Ids({}), true), S_OK);
+  // The builder's: constraints 11 and 12, the cut 13 (a 90 degree bend's half-way plane, whose
+  // unit normal made unit again is another by one unit in the last place), the fix 14 to 16; a
+  // name and a suppressed tube.
+  RouteElement element;
+  element.m_part.m_idObject = fitting;
+  RouteSegmentEntryArray segments;
+  segments.Add(Segment(2));
+  segments.Add(Segment(4));
+  EXPECT_EQ(assembly->buildConstraints(element, header, segments, element.m_ids), S_OK);
+  const KyGePlane plane(KyGePoint3d(937.4096559528609, 0, 0), KyGeVector3d(1, 1, -0.0));
+  kyrWorkID cut;
+  EXPECT_EQ(assembly->TrimPipeByPlane(tube, kyrWorkID(), plane, &cut), S_OK);
+  kyrWorkIDArray fix;
+  EXPECT_EQ(assembly->FixObjects(tube, inside[0], fix), S_OK);
+  EXPECT_EQ(assembly->setComponentName(sub, u"Отвод"), S_OK);
+  MObjPtr<IKyObject> tubeObject;
+  ASSERT_EQ(gpKyObjManager->getObject(tubeObject, tube), S_OK);
+  MComQIPtr<IKyComponent, &IID_IKyComponent> component(static_cast<IKyObject*>(tubeObject));
+  ASSERT_TRUE(component);
+  EXPECT_EQ(component->setSuppressed(1.0), S_OK);
+  component.Release();
+  tubeObject.Release();
+  ASSERT_EQ(fix.GetSize(), 3);
+  EXPECT_EQ(fix[2], MadeId(16));
+
+  // What was printed, but for the last synchronisation, which was a call of this run.
+  const auto kept = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines())
+      if (line.rfind("  last sync", 0) != 0 && line.rfind("    points", 0) != 0 && line.rfind("    segments", 0) != 0)
+        lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> before = kept();
+  ASSERT_EQ(before.size(), 14u);
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), image));
+  EXPECT_EQ(image.assembly.lastId, 16u);
+  object.Release();
+  assembly->Release();
+  assembly = nullptr;
+
+  kytyp::ResetHost();
+  kytyp::Set3dSiteAvailable(true);
+  kytyp::ImportDocument(image);
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_IKy3dAssembly, reinterpret_cast<void**>(&assembly)), S_OK);
+  unknown->Release();
+  EXPECT_EQ(kept(), before);
+  // Saved again, the document holds the very same assembly, the cut's plane as it was given.
+  kytyp::DocumentImage again;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), again));
+  EXPECT_TRUE(again.assembly == image.assembly);
+  ASSERT_EQ(again.assembly.cuts.size(), 1u);
+  EXPECT_EQ(again.assembly.cuts[0].normal[0], 0.7071067811865475);
+  EXPECT_TRUE(assembly->sketchExists(header.m_idSketch));
+  EXPECT_FALSE(assembly->isSketchShown(header));
+  EXPECT_TRUE(assembly->areFittingsSuppressed(header));
+  // Each record the builder kept names what the assembly knows.
+  kyrWorkIDArray parts;
+  EXPECT_EQ(assembly->getComponentParts(sub, parts), S_OK);
+  EXPECT_EQ(parts.GetSize(), 3);
+  EXPECT_EQ(assembly->UnFixObjects(fix), S_OK);
+  kyrWorkID moved;
+  EXPECT_EQ(assembly->TrimPipeByPlane(tube, cut, plane, &moved), S_OK);
+  EXPECT_EQ(assembly->UnTrimPipeByPlane(cut), S_OK);
+  EXPECT_EQ(assembly->notifyRoutePart(element.m_ids), S_OK);
+  // The next id is the 17th, not one the document names.
+  RouteHeader next;
+  RouteSketchSnapshot empty;
+  ASSERT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), empty, next, nullptr), S_OK);
+  EXPECT_EQ(next.m_idSketch, MadeId(17));
+}
+
+// A document closed and opened again from an image without an assembly (a file saved before the
+// assembly went with it) has none: what the run held under its id goes.
+TEST_F(AssemblyParts, ADocumentOpenedAgainHasTheAssemblyOfItsImage) {
+  RouteHeader header;
+  RouteSketchSnapshot snapshot;
+  ASSERT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), snapshot, header, nullptr), S_OK);
+  RouteElement element;
+  element.m_part.m_idObject = fitting;
+  RouteSegmentEntryArray segments;
+  segments.Add(Segment(2));
+  ASSERT_EQ(assembly->buildConstraints(element, header, segments, element.m_ids), S_OK);
+  const kyrWorkID document = *kytyp::ActiveDocument();
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(document, image));
+  ASSERT_EQ(image.assembly.sketches.size(), 1u);
+  ASSERT_EQ(image.assembly.constraints.size(), 1u);
+  image.assembly = kytyp::AssemblyImage();
+  assembly->Release();
+  assembly = nullptr;
+  ASSERT_TRUE(kytyp::CloseDocument(document));
+  EXPECT_EQ(kytyp::ImportDocument(image), document);
+  const std::vector<std::string> expected = {
+      "assembly: on",
+      "part " + Text(tube) + " \"\" part origin (0 0 0) x (1 0 0) y (0 1 0)",
+      "part " + Text(fitting) + " \"\" part origin (100 0 0) x (1 0 0) y (0 1 0)",
+  };
+  EXPECT_EQ(Lines(), expected);
+}
+
 TEST_F(AssemblyParts, WithoutTheSiteTheOperationsFail) {
   kytyp::Set3dSiteAvailable(false);
   kyrWorkIDArray ids;

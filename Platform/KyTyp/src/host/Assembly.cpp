@@ -2,7 +2,8 @@
 // site is available. It keeps the route sketches (their points with positions and
 // references, their segments, shown and suppressed states) and answers the direction an
 // object gives; every other operation answers what the session scripted (success by
-// default). Every call is recorded.
+// default). Every call is recorded. A document's file keeps its sketches and what the route
+// builder left on its parts (DocumentAssembly, SetDocumentAssembly).
 #include "HostState.h"
 #include "PartObject.h"
 
@@ -71,10 +72,12 @@ struct Constraint {
   kyrWorkID part;
   int segment = -1;
 };
+// The plane as it was given: a plane made again from its point and normal may round the normal.
 struct Cut {
   kyrWorkID id;
   kyrWorkID tube;
-  KyGePlane plane;
+  KyGePoint3d point;
+  KyGeVector3d normal;
 };
 struct Fix {
   kyrWorkID ids[3];
@@ -614,13 +617,14 @@ public:
     if (!kyrIsNullWorkID(cut)) {
       for (Cut& known : components->cuts)
         if (known.id == cut && known.tube == tube) {
-          known.plane = plane;
+          known.point = plane.pointOnPlane();
+          known.normal = plane.normal();
           *newCut = cut;
           return scripted;
         }
       return E_INVALIDARG;
     }
-    const Cut made{NextId(), tube, plane};
+    const Cut made{NextId(), tube, plane.pointOnPlane(), plane.normal()};
     components->cuts.push_back(made);
     *newCut = made.id;
     return scripted;
@@ -716,6 +720,114 @@ HRESULT GetActiveAssembly(IUnknown** out) {
 void ResetAssemblies() { Assemblies() = AssemblyState(); }
 
 kyrWorkID NewAssemblyId() { return NextId(); }
+
+namespace {
+
+// The id whose text (ArgWorkId's "{GUID}" or "{GUID}:N") keys the assembly's maps.
+kyrWorkID KeyId(const std::u16string& key) {
+  kyrWorkID id;
+  const size_t close = key.find(u'}');
+  if (close == std::u16string::npos || !id.fromString(key.substr(0, close + 1).c_str()))
+    return kyrWorkID();
+  if (close + 2 < key.size() && key[close + 1] == u':') {
+    const std::string digits(key.begin() + static_cast<std::ptrdiff_t>(close + 2), key.end());
+    LONG subId = -1;
+    std::from_chars(digits.data(), digits.data() + digits.size(), subId);
+    id.subId = subId;
+  }
+  return id;
+}
+
+} // namespace
+
+AssemblyImage DocumentAssembly(const kyrWorkID& document) {
+  AssemblyImage image;
+  const std::u16string key = ArgWorkId(document);
+  const AssemblyState& state = Assemblies();
+  if (const auto found = state.sketches.find(key); found != state.sketches.end())
+    for (const auto& [id, sketch] : found->second) {
+      AssemblySketchImage stored;
+      stored.id = KeyId(id);
+      stored.shown = sketch.shown;
+      stored.suppressed = sketch.suppressed;
+      for (const auto& [pointId, point] : sketch.points)
+        stored.points.push_back(
+            {pointId, {point.position.x, point.position.y, point.position.z}, point.refA, point.refB});
+      for (const SketchSegment& segment : sketch.segments)
+        stored.segments.push_back({segment.id, segment.start, segment.end});
+      image.sketches.push_back(std::move(stored));
+    }
+  if (const auto found = state.components.find(key); found != state.components.end()) {
+    const Components& components = found->second;
+    for (const Constraint& constraint : components.constraints)
+      image.constraints.push_back({constraint.id, constraint.part, constraint.segment});
+    for (const Cut& cut : components.cuts)
+      image.cuts.push_back(
+          {cut.id, cut.tube, {cut.point.x, cut.point.y, cut.point.z}, {cut.normal.x, cut.normal.y, cut.normal.z}});
+    for (const Fix& fix : components.fixes)
+      image.fixes.push_back({{fix.ids[0], fix.ids[1], fix.ids[2]}, fix.first, fix.second});
+    for (const SubAssembly& sub : components.subAssemblies) {
+      AssemblySubAssemblyImage stored{sub.id, {}, sub.firstPart, sub.file};
+      for (size_t i = 0; i < sub.parts.size(); ++i)
+        stored.parts.emplace_back(sub.parts[i], sub.inside[i]);
+      image.subAssemblies.push_back(std::move(stored));
+    }
+    for (const auto& [id, name] : components.names)
+      image.names.emplace_back(KeyId(id), name);
+    for (const auto& [id, suppressed] : components.suppressed)
+      image.suppressed.emplace_back(KeyId(id), suppressed);
+  }
+  // A document without an assembly of its own keeps no numbering.
+  if (image != AssemblyImage())
+    image.lastId = state.idCount;
+  return image;
+}
+
+void SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image) {
+  const std::u16string key = ArgWorkId(document);
+  AssemblyState& state = Assemblies();
+  std::map<std::u16string, Sketch> sketches;
+  for (const AssemblySketchImage& stored : image.sketches) {
+    Sketch& sketch = sketches[ArgWorkId(stored.id)];
+    sketch.shown = stored.shown;
+    sketch.suppressed = stored.suppressed;
+    for (const AssemblySketchPoint& point : stored.points)
+      sketch.points[point.id] =
+          SketchPoint{KyGePoint3d(point.position[0], point.position[1], point.position[2]), point.refA, point.refB};
+    for (const AssemblySketchSegment& segment : stored.segments)
+      sketch.segments.push_back({segment.id, segment.start, segment.end});
+  }
+  Components components;
+  for (const AssemblyConstraintImage& constraint : image.constraints)
+    components.constraints.push_back({constraint.id, constraint.part, constraint.segment});
+  for (const AssemblyCutImage& cut : image.cuts)
+    components.cuts.push_back({cut.id, cut.tube, KyGePoint3d(cut.point[0], cut.point[1], cut.point[2]),
+                               KyGeVector3d(cut.normal[0], cut.normal[1], cut.normal[2])});
+  for (const AssemblyFixImage& fix : image.fixes)
+    components.fixes.push_back({{fix.ids[0], fix.ids[1], fix.ids[2]}, fix.first, fix.second});
+  for (const AssemblySubAssemblyImage& stored : image.subAssemblies) {
+    SubAssembly sub{stored.id, {}, {}, stored.firstPart, stored.file};
+    for (const auto& [part, inside] : stored.parts) {
+      sub.parts.push_back(part);
+      sub.inside.push_back(inside);
+    }
+    components.subAssemblies.push_back(std::move(sub));
+  }
+  for (const auto& [id, name] : image.names)
+    components.names[ArgWorkId(id)] = name;
+  for (const auto& [id, suppressed] : image.suppressed)
+    components.suppressed[ArgWorkId(id)] = suppressed;
+  // Drop what the run held under the id (a document closed and opened again), then take the image's.
+  state.sketches.erase(key);
+  state.components.erase(key);
+  if (!sketches.empty())
+    state.sketches[key] = std::move(sketches);
+  if (image.constraints.size() + image.cuts.size() + image.fixes.size() + image.subAssemblies.size() +
+          image.names.size() + image.suppressed.size() >
+      0)
+    state.components[key] = std::move(components);
+  state.idCount = std::max(state.idCount, static_cast<unsigned>(image.lastId));
+}
 
 HRESULT SetComponentSuppressed(const kyrWorkID& part, bool suppressed) {
   Components* components = ActiveComponents();
@@ -1044,8 +1156,7 @@ void PartLines(const std::u16string& document, const TripleText& triple, std::ve
                         ArgWorkId(links[i]));
     for (const Cut& cut : components.cuts)
       if (cut.tube == partId)
-        lines.push_back(u"  cut " + ArgWorkId(cut.id) + u" " + pointText(cut.plane.pointOnPlane()) + u" " +
-                        vectorText(cut.plane.normal()));
+        lines.push_back(u"  cut " + ArgWorkId(cut.id) + u" " + pointText(cut.point) + u" " + vectorText(cut.normal));
     for (const Fix& fix : components.fixes)
       if (fix.first == partId || fix.second == partId)
         lines.push_back(u"  fix " + ArgWorkId(fix.ids[0]) + u" " + ArgWorkId(fix.ids[1]) + u" " +

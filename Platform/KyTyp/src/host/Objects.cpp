@@ -2343,6 +2343,7 @@ kyrWorkID ImportDocument(const DocumentImage& image, std::vector<std::u16string>
       document->m_activeSheet = document->m_sheets.size();
     document->AddSheet(sheet.name, {sheet.properties.begin(), sheet.properties.end()});
   }
+  SetDocumentAssembly(id, image.assembly);
   for (const EntityImage& stored : image.entities) {
     HostDocument::Entry entry;
     entry.id = stored.id;
@@ -2390,6 +2391,7 @@ bool ExportDocument(const kyrWorkID& documentId, DocumentImage& image, std::u16s
   result.formats = Formats(documentId);
   for (const auto& [name, value] : document->m_namedParams)
     result.namedParams.emplace_back(name, value);
+  result.assembly = DocumentAssembly(documentId);
   image = std::move(result);
   return true;
 }
