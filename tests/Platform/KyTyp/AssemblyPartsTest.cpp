@@ -756,6 +756,45 @@ TEST_F(AssemblyParts, WhatTheAssemblyHoldsGoesWithTheDocumentIntoANewRun) {
   EXPECT_EQ(next.m_idSketch, MadeId(17));
 }
 
+// A file whose recorded last id falls short of the ids it names (made by hand: the writer records
+// the last id handed out) hands none of them out again: a later sketch taking a stored sketch's id
+// would replace its points.
+TEST_F(AssemblyParts, NoIdADocumentNamesIsHandedOutAgain) {
+  RouteSketchSnapshot snapshot;
+  for (int i = 0; i < 2; ++i) {
+    RoutePointEntry point;
+    point.m_nId = i;
+    point.m_position = KyGePoint3d(100.0 * i, 0, 0);
+    point.m_nFlags = KYRSKETCH_ENTRY_ADDED;
+    snapshot.m_pointsAfter.Add(point);
+  }
+  RouteHeader header;
+  ASSERT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), snapshot, header, nullptr), S_OK);
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), image));
+  const uint32_t named = image.assembly.lastId;
+  ASSERT_GT(named, 0u);
+  image.assembly.lastId = 0;
+  assembly->Release();
+  assembly = nullptr;
+
+  kytyp::ResetHost();
+  kytyp::Set3dSiteAvailable(true);
+  kytyp::ImportDocument(image);
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_IKy3dAssembly, reinterpret_cast<void**>(&assembly)), S_OK);
+  unknown->Release();
+  RouteHeader next;
+  RouteSketchSnapshot empty;
+  ASSERT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), empty, next, nullptr), S_OK);
+  EXPECT_EQ(next.m_idSketch, MadeId(named + 1));
+  kytyp::DocumentImage again;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), again));
+  ASSERT_EQ(again.assembly.sketches.size(), 2u);
+  EXPECT_TRUE(again.assembly.sketches[0] == image.assembly.sketches[0]) << "the stored sketch keeps its points";
+}
+
 // A document closed and opened again from an image without an assembly (a file saved before the
 // assembly went with it) has none: what the run held under its id goes.
 TEST_F(AssemblyParts, ADocumentOpenedAgainHasTheAssemblyOfItsImage) {

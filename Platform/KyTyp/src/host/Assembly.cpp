@@ -143,6 +143,18 @@ kyrWorkID NextId() {
   return kyrWorkID(guid);
 }
 
+// The number NextId gave an id, or 0 for an id it did not give.
+unsigned IdNumber(const kyrWorkID& id) {
+  const GUID& guid = id.id;
+  if (guid.Data1 != 0xA55E0000 || guid.Data2 != 0 || guid.Data3 != 0 || guid.Data4[0] != 0 || guid.Data4[1] != 0 ||
+      guid.Data4[2] != 0 || guid.Data4[3] != 0)
+    return 0;
+  unsigned n = 0;
+  for (int i = 4; i < 8; ++i)
+    n = (n << 8) | guid.Data4[i];
+  return n;
+}
+
 std::optional<long> Scripted(const char* operation, const kyrWorkID* object = nullptr) {
   const auto& answers = Assemblies().answers;
   if (object) {
@@ -826,7 +838,45 @@ void SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image) 
           image.names.size() + image.suppressed.size() >
       0)
     state.components[key] = std::move(components);
-  state.idCount = std::max(state.idCount, static_cast<unsigned>(image.lastId));
+  // Numbering goes on past every id the document names, not only past the last id it records: a
+  // file whose last id falls short would otherwise let a later sketch take a stored one's id and
+  // replace its points.
+  unsigned last = std::max(state.idCount, static_cast<unsigned>(image.lastId));
+  const auto past = [&last](const kyrWorkID& id) { last = std::max(last, IdNumber(id)); };
+  for (const AssemblySketchImage& stored : image.sketches) {
+    past(stored.id);
+    for (const AssemblySketchPoint& point : stored.points) {
+      past(point.refA);
+      past(point.refB);
+    }
+  }
+  for (const AssemblyConstraintImage& constraint : image.constraints) {
+    past(constraint.id);
+    past(constraint.part);
+  }
+  for (const AssemblyCutImage& cut : image.cuts) {
+    past(cut.id);
+    past(cut.tube);
+  }
+  for (const AssemblyFixImage& fix : image.fixes) {
+    for (const kyrWorkID& id : fix.ids)
+      past(id);
+    past(fix.first);
+    past(fix.second);
+  }
+  for (const AssemblySubAssemblyImage& sub : image.subAssemblies) {
+    past(sub.id);
+    past(sub.firstPart);
+    for (const auto& [part, inside] : sub.parts) {
+      past(part);
+      past(inside);
+    }
+  }
+  for (const auto& [id, name] : image.names)
+    past(id);
+  for (const auto& [id, suppressed] : image.suppressed)
+    past(id);
+  state.idCount = last;
 }
 
 HRESULT SetComponentSuppressed(const kyrWorkID& part, bool suppressed) {
