@@ -1717,6 +1717,117 @@ TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenTheWordIsTheDraftingStandardBitA
   kytyp::SetHostFlags(0);
 }
 
+// An action stores and shows again the sections it changed, and no other: the open section it
+// leaves alone keeps its stored order as it was (SortOrders 40 and 50, which a store of its rows
+// would number anew) and its rows. Above the headings the first fill gathered the two "M"
+// (SortOrders 1 and 3) around "N" (2), rows M, M, N that no store has kept yet: the first store
+// after it stores them too, whatever the action changed, so that after every store each shown
+// section lists its records in the order of its rows, as a new grid shows them.
+TEST_F(SpcTableGroupB, AnActionStoresTheSectionsItChangedAndThoseAFillGathered) {
+  struct Ids {
+    int a, b, c, d, g, e, f;
+  };
+  const struct {
+    const char* what;
+    std::function<void(const Ids&)> act;
+    bool second; // the action changes the second section too
+  } cases[] = {
+      {"Add record on a row",
+       [this](const Ids& ids) {
+         grid_->SelectItem(RowOf(ids.a), -1);
+         grid_->OnInsertRecord();
+       },
+       false},
+      {"Move down",
+       [this](const Ids& ids) {
+         grid_->SelectItem(RowOf(ids.a), -1);
+         grid_->SendMessage(WM_COMMAND, ID_CMD_MOVE_DOWN, 0);
+       },
+       false},
+      {"a drag onto a row", [this](const Ids& ids) { grid_->MoveRecord(RowOf(ids.c), RowOf(ids.a), 1); }, false},
+      {"a drag into the second section", [this](const Ids& ids) { grid_->MoveRecord(RowOf(ids.b), RowOf(ids.d), 1); },
+       true},
+      {"a cut pasted in the second section",
+       [this](const Ids& ids) {
+         grid_->SelectItem(RowOf(ids.a), -1);
+         grid_->OnCutRecord();
+         grid_->SelectItem(RowOf(ids.d), -1);
+         grid_->OnPasteRecord();
+       },
+       true},
+      {"Delete record",
+       [this](const Ids& ids) {
+         grid_->SelectItem(RowOf(ids.c), -1);
+         kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+         grid_->DeleteRecord();
+       },
+       false},
+      {"the first heading closed", [this](const Ids&) { grid_->RecordAction(HeadingRow(PartsKey()), -1, -1); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    int partitions[3];
+    unsigned int keys[3];
+    for (int k = 0; k < 3; ++k) {
+      partitions[k] = spc_->GetPartitionId(k);
+      keys[k] = 0xFFFF0000u | static_cast<unsigned int>(partitions[k]);
+    }
+    auto make = [&](int section, const char16_t* name, int position, int order) {
+      return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partitions[section])},
+                              {SPC_FIELD_POSITION, Int(position)},
+                              {SPC_FIELD_NAME, Text(name)},
+                              {SPC_FIELD_PERFORMANCE, Int(0)},
+                              {SPC_FIELD_COUNT, Int(1)},
+                              {SPC_FIELD_SORT_ORDER, Int(order)}});
+    };
+    std::vector<int> top;
+    int order = 0;
+    for (const char16_t* name : {u"M", u"N", u"M"})
+      top.push_back(AddRecord(
+          spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(name)}, {SPC_FIELD_SORT_ORDER, Int(++order)}}));
+    const Ids ids{make(0, u"Axle", 1, 10), make(0, u"Bush", 3, 20), make(0, u"Cam", 4, 25), make(1, u"Disc", 5, 30),
+                  make(1, u"Gear", 8, 35), make(2, u"Eye", 6, 40),  make(2, u"Fork", 7, 50)};
+    const int opened[4] = {static_cast<int>(keys[0]), static_cast<int>(keys[1]), static_cast<int>(keys[2]),
+                           kOpenedPartitionsEnd};
+    spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
+    grid_->Reload();
+    ASSERT_EQ(grid_->GetRowRecordId(1), top[2]) << "the fill gathers the equal records";
+    c.act(ids);
+    // Every shown section lists its records in the order of its rows.
+    int heading = -1;
+    std::vector<int> rows;
+    for (int row = 0; row <= grid_->GetItemCount(); ++row) {
+      const int id = row < grid_->GetItemCount() ? grid_->GetRowRecordId(row) : -1;
+      if (id != -1) {
+        rows.push_back(id);
+        continue;
+      }
+      if (heading < 0 || grid_->GetItemImage(heading) == SPC_PICTURE_OPEN) {
+        KyrIntArray listed;
+        spc_->GetRecordIds(listed, SPC_LIST_SECTION,
+                           heading < 0 ? -1 : static_cast<int>(grid_->GetRecordLinkedData(heading)));
+        if (heading >= 0)
+          spc_->RemoveDuplicates(listed);
+        EXPECT_EQ(rows, std::vector<int>(listed.GetData(), listed.GetData() + listed.GetSize()))
+            << "the section of row " << heading;
+      }
+      rows.clear();
+      heading = row;
+    }
+    // The section no action here changes keeps its order as stored; the second one too, unless
+    // the action changed it.
+    EXPECT_EQ(Value(ids.e, SPC_FIELD_SORT_ORDER).GetInt(), 40);
+    EXPECT_EQ(Value(ids.f, SPC_FIELD_SORT_ORDER).GetInt(), 50);
+    if (!c.second) {
+      EXPECT_EQ(Value(ids.d, SPC_FIELD_SORT_ORDER).GetInt(), 30);
+      EXPECT_EQ(Value(ids.g, SPC_FIELD_SORT_ORDER).GetInt(), 35);
+    }
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 // ---- Relinking in the position editor ----
 
 // Group B, one item of two performances under an open heading: "Gasket" of performance 0 (Count
