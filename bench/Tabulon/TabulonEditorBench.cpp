@@ -29,6 +29,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -474,73 +476,36 @@ BENCHMARK(BM_GroupBCutAndPaste)->Apply(GroupBSizes);
 } // namespace
 
 int main(int argc, char** argv) {
-  return kybench::RunWithRatios(
-      argc, argv,
-      {{"EditTabulon against save, load and list fill, 10 000", "BM_EditTabulon/10000", "BM_SaveAndLoad/10000", 3.0,
-        "BM_ListViewBaseline/10000"},
-       {"EditTabulon, 100 000 against 10 000", "BM_EditTabulon/100000", "BM_EditTabulon/10000", 12.0},
-       {"Down per key, 10 000 rows against 1 000", "BM_DownWithCommandStates/10000", "BM_DownWithCommandStates/1000",
-        1.5},
-       {"group B Add, 5 000 touched against 1 000", "BM_GroupBAdd/5000/5000", "BM_GroupBAdd/1000/1000", 5.5},
-       {"group B Add, 1 000 touched of 5 000 against of 1 000", "BM_GroupBAdd/5000/1000", "BM_GroupBAdd/1000/1000",
-        1.6},
-       {"group B Move, 5 000 touched against 1 000", "BM_GroupBMove/5000/5000", "BM_GroupBMove/1000/1000", 5.5},
-       {"group B Move, 1 000 touched of 5 000 against of 1 000", "BM_GroupBMove/5000/1000", "BM_GroupBMove/1000/1000",
-        1.6},
-       {"group B drag, 5 000 touched against 1 000", "BM_GroupBDrag/5000/5000", "BM_GroupBDrag/1000/1000", 5.5},
-       {"group B drag, 1 000 touched of 5 000 against of 1 000", "BM_GroupBDrag/5000/1000", "BM_GroupBDrag/1000/1000",
-        1.6},
-       {"group B cut and paste, 5 000 touched against 1 000", "BM_GroupBCutAndPaste/5000/5000",
-        "BM_GroupBCutAndPaste/1000/1000", 5.5},
-       {"group B cut and paste, 1 000 touched of 5 000 against of 1 000", "BM_GroupBCutAndPaste/5000/1000",
-        "BM_GroupBCutAndPaste/1000/1000", 1.6},
-       // The same in instructions, where the machine counts them.
-       {"group B Add, 5 000 touched against 1 000",
-        "BM_GroupBAdd/5000/5000",
-        "BM_GroupBAdd/1000/1000",
-        5.5,
-        {},
-        "instructions"},
-       {"group B Add, 1 000 touched of 5 000 against of 1 000",
-        "BM_GroupBAdd/5000/1000",
-        "BM_GroupBAdd/1000/1000",
-        1.6,
-        {},
-        "instructions"},
-       {"group B Move, 5 000 touched against 1 000",
-        "BM_GroupBMove/5000/5000",
-        "BM_GroupBMove/1000/1000",
-        5.5,
-        {},
-        "instructions"},
-       {"group B Move, 1 000 touched of 5 000 against of 1 000",
-        "BM_GroupBMove/5000/1000",
-        "BM_GroupBMove/1000/1000",
-        1.6,
-        {},
-        "instructions"},
-       {"group B drag, 5 000 touched against 1 000",
-        "BM_GroupBDrag/5000/5000",
-        "BM_GroupBDrag/1000/1000",
-        5.5,
-        {},
-        "instructions"},
-       {"group B drag, 1 000 touched of 5 000 against of 1 000",
-        "BM_GroupBDrag/5000/1000",
-        "BM_GroupBDrag/1000/1000",
-        1.6,
-        {},
-        "instructions"},
-       {"group B cut and paste, 5 000 touched against 1 000",
-        "BM_GroupBCutAndPaste/5000/5000",
-        "BM_GroupBCutAndPaste/1000/1000",
-        5.5,
-        {},
-        "instructions"},
-       {"group B cut and paste, 1 000 touched of 5 000 against of 1 000",
-        "BM_GroupBCutAndPaste/5000/1000",
-        "BM_GroupBCutAndPaste/1000/1000",
-        1.6,
-        {},
-        "instructions"}});
+  std::vector<kybench::Ratio> ratios = {
+      {"EditTabulon against save, load and list fill, 10 000", "BM_EditTabulon/10000", "BM_SaveAndLoad/10000", 3.0,
+       "BM_ListViewBaseline/10000"},
+      {"EditTabulon, 100 000 against 10 000", "BM_EditTabulon/100000", "BM_EditTabulon/10000", 12.0},
+      {"Down per key, 10 000 rows against 1 000", "BM_DownWithCommandStates/10000", "BM_DownWithCommandStates/1000",
+       1.5}};
+  // Group B: an action grows with the records of the sections it touches (5 000 against 1 000:
+  // within 5.5 times the instructions, where the machine counts them; the wall clock of 5 000
+  // records pays besides for caches that 1 000 fit in) and hardly with those of the sections it
+  // leaves alone (1 000 of 5 000 against 1 000 of 1 000).
+  const std::pair<const char*, const char*> actions[] = {{"Add", "BM_GroupBAdd"},
+                                                         {"Move", "BM_GroupBMove"},
+                                                         {"drag", "BM_GroupBDrag"},
+                                                         {"cut and paste", "BM_GroupBCutAndPaste"}};
+  for (const auto& [action, run] : actions)
+    for (const std::string counter : {"", "instructions"}) {
+      const std::string label = std::string("group B ") + action + (counter.empty() ? "" : " (instructions)");
+      const std::string name = run;
+      ratios.push_back({label + ", 5 000 touched against 1 000",
+                        name + "/5000/5000",
+                        name + "/1000/1000",
+                        counter.empty() ? 6.5 : 5.5,
+                        {},
+                        counter});
+      ratios.push_back({label + ", 1 000 touched of 5 000 against of 1 000",
+                        name + "/5000/1000",
+                        name + "/1000/1000",
+                        1.6,
+                        {},
+                        counter});
+    }
+  return kybench::RunWithRatios(argc, argv, std::move(ratios));
 }
