@@ -219,13 +219,15 @@ BENCHMARK(BM_DownWithCommandStates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMic
 
 // A group type B editor: items of four performance records (0 to 3) with one row each, in the
 // first two partitions (half each; the sections the actions touch) and in the third (the rest;
-// shown and untouched). All three headings are open.
+// shown and untouched). All three headings are open. The first store after the editor opens
+// stores every section it shows (settled: as an earlier action has stored them), unless the
+// editor is left as it opened.
 struct GroupBSetup {
   MObjPtr<CSpecification> specification;
   std::unique_ptr<CTabulon> dialog;
   unsigned int keys[3] = {};
 
-  GroupBSetup(int records, int touched) {
+  GroupBSetup(int records, int touched, bool settled = true) {
     kywin::ResetAll();
     kytyp::ResetHost();
     kytyp::SetHostKind(1);
@@ -267,6 +269,8 @@ struct GroupBSetup {
     dialog->Grid().SetSpecification(specification, true);
     if (!dialog->Create(IDD_SPECIFICATION_EDIT, nullptr))
       dialog.reset();
+    else if (settled)
+      dialog->Grid().StoreOpenedPartitions();
     ForgetHostRecords();
   }
   ~GroupBSetup() {
@@ -462,6 +466,39 @@ void BM_GroupBCutAndPaste(benchmark::State& state) {
   }
   ReportActions(state, counter, instructions, actions, setup);
 }
+
+// The first Move down after the editor opened: it stores every section shown (a new editor each
+// time, not timed).
+void BM_GroupBFirstMove(benchmark::State& state) {
+  kybench::InstructionCounter counter;
+  std::uint64_t instructions = 0;
+  std::int64_t actions = 0;
+  std::unique_ptr<GroupBSetup> setup;
+  for (auto _ : state) {
+    state.PauseTiming();
+    setup.reset();
+    setup = std::make_unique<GroupBSetup>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+    if (!setup->dialog) {
+      state.SkipWithError("the editor did not open");
+      break;
+    }
+    const int row = setup->MiddleRow(0);
+    const int id = setup->Grid().GetRowRecordId(row);
+    setup->Grid().SelectItem(row, 1);
+    state.ResumeTiming();
+    counter.Start();
+    GroupBMoveAction(*setup, true);
+    instructions += counter.Stop();
+    ++actions;
+    if (setup->Grid().GetRowRecordId(row + 1) != id) {
+      state.SkipWithError("the row did not move");
+      break;
+    }
+  }
+  if (setup)
+    ReportActions(state, counter, instructions, actions, *setup);
+}
+BENCHMARK(BM_GroupBFirstMove)->Args({5000, 5000})->Args({5000, 1000})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Records, and of them those in the two sections the actions touch: all of them at 1 000 and
 // 5 000, and 1 000 of 5 000 beside 4 000 in a third open section.

@@ -373,6 +373,7 @@ void CSpecificationTable::FillRows() {
     }
   } else {
     ids = SectionRecords(-1, false);
+    ShownUnstored(-1);
   }
   SelectItem(-1, -1);
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -794,17 +795,16 @@ std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading)
     m_pSpecification->RemoveDuplicates(kept);
   shown.assign(kept.GetData(), kept.GetData() + kept.GetSize());
   // Group B: records equal to one another that keep rows of their own (above the headings, or
-  // numbered 0) get one place when the order is stored: they stand together from the start. The
-  // rows then show another order than the one stored: the next store stores the section, whatever
-  // the action touched.
-  if (m_nMode == SPC_GRID_GROUP_B) {
-    std::vector<int> gathered = GatherEqualRecords(shown);
-    if (gathered != shown &&
-        std::find(m_unstoredSections.begin(), m_unstoredSections.end(), key) == m_unstoredSections.end())
-      m_unstoredSections.push_back(key);
-    shown = std::move(gathered);
-  }
+  // numbered 0) get one place when the order is stored: they stand together from the start.
+  if (m_nMode == SPC_GRID_GROUP_B)
+    shown = GatherEqualRecords(shown);
   return shown;
+}
+
+void CSpecificationTable::ShownUnstored(int key) {
+  if (m_nMode == SPC_GRID_GROUP_B &&
+      std::find(m_unstoredSections.begin(), m_unstoredSections.end(), key) == m_unstoredSections.end())
+    m_unstoredSections.push_back(key);
 }
 
 bool CSpecificationTable::HoldsRecordRows(int heading) {
@@ -918,8 +918,10 @@ void CSpecificationTable::RefillShownSections(const Sections& sections, bool inL
     std::vector<int> order;
     if (shows && inListingOrder) {
       // Just stored from these rows: the listing is their order, but for what the store decided
-      // (group B's item on the row of its first record, equal records together).
+      // (group B's item on the row of its first record, equal records together). (Shown so without
+      // a store before, they are stored with the next one.)
       order = SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
+      ShownUnstored(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)));
     } else if (shows) {
       const std::vector<int> listed =
           SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
@@ -1084,6 +1086,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     InsertRecordRows(row + 1, shown);
     m_filling = false;
     EndFill();
+    ShownUnstored(static_cast<int>(linked));
     // A heading marked closed whose records went meanwhile (deleted, or moved by another way in)
     // opens onto nothing: it is empty, as the editor opened again shows it, not open.
     SetItemImage(row, shown.empty() ? SPC_PICTURE_EMPTY : SPC_PICTURE_OPEN);
@@ -1222,11 +1225,9 @@ void CSpecificationTable::StoreSections(const Sections& sections) {
       keys.push_back(static_cast<int>(GetRecordLinkedData(heading)));
     const int end = h < headings.size() ? headings[h] : GetItemCount();
     const int key = heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading));
-    const auto unstored = std::find(m_unstoredSections.begin(), m_unstoredSections.end(), key);
-    if (heading + 1 < end && !InSections(sections, heading) && unstored == m_unstoredSections.end())
+    if (heading + 1 < end && !InSections(sections, heading) &&
+        std::find(m_unstoredSections.begin(), m_unstoredSections.end(), key) == m_unstoredSections.end())
       continue;
-    if (heading + 1 < end && unstored != m_unstoredSections.end())
-      m_unstoredSections.erase(unstored);
     for (int row = heading + 1; row < end; ++row)
       section.Add(GetRowRecordId(row));
     flush();
@@ -1236,6 +1237,15 @@ void CSpecificationTable::StoreSections(const Sections& sections) {
   // show what was stored: the section as its listing has it (the cells are the item's either way).
   if ((stored.top || !stored.keys.empty()) && m_nMode == SPC_GRID_GROUP_B)
     RefillShownSections(stored, true);
+  // Shown as stored now.
+  m_unstoredSections.erase(std::remove_if(m_unstoredSections.begin(), m_unstoredSections.end(),
+                                          [&](int key) {
+                                            return key == -1
+                                                       ? stored.top
+                                                       : std::find(stored.keys.begin(), stored.keys.end(),
+                                                                   static_cast<unsigned int>(key)) != stored.keys.end();
+                                          }),
+                           m_unstoredSections.end());
   if (!m_selectionObject.IsEmpty())
     return;
   keys.push_back(kOpenedPartitionsEnd);

@@ -280,6 +280,8 @@ private:
   void FillSections(const Sections& sections);
   // The store of the rows' order of the sections (StoreOpenedPartitions, which stores every one).
   void StoreSections(const Sections& sections);
+  // Notes a section shown from its listing (group B): the next store stores it.
+  void ShownUnstored(int key);
   // What the listings read of the records, once for an action: made where a listing first needs
   // it (again where records changed since), shared by the calls nested in the one that holds it
   // first, and dropped when that one ends. A fill holds it from BeginFill to EndFill.
@@ -390,8 +392,11 @@ private:
   std::vector<long> m_fillColumnKeys;
   std::unique_ptr<ActionReading> m_pReading;
   int m_nReadingHolders = 0;
-  // Group B: the sections (by key, -1 above the headings) whose rows a fill gathered into another
-  // order than their listing's: a store stores them with the sections its action touched.
+  // Group B: the sections (by key, -1 above the headings) shown from their listings since they
+  // were last stored. A store gives an item's records one place and the item's row its first
+  // record in the store, which a fill need not show: the next store stores them with the sections
+  // its action changed, as when every store stored every section, so that no later store (Close
+  // among them) changes their rows.
   std::vector<int> m_unstoredSections;
   std::vector<std::pair<int, int>> m_performanceColumns;
   bool m_performanceColumnsKnown = false;

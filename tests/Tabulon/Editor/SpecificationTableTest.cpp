@@ -1717,15 +1717,25 @@ TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenTheWordIsTheDraftingStandardBitA
   kytyp::SetHostFlags(0);
 }
 
-// An action stores and shows again the sections it changed, and no other: the open section it
-// leaves alone keeps its stored order as it was (SortOrders 40 and 50, which a store of its rows
-// would number anew) and its rows. Above the headings the first fill gathered the two "M"
-// (SortOrders 1 and 3) around "N" (2), rows M, M, N that no store has kept yet: the first store
-// after it stores them too, whatever the action changed, so that after every store each shown
-// section lists its records in the order of its rows, as a new grid shows them.
-TEST_F(SpcTableGroupB, AnActionStoresTheSectionsItChangedAndThoseAFillGathered) {
+// An action stores and shows again the sections it changed, and those shown from their listings
+// since they were last stored, and no other. A store gives an item's records one place and the
+// item's row its first record in the store, which a fill need not show (here above the headings:
+// the fill gathered the two "M", SortOrders 1 and 3, around "N", 2): the first store after the
+// editor opens stores every section it shows, as when every store stored them all, so that each
+// shown section lists its records in the order of its rows from then on and no later store (Close
+// among them) changes a row. A later action leaves the sections it does not change as stored:
+// SortOrders 40 and 50 (35 and 36 in the second section, unless the action changes it), which a
+// store of their rows would number anew.
+TEST_F(SpcTableGroupB, AnActionStoresTheSectionsItChangedAndThoseShownSinceTheLastStore) {
   struct Ids {
     int a, b, c, d, g, e, f;
+  };
+  // The last record row of the first section.
+  auto lastOfFirst = [this] {
+    int row = HeadingRow(PartsKey()) + 1;
+    while (row + 1 < grid_->GetItemCount() && grid_->GetRowRecordId(row + 1) != -1)
+      ++row;
+    return row;
   };
   const struct {
     const char* what;
@@ -1756,13 +1766,19 @@ TEST_F(SpcTableGroupB, AnActionStoresTheSectionsItChangedAndThoseAFillGathered) 
        },
        true},
       {"Delete record",
-       [this](const Ids& ids) {
-         grid_->SelectItem(RowOf(ids.c), -1);
+       [this, lastOfFirst](const Ids&) {
+         grid_->SelectItem(lastOfFirst(), -1);
          kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
          grid_->DeleteRecord();
        },
        false},
-      {"the first heading closed", [this](const Ids&) { grid_->RecordAction(HeadingRow(PartsKey()), -1, -1); }, false},
+      {"the first heading closed (opened first where it is closed)",
+       [this](const Ids&) {
+         if (grid_->GetItemImage(HeadingRow(PartsKey())) != SPC_PICTURE_OPEN)
+           grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+         grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1793,39 +1809,88 @@ TEST_F(SpcTableGroupB, AnActionStoresTheSectionsItChangedAndThoseAFillGathered) 
     spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
     grid_->Reload();
     ASSERT_EQ(grid_->GetRowRecordId(1), top[2]) << "the fill gathers the equal records";
-    c.act(ids);
     // Every shown section lists its records in the order of its rows.
-    int heading = -1;
-    std::vector<int> rows;
-    for (int row = 0; row <= grid_->GetItemCount(); ++row) {
-      const int id = row < grid_->GetItemCount() ? grid_->GetRowRecordId(row) : -1;
-      if (id != -1) {
-        rows.push_back(id);
-        continue;
+    auto checkListings = [&](const char* when) {
+      int heading = -1;
+      std::vector<int> rows;
+      for (int row = 0; row <= grid_->GetItemCount(); ++row) {
+        const int id = row < grid_->GetItemCount() ? grid_->GetRowRecordId(row) : -1;
+        if (id != -1) {
+          rows.push_back(id);
+          continue;
+        }
+        if (heading < 0 || grid_->GetItemImage(heading) == SPC_PICTURE_OPEN) {
+          KyrIntArray listed;
+          spc_->GetRecordIds(listed, SPC_LIST_SECTION,
+                             heading < 0 ? -1 : static_cast<int>(grid_->GetRecordLinkedData(heading)));
+          if (heading >= 0)
+            spc_->RemoveDuplicates(listed);
+          EXPECT_EQ(rows, std::vector<int>(listed.GetData(), listed.GetData() + listed.GetSize()))
+              << when << ", the section of row " << heading;
+        }
+        rows.clear();
+        heading = row;
       }
-      if (heading < 0 || grid_->GetItemImage(heading) == SPC_PICTURE_OPEN) {
-        KyrIntArray listed;
-        spc_->GetRecordIds(listed, SPC_LIST_SECTION,
-                           heading < 0 ? -1 : static_cast<int>(grid_->GetRecordLinkedData(heading)));
-        if (heading >= 0)
-          spc_->RemoveDuplicates(listed);
-        EXPECT_EQ(rows, std::vector<int>(listed.GetData(), listed.GetData() + listed.GetSize()))
-            << "the section of row " << heading;
-      }
-      rows.clear();
-      heading = row;
+    };
+    c.act(ids);
+    checkListings("after the first action");
+    // Stored as an earlier action may have left them, in the order of their rows.
+    spc_->GetRecord(ids.e)->SetValue(SPC_FIELD_SORT_ORDER, Int(40));
+    spc_->GetRecord(ids.f)->SetValue(SPC_FIELD_SORT_ORDER, Int(50));
+    if (!c.second) {
+      spc_->GetRecord(ids.d)->SetValue(SPC_FIELD_SORT_ORDER, Int(35));
+      spc_->GetRecord(ids.g)->SetValue(SPC_FIELD_SORT_ORDER, Int(36));
     }
-    // The section no action here changes keeps its order as stored; the second one too, unless
-    // the action changed it.
+    c.act(ids);
+    checkListings("after the second action");
     EXPECT_EQ(Value(ids.e, SPC_FIELD_SORT_ORDER).GetInt(), 40);
     EXPECT_EQ(Value(ids.f, SPC_FIELD_SORT_ORDER).GetInt(), 50);
     if (!c.second) {
-      EXPECT_EQ(Value(ids.d, SPC_FIELD_SORT_ORDER).GetInt(), 30);
-      EXPECT_EQ(Value(ids.g, SPC_FIELD_SORT_ORDER).GetInt(), 35);
+      EXPECT_EQ(Value(ids.d, SPC_FIELD_SORT_ORDER).GetInt(), 35);
+      EXPECT_EQ(Value(ids.g, SPC_FIELD_SORT_ORDER).GetInt(), 36);
     }
     DropGrid();
     dialog_.DestroyWindow();
   }
+}
+
+// The row of an item shows the first of its records in the store once the section is stored, and
+// the record listed first before ("Gasket" of SortOrder 1, made after the one of SortOrder 2): an
+// action in another section is the first store after the heading opened, and stores this section
+// too, so that its row changes there and Close, which stores every section, changes none.
+TEST_F(SpcTableGroupB, TheFirstStoreAfterAHeadingOpenedSettlesItsRowsSoThatCloseChangesNone) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  const int standard = spc_->GetPartitionId(1);
+  auto make = [&](int partition, const char16_t* name, int position, int performance, int order) {
+    return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partition)},
+                            {SPC_FIELD_POSITION, Int(position)},
+                            {SPC_FIELD_NAME, Text(name)},
+                            {SPC_FIELD_PERFORMANCE, Int(performance)},
+                            {SPC_FIELD_COUNT, Int(1)},
+                            {SPC_FIELD_SORT_ORDER, Int(order)}});
+  };
+  const int first = make(parts, u"Gasket", 1, 1, 2);
+  const int second = make(parts, u"Gasket", 1, 0, 1);
+  const int washer = make(standard, u"Washer", 2, 0, 1);
+  make(standard, u"Nut", 3, 0, 2);
+  const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(standard);
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  grid_->RecordAction(HeadingRow(standardKey), -1, -1);
+  ASSERT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), second) << "listed first";
+  grid_->SelectItem(RowOf(washer), -1);
+  grid_->SendMessage(WM_COMMAND, ID_CMD_MOVE_DOWN, 0);
+  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first) << "the first in the store, once stored";
+  std::vector<int> shown;
+  for (int r = 0; r < grid_->GetItemCount(); ++r)
+    shown.push_back(grid_->GetRowRecordId(r));
+  DropGrid();
+  MakeGrid(2);
+  std::vector<int> again;
+  for (int r = 0; r < grid_->GetItemCount(); ++r)
+    again.push_back(grid_->GetRowRecordId(r));
+  EXPECT_EQ(again, shown);
 }
 
 // ---- Relinking in the position editor ----
