@@ -192,6 +192,7 @@ void CSpecificationTable::SetSpecification(CSpecification* specification, bool s
   m_nHighestPerformance = -1;
   m_clipboardKeys.clear();
   m_nClipboardRecord = -1;
+  m_clipboardItem.clear();
   if (!m_pSpecification || !sortAndNumber)
     return;
   ISpecificationStyle* style = m_pSpecification->GetStyle();
@@ -763,6 +764,15 @@ bool CSpecificationTable::IsPlainLabel(int row) {
 bool CSpecificationTable::NamesNoPartition(int row) {
   return m_nMode != SPC_GRID_LEADER && GetRowRecordId(row) == -1 && (GetRecordAttributes(row) & RECATTR_ACTION) &&
          KeyPartition(static_cast<int>(GetRecordLinkedData(row))) == -1;
+}
+
+bool CSpecificationTable::KeepsOwnPartition(int row) {
+  // Group A's headings that name no partition are performances ("Permanent performance data" the
+  // one of none), each holding a sub-heading per partition: a record put there takes the
+  // performance and stays in its own partition. Its key, read as a partition, would name none and
+  // lose the record from every section and export.
+  const int heading = SectionHeadingOf(row);
+  return m_nMode == SPC_GRID_GROUP_A && heading >= 0 && NamesNoPartition(heading);
 }
 
 bool CSpecificationTable::TakesNoNewRecord(int row) {
@@ -1359,7 +1369,7 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
   const int low = static_cast<short>(key & 0xFFFF) == -1 ? -1 : key & 0xFFFF;
   const int high = static_cast<short>((key >> 16) & 0xFFFF);
   if (m_nMode == SPC_GRID_SIMPLE || m_nMode == SPC_GRID_GROUP_A) {
-    if (!(m_nMode == SPC_GRID_GROUP_A && low == -1 && high != -1))
+    if (!KeepsOwnPartition(to))
       record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(high)));
   } else if (m_nMode == SPC_GRID_GROUP_B) {
@@ -1658,6 +1668,7 @@ int CSpecificationTable::OnInsertRecord() {
   if (!record)
     return -1;
   HWND parent = ::GetParent(m_hWnd);
+  int newEntry = -1; // leader mode: the link entry of the new record
   if (m_nMode != SPC_GRID_LEADER) {
     const int key = GetRowPartitionKey(selected);
     record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(KeyPartition(key))));
@@ -1687,7 +1698,14 @@ int CSpecificationTable::OnInsertRecord() {
       link.key = m_selectionObject;
     ObjectLinkItem item;
     item.nRecordId = id;
-    link.items.Add(item);
+    // The entry stands in the link where its row goes, after the selected row's entry, not last:
+    // the leader and the editor opened again list the link's records in its order.
+    const int above = LinkEntryOfRow(selected);
+    newEntry = above >= 0 && above < link.items.GetSize() ? above + 1 : selected < 0 ? 0 : link.items.GetSize();
+    link.items.InsertAt(newEntry, item);
+    for (int& entry : m_linkEntryOfRow)
+      if (entry >= newEntry)
+        ++entry;
     m_pSpecification->SetObjectLink(link);
     ::SendMessageW(parent, WM_SPC_RECORDINSERTED, static_cast<WPARAM>(id), 0);
   }
@@ -1698,11 +1716,8 @@ int CSpecificationTable::OnInsertRecord() {
   }
   SetItemData(row, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
   SetRecordLinkedData(row, static_cast<unsigned int>(id), nullptr);
-  if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(row) < m_linkEntryOfRow.size()) {
-    ObjectLink link;
-    m_pSpecification->GetObjectLink(m_selectionObject, link);
-    m_linkEntryOfRow[static_cast<size_t>(row)] = link.items.GetSize() - 1;
-  }
+  if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(row) < m_linkEntryOfRow.size())
+    m_linkEntryOfRow[static_cast<size_t>(row)] = newEntry;
   RowsChanged();
   FillRow(row);
   // The section the row was added in, and where the record shows and belongs once settled.
@@ -1785,29 +1800,64 @@ void CSpecificationTable::OnPasteRecord() {
     const std::vector<long> keys = m_clipboardKeys;
     const std::vector<CString> texts = m_clipboardTexts;
     const int source = m_nClipboardRecord;
+    // Group B: the row copied stood for its whole item, and every record it had then is copied,
+    // each with its performance and count; the first copy is the one the insert makes.
+    std::vector<int> sources{source};
+    if (m_nMode == SPC_GRID_GROUP_B && source >= 0 && m_pSpecification->GetRecord(source))
+      for (const int member : m_clipboardItem)
+        if (m_pSpecification->GetRecord(member))
+          sources.push_back(member);
     // An insert that is refused (a full leader) makes no record: no earlier one takes the texts.
     m_nNewRecord = -1;
     const int made = OnInsertRecord();
     const int newId = m_nNewRecord;
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
-    CRecord* from = source >= 0 ? dynamic_cast<CRecord*>(m_pSpecification->GetRecord(source)) : nullptr;
-    if (record) {
+    auto copyColumns = [&](CRecord* copy, CRecord* from) {
       for (size_t c = 0; c < keys.size(); ++c) {
         const long key = keys[c];
         if (key < 0 || key == 3 || key == 11 || key == 12 || key >= static_cast<long>(SPC_COLUMN_HIDE))
           continue;
         const int field = static_cast<int>(key);
+        // The copy stands in the section of the row it is pasted on, as the insert placed it: not in
+        // the source's (the leading column's key, 0, names the Partition).
+        if (m_nMode != SPC_GRID_LEADER &&
+            (field == SPC_FIELD_PARTITION || (m_nMode == SPC_GRID_WIRING && field == SPC_FIELD_ADDITIONAL_PARTITION)))
+          continue;
         // Texts lose digits (rounded masses, reals): while the source exists its values are copied.
         if (from) {
           if (const KYRVariant* value = from->FindValue(field))
-            record->SetValue(field, *value);
+            copy->SetValue(field, *value);
           else
-            record->SetValue(field, KYRVariant());
+            copy->SetValue(field, KYRVariant());
           continue;
         }
         if (c < texts.size())
-          RecordFieldFromText(m_pSpecification, record, field, texts[c]);
+          RecordFieldFromText(m_pSpecification, copy, field, texts[c]);
       }
+    };
+    for (size_t k = 0; record && k < sources.size(); ++k) {
+      CRecord* from = sources[k] >= 0 ? dynamic_cast<CRecord*>(m_pSpecification->GetRecord(sources[k])) : nullptr;
+      CRecord* copy = record;
+      int copyId = newId;
+      if (k > 0) {
+        copyId = m_pSpecification->AddRecord(-1);
+        copy = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(copyId));
+        if (!copy)
+          break;
+        // Where the insert put the first copy.
+        for (const int field : {SPC_FIELD_PARTITION, SPC_FIELD_POSITION, SPC_FIELD_ADDITIONAL_PARTITION}) {
+          const KYRVariant* value = record->FindValue(field);
+          copy->SetValue(field, value ? *value : KYRVariant());
+        }
+      }
+      copyColumns(copy, from);
+      if (m_nMode == SPC_GRID_GROUP_B && from)
+        for (const int field : {SPC_FIELD_PERFORMANCE, SPC_FIELD_COUNT}) {
+          const KYRVariant* value = from->FindValue(field);
+          copy->SetValue(field, value ? *value : KYRVariant());
+        }
+      if (k > 0)
+        ::SendMessageW(::GetParent(m_hWnd), WM_SPC_RECORDINSERTED, static_cast<WPARAM>(copyId), 0);
     }
     if (made >= 0)
       FillRow(made);
@@ -1851,8 +1901,7 @@ void CSpecificationTable::OnPasteRecord() {
     // record keeps its own there (group A, wiring).
     const int partition = KeyPartition(key);
     const int performance = static_cast<short>((key >> 16) & 0xFFFF);
-    const bool keepsPartition = (m_nMode == SPC_GRID_GROUP_A && partition == -1 && performance != -1) ||
-                                (m_nMode == SPC_GRID_WIRING && partition < 0);
+    const bool keepsPartition = KeepsOwnPartition(row) || (m_nMode == SPC_GRID_WIRING && partition < 0);
     if (m_nMode == SPC_GRID_GROUP_B) {
       // The row stood for the whole item: every record of it moves, as a move moves it, so that the
       // item is not split over two sections. Each keeps its Performance: group B keys carry none.
@@ -1900,6 +1949,50 @@ void CSpecificationTable::RememberClipboard(int row) {
     m_clipboardTexts.push_back(GetItemText(row, c));
   }
   m_nClipboardRecord = GetRowRecordId(row);
+  // Group B: the other records of the row's item as they are now. A copy pasted where the item
+  // stands joins it; copying what the item holds at the paste would double it with every paste.
+  m_clipboardItem = OthersOfItem(m_nClipboardRecord);
+}
+
+std::vector<int> CSpecificationTable::OthersOfItem(int id) {
+  std::vector<int> others;
+  if (m_nMode != SPC_GRID_GROUP_B || !m_pSpecification || !m_pSpecification->GetRecord(id))
+    return others;
+  KyrIntArray equal;
+  m_pSpecification->GetRecordIds(equal, SPC_LIST_EQUAL, id);
+  for (int i = 0; i < equal.GetSize(); ++i) {
+    if (equal[i] == id)
+      continue;
+    KyrIntArray pair;
+    pair.Add(id);
+    pair.Add(equal[i]);
+    m_pSpecification->RemoveDuplicates(pair);
+    if (pair.GetSize() == 1)
+      others.push_back(equal[i]);
+  }
+  return others;
+}
+
+void CSpecificationTable::KeepItemWhole(int id, const std::vector<int>& others) {
+  CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+  if (!record)
+    return;
+  for (const int other : others) {
+    IRecord* member = m_pSpecification->GetRecord(other);
+    if (!member)
+      continue;
+    for (const int field : {SPC_FIELD_POSITION, SPC_FIELD_PARTITION, SPC_FIELD_NAME, SPC_FIELD_MARK}) {
+      const KYRVariant* value = record->FindValue(field);
+      KYRVariant now;
+      const bool had = member->GetValue(field, now);
+      if (value ? had && now == *value && now.GetType() == value->GetType() : !had)
+        continue;
+      member->SetValue(field, value ? *value : KYRVariant());
+      // The dialog tells the owner of the row's record; the entity names the others' parts too.
+      if (!UsesNativeSpecification(true))
+        GetRecordOwner()->OnRecordChanged(other, field);
+    }
+  }
 }
 
 // ---- Editing ----
@@ -2233,6 +2326,12 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     FillRow(row);
     return;
   }
+  // Group B: the row stands for its item. What makes the item (its Position, Partition, Name and
+  // Mark) is typed for all of its records, or the item would split into two rows; they are known
+  // before the edit changes what is equal.
+  const bool itemField =
+      field == SPC_FIELD_POSITION || field == SPC_FIELD_PARTITION || field == SPC_FIELD_NAME || field == SPC_FIELD_MARK;
+  const std::vector<int> item = itemField ? OthersOfItem(id) : std::vector<int>();
   if (field == SPC_FIELD_POSITION && !AcceptPositionEdit(row, column, id, record, text, changed))
     return;
   if (field == SPC_FIELD_PERFORMANCE && !AcceptPerformanceEdit(row, column, id, record, text))
@@ -2244,6 +2343,11 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     return;
   }
   RecordFieldFromText(m_pSpecification, record, field, text);
+  // The value the row's record took, not the text again: a text it refused leaves the item as it was.
+  KeepItemWhole(id, item);
+  for (const int member : item)
+    if (std::find(changed.begin(), changed.end(), member) == changed.end())
+      changed.push_back(member);
   if (!text.IsEmpty() && (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) && gpKyContext)
     RememberTypedText(row, record, field, text);
   if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)

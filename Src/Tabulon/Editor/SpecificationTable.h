@@ -110,6 +110,9 @@ public:
   // Whether the row is a heading whose key names no partition (a performance or set heading): a
   // record made there would have no section under it.
   bool NamesNoPartition(int row);
+  // Whether a record moved or pasted onto the row keeps its own partition: in group A, the row's
+  // section is a performance heading, which names none.
+  bool KeepsOwnPartition(int row);
   // Whether no record is made on the row (Add record, a paste of a copy, the commands that add a
   // record for what they bring): a plain label, or a heading that names no partition.
   bool TakesNoNewRecord(int row);
@@ -335,6 +338,14 @@ private:
   // section heading that closes. The row's index afterwards, or -1.
   int SettleRow(int row);
   void RememberClipboard(int row);
+  // Group B: the other records of the item whose row shows the record, those listed as equal to it
+  // that the listing folds into its row (a record without a Name, a Mark or a Position above 0
+  // keeps a row of its own). Empty in the other modes.
+  std::vector<int> OthersOfItem(int id);
+  // Group B: the fields that make the record's item (Position, Partition, Name, Mark), as the
+  // record now has them, written into the others of its item (known before it changed), so that
+  // the item is not split over rows; the owner hears of each record changed.
+  void KeepItemWhole(int id, const std::vector<int>& others);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);
   // The performance number of a count column (by its key).
@@ -380,6 +391,8 @@ private:
   std::vector<long> m_clipboardKeys;
   std::vector<CString> m_clipboardTexts;
   int m_nClipboardRecord = -1;
+  // Group B: the other records of the copied row's item when it was copied.
+  std::vector<int> m_clipboardItem;
   // Rows by record id, and heading rows in row order; rebuilt after rows come or go.
   bool m_indexDirty = true;
   bool m_filling = false;

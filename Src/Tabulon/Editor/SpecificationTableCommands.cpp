@@ -381,7 +381,10 @@ void CSpecificationTable::OnSelectFromFbv() {
   }
   const int target = ItemTargetRecord();
   if (target != -1) {
+    // Group B: a nameless item of a Position takes the item's Name and Mark in every record.
+    const std::vector<int> others = OthersOfItem(target);
     FillRecordFromFbvItem(m_pSpecification, dynamic_cast<CRecord*>(m_pSpecification->GetRecord(target)), item);
+    KeepItemWhole(target, others);
     RedrawRecord(target);
     // The item's Position, Name and Mark may join it to another item of group B.
     RefillShownSections();
@@ -409,7 +412,9 @@ void CSpecificationTable::OnAddMaterial() {
   const int target = ItemTargetRecord();
   if (target == -1)
     return;
+  const std::vector<int> others = OthersOfItem(target);
   FillRecordFromMaterialName(m_pSpecification, dynamic_cast<CRecord*>(m_pSpecification->GetRecord(target)), name);
+  KeepItemWhole(target, others);
   RedrawRecord(target);
   RefillShownSections();
 }

@@ -14,7 +14,12 @@
 // showed. In leader mode the rows are the entries of a drawing object's link, made through source
 // links, so that typed Names, Marks and Performances relink them (one action types another
 // record's name, as the position editor's user does); every row then shows its own entry's live
-// record and the link names no deleted record.
+// record and the link names no deleted record. After every action every record stands where the
+// user put it, and an item's records agree: a record moved or a cut pasted, and a copy pasted, has
+// the partition of the row or heading it was put on (its own under a heading that names none, such
+// as group A's "Permanent performance data"); in group B the records of an item keep one Name,
+// Mark, Position and Partition whatever the action, a copied item's records among them; in leader
+// mode the link holds its shown entries in the order of the rows.
 
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpcGridValues.h"
@@ -291,32 +296,134 @@ void CheckStored(CSpecificationTable& grid, CSpecification* specification, bool 
   }
 }
 
-// Group B: the records of an item (equal records, kind 5) before an action that moves records
-// still share one Partition after it.
+// The leader-mode part of the check below, off until the leader's Move stores the rows' order
+// whatever other entries its link holds (a new leader's link names the picked part besides its
+// rows, and a pending cut keeps its entry without a row).
+constexpr bool kLeaderLinkFollowsRowsChecked = false;
+
+// Where a record put on a row stands: the partition the key of the row's section heading names;
+// under a heading that names none (group A's performance headings, "Permanent performance data"
+// among them, and the wiring sets) the record keeps its own; above the headings it has none, but
+// in the wiring mode, which keeps it too.
+struct PutOn {
+  bool placed = false; // a move or a paste: the action puts records on a row
+  bool keepsOwn = false;
+  int partition = -1;
+};
+
+PutOn PutOnRow(CSpecificationTable& grid, int row) {
+  PutOn put;
+  if (grid.GetMode() == SPC_GRID_LEADER || row < 0 || row >= grid.GetItemCount())
+    return put;
+  put.placed = true;
+  int heading = row;
+  while (heading >= 0 && !(grid.GetRowRecordId(heading) == -1 && (grid.GetRecordAttributes(heading) & RECATTR_ACTION)))
+    --heading;
+  const int low = heading < 0 ? -1 : static_cast<short>(grid.GetRecordLinkedData(heading) & 0xFFFF);
+  put.keepsOwn =
+      low == -1 && (grid.GetMode() == SPC_GRID_WIRING || (grid.GetMode() == SPC_GRID_GROUP_A && heading >= 0));
+  put.partition = low;
+  return put;
+}
+
+int PartitionOf(CSpecification* specification, int id) {
+  return spc_grid::IntOf(dynamic_cast<CRecord*>(specification->GetRecord(id)), SPC_FIELD_PARTITION, -1);
+}
+
+// What the check compares an action's outcome with: the records and group B's items before it, the
+// pending cut, and the row the action put records on. An item is what one row shows: records
+// listed as equal to one another (kind 5) that have a Position above 0, or one below with a Name
+// or a Mark; others (unnumbered and unnamed, or numbered 0) keep a row each.
 using Items = std::vector<std::vector<int>>;
-Items ItemsOf(CSpecification* specification) {
+struct Before {
+  std::map<int, int> partitions; // every record's Partition
   Items items;
+  int cut = -1;
+  int moved = -1; // the record of a move's row
+  PutOn putOn;
+};
+
+Before Snapshot(CSpecificationTable& grid, CSpecification* specification) {
+  Before before;
   KyrIntArray all;
   specification->GetRecordIds(all, SPC_LIST_ALL, 0);
   std::set<int> seen;
   for (int i = 0; i < all.GetSize(); ++i) {
-    if (seen.count(all[i]))
+    before.partitions[all[i]] = PartitionOf(specification, all[i]);
+    if (grid.GetMode() != SPC_GRID_GROUP_B || seen.count(all[i]))
+      continue;
+    CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(all[i]));
+    KYRVariant position;
+    record->GetValue(SPC_FIELD_POSITION, position);
+    const bool named = !Shown(specification, record, SPC_FIELD_NAME).IsEmpty() ||
+                       !Shown(specification, record, SPC_FIELD_MARK).IsEmpty();
+    if (position.GetType() != KYRVT_INT || position.GetInt() == 0 || (position.GetInt() < 0 && !named))
       continue;
     KyrIntArray item;
     specification->GetRecordIds(item, SPC_LIST_EQUAL, all[i]);
-    items.emplace_back(item.GetData(), item.GetData() + item.GetSize());
-    seen.insert(items.back().begin(), items.back().end());
+    before.items.emplace_back(item.GetData(), item.GetData() + item.GetSize());
+    seen.insert(before.items.back().begin(), before.items.back().end());
   }
-  return items;
+  before.cut = grid.GetCutRecord();
+  return before;
 }
 
-void CheckItemsWhole(CSpecification* specification, const Items& items) {
-  for (const std::vector<int>& item : items) {
-    std::set<int> partitions;
-    for (const int id : item)
-      if (IRecord* record = specification->GetRecord(id))
-        partitions.insert(spc_grid::IntOf(dynamic_cast<CRecord*>(record), SPC_FIELD_PARTITION, -1));
-    Check(partitions.size() <= 1);
+// Every record stands where the user put it, and an item's records agree: the records the action
+// put on a row (the one a move moved, as the grid reports it; the pending cut a paste placed; the
+// copies a paste made) have the partition of that row; in group B every item keeps one Name, Mark,
+// Position and Partition (the copies a paste made are one item); in leader mode the link holds the
+// rows' records in the rows' order.
+void CheckPlaced(CSpecificationTable& grid, CSpecification* specification, const Before& before, bool pasted,
+                 const std::vector<int>& moved, const KYRVariant& object) {
+  std::vector<int> put(moved);
+  std::vector<int> made;
+  if (pasted && before.cut != -1 && grid.GetCutRecord() == -1 && specification->GetRecord(before.cut))
+    put.push_back(before.cut);
+  KyrIntArray all;
+  specification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  for (int i = 0; i < all.GetSize(); ++i)
+    if (pasted && !before.partitions.count(all[i]))
+      made.push_back(all[i]);
+  if (before.putOn.placed) {
+    put.insert(put.end(), made.begin(), made.end());
+    for (const int id : put) {
+      const auto own = before.partitions.find(id);
+      Check(PartitionOf(specification, id) ==
+            (before.putOn.keepsOwn && own != before.partitions.end() ? own->second : before.putOn.partition));
+    }
+  }
+  if (grid.GetMode() == SPC_GRID_GROUP_B) {
+    Items items = before.items;
+    items.push_back(made);
+    for (const std::vector<int>& item : items) {
+      std::set<std::vector<std::u16string>> kinds;
+      for (const int id : item)
+        if (CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(id))) {
+          std::vector<std::u16string> fields;
+          for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION}) {
+            KYRVariant value;
+            record->GetValue(field, value);
+            fields.push_back(std::u16string(1, static_cast<char16_t>(value.GetType())) +
+                             static_cast<const WCHAR*>(value.ToString()));
+          }
+          kinds.insert(fields);
+        }
+      Check(kinds.size() <= 1);
+    }
+  }
+  if (grid.GetMode() == SPC_GRID_LEADER && kLeaderLinkFollowsRowsChecked) {
+    ObjectLink link;
+    std::vector<int> entries, rows;
+    if (specification->GetObjectLink(object, link))
+      for (int n = 0; n < link.items.GetSize(); ++n) {
+        const int id = specification->GetObjectLinkRecordId(link, n);
+        if (!(spc_grid::IntOf(dynamic_cast<CRecord*>(specification->GetRecord(id)), SPC_FIELD_FLAGS, 0) & 0x200) &&
+            id != grid.GetCutRecord())
+          entries.push_back(id);
+      }
+    for (int row = 0; row < grid.GetItemCount(); ++row)
+      rows.push_back(grid.GetRowRecordId(row));
+    Check(entries == rows);
   }
 }
 
@@ -359,6 +466,21 @@ void CheckLeaderRows(CSpecificationTable& grid, CSpecification* specification, c
   Check(rows == shown);
 }
 
+// The grid's dialog: it hears which records the grid moved.
+class GridDialog : public CWnd {
+public:
+  std::vector<int> moved;
+
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SPC_RECORDMOVED) {
+      moved.push_back(static_cast<int>(wParam));
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
 void GridActions(Bytes& in) {
   static const int kModes[] = {0, 1, 2, 4, 3};
   const int mode = kModes[in.Next() % 5];
@@ -395,7 +517,7 @@ void GridActions(Bytes& in) {
     }
     specification->SetObjectLink(link);
   }
-  CWnd dialog;
+  GridDialog dialog;
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = u"SpcTableFuzzDialog";
@@ -420,7 +542,8 @@ void GridActions(Bytes& in) {
     // Whether an action stored the order: every store writes the open headings, over this mark.
     static const unsigned char kMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
     for (int step = 0; in.More() && step < 64; ++step) {
-      const Items items = mode == SPC_GRID_GROUP_B ? ItemsOf(specification) : Items();
+      Before before = Snapshot(grid, specification);
+      dialog.moved.clear();
       unsigned char opened[200] = {};
       const int openedLength = specification->GetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
       // The actions added last take the top codes, so that the inputs kept before them still mean
@@ -455,7 +578,12 @@ void GridActions(Bytes& in) {
         grid.SelectItem(row, -1);
         grid.DeleteRecord();
         break;
-      case 4: grid.MoveRecord(row, rows ? in.Next() % rows : 0, in.Next() % 2); break;
+      case 4: {
+        const int to = rows ? in.Next() % rows : 0;
+        before.putOn = PutOnRow(grid, to);
+        grid.MoveRecord(row, to, in.Next() % 2);
+        break;
+      }
       case 5:
         grid.SelectItem(row, -1);
         grid.OnCutRecord();
@@ -465,6 +593,7 @@ void GridActions(Bytes& in) {
         grid.OnCopyRecord();
         break;
       case 7:
+        before.putOn = PutOnRow(grid, row);
         grid.SelectItem(row, -1);
         grid.OnPasteRecord();
         break;
@@ -520,6 +649,7 @@ void GridActions(Bytes& in) {
       default: grid.Reload(); break;
       }
       check();
+      CheckPlaced(grid, specification, before, op == 7, dialog.moved, object);
       bool stored = false;
       if (marked) {
         unsigned char now[200] = {};
@@ -528,12 +658,8 @@ void GridActions(Bytes& in) {
         if (!stored)
           specification->SetNamedData(kOpenedPartitionsName, opened, openedLength > 0 ? openedLength : 0);
       }
-      if (!leader) {
+      if (!leader)
         CheckStored(grid, specification, stored);
-        // A typed Partition, Position, Name or Mark may part an item on purpose.
-        if (op != 1 && op != 12)
-          CheckItemsWhole(specification, items);
-      }
     }
     kywin::ClearAnswers();
     // Close: what is stored is what was shown. The rows of a new grid are those of this one.

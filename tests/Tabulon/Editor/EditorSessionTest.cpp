@@ -346,4 +346,77 @@ TEST(EditorSession, TheStoredOrderPartitionAndItemAreThoseTheUserLeft) {
   EXPECT_EQ(parts, 6);
 }
 
+// A copy pasted on a row stands under that row, in its section: in the simple grid, in group A
+// (under "-01 / Parts", of performance 1), and in group B with the item's counts; a cut pasted on
+// "Permanent performance data" keeps its partition and the workbook lists it; a Name and a Mark
+// typed over a group B item rename both of its records. In every part the editor opened again
+// shows the rows it showed when it closed.
+TEST(EditorSession, ACopyOrACutLandsWhereItIsPastedAndATypedNameRenamesTheWholeItem) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-pasted-typed");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_pasted_and_typed.kys"));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_pasted_and_typed.expected"));
+  const std::string out = "\n" + r.out;
+  std::vector<std::string> parts;
+  for (size_t at = out.find("\n== "); at != std::string::npos;) {
+    const size_t end = out.find("\n== ", at + 1);
+    parts.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+  ASSERT_EQ(parts.size(), 5u);
+  // The rows of a part's prints of the grid, each print as "row name counts | data id" lines.
+  const std::regex row(R"(ui: print   \[(\d+)\]\*? +(.*data \d+)\n)");
+  auto prints = [&](const std::string& part) {
+    std::vector<std::string> all;
+    for (size_t p = part.find("ui: print 3004 "); p != std::string::npos; p = part.find("ui: print 3004 ", p + 1)) {
+      const size_t next = part.find("ui: print 3004 ", p + 1);
+      const std::string grid = part.substr(p, next == std::string::npos ? std::string::npos : next - p);
+      std::string rows;
+      for (std::sregex_iterator it(grid.begin(), grid.end(), row), stop; it != stop; ++it)
+        rows += (*it)[1].str() + " " + (*it)[2].str() + "\n";
+      all.push_back(rows);
+    }
+    return all;
+  };
+  for (const std::string& part : parts) {
+    const std::vector<std::string> grids = prints(part);
+    ASSERT_GE(grids.size(), 2u) << part;
+    EXPECT_EQ(grids[grids.size() - 2], grids.back()) << part;
+  }
+  // The stored records of a part (spc print), each as its fields' "id=text" joined by blanks.
+  auto stored = [](const std::string& part) {
+    std::vector<std::string> records;
+    const std::regex field(R"re(    field (\d+): type \d+ "([^"]*)")re");
+    std::istringstream lines(part.substr(part.find("spc: style ")));
+    for (std::string line; std::getline(lines, line) && line.rfind("spc: released", 0) != 0;) {
+      std::smatch m;
+      if (line.rfind("  record ", 0) == 0)
+        records.emplace_back();
+      else if (!records.empty() && std::regex_match(line, m, field))
+        records.back() += " " + m[1].str() + "=" + m[2].str();
+    }
+    return records;
+  };
+  auto has = [](const std::string& record, std::initializer_list<const char*> fields) {
+    return std::all_of(fields.begin(), fields.end(), [&](const char* f) {
+      return (record + " ").find(std::string(" ") + f + " ") != std::string::npos;
+    });
+  };
+  auto count = [&](const std::vector<std::string>& records, std::initializer_list<const char*> fields) {
+    return std::count_if(records.begin(), records.end(), [&](const std::string& rec) { return has(rec, fields); });
+  };
+  // Parts is partition 3, Standard parts 4.
+  EXPECT_EQ(count(stored(parts[0]), {"0=3", "5=Washer", "4=W-10", "6=4"}), 1) << "the copy, in Parts";
+  EXPECT_EQ(count(stored(parts[1]), {"0=3", "11=1", "5=Washer"}), 1) << "the copy, in -01 / Parts";
+  EXPECT_EQ(count(stored(parts[2]), {"0=4", "3=-1", "5=Gasket", "11=0", "6=3"}), 1) << "the copy of performance 0";
+  EXPECT_EQ(count(stored(parts[2]), {"0=4", "3=-1", "5=Gasket", "11=1", "6=5"}), 1) << "the copy of performance 1";
+  EXPECT_EQ(count(stored(parts[3]), {"0=4", "11=-1", "5=Nut"}), 1) << "Nut in the permanent data";
+  EXPECT_NE(parts[3].find("'Nut'"), std::string::npos) << "the workbook lists Nut";
+  EXPECT_EQ(count(stored(parts[4]), {"5=Washer", "4=W-10", "3=1"}), 2) << "both records of the item";
+  EXPECT_EQ(count(stored(parts[4]), {"5=Gasket"}), 0);
+}
+
 } // namespace

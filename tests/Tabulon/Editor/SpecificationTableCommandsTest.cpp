@@ -261,6 +261,47 @@ TEST_F(SpcTableCommands, PdmItemsAndMaterialsFillAnEmptyRecordOrANewOne) {
   kyrparser::Reset();
 }
 
+// Group B: a PDM item or a material picked on the row of a numbered item without a Name or a Mark
+// goes into the row's record, and the item's other record takes the same Name and Mark: the row
+// stays one item "4 | Shaft | 2 | 3". Before, the other record kept no name and stood on a row of
+// its own, and Close stored two items under Position 4.
+TEST_F(SpcTableCommands, APdmItemOrAMaterialPickedOnAGroupBItemNamesTheWholeItem) {
+  for (const bool material : {false, true}) {
+    SCOPED_TRACE(material ? "a material" : "a PDM item");
+    Open(2);
+    std::vector<int> item;
+    for (const auto& [performance, count] : {std::pair{0, 2}, std::pair{1, 3}})
+      item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(0))},
+                                      {SPC_FIELD_POSITION, Int(4)},
+                                      {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                      {SPC_FIELD_COUNT, Int(count)}}));
+    grid_->Reload();
+    OpenParts();
+    ASSERT_EQ(PartsRows().size(), 1u);
+    grid_->SelectItem(HeadingRow(PartsKey()) + 1, -1);
+    if (material) {
+      kyrparser::PushMaterialAnswer(std::u16string(u"Steel 45"));
+      Command(ID_ADD_MATERIAL);
+      kyrparser::Reset();
+    } else {
+      kytyp::SetFbvGate(1);
+      kytyp::PushFbvItemAnswer(kytyp::FbvItemAnswer{u"Shaft", u"S.01", {}});
+      Command(ID_SELECT_FROM_FBV);
+      kytyp::SetFbvGate(-1);
+    }
+    for (const int id : item) {
+      EXPECT_EQ(Value(id, SPC_FIELD_NAME), Text(material ? u"Steel 45" : u"Shaft")) << id;
+      if (!material) {
+        EXPECT_EQ(Value(id, SPC_FIELD_MARK), Text(u"S.01")) << id;
+      }
+      EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), 4) << id;
+    }
+    EXPECT_EQ(PartsRows().size(), 1u) << "one row for the item";
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 } // namespace spc_table_test
 
 namespace spc_table_test {

@@ -845,6 +845,180 @@ TEST_F(SpcTable, APerformanceHeadingTakesNoNewRecordAndAPasteThereKeepsThePartit
   }
 }
 
+// Where a record stands in the grid's modes: its partition, its performance (group A) and its set
+// (wiring), and the headings that show it, opened in row order.
+struct Place {
+  int partition;
+  int performance; // group A; -1 the permanent data
+  int set;         // wiring; 0 the partition headings at the top
+};
+
+std::vector<unsigned int> HeadingsOf(int mode, const Place& place) {
+  const unsigned int partition = static_cast<unsigned int>(place.partition) & 0xFFFFu;
+  if (mode == SPC_GRID_GROUP_A) {
+    const unsigned int high = place.performance < 0 ? 0xFFFFu : static_cast<unsigned int>(place.performance);
+    return {high << 16 | 0xFFFFu, high << 16 | partition};
+  }
+  if (mode == SPC_GRID_WIRING && place.set != 0) {
+    const unsigned int set = static_cast<unsigned int>(place.set);
+    return {set << 16 | 0xFFFFu, set << 16 | partition};
+  }
+  return {(mode == SPC_GRID_WIRING ? 0u : 0xFFFF0000u) | partition};
+}
+
+// A copy pasted on a row stands in that row's section, right under it (first under a heading it is
+// pasted on), wherever it was copied from. Before, the paste took every field by its column's key,
+// and the leading column ("Special symbol") has the key 0, the Partition's: the copy stood in the
+// source's partition, under the source's heading in the simple grid; in group A, pasted under
+// "-01 / Parts", it went into the closed "-01 / Standard parts" and nothing showed; in the wiring
+// mode the AdditionalPartition column took it into the source's set as well.
+TEST_F(SpcTable, APastedCopyStandsInTheSectionOfTheRowItIsPastedOn) {
+  const struct {
+    const char* what;
+    int mode;
+    Place source;
+    Place target;
+    bool onHeading;
+  } cases[] = {
+      {"simple: from Standard parts onto a row of Parts", SPC_GRID_SIMPLE, {1, -1, 0}, {0, -1, 0}, false},
+      {"simple: onto the open heading Parts", SPC_GRID_SIMPLE, {1, -1, 0}, {0, -1, 0}, true},
+      {"group A: from the permanent Standard parts onto -01 / Parts", SPC_GRID_GROUP_A, {1, -1, 0}, {0, 1, 0}, false},
+      {"group A: from -02 / Standard parts onto the permanent Parts", SPC_GRID_GROUP_A, {1, 2, 0}, {0, -1, 0}, false},
+      {"wiring: from set 2 / Standard parts onto Parts", SPC_GRID_WIRING, {1, -1, 2}, {0, -1, 0}, false},
+      {"wiring: from Parts onto set 1 / Standard parts", SPC_GRID_WIRING, {0, -1, 0}, {1, -1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.mode);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    for (int set : {1, 2}) {
+      StyleHeaderItem item;
+      item.nKey = set;
+      item.strText = set == 1 ? u"A" : u"B";
+      style->SetHeaderItem(&item);
+    }
+    auto make = [&](const char16_t* name, const Place& place) {
+      const int id = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(place.partition))},
+                                      {SPC_FIELD_NAME, Text(name)},
+                                      {SPC_FIELD_MARK, Text(u"M-1")},
+                                      {SPC_FIELD_COUNT, Int(4)}});
+      if (c.mode == SPC_GRID_GROUP_A)
+        spc_->GetRecord(id)->SetValue(SPC_FIELD_PERFORMANCE, Int(place.performance));
+      if (c.mode == SPC_GRID_WIRING)
+        spc_->GetRecord(id)->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, Int(place.set));
+      return id;
+    };
+    Place source = c.source, target = c.target;
+    source.partition = spc_->GetPartitionId(c.source.partition);
+    target.partition = spc_->GetPartitionId(c.target.partition);
+    const int washer = make(u"Washer", c.source);
+    const int axle = make(u"Axle", c.target);
+    grid_->Reload();
+    for (const Place& place : {target, source}) {
+      for (const unsigned int key : HeadingsOf(c.mode, place)) {
+        if (grid_->GetItemImage(HeadingRow(key)) != SPC_PICTURE_OPEN)
+          grid_->RecordAction(HeadingRow(key), -1, -1);
+      }
+    }
+    ASSERT_GE(RowOf(washer), 0);
+    ASSERT_GE(RowOf(axle), 0);
+    grid_->SelectItem(RowOf(washer), -1);
+    grid_->OnCopyRecord();
+    const unsigned int targetKey = HeadingsOf(c.mode, target).back();
+    grid_->SelectItem(c.onHeading ? HeadingRow(targetKey) : RowOf(axle), -1);
+    KyrIntArray before;
+    spc_->GetRecordIds(before, SPC_LIST_ALL, 0);
+    grid_->OnPasteRecord();
+    KyrIntArray after;
+    spc_->GetRecordIds(after, SPC_LIST_ALL, 0);
+    ASSERT_EQ(after.GetSize(), before.GetSize() + 1);
+    int copy = -1;
+    for (int i = 0; i < after.GetSize(); ++i)
+      if (std::find(before.GetData(), before.GetData() + before.GetSize(), after[i]) ==
+          before.GetData() + before.GetSize())
+        copy = after[i];
+    EXPECT_EQ(Value(copy, SPC_FIELD_PARTITION).GetInt(), target.partition);
+    EXPECT_EQ(Value(copy, SPC_FIELD_PERFORMANCE).GetInt(), c.mode == SPC_GRID_GROUP_A ? target.performance : -1);
+    if (c.mode == SPC_GRID_WIRING) {
+      EXPECT_EQ(Value(copy, SPC_FIELD_ADDITIONAL_PARTITION).GetInt(), target.set);
+    }
+    for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_COUNT})
+      EXPECT_EQ(Value(copy, field), Value(washer, field)) << field;
+    EXPECT_EQ(Value(washer, SPC_FIELD_PARTITION).GetInt(), source.partition) << "the source stays";
+    EXPECT_EQ(RowOf(copy), c.onHeading ? HeadingRow(targetKey) + 1 : RowOf(axle) + 1);
+    KyrIntArray section;
+    spc_->GetRecordIds(section, SPC_LIST_SECTION, static_cast<int>(targetKey));
+    EXPECT_NE(std::find(section.GetData(), section.GetData() + section.GetSize(), copy),
+              section.GetData() + section.GetSize());
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
+// Group A: a record cut and pasted on "Permanent performance data", or dropped on it, keeps its
+// partition and takes the permanent data's performance (none), as on a "-NN" heading. Departure:
+// the move rule, read as written, gives the record the low half of the heading's key as its
+// partition, and this heading's key is 0xFFFFFFFF: the record had Partition -1, stood in no
+// section (the grid showed it above every heading) and the workbook export left it out. A record
+// put on a row above the headings, whose key reads the same, is a record of no partition.
+TEST_F(SpcTable, ARecordPutOnThePermanentPerformanceHeadingKeepsItsPartition) {
+  enum Way { kPasteCut, kDrop };
+  const struct {
+    const char* what;
+    Way way;
+    bool open;   // "Permanent performance data" and its "Standard parts"
+    bool topRow; // onto the record above the headings, not the heading
+  } ways[] = {{"a cut pasted on the closed heading", kPasteCut, false, false},
+              {"a cut pasted on the open heading", kPasteCut, true, false},
+              {"dropped on the closed heading", kDrop, false, false},
+              {"dropped on the open heading", kDrop, true, false},
+              {"a cut pasted on the row above the headings", kPasteCut, false, true},
+              {"dropped on the row above the headings", kDrop, false, true}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    Open(SPC_GRID_GROUP_A);
+    const int standard = spc_->GetPartitionId(1);
+    const unsigned int permanentStandard = 0xFFFF0000u | static_cast<unsigned int>(standard);
+    const int nut = AddRecord(
+        spc_, {{SPC_FIELD_PARTITION, Int(standard)}, {SPC_FIELD_PERFORMANCE, Int(2)}, {SPC_FIELD_NAME, Text(u"Nut")}});
+    const int loose = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(-1)}, {SPC_FIELD_NAME, Text(u"Loose")}});
+    AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(standard)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(0x0002FFFFu), -1, -1);
+    grid_->RecordAction(HeadingRow(0x00020000u | static_cast<unsigned int>(standard)), -1, -1);
+    if (w.open) {
+      grid_->RecordAction(HeadingRow(0xFFFFFFFFu), -1, -1);
+      grid_->RecordAction(HeadingRow(permanentStandard), -1, -1);
+    }
+    ASSERT_GE(RowOf(nut), 0);
+    ASSERT_EQ(RowOf(loose), 0);
+    const int target = w.topRow ? RowOf(loose) : HeadingRow(0xFFFFFFFFu);
+    if (w.way == kPasteCut) {
+      grid_->SelectItem(RowOf(nut), -1);
+      grid_->OnCutRecord();
+      grid_->SelectItem(w.topRow ? RowOf(loose) : HeadingRow(0xFFFFFFFFu), -1);
+      grid_->OnPasteRecord();
+    } else {
+      grid_->MoveRecord(RowOf(nut), target, 0);
+    }
+    EXPECT_EQ(Value(nut, SPC_FIELD_PARTITION).GetInt(), w.topRow ? -1 : standard);
+    EXPECT_EQ(Value(nut, SPC_FIELD_PERFORMANCE).GetInt(), -1);
+    KyrIntArray section;
+    spc_->GetRecordIds(section, SPC_LIST_SECTION, static_cast<int>(w.topRow ? 0xFFFFFFFFu : permanentStandard));
+    EXPECT_NE(std::find(section.GetData(), section.GetData() + section.GetSize(), nut),
+              section.GetData() + section.GetSize());
+    // Shown under the permanent data's "Standard parts" when that is open, else nowhere; above the
+    // headings only when put there.
+    int shownUnder = -2;
+    for (int r = RowOf(nut); r >= 0 && shownUnder == -2; --r)
+      if (r == 0 || grid_->GetRowRecordId(r - 1) == -1)
+        shownUnder = r == 0 ? -1 : static_cast<int>(grid_->GetRecordLinkedData(r - 1));
+    EXPECT_EQ(shownUnder, w.topRow ? -1 : w.open ? static_cast<int>(permanentStandard) : -2);
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 TEST_F(SpcTable, ByteFieldClickTogglesOnlyWhereAnEditWouldBeAllowed) {
   Open(0);
   MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
@@ -937,6 +1111,68 @@ TEST_F(SpcTable, LeaderModeRowsFollowTheLinkAndSkipLeftOutRecords) {
   EXPECT_EQ(after.items[1].nValue, 0);
   EXPECT_NE(after.items[2].nValue, 0);
   EXPECT_EQ(Narrow(grid_->GetItemText(1, hide).GetString()), "");
+}
+
+// Leader mode: a record added after a row has its link entry right after that row's entry, so the
+// leader and the editor opened again list it where the user added it. Departure: the entry is
+// appended to the link; the row stood after the selected one, and after Close and reopening the
+// record stood last. An entry the grid shows no row for (a left-out record) keeps its place.
+TEST_F(SpcTable, ARecordAddedInLeaderModeStandsInTheLinkWhereItsRowStands) {
+  const struct {
+    const char* what;
+    int selected; // row
+    std::vector<std::string> link;
+  } cases[] = {{"after the first row", 0, {"A", "", "H", "B"}},
+               {"after the last row", 1, {"A", "H", "B", ""}},
+               {"with no row selected", -1, {"", "A", "H", "B"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spc_ = SpecificationWithStyle(0);
+    ASSERT_TRUE(dialog_.Make());
+    const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+    const int hidden = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"H")}, {SPC_FIELD_FLAGS, Int(0x200)}});
+    const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
+    ObjectLink link;
+    link.key = KYRVariant(LONG{5});
+    for (int id : {a, hidden, b}) {
+      ObjectLinkItem item;
+      item.nRecordId = id;
+      link.items.Add(item);
+    }
+    spc_->SetObjectLink(link);
+    auto open = [&] {
+      grid_ = std::make_unique<CSpecificationTable>();
+      ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+      grid_->SetSelectionObject(&link.key);
+      grid_->SetSpecification(spc_, false);
+      grid_->SetMode(3);
+    };
+    open();
+    grid_->SelectItem(c.selected, -1);
+    ASSERT_GE(grid_->OnInsertRecord(), 0);
+    auto names = [&] {
+      std::vector<std::string> rows;
+      for (int r = 0; r < grid_->GetItemCount(); ++r)
+        rows.push_back(Cell(r, SPC_FIELD_NAME));
+      return rows;
+    };
+    const std::vector<std::string> shown = names();
+    ObjectLink after;
+    ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+    std::vector<std::string> entries;
+    for (int n = 0; n < after.items.GetSize(); ++n)
+      entries.push_back(
+          Narrow(static_cast<const WCHAR*>(Value(spc_->GetObjectLinkRecordId(after, n), SPC_FIELD_NAME).ToString())));
+    EXPECT_EQ(entries, c.link);
+    std::vector<std::string> rows = c.link;
+    rows.erase(std::find(rows.begin(), rows.end(), "H"));
+    EXPECT_EQ(shown, rows);
+    DropGrid();
+    open();
+    EXPECT_EQ(names(), shown) << "the editor opened again";
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
 }
 
 // ---- The record owner ----
@@ -1971,6 +2207,200 @@ TEST_F(SpcTableGroupB, CutAndPasteKeepsTheRecordsPerformanceAndEveryRecordNotCut
   EXPECT_NE(spc_->GetRecord(gasket1), nullptr);
   EXPECT_EQ(Value(gasket0, SPC_FIELD_COUNT).GetInt(), 3);
   EXPECT_EQ(Value(gasket1, SPC_FIELD_COUNT).GetInt(), 5);
+}
+
+// Group B: a copy of an item's row, pasted on the row of another section, is a copy of the item:
+// each of its records, with its performance and count, in the section pasted on, shown on one row
+// right under the row pasted on. Departure: the paste writes the copied row's texts into one new
+// record, which in group B held no count at all (the count columns are the performances', no
+// field); the whole item is copied, as a cut and paste or a move of the row moves the whole item.
+// Before, the one record also took the source's partition (the leading column's key is the
+// Partition's) and showed under the source's heading.
+TEST_F(SpcTableGroupB, ACopyOfAnItemsRowIsACopyOfTheItemWithItsCountsUnderTheRowPastedOn) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  const int standard = spc_->GetPartitionId(1);
+  const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(standard);
+  auto make = [&](int partition, const char16_t* name, int position, int performance, int count) {
+    return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partition)},
+                            {SPC_FIELD_POSITION, Int(position)},
+                            {SPC_FIELD_NAME, Text(name)},
+                            {SPC_FIELD_MARK, Text(u"G-7")},
+                            {SPC_FIELD_PERFORMANCE, Int(performance)},
+                            {SPC_FIELD_COUNT, Int(count)}});
+  };
+  const int gasket0 = make(parts, u"Gasket", 1, 0, 3);
+  const int gasket1 = make(parts, u"Gasket", 1, 1, 5);
+  const int shim = make(standard, u"Shim", 2, 0, 7);
+  make(standard, u"Stud", 4, 0, 1);
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  grid_->RecordAction(HeadingRow(standardKey), -1, -1);
+  // The rows of a section, each as "Name | 00 | 01".
+  auto section = [&](unsigned int key) {
+    std::vector<std::string> rows;
+    for (int r = HeadingRow(key) + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      rows.push_back(Cell(r, SPC_FIELD_NAME) + " | " + CountCell(r, 0) + " | " + CountCell(r, 1));
+    return rows;
+  };
+  ASSERT_EQ(section(standardKey), (std::vector<std::string>{"Shim | 7 | ", "Stud | 1 | "}));
+  grid_->SelectItem(HeadingRow(PartsKey()) + 1, -1);
+  grid_->OnCopyRecord();
+  KyrIntArray before;
+  spc_->GetRecordIds(before, SPC_LIST_ALL, 0);
+  grid_->SelectItem(RowOf(shim), -1);
+  grid_->OnPasteRecord();
+  KyrIntArray after;
+  spc_->GetRecordIds(after, SPC_LIST_ALL, 0);
+  std::set<std::pair<int, int>> copied; // performance, count
+  for (int i = 0; i < after.GetSize(); ++i) {
+    const int id = after[i];
+    if (std::find(before.GetData(), before.GetData() + before.GetSize(), id) != before.GetData() + before.GetSize())
+      continue;
+    copied.emplace(Value(id, SPC_FIELD_PERFORMANCE).GetInt(), Value(id, SPC_FIELD_COUNT).GetInt());
+    EXPECT_EQ(Value(id, SPC_FIELD_PARTITION).GetInt(), standard);
+    EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), -1) << "a copy has no Position until numbered";
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), "Gasket");
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_MARK).ToString())), "G-7");
+  }
+  EXPECT_EQ(copied, (std::set<std::pair<int, int>>{{0, 3}, {1, 5}}));
+  EXPECT_EQ(section(standardKey), (std::vector<std::string>{"Shim | 7 | ", "Gasket | 3 | 5", "Stud | 1 | "}));
+  EXPECT_EQ(section(PartsKey()), (std::vector<std::string>{"Gasket | 3 | 5"})) << "the source stays";
+  EXPECT_EQ(Value(gasket0, SPC_FIELD_PARTITION).GetInt(), parts);
+  EXPECT_EQ(Value(gasket1, SPC_FIELD_PARTITION).GetInt(), parts);
+  // Close stores what the grid showed.
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(section(standardKey), (std::vector<std::string>{"Shim | 7 | ", "Gasket | 3 | 5", "Stud | 1 | "}));
+  // The copy pasted again where it stands, on its own row: it joins the item there, and each paste
+  // copies the two records the item had when it was copied, not what it has grown to (which
+  // doubled the item's records with every paste).
+  const int row = RowOf(shim) + 1;
+  ASSERT_EQ(Cell(row, SPC_FIELD_NAME), "Gasket");
+  grid_->SelectItem(row, -1);
+  grid_->OnCopyRecord();
+  for (const size_t expected : {4u, 6u, 8u}) {
+    grid_->SelectItem(row, -1);
+    grid_->OnPasteRecord();
+    KyrIntArray item;
+    spc_->GetRecordIds(item, SPC_LIST_EQUAL, grid_->GetRowRecordId(row));
+    EXPECT_EQ(static_cast<size_t>(item.GetSize()), expected);
+  }
+  // Records without a Name, a Mark or a Position keep a row each, though they are listed as equal:
+  // the copy of one such row is one record, not one for every such record of the section.
+  KyrIntArray all;
+  spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+  for (int i = 0; i < 3; ++i) {
+    grid_->SelectItem(HeadingRow(PartsKey()), -1);
+    grid_->OnInsertRecord();
+  }
+  const int blank = grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1);
+  ASSERT_EQ(Cell(RowOf(blank), SPC_FIELD_NAME), "");
+  KyrIntArray equal;
+  spc_->GetRecordIds(equal, SPC_LIST_EQUAL, blank);
+  ASSERT_EQ(equal.GetSize(), 3) << "listed as equal";
+  grid_->SelectItem(RowOf(blank), -1);
+  grid_->OnCopyRecord();
+  grid_->SelectItem(RowOf(blank), -1);
+  grid_->OnPasteRecord();
+  KyrIntArray now;
+  spc_->GetRecordIds(now, SPC_LIST_ALL, 0);
+  EXPECT_EQ(now.GetSize(), all.GetSize() + 3 + 1);
+}
+
+// Group B: a Name or a Mark typed on an item's row goes into every record of the item. Departure:
+// a typed cell is written into the row's record alone; the item's other record kept the old text
+// and stood on a row of its own ("1 | Washer | 3 |" and "1 | Gasket | | 5"), and Close stored two
+// items under one Position. A typed Position already goes into every record of the old number; for
+// the same reason a Position typed on an item of none, and a typed Partition, go into the whole
+// item too. The owner hears of each other record the edit changed (the dialog tells it of the
+// row's own).
+TEST_F(SpcTableGroupB, WhatMakesTheItemTypedOnItsRowGoesIntoEveryRecordOfTheItem) {
+  const struct {
+    const char* what;
+    int field;
+    const char16_t* typed;
+    int position; // the item's before the edit
+    const char* name;
+    const char* mark;
+    int newPosition;
+    bool toStandard;
+  } cases[] = {
+      {"a Name", SPC_FIELD_NAME, u"Washer", 1, "Washer", "G-7", 1, false},
+      {"a Mark", SPC_FIELD_MARK, u"W-9", 1, "Gasket", "W-9", 1, false},
+      {"an empty Mark", SPC_FIELD_MARK, u"", 1, "Gasket", "", 1, false},
+      {"a Position where the item has none", SPC_FIELD_POSITION, u"6", -1, "Gasket", "G-7", 6, false},
+      {"a Position of another number", SPC_FIELD_POSITION, u"6", 1, "Gasket", "G-7", 6, false},
+      {"a Partition", SPC_FIELD_PARTITION, nullptr, 1, "Gasket", "G-7", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    RecordingOwner owner;
+    grid_->SetRecordOwner(&owner);
+    const int parts = spc_->GetPartitionId(0);
+    const int standard = spc_->GetPartitionId(1);
+    const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(standard);
+    std::vector<int> gasket;
+    for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
+      gasket.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                        {SPC_FIELD_POSITION, Int(c.position)},
+                                        {SPC_FIELD_NAME, Text(u"Gasket")},
+                                        {SPC_FIELD_MARK, Text(u"G-7")},
+                                        {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                        {SPC_FIELD_COUNT, Int(count)}}));
+    AddRecord(spc_,
+              {{SPC_FIELD_PARTITION, Int(standard)}, {SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(u"Shim")}});
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    grid_->RecordAction(HeadingRow(standardKey), -1, -1);
+    const int row = HeadingRow(PartsKey()) + 1;
+    ASSERT_EQ(Cell(row, SPC_FIELD_NAME), "Gasket");
+    const int typedOn = grid_->GetRowRecordId(row);
+    const std::u16string partitionName = spc_->GetPartitionName(standard);
+    Type(row, c.field, c.typed ? c.typed : partitionName.c_str());
+    for (const int id : gasket) {
+      EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), c.name) << id;
+      EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_MARK).ToString())), c.mark) << id;
+      EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), c.newPosition) << id;
+      EXPECT_EQ(Value(id, SPC_FIELD_PARTITION).GetInt(), c.toStandard ? standard : parts) << id;
+    }
+    // The renumbering of a Position's records (the case of another number) tells no owner, as before.
+    const int other = typedOn == gasket[0] ? gasket[1] : gasket[0];
+    const bool told =
+        std::find(owner.calls.begin(), owner.calls.end(),
+                  "changed " + std::to_string(other) + "," + std::to_string(c.field)) != owner.calls.end();
+    EXPECT_EQ(told, c.field != SPC_FIELD_POSITION || c.position == -1);
+    // One row for the item, with both counts, in the section it stands in; the same after Close.
+    auto itemRows = [&] {
+      std::vector<std::string> rows;
+      for (int r = 0; r < grid_->GetItemCount(); ++r)
+        if (grid_->GetRowRecordId(r) != -1 && Cell(r, SPC_FIELD_NAME) != "Shim")
+          rows.push_back(Cell(r, SPC_FIELD_NAME) + " | " + CountCell(r, 0) + " | " + CountCell(r, 1));
+      return rows;
+    };
+    EXPECT_EQ(itemRows(), std::vector<std::string>{std::string(c.name) + " | 3 | 5"});
+    grid_->SetRecordOwner(nullptr);
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(itemRows(), std::vector<std::string>{std::string(c.name) + " | 3 | 5"});
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+  // Records without a Name, a Mark or a Position keep a row each, though they are listed as equal:
+  // a Name typed on one of those rows names that record alone.
+  OpenB();
+  for (int i = 0; i < 2; ++i)
+    AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(0))}, {SPC_FIELD_POSITION, Int(-1)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int row = HeadingRow(PartsKey()) + 1;
+  const int typed = grid_->GetRowRecordId(row);
+  const int other = grid_->GetRowRecordId(row + 1);
+  ASSERT_NE(other, -1);
+  Type(row, SPC_FIELD_NAME, u"Washer");
+  EXPECT_EQ(Value(typed, SPC_FIELD_NAME), Text(u"Washer"));
+  EXPECT_TRUE(Value(other, SPC_FIELD_NAME).IsEmpty()) << "the other row's record keeps no name";
 }
 
 class SpcTableRelink : public SpcTable {
