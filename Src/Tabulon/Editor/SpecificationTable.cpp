@@ -1745,6 +1745,8 @@ void CSpecificationTable::OnCutRecord() {
   const int current = GetSelectedItem();
   if (current < 0 || current >= GetItemCount() || GetRowRecordId(current) == -1)
     return;
+  // The clipboard's item and the refill read the records once.
+  ReadingScope scope(*this);
   m_nCutRecord = GetRowRecordId(current);
   CopyRecord(current);
   RememberClipboard(current);
@@ -1959,17 +1961,10 @@ std::vector<int> CSpecificationTable::OthersOfItem(int id) {
   if (m_nMode != SPC_GRID_GROUP_B || !m_pSpecification || !m_pSpecification->GetRecord(id))
     return others;
   KyrIntArray equal;
-  m_pSpecification->GetRecordIds(equal, SPC_LIST_EQUAL, id);
-  for (int i = 0; i < equal.GetSize(); ++i) {
-    if (equal[i] == id)
-      continue;
-    KyrIntArray pair;
-    pair.Add(id);
-    pair.Add(equal[i]);
-    m_pSpecification->RemoveDuplicates(pair);
-    if (pair.GetSize() == 1)
+  ListEqual(id, equal);
+  for (int i = 0; i < equal.GetSize(); ++i)
+    if (equal[i] != id && m_pSpecification->RemovedAsDuplicateOf(id, equal[i]))
       others.push_back(equal[i]);
-  }
   return others;
 }
 
