@@ -1096,10 +1096,20 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     InsertRecordRows(row + 1, shown);
     m_filling = false;
     EndFill();
-    ShownUnstored(static_cast<int>(linked));
     // A heading marked closed whose records went meanwhile (deleted, or moved by another way in)
     // opens onto nothing: it is empty, as the editor opened again shows it, not open.
     SetItemImage(row, shown.empty() ? SPC_PICTURE_EMPTY : SPC_PICTURE_OPEN);
+    // Group B: the fill shows an item on the row of the record listed first, the store on the row
+    // of the first of its records in the store. A heading the user opens is stored as it opens, so
+    // that the rows the user sees are those every later store (Close among them) keeps; one opened
+    // with the editor's rows is stored with the first store after them.
+    if (m_nFillDepth > 0) {
+      ShownUnstored(static_cast<int>(linked));
+    } else if (m_nMode == SPC_GRID_GROUP_B && !shown.empty()) {
+      Sections opened;
+      opened.keys.push_back(linked);
+      StoreSections(opened);
+    }
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
     // The section keeps the order its rows leave with.
     Sections closing;

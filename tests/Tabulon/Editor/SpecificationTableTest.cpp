@@ -1718,6 +1718,7 @@ TEST_F(SpcTableGroupB, ACutRecordThatAnotherCommandDeletesIsNotPastedAgain) {
 // first of them in the store for the item's row. "Refresh" stores it: the row showed the record it
 // had (performance 0, of the lower SortOrder before), one the section no longer lists, and a new
 // grid would show the other. The rows show what was stored; the cells are the item's either way.
+// (The editor opens with the heading open: a heading opened by the user is stored as it opens.)
 TEST_F(SpcTableGroupB, RefreshStoresTheOrderAndTheItemsRowShowsTheRecordTheListingKeeps) {
   OpenB();
   const int parts = spc_->GetPartitionId(0);
@@ -1733,8 +1734,9 @@ TEST_F(SpcTableGroupB, RefreshStoresTheOrderAndTheItemsRowShowsTheRecordTheListi
                                       {SPC_FIELD_PERFORMANCE, Int(0)},
                                       {SPC_FIELD_COUNT, Int(3)},
                                       {SPC_FIELD_SORT_ORDER, Int(1)}});
+  const int opened[2] = {static_cast<int>(PartsKey()), kOpenedPartitionsEnd};
+  spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
   grid_->Reload();
-  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
   const int row = HeadingRow(PartsKey()) + 1;
   ASSERT_EQ(grid_->GetRowRecordId(row), second);
   grid_->SelectItem(row, -1);
@@ -2092,8 +2094,10 @@ TEST_F(SpcTableGroupB, AnActionStoresTheSectionsItChangedAndThoseShownSinceTheLa
 
 // The row of an item shows the first of its records in the store once the section is stored, and
 // the record listed first before ("Gasket" of SortOrder 1, made after the one of SortOrder 2): an
-// action in another section is the first store after the heading opened, and stores this section
-// too, so that its row changes there and Close, which stores every section, changes none.
+// action in another section is the first store after the editor opened with the heading open, and
+// stores this section too, so that its row changes there and Close, which stores every section,
+// changes none. A heading the user opens is stored as it opens: its row shows the first in the
+// store at once, and Close right after changes none either (it took the other record's row before).
 TEST_F(SpcTableGroupB, TheFirstStoreAfterAHeadingOpenedSettlesItsRowsSoThatCloseChangesNone) {
   OpenB();
   const int parts = spc_->GetPartitionId(0);
@@ -2111,22 +2115,41 @@ TEST_F(SpcTableGroupB, TheFirstStoreAfterAHeadingOpenedSettlesItsRowsSoThatClose
   const int washer = make(standard, u"Washer", 2, 0, 1);
   make(standard, u"Nut", 3, 0, 2);
   const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(standard);
-  grid_->Reload();
-  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
-  grid_->RecordAction(HeadingRow(standardKey), -1, -1);
-  ASSERT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), second) << "listed first";
-  grid_->SelectItem(RowOf(washer), -1);
-  grid_->SendMessage(WM_COMMAND, ID_CMD_MOVE_DOWN, 0);
-  EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first) << "the first in the store, once stored";
-  std::vector<int> shown;
-  for (int r = 0; r < grid_->GetItemCount(); ++r)
-    shown.push_back(grid_->GetRowRecordId(r));
-  DropGrid();
-  MakeGrid(2);
-  std::vector<int> again;
-  for (int r = 0; r < grid_->GetItemCount(); ++r)
-    again.push_back(grid_->GetRowRecordId(r));
-  EXPECT_EQ(again, shown);
+  auto rows = [this] {
+    std::vector<int> ids;
+    for (int r = 0; r < grid_->GetItemCount(); ++r)
+      ids.push_back(grid_->GetRowRecordId(r));
+    return ids;
+  };
+  {
+    SCOPED_TRACE("opened with the editor");
+    const int opened[3] = {static_cast<int>(PartsKey()), static_cast<int>(standardKey), kOpenedPartitionsEnd};
+    spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
+    grid_->Reload();
+    ASSERT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), second) << "listed first";
+    grid_->SelectItem(RowOf(washer), -1);
+    grid_->SendMessage(WM_COMMAND, ID_CMD_MOVE_DOWN, 0);
+    EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first) << "the first in the store, once stored";
+    const std::vector<int> shown = rows();
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(rows(), shown);
+  }
+  {
+    SCOPED_TRACE("opened by the user");
+    for (const int id : {first, second})
+      spc_->GetRecord(id)->SetValue(SPC_FIELD_SORT_ORDER, Int(id == first ? 2 : 1));
+    const int closed[1] = {kOpenedPartitionsEnd};
+    spc_->SetNamedData(kOpenedPartitionsName, closed, sizeof(closed));
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first);
+    EXPECT_EQ(Value(second, SPC_FIELD_SORT_ORDER).GetInt(), Value(first, SPC_FIELD_SORT_ORDER).GetInt());
+    const std::vector<int> shown = rows();
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(rows(), shown);
+  }
 }
 
 // ---- Relinking in the position editor ----
