@@ -857,14 +857,10 @@ void CSpecificationTable::AddSectionOfRow(Sections& sections, int row) {
 void CSpecificationTable::AddSectionsOfRecord(Sections& sections, int id) {
   if (!m_pSpecification || !m_pSpecification->GetRecord(id))
     return;
-  ReadingScope scope(*this);
-  KyrIntArray shown;
-  if (m_nMode == SPC_GRID_GROUP_B)
-    ListEqual(id, shown);
-  shown.Add(id);
-  for (int i = 0; i < shown.GetSize(); ++i)
-    for (const int row : RowsOfRecord(shown[i]))
-      AddSectionOfRow(sections, row);
+  // (In group B the records of the record's item share its Partition: their rows stand in the
+  // sections that list the record.)
+  for (const int row : RowsOfRecord(id))
+    AddSectionOfRow(sections, row);
   if (m_pSpecification->SectionListsRecord(-1, id))
     sections.top = true;
   BuildIndex();

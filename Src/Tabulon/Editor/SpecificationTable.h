@@ -273,8 +273,8 @@ private:
   bool InSections(const Sections& sections, int heading);
   // The section of the rows after the nearest heading row at or above the row.
   void AddSectionOfRow(Sections& sections, int row);
-  // The sections where the record shows (its rows and, in group B, those of the records of its
-  // item) and those whose listings hold it, its heading open or not.
+  // The sections where the record shows (its rows) and those whose listings hold it, its heading
+  // open or not.
   void AddSectionsOfRecord(Sections& sections, int id);
   // A partition heading marked empty (which does not open) whose section an edit gave records
   // is marked closed, so that they can be opened there.
