@@ -16,7 +16,6 @@
 #include "Specification/LinkedFileManager.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEntity.h"
-#include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/SpcStyleBlocks.h"
 
@@ -126,6 +125,25 @@ ON_COMMAND(ID_MAIN_PERFORMANCE_YES, OnMainPerformanceYes)
 ON_COMMAND(ID_MAIN_PERFORMANCE_NO, OnMainPerformanceNo)
 END_MESSAGE_MAP()
 
+// The reading of the specification the grid's listings share during one action.
+class CSpecificationTable::ActionReading {
+public:
+  explicit ActionReading(CSpecification& specification) : of(&specification), reading(specification) {}
+  CSpecification* of;
+  CSpecification::SectionReading reading;
+};
+
+class CSpecificationTable::ReadingScope {
+public:
+  explicit ReadingScope(CSpecificationTable& grid) : m_grid(grid) { m_grid.HoldReading(); }
+  ~ReadingScope() { m_grid.ReleaseReading(); }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+  CSpecificationTable& m_grid;
+};
+
 CSpecificationTable::CSpecificationTable() {
   RegisterDocumentNames();
   // The active document's parameter, else the host's default (the manager looks in that order).
@@ -169,6 +187,7 @@ void CSpecificationTable::SetSpecification(CSpecification* specification, bool s
   if (m_pSpecification)
     m_pSpecification->release();
   m_pSpecification = specification;
+  m_pReading.reset();
   m_pOwnerObject = OwnerEntityOf(m_pSpecification);
   m_nHighestPerformance = -1;
   m_clipboardKeys.clear();
@@ -278,23 +297,27 @@ CRecord* CSpecificationTable::RowRecord(int row) {
 void CSpecificationTable::BuildIndex() {
   if (!m_indexDirty)
     return;
-  m_rowsOfRecord.clear();
+  // Rebuilt after nearly every action: one sorted array, not a list per record.
+  m_recordRows.clear();
   m_headingRows.clear();
   for (int row = 0, n = GetItemCount(); row < n; ++row) {
     const int id = GetRowRecordId(row);
     if (id == -1)
       m_headingRows.push_back(row);
     else
-      m_rowsOfRecord[id].push_back(row);
+      m_recordRows.emplace_back(id, row);
   }
+  std::sort(m_recordRows.begin(), m_recordRows.end());
   m_indexDirty = false;
 }
 
-const std::vector<int>& CSpecificationTable::RowsOfRecord(int id) {
-  static const std::vector<int> kNone;
+std::vector<int> CSpecificationTable::RowsOfRecord(int id) {
   BuildIndex();
-  const auto found = m_rowsOfRecord.find(id);
-  return found == m_rowsOfRecord.end() ? kNone : found->second;
+  std::vector<int> rows;
+  for (auto at = std::lower_bound(m_recordRows.begin(), m_recordRows.end(), std::pair<int, int>(id, INT_MIN));
+       at != m_recordRows.end() && at->first == id; ++at)
+    rows.push_back(at->second);
+  return rows;
 }
 
 int CSpecificationTable::FindColumnByKey(unsigned long key) {
@@ -334,6 +357,7 @@ void CSpecificationTable::FillRows() {
   while (GetItemCount() > 0)
     DeleteItem(GetItemCount() - 1);
   m_linkEntryOfRow.clear();
+  m_unstoredSections.clear();
   std::vector<int> ids;
   std::vector<int> entries;
   if (m_nMode == SPC_GRID_LEADER) {
@@ -350,6 +374,7 @@ void CSpecificationTable::FillRows() {
     }
   } else {
     ids = SectionRecords(-1, false);
+    ShownUnstored(-1);
   }
   SelectItem(-1, -1);
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -548,11 +573,27 @@ void CSpecificationTable::FillRecordCells(int row, int id, CRecord* record) {
     FillLeaderCells(row, id);
 }
 
-void CSpecificationTable::PerformanceGroupOf(int id, KyrIntArray& group) {
-  if (m_pEqualRecords)
-    m_pEqualRecords->Equal(id, group);
-  else
-    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+void CSpecificationTable::PerformanceGroupOf(int id, KyrIntArray& group) { ListEqual(id, group); }
+
+CSpecificationTable::ActionReading& CSpecificationTable::Reading() {
+  if (!m_pReading || m_pReading->of != m_pSpecification || !m_pReading->reading.Current())
+    m_pReading = std::make_unique<ActionReading>(*m_pSpecification);
+  return *m_pReading;
+}
+
+void CSpecificationTable::ReleaseReading() {
+  if (m_nReadingHolders > 0 && --m_nReadingHolders == 0)
+    m_pReading.reset();
+}
+
+void CSpecificationTable::ListSection(KyrIntArray& ids, int key) {
+  ReadingScope scope(*this);
+  Reading().reading.ListStored(ids, key);
+}
+
+void CSpecificationTable::ListEqual(int id, KyrIntArray& ids) {
+  ReadingScope scope(*this);
+  Reading().reading.Equal(id, ids);
 }
 
 const std::vector<std::pair<int, int>>& CSpecificationTable::PerformanceColumns() {
@@ -579,8 +620,8 @@ void CSpecificationTable::BeginFill() {
   m_fillColumnKeys.clear();
   for (int c = 0, n = CountColumns(); c < n; ++c)
     m_fillColumnKeys.push_back(GetColumnKey(c));
-  if (m_nMode == SPC_GRID_GROUP_B && m_pSpecification)
-    m_pEqualRecords = std::make_unique<SpcEqualRecords>(m_pSpecification);
+  // The performance groups come from one reading of the records for the whole fill.
+  HoldReading();
   m_performanceColumnsKnown = false;
   m_nZonesBySheet = -1;
 }
@@ -596,7 +637,7 @@ void CSpecificationTable::FillAllRows() {
 void CSpecificationTable::EndFill() {
   if (m_nFillDepth == 0 || --m_nFillDepth > 0)
     return;
-  m_pEqualRecords.reset();
+  ReleaseReading();
   m_fillColumnKeys.clear();
   m_performanceColumnsKnown = false;
   m_nZonesBySheet = -1;
@@ -651,9 +692,8 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
   if (m_nHighestPerformance < 0)
     m_nHighestPerformance = std::max(0, m_pSpecification->GetMaxPerformance());
   const std::vector<std::pair<int, int>>& columns = PerformanceColumns();
-  for (const auto& [number, column] : columns)
-    if (column >= 0)
-      SetItemText(row, column, u"");
+  // Each count cell is written once, empty where no record of the group has its performance.
+  std::vector<CString> counts(columns.size());
   auto countText = [this](CRecord* r) {
     CString text;
     if (!RecordFieldToText(m_pSpecification, r, SPC_FIELD_COUNT, text))
@@ -662,21 +702,24 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
   };
   if (spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
     const CString text = countText(record);
-    for (const auto& [number, column] : columns)
-      if (number <= m_nHighestPerformance && column >= 0)
-        SetItemText(row, column, text);
-    return;
+    for (size_t k = 0; k < columns.size(); ++k)
+      if (columns[k].first <= m_nHighestPerformance)
+        counts[k] = text;
+  } else {
+    for (int i = 0; i < group.GetSize(); ++i) {
+      CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i]));
+      const int number = spc_grid::IntOf(member, SPC_FIELD_PERFORMANCE, -1);
+      if (number < 0)
+        continue;
+      const auto at = std::find_if(columns.begin(), columns.end(),
+                                   [number](const std::pair<int, int>& c) { return c.first == number; });
+      if (at != columns.end())
+        counts[static_cast<size_t>(at - columns.begin())] = countText(member);
+    }
   }
-  for (int i = 0; i < group.GetSize(); ++i) {
-    CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i]));
-    const int number = spc_grid::IntOf(member, SPC_FIELD_PERFORMANCE, -1);
-    if (number < 0)
-      continue;
-    const auto at = std::find_if(columns.begin(), columns.end(),
-                                 [number](const std::pair<int, int>& c) { return c.first == number; });
-    if (at != columns.end() && at->second >= 0)
-      SetItemText(row, at->second, countText(member));
-  }
+  for (size_t k = 0; k < columns.size(); ++k)
+    if (columns[k].second >= 0)
+      SetItemText(row, columns[k].second, counts[k]);
 }
 
 int CSpecificationTable::LinkEntryOfRow(int row) {
@@ -744,8 +787,9 @@ std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading)
   std::vector<int> shown;
   if (!m_pSpecification)
     return shown;
+  ReadingScope scope(*this);
   KyrIntArray listed;
-  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  ListSection(listed, key);
   // Group B: a section listed for the first time gets its places stored, and records equal to one
   // another share theirs; the list then comes back in its old order, not in the stored one that
   // every later listing (a new grid's) gives. The rows follow the stored one.
@@ -767,6 +811,12 @@ std::vector<int> CSpecificationTable::SectionRecords(int key, bool underHeading)
   return shown;
 }
 
+void CSpecificationTable::ShownUnstored(int key) {
+  if (m_nMode == SPC_GRID_GROUP_B &&
+      std::find(m_unstoredSections.begin(), m_unstoredSections.end(), key) == m_unstoredSections.end())
+    m_unstoredSections.push_back(key);
+}
+
 bool CSpecificationTable::HoldsRecordRows(int heading) {
   if (heading < 0 || heading >= GetItemCount() || GetRowRecordId(heading) != -1)
     return false;
@@ -775,9 +825,81 @@ bool CSpecificationTable::HoldsRecordRows(int heading) {
          !((attributes & 0x08) && (m_nMode == SPC_GRID_GROUP_A || m_nMode == SPC_GRID_WIRING));
 }
 
+CSpecificationTable::Sections CSpecificationTable::AllSections() {
+  Sections all;
+  all.all = true;
+  return all;
+}
+
+bool CSpecificationTable::InSections(const Sections& sections, int heading) {
+  if (sections.all)
+    return true;
+  if (heading < 0)
+    return sections.top;
+  const unsigned int key = GetRecordLinkedData(heading);
+  return std::find(sections.keys.begin(), sections.keys.end(), key) != sections.keys.end();
+}
+
+void CSpecificationTable::AddSectionOfRow(Sections& sections, int row) {
+  if (row < 0 || row >= GetItemCount())
+    return;
+  BuildIndex();
+  const auto after = std::upper_bound(m_headingRows.begin(), m_headingRows.end(), row);
+  if (after == m_headingRows.begin()) {
+    sections.top = true;
+    return;
+  }
+  const unsigned int key = GetRecordLinkedData(*std::prev(after));
+  if (std::find(sections.keys.begin(), sections.keys.end(), key) == sections.keys.end())
+    sections.keys.push_back(key);
+}
+
+void CSpecificationTable::AddSectionsOfRecord(Sections& sections, int id) {
+  if (!m_pSpecification || !m_pSpecification->GetRecord(id))
+    return;
+  // (In group B the records of the record's item share its Partition: their rows stand in the
+  // sections that list the record.)
+  for (const int row : RowsOfRecord(id))
+    AddSectionOfRow(sections, row);
+  if (m_pSpecification->SectionListsRecord(-1, id))
+    sections.top = true;
+  BuildIndex();
+  for (const int heading : m_headingRows) {
+    const unsigned int key = GetRecordLinkedData(heading);
+    if ((GetRecordAttributes(heading) & RECATTR_ACTION) &&
+        std::find(sections.keys.begin(), sections.keys.end(), key) == sections.keys.end() &&
+        m_pSpecification->SectionListsRecord(static_cast<int>(key), id))
+      sections.keys.push_back(key);
+  }
+}
+
+void CSpecificationTable::FillSections(const Sections& sections) {
+  if (sections.all) {
+    FillAllRows();
+    return;
+  }
+  BuildIndex();
+  const std::vector<int> headings = m_headingRows;
+  BeginFill();
+  for (size_t h = 0; h <= headings.size(); ++h) {
+    const int heading = h == 0 ? -1 : headings[h - 1];
+    if (!InSections(sections, heading))
+      continue;
+    const int end = h < headings.size() ? headings[h] : GetItemCount();
+    for (int r = heading < 0 ? 0 : heading; r < end; ++r)
+      FillRow(r);
+  }
+  EndFill();
+}
+
 void CSpecificationTable::RefillShownSections(bool inListingOrder) {
+  RefillShownSections(AllSections(), inListingOrder);
+}
+
+void CSpecificationTable::RefillShownSections(const Sections& sections, bool inListingOrder) {
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
     return;
+  ReadingScope scope(*this);
   const int selected = GetSelectedItem();
   const int selectedId = GetRowRecordId(selected);
   BuildIndex();
@@ -787,6 +909,9 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
   // From the last section up, so that the rows of those above keep their places meanwhile.
   for (int h = static_cast<int>(headings.size()) - 1; h >= -1; --h) {
     const int heading = h < 0 ? -1 : headings[static_cast<size_t>(h)];
+    // The sections the action left alone show what they showed.
+    if (!InSections(sections, heading))
+      continue;
     const bool shows = heading < 0 || HoldsRecordRows(heading);
     const int first = heading + 1;
     int end = first;
@@ -799,8 +924,10 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
     std::vector<int> order;
     if (shows && inListingOrder) {
       // Just stored from these rows: the listing is their order, but for what the store decided
-      // (group B's item on the row of its first record, equal records together).
+      // (group B's item on the row of its first record, equal records together). (Shown so without
+      // a store before, they are stored with the next one.)
       order = SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
+      ShownUnstored(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)));
     } else if (shows) {
       const std::vector<int> listed =
           SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), heading >= 0);
@@ -816,7 +943,7 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
         int shown = place.count(id) && !ordered.count(id) ? id : -1;
         if (shown == -1 && m_nMode == SPC_GRID_GROUP_B && m_pSpecification->GetRecord(id)) {
           KyrIntArray item;
-          m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, id);
+          ListEqual(id, item);
           for (int i = 0; i < item.GetSize() && shown == -1; ++i)
             if (place.count(item[i]) && !ordered.count(item[i]) && !hasRow.count(item[i]))
               shown = item[i];
@@ -837,40 +964,57 @@ void CSpecificationTable::RefillShownSections(bool inListingOrder) {
         order = GatherEqualRecords(order);
     }
     if (order != current) {
-      DeleteRows(first, end - first);
-      InsertRecordRows(first, order);
+      // Only the rows between what both start and end with change: the others keep their places.
+      size_t head = 0;
+      while (head < order.size() && head < current.size() && order[head] == current[head])
+        ++head;
+      size_t tail = 0;
+      while (tail < order.size() - head && tail < current.size() - head &&
+             order[order.size() - 1 - tail] == current[current.size() - 1 - tail])
+        ++tail;
+      DeleteRows(first + static_cast<int>(head), static_cast<int>(current.size() - head - tail));
+      if (head + tail < order.size())
+        InsertRecordRows(first + static_cast<int>(head),
+                         std::vector<int>(order.begin() + static_cast<std::ptrdiff_t>(head),
+                                          order.end() - static_cast<std::ptrdiff_t>(tail)));
+      // The section is shown anew: the rows kept lose the list's own marks, as rows made again.
+      for (int r = first, n = first + static_cast<int>(order.size()); r < n; ++r)
+        if (GetItemState(r, LVIS_SELECTED | LVIS_FOCUSED))
+          SetItemState(r, 0, LVIS_SELECTED | LVIS_FOCUSED);
     }
   }
   m_filling = false;
-  EndFill();
-  RowsChanged();
   CheckEmptyHeadings();
-  ShowShutHeadingPictures();
-  FillAllRows();
+  ShowShutHeadingPictures(sections);
+  // Group B stores the order the rows now show and shows the sections again as stored: their
+  // cells are filled then.
+  const bool storesNext = !inListingOrder && m_nMode == SPC_GRID_GROUP_B;
+  if (!storesNext)
+    FillSections(sections);
+  EndFill();
   int again = -1;
-  if (selectedId != -1)
-    for (int r = 0; r < GetItemCount() && again < 0; ++r)
-      if (GetRowRecordId(r) == selectedId)
-        again = r;
+  if (const std::vector<int> rows = RowsOfRecord(selectedId); selectedId != -1 && !rows.empty())
+    again = rows.front();
   if (again < 0 && selected >= 0 && GetItemCount() > 0)
     again = std::min(selected, GetItemCount() - 1);
   if (again >= 0)
     SelectItem(again, -1);
   // Group B: which record of an item its row shows depends on the stored order (the first of the
   // item's records in it); stored now, the rows are those the store leaves, and Close changes none.
-  if (!inListingOrder && m_nMode == SPC_GRID_GROUP_B)
-    StoreOpenedPartitions();
+  if (storesNext)
+    StoreSections(sections);
 }
 
 int CSpecificationTable::SettleRow(int row) {
   const int id = GetRowRecordId(row);
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || id == -1)
     return row;
+  // Whether a section's listing holds the record (the pending cut shows in none): asked of the
+  // record, not of the whole listing.
+  auto lists = [this, id](int key) { return id != m_nCutRecord && m_pSpecification->SectionListsRecord(key, id); };
   const int heading = SectionHeadingOf(row);
   if (heading < 0 || HoldsRecordRows(heading)) {
-    const std::vector<int> here =
-        SectionRecords(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading)), false);
-    if (std::find(here.begin(), here.end(), id) != here.end())
+    if (lists(heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading))))
       return row;
   }
   const bool selected = GetSelectedItem() == row;
@@ -880,8 +1024,7 @@ int CSpecificationTable::SettleRow(int row) {
     CheckEmptyHeadings();
     return -1;
   }
-  const std::vector<int> top = SectionRecords(-1, false);
-  if (std::find(top.begin(), top.end(), id) == top.end()) {
+  if (!lists(-1)) {
     CheckEmptyHeadings();
     return -1;
   }
@@ -926,7 +1069,12 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       RowsChanged();
       SetItemImage(row, SPC_PICTURE_OPEN);
     } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
-      StoreOpenedPartitions();
+      // The sections under the heading keep the order their rows leave with.
+      Sections closing;
+      for (int r = row + 1; r < GetItemCount() && !(GetRecordAttributes(r) & 0x08); ++r)
+        if (GetRowRecordId(r) == -1)
+          AddSectionOfRow(closing, r);
+      StoreSections(closing);
       int end = row + 1;
       while (end < GetItemCount() && !(GetRecordAttributes(end) & 0x08))
         ++end;
@@ -947,8 +1095,22 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     // A heading marked closed whose records went meanwhile (deleted, or moved by another way in)
     // opens onto nothing: it is empty, as the editor opened again shows it, not open.
     SetItemImage(row, shown.empty() ? SPC_PICTURE_EMPTY : SPC_PICTURE_OPEN);
+    // Group B: the fill shows an item on the row of the record listed first, the store on the row
+    // of the first of its records in the store. A heading the user opens is stored as it opens, so
+    // that the rows the user sees are those every later store (Close among them) keeps; one opened
+    // with the editor's rows is stored with the first store after them.
+    if (m_nFillDepth > 0) {
+      ShownUnstored(static_cast<int>(linked));
+    } else if (m_nMode == SPC_GRID_GROUP_B && !shown.empty()) {
+      Sections opened;
+      opened.keys.push_back(linked);
+      StoreSections(opened);
+    }
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
-    StoreOpenedPartitions();
+    // The section keeps the order its rows leave with.
+    Sections closing;
+    AddSectionOfRow(closing, row);
+    StoreSections(closing);
     const int end = HeadingSectionEnd(row);
     m_filling = true;
     DeleteRows(row + 1, end - row - 1);
@@ -962,13 +1124,9 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
 
 std::vector<int> CSpecificationTable::GatherEqualRecords(const std::vector<int>& listed) {
   // The store gives a record with a Name or Mark and the records equal to it the place of the
-  // first of them, and equal places keep the order of the store.
-  KyrIntArray all;
-  m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
-  std::unordered_map<int, int> rank;
-  for (int i = 0; i < all.GetSize(); ++i)
-    rank.emplace(all[i], i);
-  const SpcEqualRecords equal(m_pSpecification, all);
+  // first of them, and equal places keep the order of the store, which the equal records are
+  // listed in.
+  ReadingScope scope(*this);
   const std::unordered_set<int> here(listed.begin(), listed.end());
   std::unordered_set<int> placed;
   std::vector<int> order;
@@ -983,14 +1141,14 @@ std::vector<int> CSpecificationTable::GatherEqualRecords(const std::vector<int>&
       continue;
     }
     KyrIntArray group;
-    equal.Equal(id, group);
+    ListEqual(id, group);
     std::vector<int> members;
     for (int i = 0; i < group.GetSize(); ++i)
       if (here.count(group[i]) && !placed.count(group[i]))
         members.push_back(group[i]);
+    // (A listed record is among those equal to it; one the store does not list comes first.)
     if (std::find(members.begin(), members.end(), id) == members.end())
-      members.push_back(id);
-    std::sort(members.begin(), members.end(), [&rank](int a, int b) { return rank[a] < rank[b]; });
+      members.insert(members.begin(), id);
     for (const int member : members)
       if (placed.insert(member).second)
         order.push_back(member);
@@ -1005,7 +1163,7 @@ void CSpecificationTable::WithRecordsTheRowsStandFor(KyrIntArray& rows, int key)
   // those with one): a record folded into the row but left with an older, lower number would come
   // first in the listing and take the row from the record it shows.
   KyrIntArray listed;
-  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, key);
+  ListSection(listed, key);
   m_pSpecification->SortInOrder(listed);
   const std::unordered_set<int> shown(rows.GetData(), rows.GetData() + rows.GetSize());
   auto itemKey = [this](int id) {
@@ -1027,14 +1185,9 @@ void CSpecificationTable::WithRecordsTheRowsStandFor(KyrIntArray& rows, int key)
       continue;
     int at = -1;
     const auto found = rowsByKey.find(itemKey(id));
-    for (size_t k = 0; found != rowsByKey.end() && k < found->second.size() && at < 0; ++k) {
-      KyrIntArray pair;
-      pair.Add(rows[found->second[k]]);
-      pair.Add(id);
-      m_pSpecification->RemoveDuplicates(pair);
-      if (pair.GetSize() == 1)
+    for (size_t k = 0; found != rowsByKey.end() && k < found->second.size() && at < 0; ++k)
+      if (m_pSpecification->RemovedAsDuplicateOf(rows[found->second[k]], id))
         at = found->second[k];
-    }
     if (at >= 0)
       followers[static_cast<size_t>(at)].push_back(id);
     else
@@ -1051,44 +1204,64 @@ void CSpecificationTable::WithRecordsTheRowsStandFor(KyrIntArray& rows, int key)
   rows.Copy(all);
 }
 
-void CSpecificationTable::StoreOpenedPartitions() {
+void CSpecificationTable::StoreOpenedPartitions() { StoreSections(AllSections()); }
+
+void CSpecificationTable::StoreSections(const Sections& sections) {
   // A grid that never showed the specification (its dialog's set-up stopped before the rows were
   // made) has no headings: storing none would wipe those the user left open.
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || CountColumns() == 0)
     return;
+  ReadingScope scope(*this);
   std::vector<int> keys;
   KyrIntArray section;
   int heading = -1;
-  bool stored = false;
+  Sections stored; // those stored, shown again as stored
   auto flush = [&]() {
     // The rows' order is the user's (a move, a paste, a swap): each section keeps it as its records'
-    // SortOrder, which the listings, a new grid and the exports read.
+    // SortOrder, which the listings, a new grid and the exports read. A section the action left
+    // alone keeps the order it has.
     if (section.GetSize() > 0) {
       if (m_nMode == SPC_GRID_GROUP_B && heading >= 0)
         WithRecordsTheRowsStandFor(section, static_cast<int>(GetRecordLinkedData(heading)));
-      stored = m_pSpecification->SortRecords(section, SPC_SORT_STORE_ORDER) != 0;
+      m_pSpecification->StoreListOrder(section, [this](int id, KyrIntArray& equal) { ListEqual(id, equal); });
+      if (heading < 0)
+        stored.top = true;
+      else
+        stored.keys.push_back(GetRecordLinkedData(heading));
     } else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
       SetItemImage(heading, SPC_PICTURE_EMPTY);
     section.SetSize(0);
   };
-  for (int row = 0, n = GetItemCount(); row < n; ++row) {
-    const int id = GetRowRecordId(row);
-    if (id != -1) {
-      section.Add(id);
-      continue;
-    }
-    flush();
-    heading = row;
-    if ((GetRecordAttributes(row) & RECATTR_ACTION) && GetItemImage(row) == SPC_PICTURE_OPEN &&
+  BuildIndex();
+  const std::vector<int> headings = m_headingRows;
+  for (size_t h = 0; h <= headings.size(); ++h) {
+    heading = h == 0 ? -1 : headings[h - 1];
+    if (heading >= 0 && (GetRecordAttributes(heading) & RECATTR_ACTION) && GetItemImage(heading) == SPC_PICTURE_OPEN &&
         keys.size() < static_cast<size_t>(kOpenedPartitionsMax))
-      keys.push_back(static_cast<int>(GetRecordLinkedData(row)));
+      keys.push_back(static_cast<int>(GetRecordLinkedData(heading)));
+    const int end = h < headings.size() ? headings[h] : GetItemCount();
+    const int key = heading < 0 ? -1 : static_cast<int>(GetRecordLinkedData(heading));
+    if (heading + 1 < end && !InSections(sections, heading) &&
+        std::find(m_unstoredSections.begin(), m_unstoredSections.end(), key) == m_unstoredSections.end())
+      continue;
+    for (int row = heading + 1; row < end; ++row)
+      section.Add(GetRowRecordId(row));
+    flush();
   }
-  flush();
   // Group B: the records equal to a row's record now share its place, next to it in the listing,
   // and under a heading the listing keeps the first of them in the store for the item. The rows
   // show what was stored: the section as its listing has it (the cells are the item's either way).
-  if (stored && m_nMode == SPC_GRID_GROUP_B)
-    RefillShownSections(true);
+  if ((stored.top || !stored.keys.empty()) && m_nMode == SPC_GRID_GROUP_B)
+    RefillShownSections(stored, true);
+  // Shown as stored now.
+  m_unstoredSections.erase(std::remove_if(m_unstoredSections.begin(), m_unstoredSections.end(),
+                                          [&](int key) {
+                                            return key == -1
+                                                       ? stored.top
+                                                       : std::find(stored.keys.begin(), stored.keys.end(),
+                                                                   static_cast<unsigned int>(key)) != stored.keys.end();
+                                          }),
+                           m_unstoredSections.end());
   if (!m_selectionObject.IsEmpty())
     return;
   keys.push_back(kOpenedPartitionsEnd);
@@ -1161,7 +1334,9 @@ int CSpecificationTable::SwapRecords(int a, int b) {
   RowsChanged();
   if (a >= 0 && b >= 0 && static_cast<size_t>(std::max(a, b)) < m_linkEntryOfRow.size())
     std::swap(m_linkEntryOfRow[static_cast<size_t>(a)], m_linkEntryOfRow[static_cast<size_t>(b)]);
-  StoreOpenedPartitions();
+  Sections section;
+  AddSectionOfRow(section, a);
+  StoreSections(section);
   if (m_nMode == SPC_GRID_LEADER && m_pSpecification)
     StoreLinkOrder();
   return 1;
@@ -1209,6 +1384,11 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
   CRecord* record = RowRecord(from);
   if (!record)
     return;
+  ReadingScope scope(*this);
+  // The sections the record (in group B its item) leaves and the one it is dropped in.
+  Sections moved;
+  AddSectionsOfRecord(moved, id);
+  AddSectionOfRow(moved, to);
   const int previous = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
   const int key = GetRowPartitionKey(to);
   const int low = static_cast<short>(key & 0xFFFF) == -1 ? -1 : key & 0xFFFF;
@@ -1219,7 +1399,7 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(high)));
   } else if (m_nMode == SPC_GRID_GROUP_B) {
     KyrIntArray group;
-    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    ListEqual(id, group);
     for (int i = 0; i < group.GetSize(); ++i)
       if (IRecord* member = m_pSpecification->GetRecord(group[i]))
         member->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
@@ -1259,10 +1439,13 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
   RowsChanged();
   // The record's row, wherever the base left it (a move onto the row it stands on moves nothing, a
   // move onto a closed heading takes the row away), and in group B the rows of the item's other
-  // records, which moved with it: every shown section shows what it lists.
-  RefillShownSections();
+  // records, which moved with it: every section it left or went to shows what it lists.
+  AddSectionsOfRecord(moved, id);
+  RefillShownSections(moved);
   FillRow(GetSelectedItem());
-  StoreOpenedPartitions();
+  // (Group B's refill stored the rows it left.)
+  if (m_nMode != SPC_GRID_GROUP_B)
+    StoreSections(moved);
   Invalidate();
   ::SendMessageW(::GetParent(m_hWnd), WM_SPC_RECORDMOVED, static_cast<WPARAM>(id), static_cast<LPARAM>(previous));
 }
@@ -1396,16 +1579,18 @@ bool CSpecificationTable::DropRowsOfGoneRecords(int id, int* keepRow) {
   return dropped;
 }
 
-void CSpecificationTable::ShowShutHeadingPictures() {
-  for (int row = 0, n = GetItemCount(); row < n; ++row)
-    if (GetRowRecordId(row) == -1 && GetRecordAttributes(row) == 0x07 && GetItemImage(row) == SPC_PICTURE_EMPTY &&
+void CSpecificationTable::ShowShutHeadingPictures(const Sections& sections) {
+  BuildIndex();
+  for (const int row : m_headingRows)
+    if (GetRecordAttributes(row) == 0x07 && GetItemImage(row) == SPC_PICTURE_EMPTY && InSections(sections, row) &&
         !SectionRecords(static_cast<int>(GetRecordLinkedData(row)), true).empty())
       SetItemImage(row, SPC_PICTURE_CLOSED);
 }
 
 void CSpecificationTable::CheckEmptyHeadings() {
-  for (int row = 0, n = GetItemCount(); row < n; ++row)
-    if (GetRowRecordId(row) == -1 && GetItemImage(row) == SPC_PICTURE_OPEN && !(GetRecordAttributes(row) & 0x08) &&
+  BuildIndex();
+  for (const int row : m_headingRows)
+    if (GetItemImage(row) == SPC_PICTURE_OPEN && !(GetRecordAttributes(row) & 0x08) &&
         HeadingSectionEnd(row) == row + 1)
       SetItemImage(row, SPC_PICTURE_EMPTY);
 }
@@ -1447,6 +1632,10 @@ void CSpecificationTable::DeleteRecord() {
     if (Ask(question) != IDYES)
       return;
   }
+  // The row's section: in group B the records deleted with the row's are of its item, and those it
+  // stood for of its listing.
+  Sections deleted;
+  AddSectionOfRow(deleted, row);
   if (m_nMode == SPC_GRID_LEADER) {
     ObjectLink link;
     const int entry = LinkEntryOfRow(row);
@@ -1475,7 +1664,7 @@ void CSpecificationTable::DeleteRecord() {
   // Group B: a record the deleted item's row stood for without being equal to it (a listing keeps
   // one record per Position, Name and Mark) shows now.
   if (m_nMode == SPC_GRID_GROUP_B)
-    RefillShownSections();
+    RefillShownSections(deleted);
   CheckEmptyHeadings();
   ShowTotalMass();
 }
@@ -1497,6 +1686,8 @@ int CSpecificationTable::OnInsertRecord() {
   // A grid at its length limit (30 rows in leader mode) takes no row: no record is made for one.
   if (static_cast<unsigned int>(GetItemCount()) >= GetLengthLimit())
     return -1;
+  // The listings of the action share one reading of the records, made once the record is.
+  ReadingScope scope(*this);
   const int id = m_pSpecification->AddRecord(-1);
   IRecord* record = m_pSpecification->GetRecord(id);
   if (!record)
@@ -1554,8 +1745,14 @@ int CSpecificationTable::OnInsertRecord() {
     m_linkEntryOfRow[static_cast<size_t>(row)] = newEntry;
   RowsChanged();
   FillRow(row);
+  // The section the row was added in, and where the record shows and belongs once settled.
+  Sections added;
+  if (m_nMode != SPC_GRID_LEADER)
+    AddSectionOfRow(added, row);
   const int settled = SettleRow(row);
-  StoreOpenedPartitions();
+  if (m_nMode != SPC_GRID_LEADER)
+    AddSectionsOfRecord(added, id);
+  StoreSections(added);
   // The leader shows the new entry and gives its items back to the link.
   if (m_nMode == SPC_GRID_LEADER && m_selectionObject.GetType() == KYRVT_WORKID) {
     RefreshLeader(m_selectionObject.GetWorkId(), true);
@@ -1573,13 +1770,17 @@ void CSpecificationTable::OnCutRecord() {
   const int current = GetSelectedItem();
   if (current < 0 || current >= GetItemCount() || GetRowRecordId(current) == -1)
     return;
+  // The clipboard's item and the refill read the records once.
+  ReadingScope scope(*this);
   m_nCutRecord = GetRowRecordId(current);
   CopyRecord(current);
   RememberClipboard(current);
   m_nClipboardRecord = m_nCutRecord;
   if (m_nMode == SPC_GRID_GROUP_B) {
     // The row shows the item; the records of it that were not cut keep it, without the cut count.
-    RefillShownSections();
+    Sections cut;
+    AddSectionOfRow(cut, current);
+    RefillShownSections(cut);
   } else {
     // Every row of the record goes (in leader mode two entries may name it): a pending cut shows
     // nowhere.
@@ -1621,6 +1822,7 @@ void CSpecificationTable::OnPasteRecord() {
     m_nCutRecord = -1;
   int id = -1;
   (void)id;
+  ReadingScope scope(*this);
   if (m_nCutRecord == -1) {
     const std::vector<long> keys = m_clipboardKeys;
     const std::vector<CString> texts = m_clipboardTexts;
@@ -1687,15 +1889,25 @@ void CSpecificationTable::OnPasteRecord() {
     if (made >= 0)
       FillRow(made);
     // The copied values may name another partition than the row's section, or, made under a
-    // closed heading, one that shows: each shown section shows what it lists.
-    RefillShownSections();
-    StoreOpenedPartitions();
+    // closed heading, one that shows: the sections of the row and of the record show what they
+    // list.
+    Sections pasted;
+    AddSectionOfRow(pasted, made);
+    AddSectionsOfRecord(pasted, newId);
+    RefillShownSections(pasted);
+    if (m_nMode != SPC_GRID_GROUP_B)
+      StoreSections(pasted);
     ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
     return;
   }
   id = m_nCutRecord;
   CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
   const int key = GetRowPartitionKey(row);
+  // The section pasted in, and those the record (in group B its item, whose records not cut keep
+  // a row) leaves.
+  Sections pasted;
+  AddSectionOfRow(pasted, row);
+  AddSectionsOfRecord(pasted, id);
   int at = -1;
   if (GetRowRecordId(row) != -1) {
     PasteRecord(row);
@@ -1721,7 +1933,7 @@ void CSpecificationTable::OnPasteRecord() {
       // The row stood for the whole item: every record of it moves, as a move moves it, so that the
       // item is not split over two sections. Each keeps its Performance: group B keys carry none.
       KyrIntArray item;
-      m_pSpecification->GetRecordIds(item, SPC_LIST_EQUAL, id);
+      ListEqual(id, item);
       for (int i = 0; i < item.GetSize(); ++i)
         if (IRecord* member = m_pSpecification->GetRecord(item[i]))
           member->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
@@ -1739,7 +1951,8 @@ void CSpecificationTable::OnPasteRecord() {
     FillRow(at);
   // The pasted record shows where its section lists it: not under a heading whose key gave it a
   // partition of no section, and in group B once per item, joining an item that shows already.
-  RefillShownSections();
+  AddSectionsOfRecord(pasted, id);
+  RefillShownSections(pasted);
   if (m_nMode == SPC_GRID_LEADER) {
     // The rows are the link's entries again (the cut kept the record's entry in the link), each
     // entry that names the record with its row.
@@ -1750,7 +1963,8 @@ void CSpecificationTable::OnPasteRecord() {
         break;
       }
   }
-  StoreOpenedPartitions();
+  if (m_nMode != SPC_GRID_GROUP_B)
+    StoreSections(pasted);
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
 }
 
@@ -1772,17 +1986,10 @@ std::vector<int> CSpecificationTable::OthersOfItem(int id) {
   if (m_nMode != SPC_GRID_GROUP_B || !m_pSpecification || !m_pSpecification->GetRecord(id))
     return others;
   KyrIntArray equal;
-  m_pSpecification->GetRecordIds(equal, SPC_LIST_EQUAL, id);
-  for (int i = 0; i < equal.GetSize(); ++i) {
-    if (equal[i] == id)
-      continue;
-    KyrIntArray pair;
-    pair.Add(id);
-    pair.Add(equal[i]);
-    m_pSpecification->RemoveDuplicates(pair);
-    if (pair.GetSize() == 1)
+  ListEqual(id, equal);
+  for (int i = 0; i < equal.GetSize(); ++i)
+    if (equal[i] != id && m_pSpecification->RemovedAsDuplicateOf(id, equal[i]))
       others.push_back(equal[i]);
-  }
   return others;
 }
 
@@ -2545,8 +2752,9 @@ void CSpecificationTable::OnChangePartition(UINT command) {
     int drop = r;
     if (GetItemImage(r) == SPC_PICTURE_OPEN && HeadingSectionEnd(r) > r + 1)
       drop = HeadingSectionEnd(r) - 1;
+    // The move stores the sections it changes.
     MoveRecord(row, drop, 0);
-    break;
+    return;
   }
   StoreOpenedPartitions();
 }

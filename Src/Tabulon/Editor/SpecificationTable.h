@@ -23,7 +23,6 @@ class CSpecification;
 class CRecord;
 class ISpcDlgReactor;
 class IKySpecificationObject;
-class SpcEqualRecords;
 
 enum : UINT {
   WM_SPC_RECORDDELETING = WM_USER + 10, // record id, before a record of partition 2 goes
@@ -249,7 +248,7 @@ private:
   // Every row refilled from its record.
   void FillAllRows();
   void BuildIndex();
-  const std::vector<int>& RowsOfRecord(int id);
+  std::vector<int> RowsOfRecord(int id);
   // Deletes the record; withGroup: in group B with the records equal to it (a deletion the user
   // asked for of the row's item), else the record alone (a pending cut, whose equal records were not
   // cut and keep their rows).
@@ -264,9 +263,41 @@ private:
   // into its link); the host redraws it. Nothing for an object that is no leader.
   void RefreshLeader(const kyrWorkID& id, bool writeBack);
   void CheckEmptyHeadings();
+  // The sections an action changed, which the refill and the store go over: the rows above the
+  // headings (top) and those after the heading rows of some keys, or every section (all).
+  struct Sections {
+    bool all = false;
+    bool top = false;
+    std::vector<unsigned int> keys;
+  };
+  static Sections AllSections();
+  // Whether the rows after the heading row (-1: above the headings) are of the sections.
+  bool InSections(const Sections& sections, int heading);
+  // The section of the rows after the nearest heading row at or above the row.
+  void AddSectionOfRow(Sections& sections, int row);
+  // The sections where the record shows (its rows) and those whose listings hold it, its heading
+  // open or not.
+  void AddSectionsOfRecord(Sections& sections, int id);
   // A partition heading marked empty (which does not open) whose section an edit gave records
   // is marked closed, so that they can be opened there.
-  void ShowShutHeadingPictures();
+  void ShowShutHeadingPictures(const Sections& sections);
+  // The rows of the sections filled again from their records.
+  void FillSections(const Sections& sections);
+  // The store of the rows' order of the sections (StoreOpenedPartitions, which stores every one).
+  void StoreSections(const Sections& sections);
+  // Notes a section shown from its listing (group B): the next store stores it.
+  void ShownUnstored(int key);
+  // What the listings read of the records, once for an action: made where a listing first needs
+  // it (again where records changed since), shared by the calls nested in the one that holds it
+  // first, and dropped when that one ends. A fill holds it from BeginFill to EndFill.
+  class ActionReading;
+  class ReadingScope;
+  ActionReading& Reading();
+  void HoldReading() { ++m_nReadingHolders; }
+  void ReleaseReading();
+  // GetRecordIds (SPC_LIST_SECTION, key), and (SPC_LIST_EQUAL, id), from the action's reading.
+  void ListSection(KyrIntArray& ids, int key);
+  void ListEqual(int id, KyrIntArray& ids);
   void RestoreCell(int row, int column, int id, int field);
   bool TypedTextAccepted(int row, int column, int id, int field, const CString& text);
   void FinishEdit(int row, int column, const std::vector<int>& changed);
@@ -292,8 +323,9 @@ private:
   // Performance or AdditionalPartition, or in group B a Position, Name or Mark), each record shows
   // once, where its section lists it, and every row's cells are filled again.
   // inListingOrder: the rows take the order of the listings (right after the order was stored
-  // from them), instead of keeping the order they have.
+  // from them), instead of keeping the order they have. Only the sections given, when given.
   void RefillShownSections(bool inListingOrder = false);
+  void RefillShownSections(const Sections& sections, bool inListingOrder = false);
   // Group B, before a section's rows store their order: each row's record followed by the records
   // of the section the row stands for (those the listing folds into it), so that the listing keeps
   // each row's record first.
@@ -366,14 +398,21 @@ private:
   // Rows by record id, and heading rows in row order; rebuilt after rows come or go.
   bool m_indexDirty = true;
   bool m_filling = false;
-  std::unordered_map<int, std::vector<int>> m_rowsOfRecord;
+  std::vector<std::pair<int, int>> m_recordRows; // (record id, row), sorted
   std::vector<int> m_headingRows;
   // Leader mode: the object-link entry each row shows (rows skip records with flag 0x200).
   std::vector<int> m_linkEntryOfRow;
   // Group type B while rows are filled: the performance groups, the count columns, the zone rule.
   int m_nFillDepth = 0;
   std::vector<long> m_fillColumnKeys;
-  std::unique_ptr<SpcEqualRecords> m_pEqualRecords;
+  std::unique_ptr<ActionReading> m_pReading;
+  int m_nReadingHolders = 0;
+  // Group B: the sections (by key, -1 above the headings) shown from their listings since they
+  // were last stored. A store gives an item's records one place and the item's row its first
+  // record in the store, which a fill need not show: the next store stores them with the sections
+  // its action changed, as when every store stored every section, so that no later store (Close
+  // among them) changes their rows.
+  std::vector<int> m_unstoredSections;
   std::vector<std::pair<int, int>> m_performanceColumns;
   bool m_performanceColumnsKnown = false;
   int m_nZonesBySheet = -1;

@@ -458,45 +458,49 @@ void CSpecification::ListAllWithSections(std::vector<ListedRecord>& listed, std:
   }
 }
 
+bool CSpecification::InSection(const SectionFields& f, int kind, int key, int type) {
+  const int partition = KeyPartition(key);
+  const int second = KeySecond(key);
+  if (type == SPC_DOC_WIRING)
+    return f.partition == partition && f.additional == second;
+  if (partition == -1) {
+    // The records without a valid partition, and those whose performance the section lists
+    // do not show.
+    if (FindPartitionIndex(f.partition) < 0)
+      return true;
+    if (type == SPC_DOC_SIMPLE)
+      return f.performance >= 1;
+    if (type == SPC_DOC_GROUP_A)
+      return f.performance >= 0 && FindPerformance(f.performance) < 0;
+    return false;
+  }
+  return f.partition == partition && (kind == SPC_LIST_PARTITION || f.performance == second ||
+                                      (f.performance == 0 && type == SPC_DOC_SIMPLE) || type == SPC_DOC_GROUP_B);
+}
+
 void CSpecification::SectionMembers(const std::vector<SectionFields>& fields, int kind, int key,
                                     std::vector<uint32_t>& members) {
   members.clear();
-  const int partition = KeyPartition(key);
-  const int second = KeySecond(key);
   const int type = GetDocumentType();
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const SectionFields& f = fields[i];
-    bool take;
-    if (type == SPC_DOC_WIRING) {
-      take = f.partition == partition && f.additional == second;
-    } else if (partition == -1) {
-      // The records without a valid partition, and those whose performance the section lists
-      // do not show.
-      if (FindPartitionIndex(f.partition) < 0)
-        take = true;
-      else if (type == SPC_DOC_SIMPLE)
-        take = f.performance >= 1;
-      else if (type == SPC_DOC_GROUP_A)
-        take = f.performance >= 0 && FindPerformance(f.performance) < 0;
-      else
-        take = false;
-    } else {
-      take = f.partition == partition && (kind == SPC_LIST_PARTITION || f.performance == second ||
-                                          (f.performance == 0 && type == SPC_DOC_SIMPLE) || type == SPC_DOC_GROUP_B);
-    }
-    if (take)
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (InSection(fields[i], kind, key, type))
       members.push_back(static_cast<uint32_t>(i));
-  }
+}
+
+bool CSpecification::SectionListsRecord(int key, int id) {
+  CRecord* record = FindRecord(id);
+  return record && !Excluded(record->Sections()) &&
+         InSection(SectionFieldsOf(id, record), SPC_LIST_SECTION, key, GetDocumentType());
 }
 
 void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
-                                 const RecordFinder& find, bool storeUnordered) {
+                                 const RecordFinder& find, bool storeUnordered, const EqualLister& listEqual) {
   std::vector<uint32_t> members;
   SectionMembers(fields, kind, key, members);
   result.SetSize(0, 30);
   for (const size_t i : members)
     result.Add(fields[i].id);
-  SortRecordsWith(result, SPC_SORT_BY_ORDER, find, false, false, storeUnordered);
+  SortRecordsWith(result, SPC_SORT_BY_ORDER, find, false, false, storeUnordered, listEqual);
 }
 
 void CSpecification::ListSectionInOrder(KyrIntArray& ids, int key) {
@@ -506,7 +510,9 @@ void CSpecification::ListSectionInOrder(KyrIntArray& ids, int key) {
 }
 
 CSpecification::SectionReading::SectionReading(CSpecification& specification)
-    : m_specification(specification), m_find(specification.StoreFinder()) {
+    : m_specification(specification), m_find(specification.StoreFinder()),
+      m_storeChanges(specification.m_nStoreChanges), m_sectionChanges(CRecord::SectionValueChanges()),
+      m_keyChanges(CRecord::KeyFieldChanges()) {
   specification.ListAllWithSections(m_listed, m_fields, [](size_t, CRecord&) {});
 }
 
@@ -522,6 +528,68 @@ void CSpecification::SectionReading::ListAll(KyrIntArray& ids) const {
   ids.SetSize(0, static_cast<LONGLONG>(m_listed.size()) + 1);
   for (const ListedRecord& listed : m_listed)
     ids.Add(listed.id);
+}
+
+void CSpecification::SectionReading::ListStored(KyrIntArray& ids, int key) {
+  m_specification.ListSection(ids, m_fields, SPC_LIST_SECTION, key, m_find, true,
+                              [this](int id, KyrIntArray& equal) { Equal(id, equal); });
+}
+
+// The records read, by Partition and Position as their section values hold them: records listed
+// as equal have equal Partitions and Positions (of one type), which read alike there. Each
+// record's compared fields are read when a list first needs them.
+struct CSpecification::SectionReading::EqualGroups {
+  std::unordered_map<uint64_t, std::vector<size_t>> byPlace; // places in the reading
+  std::unordered_set<LONG> partitions;                       // those grouped so far
+  std::unordered_map<size_t, EqualFields> fields;
+
+  static uint64_t Place(LONG partition, const CRecord::SectionValues& values) {
+    const bool positioned = values.Has(CRecord::SectionValues::kPosition);
+    return (uint64_t{static_cast<uint32_t>(partition)} << 32 |
+            static_cast<uint32_t>(positioned ? values.position : 0)) ^
+           (positioned ? 0 : 0x8000000000000000ull);
+  }
+};
+
+CSpecification::SectionReading::~SectionReading() = default;
+
+void CSpecification::SectionReading::Equal(int id, KyrIntArray& out) {
+  out.SetSize(0);
+  const auto known = m_equalOf.find(id);
+  if (known != m_equalOf.end()) {
+    out.SetSize(0, static_cast<LONGLONG>(known->second.size()) + 1);
+    for (const int each : known->second)
+      out.Add(each);
+    return;
+  }
+  CRecord* record = m_specification.FindRecord(id);
+  if (!record)
+    return;
+  if (!m_equal)
+    m_equal = std::make_unique<EqualGroups>();
+  // Only the records read with the record's Partition are grouped, those of each once.
+  const LONG partition = SectionFieldsOf(id, record).partition;
+  if (m_equal->partitions.insert(partition).second)
+    for (size_t k = 0; k < m_fields.size(); ++k)
+      if (m_fields[k].partition == partition)
+        m_equal->byPlace[EqualGroups::Place(partition, m_fields[k].record->Sections())].push_back(k);
+  const auto candidates = m_equal->byPlace.find(EqualGroups::Place(partition, record->Sections()));
+  if (candidates != m_equal->byPlace.end()) {
+    const EqualFields model(record);
+    for (const size_t k : candidates->second) {
+      auto at = m_equal->fields.find(k);
+      if (at == m_equal->fields.end())
+        at = m_equal->fields.emplace(k, EqualFields(m_fields[k].record)).first;
+      if (ListedAsEqual(model, at->second))
+        out.Add(m_fields[k].id);
+    }
+  }
+  m_equalOf.emplace(id, std::vector<int>(out.GetData(), out.GetData() + out.GetSize()));
+}
+
+bool CSpecification::SectionReading::Current() const {
+  return m_storeChanges == m_specification.m_nStoreChanges && m_sectionChanges == CRecord::SectionValueChanges() &&
+         m_keyChanges == CRecord::KeyFieldChanges();
 }
 
 void CSpecification::SortInOrder(KyrIntArray& ids) {
@@ -651,6 +719,45 @@ void SpcEqualRecords::Equal(int id, KyrIntArray& out) const {
       out.Add(m_pData->ids[k]);
 }
 
+namespace {
+
+// What RemoveDuplicates tells records apart by.
+struct DuplicateFields {
+  LONG position;
+  KyrStringW name;
+  KyrStringW mark;
+  bool performanceWithoutPosition; // never removed
+  bool integerZero;                // the integer Position 0
+  bool removesNothing;             // no name, no mark and no positive Position
+
+  // Read in place: a walk over a section reads thousands of records.
+  explicit DuplicateFields(const CRecord* record) {
+    static const KYRVariant kNone;
+    auto field = [record](int fieldId) -> const KYRVariant& {
+      const KYRVariant* value = record ? record->FindValue(fieldId) : nullptr;
+      return value ? *value : kNone;
+    };
+    const KYRVariant& value = field(SPC_FIELD_POSITION);
+    const KYRVariant& nameValue = field(SPC_FIELD_NAME);
+    const KYRVariant& markValue = field(SPC_FIELD_MARK);
+    if (!nameValue.IsEmpty())
+      name = nameValue.ToString();
+    if (!markValue.IsEmpty())
+      mark = markValue.ToString();
+    LONG performance = 0;
+    performanceWithoutPosition =
+        IntegerField(record, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && value.IsEmpty();
+    integerZero = value.GetType() == KYRVT_INT && value.GetInt() == 0;
+    position = value.GetInt();
+    removesNothing = name.IsEmpty() && mark.IsEmpty() && position <= 0;
+  }
+  bool SameClass(const DuplicateFields& other) const {
+    return position == other.position && lstrcmpW(name, other.name) == 0 && lstrcmpW(mark, other.mark) == 0;
+  }
+};
+
+} // namespace
+
 void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
   // A record goes when an earlier record that stays, with a name, a mark or a positive
   // Position, has its Position (as an integer), its name and its mark (lstrcmpW equal), unless
@@ -658,9 +765,7 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
   // The records that stay are gathered by those three in one walk: a record goes when its class
   // holds such an earlier record (one whose Position is not the integer 0, when its own is).
   struct Class {
-    LONG position;
-    KyrStringW name;
-    KyrStringW mark;
+    DuplicateFields fields;
     size_t models = 0;         // records that stay and remove their equals
     size_t notIntegerZero = 0; // those of them whose Position is not the integer 0
   };
@@ -669,37 +774,28 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
   const int size = ids.GetSize();
   int kept = 0;
   for (int j = 0; j < size; ++j) {
-    CRecord* record = FindRecord(ids[j]);
-    KYRVariant position;
-    Field(record, SPC_FIELD_POSITION, position);
-    const KyrStringW name = TextField(record, SPC_FIELD_NAME);
-    const KyrStringW mark = TextField(record, SPC_FIELD_MARK);
-    LONG performance = 0;
-    const bool performanceWithoutPosition =
-        IntegerField(record, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && position.IsEmpty();
-    const bool integerZero = position.GetType() == KYRVT_INT && position.GetInt() == 0;
-    const LONG value = position.GetInt();
-    size_t hash = std::hash<LONG>()(value);
-    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(name);
-    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(mark);
+    DuplicateFields fields(FindRecord(ids[j]));
+    size_t hash = std::hash<LONG>()(fields.position);
+    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(fields.name);
+    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(fields.mark);
     std::vector<size_t>& candidates = byHash[hash];
     Class* own = nullptr;
     for (const size_t c : candidates)
-      if (classes[c].position == value && lstrcmpW(classes[c].name, name) == 0 &&
-          lstrcmpW(classes[c].mark, mark) == 0) {
+      if (classes[c].fields.SameClass(fields)) {
         own = &classes[c];
         break;
       }
     const bool removed =
-        own && !performanceWithoutPosition && (integerZero ? own->notIntegerZero > 0 : own->models > 0);
+        own && !fields.performanceWithoutPosition && (fields.integerZero ? own->notIntegerZero > 0 : own->models > 0);
     if (removed)
       continue;
     ids[kept++] = ids[j];
-    if (name.IsEmpty() && mark.IsEmpty() && value <= 0)
-      continue; // removes nothing
+    if (fields.removesNothing)
+      continue;
+    const bool integerZero = fields.integerZero;
     if (!own) {
       candidates.push_back(classes.size());
-      classes.push_back({value, name, mark});
+      classes.push_back({std::move(fields)});
       own = &classes.back();
     }
     ++own->models;
@@ -707,6 +803,15 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
       ++own->notIntegerZero;
   }
   ids.SetSize(kept);
+}
+
+bool CSpecification::RemovedAsDuplicateOf(int kept, int other) {
+  // RemoveDuplicates of the two, in that order, without the classes of a long list.
+  const DuplicateFields first(FindRecord(kept));
+  if (first.removesNothing)
+    return false;
+  const DuplicateFields second(FindRecord(other));
+  return first.SameClass(second) && !second.performanceWithoutPosition && (!second.integerZero || !first.integerZero);
 }
 
 // ---- The kept table exporter ----
@@ -845,9 +950,9 @@ const CSpecification::OrderIndex* CSpecification::OrderIndexFor(int listSize) {
 }
 
 int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore,
-                                    bool placesOnly, bool storeUnordered) {
+                                    bool placesOnly, bool storeUnordered, const EqualLister& listEqual) {
   if (mode == SPC_SORT_STORE_ORDER) {
-    StoreOrder(ids, find);
+    StoreOrder(ids, find, listEqual);
     return 1;
   }
   if (mode != SPC_SORT_BY_ORDER)
@@ -908,7 +1013,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
       }
       sortRun(size);
       if (storeUnordered && !anyOrdered && size > 0)
-        StoreOrder(ids, find);
+        StoreOrder(ids, find, listEqual);
       return 1;
     }
     // The records are found first and fetched a few ahead of their reading; the SortOrder is
@@ -937,18 +1042,27 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
     sortRun(size);
   }
   if (storeUnordered && !anyOrdered && size > 0)
-    StoreOrder(ids, find);
+    StoreOrder(ids, find, listEqual);
   return 1;
 }
 
-void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find) {
+void CSpecification::StoreListOrder(const KyrIntArray& ids, const EqualLister& listEqual) {
+  StoreOrder(ids, StoreFinder(), listEqual);
+}
+
+void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find, const EqualLister& given) {
   const bool groupB = GetDocumentType() == SPC_DOC_GROUP_B;
-  // Group type B: the records listed as equal to a record (SPC_LIST_EQUAL), found among the
-  // records of their equality class, which are read once.
+  // Group type B: the records listed as equal to a record (SPC_LIST_EQUAL), as the caller gives
+  // them, or found among the records of their equality class, which are read once.
   std::vector<ListedRecord> all;
   std::vector<EqualFields> allFields;
   std::unordered_map<size_t, std::vector<size_t>> classes;
-  auto listEqual = [&](CRecord* model, std::vector<size_t>& equal) {
+  auto listEqual = [&](int id, CRecord* model, KyrIntArray& equal) {
+    equal.SetSize(0);
+    if (given) {
+      given(id, equal);
+      return;
+    }
     if (allFields.empty() && classes.empty()) {
       all = ListAll();
       allFields.reserve(all.size());
@@ -963,10 +1077,10 @@ void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find
       return;
     for (const size_t k : found->second)
       if (ListedAsEqual(fields, allFields[k]))
-        equal.push_back(k);
+        equal.Add(all[k].id);
   };
   std::unordered_set<int> handled;
-  std::vector<size_t> equal;
+  KyrIntArray equal;
   // The places of the other types are written after the walk, in the order the records lie in
   // memory: the list's order jumps about the store.
   std::vector<std::pair<CRecord*, LONG>> places;
@@ -978,11 +1092,11 @@ void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find
     const LONG n = i + 1;
     if (groupB && (!TextField(record, SPC_FIELD_NAME).IsEmpty() || !TextField(record, SPC_FIELD_MARK).IsEmpty())) {
       // Equal records of a group type B document are one row of the table: they share a place.
-      equal.clear();
-      listEqual(record, equal);
-      for (const size_t k : equal) {
-        handled.insert(all[k].id);
-        SetIntField(all[k].record, SPC_FIELD_SORT_ORDER, n);
+      listEqual(id, record, equal);
+      for (int k = 0; k < equal.GetSize(); ++k) {
+        handled.insert(equal[k]);
+        if (CRecord* member = FindRecord(equal[k]))
+          SetIntField(member, SPC_FIELD_SORT_ORDER, n);
       }
       continue;
     }

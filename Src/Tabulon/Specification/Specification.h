@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -356,6 +357,8 @@ public:
   int FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) override;
   int GetRecordIds(KyrIntArray& result, int kind, int key) override;
   void RemoveDuplicates(KyrIntArray& ids) override;
+  // Whether RemoveDuplicates of the two records, in that order, removes the other one.
+  bool RemovedAsDuplicateOf(int kept, int other);
   bool CanExport(int kind) override;
   int Export(int kind) override;
   int SetTableExporter(IMObject* exporter) override;
@@ -384,6 +387,14 @@ public:
   // The lists of ListSectionInOrder for many keys from one read of the records, for a reader that
   // changes no record's section fields or SortOrder and adds or removes none while it lists.
   class SectionReading;
+  // Whether GetRecordIds (SPC_LIST_SECTION, key) lists the record, asked of the record alone.
+  bool SectionListsRecord(int key, int id);
+  // The records listed as equal to a record (GetRecordIds SPC_LIST_EQUAL, id) into equal.
+  using EqualLister = std::function<void(int id, KyrIntArray& equal)>;
+  // SortRecords (ids, SPC_SORT_STORE_ORDER) with the records listed as equal to a record (group
+  // type B gives them one place) from listEqual: for a caller that has them at hand, which the
+  // store would find by reading every record.
+  void StoreListOrder(const KyrIntArray& ids, const EqualLister& listEqual);
 
   // Orders the list by Mark (CompareMarks), or by Name as standard items (CompareStandardItems);
   // records that compare equal keep their order.
@@ -477,14 +488,15 @@ protected:
   // for many lists at once.
   using RecordFinder = std::function<CRecord*(int id)>;
   RecordFinder StoreFinder();
-  // Stores the list's order as SortOrder (SortRecords mode 2).
-  void StoreOrder(const KyrIntArray& ids, const RecordFinder& find);
+  // Stores the list's order as SortOrder (SortRecords mode 2), the records listed as equal to one
+  // from listEqual when given.
+  void StoreOrder(const KyrIntArray& ids, const RecordFinder& find, const EqualLister& listEqual = {});
   // SortRecords, SortByDesignation and GatherEqualPositions with the records found by find.
   // fromStore: find is StoreFinder, and the look-ups may be made ahead in the store itself.
   // placesOnly: only what the sort stores matters; the list may be left unsorted.
   // storeUnordered: a list without a SortOrder (or of one record) gets its places stored.
   int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore = false,
-                      bool placesOnly = false, bool storeUnordered = true);
+                      bool placesOnly = false, bool storeUnordered = true, const EqualLister& listEqual = {});
   void SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find);
   void GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find);
   // The steps of UpdateFromDrawing.
@@ -521,11 +533,13 @@ protected:
   using SectionVisit = std::function<void(size_t, CRecord&)>;
   void ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
                            const SectionVisit& visit);
+  // Whether the section list of that kind and key holds the record of these values.
+  bool InSection(const SectionFields& f, int kind, int key, int type);
   // The places in fields of the records of a section list, before it is sorted.
   void SectionMembers(const std::vector<SectionFields>& fields, int kind, int key, std::vector<uint32_t>& members);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
   void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
-                   const RecordFinder& find, bool storeUnordered = true);
+                   const RecordFinder& find, bool storeUnordered = true, const EqualLister& listEqual = {});
   // SortPartition over the records read.
   void SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all);
   void SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition, int performance,
@@ -648,6 +662,9 @@ protected:
 class CSpecification::SectionReading {
 public:
   explicit SectionReading(CSpecification& specification);
+  ~SectionReading();
+  SectionReading(const SectionReading&) = delete;
+  SectionReading& operator=(const SectionReading&) = delete;
   // The list ListSectionInOrder (ids, key) gives.
   void List(KyrIntArray& ids, int key);
   // The records of the key's partition whatever their performance or additional partition, in
@@ -656,9 +673,28 @@ public:
   // The records read, as GetRecordIds (SPC_LIST_ALL, 0) lists them.
   void ListAll(KyrIntArray& ids) const;
 
+  // For a reader that changes records between its lists (an editor storing the order it shows):
+  // the SortOrders are read as each list is made, the rest as the reading was made.
+  // The list GetRecordIds (SPC_LIST_SECTION, key) gives, and what it stores: a list none of whose
+  // records is ordered gets its places.
+  void ListStored(KyrIntArray& ids, int key);
+  // The list GetRecordIds (SPC_LIST_EQUAL, id) gives.
+  void Equal(int id, KyrIntArray& out);
+  // Whether the lists are still those of the store: no record was added or removed and none
+  // changed a section value, Name, Mark or Performance since the reading.
+  bool Current() const;
+
 private:
   CSpecification& m_specification;
   std::vector<ListedRecord> m_listed;
   std::vector<SectionFields> m_fields;
   RecordFinder m_find;
+  uint64_t m_storeChanges;
+  uint64_t m_sectionChanges;
+  uint64_t m_keyChanges;
+  // What Equal compares, read where it is first needed, and the lists given so far by record (a
+  // record's is asked for again as its row is stored and filled).
+  struct EqualGroups;
+  std::unique_ptr<EqualGroups> m_equal;
+  std::unordered_map<int, std::vector<int>> m_equalOf;
 };

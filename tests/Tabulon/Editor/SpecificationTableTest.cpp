@@ -1838,6 +1838,7 @@ TEST_F(SpcTableGroupB, ACutRecordThatAnotherCommandDeletesIsNotPastedAgain) {
 // first of them in the store for the item's row. "Refresh" stores it: the row showed the record it
 // had (performance 0, of the lower SortOrder before), one the section no longer lists, and a new
 // grid would show the other. The rows show what was stored; the cells are the item's either way.
+// (The editor opens with the heading open: a heading opened by the user is stored as it opens.)
 TEST_F(SpcTableGroupB, RefreshStoresTheOrderAndTheItemsRowShowsTheRecordTheListingKeeps) {
   OpenB();
   const int parts = spc_->GetPartitionId(0);
@@ -1853,8 +1854,9 @@ TEST_F(SpcTableGroupB, RefreshStoresTheOrderAndTheItemsRowShowsTheRecordTheListi
                                       {SPC_FIELD_PERFORMANCE, Int(0)},
                                       {SPC_FIELD_COUNT, Int(3)},
                                       {SPC_FIELD_SORT_ORDER, Int(1)}});
+  const int opened[2] = {static_cast<int>(PartsKey()), kOpenedPartitionsEnd};
+  spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
   grid_->Reload();
-  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
   const int row = HeadingRow(PartsKey()) + 1;
   ASSERT_EQ(grid_->GetRowRecordId(row), second);
   grid_->SelectItem(row, -1);
@@ -2071,6 +2073,203 @@ TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenTheWordIsTheDraftingStandardBitA
     EXPECT_EQ(Cell(RowOf(a), SPC_FIELD_ZONE), w.alone ? "A1, B2 sheet 2, C3 sheet 2" : "B2 sheet 2,A1,C3 sheet 2");
   }
   kytyp::SetHostFlags(0);
+}
+
+// An action stores and shows again the sections it changed, and those shown from their listings
+// since they were last stored, and no other. A store gives an item's records one place and the
+// item's row its first record in the store, which a fill need not show (here above the headings:
+// the fill gathered the two "M", SortOrders 1 and 3, around "N", 2): the first store after the
+// editor opens stores every section it shows, as when every store stored them all, so that each
+// shown section lists its records in the order of its rows from then on and no later store (Close
+// among them) changes a row. A later action leaves the sections it does not change as stored:
+// SortOrders 40 and 50 (35 and 36 in the second section, unless the action changes it), which a
+// store of their rows would number anew.
+TEST_F(SpcTableGroupB, AnActionStoresTheSectionsItChangedAndThoseShownSinceTheLastStore) {
+  struct Ids {
+    int a, b, c, d, g, e, f;
+  };
+  // The last record row of the first section.
+  auto lastOfFirst = [this] {
+    int row = HeadingRow(PartsKey()) + 1;
+    while (row + 1 < grid_->GetItemCount() && grid_->GetRowRecordId(row + 1) != -1)
+      ++row;
+    return row;
+  };
+  const struct {
+    const char* what;
+    std::function<void(const Ids&)> act;
+    bool second; // the action changes the second section too
+  } cases[] = {
+      {"Add record on a row",
+       [this](const Ids& ids) {
+         grid_->SelectItem(RowOf(ids.a), -1);
+         grid_->OnInsertRecord();
+       },
+       false},
+      {"Move down",
+       [this](const Ids& ids) {
+         grid_->SelectItem(RowOf(ids.a), -1);
+         grid_->SendMessage(WM_COMMAND, ID_CMD_MOVE_DOWN, 0);
+       },
+       false},
+      {"a drag onto a row", [this](const Ids& ids) { grid_->MoveRecord(RowOf(ids.c), RowOf(ids.a), 1); }, false},
+      {"a drag into the second section", [this](const Ids& ids) { grid_->MoveRecord(RowOf(ids.b), RowOf(ids.d), 1); },
+       true},
+      {"a cut pasted in the second section",
+       [this](const Ids& ids) {
+         grid_->SelectItem(RowOf(ids.a), -1);
+         grid_->OnCutRecord();
+         grid_->SelectItem(RowOf(ids.d), -1);
+         grid_->OnPasteRecord();
+       },
+       true},
+      {"Delete record",
+       [this, lastOfFirst](const Ids&) {
+         grid_->SelectItem(lastOfFirst(), -1);
+         kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+         grid_->DeleteRecord();
+       },
+       false},
+      {"the first heading closed (opened first where it is closed)",
+       [this](const Ids&) {
+         if (grid_->GetItemImage(HeadingRow(PartsKey())) != SPC_PICTURE_OPEN)
+           grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+         grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenB();
+    int partitions[3];
+    unsigned int keys[3];
+    for (int k = 0; k < 3; ++k) {
+      partitions[k] = spc_->GetPartitionId(k);
+      keys[k] = 0xFFFF0000u | static_cast<unsigned int>(partitions[k]);
+    }
+    auto make = [&](int section, const char16_t* name, int position, int order) {
+      return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partitions[section])},
+                              {SPC_FIELD_POSITION, Int(position)},
+                              {SPC_FIELD_NAME, Text(name)},
+                              {SPC_FIELD_PERFORMANCE, Int(0)},
+                              {SPC_FIELD_COUNT, Int(1)},
+                              {SPC_FIELD_SORT_ORDER, Int(order)}});
+    };
+    std::vector<int> top;
+    int order = 0;
+    for (const char16_t* name : {u"M", u"N", u"M"})
+      top.push_back(AddRecord(
+          spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(name)}, {SPC_FIELD_SORT_ORDER, Int(++order)}}));
+    const Ids ids{make(0, u"Axle", 1, 10), make(0, u"Bush", 3, 20), make(0, u"Cam", 4, 25), make(1, u"Disc", 5, 30),
+                  make(1, u"Gear", 8, 35), make(2, u"Eye", 6, 40),  make(2, u"Fork", 7, 50)};
+    const int opened[4] = {static_cast<int>(keys[0]), static_cast<int>(keys[1]), static_cast<int>(keys[2]),
+                           kOpenedPartitionsEnd};
+    spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
+    grid_->Reload();
+    ASSERT_EQ(grid_->GetRowRecordId(1), top[2]) << "the fill gathers the equal records";
+    // Every shown section lists its records in the order of its rows.
+    auto checkListings = [&](const char* when) {
+      int heading = -1;
+      std::vector<int> rows;
+      for (int row = 0; row <= grid_->GetItemCount(); ++row) {
+        const int id = row < grid_->GetItemCount() ? grid_->GetRowRecordId(row) : -1;
+        if (id != -1) {
+          rows.push_back(id);
+          continue;
+        }
+        if (heading < 0 || grid_->GetItemImage(heading) == SPC_PICTURE_OPEN) {
+          KyrIntArray listed;
+          spc_->GetRecordIds(listed, SPC_LIST_SECTION,
+                             heading < 0 ? -1 : static_cast<int>(grid_->GetRecordLinkedData(heading)));
+          if (heading >= 0)
+            spc_->RemoveDuplicates(listed);
+          EXPECT_EQ(rows, std::vector<int>(listed.GetData(), listed.GetData() + listed.GetSize()))
+              << when << ", the section of row " << heading;
+        }
+        rows.clear();
+        heading = row;
+      }
+    };
+    c.act(ids);
+    checkListings("after the first action");
+    // Stored as an earlier action may have left them, in the order of their rows.
+    spc_->GetRecord(ids.e)->SetValue(SPC_FIELD_SORT_ORDER, Int(40));
+    spc_->GetRecord(ids.f)->SetValue(SPC_FIELD_SORT_ORDER, Int(50));
+    if (!c.second) {
+      spc_->GetRecord(ids.d)->SetValue(SPC_FIELD_SORT_ORDER, Int(35));
+      spc_->GetRecord(ids.g)->SetValue(SPC_FIELD_SORT_ORDER, Int(36));
+    }
+    c.act(ids);
+    checkListings("after the second action");
+    EXPECT_EQ(Value(ids.e, SPC_FIELD_SORT_ORDER).GetInt(), 40);
+    EXPECT_EQ(Value(ids.f, SPC_FIELD_SORT_ORDER).GetInt(), 50);
+    if (!c.second) {
+      EXPECT_EQ(Value(ids.d, SPC_FIELD_SORT_ORDER).GetInt(), 35);
+      EXPECT_EQ(Value(ids.g, SPC_FIELD_SORT_ORDER).GetInt(), 36);
+    }
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
+// The row of an item shows the first of its records in the store once the section is stored, and
+// the record listed first before ("Gasket" of SortOrder 1, made after the one of SortOrder 2): an
+// action in another section is the first store after the editor opened with the heading open, and
+// stores this section too, so that its row changes there and Close, which stores every section,
+// changes none. A heading the user opens is stored as it opens: its row shows the first in the
+// store at once, and Close right after changes none either (it took the other record's row before).
+TEST_F(SpcTableGroupB, TheFirstStoreAfterAHeadingOpenedSettlesItsRowsSoThatCloseChangesNone) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  const int standard = spc_->GetPartitionId(1);
+  auto make = [&](int partition, const char16_t* name, int position, int performance, int order) {
+    return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partition)},
+                            {SPC_FIELD_POSITION, Int(position)},
+                            {SPC_FIELD_NAME, Text(name)},
+                            {SPC_FIELD_PERFORMANCE, Int(performance)},
+                            {SPC_FIELD_COUNT, Int(1)},
+                            {SPC_FIELD_SORT_ORDER, Int(order)}});
+  };
+  const int first = make(parts, u"Gasket", 1, 1, 2);
+  const int second = make(parts, u"Gasket", 1, 0, 1);
+  const int washer = make(standard, u"Washer", 2, 0, 1);
+  make(standard, u"Nut", 3, 0, 2);
+  const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(standard);
+  auto rows = [this] {
+    std::vector<int> ids;
+    for (int r = 0; r < grid_->GetItemCount(); ++r)
+      ids.push_back(grid_->GetRowRecordId(r));
+    return ids;
+  };
+  {
+    SCOPED_TRACE("opened with the editor");
+    const int opened[3] = {static_cast<int>(PartsKey()), static_cast<int>(standardKey), kOpenedPartitionsEnd};
+    spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
+    grid_->Reload();
+    ASSERT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), second) << "listed first";
+    grid_->SelectItem(RowOf(washer), -1);
+    grid_->SendMessage(WM_COMMAND, ID_CMD_MOVE_DOWN, 0);
+    EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first) << "the first in the store, once stored";
+    const std::vector<int> shown = rows();
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(rows(), shown);
+  }
+  {
+    SCOPED_TRACE("opened by the user");
+    for (const int id : {first, second})
+      spc_->GetRecord(id)->SetValue(SPC_FIELD_SORT_ORDER, Int(id == first ? 2 : 1));
+    const int closed[1] = {kOpenedPartitionsEnd};
+    spc_->SetNamedData(kOpenedPartitionsName, closed, sizeof(closed));
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    EXPECT_EQ(grid_->GetRowRecordId(HeadingRow(PartsKey()) + 1), first);
+    EXPECT_EQ(Value(second, SPC_FIELD_SORT_ORDER).GetInt(), Value(first, SPC_FIELD_SORT_ORDER).GetInt());
+    const std::vector<int> shown = rows();
+    DropGrid();
+    MakeGrid(2);
+    EXPECT_EQ(rows(), shown);
+  }
 }
 
 // ---- Relinking in the position editor ----
