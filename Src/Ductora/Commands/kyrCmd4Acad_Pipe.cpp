@@ -250,7 +250,7 @@ int kyrCmd4Acad_Pipe::Run() {
       stored = t.SavePath(3, 1);
     }
     if (FAILED(stored)) {
-      CManipulationTools::ShowPathRefusal(stored);
+      t.ShowPathRefusal(stored);
       t.m_dialogResult = 2;
     } else {
       t.m_dialogResult = 1;
@@ -439,7 +439,12 @@ int kyrCmd4Acad_Pipe::FollowUpInState(CManipulationTools& t, HRESULT input, Pick
     status = 0;
     break;
   case 5:
+    // Leaving the view prompt ends the drawing as leaving the prompt it came from does (the
+    // pending bend dropped, the pending straight drawn at its shortest), so that the pipe ends
+    // on a straight: kept as it was, the pending row would end it on a bend, or lie on the point
+    // before it.
     state = returnState;
+    FollowUpInState(t, 1, pick, options);
     status = 1;
     break;
   case 6:

@@ -1681,7 +1681,7 @@ HRESULT CUniCreatePipe3DDlg::FinishPath() {
     gPipe3DCommand.monitor->cancelPick();
   if (FAILED(saved)) {
     // The old block stays; a path that was not stored is no created pipe.
-    CManipulationTools::ShowPathRefusal(saved);
+    t.ShowPathRefusal(saved);
     t.m_dialogResult = 2;
     return saved;
   }

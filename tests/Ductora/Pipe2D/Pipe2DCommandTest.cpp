@@ -53,21 +53,42 @@ TEST_F(Pipe2D, DrawingByTypedValuesSavesThePathAndAnswersItsEnds) {
 }
 
 // A finish whose rebuild or store fails is a refusal the user is told of, never a drawing done: a
-// start along Z 20 below the drawing's reach, whose riser would rise past it, drawn 300, a quarter
-// turn, 150 and Enter stores nothing, shows "The pipe's path could not be stored." and answers the
+// start along Z 20 below the drawing's reach drawn 300, a quarter turn, 150 and Enter, whose riser
+// cannot be built, stores nothing, shows "The pipe's path could not be stored." and answers the
 // drawing as dropped (2). Before, the command saved from the records the rebuild had emptied,
-// which the store refused, and still answered 0, done.
+// which the store refused, and still answered 0, done. A start off the plane 20 below the reach,
+// drawn 400, a quarter turn, 150 and Enter, has a riser that would rise past the reach: the
+// rebuild's own answer names the reach (the store, handed the records the rebuild emptied, would
+// only say the path could not be stored).
 TEST_F(Pipe2D, AFinishThatCannotBeStoredIsRefused) {
-  const kyrWorkID id = NewPipe({0, 0, 1e11 - 20}, {0, 0, 1}, {1, 0, 0});
-  kytyp::ClearHostCalls();
-  Queue({TextAnswer(u"300"), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
-  Args args;
-  EXPECT_EQ(Execute(id, args), 1);
-  EXPECT_EQ(args.a[4].m_dValue, 2.0);
-  EXPECT_TRUE(Bytes(id).empty());
-  const std::vector<std::u16string> shown = Shown();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(Narrow(shown.back()), "\"The pipe's path could not be stored.\"");
+  const struct {
+    const char* name;
+    KyGeVector3d direction, normal;
+    const char16_t* length;
+    const char* shown;
+  } cases[] = {
+      {"a start along Z", {0, 0, 1}, {1, 0, 0}, u"300", "\"The pipe's path could not be stored.\""},
+      {"a start off the plane",
+       {1, 0, 0},
+       {0, 1, 0},
+       u"400",
+       "\"The point would lie more than 100000000000 from the origin on an axis.\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = NewPipe({0, 0, 1e11 - 20}, c.direction, c.normal);
+    kytyp::ClearHostCalls();
+    Queue({TextAnswer(c.length), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
+    Args args;
+    EXPECT_EQ(Execute(id, args), 1);
+    EXPECT_EQ(args.a[4].m_dValue, 2.0);
+    EXPECT_TRUE(Bytes(id).empty());
+    const std::vector<std::u16string> shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(Narrow(shown.back()), c.shown);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Pipe2D, CancelAtTheLengthPromptSavesNothing) {
@@ -89,6 +110,50 @@ TEST_F(Pipe2D, EnterAtTheLengthPromptEndsWithAStraightOfLmin) {
   ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
   ExpectPoint({saved->m_arcVertices[3].x, saved->m_arcVertices[3].y, 0}, 150, 90, 0, 1e-9); // 50 + Lmin 40
   EXPECT_EQ(args.a[4].m_dValue, 0.0);
+}
+
+// Leaving the view prompt ends the drawing as leaving the prompt it came from does, so that the
+// pipe ends on a straight: from the turn prompt the pending bend is dropped (the path ends at
+// (100, 0)); from the length prompt after a quarter turn the pending straight is drawn at its
+// shortest, Lmin 40 (to (150, 90), as Enter there draws it). Before, the pending row was stored
+// as it stood: a row on the point before it, a straight of no length the drawing cannot draw.
+TEST_F(Pipe2D, LeavingTheViewPromptEndsOnAStraight) {
+  const struct {
+    const char* name;
+    std::vector<kytyp::PickAnswer> answers;
+    int rows;
+    KyGePoint3d last;
+  } cases[] = {
+      {"from the turn prompt",
+       {TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Keyword, u"V"), KindAnswer(kytyp::PickAnswer::Keyword, u"S"),
+        KindAnswer(kytyp::PickAnswer::Enter)},
+       2,
+       {100, 0, 0}},
+      {"from the length prompt",
+       {TextAnswer(u"100"), TextAnswer(u"90"), KindAnswer(kytyp::PickAnswer::Keyword, u"V"),
+        KindAnswer(kytyp::PickAnswer::Keyword, u"F"), KindAnswer(kytyp::PickAnswer::Enter)},
+       4,
+       {150, 90, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case on its own (a failed assertion ends only its case).
+    [&] {
+      const kyrWorkID id = NewPipe();
+      for (const kytyp::PickAnswer& a : c.answers)
+        kytyp::PushPick(a);
+      Args args;
+      EXPECT_EQ(Execute(id, args), 1);
+      EXPECT_EQ(args.a[4].m_dValue, 0.0);
+      MObjPtr<CManipulationTools> saved = Ready(id);
+      ASSERT_EQ(saved->LoadPath(), S_OK);
+      ASSERT_EQ(saved->m_arcVertices.GetSize(), c.rows);
+      const PathArcVertex last = saved->m_arcVertices[c.rows - 1];
+      ExpectPoint({last.x, last.y, last.z}, c.last.x, c.last.y, c.last.z, 1e-9);
+    }();
+    TearDown();
+    SetUp();
+  }
 }
 
 // ---- Typed values by state ----
