@@ -2,7 +2,8 @@
 // data of an internal-cone pipe (a path block of any version). The node goes at that
 // distance along the path's points and the pipe is cut there. The cut never reads outside
 // the block; one it refuses leaves the bytes as they were, and one it makes leaves a block
-// that the path block manager finds sound.
+// that the path block manager finds sound. Every path the cut stored passes the store's test
+// of the whole shape, and from a path that passes it the cut is never refused by that test.
 
 #include "Commands/InsertNode.h"
 #include "PipeTools/PipeGeometry.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -109,6 +111,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_cut, data, size) {
     }
   }
 
+  const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+  const bool sound = fuzzshape::StoredPathSound(host.pipe);
   const KyGeTol tol = gModuleTol;
   kyrCmd_InsertNodeIntoPipe command;
   command.sourcePipe = host.pipe;
@@ -129,6 +133,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_cut, data, size) {
     Check(SUCCEEDED(manager->SetExDataPtr(&bytes, -1, copy.size())) && manager->IsValid());
     manager->release();
   }
+  fuzzshape::RequireSoundNewPaths(stored);
+  Check(!sound || !fuzzshape::ShapeRefusal(hr));
   return 0;
 }
 

@@ -3,8 +3,10 @@
 // letter), 2 a picked point (three little-endian 16-bit numbers, a quarter each), 3 Enter,
 // anything else Escape. The drawing runs through ExecuteCreatePipeDialog on a new pipe on
 // the 2D drafting host. It must end; a saved path must be a block the path block manager
-// finds sound and that loads again.
+// finds sound and that loads again, and passes the store's test of the whole shape; the store
+// never refuses the drawing by that test.
 
+#include "../FuzzShape.h"
 #include "Commands/PipeScriptFunctions.h"
 #include "PipeSettings.h"
 #include "DuctoraModule.h"
@@ -104,7 +106,13 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_session, data, size) {
     kytyp::PushPick(a);
   }
   EntityParam args[6];
+  const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+  kytyp::ClearHostCalls();
   ExecuteCreatePipeDialog(6, args, host.pipe, nullptr);
+  // What the command stored passes the store's test of the whole shape, and what a user's answers
+  // make of a new pipe the store never refuses by it.
+  fuzzshape::RequireSoundNewPaths(stored);
+  Check(!fuzzshape::ShapeRefusalShown());
   const std::vector<BYTE> bytes = kytyp::HostObjectImage(host.pipe)->extData;
   if (!bytes.empty()) {
     IDuctoraExDataManager* manager = nullptr;
