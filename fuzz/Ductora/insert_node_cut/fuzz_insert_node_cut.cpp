@@ -3,7 +3,9 @@
 // distance along the path's points and the pipe is cut there. The cut never reads outside
 // the block; one it refuses leaves the bytes as they were, and one it makes leaves a block
 // that the path block manager finds sound. Every path the cut stored passes the store's test
-// of the whole shape, and from a path that passes it the cut is never refused by that test.
+// of the whole shape. (The point here lies anywhere along the path's points, inside a bend too,
+// where the cut leaves that bend no room and the store refuses it; the command offers only points
+// on a straight, at least the shortest straight from either end of it.)
 
 #include "Commands/InsertNode.h"
 #include "PipeTools/PipeGeometry.h"
@@ -112,7 +114,6 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_cut, data, size) {
   }
 
   const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
-  const bool sound = fuzzshape::StoredPathSound(host.pipe);
   const KyGeTol tol = gModuleTol;
   kyrCmd_InsertNodeIntoPipe command;
   command.sourcePipe = host.pipe;
@@ -134,7 +135,6 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_cut, data, size) {
     manager->release();
   }
   fuzzshape::RequireSoundNewPaths(stored);
-  Check(!sound || !fuzzshape::ShapeRefusal(hr));
   return 0;
 }
 
