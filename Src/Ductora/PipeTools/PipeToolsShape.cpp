@@ -111,7 +111,7 @@ PathShapeFault CheckCornerPoints(const KyrArray<PathVertex>& vertices) {
   for (int i = 0; i + 1 < n; ++i)
     if (!(ShapePointOf(vertices[i]).distanceTo(ShapePointOf(vertices[i + 1])) > kShapePointTol))
       return ShapeFault(ShapeBend(vertices[i].radius) || ShapeBend(vertices[i + 1].radius) ? kPathBendCollapsed
-                                                                                            : kPathPointsTogether,
+                                                                                           : kPathPointsTogether,
                         i);
   // How far each corner's bend reaches along its legs: r / tan(a / 2) for legs at the angle a.
   // A corner whose legs run on in one line takes no bend; one whose legs fold back on each
