@@ -345,6 +345,12 @@ std::vector<PathArcVertex> BendNearTheReach() {
 // (before, a move of 1e300 along an end straight was taken for one that shortens it to its
 // minimum), and a bend whose new radius puts its centre there (before, a radius of 2e11 in the
 // edit dialog stored the centre at 2e11). The same edits short of the reach are taken.
+// A bend record with the radius 50, whatever its centre says.
+PathArcVertex Radius50(PathArcVertex r) {
+  r.radius = 50;
+  return r;
+}
+
 TEST_F(PipeEdit, MoveSegmentRefusesWhatWouldLieBeyondTheReach) {
   const struct {
     const char* name;
@@ -374,6 +380,17 @@ TEST_F(PipeEdit, MoveSegmentRefusesWhatWouldLieBeyondTheReach) {
        {0, 0, 0},
        CManipulationTools::RadiusRequest{5.5e6, 1},
        S_OK},
+      // A U read from a stored drawing (as the pipe edit fuzz target found it) whose middle straight
+      // runs from (-32768000, 2) to (500, 150): its grip, half-way along, moved by 1e11 along X
+      // stays within the reach, but the two bends refitted round the moved straight lie about
+      // x = 1e11 + 450 (before, taken so).
+      {"a long straight whose bends are refitted beyond",
+       {R3(0, 0), R3(450, 0, t, 450, 50), R3(-32768000, 2.0002441130793507), Radius50(R3(500, 150, t, 450, 144.8125)),
+        R3(450, 200.00000000145519), R3(0, 200)},
+       1,
+       {1e11, 0, 0},
+       {},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
