@@ -400,7 +400,11 @@ TEST(PathShape, ArcRecordsBreakingOneRuleAreRefused) {
          r[3] = ShapeBend({150, 200, 0}, 50, 0.5, {200, 200, 0});
        }),
        kPathMalformed, 4},
-      {"a bend begins on the bend's end row", changed([](auto& r) { std::swap(r[1].bulge, r[2].bulge); }),
+      // The records are packed: their fields are swapped by value.
+      {"a bend begins on the bend's end row", changed([](auto& r) {
+         const double bulge = r[1].bulge;
+         r[1].bulge = r[2].bulge, r[2].bulge = bulge;
+       }),
        kPathMalformed, 3},
       {"a bulge that is not a number on an end row", changed([&](auto& r) { r[2].bulge = nan; }), kPathMalformed, 3},
       {"an odd count", changed([](auto& r) { r.push_back(ShapeRecord(150, 300)); }), kPathMalformed, 5},
