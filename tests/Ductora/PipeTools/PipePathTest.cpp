@@ -414,6 +414,9 @@ TEST(PathShape, ArcRecordsBreakingOneRuleAreRefused) {
       {"the first straight of no length", changed([](auto& r) { r[0].x = 100 - 5e-5; }), kPathPointsTogether, 1},
       {"a radius off the centre's distance", changed([](auto& r) { r[1].radius = 60; }), kPathBendMisshapen, 2},
       {"a radius 1e-4 off it", changed([](auto& r) { r[1].radius = 50 + 1.5e-4; }), kPathBendMisshapen, 2},
+      // The first straight 10 lower, the bend's start with it: 60 from the centre, while the arc
+      // of radius 50 from there still ends on the next row along both tangents.
+      {"a bend's start off its radius", changed([](auto& r) { r[0].y = -10, r[1].y = -10; }), kPathBendMisshapen, 2},
       // The end row 10 up with its straight: 50.99 from the centre.
       {"an end off the radius", changed([](auto& r) { r[2].y = 60, r[3].y = 210; }), kPathBendMisshapen, 2},
       {"a straight before the bend off its tangent", changed([](auto& r) { r[0].y = -20; }), kPathBendMisshapen, 2},
