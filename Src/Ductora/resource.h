@@ -350,6 +350,11 @@ constexpr UINT IDS_P3C_BEYOND_REACH = 57897;
 constexpr UINT IDS_PIPE_BEND_COLLAPSED = 57905;
 // A path that could not be stored for another reason.
 constexpr UINT IDS_PIPE_PATH_NOT_STORED = 57906;
+// A path refused for its shape: two points of a straight at one place, a bend that is no arc of
+// its radius between its straights, rows that do not pair into straights and bends.
+constexpr UINT IDS_PIPE_POINTS_TOGETHER = 57930;
+constexpr UINT IDS_PIPE_BEND_MISSHAPEN = 57931;
+constexpr UINT IDS_PIPE_PATH_MALFORMED = 57932;
 // Messages of the creation dialog shared with other texts: 1536, 1537, 1610, 57686.
 // The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
 // the 37 named element kinds (first + kind - 1), the weld joint's category of joints of

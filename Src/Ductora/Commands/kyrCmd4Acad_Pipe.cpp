@@ -263,7 +263,7 @@ int kyrCmd4Acad_Pipe::Run() {
       stored = t.SavePath(3, 1);
     }
     if (FAILED(stored)) {
-      CManipulationTools::ShowPathRefusal(stored);
+      t.ShowPathRefusal(stored);
       t.m_dialogResult = 2;
     } else {
       t.m_dialogResult = 1;

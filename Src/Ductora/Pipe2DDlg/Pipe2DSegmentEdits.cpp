@@ -440,7 +440,7 @@ bool CPipe2DModifyDialog::WriteBack() {
   // A path that cannot be rebuilt leaves no rows: saving them would lose the stored path.
   const HRESULT rebuilt = t.RebuildPath();
   if (FAILED(rebuilt) || t.m_arcVertices.GetSize() == 0) {
-    CManipulationTools::ShowPathRefusal(FAILED(rebuilt) ? rebuilt : E_FAIL);
+    t.ShowPathRefusal(FAILED(rebuilt) ? rebuilt : E_FAIL);
     return false;
   }
   const int n = t.m_arcVertices.GetSize();
@@ -455,6 +455,6 @@ bool CPipe2DModifyDialog::WriteBack() {
   t.ComputeEndCodes();
   const HRESULT saved = t.SavePath(3, 1);
   if (FAILED(saved))
-    CManipulationTools::ShowPathRefusal(saved);
+    t.ShowPathRefusal(saved);
   return saved == S_OK;
 }

@@ -1169,7 +1169,7 @@ int CPipe3DModifyDlg::SavePathToPipe() {
   const HRESULT saved = t.SavePath(1, 0);
   if (FAILED(saved)) {
     // A path the store refuses (beyond the reach, a bend at one point) is said so in a box.
-    CManipulationTools::ShowPathRefusal(saved);
+    t.ShowPathRefusal(saved);
     return -1;
   }
   return 0;

@@ -64,6 +64,20 @@ enum PipeEngineKind : int {
 
 using PipePartPtr = MComQIPtr<IKyPartObject, &IID_IKyPartObject>;
 
+// The rules a path breaks that no block may hold (CheckPathShape).
+constexpr HRESULT kPathBeyondReach = E_BOUNDS;
+constexpr HRESULT kPathBendCollapsed = static_cast<HRESULT>(0x80040201u);
+constexpr HRESULT kPathPointsTogether = static_cast<HRESULT>(0x80040202u);
+constexpr HRESULT kPathBendMisshapen = static_cast<HRESULT>(0x80040203u);
+constexpr HRESULT kPathMalformed = static_cast<HRESULT>(0x80040204u);
+
+// Why a path cannot be stored: the rule it breaks (S_OK: none) and the first point at fault,
+// numbered from 1 as the path list and the stored rows number them (0: the path as a whole).
+struct PathShapeFault {
+  HRESULT code = S_OK;
+  int point = 0;
+};
+
 class CManipulationTools : public IMObject {
 public:
   // Binds the pipe's part object (null: no pipe; every operation then fails) and the
@@ -137,13 +151,14 @@ public:
   // are fewer points than rows); 2: m_vertices. arcs 1: m_arcVertices as a version-3
   // block. The new block replaces the old one only when every write succeeded; on
   // failure the old bytes stay. The working arrays stay in world coordinates.
-  // Whoever computed the rows, no block is written that holds a point or bend centre beyond
-  // the drawing's reach (kPathBeyondReach) or a bend whose two rows lie at one point
-  // (kPathBendCollapsed): every dialog, command and script function is held alike here.
+  // Whoever computed the rows, no block is written whose path CheckPathShape refuses (its
+  // answer's code, the fault kept in m_shapeFault): every dialog, command and script function
+  // is held alike here.
   HRESULT SavePath(int source, int arcs);
-  // The box that says why a path was not stored: SavePath's two refusals above by name, any
-  // other failure (of the store or of the rebuild before it) as a path not stored.
-  static void ShowPathRefusal(HRESULT failure);
+  // The box that says why a path was not stored: a refusal of the path's shape by its rule and
+  // the point at fault (from the last SavePath), any other failure (of the store or of the
+  // rebuild before it) as a path not stored.
+  void ShowPathRefusal(HRESULT failure) const;
   // The end point of the path and the direction from it into the pipe; E_FAIL under two
   // points.
   HRESULT GetPathEnd(KyGePoint3d& point, KyGeVector3d& direction);
@@ -246,7 +261,8 @@ public:
   // The route model's edits: the first and/or last stored point moved (a new start also
   // moves the placement), then saved. 0 saved; 1 nothing to do; E_INVALIDARG, with nothing
   // changed, for a moved point beyond the reach; E_FAIL without any records; a load's or
-  // save's failure.
+  // save's failure (the placement put back), such as the store's refusal of an end of arc
+  // records moved off the line of its straight.
   HRESULT MovePathEnds(bool moveStart, const KyGePoint3d& start, const KyGeVector3d& startDir, bool moveEnd,
                        const KyGePoint3d& end);
   // Where the pipe ends, the direction from there into it and its developed length (the
@@ -319,6 +335,8 @@ public:
   KyrStringW m_fitSeries;
   BYTE m_diameterChanged = 0;
   double m_storedDiameter = 0.0;
+  // Why the last SavePath refused the path's shape (code S_OK when it did not).
+  PathShapeFault m_shapeFault;
   // Path block version 1 to 4, fixed at construction: the block's, or for a pipe without
   // one by the host (3 on the 2D drafting hosts; on the 3D host 2 below native version
   // 0x0B000000, else 4); -1 when unknown.
@@ -341,6 +359,12 @@ private:
   // the placement moved to a new start, and the refit of point paths and arc paths.
   bool SuitsLargerDiameter() const;
   void PlaceStart(const KyGePoint3d& point, const KyGeVector3d& direction);
+  // MovePathEnds without putting the placement back when it fails.
+  HRESULT MoveStoredEnds(bool moveStart, const KyGePoint3d& start, bool moveEnd, const KyGePoint3d& end);
+  // The pipe's placement and the engine's ends and coordinate system, and putting them back.
+  struct PlacementCopy;
+  PlacementCopy CopyPlacement() const;
+  void RestorePlacement(const PlacementCopy& copy);
   HRESULT ResetPointPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   HRESULT ResetArcPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   // The arc path's refit: the window of records round the moved end (1 nothing to do,
@@ -373,14 +397,24 @@ private:
   DrawingPieces m_drawing;
 };
 
-// SavePath's refusals of rows no path may hold.
-constexpr HRESULT kPathBeyondReach = E_BOUNDS;
-constexpr HRESULT kPathBendCollapsed = static_cast<HRESULT>(0x80040201u);
-
-// Whether the rows may be stored: S_OK, or kPathBeyondReach / kPathBendCollapsed. Rows in world
-// coordinates; a bend is a row of non-zero radius (vertices) or bulge (records).
-HRESULT StoredRowsSound(const KyrArray<PathVertex>& vertices);
-HRESULT StoredRowsSound(const KyrArray<PathArcVertex>& records);
+// Whether a path, in world coordinates, may be stored: whether the pipe can be read back and
+// drawn from it as a whole. The arc records of a version-3 path when there are any, else the
+// corner points with bend radii of versions 1, 2 and 4. The first rule broken, in this order:
+// - fewer than two points (E_INVALIDARG);
+// - a point, or the centre of a bend, that is not a number within the drawing's reach
+//   (kPathBeyondReach);
+// - the layout the block and the drawing read: the first and the last point begin no bend
+//   (bend radius 0 at the ends of a point path), and in arc records an even count with bends
+//   only on odd rows, where the plan path pairs its straights and bends (kPathMalformed);
+// - two neighbouring points at one place (1e-4): kPathBendCollapsed where one of them belongs
+//   to a bend, kPathPointsTogether for a straight of no length, which has no direction;
+// - a bend that is no arc the drawing draws as one (kPathBendMisshapen): in arc records, a
+//   radius above 1e-4 at that distance from the centre to both of the bend's rows (1e-4),
+//   running on from the straight before it along its tangent and ending, after the sweep its
+//   bulge gives, on the next row (1e-4) with the straight after it along its tangent; at a
+//   corner point, a radius that is a number not below 0, a corner that does not fold back on
+//   itself, and tangent lengths that fit between the neighbouring corners together with theirs.
+PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records);
 
 // Whether the record's point and, when the record begins a bend, the bend's centre lie within
 // the drawing's reach; and the same for every record of the array.

@@ -404,7 +404,10 @@ HRESULT CManipulationTools::RefitTwoBends(int u, const KyGePoint3d (&w)[6], cons
   else if (request && request->selector == 2)
     work.m_dEndRadius = request->radius;
   KyrArray<PathArcVertex> rows;
-  if (FitConnection(reference, work, rows))
+  // The moved grip may lie within the reach while the straight it lies on, refitted between its
+  // bends, reaches past it: a path read with a straight of 3e7 and moved by 1e11 along it
+  // had its bends refitted 1e11 out.
+  if (FitConnection(reference, work, rows) || !WithinDrawingReach(rows))
     return 1;
   for (int i = 0; i < 4; ++i)
     m_sections[u + 1 + i] = rows[i];

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 #include "PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
@@ -31,8 +32,45 @@ KyGePoint3d EndAlong(const KyGeCircArc3d& arc, const KyGePoint3d& from, const Ky
 
 } // namespace
 
+struct CManipulationTools::PlacementCopy {
+  KyGePoint3d origin;
+  KyGeVector3d direction, normal;
+  KyGePoint3d startPoint, endPoint;
+  KyGeVector3d startDir, endDir;
+  KyGeMatrix3d localToWorld, worldToLocal;
+};
+
+CManipulationTools::PlacementCopy CManipulationTools::CopyPlacement() const {
+  PlacementCopy copy;
+  if (m_pPipe)
+    m_pPipe->getPlacement(copy.origin, copy.direction, copy.normal);
+  copy.startPoint = m_startPoint, copy.endPoint = m_endPoint;
+  copy.startDir = m_startDir, copy.endDir = m_endDir;
+  copy.localToWorld = m_localToWorld, copy.worldToLocal = m_worldToLocal;
+  return copy;
+}
+
+void CManipulationTools::RestorePlacement(const PlacementCopy& copy) {
+  if (m_pPipe)
+    m_pPipe->setPlacement(copy.origin, copy.direction, copy.normal);
+  m_startPoint = copy.startPoint, m_endPoint = copy.endPoint;
+  m_startDir = copy.startDir, m_endDir = copy.endDir;
+  m_localToWorld = copy.localToWorld, m_worldToLocal = copy.worldToLocal;
+}
+
 HRESULT CManipulationTools::MovePathEnds(bool moveStart, const KyGePoint3d& start, const KyGeVector3d&, bool moveEnd,
                                          const KyGePoint3d& end) {
+  const PlacementCopy before = CopyPlacement();
+  const HRESULT moved = MoveStoredEnds(moveStart, start, moveEnd, end);
+  // A store that failed keeps the old block: the placement goes back with it, or the stored
+  // path would move in the world.
+  if (FAILED(moved))
+    RestorePlacement(before);
+  return moved;
+}
+
+HRESULT CManipulationTools::MoveStoredEnds(bool moveStart, const KyGePoint3d& start, bool moveEnd,
+                                           const KyGePoint3d& end) {
   if (!moveStart && !moveEnd)
     return 1;
   // A pipe without path data has no points to move.
@@ -159,6 +197,16 @@ bool DraftingHost() {
     return false;
   const int type = gpKyContext->getHostType();
   return gpKyContext->getHostKind() == 1 && (type == 0x1000 || type == 0x4000);
+}
+
+// How far the bend at an inner corner reaches along each of its legs: r / tan(a / 2) for legs at
+// the angle a; none where the corner has no radius or its legs run on in one line.
+double CornerReach(const KyrArray<KyGePoint3d>& points, const KyrArray<PathRow>& rows, int i) {
+  const double r = rows[i].radius;
+  if (!(r > 1e-4))
+    return 0.0;
+  const double a = (points[i - 1] - points[i]).angleTo(points[i + 1] - points[i]);
+  return std::numbers::pi - a > 1e-5 && a > 1e-5 ? r / std::tan(a / 2) : 0.0;
 }
 
 // The straight from the bend at the corner before to the bend at the corner after (each
@@ -359,14 +407,29 @@ HRESULT CManipulationTools::ResetPointPathEnd(int end, const KyGePoint3d& p, con
   int shape = 0;
   if (!task.FitStraights(lMin, true, shape))
     return E_NOTIMPL;
+  // Ends that face each other on one line fit as a plain straight (shape 1), which has no place
+  // for the window's two bends: their corners would lie past the ends, the path folded back.
+  if (shape != 3)
+    return E_NOTIMPL;
   const KyGePoint3d corners[2] = {task.m_pntStart + task.m_vecStartDir * task.m_dStartLength,
                                   task.m_pntEnd + task.m_vecEndDir * task.m_dEndLength};
   if (!WithinDrawingReach(corners[0]) || !WithinDrawingReach(corners[1]))
     return E_NOTIMPL;
-  m_points[k] = task.m_pntStart;
-  m_points[k + 1] = corners[0];
-  m_points[k + 2] = corners[1];
-  m_points[k + 3] = task.m_pntEnd;
+  // The fit leaves the shortest straight between its bend next to the fixed corner and that
+  // corner, whose own bend needs room on the same straight: where the two bends overlap there,
+  // no path joins them, and the end cannot be reached.
+  KyrArray<KyGePoint3d> refit = m_points;
+  refit[k] = task.m_pntStart;
+  refit[k + 1] = corners[0];
+  refit[k + 2] = corners[1];
+  refit[k + 3] = task.m_pntEnd;
+  const int fixedCorner = end == 1 ? k + 3 : k;
+  const int fitted = end == 1 ? k + 2 : k + 1;
+  if (fixedCorner > 0 && fixedCorner < n - 1 &&
+      CornerReach(refit, m_rows, fitted) + CornerReach(refit, m_rows, fixedCorner) >
+          refit[fitted].distanceTo(refit[fixedCorner]) + 1e-5)
+    return E_NOTIMPL;
+  m_points.Swap(refit);
   if (end == 1)
     PlaceStart(p, v);
   return SavePath(1, 0);
@@ -559,7 +622,7 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
   const int end = w.end, first = w.first;
   const KyGePoint3d &m = w.m, &nEnd = w.nEnd;
   const KyGeVector3d &j = w.j, &o = w.o;
-  const double r = rec[first + 1].radius;
+  double r = rec[first + 1].radius;
   KyGePoint3d k, t1, t2;
   KyGePoint3d centre;
   double sweep = 0.0;
@@ -593,11 +656,18 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
     centre = arc.center();
     sweep = arc.endAng() - arc.startAng();
   } else {
+    // Parallel straights turn by a half circle only when both run towards it: straights that
+    // run apart, or a half circle behind the new start, would leave the path turning back on
+    // itself where a straight meets the bend.
+    if (!(j.dotProduct(o) > 0.0))
+      return false;
     ProjectPointOnLine(m, j, nEnd, k);
     if (k.distanceTo(nEnd) < 2 * m_minBendRadius - 1e-4)
       return false;
     t2 = nEnd + o * lMin;
     ProjectPointOnLine(m, j, t2, t1);
+    if (!((t1 - m).dotProduct(j) > 0.0))
+      return false;
     const double half = t1.distanceTo(t2) / 2;
     KyGe::ErrorCondition error = KyGe::kOk;
     KyGeCircArc3d arc;
@@ -605,6 +675,10 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
     if (error != KyGe::kOk)
       return false;
     centre = arc.center();
+    // The half circle's own radius, half the straights' distance (at least the minimal bend
+    // radius, as that distance is held above): the old radius kept with the new centre would
+    // record a bend whose centre lies off it, which the drawing draws as a straight.
+    r = arc.radius();
     sweep = kTwoPi / 2;
   }
   // The straights the bend leaves at both ends, from the new ends.
@@ -621,6 +695,7 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
   SetPoint(rows[0], m);
   SetPoint(rows[1], t1);
   rows[1].cx = centre.x, rows[1].cy = centre.y, rows[1].cz = centre.z;
+  rows[1].radius = r;
   rows[1].bulge = bulge;
   SetPoint(rows[2], t2);
   SetPoint(rows[3], nEnd);

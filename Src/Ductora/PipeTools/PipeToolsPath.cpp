@@ -61,49 +61,26 @@ bool WithinDrawingReach(const KyrArray<PathArcVertex>& records) {
   return true;
 }
 
-namespace {
-
-// Two rows closer than this are one point: no bend fits between them.
-constexpr double kOnePoint = 1e-4;
-
-bool Bend(double value) { return !(std::fabs(value) <= 1e-4); } // not a number counts as a bend
-
-} // namespace
-
-HRESULT StoredRowsSound(const KyrArray<PathVertex>& vertices) {
-  const int n = vertices.GetSize();
-  for (int i = 0; i < n; ++i) {
-    const PathVertex& v = vertices[i];
-    if (!WithinDrawingReach(KyGePoint3d(v.x, v.y, v.z)))
-      return kPathBeyondReach;
-  }
-  for (int i = 0; i + 1 < n; ++i) {
-    const PathVertex& a = vertices[i];
-    const PathVertex& b = vertices[i + 1];
-    if ((Bend(a.radius) || Bend(b.radius)) &&
-        KyGePoint3d(a.x, a.y, a.z).distanceTo(KyGePoint3d(b.x, b.y, b.z)) <= kOnePoint)
-      return kPathBendCollapsed;
-  }
-  return S_OK;
-}
-
-HRESULT StoredRowsSound(const KyrArray<PathArcVertex>& records) {
-  if (!WithinDrawingReach(records))
-    return kPathBeyondReach;
-  for (int i = 0; i + 1 < records.GetSize(); ++i)
-    if (Bend(records[i].bulge) && PointOf(records[i]).distanceTo(PointOf(records[i + 1])) <= kOnePoint)
-      return kPathBendCollapsed;
-  return S_OK;
-}
-
-void CManipulationTools::ShowPathRefusal(HRESULT failure) {
+void CManipulationTools::ShowPathRefusal(HRESULT failure) const {
   KyrStringW text;
+  KyrStringW format;
+  const int point = failure == m_shapeFault.code ? m_shapeFault.point : 0;
   if (failure == kPathBeyondReach) {
-    KyrStringW format;
     LoadResString(format, IDS_P3C_BEYOND_REACH);
     text.Format(format, kPipeDrawingReach);
+  } else if (failure == kPathBendCollapsed) {
+    LoadResString(text, IDS_PIPE_BEND_COLLAPSED);
+  } else if (failure == kPathPointsTogether && point > 0) {
+    LoadResString(format, IDS_PIPE_POINTS_TOGETHER);
+    text.Format(format, point, point + 1);
+  } else if (failure == kPathBendMisshapen && point > 0) {
+    LoadResString(format, IDS_PIPE_BEND_MISSHAPEN);
+    text.Format(format, point);
+  } else if (failure == kPathMalformed && point > 0) {
+    LoadResString(format, IDS_PIPE_PATH_MALFORMED);
+    text.Format(format, point);
   } else {
-    LoadResString(text, failure == kPathBendCollapsed ? IDS_PIPE_BEND_COLLAPSED : IDS_PIPE_PATH_NOT_STORED);
+    LoadResString(text, IDS_PIPE_PATH_NOT_STORED);
   }
   if (gpKyContext)
     gpKyContext->showMessage(text, 0);
@@ -192,6 +169,7 @@ HRESULT CManipulationTools::LoadPath() {
 }
 
 HRESULT CManipulationTools::SavePath(int source, int arcs) {
+  m_shapeFault = PathShapeFault();
   if (!m_pPipe)
     return E_POINTER;
   if (!m_pExDataMgr)
@@ -224,11 +202,13 @@ HRESULT CManipulationTools::SavePath(int source, int arcs) {
   } else {
     ERRRET(E_INVALIDARG);
   }
-  // The rows as the world sees them: nothing unsound is stored, whatever computed it.
-  const HRESULT sound = arcs == 1 ? StoredRowsSound(m_arcVertices) : StoredRowsSound(vertices);
-  if (FAILED(sound)) {
-    Trace("the path holds a point beyond the drawing's reach or a collapsed bend: not saved", __LINE__);
-    return sound;
+  // The path as the world sees it: none is stored that cannot be read back and drawn as a
+  // whole, whatever computed it.
+  m_shapeFault = arcs == 1 ? CheckPathShape(KyrArray<PathVertex>(), m_arcVertices)
+                           : CheckPathShape(vertices, KyrArray<PathArcVertex>());
+  if (FAILED(m_shapeFault.code)) {
+    Trace("the path's shape cannot be stored: not saved", __LINE__);
+    return m_shapeFault.code;
   }
   // The world vertices that source 0 and 1 rebuild, kept for after a successful write.
   KyrArray<PathVertex> worldVertices;

@@ -461,13 +461,15 @@ bool AddSketchToRoute(KyRouteManager& manager, const KyGeMatrix3d& matrix, const
     return false;
   KyGeMatrix3d toRoute;
   toRoute(0, 0) = toRoute(1, 1) = toRoute(2, 2) = 1.0 / scale;
-  // Checked whole before anything is added, against the drawing's reach that the route's store
-  // holds too, so that no refusal comes half-way.
+  // Checked whole before anything is added, by the whole shape the route's store holds too, so
+  // that no refusal comes half-way.
   std::map<int, KyGePoint3d> positions;
   for (int i = 0; i < points.GetSize(); ++i) {
     const RoutePointEntry& entry = points.GetData()[i];
     const KyGePoint3d at = toRoute * entry.m_position;
-    if (!WithinDrawingReach(at) || !positions.emplace(entry.m_nId, at).second)
+    KyrEntityGeometry place;
+    place.setPoint(at);
+    if (!RouteGeometrySound(place) || !positions.emplace(entry.m_nId, at).second)
       return false;
   }
   std::set<int> segmentIds;
@@ -485,14 +487,11 @@ bool AddSketchToRoute(KyRouteManager& manager, const KyGeMatrix3d& matrix, const
     KyGeCircArc3d arc;
     if (shape.getType() == KYRGEOM_LINE && shape.getLine(a, b)) {
     } else if (shape.getType() == KYRGEOM_ARC && shape.getArc(arc)) {
-      if (!WithinDrawingReach(arc.center()) || !std::isfinite(arc.radius()) || !(arc.radius() > kTol))
-        return false;
       a = arc.startPoint();
       b = arc.endPoint();
     } else
       return false;
-    if (!WithinDrawingReach(a) || !WithinDrawingReach(b) || a.distanceTo(start->second) > kTol ||
-        b.distanceTo(end->second) > kTol)
+    if (!RouteGeometrySound(shape) || !(a.distanceTo(start->second) <= kTol) || !(b.distanceTo(end->second) <= kTol))
       return false;
     shapes.Add(shape);
   }

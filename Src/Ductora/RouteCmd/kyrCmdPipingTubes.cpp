@@ -636,7 +636,7 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
     for (const WCHAR* name : {u"pntEnd", u"vecEnd"})
       if (EntityParam old; oldParams.Lookup(name, old))
         tube->setParam(old);
-    CManipulationTools::ShowPathRefusal(stored);
+    engine->ShowPathRefusal(stored);
     return false;
   }
   tube->getFlags() |= kTubeChanged;

@@ -41,22 +41,6 @@ bool GeometryEnds(const KyrEntityGeometry& geometry, KyGePoint3d& start, KyGePoi
   return true;
 }
 
-// Whether a point's place, or a segment's ends and an arc's centre, lie within the drawing's
-// reach (world geometry): the route holds nothing that no pipe built from it could be stored
-// with, whoever computed it.
-bool WithinReach(const KyrEntityGeometry& geometry) {
-  KyGePoint3d a, b;
-  if (geometry.getPoint(a))
-    return WithinDrawingReach(a);
-  if (geometry.getLine(a, b))
-    return WithinDrawingReach(a) && WithinDrawingReach(b);
-  KyGeCircArc3d arc;
-  if (geometry.getArc(arc))
-    return WithinDrawingReach(arc.center()) && WithinDrawingReach(arc.startPoint()) &&
-           WithinDrawingReach(arc.endPoint());
-  return true;
-}
-
 KyGePoint3d Position(const KyRouteObject& object) {
   KyGePoint3d position;
   object.m_geometry.getPoint(position);
@@ -64,6 +48,24 @@ KyGePoint3d Position(const KyRouteObject& object) {
 }
 
 } // namespace
+
+bool RouteGeometrySound(const KyrEntityGeometry& geometry) {
+  constexpr double kApart = 1e-4;
+  KyGePoint3d a, b;
+  if (geometry.getPoint(a))
+    return WithinDrawingReach(a);
+  if (geometry.getLine(a, b))
+    return WithinDrawingReach(a) && WithinDrawingReach(b) && a.distanceTo(b) > kApart;
+  KyGeCircArc3d arc;
+  if (!geometry.getArc(arc))
+    return false;
+  const KyGePoint3d centre = arc.center();
+  const double r = arc.radius();
+  a = arc.startPoint();
+  b = arc.endPoint();
+  return WithinDrawingReach(centre) && WithinDrawingReach(a) && WithinDrawingReach(b) && r > kApart &&
+         a.distanceTo(b) > kApart;
+}
 
 bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start,
                                const KyGePoint3d& end) const {
@@ -76,7 +78,7 @@ bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyG
 // ---- Points ----
 
 bool KyRouteManager::AddPoint(KyRoutePoint& point) {
-  if (!WithinReach(point.m_geometry))
+  if (!RouteGeometrySound(point.m_geometry))
     return false;
   // The counter comes from the stored route: at the highest int it has no id left to hand out.
   if (m_nIdCounter == std::numeric_limits<int>::max())
@@ -107,9 +109,10 @@ bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
     return false;
   KyrEntityGeometry geometry = point.m_geometry;
   geometry.transformBy(m_worldToRoute);
-  // A point read from a stored route stays where it was; only a new place is held to the reach.
+  // A point read from a stored route stays where it was; only a new place is held to the whole
+  // shape.
   KyGePoint3d at;
-  if (!WithinReach(point.m_geometry) && geometry.getPoint(at) && !at.isEqualTo(Position(*stored), gModuleTol))
+  if (!RouteGeometrySound(point.m_geometry) && !(geometry.getPoint(at) && at.isEqualTo(Position(*stored), gModuleTol)))
     return false;
   if (m_bStepOpen && m_bTentative) {
     m_openStep.m_pointGeometry.Add(GeometryBackup{id, stored->m_geometry, geometry});
@@ -352,7 +355,7 @@ bool KyRouteManager::RefreshPointFlags(RoutePointEntryArray& entries) const {
 // ---- Segments ----
 
 bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
-  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) || !WithinReach(segment.m_geometry))
+  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) || !RouteGeometrySound(segment.m_geometry))
     return false;
   if (m_nIdCounter == std::numeric_limits<int>::max())
     return false;
@@ -398,7 +401,7 @@ bool KyRouteManager::SetSegment(int id, const KyRouteSegment& segment) {
     return false;
   KyrEntityGeometry geometry = segment.m_geometry;
   geometry.transformBy(m_worldToRoute);
-  if (!WithinReach(segment.m_geometry) && stored->m_geometry != geometry)
+  if (!RouteGeometrySound(segment.m_geometry) && stored->m_geometry != geometry)
     return false;
   if (!EndsMatch(geometry, Position(*start), Position(*end)))
     return false;

@@ -80,6 +80,14 @@ inline constexpr double KYRROUTE_AXIS_LENGTH = 25.0;
 // sketch positions (the manager, the pipeline commander, the routing command) uses it.
 double RouteSketchScale();
 
+// The whole shape of a point or segment the route stores: a point, or a line or an arc whose
+// two ends lie more than 1e-4 apart (an arc neither of no sweep nor a full circle), every
+// coordinate a number within the drawing's reach, an arc's centre too, and an arc's radius above
+// 1e-4 (its ends lie at that radius from its centre as the arc is kept). The route's store
+// (AddPoint, SetPoint, AddSegment, SetSegment) takes no other, whoever computed it: no pipe
+// could be built and stored along it.
+bool RouteGeometrySound(const KyrEntityGeometry& geometry);
+
 class KyRouteManager {
 public:
   DECLARE_KYRMEM_OPERATORS()

@@ -1353,6 +1353,13 @@ int CUniCreatePipe3DDlg::ConnectToFitting() {
     return 1;
   if (kind.isPipe)
     JoinPipePath(other, otherStart);
+  // The fit sets each straight's length, not the room its bends take: after a sharp turn at the
+  // last fixed point, or on to a joined pipe, two bends can overlap on one straight. A path that
+  // cannot be bent is no connection, refused here while the dialog stays open (the store would
+  // refuse it only as the dialog ends). Beyond the reach the store names the reach itself.
+  const HRESULT bendable = ConnectedPathShape();
+  if (FAILED(bendable) && bendable != kPathBeyondReach)
+    return RefuseConnection(before, IDS_PIPE2D_DIALOG_REFUSED);
   SetAxesFrom(m_curDir);
   before.redrawn = true;
   UpdateUcsArrows(1);
@@ -1384,6 +1391,20 @@ void CUniCreatePipe3DDlg::UndoConnection(const ConnectionUndo& before) {
     UpdateUcsArrows(1);
     UpdatePreview();
   }
+}
+
+HRESULT CUniCreatePipe3DDlg::ConnectedPathShape() const {
+  const CManipulationTools& t = *m_tools;
+  KyrArray<PathVertex> path;
+  for (int i = 0; i < m_rowCount && i < t.m_rows.GetSize(); ++i) {
+    const PathRow& row = t.m_rows[i];
+    PathVertex v{};
+    v.x = row.x, v.y = row.y, v.z = row.z;
+    // The ends take no bend, as the path is finished.
+    v.radius = i == 0 || i == m_rowCount - 1 ? 0.0 : row.radius;
+    path.Add(v);
+  }
+  return CheckPathShape(path, KyrArray<PathArcVertex>()).code;
 }
 
 int CUniCreatePipe3DDlg::RefuseConnection(const ConnectionUndo& before, UINT message) {
@@ -1681,7 +1702,7 @@ HRESULT CUniCreatePipe3DDlg::FinishPath() {
     gPipe3DCommand.monitor->cancelPick();
   if (FAILED(saved)) {
     // The old block stays; a path that was not stored is no created pipe.
-    CManipulationTools::ShowPathRefusal(saved);
+    t.ShowPathRefusal(saved);
     t.m_dialogResult = 2;
     return saved;
   }

@@ -175,8 +175,9 @@ private:
   // answers 1. FitToPort lays the task from the path end to the port (false: no straight
   // or two bends fit); ReadJoinedPipe reads the picked pipe's path and start link (false
   // with the result to answer); LayConnectionRows writes the rows to the port (false:
-  // refused, 1); JoinPipePath appends the joined pipe's path; LinkConnectedEnd links,
-  // stores and tells, with the result ConnectToFitting answers.
+  // refused, 1); JoinPipePath appends the joined pipe's path; ConnectedPathShape is the
+  // store's test of the whole shape (CheckPathShape) of the rows laid, finished; LinkConnectedEnd
+  // links, stores and tells, with the result ConnectToFitting answers.
   struct ConnectionUndo;
   void UndoConnection(const ConnectionUndo& before);
   int RefuseConnection(const ConnectionUndo& before, UINT message);
@@ -184,6 +185,7 @@ private:
   bool ReadJoinedPipe(const ConnectionUndo& before, KyrArray<PathVertex>& path, kyrWorkID& startLink, int& refused);
   bool LayConnectionRows(const ConnectionUndo& before, const PipeConnection& task, int shape);
   void JoinPipePath(const KyrArray<PathVertex>& path, const kyrWorkID& startLink);
+  HRESULT ConnectedPathShape() const;
   int LinkConnectedEnd(const ConnectionUndo& before, bool joinsPipe, const kyrWorkID& joined);
 
   CManipulationTools* m_tools = nullptr;

@@ -4,7 +4,8 @@
 // Set new dimension value, Change side of dimension, the next edit mode, a choice from the
 // mode drop-down, a key typed from elsewhere, or a new selection (routing mode 13, 22 or 28, a
 // segment or an angle dimension) shown in the popup. After every operation each point and
-// segment of the route is a finite number and no edit step is left open.
+// segment of the route is a finite number that passes the store's test of the whole shape, and
+// no edit step is left open.
 
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -45,6 +47,8 @@ struct Reader {
 };
 
 void CheckFinite(KyRouteManager& m) {
+  // Every point and segment of the route passes the store's test of the whole shape.
+  fuzzshape::RequireSoundRoute(m);
   KyRoutePointArray points;
   m.GetAllPoints(points);
   for (int i = 0; i < points.GetSize(); ++i) {

@@ -2,7 +2,10 @@
 // data of an internal-cone pipe (a path block of any version). The node goes at that
 // distance along the path's points and the pipe is cut there. The cut never reads outside
 // the block; one it refuses leaves the bytes as they were, and one it makes leaves a block
-// that the path block manager finds sound.
+// that the path block manager finds sound. Every path the cut stored passes the store's test
+// of the whole shape. (The point here lies anywhere along the path's points, inside a bend too,
+// where the cut leaves that bend no room and the store refuses it; the command offers only points
+// on a straight, at least the shortest straight from either end of it.)
 
 #include "Commands/InsertNode.h"
 #include "PipeTools/PipeGeometry.h"
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -109,6 +113,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_cut, data, size) {
     }
   }
 
+  const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
   const KyGeTol tol = gModuleTol;
   kyrCmd_InsertNodeIntoPipe command;
   command.sourcePipe = host.pipe;
@@ -129,6 +134,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_cut, data, size) {
     Check(SUCCEEDED(manager->SetExDataPtr(&bytes, -1, copy.size())) && manager->IsValid());
     manager->release();
   }
+  fuzzshape::RequireSoundNewPaths(stored);
   return 0;
 }
 

@@ -5,7 +5,8 @@
 // bulge (int8 / 64) and centre (3 x int16) for arc paths. The second pipe's start is refitted
 // to the port. The refit never reads outside the records; one it refuses leaves the pipe's
 // bytes and placement as they were, and one it makes leaves a block that the path block
-// manager finds sound.
+// manager finds sound and whose path passes the store's test of the whole shape. From a path
+// that passes that test, the refit is never refused by the store's test of what it made.
 
 #include "Commands/InsertNode.h"
 #include "PipeSettings.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -166,6 +168,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_refit, data, size) {
   tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
   if (FAILED(tools->SetupCoordinateSystem()) || FAILED(tools->ReadPipeParameters(0, 0, 0)))
     return 0;
+  const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+  const bool sound = fuzzshape::StoredPathSound(host.pipe);
   kyrCmd_InsertNodeIntoPipe command;
   command.secondPipe = host.pipe;
   command.secondTools = tools;
@@ -181,6 +185,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_insert_node_refit, data, size) {
   } else {
     Check(Sound(host.manager, after.extData));
   }
+  fuzzshape::RequireSoundNewPaths(stored);
+  Check(!sound || !fuzzshape::ShapeRefusal(hr));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The input is the bytes of a PDMS XML file. Importing it either refuses the file or reads
 // branches whose parts, nodes, sizes and axes are all finite numbers; each branch's geometry,
-// added to a fresh route manager, stores only finite points, lines and arcs. Nothing outside
+// added to a fresh route manager, stores only finite points, lines and arcs that pass the
+// store's test of the whole shape. Nothing outside
 // the file is ever asked for.
 
 #include "RouteDlg/PdmsImport.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -35,6 +37,8 @@ bool Finite(const KyGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(
 
 // Every point and segment the manager stores (in its own coordinates) is finite.
 void CheckStoredGeometry(const KyRouteManager& manager, int segments) {
+  // Every point and segment of the route passes the store's test of the whole shape.
+  fuzzshape::RequireSoundRoute(manager);
   Check(manager.GetSegmentCount() == segments);
   for (int id = 0; id < manager.GetIdCounter(); ++id) {
     if (const KyRoutePoint* point = manager.FindPoint(id)) {

@@ -12,10 +12,13 @@
 // (bulges only on odd rows before the last), and keeps them there after each step. After each step the plan
 // path is as it was or the rows the step wrote are sound (an even count, finite points, bends
 // only on odd rows, each with a radius); a written block is sound for the manager and loads
-// again; Escape at the end puts back the bytes the pipe opened with.
+// again; Escape at the end puts back the bytes the pipe opened with. A path a step stored
+// passes the store's test of the whole shape, and from a path that passes it every step leaves a
+// plan path that passes it too: the dialog's edits make nothing the store would refuse.
 
 #include "../pipe_edit/FuzzPipe.h"
 #include "PipeSettings.h"
+#include "../FuzzShape.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"
@@ -181,7 +184,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
     gpPipe2DModifyDialog = &dialog;
     if (dialog.Initialize(tools->m_startDir, false, false) && dialog.Create(IDD_PIPE2D_MODIFY, nullptr)) {
       Check(BendsOnTheirRows(RowsOf(*tools)));
+      const bool sound = CheckPathShape(KyrArray<PathVertex>(), tools->m_sections).code == S_OK;
       for (size_t i = 0; i < steps; ++i, step += 8) {
+        const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
         const std::vector<PathArcVertex> before = RowsOf(*tools);
         const std::vector<BYTE> bytes = kytyp::HostObjectImage(host.pipe)->extData;
         const int a = Int16(step + 2), b = Int16(step + 4), c = Int16(step + 6);
@@ -234,6 +239,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
         const std::vector<PathArcVertex> after = RowsOf(*tools);
         Check(SameRows(before, after) || SoundPlan(after, before));
         Check(BendsOnTheirRows(after));
+        fuzzshape::RequireSoundNewPaths(stored);
+        Check(!sound || CheckPathShape(KyrArray<PathVertex>(), tools->m_sections).code == S_OK);
       }
       // Escape: the path and the bytes the pipe opened with.
       const std::vector<PathArcVertex> initial(dialog.m_initialBackup.GetData(),

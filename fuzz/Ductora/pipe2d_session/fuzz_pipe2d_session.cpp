@@ -7,8 +7,10 @@
 // Dn 20 with Lmin 1.2e11, Dn 6.1e10, Dn 20 with Lmin 40 raised to z 100), anything else Escape.
 // The drawing runs through ExecuteCreatePipeDialog on a new pipe on the 2D drafting host. It
 // must end; a saved path must be a block the path block manager finds sound and that loads
-// again; a run answered as drawn ends in a straight of some length and direction.
+// again, and passes the store's test of the whole shape; the store never refuses the drawing by
+// that test; a run answered as drawn ends in a straight of some length and direction.
 
+#include "../FuzzShape.h"
 #include "Commands/PipeScriptFunctions.h"
 #include "PipeSettings.h"
 #include "DuctoraModule.h"
@@ -170,7 +172,13 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_session, data, size) {
   }
   SetUpPipe(host, pipeChoice);
   EntityParam args[6];
+  const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+  kytyp::ClearHostCalls();
   ExecuteCreatePipeDialog(6, args, host.pipe, nullptr);
+  // What the command stored passes the store's test of the whole shape, and what a user's answers
+  // make of a new pipe the store never refuses by it.
+  fuzzshape::RequireSoundNewPaths(stored);
+  Check(!fuzzshape::ShapeRefusalShown());
   const std::vector<BYTE> bytes = kytyp::HostObjectImage(host.pipe)->extData;
   if (!bytes.empty()) {
     IDuctoraExDataManager* manager = nullptr;

@@ -1,6 +1,7 @@
 // Alignments of dialog 1000's current segment driven by bytes, on path Q ((0,0,0); (300,0,0) r 50
 // link 1; (300,300,0) r 50 link 2; (600,300,0) r 50 link 5; (600,300,300)) or path T (the same
 // with (400,300,0) and (900,300,0) / (900,300,300) for points 3 to 5).
+#include "../FuzzShape.h"
 #include "../pipe_edit/FuzzPipe.h"
 #include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
@@ -107,16 +108,6 @@ double Signed(uint8_t b, double scale) { return static_cast<int8_t>(b) * scale; 
 
 std::vector<BYTE> Bytes(const kyrWorkID& id) { return kytyp::HostObjectImage(id)->extData; }
 
-// The pipe's stored path, read as a new engine reads it: sound by the store's own rule.
-void CheckStoredPath(IKyObject* object) {
-  MObjPtr<CManipulationTools> reader;
-  reader.Attach(new CManipulationTools(object));
-  reader->SetupCoordinateSystem();
-  Check(reader->ReadPipeParameters(0, 0, 0) == S_OK);
-  Check(reader->LoadPath() == S_OK);
-  Check(StoredRowsSound(reader->m_vertices) == S_OK);
-}
-
 } // namespace
 
 KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_align, data, size) {
@@ -192,7 +183,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_align, data, size) {
       const std::vector<BYTE> stored = Bytes(host.pipe);
       if (dialog.SavePathToPipe() != 0)
         Check(Bytes(host.pipe) == stored);
-      CheckStoredPath(object);
+      // The path stored after every step passes the store's test of the whole shape.
+      fuzzshape::RequireSoundPath(host.pipe);
     }
     dialog.DestroyWindow();
   }

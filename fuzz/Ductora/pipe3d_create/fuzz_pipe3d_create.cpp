@@ -6,7 +6,8 @@
 // into the radius edit (a length byte, then up to 12 characters), 5 "Delete last segment"
 // with the answer (a byte: odd yes), 6 the compass button, 7 a point number typed (a byte).
 // After every action the rows must be the fixed points, the corner row in the plane modes
-// and the moving row, and the row count must match the engine's rows.
+// and the moving row, and the row count must match the engine's rows. OK at the end stores a
+// path that passes the store's test of the whole shape, or none; never one the test refuses.
 
 #include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -184,8 +186,14 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_create, data, size) {
       CheckRows(dialog, *tools);
       Check(std::isfinite(tools->m_axisLength));
     }
+    const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+    kytyp::ClearHostCalls();
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     Check(tools->m_dialogResult == 1 || tools->m_dialogResult == 2);
+    // OK stores a path that passes the store's test of the whole shape, and the store never
+    // refuses what the user's picks made by it.
+    fuzzshape::RequireSoundNewPaths(stored);
+    Check(!fuzzshape::ShapeRefusalShown());
     dialog.CWnd::DestroyWindow();
   }
   gPipe3DCommand.tools.Release();

@@ -8,7 +8,8 @@
 // after the typed points: the object (a fitting with or without working point, pipe W to
 // join, an angle fitting), the port (coordinates x 10, direction) and flags (start linked,
 // port diameter 25, version-2 path). A refused connection changes nothing; a taken one
-// finishes the dialog on finite rows.
+// finishes the dialog on finite rows. Every path the connection and OK store passes the store's
+// test of the whole shape, and the store never refuses by it what the typed entries made.
 
 #include "PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -239,7 +241,11 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_typed, data, size) {
       const KyrArray<PathRow> before(tools->m_rows);
       const int count = dialog.m_rowCount;
       const KyGePoint3d point = dialog.m_curPoint;
+      const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+      kytyp::ClearHostCalls();
       const int result = dialog.ConnectToFitting();
+      fuzzshape::RequireSoundNewPaths(stored);
+      Check(!fuzzshape::ShapeRefusalShown());
       Check(dialog.m_rowCount == tools->m_rows.GetSize());
       Check(FiniteRows(*tools));
       if (result == 0) {
@@ -255,7 +261,11 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe3d_typed, data, size) {
           gpKyObjManager->eraseObjectById(other);
       }
     }
+    const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+    kytyp::ClearHostCalls();
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    fuzzshape::RequireSoundNewPaths(stored);
+    Check(!fuzzshape::ShapeRefusalShown());
     dialog.CWnd::DestroyWindow();
   }
   gPipe3DCommand.tools.Release();

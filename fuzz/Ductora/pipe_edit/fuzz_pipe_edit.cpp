@@ -12,8 +12,13 @@
 // an edit that is saved leaves a block the path block manager finds sound and that loads; and
 // no point or bend centre that the edit wrote lies beyond the drawing's reach (1e11 from the
 // origin on an axis): a grip move changes no plan row to one beyond it, and a path that lay
-// within it before a saved edit still does.
+// within it before a saved edit still does; and a path an action stored passes the store's test
+// of the whole shape, read back as a new engine reads it. From a path that passes that test, an
+// end reset or a grip move is refused by its own step or stored, never refused by the store's test
+// of what it made (an end of the route model's moved off the line of its straight is the user's
+// request the store refuses, not a step's fault).
 
+#include "../FuzzShape.h"
 #include "FuzzPipe.h"
 #include "PipeTools/PipeTools.h"
 
@@ -136,6 +141,7 @@ void Act(const Host& host, const uint8_t* header) {
   });
   const std::vector<BYTE> before = kytyp::HostObjectImage(host.pipe)->extData;
   const std::vector<PathArcVertex> held = Stored(host.pipe);
+  const bool sound = fuzzshape::StoredPathSound(host.pipe);
 
   MObjPtr<CManipulationTools> tools = Engine(host.pipe);
   tools->SetupCoordinateSystem();
@@ -148,6 +154,7 @@ void Act(const Host& host, const uint8_t* header) {
       moved = tools->MovePathEnds(both || !(selector & 2), point, vector, both || (selector & 2), point + vector);
     } else {
       moved = tools->ResetPathEnd((selector & 2) ? 2 : 1, point, vector);
+      Check(!sound || !fuzzshape::ShapeRefusal(moved));
     }
     if (moved == S_OK) {
       CheckSaved(host.pipe);
@@ -171,9 +178,13 @@ void Act(const Host& host, const uint8_t* header) {
     Check(tools->m_sections.GetSize() == sections.GetSize());
     for (int i = 0; i < sections.GetSize(); ++i)
       Check(Same(tools->m_sections[i], sections[i]) || Near(tools->m_sections[i]));
-    if (tools->RebuildPath() == S_OK && tools->SavePath(0, 1) == S_OK) {
-      CheckSaved(host.pipe);
-      Check(!AllNear(held) || AllNear(Stored(host.pipe), 0.1));
+    if (tools->RebuildPath() == S_OK) {
+      const HRESULT saved = tools->SavePath(0, 1);
+      Check(!sound || !fuzzshape::ShapeRefusal(saved));
+      if (saved == S_OK) {
+        CheckSaved(host.pipe);
+        Check(!AllNear(held) || AllNear(Stored(host.pipe), 0.1));
+      }
     }
   } else {
     Check(tools->m_sections.GetSize() == sections.GetSize());
@@ -205,8 +216,11 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_edit, data, size) {
     image.part->direction[0] = 1, image.part->direction[1] = 0, image.part->direction[2] = 0;
     image.part->normal[0] = 0, image.part->normal[1] = 1, image.part->normal[2] = 0;
   });
-  for (size_t i = 0; i < headers; ++i)
+  for (size_t i = 0; i < headers; ++i) {
+    const fuzzshape::PathBlocks before = fuzzshape::StoredPaths();
     Act(host, data + i * kHeader);
+    fuzzshape::RequireSoundNewPaths(before);
+  }
   kytyp::ClearHostCalls();
   return 0;
 }

@@ -3,8 +3,10 @@
 // built as its callers build it and loads the path; a path it loads must save and load
 // again to the very same working arrays. A coordinate that is not finite stays not finite:
 // an infinity taken through the pipe's placement may come back as not-a-number, and the
-// drawing refuses both alike. A path beyond the drawing's reach or with a bend at one point
-// loads, but is not saved back.
+// drawing refuses both alike. A path the store's test of the whole shape refuses (beyond the
+// drawing's reach, a bend at one point, one that is no arc of its radius ...) loads, but is not
+// saved back: the store refuses it by the rule the test names and keeps the stored bytes. One
+// the test takes is saved back and passes it again as a new engine reads it.
 
 #include "PipeTools/PipeTools.h"
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -90,15 +93,19 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
   if (tools->LoadPath() == S_OK) {
     const Arrays loaded = Snapshot(*tools);
     const bool arcs = tools->m_arcVertices.GetSize() > 0;
+    const PathShapeFault shape = CheckPathShape(tools->m_vertices, tools->m_arcVertices);
     const HRESULT saved = tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0);
-    if (saved == kPathBeyondReach || saved == kPathBendCollapsed) {
+    // The store writes back what passes its test of the whole shape, and nothing else.
+    Check((saved == S_OK) == (shape.code == S_OK));
+    if (saved != S_OK) {
       // A stored drawing is read as it stands, but the store writes no such path back: the
-      // refusal keeps the stored bytes.
+      // refusal, by the rule the test names, keeps the stored bytes.
+      Check(saved == shape.code);
       Check(kytyp::HostObjectImage(host.pipe)->extData == std::vector<BYTE>(data, data + size));
       kytyp::ClearHostCalls();
       return 0;
     }
-    Check(saved == S_OK);
+    fuzzshape::RequireSoundPath(host.pipe);
     Check(tools->LoadPath() == S_OK);
     const Arrays again = Snapshot(*tools);
     Check(loaded.ints == again.ints && loaded.numbers.size() == again.numbers.size());

@@ -6,7 +6,7 @@
 // applied, the side switch, undo or redo. Values are eight bytes taken bit for bit, so that
 // NaN, infinities and huge values come in. A preview leaves the route and both undo histories
 // bit for bit as they were, and so does every value that is refused; after every operation
-// each point and segment is a finite number.
+// each point and segment is a finite number that passes the store's test of the whole shape.
 
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -23,6 +23,7 @@
 #include <numbers>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -66,6 +67,8 @@ void CheckGeometry(const KyrEntityGeometry& geometry) {
 }
 
 void CheckFinite(KyRouteManager& m) {
+  // Every point and segment of the route passes the store's test of the whole shape.
+  fuzzshape::RequireSoundRoute(m);
   KyRoutePointArray points;
   m.GetAllPoints(points);
   for (int i = 0; i < points.GetSize(); ++i)

@@ -6,7 +6,8 @@
 // whole; then per edit byte: a point moved (and built again), the fitting at a point erased,
 // turned or edited, the tubes erased, a build again, the fittings suppressed; at the end
 // everything is erased. After each step every object the build left in the document is known
-// to the route and none twice; erase all leaves none.
+// to the route and none twice, and each path stored and each point and segment of the route pass
+// the store's test of the whole shape; erase all leaves none.
 //
 // The routes are kept to what an input does in well under libFuzzer's timeout in the fuzz build
 // (sanitizers, the slowest build the checks run): with the length check on, a route that the
@@ -35,6 +36,7 @@
 
 #include "../../FuzzBytes.h"
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -312,10 +314,16 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
     m.AddSegment(segment);
   }
 
+  // After the build and every edit, each path stored and each point and segment of the route
+  // pass the store's test of the whole shape.
+  fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
   KeepTubesFew(m);
   command->BuildAll();
   CheckKnownOnce(*command, templates);
+  fuzzshape::RequireSoundNewPaths(stored);
+  fuzzshape::RequireSoundRoute(m);
   for (int edits = in.Byte() % 8; edits > 0; --edits) {
+    stored = fuzzshape::StoredPaths();
     const uint8_t what = in.Byte();
     const int pointId = points.empty() ? -1 : points[in.Byte() % points.size()];
     TestFields(command).m_nSelectedPoint = pointId;
@@ -345,6 +353,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
     default: command->ReleaseBuiltState(what & 0x40); break;
     }
     CheckKnownOnce(*command, templates);
+    fuzzshape::RequireSoundNewPaths(stored);
+    fuzzshape::RequireSoundRoute(m);
   }
   Check(command->EraseAllFittings(true));
   CheckKnownOnce(*command, templates);

@@ -7,8 +7,11 @@
 // sections. Every second point is joined back to an earlier one when a byte says so (rings and
 // branches). The tubes are built twice and every built one re-pathed. The builder must end;
 // every part link names a tube of the document whose path holds only finite numbers, a
-// second build makes no tube, and no tube is left without its part link.
+// second build makes no tube, and no tube is left without its part link; after every build and
+// re-path, each path it stored and each point and segment of the route pass the store's test of
+// the whole shape.
 
+#include "../FuzzShape.h"
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -250,20 +254,28 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build_tubes, data, size) {
     m.AddElement(element, true);
   }
 
+  // After every build and re-path: each path it stored and each point and segment of the route
+  // pass the store's test of the whole shape.
+  const auto act = [&](const std::function<void()>& action) {
+    const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+    action();
+    fuzzshape::RequireSoundNewPaths(stored);
+    fuzzshape::RequireSoundRoute(m);
+  };
   const int before = DocumentObjects();
-  command->BuildTubes();
+  act([&] { command->BuildTubes(); });
   CheckTubes(*command);
   const int links = m.GetFittingData().m_partLinks.GetCount();
   const int objects = DocumentObjects();
   Check(objects == before + links);
-  command->BuildTubes();
+  act([&] { command->BuildTubes(); });
   Check(m.GetFittingData().m_partLinks.GetCount() == links);
   Check(DocumentObjects() == objects);
   std::vector<KyrStringW> keys;
   m.GetFittingData().m_partLinks.ForEachAhead(
       [&](const KyrStringW& key, const PartLinkRecord&) { keys.push_back(key); });
   for (const KyrStringW& key : keys)
-    command->BuildTubeRun(key);
+    act([&] { command->BuildTubeRun(key); });
   CheckTubes(*command);
   Check(DocumentObjects() == objects);
   command.reset();

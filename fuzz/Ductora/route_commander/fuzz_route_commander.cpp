@@ -3,7 +3,8 @@
 // of point 1, setConnection of point 3, setCuttingIn of point 1); the rest holds the route
 // entity's five chunks (header, geometry, settings, fittings, extra), each behind its length
 // as two bytes, low byte first (cut short where the input ends). The entity lies in the
-// active document. An operation that fails must leave all five chunks as they were.
+// active document. An operation that fails must leave all five chunks as they were; each point
+// and segment an operation stored anew passes the store's test of the whole shape.
 
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -17,8 +18,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -51,6 +54,17 @@ std::vector<std::vector<BYTE>> Stored(IKyRouteEntity* entity) {
     chunks.push_back(bytes);
   }
   return chunks;
+}
+
+// The route the geometry chunk holds, read into a manager of its own (empty when it does not read).
+std::unique_ptr<KyRouteManager> RouteOf(const std::vector<BYTE>& chunk) {
+  auto route = std::make_unique<KyRouteManager>();
+  IKyrStream* stream = nullptr;
+  Check(SUCCEEDED(kyrCreateStream(&stream, 0)));
+  Check(SUCCEEDED(kytyp::StreamSetBytes(stream, chunk.data(), chunk.size())));
+  route->ReadGeometry(stream);
+  stream->Release();
+  return route;
 }
 
 kyrWorkID Object(ULONG n) {
@@ -132,8 +146,15 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_commander, data, size) {
   default: hr = commander->setCuttingIn(route, 1, Object(1), 2, kyrWorkID(), Object(1), nullptr); break;
   }
   static_cast<IKyObject*>(commander)->Release();
+  const std::vector<std::vector<BYTE>> after = Stored(entity);
   if (FAILED(hr))
-    Check(Stored(entity) == before);
+    Check(after == before);
+  // Each point and segment the operation stored anew passes the store's test of the whole shape;
+  // what it left as the input planted it may stay as it was read.
+  if (after[1] != before[1]) {
+    const std::unique_ptr<KyRouteManager> old = RouteOf(before[1]);
+    fuzzshape::RequireSoundNewShapes(*RouteOf(after[1]), fuzzshape::StoredShapes(*old));
+  }
 
   entity->Release();
   object->Release();

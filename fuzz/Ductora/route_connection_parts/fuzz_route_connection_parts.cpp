@@ -6,7 +6,8 @@
 // per route end a link byte (none, or a kind and a port index byte); up to two outside parts
 // (flanged valve or not) with raw workplanes and port sizes, to which the route ends are linked
 // anew; last a failure byte that makes one host step of a part's placement fail once. Every connection kind has a
-// catalogue part. The parts before and after the tubes are placed twice. The placement must end; every object of the
+// catalogue part. The parts before and after the tubes are placed twice, each placement leaving
+// the route and what it stored passing the store's test of the whole shape. The placement must end; every object of the
 // document is a fixture object or listed at exactly one port or end link, and every listed part exists.
 
 #include "DuctoraModule.h"
@@ -28,6 +29,7 @@
 
 #include "../../FuzzBytes.h"
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -286,11 +288,21 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_connection_parts, data, size) {
 
   const std::vector<std::u16string> before = DocumentIds();
   const std::set<std::u16string> fixture(before.begin(), before.end());
+  // After every placement each path it stored and each point and segment of the route pass the
+  // store's test of the whole shape.
+  const auto place = [&](bool beforeTubes) {
+    const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+    if (beforeTubes)
+      c.PlaceJointPartsBeforeTubes();
+    else
+      c.PlaceJointPartsAfterTubes();
+    CheckRecorded(c, fixture);
+    fuzzshape::RequireSoundNewPaths(stored);
+    fuzzshape::RequireSoundRoute(m);
+  };
   for (int pass = 0; pass < 2; ++pass) {
-    c.PlaceJointPartsBeforeTubes();
-    CheckRecorded(c, fixture);
-    c.PlaceJointPartsAfterTubes();
-    CheckRecorded(c, fixture);
+    place(true);
+    place(false);
   }
   command.reset();
   return 0;

@@ -8,7 +8,8 @@
 //   then the route entity's five chunks, each behind its length as two bytes (low byte first).
 // A catalogue tube of the pipe's keys has sizes from the first three number bytes. A refused
 // change must leave every named value of the part as it was. Then the events sink hears
-// "edit" (the pending changes) and "update" (the stored route, every part not current).
+// "edit" (the pending changes) and "update" (the stored route, every part not current). Every
+// path a function or an event stored passes the store's test of the whole shape.
 
 #include "DuctoraModule.h"
 #include "RouteCmd/RouteCommands.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -199,6 +201,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_events, data, size) {
   }
   const std::vector<kytyp::ParamImage> before = kytyp::HostObjectImage(pipe)->params;
   const int argc = mode & 0x80 ? static_cast<int>((mode >> 4) & 7) : 7;
+  // Each path a script function or an event stored (the pipe's moved ends, a tube rebuilt) passes
+  // the store's test of the whole shape.
+  fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
   switch (mode & 3) {
   case 0:
     if (URP_ChangeParametersEx(argc, args.data(), pipe, nullptr) == -1)
@@ -215,12 +220,17 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_events, data, size) {
   }
   gpActiveRoutingCommand = nullptr;
   command.reset();
+  fuzzshape::RequireSoundNewPaths(stored);
 
   KyRouteEvents sink;
   kytyp::SetAssemblyAnswer("isObjectCurrent", std::nullopt, 0);
+  stored = fuzzshape::StoredPaths();
   sink.OnHostCommand(u"edit", 0);
   Check(PendingPipeChanges().GetSize() == 0);
+  fuzzshape::RequireSoundNewPaths(stored);
+  stored = fuzzshape::StoredPaths();
   sink.OnHostCommand(u"update", 0);
+  fuzzshape::RequireSoundNewPaths(stored);
 
   entity->Release();
   object->Release();

@@ -5,10 +5,11 @@
 // or Back called directly, the close box, the popup shown or hidden, the bytes' own text typed
 // into an edit, the route header's warning bits changed, or a new wizard on any page number.
 // After every operation at most one hook is installed, exactly one while a wizard lives, and
-// the page on the screen is the wizard's current page, and the route's store holds no point
-// beyond the drawing's reach; after the last one nothing is left.
+// the page on the screen is the wizard's current page, and every point and segment of the route
+// passes the store's test of the whole shape; after the last one nothing is left.
 
 #include "../../FuzzBytes.h"
+#include "../FuzzShape.h"
 #include "PipeSettings.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -49,14 +50,6 @@ void CheckShownPage(RouteWizardDialog& wizard) {
     if (page && GetParent(page) == window && (GetWindowLongPtrW(page, GWL_STYLE) & WS_VISIBLE))
       Check(p == wizard.GetActivePage());
   }
-}
-
-void CheckStoredRoute(const KyRouteManager& m) {
-  m.ForEachStoredPoint([](int, const KyRoutePoint& point) {
-    KyGePoint3d at;
-    point.m_geometry.getPoint(at);
-    Check(WithinDrawingReach(at));
-  });
 }
 
 } // namespace
@@ -183,7 +176,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_wizard_input, data, size) {
         break;
       }
       CheckShownPage(wizard);
-      CheckStoredRoute(m);
+      // Every point and segment of the route passes the store's test of the whole shape.
+      fuzzshape::RequireSoundRoute(m);
     }
     if (foreign)
       DestroyWindow(foreign);

@@ -5,10 +5,12 @@
 // a mode set by the command, a measure answer queued, a tool-bar button flipped as a click
 // does, a read-out with raw doubles, or a point info update. After every operation the
 // constraint is 0 to 6, the base plane 0 to 3, and the bend radius and the routing state's
-// vectors are finite, and the route's store holds no point and no segment end or bend centre
-// beyond the drawing's reach; after the last one nothing is left.
+// vectors are finite, and every point and segment of the route passes the store's test of the
+// whole shape (RouteGeometrySound: none beyond the drawing's reach, no line of no length, no arc
+// whose ends lie off its radius); after the last one nothing is left.
 
 #include "../../FuzzBytes.h"
+#include "../FuzzShape.h"
 #include "PipeSettings.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteCommands.h"
@@ -54,21 +56,8 @@ void CheckState(kyrCmdPiping& c) {
   Check(std::isfinite(TestFields(c).m_dBendRadius));
   Check(Finite(s.m_currentDirection) && Finite(s.m_ucsX) && Finite(s.m_ucsY) && Finite(s.m_ucsZ));
   Check(Finite(s.m_ucsOrigin));
-  TestFields(c).m_routeManager.ForEachStoredPoint([](int, const KyRoutePoint& point) {
-    KyGePoint3d at;
-    point.m_geometry.getPoint(at);
-    Check(Finite(at) && WithinDrawingReach(at));
-  });
-  // The route's base system is the world's here: what is stored is where it lies.
-  TestFields(c).m_routeManager.ForEachStoredSegmentById([](int, const KyRouteSegment& segment) {
-    KyGePoint3d a, b;
-    KyGeCircArc3d arc;
-    if (segment.m_geometry.getLine(a, b))
-      Check(WithinDrawingReach(a) && WithinDrawingReach(b));
-    else if (segment.m_geometry.getArc(arc))
-      Check(WithinDrawingReach(arc.center()) && WithinDrawingReach(arc.startPoint()) &&
-            WithinDrawingReach(arc.endPoint()));
-  });
+  // Every point and segment of the route passes the store's test of the whole shape.
+  fuzzshape::RequireSoundRoute(TestFields(c).m_routeManager);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 // wizard, the page or the popup, OK, Cancel or the close box, the bytes' own text typed into
 // any edit or into the popup and set as the branch dimension, time passing for the popup's
 // timer), or interrupts the pick. Doubles are taken bit for bit. After every pass every point
-// and segment is finite; the run ends within its passes, and the route it leaves reads back
-// from its stored geometry finite.
+// and segment is finite and passes the store's test of the whole shape; the run ends within its
+// passes, and the route it leaves reads back from its stored geometry finite.
 
 #include "PipeSettings.h"
 #include "../../FuzzBytes.h"
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -48,6 +49,8 @@ void CheckGeometry(const KyrEntityGeometry& geometry) {
 }
 
 void CheckFinite(KyRouteManager& m) {
+  // Every point and segment of the route passes the store's test of the whole shape.
+  fuzzshape::RequireSoundRoute(m);
   KyRoutePointArray points;
   m.GetAllPoints(points);
   for (int i = 0; i < points.GetSize(); ++i)

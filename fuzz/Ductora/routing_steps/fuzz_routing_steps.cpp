@@ -5,7 +5,8 @@
 // the UCS stored at the point, the compass switch (two bytes), the UCS from a picked line and
 // plane (six doubles), the routing page's held values (a byte and a double) and the bend
 // radius (a double). Doubles are taken bit for bit, so that NaN, infinities and huge values
-// come in. After every operation each point, segment and UCS value is a finite number; at the
+// come in. After every operation each point, segment and UCS value is a finite number, and each
+// point and segment passes the store's test of the whole shape; at the
 // end, undoing every step leaves the empty route and the state the command started with.
 
 #include "PipeSettings.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -73,6 +75,8 @@ void CheckGeometry(const KyrEntityGeometry& geometry) {
 }
 
 void CheckFinite(kyrCmdPiping& c) {
+  // Every point and segment of the route passes the store's test of the whole shape.
+  fuzzshape::RequireSoundRoute(TestFields(c).m_routeManager);
   KyRoutePointArray points;
   TestFields(c).m_routeManager.GetAllPoints(points);
   for (int i = 0; i < points.GetSize(); ++i) {

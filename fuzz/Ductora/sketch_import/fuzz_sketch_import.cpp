@@ -4,7 +4,8 @@
 // and its position, per segment an id byte, start and end id bytes, a kind byte (bit 0: arc,
 // bit 1: ends taken from the named points) and its shape. A coordinate is a byte (times 50),
 // or, when the byte's high bit is set, a raw 8-byte value. The sketch goes into a route L; it
-// is added whole, every segment ending on the points its ids name, or the route stays as it was.
+// is added whole, every segment ending on the points its ids name, or the route stays as it was;
+// and every point and segment of the route passes the store's test of the whole shape.
 
 #include "RouteCmd/kyrCmdPiping.h"
 
@@ -18,6 +19,7 @@
 
 #include "../../FuzzBytes.h"
 
+#include "../FuzzShape.h"
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
 
@@ -127,10 +129,15 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_sketch_import, data, size) {
   KyRouteManager manager;
   AddL(manager);
   const int counter = manager.GetIdCounter();
+  const fuzzshape::RouteShapes before = fuzzshape::StoredShapes(manager);
   std::map<int, int> ids;
   const bool added = AddSketchToRoute(manager, matrix, points, segments, scale, &ids);
+  // Whatever the import added passes the store's test of the whole shape; a refused sketch
+  // changed nothing.
+  fuzzshape::RequireSoundRoute(manager);
   if (!added) {
     Check(manager.GetIdCounter() == counter && manager.GetSegmentCount() == 2);
+    Check(fuzzshape::StoredShapes(manager) == before);
     return 0;
   }
   Check(manager.GetIdCounter() == counter + pointCount + segmentCount);

@@ -792,20 +792,23 @@ TEST_F(InsertNodeRefit, SecondPipeFromThePortOntoALaterStraight) {
   }
 }
 
-// No shape reaches a later straight (an arc path of three records tries none): the start is
-// not rebuilt, and the kept second pipe keeps its placement, so its path stays where it was
-// (a refit that moved the placement first would have moved the stored path with it).
+// No shape reaches a later straight: from the port (230, 0, 0) along 45 degrees, the last
+// straight on x = 330 from y = 50 to 100 is met at (330, 100), where a fillet of 50 has no room,
+// and no S of two such bends fits before it. The start is not rebuilt, and the kept second pipe
+// keeps its placement, so its path stays where it was (a refit that moved the placement first
+// would have moved the stored path with it).
 TEST_F(InsertNodeRefit, NoShapeFitsAndTheKeptPipeStaysPut) {
-  const RefitRow r{"three arc records",
+  const double t = std::tan(M_PI / 8);
+  const RefitRow r{"a last straight too near the port",
                    4096,
                    3,
                    {},
-                   {A(0, 0, 0), A(500, 0, 0), A(500, 500, 0)},
-                   {500, 500, 0},
+                   {A(0, 0, 0), Bend(280, 0, 50, 280, 50, t), A(330, 50, 0), A(330, 100, 0)},
+                   {330, 100, 0},
                    {0, -1, 0},
                    false,
                    200,
-                   500,
+                   280,
                    kAngledNodeId,
                    {170, 0, 0},
                    std::nullopt,
@@ -817,12 +820,11 @@ TEST_F(InsertNodeRefit, NoShapeFitsAndTheKeptPipeStaysPut) {
   const kytyp::PartImage part = *kytyp::HostObjectImage(second)->part;
   ExpectPoint(KyGePoint3d(part.origin[0], part.origin[1], part.origin[2]), 200, 0, 0, 1e-12);
   ExpectVector(KyGeVector3d(part.direction[0], part.direction[1], part.direction[2]), 1, 0, 0, 1e-12);
-  ExpectRecords(Records(second), {{{200, 0, 0}}, {{500, 0, 0}}, {{500, 500, 0}}});
+  ExpectRecords(Records(second), {{{200, 0, 0}}, {{280, 0, 0}, 50, t, {280, 50, 0}}, {{330, 50, 0}}, {{330, 100, 0}}});
   const std::vector<std::string> traces = Traces();
   EXPECT_TRUE(Traced(traces, "no fillet or S-shape reaches a later straight"));
-  // Its corner takes no drawing: the kept pipe is not finished, and the run keeps what the
-  // user chose to keep.
-  EXPECT_TRUE(Traced(traces, "the kept second pipe could not be finished"));
+  // The run keeps what the user chose to keep.
+  EXPECT_TRUE(Traced(traces, "the second pipe is kept without its start at the node"));
   EXPECT_EQ(kytyp::HostObjectImage(p)->connections[1], node);
 }
 

@@ -234,6 +234,50 @@ TEST_F(Pipe2D, EnterEndsWithTheLastStraightWhereItFits) {
   }
 }
 
+// Leaving the view prompt ends the drawing as leaving the prompt it came from does, so that the
+// pipe ends on a straight: from the turn prompt the pending bend is dropped (the path ends at
+// (100, 0)); from the length prompt after a quarter turn the pending straight is drawn at its
+// shortest, Lmin 40 (to (150, 90), as Enter there draws it). Before, the pending row was stored
+// as it stood: a row on the point before it, a straight of no length the drawing cannot draw.
+TEST_F(Pipe2D, LeavingTheViewPromptEndsOnAStraight) {
+  const struct {
+    const char* name;
+    std::vector<kytyp::PickAnswer> answers;
+    int rows;
+    KyGePoint3d last;
+  } cases[] = {
+      {"from the turn prompt",
+       {TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Keyword, u"V"), KindAnswer(kytyp::PickAnswer::Keyword, u"S"),
+        KindAnswer(kytyp::PickAnswer::Enter)},
+       2,
+       {100, 0, 0}},
+      {"from the length prompt",
+       {TextAnswer(u"100"), TextAnswer(u"90"), KindAnswer(kytyp::PickAnswer::Keyword, u"V"),
+        KindAnswer(kytyp::PickAnswer::Keyword, u"F"), KindAnswer(kytyp::PickAnswer::Enter)},
+       4,
+       {150, 90, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case on its own (a failed assertion ends only its case).
+    [&] {
+      const kyrWorkID id = NewPipe();
+      for (const kytyp::PickAnswer& a : c.answers)
+        kytyp::PushPick(a);
+      Args args;
+      EXPECT_EQ(Execute(id, args), 1);
+      EXPECT_EQ(args.a[4].m_dValue, 0.0);
+      MObjPtr<CManipulationTools> saved = Ready(id);
+      ASSERT_EQ(saved->LoadPath(), S_OK);
+      ASSERT_EQ(saved->m_arcVertices.GetSize(), c.rows);
+      const PathArcVertex last = saved->m_arcVertices[c.rows - 1];
+      ExpectPoint({last.x, last.y, last.z}, c.last.x, c.last.y, c.last.z, 1e-9);
+    }();
+    TearDown();
+    SetUp();
+  }
+}
+
 // ---- Typed values by state ----
 
 // A length is taken when it is at least Lmin and its end stays within 1e11 of the origin;

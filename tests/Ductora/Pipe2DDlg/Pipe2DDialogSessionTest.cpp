@@ -6,6 +6,7 @@
 
 #include "KyhostRun.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -168,6 +169,45 @@ TEST(Pipe2DDialogSession, LengthsAndDistancesBeyondTheReachAreRefused) {
                          "    4: (410, 150, 0) r 50 bulge 0.41421356237309503 centre (360, 150, 0) ucs 0\n"))
       << r.out;
   EXPECT_FALSE(Has(r.out, "e+12,")) << r.out;
+}
+
+// A stored path that cannot be drawn as a whole (pipe2d_unsound_stored.kys): a U whose half circle
+// is recorded with radius 50 while its centre lies 60 from both of its ends, as an earlier end
+// reset stored it. A: dialog 1090 opens on it (reading a drawing takes it as it stands), and OK is
+// refused by the store with a box naming the bend at point 2; the answer is 2 and the stored rows
+// stay. Before, the store took it back as it was. B: the start reset 20 aside builds the half circle
+// anew between the straights 140 apart, by hand from (140, -20) to (140, 120) about (140, 50) with
+// its own radius 70, and stores it.
+TEST(Pipe2DDialogSession, APathThatCannotBeDrawnIsNotStoredBack) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_unsound_stored.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const size_t a = r.out.find("A\n"), b = r.out.find("B\n");
+  ASSERT_NE(a, std::string::npos) << r.out;
+  ASSERT_NE(b, std::string::npos) << r.out;
+  const std::string partA = r.out.substr(a, b - a), partB = r.out.substr(b);
+  EXPECT_TRUE(Has(partA, "box: \"The path was not stored: the bend at point 2 is no arc of its radius that joins the "
+                         "straights on either side.\" [kyhost] -> 1\n"))
+      << r.out;
+  // The dialog drew the path as read: the bend as a straight, as no arc matches its record.
+  EXPECT_TRUE(Has(partA, "trace: Can't create valid Arc")) << r.out;
+  EXPECT_TRUE(Has(partA, "call ExecuteCreatePipeDialog -> 1\n")) << r.out;
+  EXPECT_TRUE(Has(partA, "  5: number 2\n")) << r.out;
+  EXPECT_TRUE(Has(partA, "    2: (140, 0, 0) r 50 bulge 1 centre (140, 60, 0) ucs 0\n"
+                         "    3: (140, 120, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"))
+      << r.out;
+  ASSERT_TRUE(Has(partB, "call ResetPipePathEnd -> 1\n")) << r.out;
+  const size_t row = partB.find("    2: (", partB.find("path version 3"));
+  ASSERT_NE(row, std::string::npos) << r.out;
+  double v[8] = {};
+  ASSERT_EQ(std::sscanf(partB.c_str() + row, "    2: (%lf, %lf, %lf) r %lf bulge %lf centre (%lf, %lf, %lf)", &v[0],
+                        &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
+            8);
+  const double want[8] = {140, -20, 0, 70, 1, 140, 50, 0};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_NEAR(v[i], want[i], 1e-9) << i;
 }
 
 } // namespace

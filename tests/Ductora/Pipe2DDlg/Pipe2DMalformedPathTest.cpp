@@ -57,12 +57,14 @@ std::vector<Malformed> MalformedPlans() {
 
 class MalformedPath : public Pipe2DDialogHost {
 protected:
-  // The rows written as the pipe's version-3 block.
+  // The rows written as the pipe's version-3 block, as a stored drawing may hold them (the
+  // store writes none of the malformed ones; the pipe lies at the origin, local is world).
   void Store(const std::vector<Plan>& plan) {
-    tools->m_arcVertices.RemoveAll();
+    PathInput in;
+    in.diameter = 20, in.wall = 2;
     for (const Plan& p : plan)
-      tools->m_arcVertices.Add(RowOf(p));
-    ASSERT_EQ(tools->SavePath(3, 1), S_OK);
+      in.arcs.push_back(RowOf(p));
+    SetBytes(id, Block(3, in));
   }
 };
 

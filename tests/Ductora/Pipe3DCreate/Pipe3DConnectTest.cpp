@@ -212,6 +212,33 @@ TEST_F(Connect3D, JoinsAnotherPipe) {
   EXPECT_EQ(tools->m_dialogResult, 1);
 }
 
+// Joining pipe W by an end port that lies away from the end of W's stored path (a drawing whose
+// pipe's port and path disagree), at (0,0,110) facing -Y: two bends of 50 at (300,0,0) and
+// (0,-112.17,110), then W's path reversed from (900,300,0). At the second corner the legs meet at
+// 13.2 degrees, and its bend reaches 50 / tan(6.6 degrees) = 432 along the straight of 338.6 back
+// to (300,0,0), where the first bend (legs at 27.6 degrees) takes 203 more: no pipe bends so. The connection is refused
+// as no fit is, with the dialog open and nothing changed; before, the store refused the path and the dialog ended with
+// nothing stored.
+TEST_F(Connect3D, AJoinWhoseBendsDoNotFitIsRefused) {
+  Open();
+  After300();
+  kyrWorkID valve;
+  const kyrWorkID w = OtherPipe(valve);
+  Aim(w, {0, 0, 110}, {0, -1, 0}, u"Pipe", u"PipeWithInternalCone", 0);
+  Check(ID_P3C_CONNECT);
+  const State before = Now();
+  const std::vector<BYTE> block = Bytes(id);
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(dialog->ConnectToFitting(), 1);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Automatic connection impossible."});
+  EXPECT_TRUE(LinkCalls().empty());
+  ExpectUnchanged(before);
+  EXPECT_EQ(Bytes(id), block);
+  EXPECT_TRUE(kytyp::HostObjectImage(w).has_value());
+  EXPECT_FALSE(ToolChecked(ID_P3C_CONNECT));
+  EXPECT_EQ(gPipe3DCommand.finish, 0);
+}
+
 // Every refusal answers 1 and leaves rows, current point, direction and axes as they were.
 TEST_F(Connect3D, Refusals) {
   const struct {

@@ -345,6 +345,12 @@ std::vector<PathArcVertex> BendNearTheReach() {
 // (before, a move of 1e300 along an end straight was taken for one that shortens it to its
 // minimum), and a bend whose new radius puts its centre there (before, a radius of 2e11 in the
 // edit dialog stored the centre at 2e11). The same edits short of the reach are taken.
+// A bend record with the radius 50, whatever its centre says.
+PathArcVertex Radius50(PathArcVertex r) {
+  r.radius = 50;
+  return r;
+}
+
 TEST_F(PipeEdit, MoveSegmentRefusesWhatWouldLieBeyondTheReach) {
   const struct {
     const char* name;
@@ -374,6 +380,17 @@ TEST_F(PipeEdit, MoveSegmentRefusesWhatWouldLieBeyondTheReach) {
        {0, 0, 0},
        CManipulationTools::RadiusRequest{5.5e6, 1},
        S_OK},
+      // A U read from a stored drawing (as the pipe edit fuzz target found it) whose middle straight
+      // runs from (-32768000, 2) to (500, 150): its grip, half-way along, moved by 1e11 along X
+      // stays within the reach, but the two bends refitted round the moved straight lie about
+      // x = 1e11 + 450 (before, taken so).
+      {"a long straight whose bends are refitted beyond",
+       {R3(0, 0), R3(450, 0, t, 450, 50), R3(-32768000, 2.0002441130793507), Radius50(R3(500, 150, t, 450, 144.8125)),
+        R3(450, 200.00000000145519), R3(0, 200)},
+       1,
+       {1e11, 0, 0},
+       {},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -493,12 +510,15 @@ TEST_F(RouteEnds, MovePathEnds) {
   const std::vector<PathArcVertex> arcs = {R3(0, 0), R3(150, 0, t, 150, 50), R3(200, 50), R3(200, 200)};
   for (int version : {2, 3}) {
     SCOPED_TRACE(version);
-    // Only the end: world (950,300,0) is local (300,50,0); placement and matrices stay.
+    // Only the end: world (950,300,0) is local (300,50,0), the corner's new leg; arc records
+    // keep their last straight's line (local x 200), so theirs goes on along it to world
+    // (700,200,0). Placement and matrices stay.
+    const KyGePoint3d newEnd = version == 2 ? KyGePoint3d(950, 300, 0) : KyGePoint3d(700, 200, 0);
     {
       const kyrWorkID id = Placed(version, corner, arcs);
       MObjPtr<CManipulationTools> tools = Ready(id);
       const KyGeMatrix3d before = tools->m_localToWorld;
-      ASSERT_EQ(tools->MovePathEnds(false, {}, {}, true, {950, 300, 0}), S_OK);
+      ASSERT_EQ(tools->MovePathEnds(false, {}, {}, true, newEnd), S_OK);
       const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
       EXPECT_EQ(part.origin[0], 1000);
       EXPECT_EQ(part.origin[1], 0);
@@ -509,7 +529,7 @@ TEST_F(RouteEnds, MovePathEnds) {
       KyGeVector3d direction;
       double length = 0;
       ASSERT_EQ(again->GetTubeEndAndLength(end, direction, length), S_OK);
-      ExpectPoint(end, 950, 300, 0, 1e-9);
+      ExpectPoint(end, newEnd.x, newEnd.y, newEnd.z, 1e-9);
     }
     // The start: the placement moves with it, and the other points stay where they are
     // in the world.
@@ -534,6 +554,33 @@ TEST_F(RouteEnds, MovePathEnds) {
         EXPECT_EQ(Value(again->m_arcVertices[1].bulge), t);
       }
     }
+  }
+}
+
+// An end of arc records moved off the line of its straight would leave that straight meeting its
+// bend at an angle, which no arc joins: the store refuses it (a departure from moving the stored
+// point whatever it becomes), and the block, the placement and the coordinate system stay as
+// they were, the start's too (before, the placement moved with a start the store then refused).
+TEST_F(RouteEnds, ArcRecordsEndsMovedOffTheirStraightsAreRefused) {
+  const std::vector<PathArcVertex> arcs = {R3(0, 0), R3(150, 0, t, 150, 50), R3(200, 50), R3(200, 200)};
+  const struct {
+    const char* name;
+    bool start;
+    KyGePoint3d at; // world: local (x, y) is world (1000 - y, x)
+  } cases[] = {{"the end aside", false, {950, 300, 0}}, {"the start aside", true, {990, 50, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = Placed(3, {}, arcs);
+    const std::vector<BYTE> before = Bytes(id);
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    const KyGeMatrix3d matrix = tools->m_localToWorld;
+    EXPECT_EQ(tools->MovePathEnds(c.start, c.at, {0, 1, 0}, !c.start, c.at), kPathBendMisshapen);
+    EXPECT_EQ(tools->m_shapeFault.point, 2);
+    EXPECT_EQ(Bytes(id), before);
+    const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+    EXPECT_EQ(part.origin[0], 1000);
+    EXPECT_EQ(part.origin[1], 0);
+    EXPECT_TRUE(tools->m_localToWorld.isEqualTo(matrix));
   }
 }
 
@@ -1055,6 +1102,9 @@ TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
   const std::vector<PathVertex> straight = {V(0, 0, 0), V(300, 0, 0)};
   const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
   const std::vector<PathVertex> twoBends = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(0, 200, 0)};
+  // The same U with its bends 100 short of the reach.
+  const double x = 1e11 - 100;
+  const std::vector<PathVertex> nearTwoBends = {V(x - 200, 0, 0), V(x, 0, 0, 50), V(x, 200, 0, 50), V(x - 200, 200, 0)};
   const struct {
     const char* name;
     std::vector<PathVertex> path; // empty: the arc U
@@ -1093,6 +1143,22 @@ TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
        {1, 1, 0},
        E_NOTIMPL},
       {"corner, a finish whose corner falls beyond", corner, {0, -1, 0}, 2, {9.5e10, 1e6, 0}, {1, -1e-4, 0}, E_NOTIMPL},
+      // The start 50 back along its straight, which keeps its 200: the fit's first corner lies
+      // at x + 50, beyond the reach (the fit itself takes it).
+      {"two bends, a start whose first corner falls beyond",
+       nearTwoBends,
+       {1, 0, 0},
+       1,
+       {x - 50, 0, 0},
+       {1, 0, 0},
+       E_NOTIMPL},
+      {"two bends, a start whose first corner falls within",
+       nearTwoBends,
+       {1, 0, 0},
+       1,
+       {x - 250, 0, 0},
+       {1, 0, 0},
+       S_OK},
       {"corner, a finish whose corner falls within", corner, {0, -1, 0}, 2, {8.5e10, 1e6, 0}, {1, -1e-4, 0}, S_OK},
       {"arc L, a finish whose bend falls beyond", {}, {0, -1, 0}, 2, {9.5e10, 1e6, 0}, {1, -1e-4, 0}, E_NOTIMPL, true},
       {"arc L, a finish whose bend falls within", {}, {0, -1, 0}, 2, {8.5e10, 1e6, 0}, {1, -1e-4, 0}, S_OK, true},
@@ -1109,6 +1175,35 @@ TEST_F(EndReset, NoPointBeyondTheDrawingsReach) {
     }
     EXPECT_EQ(Bytes(id), before);
     ExpectOrigin(id, placed.origin[0], placed.origin[1], placed.origin[2]);
+  }
+}
+
+// Three segments and more: the fit of the three next to the moved end must leave the fixed corner
+// beyond them its own bend, and place two bends. On (0,0,0), (200,0,0) r 50, (200,200,0) r 50,
+// (0,200,0) r 50, (0,400,0): a new start at (-600,-600,0) along 105 degrees fits a bend next to
+// (0,200,0) that shares the straight there with that corner's bend, and the two overlap; a new
+// start at (50,200,0) facing (0,200,0) along -X fits as a plain straight, whose corners lie past
+// both ends, folding the path back. Each is refused (E_NOTIMPL) with the block and the placement
+// as they were; before, each was stored, a path no one can bend or draw.
+TEST_F(EndReset, AFitThatLeavesNoRoomForItsBendsIsRefused) {
+  const std::vector<PathVertex> path = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(0, 200, 0, 50),
+                                        V(0, 400, 0)};
+  const double a = 105 * std::numbers::pi / 180;
+  const struct {
+    const char* name;
+    KyGePoint3d start;
+    KyGeVector3d direction;
+  } cases[] = {
+      {"bends that overlap", {-600, -600, 0}, {std::cos(a), std::sin(a), 0}},
+      {"ends facing each other on one line", {50, 200, 0}, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe(path, {0, -1, 0});
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, c.start, c.direction), E_NOTIMPL);
+    EXPECT_EQ(Bytes(id), before);
+    ExpectOrigin(id, 0, 0, 0);
   }
 }
 
@@ -1152,16 +1247,76 @@ TEST_F(EndReset, OneBendWithoutACornerIsRefused) {
   EXPECT_EQ(Bytes(id), before);
 }
 
+// A U of a half circle of radius 50 between straights 100 apart, its start reset along its own
+// direction to a line beside the old one: the parallel straights take a half circle from T1 on the
+// new start's line to T2, 40 (the shortest straight) along the finish's straight from its end
+// (0, 100), through the midpoint of T1 T2 moved half their distance along the start's direction.
+// Worked out by hand: its centre is that midpoint and its radius half the distance. The recorded
+// radius is the half circle's own, not the old one: keeping the old one recorded a bend whose
+// centre lies off its radius, which the drawing draws as a straight where the bend is. The
+// drawing holds the arc itself. Straights closer than two minimal bend radii (50) are refused,
+// and so are a new start beyond the half circle, one that runs away from it and one whose straight
+// runs back towards it against the finish's: the half circle would meet a straight running back
+// (before, each was stored; the step itself refuses them now, not the store).
+TEST_F(EndReset, AHalfTurnRecordsItsOwnRadius) {
+  const std::vector<PathArcVertex> u = {R3(0, 0), R3(1000, 0, 1, 1000, 50), R3(1000, 100), R3(0, 100)};
+  const struct {
+    const char* name;
+    KyGePoint3d start;
+    KyGeVector3d direction;
+    HRESULT result;
+    double y1 = 0; // T1 (40, y1); the centre (40, (y1 + 100) / 2), the radius (100 - y1) / 2
+  } cases[] = {
+      {"20 aside, outwards", {-100, -20, 0}, {1, 0, 0}, S_OK, -20},
+      {"50 aside, outwards", {-100, -50, 0}, {1, 0, 0}, S_OK, -50},
+      {"20 aside, inwards: 80 between the straights", {-100, 20, 0}, {1, 0, 0}, E_NOTIMPL},
+      {"the new start beyond the half circle", {200, -20, 0}, {1, 0, 0}, E_NOTIMPL},
+      {"the new start running away from it", {-100, -20, 0}, {-1, 0, 0}, E_NOTIMPL},
+      // Its straight runs back towards the half circle, which then turns against the finish's.
+      {"the new start turned back towards it", {200, -20, 0}, {-1, 0, 0}, E_NOTIMPL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = ArcPipe(u, {1, 0, 0});
+    Links(id, {AddPart(InternalConePipe(20, 2)), AddPart(InternalConePipe(20, 2))});
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, c.start, c.direction), c.result);
+    if (c.result != S_OK) {
+      EXPECT_EQ(Bytes(id), before);
+      ExpectOrigin(id, 0, 0, 0);
+      continue;
+    }
+    const double r = (100 - c.y1) / 2, cy = (100 + c.y1) / 2;
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 4u);
+    ExpectRow(got[0], {c.start.x, c.start.y, 0});
+    ExpectRow(got[1], {40, c.y1, 0, 1, 40, cy, 0, r});
+    ExpectRow(got[2], {40, 100, 0});
+    ExpectRow(got[3], {0, 100, 0});
+    // The drawing's axis holds the half circle as an arc of that radius between its ends, 2r apart
+    // (the contours beside it have radii 10 more and 10 less).
+    const std::vector<KyrEntityGeometry> drawn = kytyp::HostObjectImage(id)->part->geometry;
+    bool arc = false;
+    for (const KyrEntityGeometry& item : drawn) {
+      KyGeCircArc3d a;
+      if (item.getArc(a) && std::fabs(a.radius() - r) < 1e-9)
+        arc = arc || std::fabs(a.startPoint().distanceTo(a.endPoint()) - 2 * r) < 1e-9;
+    }
+    EXPECT_TRUE(arc);
+  }
+}
+
 // The risers the rebuild puts at an end that runs along Z: a start 20 below the reach rises past
 // it and is no path to store (records emptied, as when a riser cannot be built); 200 below, the
-// riser fits. Before, the rows above 1e11 were kept.
+// riser fits, and its path passes the store's test of the whole shape. Before, the rows above
+// 1e11 were kept. The first straight of 300 has room for the riser's 230.
 TEST_F(PipeEdit, RebuildPathBuildsNoRiserBeyondTheReach) {
   for (const double below : {20.0, 500.0}) {
     SCOPED_TRACE(below);
-    MObjPtr<CManipulationTools> tools = Bare(PlanF());
+    MObjPtr<CManipulationTools> tools = Bare({R3(0, 0), R3(300, 0, t, 300, 50), R3(350, 50), R3(350, 200)});
     tools->m_startPoint = KyGePoint3d(0, 0, 1e11 - below);
     tools->m_startDir = KyGeVector3d(0, 0, 1);
-    tools->m_endPoint = KyGePoint3d(150, 200, 0);
+    tools->m_endPoint = KyGePoint3d(350, 200, 0);
     tools->m_endDir = KyGeVector3d(0, -1, 0);
     const HRESULT rebuilt = tools->RebuildPath();
     if (below < 100) {
@@ -1170,7 +1325,7 @@ TEST_F(PipeEdit, RebuildPathBuildsNoRiserBeyondTheReach) {
       continue;
     }
     ASSERT_EQ(rebuilt, S_OK);
-    EXPECT_EQ(StoredRowsSound(tools->m_arcVertices), S_OK);
+    EXPECT_EQ(CheckPathShape(KyrArray<PathVertex>(), tools->m_arcVertices).code, S_OK);
     EXPECT_GT(tools->m_arcVertices.GetSize(), 4);
     for (int i = 0; i < tools->m_arcVertices.GetSize(); ++i)
       EXPECT_LE(Value(tools->m_arcVertices[i].z), 1e11) << i;

@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -171,11 +175,14 @@ TEST_F(PipePath, FailedSavesKeepTheOldBytes) {
     std::function<void(CManipulationTools&)> change;
     HRESULT result;
   } cases[] = {
+      // Points on along the last straight: a path the store takes, but not in a version-2 block.
       {"22 rows in version 2", 0,
        [](CManipulationTools& t) {
-         while (t.m_rows.GetSize() < 22)
-           t.m_rows.Add(t.m_rows[2]);
-         t.m_rows[21].radius = 0;
+         while (t.m_rows.GetSize() < 22) {
+           PathRow next = t.m_rows[t.m_rows.GetSize() - 1];
+           next.x -= 10;
+           t.m_rows.Add(next);
+         }
        },
        E_INVALIDARG},
       {"empty path", 0, [](CManipulationTools& t) { t.ClearPath(); }, E_INVALIDARG},
@@ -195,9 +202,10 @@ TEST_F(PipePath, FailedSavesKeepTheOldBytes) {
   }
 }
 
-// The store takes no row beyond the drawing's reach and no bend whose two rows lie at one
-// point, whatever computed them; its refusal keeps the old bytes. Rows just inside the reach are
-// taken.
+// The store takes no path that its test of the whole shape refuses (a row beyond the drawing's
+// reach, a bend whose two rows lie at one point, a straight of no length, a bend that is no arc
+// of its radius), whatever computed it; its refusal keeps the old bytes and names the point at
+// fault. Rows just inside the reach are taken.
 TEST_F(PipePath, StoreRefusesRowsNoPathMayHold) {
   const auto bend = [](PathArcVertex& r, double cx, double cy) {
     r.radius = 40, r.bulge = 0.41421356237309503, r.cx = cx, r.cy = cy;
@@ -208,9 +216,10 @@ TEST_F(PipePath, StoreRefusesRowsNoPathMayHold) {
     int source;
     std::function<void(CManipulationTools&)> change;
     HRESULT result;
+    int point = 0; // the point the refusal names
   } cases[] = {
-      {"a row beyond the reach", 2, 0, [](CManipulationTools& t) { t.m_rows[2].x = 1.0000000005e12; },
-       kPathBeyondReach},
+      {"a row beyond the reach", 2, 0, [](CManipulationTools& t) { t.m_rows[2].x = 1.0000000005e12; }, kPathBeyondReach,
+       3},
       {"a point beyond the reach", 4, 1, [](CManipulationTools& t) { t.m_points[1].y = -2e11; }, kPathBeyondReach},
       {"a vertex beyond the reach", 2, 2, [](CManipulationTools& t) { t.m_vertices[0].z = 1e15; }, kPathBeyondReach},
       {"a row not a number", 2, 0, [](CManipulationTools& t) { t.m_rows[1].y = std::nan(""); }, kPathBeyondReach},
@@ -228,7 +237,17 @@ TEST_F(PipePath, StoreRefusesRowsNoPathMayHold) {
          t.m_arcVertices[2].x = t.m_arcVertices[1].x, t.m_arcVertices[2].y = t.m_arcVertices[1].y;
        },
        kPathBendCollapsed},
-      {"a record just inside the reach", 3, -1, [](CManipulationTools& t) { t.m_arcVertices[3].y = 9.9e10; }, S_OK},
+      // The last straight runs on along -X in the world: its end far out along it.
+      {"a record just inside the reach", 3, -1, [](CManipulationTools& t) { t.m_arcVertices[3].x = -9.9e10; }, S_OK},
+      {"a straight of no length", 2, 1, [](CManipulationTools& t) { t.m_points[1] = t.m_points[2]; },
+       kPathBendCollapsed, 2},
+      {"the first straight of no length", 3, -1,
+       [](CManipulationTools& t) { t.m_arcVertices[0].x = t.m_arcVertices[1].x, t.m_arcVertices[0].y = 60; },
+       kPathPointsTogether, 1},
+      {"a bend radius off its centre", 3, -1, [](CManipulationTools& t) { t.m_arcVertices[1].radius = 50; },
+       kPathBendMisshapen, 2},
+      {"a bend longer than its straights", 2, 0, [](CManipulationTools& t) { t.m_rows[1].radius = 120; },
+       kPathBendMisshapen, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,11 +265,273 @@ TEST_F(PipePath, StoreRefusesRowsNoPathMayHold) {
     c.change(*tools);
     const HRESULT saved = c.version == 3 ? tools->SavePath(3, 1) : tools->SavePath(c.source, 0);
     EXPECT_EQ(saved, c.result);
-    if (c.result != S_OK)
+    if (c.result != S_OK) {
       EXPECT_EQ(Bytes(id), before);
-    else
+      EXPECT_EQ(tools->m_shapeFault.code, c.result);
+      if (c.point != 0) {
+        EXPECT_EQ(tools->m_shapeFault.point, c.point);
+      }
+    } else {
       EXPECT_NE(Bytes(id), before);
+    }
   }
+}
+
+// ---- The whole shape of a stored path ----
+
+// The bulge of a quarter bend, tan(22.5 degrees), and of a bend of 2 atan(1/2) (cos 0.6, sin 0.8).
+constexpr double kShapeQuarter = 0.41421356237309503;
+const double kShapeS = std::sqrt(5.0) - 2.0;
+
+PathArcVertex ShapeRecord(double x, double y, double z = 0) {
+  PathArcVertex r;
+  r.x = x, r.y = y, r.z = z;
+  return r;
+}
+
+PathArcVertex ShapeBend(KyGePoint3d at, double radius, double bulge, KyGePoint3d centre) {
+  PathArcVertex r = ShapeRecord(at.x, at.y, at.z);
+  r.radius = radius, r.bulge = bulge, r.cx = centre.x, r.cy = centre.y, r.cz = centre.z;
+  return r;
+}
+
+PathVertex ShapeCorner(double x, double y, double z, double radius = 0) {
+  PathVertex v;
+  v.x = x, v.y = y, v.z = z, v.radius = radius;
+  return v;
+}
+
+PathShapeFault ShapeOf(const std::vector<PathArcVertex>& records) {
+  KyrArray<PathArcVertex> array;
+  for (const PathArcVertex& r : records)
+    array.Add(r);
+  return CheckPathShape(KyrArray<PathVertex>(), array);
+}
+
+PathShapeFault ShapeOf(const std::vector<PathVertex>& vertices) {
+  KyrArray<PathVertex> array;
+  for (const PathVertex& v : vertices)
+    array.Add(v);
+  return CheckPathShape(array, KyrArray<PathArcVertex>());
+}
+
+// One bend of radius 50 at (100, 0), turning left by a quarter: its centre (100, 50), its end
+// (150, 50) worked out by hand; then on along +Y.
+std::vector<PathArcVertex> ShapeL() {
+  return {ShapeRecord(0, 0), ShapeBend({100, 0, 0}, 50, kShapeQuarter, {100, 50, 0}), ShapeRecord(150, 50),
+          ShapeRecord(150, 200)};
+}
+
+// Arc records that pass: the paths the product stores, each bend worked out by hand.
+TEST(PathShape, SoundArcRecordsPass) {
+  const struct {
+    const char* name;
+    std::vector<PathArcVertex> records;
+  } cases[] = {
+      {"a straight", {ShapeRecord(0, 0), ShapeRecord(300, 0)}},
+      {"a quarter bend to the left", ShapeL()},
+      {"a quarter bend to the right",
+       {ShapeRecord(0, 0), ShapeBend({100, 0, 0}, 50, -kShapeQuarter, {100, -50, 0}), ShapeRecord(150, -50),
+        ShapeRecord(150, -200)}},
+      // A half circle between straights 100 apart, and the one the end reset makes of it with
+      // the start moved 20 aside: radius 60, centre (40, 40), from (40, -20) to (40, 100).
+      {"a half circle",
+       {ShapeRecord(0, 0), ShapeBend({1000, 0, 0}, 50, 1, {1000, 50, 0}), ShapeRecord(1000, 100), ShapeRecord(0, 100)}},
+      {"the half circle of a reset start",
+       {ShapeRecord(-100, -20), ShapeBend({40, -20, 0}, 60, 1, {40, 40, 0}), ShapeRecord(40, 100),
+        ShapeRecord(0, 100)}},
+      // Two bends of 53.13 degrees, left then right: (140, 20) = (100, 50) + 50 (0.8, -0.6), the
+      // straight on along (0.6, 0.8) to (260, 180), the second bend about (300, 150) to (300, 200).
+      {"an S",
+       {ShapeRecord(0, 0), ShapeBend({100, 0, 0}, 50, kShapeS, {100, 50, 0}), ShapeRecord(140, 20),
+        ShapeBend({260, 180, 0}, 50, -kShapeS, {300, 150, 0}), ShapeRecord(300, 200), ShapeRecord(400, 200)}},
+      // A start along Z: up 180, over, down into the plane at (190, 0), bends standing across it.
+      {"a riser",
+       {ShapeRecord(0, 0, 0), ShapeBend({0, 0, 180}, 50, -kShapeQuarter, {50, 0, 180}), ShapeRecord(50, 0, 230),
+        ShapeBend({90, 0, 230}, 50, -kShapeQuarter, {90, 0, 180}), ShapeRecord(140, 0, 180),
+        ShapeBend({140, 0, 50}, 50, kShapeQuarter, {190, 0, 50}), ShapeRecord(190, 0, 0),
+        ShapeBend({300, 0, 0}, 50, kShapeQuarter, {300, 50, 0}), ShapeRecord(350, 50, 0), ShapeRecord(350, 300, 0)}},
+      // A bend of 30 degrees 5e9 out (pipe_long_legs.kys), coordinates as stored there.
+      {"far from the origin",
+       {ShapeRecord(0, 0), ShapeBend({4999999986.60254, 0, 0}, 50, 0.13165249758739583, {4999999986.60254, 50, 0}),
+        ShapeRecord(5000000011.60254, 6.698729810778066), ShapeRecord(9330127018.922194, 2499999999.9999995)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PathShapeFault fault = ShapeOf(c.records);
+    EXPECT_EQ(fault.code, S_OK);
+    EXPECT_EQ(fault.point, 0);
+  }
+}
+
+// Each rule broken alone in arc records: refused by that rule, naming the first point at fault
+// (from 1).
+TEST(PathShape, ArcRecordsBreakingOneRuleAreRefused) {
+  const double nan = std::nan("");
+  const auto changed = [](std::function<void(std::vector<PathArcVertex>&)> change) {
+    std::vector<PathArcVertex> records = ShapeL();
+    change(records);
+    return records;
+  };
+  const struct {
+    const char* name;
+    std::vector<PathArcVertex> records;
+    HRESULT code;
+    int point;
+  } cases[] = {
+      {"no record", {}, E_INVALIDARG, 0},
+      {"one record", {ShapeRecord(0, 0)}, E_INVALIDARG, 0},
+      {"a point not a number", changed([&](auto& r) { r[3].y = nan; }), kPathBeyondReach, 4},
+      {"a point beyond the reach along its straight", changed([](auto& r) { r[3].y = 2e11; }), kPathBeyondReach, 4},
+      {"an infinite point", changed([](auto& r) { r[0].x = -INFINITY; }), kPathBeyondReach, 1},
+      // About (0, 1.5e11) from (0, 0) along +X by 1e-3 radians: its end 1.5e8 on, 75000 up.
+      {"a bend centre beyond the reach",
+       {ShapeRecord(-100, 0), ShapeBend({0, 0, 0}, 1.5e11, std::tan(1e-3 / 4), {0, 1.5e11, 0}),
+        ShapeRecord(1.5e11 * std::sin(1e-3), 1.5e11 * (1 - std::cos(1e-3))),
+        ShapeRecord(1.5e11 * std::sin(1e-3) + 100 * std::cos(1e-3),
+                    1.5e11 * (1 - std::cos(1e-3)) + 100 * std::sin(1e-3))},
+       kPathBeyondReach,
+       2},
+      {"the first record begins a bend", changed([](auto& r) {
+         r[0] = ShapeBend({0, 0, 0}, 50, 0.5, {0, 50, 0});
+       }),
+       kPathMalformed, 1},
+      {"the last record begins a bend", changed([](auto& r) {
+         r[3] = ShapeBend({150, 200, 0}, 50, 0.5, {200, 200, 0});
+       }),
+       kPathMalformed, 4},
+      // The records are packed: their fields are swapped by value.
+      {"a bend begins on the bend's end row", changed([](auto& r) {
+         const double bulge = r[1].bulge;
+         r[1].bulge = r[2].bulge, r[2].bulge = bulge;
+       }),
+       kPathMalformed, 3},
+      {"a bulge that is not a number on an end row", changed([&](auto& r) { r[2].bulge = nan; }), kPathMalformed, 3},
+      {"an odd count", changed([](auto& r) { r.push_back(ShapeRecord(150, 300)); }), kPathMalformed, 5},
+      {"the bend's two rows at one point", changed([](auto& r) { r[2].x = r[1].x, r[2].y = r[1].y; }),
+       kPathBendCollapsed, 2},
+      {"a straight of no length", {ShapeRecord(0, 0), ShapeRecord(0, 0)}, kPathPointsTogether, 1},
+      {"the first straight of no length", changed([](auto& r) { r[0].x = 100 - 5e-5; }), kPathPointsTogether, 1},
+      {"a radius off the centre's distance", changed([](auto& r) { r[1].radius = 60; }), kPathBendMisshapen, 2},
+      {"a radius 1e-4 off it", changed([](auto& r) { r[1].radius = 50 + 1.5e-4; }), kPathBendMisshapen, 2},
+      // The first straight 10 lower, the bend's start with it: 60 from the centre, while the arc
+      // of radius 50 from there still ends on the next row along both tangents.
+      {"a bend's start off its radius", changed([](auto& r) { r[0].y = -10, r[1].y = -10; }), kPathBendMisshapen, 2},
+      // The end row 10 up with its straight: 50.99 from the centre.
+      {"an end off the radius", changed([](auto& r) { r[2].y = 60, r[3].y = 210; }), kPathBendMisshapen, 2},
+      {"a straight before the bend off its tangent", changed([](auto& r) { r[0].y = -20; }), kPathBendMisshapen, 2},
+      {"a straight after the bend off its tangent", changed([](auto& r) { r[3].x = 200; }), kPathBendMisshapen, 2},
+      // A bulge of tan(15 degrees) sweeps 60 degrees: the arc ends short of the next row.
+      {"a bulge of another sweep", changed([](auto& r) { r[1].bulge = std::tan(std::numbers::pi / 12); }),
+       kPathBendMisshapen, 2},
+      // The same arc run backwards against the straight before it.
+      {"a bend running back from its straight", changed([](auto& r) { r[0].x = 200; }), kPathBendMisshapen, 2},
+      {"a radius not a number", changed([&](auto& r) { r[1].radius = nan; }), kPathBendMisshapen, 2},
+      {"a radius of 0", changed([](auto& r) { r[1].radius = 0; }), kPathBendMisshapen, 2},
+      {"a bulge not a number", changed([&](auto& r) { r[1].bulge = nan; }), kPathBendMisshapen, 2},
+      // The end reset's half circle between straights 120 apart, recorded with the old radius 50.
+      {"a half circle with another radius",
+       {ShapeRecord(-100, -20), ShapeBend({40, -20, 0}, 50, 1, {40, 40, 0}), ShapeRecord(40, 100), ShapeRecord(0, 100)},
+       kPathBendMisshapen,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PathShapeFault fault = ShapeOf(c.records);
+    EXPECT_EQ(fault.code, c.code);
+    EXPECT_EQ(fault.point, c.point);
+  }
+}
+
+// Corner points with bend radii (versions 1, 2 and 4) that pass, and each rule broken alone.
+TEST(PathShape, CornerPoints) {
+  const double nan = std::nan("");
+  const std::vector<PathVertex> corner = {ShapeCorner(0, 0, 0), ShapeCorner(200, 0, 0, 50), ShapeCorner(200, 200, 0)};
+  const auto changed = [&](std::function<void(std::vector<PathVertex>&)> change) {
+    std::vector<PathVertex> vertices = corner;
+    change(vertices);
+    return vertices;
+  };
+  const struct {
+    const char* name;
+    std::vector<PathVertex> vertices;
+    HRESULT code;
+    int point;
+  } cases[] = {
+      {"a straight", {ShapeCorner(0, 0, 0), ShapeCorner(300, 0, 0)}, S_OK, 0},
+      {"one bend", corner, S_OK, 0},
+      // Dialog 1000's path Q: three bends in two planes.
+      {"bends in two planes",
+       {ShapeCorner(0, 0, 0), ShapeCorner(300, 0, 0, 50), ShapeCorner(300, 300, 0, 50), ShapeCorner(600, 300, 0, 50),
+        ShapeCorner(600, 300, 300)},
+       S_OK,
+       0},
+      // Quarter bends of 100 reach 100 along each leg: the first straight and the middle one are
+      // taken up whole.
+      {"bends that just fit",
+       {ShapeCorner(0, 0, 0), ShapeCorner(100, 0, 0, 100), ShapeCorner(100, 200, 0, 100), ShapeCorner(0, 200, 0)},
+       S_OK,
+       0},
+      {"a radius where the path runs straight on",
+       {ShapeCorner(0, 0, 0), ShapeCorner(100, 0, 0, 50), ShapeCorner(200, 0, 0)},
+       S_OK,
+       0},
+      {"a corner without a bend", changed([](auto& v) { v[1].radius = 0; }), S_OK, 0},
+      {"one point", {ShapeCorner(0, 0, 0)}, E_INVALIDARG, 0},
+      {"a point not a number", changed([&](auto& v) { v[2].x = nan; }), kPathBeyondReach, 3},
+      {"a point beyond the reach along its straight", changed([](auto& v) { v[2].y = 2e11; }), kPathBeyondReach, 3},
+      {"a bend at the first point", changed([](auto& v) { v[0].radius = 50; }), kPathMalformed, 1},
+      {"a bend at the last point", changed([](auto& v) { v[2].radius = 50; }), kPathMalformed, 3},
+      {"a radius not a number", changed([&](auto& v) { v[1].radius = nan; }), kPathBendMisshapen, 2},
+      {"a negative radius", changed([](auto& v) { v[1].radius = -50; }), kPathBendMisshapen, 2},
+      {"a bend's point on the next", changed([](auto& v) { v[2].x = 200, v[2].y = 5e-5; }), kPathBendCollapsed, 2},
+      {"a straight of no length", {ShapeCorner(0, 0, 0), ShapeCorner(0, 0, 0)}, kPathPointsTogether, 1},
+      {"two points of a straight at one place",
+       {ShapeCorner(0, 0, 0), ShapeCorner(100, 0, 0), ShapeCorner(100, 0, 0), ShapeCorner(200, 0, 0)},
+       kPathPointsTogether,
+       2},
+      {"a corner that folds back on its bend", changed([](auto& v) { v[2].x = 100, v[2].y = 0; }), kPathBendMisshapen,
+       2},
+      // A quarter bend of 250 reaches 250 along each leg of 200.
+      {"a bend longer than its straights", changed([](auto& v) { v[1].radius = 250; }), kPathBendMisshapen, 2},
+      // Quarter bends of 120 reach 240 together along the middle straight of 200.
+      {"two bends that overlap on their straight",
+       {ShapeCorner(0, 0, 0), ShapeCorner(200, 0, 0, 120), ShapeCorner(200, 200, 0, 120), ShapeCorner(0, 200, 0)},
+       kPathBendMisshapen,
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PathShapeFault fault = ShapeOf(c.vertices);
+    EXPECT_EQ(fault.code, c.code);
+    EXPECT_EQ(fault.point, c.point);
+  }
+}
+
+// The paths the examples store pass, as each example's part-print shows them (12 digits): the
+// pipe of examples/pipe-2d.kys drawn piece by piece and the one edited in its dialog (two bends of
+// 45 degrees), those of pipe-3d.kys and pipe-3d-two-planes.kys, and the two tubes of
+// pdms-import.kys.
+TEST(PathShape, ThePathsTheExamplesStorePass) {
+  const double b45 = 0.19891236738; // tan(45 degrees / 4)
+  const std::vector<std::vector<PathArcVertex>> records = {
+      {ShapeRecord(0, 0), ShapeBend({100, 0, 0}, 50, 0.414213562373, {100, 50, 0}), ShapeRecord(150, 50),
+       ShapeRecord(150, 200)},
+      {ShapeRecord(0, 0), ShapeBend({42.4698349327, 0, 0}, 50, b45, {42.4698349327, 50, 0}),
+       ShapeRecord(77.825173992, 14.6446609407),
+       ShapeBend({248.535852111, 185.355339059, 0}, 50, -b45, {283.89119117, 150, 0}), ShapeRecord(283.89119117, 200),
+       ShapeRecord(400, 200)},
+  };
+  const std::vector<std::vector<PathVertex>> corners = {
+      {ShapeCorner(0, 0, 0), ShapeCorner(300, 0, 0, 50), ShapeCorner(300, 200, 0)},
+      {ShapeCorner(0, 0, 0), ShapeCorner(300, 0, 0, 50), ShapeCorner(300, 200, 0, 50), ShapeCorner(300, 200, 300)},
+      {ShapeCorner(0, 0, 0), ShapeCorner(1100, 0, 0, 100), ShapeCorner(1100, 1000, 0)},
+      {ShapeCorner(0, 0, 0), ShapeCorner(800, 0, 0)},
+  };
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(ShapeOf(records[i]).code, S_OK) << "arc records " << i;
+  for (size_t i = 0; i < corners.size(); ++i)
+    EXPECT_EQ(ShapeOf(corners[i]).code, S_OK) << "corner points " << i;
 }
 
 TEST_F(PipePath, UnsoundBlockLoadsNothing) {
@@ -373,7 +654,9 @@ TEST_F(PipePath, GetPipeEndScriptFunction) {
 }
 
 // The seeds of fuzz_pipe_load are blocks the engine itself wrote, on the host their first
-// byte (the start code) picks. Set KY_UPDATE_SEEDS=1 to write them afresh.
+// byte (the start code) picks: paths its store takes (zigzags of quarter-ish bends of 50 between
+// straights of 141; arc records of a quarter bend of 50 in the plane, and of the three bends of a
+// riser from an end along Z). Set KY_UPDATE_SEEDS=1 to write them afresh.
 TEST_F(PipePath, FuzzSeedsAreWriterOutput) {
   struct Seed {
     const char* name;
@@ -395,14 +678,16 @@ TEST_F(PipePath, FuzzSeedsAreWriterOutput) {
     MObjPtr<CManipulationTools> tools = Ready(id);
     tools->m_version = seed.version;
     tools->m_startCode = seed.startCode;
+    const std::vector<PathArcVertex> plane = ShapeL();
+    const std::vector<PathArcVertex> riser = {
+        ShapeRecord(0, 0, 0),     ShapeBend({0, 0, 180}, 50, -kShapeQuarter, {50, 0, 180}),
+        ShapeRecord(50, 0, 230),  ShapeBend({90, 0, 230}, 50, -kShapeQuarter, {90, 0, 180}),
+        ShapeRecord(140, 0, 180), ShapeBend({140, 0, 50}, 50, kShapeQuarter, {190, 0, 50}),
+        ShapeRecord(190, 0, 0),   ShapeRecord(400, 0, 0)};
     for (int i = 0; i < seed.count; ++i) {
       const bool inner = i > 0 && i + 1 < seed.count;
       if (seed.version == 3) {
-        PathArcVertex r = A(20.0 * i, (i % 2) * 15.0, seed.count == 8 && i < 7 ? 70.0 - 10 * i : 0);
-        if (inner && i % 2) {
-          r.radius = 40, r.bulge = 0.2, r.cx = r.x, r.cy = r.y + 40;
-        }
-        tools->m_arcVertices.Add(r);
+        tools->m_arcVertices.Add((seed.count == 8 ? riser : plane)[static_cast<size_t>(i)]);
       } else {
         PathRow row;
         row.number = i + 1;

@@ -288,6 +288,54 @@ TEST(PipeSession, OneBendBetweenLongLegsStaysWhereItWasOnReset) {
       << r.out;
 }
 
+// A U of a half circle (radius 50) between straights 100 apart, its start reset 20 aside along
+// its own direction (pipe_half_turn.kys): the reset answers 1 and stores the half circle the
+// straights now 120 apart take, by hand from (40, -20) (across from 40 along the finish's
+// straight) to (40, 100) about (40, 40), with its own radius 60, which the drawing draws as an
+// arc of radius 60 about that centre. The recorded radius is the half circle's own, not the old
+// one: keeping the old one stored radius 50 with that centre, 60 from both ends, and the drawing
+// drew a straight where the bend is. Reset 20 inwards, the straights lie 80 apart, less than two
+// smallest bend radii: box 1606 and -1, the path as it was.
+TEST(PipeSession, AHalfTurnResetRecordsItsOwnRadius) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_half_turn.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const size_t out = r.out.find("outwards\ncall ResetPipePathEnd -> 1\n");
+  ASSERT_NE(out, std::string::npos) << r.out;
+  // The axis's arc, and the stored bend row: "    2: (x, y, z) r R bulge B centre (cx, cy, cz) ucs 0".
+  const size_t drawn = r.out.find("    2: arc centre ", out);
+  ASSERT_NE(drawn, std::string::npos) << r.out;
+  double v[12] = {};
+  ASSERT_EQ(
+      std::sscanf(r.out.c_str() + drawn,
+                  "    2: arc centre (%lf, %lf, %lf) r %lf normal (%lf, %lf, %lf) from (%lf, %lf, %lf) to (%lf, %lf",
+                  &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11]),
+      12);
+  const double wantArc[12] = {40, 40, 0, 60, 0, 0, 1, 40, -20, 0, 40, 100};
+  for (int i = 0; i < 12; ++i)
+    EXPECT_NEAR(v[i], wantArc[i], 1e-9) << i;
+  const size_t row = r.out.find("    2: (", r.out.find("path version 3", out));
+  ASSERT_NE(row, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + row, "    2: (%lf, %lf, %lf) r %lf bulge %lf centre (%lf, %lf, %lf)", &v[0],
+                        &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
+            8);
+  const double wantRow[8] = {40, -20, 0, 60, 1, 40, 40, 0};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_NEAR(v[i], wantRow[i], 1e-9) << i;
+  const size_t in =
+      r.out.find("inwards\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\ncall ResetPipePathEnd -> -1\n");
+  ASSERT_NE(in, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    2: (1000, 0, 0) r 50 bulge 1 centre (1000, 50, 0) ucs 0\n"
+                       "    3: (1000, 100, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    4: (0, 100, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n",
+                       in),
+            std::string::npos)
+      << r.out;
+}
+
 // Pipes no one can make (pipe_no_bore.kys): Dn 0, a wall of 50 on Dn 20 and Dn -20 are each
 // refused at the 2D pipe command with a box naming Dn and wall, answer 0 with the status 2 and
 // store no path (before, the first two were drawn and stored without a word and the third answered

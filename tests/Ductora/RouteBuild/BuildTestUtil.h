@@ -126,7 +126,8 @@ protected:
     int previous = -1;
     std::vector<int> points, lines;
     for (double x : xs) {
-      const int id = AddPointAt(m(), P(far(x) ? 0.0 : x, 0));
+      // A far point is stored first at a place of its own (the store takes no line of no length).
+      const int id = AddPointAt(m(), P(far(x) ? 1000.0 * static_cast<double>(points.size() + 1) : x, 0));
       if (previous >= 0)
         lines.push_back(AddLine(m(), previous, id));
       points.push_back(id);

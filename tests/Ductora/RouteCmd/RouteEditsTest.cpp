@@ -593,6 +593,22 @@ TEST_F(RouteEditsTest, BadSketchesAddNothing) {
          p.GetData()[2].m_position = P(500, 2e11);
          s.GetData()[1].m_geometry.setLine(P(500, 0), P(500, 2e11));
        }},
+      // The import's own checks hold what the route's store refuses, before anything is added:
+      // without them, the store refuses the point or the arc after the points before it went in.
+      {"a point on no segment beyond the drawing's reach",
+       [](auto& p, auto&, auto&) { p.Add(SketchPoint(40, P(0, 0, 2e11))); }},
+      // The line 21 from (500, 0) to (500, 500) laid as an arc between them about (500 - 1.5e11, 250).
+      {"an arc about a centre beyond the drawing's reach",
+       [](auto&, auto& s, auto&) {
+         const double r = std::hypot(250.0, 1.5e11), half = std::asin(250 / r);
+         s.GetData()[1].m_geometry.setArc(
+             KyGeCircArc3d(P(500 - 1.5e11, 250), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), r, -half, half));
+       }},
+      {"a line of no length",
+       [](auto& p, auto& s, auto&) {
+         p.GetData()[2].m_position = P(500, 5e-5);
+         s.GetData()[1].m_geometry.setLine(P(500, 0), P(500, 5e-5));
+       }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

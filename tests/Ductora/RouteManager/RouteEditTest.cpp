@@ -225,6 +225,15 @@ TEST_F(RouteEdit, TheStoreTakesNothingBeyondTheReach) {
       {"a point moved to 9.9e10", [&](KyRouteManager& m) { return move(m, P(1000, 9.9e10)); }, true},
       {"an arc about a centre at 2e11", [&](KyRouteManager& m) { return arc(m, 2e11); }, false},
       {"an arc about a centre at 1e6", [&](KyRouteManager& m) { return arc(m, 1e6); }, true},
+      {"a line of no length",
+       [&](KyRouteManager& m) {
+         KyRouteSegment s;
+         s.m_nStart = 3;
+         s.m_nEnd = AddPointAt(m, P(1000, 1000));
+         s.m_geometry.setLine(P(1000, 1000), P(1000, 1000));
+         return m.AddSegment(s);
+       },
+       false},
       // A route read as stored keeps a point beyond the reach; its flags still change.
       {"the flags of a point read beyond the reach",
        [](KyRouteManager& m) {
@@ -260,6 +269,86 @@ TEST_F(RouteEdit, TheStoreTakesNothingBeyondTheReach) {
       points[i].m_geometry.getPoint(at);
       EXPECT_TRUE(std::fabs(at.x) <= 1e11 && std::fabs(at.y) <= 1e11 && std::fabs(at.z) <= 1e11) << i;
     }
+  }
+}
+
+// The whole shape of what the route stores, worked out by hand: a point, a line or an arc between
+// ends more than 1e-4 apart, all within the drawing's reach (1e11 on an axis), an arc's centre too,
+// and an arc's radius above 1e-4.
+TEST(RouteShape, WhatTheStoreTakes) {
+  const auto point = [](const KyGePoint3d& at) {
+    KyrEntityGeometry g;
+    g.setPoint(at);
+    return g;
+  };
+  const auto line = [](const KyGePoint3d& a, const KyGePoint3d& b) {
+    KyrEntityGeometry g;
+    g.setLine(a, b);
+    return g;
+  };
+  const auto arc = [](const KyGeCircArc3d& a) {
+    KyrEntityGeometry g;
+    g.setArc(a);
+    return g;
+  };
+  const double nan = std::nan("");
+  const KyGeVector3d z(0, 0, 1), x(1, 0, 0);
+  // The route of examples/route-wizard.kys: a line, a quarter bend of 50, a line.
+  const struct {
+    const char* name;
+    KyrEntityGeometry geometry;
+    bool sound;
+  } cases[] = {
+      {"a point", point(P(1000, 1000)), true},
+      {"a point at the reach", point(P(-1e11, 0, 1e11)), true},
+      {"a point beyond the reach", point(P(0, 2e11)), false},
+      {"a point not a number", point(P(nan, 0)), false},
+      {"the example's first line", line(P(0, 0), P(950, 0)), true},
+      {"the example's bend", arc(KyGeCircArc3d(P(950, 50), z, x, 50, 1.5 * std::numbers::pi, 2 * std::numbers::pi)),
+       true},
+      {"the example's last line", line(P(1000, 50), P(1000, 1000)), true},
+      {"a line of no length", line(P(500, 0), P(500, 5e-5)), false},
+      {"a line to beyond the reach", line(P(0, 0), P(0, 0, -1e12)), false},
+      {"a line to no number", line(P(0, 0), P(0, nan)), false},
+      // A sweep of 1e-6 about (0, 1.5e11) from (0, 0): its end 150000 along, 0.075 up.
+      {"an arc about a centre beyond the reach",
+       arc(KyGeCircArc3d(P(0, 1.5e11), z, -KyGeVector3d(0, 1, 0), 1.5e11, 0, 1e-6)), false},
+      {"a full circle", arc(KyGeCircArc3d(P(0, 0), z, x, 50, 0, 2 * std::numbers::pi)), false},
+      {"an arc of no sweep", arc(KyGeCircArc3d(P(0, 0), z, x, 50, 1, 1)), false},
+      // A half circle of radius 8e-5: its ends 1.6e-4 apart.
+      {"an arc of radius 8e-5", arc(KyGeCircArc3d(P(0, 0), z, x, 8e-5, 0, std::numbers::pi)), false},
+      {"nothing", KyrEntityGeometry(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RouteGeometrySound(c.geometry), c.sound);
+  }
+}
+
+// SetSegment takes only a whole shape too: LBL's bend from (900, 0) to (1000, 100) laid again as
+// an arc between the same points about a centre 1.5e11 to the left of their chord is refused and
+// leaves the segment as it was (before, it was taken: its ends lie on its points); about a centre
+// 1e6 off it is taken.
+TEST_F(RouteEdit, SetSegmentTakesOnlyAWholeShape) {
+  for (const double off : {1.5e11, 1e6}) {
+    SCOPED_TRACE(off);
+    KyRouteManager m;
+    BuildLBL(m);
+    KyRouteSegment s;
+    ASSERT_TRUE(m.GetSegment(4, s));
+    const KyrEntityGeometry before = s.m_geometry;
+    const KyGeVector3d left = KyGeVector3d(-1, 1, 0).normal();
+    const double h = 50 * std::sqrt(2.0), r = std::hypot(h, off), half = std::asin(h / r);
+    s.m_geometry.setArc(KyGeCircArc3d(P(950, 50) + left * off, KyGeVector3d(0, 0, 1), -left, r, -half, half));
+    KyGeCircArc3d arc;
+    ASSERT_TRUE(s.m_geometry.getArc(arc));
+    ASSERT_TRUE(arc.startPoint().isEqualTo(P(900, 0), KyGeTol(1e-4, 1e-4)));
+    ASSERT_TRUE(arc.endPoint().isEqualTo(P(1000, 100), KyGeTol(1e-4, 1e-4)));
+    const bool taken = off < 1e11;
+    EXPECT_EQ(m.SetSegment(4, s), taken);
+    KyRouteSegment after;
+    ASSERT_TRUE(m.GetSegment(4, after));
+    EXPECT_EQ(after.m_geometry == before, !taken);
   }
 }
 

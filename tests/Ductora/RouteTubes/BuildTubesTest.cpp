@@ -557,7 +557,9 @@ TEST_F(BuildTubes, APortThatIsNoNumberMakesNoTube) {
 // or a stored port direction next to nothing in size (normalising leaves such a vector as it
 // is) is refused before anything is made, and the run gets no tube; a port direction of any
 // other length is taken as its unit vector. The first row is the stored route the fuzz target
-// found, whose first line is 4.3e-38 long and whose joint port lies at -7.8e298.
+// found, whose first line is 4.3e-38 long and whose joint port lies at -7.8e298. The route's
+// store takes no line of no length: such a line comes from a stored drawing, read as it stands,
+// and is planted here in the stored records.
 TEST_F(BuildTubes, AnEndWithoutADirectionMakesNoTube) {
   const double far = -7.845911676394542e+298;
   const struct {
@@ -589,9 +591,13 @@ TEST_F(BuildTubes, AnEndWithoutADirectionMakesNoTube) {
     SCOPED_TRACE(c.name);
     SetUp();
     Pipeline(4, 10, 1);
-    AddPointAt(Route(), c.from);
-    AddPointAt(Route(), c.to);
+    AddPointAt(Route(), P(0, 0));
+    AddPointAt(Route(), P(500, 0));
     AddLine(Route(), 0, 1);
+    // As a stored drawing holds them (the route's base system is the world's here).
+    Route().FindPoint(0)->m_geometry.setPoint(c.from);
+    Route().FindPoint(1)->m_geometry.setPoint(c.to);
+    Route().FindSegment(2)->m_geometry.setLine(c.from, c.to);
     RouteElement element;
     element.m_part.m_nKind = 39;
     element.m_part.m_nPoint = 1;
