@@ -729,6 +729,43 @@ def object_units(components, build, sources, folder):
     return units, names
 
 
+def rule_files(folder, text):
+    """The files of a make rule as the compiler writes one (OBJECT.d, or what -M prints): the
+    object, a colon, then the files, a space in a name escaped; a name taken from folder."""
+    text = text.replace("\\\n", " ")
+    rule = text.split(": ", 1)[1] if ": " in text else ""
+    names = re.findall(r"(?:\\.|[^\s\\])+", rule)
+    return [os.path.normpath(os.path.join(folder, re.sub(r"\\(.)", r"\1", n))) for n in names]
+
+
+def asked_again(build, outputs):
+    """{object file: the files the compiler reads to make it}, for each of outputs, from the
+    compiler itself: its command in compile_commands.json told to list them (-M) and make
+    nothing."""
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
+        entries = json.load(commands)
+    found = {}
+    for entry in entries:
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        folder = entry["directory"]
+        output = os.path.normpath(os.path.join(folder, entry.get("output") or arguments[arguments.index("-o") + 1]))
+        if output not in outputs:
+            continue
+        listing, skip = [], False
+        for argument in arguments:
+            if skip:
+                skip = False
+            elif argument in ("-o", "-MF", "-MT", "-MQ"):
+                skip = True
+            elif argument not in ("-MD", "-MMD"):
+                listing.append(argument)
+        result = subprocess.run([*listing, "-M"], cwd=folder, capture_output=True, text=True, check=False)
+        if result.returncode != 0:
+            sys.exit(f"layers: the compiler cannot list what {output} includes:\n{result.stderr.strip()}")
+        found[output] = rule_files(folder, result.stdout)
+    return found
+
+
 def compiled_includes(build, outputs):
     """{object file: the files the compiler read to make it}, from the compiler's own records of
     the build: ninja's log of them (ninja -t deps) or, for another generator, the dependency
@@ -744,15 +781,18 @@ def compiled_includes(build, outputs):
             elif ": #deps " in line:
                 output = os.path.normpath(os.path.join(build, line.split(": #deps ", 1)[0]))
                 current = found[output] = [] if output in outputs else None
+        # Ninja before 1.13 splits a name holding a quote (or &) where the compiler's list of
+        # the files it read holds one, and keeps the pieces: the files of such an object, which
+        # are all there after its build, are asked of the compiler again, or the check would
+        # pass over the includes it lost.
+        is_file = functools.lru_cache(maxsize=None)(os.path.isfile)
+        split = {output for output, files in found.items() if files is not None and not all(map(is_file, files))}
+        found.update(asked_again(build, split) if split else {})
     for output in outputs:
         if output in found or not os.path.exists(output + ".d"):
             continue
         with open(output + ".d", encoding="utf-8", errors="replace") as record:
-            text = record.read().replace("\\\n", " ")
-        # make's rule: the object, a colon, then the files, a space in a name escaped.
-        rule = text.split(": ", 1)[1] if ": " in text else ""
-        names = re.findall(r"(?:\\.|[^\s\\])+", rule)
-        found[output] = [os.path.normpath(os.path.join(build, re.sub(r"\\(.)", r"\1", n))) for n in names]
+            found[output] = rule_files(build, record.read())
     return found
 
 

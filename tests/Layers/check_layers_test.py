@@ -10,6 +10,7 @@ when set, names the build whose objects, records and targets the real tree's che
 
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -235,7 +236,9 @@ class HiddenUses(unittest.TestCase):
 
     def setUp(self):
         self.temporary = tempfile.TemporaryDirectory()
-        self.root = os.path.join(self.temporary.name, "tree")
+        # A quote in the tree's path, whatever TMPDIR holds: older ninjas split such a name in
+        # their records of what each object included.
+        self.root = os.path.join(self.temporary.name, "it's tree")
         shutil.copytree(FIXTURE, self.root)
 
     def tearDown(self):
@@ -344,7 +347,8 @@ class FixtureObjects(unittest.TestCase):
             subprocess.run(command, cwd=self.build, check=True)
             if "-fsyntax-only" in extra:
                 open(os.path.join(self.build, name), "w", encoding="utf-8").close()
-            entries.append({"directory": self.build, "command": " ".join(command), "file": path})
+            # Written as CMake writes it, for the shell: a path holding a blank or a quote stays one word.
+            entries.append({"directory": self.build, "command": shlex.join(command), "file": path})
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
             json.dump(entries, listing)
 
