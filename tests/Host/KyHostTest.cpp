@@ -56,6 +56,17 @@ TEST(ShellQuoted, TheShellPassesEveryWordOnAsItStands) {
   }
 }
 
+TEST(ShellQuoted, EachWordOfALineReachesTheProgramAsOneArgument) {
+  FILE* pipe = ::popen(("printf '[%s]' " + kytest::ShellWords({"a b", "it's", "", "$x `id`"})).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string passed;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    passed.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(passed, "[a b][it's][][$x `id`]");
+}
+
 TEST_F(KyHostTest, GoodScriptLoadsAndUnloadsThePlugin) {
   RunResult r = Run("# a comment, then a blank line\n"
                     "\n"

@@ -44,9 +44,11 @@ Played Play(const fs::path& folder, const std::string& name, const std::string& 
             kytest::AtLimit atLimit = kytest::AtLimit::Fails) {
   std::ofstream(folder / (name + ".kys"), std::ios::binary) << script;
   // exec: the limit's signal reaches kyhost itself, not a shell around it.
-  const std::string command = "exec " + (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" +
-                              (folder / "run").string() + "' '" + (folder / (name + ".kys")).string() + "' >'" +
-                              (folder / (name + ".out")).string() + "' 2>'" + (folder / (name + ".err")).string() + "'";
+  const std::string command = "exec " +
+                              kytest::ShellWords({(fs::path(KY_BIN_DIR) / "kyhost").string(), "--out",
+                                                  (folder / "run").string(), (folder / (name + ".kys")).string()}) +
+                              " >" + kytest::ShellQuoted((folder / (name + ".out")).string()) + " 2>" +
+                              kytest::ShellQuoted((folder / (name + ".err")).string());
   const int code = kytest::RunCommandUnderFileSizeLimit(command, limit ? limit : RLIM_INFINITY, atLimit);
   return {code, kytest::ReadWholeFile(folder / (name + ".out")), kytest::ReadWholeFile(folder / (name + ".err"))};
 }
@@ -185,10 +187,12 @@ TEST_F(SaveBeside, AWorkbookIsSavedWholeWhileTheSystemsTemporaryFolderIsFull) {
       return 1;
     }
     // The cells as a reader that shares nothing with the writer reads them.
-    const std::string read = std::string(KY_PYTHON3) +
-                             " -c 'import openpyxl,sys\nfor ws in openpyxl.load_workbook(sys.argv[1]):\n"
-                             " for row in ws.iter_rows():\n  for c in row:\n   print(c.value) if c.value else None' '" +
-                             book + "' 2>&1";
+    const std::string read = kytest::ShellWords({KY_PYTHON3, "-c",
+                                                 "import openpyxl,sys\nfor ws in openpyxl.load_workbook(sys.argv[1]):\n"
+                                                 " for row in ws.iter_rows():\n  for c in row:\n   print(c.value) if "
+                                                 "c.value else None",
+                                                 book}) +
+                             " 2>&1";
     FILE* pipe = ::popen(read.c_str(), "r");
     std::string cells;
     char buffer[4096];

@@ -49,15 +49,22 @@ protected:
     int code; // the exit code, or minus the signal that killed kyhost
     std::string out, err;
   };
+  // kyhost with the run folder dir/run on the script dir/<name>.kys, and where its output goes.
+  std::string Kyhost(const std::string& name) const {
+    return kytest::ShellWords({(fs::path(KY_BIN_DIR) / "kyhost").string(), "--out", (dir_ / "run").string(),
+                               (dir_ / (name + ".kys")).string()});
+  }
+  std::string Streams(const std::string& name) const {
+    return " >" + kytest::ShellQuoted((dir_ / (name + ".out")).string()) + " 2>" +
+           kytest::ShellQuoted((dir_ / (name + ".err")).string());
+  }
   // Plays the script as a user runs kyhost, with the run folder dir/run, under a file-size limit
   // when one is given.
   Played Play(const std::string& script, size_t limit = 0, AtLimit atLimit = AtLimit::Fails) {
     const std::string name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     // exec: the limit's signal reaches kyhost itself, not a shell around it.
-    const std::string command = "exec " + (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" +
-                                (dir_ / "run").string() + "' '" + (dir_ / (name + ".kys")).string() + "' >'" +
-                                (dir_ / (name + ".out")).string() + "' 2>'" + (dir_ / (name + ".err")).string() + "'";
+    const std::string command = "exec " + Kyhost(name) + Streams(name);
     const int code = limit ? kytest::RunCommandUnderFileSizeLimit(command, limit, atLimit)
                            : kytest::RunCommandUnderFileSizeLimit(command, RLIM_INFINITY, AtLimit::Fails);
     return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
@@ -68,10 +75,8 @@ protected:
     const std::string name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     ::chmod((dir_ / (name + ".kys")).c_str(), 0644);
-    const std::string run = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() + "' '" +
-                            (dir_ / (name + ".kys")).string() + "'";
-    const std::string command = (umask.empty() ? run : "(umask " + umask + "; exec " + run + ")") + " >'" +
-                                (dir_ / (name + ".out")).string() + "' 2>'" + (dir_ / (name + ".err")).string() + "'";
+    const std::string run = Kyhost(name);
+    const std::string command = (umask.empty() ? run : "(umask " + umask + "; exec " + run + ")") + Streams(name);
     const int code = kytest::RunUnprivileged([&] {
       const int status = std::system(command.c_str());
       return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
@@ -411,9 +416,7 @@ TEST_F(SaveWhole, SavingOverADocumentInAFolderThatTakesNoNewFileFails) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   const std::string script = SaveSession(Doc(), 2, 1);
   std::ofstream(dir_ / "cost.kys") << script;
-  const std::string command = (fs::path(KY_BIN_DIR) / "kyhost").string() + " --out '" + (dir_ / "run").string() +
-                              "' '" + (dir_ / "cost.kys").string() + "' >'" + (dir_ / "cost.out").string() + "' 2>'" +
-                              (dir_ / "cost.err").string() + "'";
+  const std::string command = Kyhost("cost") + Streams("cost");
   const int code = kytest::RunUnprivileged([&] {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;

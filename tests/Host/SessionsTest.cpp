@@ -49,8 +49,8 @@ kytest::KyhostRun Play(const fs::path& session, const std::string& prefix) {
   EXPECT_FALSE(script.empty()) << session;
   // Numbers as a user reads them (no --exact).
   std::ofstream(dir / "example.kys", std::ios::binary) << Relocated(script, dir);
-  kytest::KyhostRun run =
-      kytest::RunKyhostIn(dir, "", "--trace --out '" + dir.string() + "' '" + (dir / "example.kys").string() + "'");
+  kytest::KyhostRun run = kytest::RunKyhostIn(
+      dir, "", kytest::ShellWords({"--trace", "--out", dir.string(), (dir / "example.kys").string()}));
   fs::remove_all(dir);
   return run;
 }
@@ -166,7 +166,7 @@ TEST(ReadmeSample, PlaysAsItStands) {
   fs::create_directories(dir);
   std::ofstream(dir / "readme.kys", std::ios::binary) << sample;
   const kytest::KyhostRun run =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "readme.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "readme.kys").string()}));
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -191,7 +191,7 @@ kytest::KyhostRun PlayText(const std::string& script, const std::string& prefix)
   fs::create_directories(dir);
   std::ofstream(dir / "sample.kys", std::ios::binary) << Relocated(script, dir);
   kytest::KyhostRun run =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "sample.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "sample.kys").string()}));
   fs::remove_all(dir);
   return run;
 }
@@ -277,7 +277,7 @@ TEST(ReferenceSamples, ThePdmsFileImports) {
   session.replace(line, session.find('\n', line) - line, "answer file " + (dir / "reference.xml").string());
   std::ofstream(dir / "sample.kys", std::ios::binary) << session;
   const kytest::KyhostRun run =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "sample.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "sample.kys").string()}));
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -305,9 +305,9 @@ TEST(AssemblyPoints, PrintWithTwelveDigitsOrExact) {
   session.replace(line, session.find('\n', line) - line, "answer file " + (dir / "branch.xml").string());
   std::ofstream(dir / "points.kys", std::ios::binary) << session;
   const kytest::KyhostRun rounded =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "points.kys").string() + "'");
-  const kytest::KyhostRun exact =
-      kytest::RunKyhostIn(dir, "", "--exact --out '" + dir.string() + "' '" + (dir / "points.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "points.kys").string()}));
+  const kytest::KyhostRun exact = kytest::RunKyhostIn(
+      dir, "", kytest::ShellWords({"--exact", "--out", dir.string(), (dir / "points.kys").string()}));
   fs::remove_all(dir);
   ASSERT_EQ(rounded.exitCode, 0) << rounded.err;
   ASSERT_EQ(exact.exitCode, 0) << exact.err;
@@ -348,7 +348,7 @@ TEST(PdmsImport, NoPipelinesShowNothingAndABranchWithoutTubesIsNoted) {
     session.replace(line, session.find('\n', line) - line, "answer file " + (dir / "file.xml").string());
     std::ofstream(dir / "import.kys", std::ios::binary) << session;
     const kytest::KyhostRun run =
-        kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "import.kys").string() + "'");
+        kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "import.kys").string()}));
     fs::remove_all(dir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, std::string(c.note) + "assembly: on\n");
@@ -368,9 +368,9 @@ TEST(RouteArcs, ANormalComponentOfMinusZeroPrintsAsZero) {
   std::ofstream(dir / "route.kys", std::ios::binary)
       << Relocated(kytest::ReadWholeFile(kSource / "examples" / "route-wizard.kys"), dir);
   const kytest::KyhostRun rounded =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
-  const kytest::KyhostRun exact =
-      kytest::RunKyhostIn(dir, "", "--exact --out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "route.kys").string()}));
+  const kytest::KyhostRun exact = kytest::RunKyhostIn(
+      dir, "", kytest::ShellWords({"--exact", "--out", dir.string(), (dir / "route.kys").string()}));
   fs::remove_all(dir);
   ASSERT_EQ(rounded.exitCode, 0) << rounded.err;
   ASSERT_EQ(exact.exitCode, 0) << exact.err;
@@ -390,7 +390,7 @@ TEST(DocsPipeSample, PlaysAsItStands) {
   fs::create_directories(dir);
   std::ofstream(dir / "pipe.kys", std::ios::binary) << sample;
   const kytest::KyhostRun run =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "pipe.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "pipe.kys").string()}));
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -411,7 +411,7 @@ TEST(DocsPipeSample, AStoredPathOpensTheCreationDialogAgain) {
   fs::create_directories(dir);
   std::ofstream(dir / "pipe.kys", std::ios::binary) << sample;
   const kytest::KyhostRun run =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "pipe.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "pipe.kys").string()}));
   fs::remove_all(dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -452,9 +452,11 @@ TEST(ExamplesFromAFreshSourceRoot, EachPlaysAloneAndWritesWhereTheReadmeSays) {
   for (const ExampleCase& c : kExamples) {
     SCOPED_TRACE(c.file);
     const fs::path run = root.string() + "-run-" + fs::path(c.file).stem().string();
-    const std::string command = "cd '" + root.string() + "' && '" + (fs::path(KY_BIN_DIR) / "kyhost").string() +
-                                "' --out '" + run.string() + "' examples/" + c.file + " >'" + root.string() +
-                                "/out' 2>'" + root.string() + "/err'";
+    const std::string command = "cd " + kytest::ShellQuoted(root.string()) + " && " +
+                                kytest::ShellWords({(fs::path(KY_BIN_DIR) / "kyhost").string(), "--out", run.string(),
+                                                    "examples/" + std::string(c.file)}) +
+                                " >" + kytest::ShellQuoted((root / "out").string()) + " 2>" +
+                                kytest::ShellQuoted((root / "err").string());
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << kytest::ReadWholeFile(root / "err");
     EXPECT_EQ(kytest::ReadWholeFile(root / "err"), "");

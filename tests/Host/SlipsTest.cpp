@@ -196,9 +196,9 @@ TEST(SessionSlips, ACommandThatOnlyTracesItsFailureIsNoted) {
   fs::create_directories(dir);
   std::ofstream(dir / "route.kys", std::ios::binary) << script;
   const kytest::KyhostRun quiet =
-      kytest::RunKyhostIn(dir, "", "--out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
-  const kytest::KyhostRun traced =
-      kytest::RunKyhostIn(dir, "", "--trace --out '" + dir.string() + "' '" + (dir / "route.kys").string() + "'");
+      kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", dir.string(), (dir / "route.kys").string()}));
+  const kytest::KyhostRun traced = kytest::RunKyhostIn(
+      dir, "", kytest::ShellWords({"--trace", "--out", dir.string(), (dir / "route.kys").string()}));
   fs::remove_all(dir);
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   const size_t note = quiet.out.find("note: route ended with ");

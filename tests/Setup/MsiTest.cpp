@@ -5,6 +5,7 @@
 
 #include "MsiBinding.h"
 #include "SetupLog.h"
+#include "ShellQuoted.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,7 @@ std::string Run(const std::string& command) {
 // The Property table and the Template as msiinfo reads them.
 std::map<std::string, std::string> MsiInfo(const std::string& package) {
   std::map<std::string, std::string> values;
-  std::istringstream table(Run("msiinfo export '" + package + "' Property"));
+  std::istringstream table(Run("msiinfo export " + kytest::ShellQuoted(package) + " Property"));
   for (std::string line; std::getline(table, line);) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
@@ -50,7 +51,7 @@ std::map<std::string, std::string> MsiInfo(const std::string& package) {
     if (tab != std::string::npos)
       values[line.substr(0, tab)] = line.substr(tab + 1);
   }
-  std::istringstream summary(::Run("msiinfo suminfo '" + package + "'"));
+  std::istringstream summary(::Run("msiinfo suminfo " + kytest::ShellQuoted(package)));
   for (std::string line; std::getline(summary, line);)
     if (line.rfind("Template: ", 0) == 0)
       values["#Template"] = line.substr(10);
@@ -142,7 +143,7 @@ TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
 // property libmsi does not know, which is empty.
 TEST_F(MsiTest, SummaryPropertiesAsMsiinfoReadsThem) {
   std::map<std::string, std::string> expected;
-  std::istringstream summary(::Run("msiinfo suminfo '" + Fixture("full.msi") + "'"));
+  std::istringstream summary(::Run("msiinfo suminfo " + kytest::ShellQuoted(Fixture("full.msi"))));
   for (std::string line; std::getline(summary, line);)
     if (const size_t colon = line.find(": "); colon != std::string::npos)
       expected[line.substr(0, colon)] = line.substr(colon + 2);
@@ -181,7 +182,7 @@ TEST_F(MsiTest, SummaryPropertiesAsMsiinfoReadsThem) {
 // does not parse is refused.
 TEST_F(MsiTest, ViewsHandOutEveryRow) {
   std::vector<std::pair<std::string, std::string>> expected;
-  std::istringstream table(::Run("msiinfo export '" + Fixture("full.msi") + "' Property"));
+  std::istringstream table(::Run("msiinfo export " + kytest::ShellQuoted(Fixture("full.msi")) + " Property"));
   for (std::string line; std::getline(table, line);) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();

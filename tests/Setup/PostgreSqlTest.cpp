@@ -403,9 +403,9 @@ protected:
     if (root_) {
       ASSERT_EQ(chown((cluster_ / "password").c_str(), getpwnam("postgres")->pw_uid, 0), 0);
     }
-    ASSERT_EQ(Shell(AsServerUser(kPgBin + "/initdb -D '" + data_.string() +
-                                 "' --auth-local=peer --auth-host=scram-sha-256 -U postgres --pwfile='" +
-                                 (cluster_ / "password").string() + "' --no-sync"),
+    ASSERT_EQ(Shell(AsServerUser(kPgBin + "/initdb -D " + kytest::ShellQuoted(data_.string()) +
+                                 " --auth-local=peer --auth-host=scram-sha-256 -U postgres --pwfile=" +
+                                 kytest::ShellQuoted((cluster_ / "password").string()) + " --no-sync"),
                     &out),
               0)
         << out;
@@ -423,9 +423,9 @@ protected:
     return root_ ? "runuser -u postgres -- " + command : command;
   }
   std::string Start(const std::string& listen) const {
-    return AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -w -s -l '" + (cluster_ / "log").string() +
-                        "' -o \"-p " + std::to_string(port_) + " -k '" + SocketName() + "' -c listen_addresses='" +
-                        listen + "' -c fsync=off\" start");
+    return AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -w -s -l " +
+                        kytest::ShellQuoted((cluster_ / "log").string()) + " -o \"-p " + std::to_string(port_) +
+                        " -k '" + SocketName() + "' -c listen_addresses='" + listen + "' -c fsync=off\" start");
   }
   // The server's socket in the abstract namespace: a socket path may not pass 107 bytes, which a
   // folder below a long TMPDIR does, and the namespace leaves no file behind.
@@ -455,7 +455,8 @@ protected:
   }
   void Reload() {
     std::string out;
-    ASSERT_EQ(Shell(AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -s reload"), &out), 0) << out;
+    ASSERT_EQ(Shell(AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -s reload"), &out), 0)
+        << out;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   // Stops the server by the pid it wrote, and waits until it is gone.
@@ -512,11 +513,9 @@ TEST_F(PostgreSqlServerTest, LoopbackStaysOpenAndOtherHostsAreRefused) {
   const std::string inside =
       "ip link set lo up && ip addr add 192.0.2.10/32 dev lo && " + Start("127.0.0.1,192.0.2.10") + " && " +
       Psql("127.0.0.1", "select 2") + " && " + Psql("192.0.2.10", "select 3") + "; rc=$?; " +
-      AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -s -m immediate stop") + "; exit $rc";
-  std::string quoted;
-  for (char c : inside)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  EXPECT_NE(Shell("unshare -n sh -c '" + quoted + "'", &out), 0);
+      AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -s -m immediate stop") +
+      "; exit $rc";
+  EXPECT_NE(Shell("unshare -n sh -c " + kytest::ShellQuoted(inside), &out), 0);
   EXPECT_NE(out.find("2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("pg_hba.conf rejects connection for host \"192.0.2.10\""), std::string::npos) << out;
 }
@@ -593,11 +592,8 @@ TEST_F(PostgreSqlServerTest, SiteFilesStayReadableAndCloseBothFamilies) {
         "ip link set lo up && ip addr add 192.0.2.10/32 dev lo && ip -6 addr add 2001:db8::10/128 dev lo nodad && " +
         Start("127.0.0.1,::1,192.0.2.10,2001:db8::10") + " && " + Psql("127.0.0.1", "select 2") + " && " +
         Psql("::1", "select 3") + "; " + Psql("192.0.2.10", "select 4") + "; " + Psql("2001:db8::10", "select 5") +
-        "; " + AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -s -m immediate stop");
-    std::string quoted;
-    for (char ch : inside)
-      quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    Shell("unshare -n sh -c '" + quoted + "'", &out);
+        "; " + AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -s -m immediate stop");
+    Shell("unshare -n sh -c " + kytest::ShellQuoted(inside), &out);
     EXPECT_NE(out.find("2\n3\n"), std::string::npos) << out;
     EXPECT_NE(out.find("rejects connection for host \"192.0.2.10\""), std::string::npos) << out;
     EXPECT_NE(out.find("rejects connection for host \"2001:db8::10\""), std::string::npos) << out;

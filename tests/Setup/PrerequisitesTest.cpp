@@ -5,6 +5,7 @@
 
 #include "Prerequisites.h"
 #include "SetupLog.h"
+#include "ShellQuoted.h"
 
 #include <kywin/winsys.h>
 
@@ -152,7 +153,9 @@ TEST_F(PrereqTest, FileVersionsOfPeImages) {
   // points (the fixed information 40 bytes into the block at 0x1058).
   const auto objdump = [&](const std::string& options) {
     std::string out;
-    if (FILE* pipe = popen(("objdump " + options + " '" + (folder_ / "new.dll").string() + "' 2>&1").c_str(), "r")) {
+    if (FILE* pipe =
+            popen(("objdump " + options + " " + kytest::ShellQuoted((folder_ / "new.dll").string()) + " 2>&1").c_str(),
+                  "r")) {
       char buf[512];
       while (size_t n = fread(buf, 1, sizeof buf, pipe))
         out.append(buf, n);

@@ -3,6 +3,7 @@
 #include "SettingsFile.h"
 #include "SetupFixture.h"
 #include "SetupLog.h"
+#include "ShellQuoted.h"
 
 #include <cstdio>
 
@@ -24,8 +25,9 @@ std::string RunProbeCopy(const std::filesystem::path& program, const std::filesy
   std::filesystem::create_directories(program.parent_path());
   std::filesystem::copy_file(std::filesystem::path(KY_BIN_DIR) / "setup_probe", program,
                              std::filesystem::copy_options::overwrite_existing);
-  const std::string command = "LD_LIBRARY_PATH='" KY_BIN_DIR "' KYWIN_MACHINE='" + machine.string() + "' '" +
-                              program.string() + "' " + arguments;
+  const std::string command = "LD_LIBRARY_PATH=" + kytest::ShellQuoted(KY_BIN_DIR) +
+                              " KYWIN_MACHINE=" + kytest::ShellQuoted(machine.string()) + " " +
+                              kytest::ShellQuoted(program.string()) + " " + arguments;
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buf[512];

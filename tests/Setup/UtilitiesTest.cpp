@@ -2,6 +2,7 @@
 // splitting, versions, registry values, code pages, and where libraries are loaded from.
 #include "SetupFixture.h"
 #include "SetupLog.h"
+#include "ShellQuoted.h"
 #include "Utilities.h"
 
 #include <dlfcn.h>
@@ -287,8 +288,10 @@ TEST_F(SetupTest, ThePlantedLibraryLoadsWhereTheSearchIsOpen) {
   std::filesystem::copy_file(std::filesystem::path(KY_PLANTED_DIR) / "msi.so", program.parent_path() / "msi.so");
   std::filesystem::copy_file(std::filesystem::path(KY_BIN_DIR) / "setup_probe", program);
   auto run = [&program, this](const char* mode) {
-    const std::string command = "cd '" + folder_.string() + "' && LD_LIBRARY_PATH='" KY_BIN_DIR "' KYWIN_MACHINE='" +
-                                folder_.string() + "' '" + program.string() + "' loadmsi " + mode;
+    const std::string command = "cd " + kytest::ShellQuoted(folder_.string()) +
+                                " && LD_LIBRARY_PATH=" + kytest::ShellQuoted(KY_BIN_DIR) +
+                                " KYWIN_MACHINE=" + kytest::ShellQuoted(folder_.string()) + " " +
+                                kytest::ShellQuoted(program.string()) + " loadmsi " + mode;
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buf[256];

@@ -47,8 +47,10 @@ TEST(BendProbeSession, ExportWritesTheTextAndTheWorkbookAndTellsOfAMissingDriver
   EXPECT_EQ(books[0].extension(), ".xlsx");
   EXPECT_EQ(kytest::ReadWholeFile(texts[0]),
             kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/data/bending/points_from_end.txt"));
-  const std::string read = Output(std::string(KY_PYTHON3) + " '" + std::string(KY_SOURCE_DIR) +
-                                  "/tests/Ductora/BendingData/read_workbook.py' '" + books[0].string() + "' 2>&1");
+  const std::string read =
+      Output(kytest::ShellWords({KY_PYTHON3, std::string(KY_SOURCE_DIR) + "/tests/Ductora/BendingData/read_workbook.py",
+                                 books[0].string()}) +
+             " 2>&1");
   EXPECT_EQ(read, "Bending Machine Data\n"
                   "s:Point|s:X|s:Y|s:Z|s:Radius\n"
                   "s: |s: |s: |s: |s: \n"

@@ -11,6 +11,7 @@
 
 #include "BendingPaths.h"
 #include "MonitorWindow.h"
+#include "ShellQuoted.h"
 
 #include <KyTypHost.h>
 #include <adodb.h>
@@ -56,7 +57,7 @@ struct Read {
 
 Read ReadWorkbook(const std::filesystem::path& path) {
   const std::string script = std::string(KY_SOURCE_DIR) + "/tests/Ductora/BendingData/read_workbook.py";
-  const std::string command = std::string(KY_PYTHON3) + " '" + script + "' '" + path.string() + "' 2>&1";
+  const std::string command = kytest::ShellWords({KY_PYTHON3, script, path.string()}) + " 2>&1";
   Read read;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)

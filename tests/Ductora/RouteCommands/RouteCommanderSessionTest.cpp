@@ -150,7 +150,7 @@ TEST(RouteCommanderSession, PdmsImportWithoutTheCatalogueSaysSo) {
                           " was not imported: the tube-joint catalogue of the host database (KYR "
                           "System/Pipe_Route_Fittings_References) has no weld joint.\" [Velmara] -> 1\n";
   const kytest::KyhostRun quiet =
-      kytest::RunKyhostIn(dir, script, "--out '" + dir.string() + "' '" + (dir / "session.kys").string() + "'");
+      kytest::RunKyhostIn(dir, script, kytest::ShellWords({"--out", dir.string(), (dir / "session.kys").string()}));
   const kytest::KyhostRun traced = kytest::RunKyhostIn(dir, script);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;

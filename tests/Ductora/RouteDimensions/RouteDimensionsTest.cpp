@@ -2,6 +2,7 @@
 // placement, labels, redundant angles, the lock table, side flips, edit modes, rebuilding
 // after edits, and the index kept clean when dimensions go.
 #include "RouteDimensionsTestUtil.h"
+#include "ShellQuoted.h"
 
 #include <algorithm>
 #include <clocale>
@@ -281,7 +282,8 @@ bool UseCommaLocale() {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("ky-route-dims-locale-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 " + kytest::ShellQuoted((folder / "de_DE.UTF-8").string()) + " >/dev/null 2>&1";
   bool set = false;
   if (std::system(command.c_str()) == 0) {
     ::setenv("LOCPATH", folder.c_str(), 1);

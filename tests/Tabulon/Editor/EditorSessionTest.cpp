@@ -63,7 +63,7 @@ TEST(EditorSession, WithoutTraceTheMenuChoicesAndTheDebugOutputAreLeftOut) {
   std::filesystem::create_directories(dir);
   const kytest::KyhostRun r =
       kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_commands.kys"),
-                          "--out '" + dir.string() + "' '" + (dir / "session.kys").string() + "'");
+                          kytest::ShellWords({"--out", dir.string(), (dir / "session.kys").string()}));
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -135,9 +135,9 @@ TEST(EditorSession, TheCommandsReachTheDrawingAndTheFiles) {
   // Played in its folder, which is also the run's: the drawings it saves and links and the file it
   // exports go there.
   std::ofstream(dir / "session.kys", std::ios::binary) << script;
-  const std::string command = "cd '" + dir.string() + "' && '" +
-                              (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() +
-                              "' --trace --out . session.kys >out 2>err";
+  const std::string command = "cd " + kytest::ShellQuoted(dir.string()) + " && " +
+                              kytest::ShellQuoted((std::filesystem::path(KY_BIN_DIR) / "kyhost").string()) +
+                              " --trace --out . session.kys >out 2>err";
   const int status = std::system(command.c_str());
   const kytest::KyhostRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                             kytest::WithoutSourceLines(kytest::ReadWholeFile(dir / "out")),
@@ -171,8 +171,10 @@ TEST(EditorSession, TheCommandsReachTheDrawingAndTheFiles) {
 // A dBASE file as dbfread (python3-dbfread, a reader that shares nothing with the export) reads
 // it: one vector of field values per record, in field order; empty when the reader fails.
 std::vector<std::vector<std::string>> DbfRead(const std::filesystem::path& path) {
-  const std::string command = std::string(KY_PYTHON3) + " '" + KY_SOURCE_DIR + "/tests/Tabulon/Export/read_dbf.py' '" +
-                              path.string() + "' 2>&1";
+  const std::string command =
+      kytest::ShellWords(
+          {KY_PYTHON3, std::string(KY_SOURCE_DIR) + "/tests/Tabulon/Export/read_dbf.py", path.string()}) +
+      " 2>&1";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -217,9 +219,9 @@ TEST(EditorSession, ANewLeadersRecordTakesItsOwnCountAndTheOthersAfterNumbering)
   ASSERT_FALSE(script.empty());
   // Played in its folder, which is also the run's: the exported file goes there.
   std::ofstream(dir / "session.kys", std::ios::binary) << script;
-  const std::string command = "cd '" + dir.string() + "' && '" +
-                              (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() +
-                              "' --trace --out . session.kys >out 2>err";
+  const std::string command = "cd " + kytest::ShellQuoted(dir.string()) + " && " +
+                              kytest::ShellQuoted((std::filesystem::path(KY_BIN_DIR) / "kyhost").string()) +
+                              " --trace --out . session.kys >out 2>err";
   const int status = std::system(command.c_str());
   const kytest::KyhostRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                             kytest::WithoutSourceLines(kytest::ReadWholeFile(dir / "out")),

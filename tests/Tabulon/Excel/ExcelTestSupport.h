@@ -4,6 +4,8 @@
 
 #include <kyexcel/excel.h>
 
+#include "ShellQuoted.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,7 +42,7 @@ struct ReadBack {
 
 inline ReadBack ReadWorkbookBack(const std::string& path) {
   const std::string script = std::string(KY_SOURCE_DIR) + "/tests/Tabulon/Excel/read_forms.py";
-  const std::string command = std::string(KY_PYTHON3) + " '" + script + "' '" + path + "' 2>&1";
+  const std::string command = kytest::ShellWords({KY_PYTHON3, script, path}) + " 2>&1";
   ReadBack read;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)

@@ -13,6 +13,7 @@
 
 #include "FileSizeLimit.h"
 #include "OwnMounts.h"
+#include "ShellQuoted.h"
 
 #include <sys/stat.h>
 
@@ -41,7 +42,7 @@ struct DbfRead {
 
 DbfRead ReadDbf(const fs::path& path) {
   const std::string script = std::string(KY_SOURCE_DIR) + "/tests/Tabulon/Export/read_dbf.py";
-  const std::string command = std::string(KY_PYTHON3) + " '" + script + "' '" + path.string() + "' 2>&1";
+  const std::string command = kytest::ShellWords({KY_PYTHON3, script, path.string()}) + " 2>&1";
   DbfRead read;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)

@@ -38,7 +38,8 @@ std::string Script(const std::string& name, const fs::path& dir,
 // What a reader script prints for a file, line by line; empty when it failed.
 std::vector<std::string> ReadBack(const std::string& reader, const fs::path& file) {
   const std::string command =
-      std::string(KY_PYTHON3) + " '" + KY_SOURCE_DIR + "/tests/Tabulon/" + reader + "' '" + file.string() + "' 2>&1";
+      kytest::ShellWords({KY_PYTHON3, std::string(KY_SOURCE_DIR) + "/tests/Tabulon/" + reader, file.string()}) +
+      " 2>&1";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
@@ -250,7 +251,7 @@ TEST(KyHostExportSession, TheDbaseFileIsNamedWhenWrittenAndWhenItFails) {
   const fs::path dir = kytest::TestFolder("kyhost-export-named");
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string options = "--out '" + dir.string() + "' '" + (dir / "session.kys").string() + "'";
+  const std::string options = kytest::ShellWords({"--out", dir.string(), (dir / "session.kys").string()});
   const kytest::KyhostRun written = kytest::RunKyhostIn(
       dir, Script("spc_missing_partition.kys", dir, {{"/tmp/kyhost-tabulon-missing-partition.dbf", "named.dbf"}}),
       options);

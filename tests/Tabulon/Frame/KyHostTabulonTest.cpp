@@ -705,10 +705,12 @@ TEST(KyHostTabulon, TheExampleSessionExportsToAFileThePdmProductAndTheTree) {
   script.replace(script.find(example), example.size(), (dir / "export.dbf").string());
   const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
   std::string read;
-  if (FILE* pipe = popen((std::string(KY_PYTHON3) + " '" + KY_SOURCE_DIR + "/tests/Tabulon/Export/read_dbf.py' '" +
-                          (dir / "export.dbf").string() + "' 2>&1")
-                             .c_str(),
-                         "r")) {
+  if (FILE* pipe =
+          popen((kytest::ShellWords({KY_PYTHON3, std::string(KY_SOURCE_DIR) + "/tests/Tabulon/Export/read_dbf.py",
+                                     (dir / "export.dbf").string()}) +
+                 " 2>&1")
+                    .c_str(),
+                "r")) {
     char buffer[4096];
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
       read.append(buffer, n);
