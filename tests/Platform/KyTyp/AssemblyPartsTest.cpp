@@ -95,6 +95,19 @@ protected:
     kywin::ResetAll();
   }
 
+  // The document's image opened in a new run (the host reset), its assembly the active one.
+  void OpenInANewRun(const kytyp::DocumentImage& image) {
+    assembly->Release();
+    assembly = nullptr;
+    kytyp::ResetHost();
+    kytyp::Set3dSiteAvailable(true);
+    kytyp::ImportDocument(image);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
+    ASSERT_EQ(unknown->QueryInterface(IID_IKy3dAssembly, reinterpret_cast<void**>(&assembly)), S_OK);
+    unknown->Release();
+  }
+
   // A part at the origin given; a tube has its end point "pntEnd".
   kyrWorkID Part(const kyrWorkID& id, const KyGePoint3d& origin, std::optional<KyGePoint3d> end = std::nullopt) {
     std::vector<kytyp::ParamImage> params;
@@ -720,16 +733,7 @@ TEST_F(AssemblyParts, WhatTheAssemblyHoldsGoesWithTheDocumentIntoANewRun) {
   ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), image));
   EXPECT_EQ(image.assembly.lastId, 16u);
   object.Release();
-  assembly->Release();
-  assembly = nullptr;
-
-  kytyp::ResetHost();
-  kytyp::Set3dSiteAvailable(true);
-  kytyp::ImportDocument(image);
-  IUnknown* unknown = nullptr;
-  ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
-  ASSERT_EQ(unknown->QueryInterface(IID_IKy3dAssembly, reinterpret_cast<void**>(&assembly)), S_OK);
-  unknown->Release();
+  ASSERT_NO_FATAL_FAILURE(OpenInANewRun(image));
   EXPECT_EQ(kept(), before);
   // Saved again, the document holds the very same assembly, the cut's plane as it was given.
   kytyp::DocumentImage again;
@@ -775,16 +779,7 @@ TEST_F(AssemblyParts, NoIdADocumentNamesIsHandedOutAgain) {
   const uint32_t named = image.assembly.lastId;
   ASSERT_GT(named, 0u);
   image.assembly.lastId = 0;
-  assembly->Release();
-  assembly = nullptr;
-
-  kytyp::ResetHost();
-  kytyp::Set3dSiteAvailable(true);
-  kytyp::ImportDocument(image);
-  IUnknown* unknown = nullptr;
-  ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
-  ASSERT_EQ(unknown->QueryInterface(IID_IKy3dAssembly, reinterpret_cast<void**>(&assembly)), S_OK);
-  unknown->Release();
+  ASSERT_NO_FATAL_FAILURE(OpenInANewRun(image));
   RouteHeader next;
   RouteSketchSnapshot empty;
   ASSERT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), empty, next, nullptr), S_OK);
