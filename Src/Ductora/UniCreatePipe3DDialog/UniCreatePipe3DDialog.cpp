@@ -646,6 +646,8 @@ bool CUniCreatePipe3DDlg::AddPoint() {
       (cursorLeg || !a.isEqualTo(KyGePoint3d(m_keptRow.x, m_keptRow.y, m_keptRow.z), gPipeTol)))
     return true;
   if (m_extendLast) {
+    if (!SlidEndFits(b))
+      return false;
     m_extendLast = 0;
     StoreUcsRecord(k - 1, m_xAxis, m_yAxis, m_zAxis, m_curPoint);
     const PathRow moving = t.m_rows[k - 1];
@@ -1053,6 +1055,8 @@ bool CUniCreatePipe3DDlg::AddTypedPoint() {
       Refuse(IDS_P3C_FILLET_ANGLE_LIMIT, k - 1, true);
       return false;
     }
+    if (!SlidEndFits(n))
+      return false;
     for (int command : {ID_P3C_EXTEND, ID_P3C_CONNECT, ID_P3C_DELETE_LAST})
       SetEnabled(*this, command, true);
   } else {
@@ -1393,18 +1397,32 @@ void CUniCreatePipe3DDlg::UndoConnection(const ConnectionUndo& before) {
   }
 }
 
-HRESULT CUniCreatePipe3DDlg::ConnectedPathShape() const {
+HRESULT CUniCreatePipe3DDlg::ConnectedPathShape() const { return FinishedShape(m_rowCount, nullptr).code; }
+
+PathShapeFault CUniCreatePipe3DDlg::FinishedShape(int count, const KyGePoint3d* end) const {
   const CManipulationTools& t = *m_tools;
   KyrArray<PathVertex> path;
-  for (int i = 0; i < m_rowCount && i < t.m_rows.GetSize(); ++i) {
+  for (int i = 0; i < count && i < t.m_rows.GetSize(); ++i) {
     const PathRow& row = t.m_rows[i];
+    const KyGePoint3d p = end && i == count - 1 ? *end : KyGePoint3d(row.x, row.y, row.z);
     PathVertex v{};
-    v.x = row.x, v.y = row.y, v.z = row.z;
+    v.x = p.x, v.y = p.y, v.z = p.z;
     // The ends take no bend, as the path is finished.
-    v.radius = i == 0 || i == m_rowCount - 1 ? 0.0 : row.radius;
+    v.radius = i == 0 || i == count - 1 ? 0.0 : row.radius;
     path.Add(v);
   }
-  return CheckPathShape(path, KyrArray<PathArcVertex>()).code;
+  return CheckPathShape(path, KyrArray<PathArcVertex>());
+}
+
+bool CUniCreatePipe3DDlg::SlidEndFits(const KyGePoint3d& end) {
+  // Sliding the end turns the bend before it: where that bend no longer fits on its
+  // straights (a sharp fold back, or the end drawn in close to it), the path could not be
+  // stored, so the slide is refused at the corner whose bend it is.
+  const PathShapeFault fault = FinishedShape(m_rowCount - 1, &end);
+  if (SUCCEEDED(fault.code))
+    return true;
+  Refuse(IDS_P3C_FILLET_ANGLE_LIMIT, fault.point, true);
+  return false;
 }
 
 int CUniCreatePipe3DDlg::RefuseConnection(const ConnectionUndo& before, UINT message) {

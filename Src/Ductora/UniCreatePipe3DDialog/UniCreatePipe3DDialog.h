@@ -186,6 +186,12 @@ private:
   bool LayConnectionRows(const ConnectionUndo& before, const PipeConnection& task, int shape);
   void JoinPipePath(const KyrArray<PathVertex>& path, const kyrWorkID& startLink);
   HRESULT ConnectedPathShape() const;
+  // The store's test of the whole shape of the first `count` rows as a finished path, the
+  // last of them at `end` when given.
+  PathShapeFault FinishedShape(int count, const KyGePoint3d* end) const;
+  // Whether the end slid along the axis to `end` leaves the bends on their straights; else
+  // the user is told which corner's bend no longer fits.
+  bool SlidEndFits(const KyGePoint3d& end);
   int LinkConnectedEnd(const ConnectionUndo& before, bool joinsPipe, const kyrWorkID& joined);
 
   CManipulationTools* m_tools = nullptr;

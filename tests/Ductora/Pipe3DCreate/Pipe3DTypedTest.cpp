@@ -265,18 +265,32 @@ TEST_F(Typed3D, ExtensionFromTheStartAndRefusals) {
 // (600,300,0), the axis +Y), a typed point moves the last point along it instead of adding
 // one, with no length or radius check: dX 150 puts it at (600,450,0), dX 10 at (600,310,0),
 // though 10 is shorter than Lmin. Back along the axis is refused with 1540, a turn of half
-// a degree with 1572 naming point 4; a refusal keeps the rows and the sliding.
+// a degree with 1572 naming point 4; a refusal keeps the rows, the sliding and the edits.
+// The slide turns the bend at point 3 (600,233.17), which must still fit on its straights,
+// as the store takes no other path: an end 2000 away at 135 degrees to the axis folds that
+// corner back to 5.8 degrees, its bend of 50 reaching 50 / tan(2.9 deg) = 992 back along a
+// straight of 380 (17 of which the bend at point 2 takes); so does a pick of that point,
+// (-814.21,-1114.21,0), with no axis button checked. Both are refused with 1572 naming
+// point 3. Before, both were taken and OK ended the dialog with the store's refusal and
+// nothing stored. The dialog keeps the angle edit and the axis buttons locked while the end
+// slides, so only a caller that unlocks them (as the fuzz targets do) gets there; the rule
+// holds in any state.
 TEST_F(Typed3D, TypedPointWhileTheEndSlides) {
+  const char kFoldAt3[] = "On 3 point of path the fillet angle is less than  limit.";
   const struct {
     const char* name;
     const char16_t *dx, *length, *angle;
     const char* message; // null: accepted
     double y;
+    bool pick; // the folding point picked, with no axis button checked, in place of typing
   } cases[] = {
-      {"on along the axis", u"150", u"0", u"0", nullptr, 450},
-      {"shorter than Lmin", u"10", u"0", u"0", nullptr, 310},
-      {"back along the axis", u"-100", u"0", u"0", "Anti-aligned segments.", 0},
-      {"turn of half a degree", u"0", u"100", u"0.5", "On 4 point of path the fillet angle is less than  limit.", 0},
+      {"on along the axis", u"150", u"0", u"0", nullptr, 450, false},
+      {"shorter than Lmin", u"10", u"0", u"0", nullptr, 310, false},
+      {"back along the axis", u"-100", u"0", u"0", "Anti-aligned segments.", 0, false},
+      {"turn of half a degree", u"0", u"100", u"0.5", "On 4 point of path the fillet angle is less than  limit.", 0,
+       false},
+      {"a turn folding the bend at point 3 back past its straight", u"0", u"2000", u"135", kFoldAt3, 0, false},
+      {"a pick folding the bend at point 3 back past its straight", u"0", u"0", u"0", kFoldAt3, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,12 +302,29 @@ TEST_F(Typed3D, TypedPointWhileTheEndSlides) {
     Shown();
     Type(c.dx, u"0", u"0", c.length, c.angle);
     Type(c.dx, u"0");
-    Enter();
+    KyGePoint3d moving(600, 300, 0);
+    if (c.pick) {
+      dialog->LockStartTools(false);
+      Click(ID_P3C_AXIS_X);
+      ASSERT_EQ(dialog->m_inputMode, 0);
+      moving.set(-814.21, -1114.21, 0);
+      EXPECT_FALSE(Pick(moving.x, moving.y, moving.z));
+    } else {
+      Enter();
+    }
     const std::vector<std::string> shown = Shown();
     if (c.message) {
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0], c.message);
-      ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 50}, {600, 233.168556, 0, 50}, {600, 300, 0, 0}, {600, 300, 0, 0}}, 1e-6);
+      EXPECT_EQ(TextOf(IDC_P3C_LENGTH), c.length);
+      EXPECT_EQ(TextOf(IDC_P3C_ANGLE), c.angle);
+      // The moving row follows the cursor of a pick.
+      ExpectRows({{0, 0, 0, 0},
+                  {300, 0, 0, 50},
+                  {600, 233.168556, 0, 50},
+                  {600, 300, 0, 0},
+                  {moving.x, moving.y, moving.z, 0}},
+                 1e-6);
       EXPECT_EQ(dialog->m_extendLast, 1);
       EXPECT_FALSE(ToolEnabled(ID_P3C_DELETE_LAST));
       continue;
