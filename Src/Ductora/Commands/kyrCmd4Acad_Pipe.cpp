@@ -530,15 +530,28 @@ int kyrCmd4Acad_Pipe::StateNine(PickResult& pick, PickOptions&) {
   return 1;
 }
 
+double kyrCmd4Acad_Pipe::StraightMinimum(const CManipulationTools& t) const {
+  const double lmin = t.m_minStraight, r = t.m_minBendRadius;
+  if (current == 1 && StartAlongZ(t))
+    return 2.0 * lmin + 3.0 * r;
+  if (current == 1 && t.m_startDir.isPerpendicularTo(KyGeVector3d::kZAxis, gModuleTol) &&
+      std::fabs(t.m_startPoint.z) > 1e-4)
+    return 3.0 * lmin + 4.0 * r;
+  return lmin;
+}
+
 bool kyrCmd4Acad_Pipe::EndDrawing(CManipulationTools& t, int prompt) {
   if (prompt == 3) {
     DropPendingBend();
     return true;
   }
-  const double lmin = t.m_minStraight;
-  const int applied = ApplySegmentLength(false, &lmin);
+  // The shortest straight this one may be: Lmin, or the first straight's own minimum where the
+  // riser of a start off the drawing's plane (or along Z) needs room. Lmin there made a path whose
+  // last straight ran back through the riser's bends, which the store refuses.
+  const double shortest = StraightMinimum(t);
+  const int applied = ApplySegmentLength(false, &shortest);
   if (applied != 0)
-    ShowLastStraightRefusal(applied, lmin);
+    ShowLastStraightRefusal(applied, shortest);
   return applied == 0;
 }
 
@@ -743,13 +756,7 @@ int kyrCmd4Acad_Pipe::ConfirmSegmentLength() {
   CManipulationTools& t = *tools;
   if (current < 1 || current >= t.m_sections.GetSize())
     return 0;
-  const double lmin = t.m_minStraight, r = t.m_minBendRadius;
-  double m = lmin;
-  if (current == 1 && StartAlongZ(t))
-    m = 2.0 * lmin + 3.0 * r;
-  else if (current == 1 && t.m_startDir.isPerpendicularTo(KyGeVector3d::kZAxis, gModuleTol) &&
-           std::fabs(t.m_startPoint.z) > 1e-4)
-    m = 3.0 * lmin + 4.0 * r;
+  const double m = StraightMinimum(t);
   const double distance = PointOf(t.m_sections[current]).distanceTo(PointOf(t.m_sections[current - 1]));
   // A typed minimum, put on a turned direction and measured back, can come out a last digit
   // short (after 63 of the 359 whole turns), while Enter draws that very straight.

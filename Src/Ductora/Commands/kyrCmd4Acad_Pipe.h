@@ -77,8 +77,11 @@ private:
   HRESULT AskInState(CManipulationTools& t, PickResult& pick, PickOptions& options, bool& asked);
   int FollowUpInState(CManipulationTools& t, HRESULT input, PickResult& pick, PickOptions& options);
   void Refresh();
+  // The shortest the straight being drawn may be: Lmin, or more for the first straight of a start
+  // along Z or off the drawing's plane, whose riser needs room.
+  double StraightMinimum(const CManipulationTools& t) const;
   // The drawing ends as Enter ends it at the length (2) or turn (3) prompt: with a last straight
-  // of Lmin, or without the pending bend. False, with a box that says why, where that straight
+  // of the shortest it may be, or without the pending bend. False, with a box that says why, where that straight
   // cannot be drawn: the pipe is refused rather than stored ending in a straight of no length.
   bool EndDrawing(CManipulationTools& t, int prompt);
   void DropPendingBend();

@@ -132,10 +132,14 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_session, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   kywin::ClearAnswers();
+  // Each input draws a new pipe: what an earlier run left on the one pipe object (its path, links,
+  // view, and the end marker and flags a start linked along Z sets) goes.
   kytyp::EditHostObject(host.pipe, [&](kytyp::EntityImage& image) {
     image.extData.clear();
     image.connections.clear();
     image.part->viewName.clear();
+    image.part->endMarker = 0;
+    image.part->flags = 0;
   });
   uint8_t pipeChoice = 0;
   size_t i = 0;

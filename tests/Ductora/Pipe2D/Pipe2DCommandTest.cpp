@@ -150,7 +150,8 @@ TEST_F(Pipe2D, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
        false,
        {u"100", u"-90"},
        u"\"The pipe cannot end with a straight of 40.0000" + beyond},
-      // A start linked along Z takes its first straight's direction from the first pick.
+      // A start linked along Z takes its first straight's direction from the first pick; its first
+      // straight is at least 2 Lmin + 3 R = 230.
       {"a start along Z before a pick",
        20,
        2,
@@ -159,7 +160,7 @@ TEST_F(Pipe2D, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
        {1, 0, 0},
        true,
        {},
-       u"\"The pipe cannot end with a straight of 40.0000" + along},
+       u"\"The pipe cannot end with a straight of 230.0000" + along},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +233,24 @@ TEST_F(Pipe2D, EnterEndsWithTheLastStraightWhereItFits) {
                   c.rows[i].y, c.rows[i].z, 1e-4);
     ExpectVector(args.a[3].m_vector, c.end.x, c.end.y, c.end.z, 1e-9);
   }
+}
+
+// Enter at the first "Select length" of a start off the drawing's plane (at z = 100) ends the pipe
+// with the shortest first straight such a start may have, 3 Lmin + 4 R = 3 * 40 + 4 * 50 = 320, as
+// a typed length must be: the riser down to the plane needs that room. Departure: Enter's straight
+// is Lmin; with Lmin the rebuilt path's last straight ran back through the riser's bends, and the
+// store refused the pipe naming a bend the user never drew.
+TEST_F(Pipe2D, EnterOffThePlaneEndsWithTheShortestFirstStraight) {
+  const kyrWorkID id = NewPipe({0, 0, 100});
+  Queue({KindAnswer(kytyp::PickAnswer::Enter)});
+  kytyp::ClearHostCalls();
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_EQ(args.a[4].m_dValue, 0.0);
+  EXPECT_TRUE(Shown().empty());
+  ExpectPoint(args.a[2].m_point, 320, 0, 0, 1e-6);
+  ExpectVector(args.a[3].m_vector, -1, 0, 0, 1e-9);
+  EXPECT_FALSE(Bytes(id).empty());
 }
 
 // Leaving the view prompt ends the drawing as leaving the prompt it came from does, so that the

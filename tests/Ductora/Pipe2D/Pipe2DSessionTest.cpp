@@ -266,7 +266,8 @@ TEST(Pipe2DSession, TheMinimumStraightOfARatioIsTakenWhenTyped) {
 // -X: 100 + 25 pi + 40 long. H, the view prompt left at the turn prompt, ends with the straight of
 // 100 (it stored (100,0,0) twice). J's picks the bend cannot turn towards are refused, and the
 // pipe is 100 + 25 pi + 40 long (the first pick was taken and left the next straight without a
-// direction).
+// direction). K, started off the drawing's plane, ends at (320, 0, 0): Enter's first straight is the
+// shortest such a start may have, 3 x 40 + 4 x 50 (with Lmin the store refused the path).
 TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
   const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
   const std::string script = kytest::ReadWholeFile(here / "pipe2d_last_straight.kys");
@@ -289,7 +290,7 @@ TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
       {'C', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
       {'D', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
       {'F', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
-      {'G', "box: \"The pipe cannot end with a straight of 40.0000 here: the straight has no direction in the "
+      {'G', "box: \"The pipe cannot end with a straight of 230.0000 here: the straight has no direction in the "
             "drawing's plane before a point is picked.\""},
       {'I', "box: \"The pipe cannot end with a straight of 40.0000" + beyond},
   };
@@ -324,6 +325,9 @@ TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
       << h;
   EXPECT_NE(h.find("    2: (100, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"), std::string::npos) << h;
   EXPECT_EQ(h.find("    3: ("), std::string::npos) << h;
+  const std::string k = section('K');
+  EXPECT_EQ(k.find("box:"), std::string::npos) << k;
+  EXPECT_NE(k.find("  3: point (320, 0, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n"), std::string::npos) << k;
   const std::string j = section('J');
   EXPECT_EQ(j.find("box:"), std::string::npos) << j;
   EXPECT_NE(j.find("note: pick refused: p=300,0,0 (prompt \"Select turn angle\")\n"
