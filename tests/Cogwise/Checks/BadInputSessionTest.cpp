@@ -27,8 +27,8 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kBevelGeometry, "calc set kyr_b_i 0\n", "kyr_b_i = 0 lies outside (0, 100000].", "kyr_R"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i -100\n",
        "kyr_d_0_i = -100 lies outside (0, 100000].", "kyr_m_n"},
-      {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.535° lies outside (0°, 175°].", "kyr_z_c"},
-      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.72958° lies outside [0°, 45°].", "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.53522829578813° lies outside (0°, 175°].", "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.729577951308233° lies outside [0°, 45°].", "kyr_z_c"},
       // The tip diameters after blunting, a pair that places the measured section.
       {kBevelGeometry, "calc set kyr_d'_ae1_i -300\ncalc set kyr_d'_ae2_i 360\n",
        "kyr_d'_ae1_i = -300 lies outside (0, 100000].", "kyr_R_x1"},
@@ -42,7 +42,7 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kSpurTest, "calc set kyr_b2_i nan\n", "kyr_b2_i = nan lies outside (0, 100000].", "kyr_d1"},
       {kSpurTest, "calc set kyr_z1_i 0.5\n", "kyr_z1_i = 0.5 lies outside [1, 1000].", "kyr_u"},
       {kSpurDesign, "calc set kyr_T2_i 0\n", "kyr_T2_i = 0 lies outside (0, 1e+09].", "kyr_m"},
-      {kSpurDesign, "calc set kyr_BETA_i 1\n", "kyr_BETA_i = 57.2958° lies outside [0°, 45°].", "kyr_m"},
+      {kSpurDesign, "calc set kyr_BETA_i 1\n", "kyr_BETA_i = 57.29577951308232° lies outside [0°, 45°].", "kyr_m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sets);
