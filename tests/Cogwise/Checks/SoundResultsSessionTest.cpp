@@ -227,6 +227,46 @@ TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest
   EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), kOuterConeDistance - 50, 1e-9) << run.out; // kept
 }
 
+// Axial form II looks up head-angle coefficients that no table holds: the run keeps what it can
+// compute (the cones, the root angles, the pitch diameters) and its report names every result it
+// leaves without a value, and why: the tips and all that needs them. Forms I and III name none.
+TEST(SoundResultsSession, AFormTwoRunNamesTheResultsItCannotGive) {
+  const std::string why = ": the head-angle coefficients of axial tooth form II (kyr_K_a1, kyr_K_a2) are not "
+                          "available, and these results need them.";
+  for (const char* form : {"2", "1", "4"}) {
+    SCOPED_TRACE(form);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                    "\ncalc set kyr_GearType_i 3\ncalc set kyr_d_0_i 250\ncalc set kyr_CogForm_i " +
+                                    form +
+                                    "\ncalc calculate\ncalc print kyr_R kyr_d1 kyr_TETA_f1 kyr_d_ae1 kyr_h_e1\n"
+                                    "calc show kyr_d_ae1 kyr_d_ae2\ncalc report\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    // R = 0.5 m_n z_c / cos 35°, d1 = z1 m_n / cos 35°.
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), 1.25 * std::hypot(52.0, 104.0) / std::cos(35 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_d1"), 52 * 2.5 / std::cos(35 * M_PI / 180), 1e-9);
+    const size_t line = run.out.find("Warning: without a value: ");
+    if (std::string(form) != "2") {
+      EXPECT_EQ(line, std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("kyr_d_ae1 = 1"), std::string::npos) << run.out;
+      continue;
+    }
+    EXPECT_NE(run.out.find("kyr_TETA_f1 = "), run.out.find("kyr_TETA_f1 = undefined")) << run.out;
+    EXPECT_NE(run.out.find("kyr_d_ae1 = undefined\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_d_ae1 = -\n"), std::string::npos) << run.out;
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const std::string names = run.out.substr(line, run.out.find('\n', line) - line);
+    EXPECT_EQ(names.substr(names.size() - why.size() - 1, why.size()), why) << names; // then "\r"
+    // The tip diameters, the tooth heights, a tip thickness and the contact ratio among them; what
+    // has a value is not.
+    for (const char* name : {"kyr_K_a1, ", "kyr_d_ae1, ", "kyr_d_ae2, ", "kyr_h_ae1, ", "kyr_h_e1, ", "kyr_s_nae1, ",
+                             "kyr_EPS_ALF:"})
+      EXPECT_NE(names.find(name), std::string::npos) << name << "\n" << names;
+    for (const char* name : {"kyr_R,", "kyr_d1,", "kyr_TETA_f1,", "kyr_s_n1,"})
+      EXPECT_EQ(names.find(name), std::string::npos) << name << "\n" << names;
+  }
+}
+
 // The span search over a count of teeth below one: with the mating tip below the base circle
 // the active profile starts at a radius of curvature below zero, and 0 teeth passed the test of
 // the radii as a recommended span of negative length (W1 = -6.144, W2 = -6.834). A span over no
