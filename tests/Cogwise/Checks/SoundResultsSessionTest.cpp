@@ -310,6 +310,29 @@ TEST(SoundResultsSession, ASpanOverNoToothIsAFailedSearch) {
   }
 }
 
+// Where no roller of the series touches a gear's active profile, its measurement over rollers is
+// not recommended and its size over rollers has no value: the run stands, and its report names
+// what it leaves without a value and why.
+TEST(SoundResultsSession, ARollerMeasurementNotRecommendedIsNamed) {
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                  "\ncalc set kyr_m_i 3\ncalc set kyr_z1_i 8\ncalc set kyr_z2_i 16\ncalc set "
+                                  "kyr_a_w_i 36\ncalc set kyr_x1_i -1\ncalc set kyr_x2_i 1\ncalc calculate\n"
+                                  "calc print kyr_d_D1 kyr_M1 kyr_M2\ncalc show kyr_M1_Valid kyr_M2_Valid\n"
+                                  "calc report\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_d_D1 = undefined\nkyr_M1 = undefined\n"), std::string::npos) << run.out;
+  EXPECT_GT(PrintedNumber(run.out, "kyr_M2"), 0) << run.out;
+  EXPECT_NE(run.out.find("kyr_M1_Valid = not recommended\nkyr_M2_Valid = recommended\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Warning: without a value: kyr_d_D1, kyr_M1, kyr_M1_min, kyr_M1_max: the pinion's "
+                         "measurement over rollers is not recommended (kyr_M1_Valid): no roller of the series "
+                         "touches its active profile.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("kyr_M2_Valid):"), std::string::npos) << run.out;
+}
+
 // A tooth thickness at or below zero in a run kept as a result is a warning line of the report
 // naming it, as a refusal names a result. The calculation as specified gives these in silence:
 // with two-side finishing the gear's thickness at the outer end is the pitch less the pinion's,
