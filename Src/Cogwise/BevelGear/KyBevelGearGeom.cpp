@@ -926,8 +926,8 @@ KyrStringW CKyBevelGearGeom::BuildWarnings() {
 UINT CKyBevelGearGeom::NoValueReason(int) {
   // Only a run that looked the coefficients up (it had their arguments) and found none; a run
   // refused before that step left them without a value for its own reason.
-  const bool lookedUp = *Real(G_u_vb) != KYRCLC_UNDEFINED && *Real(G_BETA_n) != KYRCLC_UNDEFINED &&
-                        *Real(G_z_vb1) != KYRCLC_UNDEFINED;
+  const bool lookedUp =
+      *Real(G_u_vb) != KYRCLC_UNDEFINED && *Real(G_BETA_n) != KYRCLC_UNDEFINED && *Real(G_z_vb1) != KYRCLC_UNDEFINED;
   const bool none = *Real(G_K_a1) == KYRCLC_UNDEFINED || *Real(G_K_a2) == KYRCLC_UNDEFINED;
   return m_gearType != 0 && m_cogForm == 2 && lookedUp && none ? IDS_WHY_NO_HEAD_ANGLE_COEFFICIENTS : 0;
 }

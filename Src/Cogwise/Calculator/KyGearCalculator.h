@@ -191,8 +191,8 @@ protected:
   // result. Afterwards every result of group 1001 is read back: a real that is not finite,
   // and then every one HeldResults holds that is not finite, at or below zero, or (after a full
   // run) without a value the run gives no reason for (NoValueReason), and then a result
-  // WholeResultFault names, gives E_INVALIDARG, naming it, and the run keeps its values. An exception out of the steps gives E_FAIL;
-  // otherwise the steps' own result.
+  // WholeResultFault names, gives E_INVALIDARG, naming it, and the run keeps its values. An exception out of the steps
+  // gives E_FAIL; otherwise the steps' own result.
   template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
   // The grades of an accuracy record a run looks its tolerances up by (bits of CheckGrade).
   enum GradeLookUp : unsigned { kLooksUpGrade1 = 1u, kLooksUpGrade2 = 2u, kLooksUpGrade3 = 4u };

@@ -50,9 +50,11 @@ KYWIN_STRING_TABLE = {
      u"the head-angle coefficients of axial tooth form II (kyr_K_a1, kyr_K_a2) are not available, and these results "
      u"need them"},
     {1033, IDS_WHY_PINION_ROLLERS_NOT_RECOMMENDED,
-     u"the pinion's measurement over rollers is not recommended (kyr_M1_Valid): no roller of the series touches its active profile"},
+     u"the pinion's measurement over rollers is not recommended (kyr_M1_Valid): no roller of the series touches its "
+     u"active profile"},
     {1033, IDS_WHY_GEAR_ROLLERS_NOT_RECOMMENDED,
-     u"the gear's measurement over rollers is not recommended (kyr_M2_Valid): no roller of the series touches its active profile"},
+     u"the gear's measurement over rollers is not recommended (kyr_M2_Valid): no roller of the series touches its "
+     u"active profile"},
 
     {1033, IDS_STEEL_TABLE_NODE, u"42B1EA0DCFE18300"},
     {1033, IDS_MATERIAL_DESCRIPTION,

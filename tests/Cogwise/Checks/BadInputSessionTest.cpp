@@ -27,8 +27,10 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kBevelGeometry, "calc set kyr_b_i 0\n", "kyr_b_i = 0 lies outside (0, 100000].", "kyr_R"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i -100\n",
        "kyr_d_0_i = -100 lies outside (0, 100000].", "kyr_m_n"},
-      {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.53522829578813° lies outside (0°, 175°].", "kyr_z_c"},
-      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.729577951308233° lies outside [0°, 45°].", "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.53522829578813° lies outside (0°, 175°].",
+       "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.729577951308233° lies outside [0°, 45°].",
+       "kyr_z_c"},
       // The tip diameters after blunting, a pair that places the measured section.
       {kBevelGeometry, "calc set kyr_d'_ae1_i -300\ncalc set kyr_d'_ae2_i 360\n",
        "kyr_d'_ae1_i = -300 lies outside (0, 100000].", "kyr_R_x1"},

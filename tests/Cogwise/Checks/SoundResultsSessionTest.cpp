@@ -123,21 +123,18 @@ TEST(SoundResultsSession, AMeasuredSectionOffTheToothIsRefusedByTheInputThatPlac
     std::string where; // what the refusal says of the section ("" for a tip above the tip diameter)
     double placed;     // the distance or cone distance the refusal names, worked out here
   } cases[] = {
-      {"calc set kyr_d'_ae1_i 155.366563146\ncalc set kyr_d'_ae2_i 281.788854382\n", "kyr_d'_ae1_i = 155.366563146",
-       "", 0},
+      {"calc set kyr_d'_ae1_i 155.366563146\ncalc set kyr_d'_ae2_i 281.788854382\n", "kyr_d'_ae1_i = 155.366563146", "",
+       0},
       {"calc set kyr_d'_ae1_i 88\ncalc set kyr_d'_ae2_i 200\n", "kyr_d'_ae1_i = 88", "kyr_l_x1", below},
       // Past the outer end and past the inner end (R_e - b = 104.344), either gear.
-      {"calc set kyr_R_x1_i 160\ncalc set kyr_R_x2_i 140\n", "kyr_R_x1_i = 160", "kyr_l_x1",
-       kOuterConeDistance - 160},
-      {"calc set kyr_R_x1_i 100\ncalc set kyr_R_x2_i 140\n", "kyr_R_x1_i = 100", "kyr_l_x1",
-       kOuterConeDistance - 100},
-      {"calc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 150\n", "kyr_R_x2_i = 150", "kyr_l_x2",
-       kOuterConeDistance - 150},
+      {"calc set kyr_R_x1_i 160\ncalc set kyr_R_x2_i 140\n", "kyr_R_x1_i = 160", "kyr_l_x1", kOuterConeDistance - 160},
+      {"calc set kyr_R_x1_i 100\ncalc set kyr_R_x2_i 140\n", "kyr_R_x1_i = 100", "kyr_l_x1", kOuterConeDistance - 100},
+      {"calc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 150\n", "kyr_R_x2_i = 150", "kyr_l_x2", kOuterConeDistance - 150},
       {"calc set kyr_l_x1_i 50\n", "kyr_l_x1_i = 50", "kyr_l_x1", 50},
       // Circular teeth keep at least their least distance l'_x; a typed cone distance beyond the
       // outer end, and blunted tips that place the section past the inner end, are off the tooth.
-      {"calc set kyr_GearType_i 3\ncalc set kyr_R_x1_i 210\ncalc set kyr_R_x2_i 190\n", "kyr_R_x1_i = 210",
-       "kyr_R_x1", 210},
+      {"calc set kyr_GearType_i 3\ncalc set kyr_R_x1_i 210\ncalc set kyr_R_x2_i 190\n", "kyr_R_x1_i = 210", "kyr_R_x1",
+       210},
       {"calc set kyr_GearType_i 3\ncalc set kyr_d'_ae1_i 140\ncalc set kyr_d'_ae2_i 270\n", "kyr_d'_ae1_i = 140",
        "kyr_l_x1", NAN},
   };
@@ -214,10 +211,10 @@ TEST(SoundResultsSession, AMeasuredSectionOnTheToothIsTaken) {
 // A section off the tooth passes no other way: a distance overwritten in the results dialog
 // (calculator debug mode) and the calculation from it is refused by the final test, naming it.
 TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest) {
-  const KyhostRun run = RunKyhost("setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\ncalc new " +
-                                  kBevelGeometry +
-                                  "\ncalc calculate\ncalc set kyr_l_x1 50\ncalc calculate 52\ncalc print kyr_R_x1\n"
-                                  "calc release\nunload Cogwise\n");
+  const KyhostRun run =
+      RunKyhost("setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\ncalc new " + kBevelGeometry +
+                "\ncalc calculate\ncalc set kyr_l_x1 50\ncalc calculate 52\ncalc print kyr_R_x1\n"
+                "calc release\nunload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   EXPECT_NE(run.out.find("calculate 52: 0x80070057 Incorrect data. The result kyr_l_x1 = 50 puts the measured "
                          "section off the tooth: it lies outside [0, 41] (0 to kyr_b_i, from the outer end).\n" +
@@ -235,11 +232,11 @@ TEST(SoundResultsSession, AFormTwoRunNamesTheResultsItCannotGive) {
                           "available, and these results need them.";
   for (const char* form : {"2", "1", "4"}) {
     SCOPED_TRACE(form);
-    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
-                                    "\ncalc set kyr_GearType_i 3\ncalc set kyr_d_0_i 250\ncalc set kyr_CogForm_i " +
-                                    form +
-                                    "\ncalc calculate\ncalc print kyr_R kyr_d1 kyr_TETA_f1 kyr_d_ae1 kyr_h_e1\n"
-                                    "calc show kyr_d_ae1 kyr_d_ae2\ncalc report\ncalc release\nunload Cogwise\n");
+    const KyhostRun run =
+        RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                  "\ncalc set kyr_GearType_i 3\ncalc set kyr_d_0_i 250\ncalc set kyr_CogForm_i " + form +
+                  "\ncalc calculate\ncalc print kyr_R kyr_d1 kyr_TETA_f1 kyr_d_ae1 kyr_h_e1\n"
+                  "calc show kyr_d_ae1 kyr_d_ae2\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
     // R = 0.5 m_n z_c / cos 35°, d1 = z1 m_n / cos 35°.
@@ -259,8 +256,8 @@ TEST(SoundResultsSession, AFormTwoRunNamesTheResultsItCannotGive) {
     EXPECT_EQ(names.substr(names.size() - why.size() - 1, why.size()), why) << names; // then "\r"
     // The tip diameters, the tooth heights, a tip thickness and the contact ratio among them; what
     // has a value is not.
-    for (const char* name : {"kyr_K_a1, ", "kyr_d_ae1, ", "kyr_d_ae2, ", "kyr_h_ae1, ", "kyr_h_e1, ", "kyr_s_nae1, ",
-                             "kyr_EPS_ALF:"})
+    for (const char* name :
+         {"kyr_K_a1, ", "kyr_d_ae1, ", "kyr_d_ae2, ", "kyr_h_ae1, ", "kyr_h_e1, ", "kyr_s_nae1, ", "kyr_EPS_ALF:"})
       EXPECT_NE(names.find(name), std::string::npos) << name << "\n" << names;
     for (const char* name : {"kyr_R,", "kyr_d1,", "kyr_TETA_f1,", "kyr_s_n1,"})
       EXPECT_EQ(names.find(name), std::string::npos) << name << "\n" << names;
@@ -323,8 +320,7 @@ TEST(SoundResultsSession, ARollerMeasurementNotRecommendedIsNamed) {
   EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("kyr_d_D1 = undefined\nkyr_M1 = undefined\n"), std::string::npos) << run.out;
   EXPECT_GT(PrintedNumber(run.out, "kyr_M2"), 0) << run.out;
-  EXPECT_NE(run.out.find("kyr_M1_Valid = not recommended\nkyr_M2_Valid = recommended\n"), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("kyr_M1_Valid = not recommended\nkyr_M2_Valid = recommended\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Warning: without a value: kyr_d_D1, kyr_M1, kyr_M1_min, kyr_M1_max: the pinion's "
                          "measurement over rollers is not recommended (kyr_M1_Valid): no roller of the series "
                          "touches its active profile.\r\n"),
