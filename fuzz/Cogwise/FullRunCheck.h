@@ -2,8 +2,9 @@
 // the run resets is given a value no step computes, as if an earlier run had left it (a real
 // that value, a flag Yes). After any run: one answered ok holds no result of its calculator's
 // held table at or below zero, shown or not (the measured section and the whole tooth height
-// among them, named here as well), and every tooth thickness of its kind at or below zero is a
-// warning line of its report naming it; a full run answered ok gives no span below zero, nor a
+// among them, named here as well), nor (after a full run) one without a value that its report
+// does not name with the reason, nor a measured section off the tooth, and every tooth thickness of its kind at or
+// below zero is a warning line of its report naming it; a full run answered ok gives no span below zero, nor a
 // recommended one of no length; a full run refused for an input (a refusal that does not name a
 // result) leaves no id it resets with a value, of whatever type, and its refusal names an input;
 // a full run that got past its inputs left none of them with the earlier run's value among the
@@ -118,11 +119,58 @@ inline std::u16string ReportWarnings(CKyGearCalculator& calc) {
   return report->warnings;
 }
 
-// An ok run holds no result at or below zero that only exists above it, shown or not, and
-// names every tooth thickness of its kind at or below zero among its warnings.
-inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr) {
+// Whether the report's line of results without a value names name: "Warning: without a value:
+// " and then names, each followed by ", " or ": ".
+inline bool NamedWithoutValue(const std::u16string& warnings, const std::u16string& name) {
+  const std::u16string head = u"Warning: without a value: ";
+  for (size_t line = warnings.find(head); line != std::u16string::npos; line = warnings.find(head, line + 1)) {
+    const size_t end = warnings.find(u"\r\n", line);
+    const size_t first = line + head.size();
+    const std::u16string names = warnings.substr(first, end == std::u16string::npos ? end : end - first);
+    for (size_t at = names.find(name); at != std::u16string::npos; at = names.find(name, at + 1)) {
+      const bool starts = at == 0 || (at >= 2 && names.compare(at - 2, 2, u", ") == 0);
+      const size_t after = at + name.size();
+      if (starts && after < names.size() && (names[after] == u',' || names[after] == u':'))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The bevel geometry's measured sections lie on the tooth: each at 0 to b from the outer end, its
+// cone distance from R_e - b to R_e (within a billionth of R_e), as read by name.
+inline void CheckSectionsOnTooth(CKyGearCalculator& calc) {
+  const double Re = RealByName(calc, u"kyr_R_e");
+  const double b = RealByName(calc, u"kyr_b_i");
+  if (!HasNumber(Re) || !HasNumber(b))
+    return;
+  const double margin = 1e-9 * std::fabs(Re);
+  for (const char16_t* name : {u"kyr_l_x1", u"kyr_l_x2"}) {
+    const double l = RealByName(calc, name);
+    if (HasNumber(l) && !(l >= -margin && l <= b + margin))
+      std::abort(); // a section off the face answered ok
+  }
+  for (const char16_t* name : {u"kyr_R_x1", u"kyr_R_x2"}) {
+    const double Rx = RealByName(calc, name);
+    if (HasNumber(Rx) && !(Rx >= Re - b - margin && Rx <= Re + margin))
+      std::abort();
+  }
+}
+
+// An ok run holds no result at or below zero that only exists above it, shown or not, none
+// (after a full run) without a value that its report does not name with the reason, and no
+// result that breaks a relation of the whole (a measured section off the tooth); it names every
+// tooth thickness of its kind at or below zero among its warnings.
+inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr, bool fullRun) {
   if (hr != S_OK)
     return;
+  std::u16string warnings;
+  bool read = false;
+  const auto readWarnings = [&] {
+    if (!read)
+      warnings = ReportWarnings(calc);
+    read = true;
+  };
   for (const int id : calc.HeldResults()) {
     KYRVariant value;
     if (calc.getValue(&value, id) != S_OK || value.GetType() != KYRVT_DOUBLE)
@@ -130,7 +178,14 @@ inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr) {
     const double x = value.GetDouble();
     if (x != KYRCLC_UNDEFINED && !(x > 0 && std::isfinite(x)))
       std::abort();
+    if (x == KYRCLC_UNDEFINED && fullRun) {
+      readWarnings();
+      if (!NamedWithoutValue(warnings, calc.FindParam(id)->name))
+        std::abort(); // a held result without a value, and no word why
+    }
   }
+  if (calc.WholeResultFault() != 0)
+    std::abort();
   const bool bevelGeometry = calc.FindParamByName(u"kyr_d'_ae1_i") != nullptr;
   const bool straight = bevelGeometry && StraightBevel(calc);
   if (bevelGeometry) {
@@ -140,21 +195,17 @@ inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr) {
       if (x != KYRCLC_UNDEFINED && !(x > 0))
         std::abort();
     }
+    CheckSectionsOnTooth(calc);
   }
   std::span<const char16_t* const> thicknesses = kSpurThicknesses;
   if (bevelGeometry)
     thicknesses = straight ? std::span<const char16_t* const>(kStraightBevelThicknesses)
                            : std::span<const char16_t* const>(kCircularBevelThicknesses);
-  std::u16string warnings;
-  bool read = false;
   for (const char16_t* name : thicknesses) {
     const double x = RealByName(calc, name);
     if (!HasNumber(x) || std::isinf(x) || x > 0)
       continue;
-    if (!read) {
-      warnings = ReportWarnings(calc);
-      read = true;
-    }
+    readWarnings();
     if (warnings.find(std::u16string(name) + u" = ") == std::u16string::npos)
       std::abort(); // a tooth of no thickness shown as sound
   }
@@ -233,7 +284,7 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
   if (fromId != 0) {
     const HRESULT hr = calc->calculate(fromId);
     CheckRefusalText(calc, hr);
-    CheckSoundResult(*calc, hr);
+    CheckSoundResult(*calc, hr, false);
     return hr;
   }
   const std::vector<int> reset = ResetIds(*calc);
@@ -260,7 +311,7 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
           std::abort();
   }
   CheckRefusalNamesAnInput(*calc, hr);
-  CheckSoundResult(*calc, hr);
+  CheckSoundResult(*calc, hr, true);
   CheckSpans(*calc, hr);
   return hr;
 }

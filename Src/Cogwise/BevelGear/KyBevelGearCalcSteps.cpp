@@ -569,8 +569,8 @@ constexpr KyInputChoice kInputChoices[] = {
     {P_LoadingRegime_i, 0x1F}, // 0-4
     {P_BearingType_i, 0x3},    // ball 0, roller 1
     {P_Scheme_i, 0x1FF},       // 0-8
-    {P_TT1_i, 0x7F},           {P_TT2_i, 0x7F},  {P_H_0U1_i, 0x7}, {P_H_0U2_i, 0x7},
-    {P_H_KU1_i, 0x7},          {P_H_KU2_i, 0x7}, {P_BM1_i, 0xF},   {P_BM2_i, 0xF},
+    {P_TT1_i, 0x7F},           {P_TT2_i, 0x7F}, {P_H_0U1_i, 0x7},
+    {P_H_0U2_i, 0x7},          {P_BM1_i, 0xF},  {P_BM2_i, 0xF}, // no step reads the core hardness or its unit
 };
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iterator>
 #include <initializer_list>
+#include <utility>
 
 using namespace BevelGeom;
 
@@ -799,10 +800,6 @@ constexpr KyInputRange kInputRanges[] = {
     {G_z2_i, 1, 1000, false, false, false},
     {G_m_e_i, 0, 100, true, false, false},
     {G_b_i, 0, 1e5, true, false, false},
-    {G_R_x1_i, 0, 1e6, true, false, true},
-    {G_R_x2_i, 0, 1e6, true, false, true},
-    {G_l_x1_i, 0, 1e5, false, false, false},
-    {G_l_x2_i, 0, 1e5, false, false, false},
     {G_x1_i, -10, 10, false, false, true},
     {G_x2_i, -10, 10, false, false, true},
     {G_x_TAU1_i, -10, 10, false, false, true},
@@ -834,6 +831,16 @@ constexpr KyInputRange kBluntedTipRanges[] = {
     {G_dp_ae1_i, 0, 1e5, true, false, false},
     {G_dp_ae2_i, 0, 1e5, true, false, false},
 };
+// The cone distances of the measured sections are read only as a pair too (a lone one is not
+// read); the distances from the outer end only where neither pair places the sections.
+constexpr KyInputRange kSectionConeDistanceRanges[] = {
+    {G_R_x1_i, 0, 1e6, true, false, false},
+    {G_R_x2_i, 0, 1e6, true, false, false},
+};
+constexpr KyInputRange kSectionDistanceRanges[] = {
+    {G_l_x1_i, 0, 1e5, false, false, false},
+    {G_l_x2_i, 0, 1e5, false, false, false},
+};
 } // namespace
 
 HRESULT CKyBevelGearGeom::CheckInputs() {
@@ -846,10 +853,23 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
   const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
   if (FAILED(whole))
     return whole;
-  if (Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i)) {
-    const HRESULT blunted = CheckRanges(kBluntedTipRanges, static_cast<int>(std::size(kBluntedTipRanges)));
-    if (FAILED(blunted))
-      return blunted;
+  const bool blunted = Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i);
+  const bool coneDistances = Defined(G_R_x1_i) && Defined(G_R_x2_i);
+  if (blunted) {
+    const HRESULT tips = CheckRanges(kBluntedTipRanges, static_cast<int>(std::size(kBluntedTipRanges)));
+    if (FAILED(tips))
+      return tips;
+  }
+  if (coneDistances) {
+    const HRESULT sections =
+        CheckRanges(kSectionConeDistanceRanges, static_cast<int>(std::size(kSectionConeDistanceRanges)));
+    if (FAILED(sections))
+      return sections;
+  }
+  if (!blunted && !coneDistances) {
+    const HRESULT distances = CheckRanges(kSectionDistanceRanges, static_cast<int>(std::size(kSectionDistanceRanges)));
+    if (FAILED(distances))
+      return distances;
   }
   // Circular teeth take one of the two modules; without either the outer one is missing.
   if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
@@ -901,4 +921,105 @@ KyrStringW CKyBevelGearGeom::BuildWarnings() {
        m_gearType == 0 ? std::span<const int>(kStraightThicknesses) : std::span<const int>(kCircularThicknesses))
     AddThicknessWarning(lines, FindParam(id)->name, *Real(id));
   return lines;
+}
+
+UINT CKyBevelGearGeom::NoValueReason(int) {
+  // Only a run that looked the coefficients up (it had their arguments) and found none; a run
+  // refused before that step left them without a value for its own reason.
+  const bool lookedUp =
+      *Real(G_u_vb) != KYRCLC_UNDEFINED && *Real(G_BETA_n) != KYRCLC_UNDEFINED && *Real(G_z_vb1) != KYRCLC_UNDEFINED;
+  const bool none = *Real(G_K_a1) == KYRCLC_UNDEFINED || *Real(G_K_a2) == KYRCLC_UNDEFINED;
+  return m_gearType != 0 && m_cogForm == 2 && lookedUp && none ? IDS_WHY_NO_HEAD_ANGLE_COEFFICIENTS : 0;
+}
+
+// ---- The measured section lies on the tooth ----
+
+namespace {
+// A margin of a billionth of the cone distance, so that a section placed exactly at an end by
+// one formula is not put off it by the rounding of another (R_x = R_e - l_x).
+double FaceMargin(double Re) { return 1e-9 * std::fabs(Re); }
+bool DistanceOnFace(double l, double b, double Re) { return l >= -FaceMargin(Re) && l <= b + FaceMargin(Re); }
+bool ConeDistanceOnFace(double Rx, double b, double Re) {
+  return Rx >= Re - b - FaceMargin(Re) && Rx <= Re + FaceMargin(Re);
+}
+bool Usable(double x) { return x != KYRCLC_UNDEFINED && std::isfinite(x); }
+} // namespace
+
+int CKyBevelGearGeom::MeasuredSectionOffTooth() noexcept {
+  const double Re = *Real(G_R_e);
+  const double b = *Real(G_b_i);
+  if (!Usable(Re) || !Usable(b))
+    return 0;
+  for (const auto& [l, Rx] : {std::pair{G_l_x1, G_R_x1}, std::pair{G_l_x2, G_R_x2}}) {
+    if (Usable(*Real(l)) && !DistanceOnFace(*Real(l), b, Re))
+      return l;
+    if (Usable(*Real(Rx)) && !ConeDistanceOnFace(*Real(Rx), b, Re))
+      return Rx;
+  }
+  return 0;
+}
+
+KyrStringW CKyBevelGearGeom::SectionBounds(int id) {
+  const double Re = *Real(G_R_e);
+  const double b = *Real(G_b_i);
+  KyrStringW bounds;
+  if (id == G_l_x1 || id == G_l_x2)
+    bounds.Format(u"[0, %g] (0 to kyr_b_i, from the outer end)", b);
+  else
+    bounds.Format(u"[%g, %g] (kyr_R_e - kyr_b_i to kyr_R_e)", Re - b, Re);
+  return bounds;
+}
+
+KyrStringW CKyBevelGearGeom::WholeResultRule(int id) {
+  return KyrStringW(u"puts the measured section off the tooth: it lies outside ") + SectionBounds(id);
+}
+
+GeomValue CKyBevelGearGeom::BluntedSectionDistance(int gear) {
+  const GeomValue dae = V(gear == 0 ? G_d_ae1 : G_d_ae2);
+  const GeomValue dp = V(gear == 0 ? G_dp_ae1_i : G_dp_ae2_i);
+  const GeomValue delta = V(gear == 0 ? G_DEL1 : G_DEL2);
+  const GeomValue deltaA = V(gear == 0 ? G_DEL_a1 : G_DEL_a2);
+  return 0.5 * (dae - dp) * (1 / Tan(deltaA) + Tan(delta)) * Cos(delta);
+}
+
+HRESULT CKyBevelGearGeom::CheckMeasuredSection() {
+  const bool blunted = Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i);
+  const bool coneDistances = Defined(G_R_x1_i) && Defined(G_R_x2_i);
+  // Blunting only takes material off the tip: of straight teeth, whose section the blunted
+  // tips alone place, one above the tip diameter would put the section beyond the outer end.
+  for (int gear = 0; m_gearType == 0 && blunted && gear < 2; ++gear) {
+    const int tip = gear == 0 ? G_d_ae1 : G_d_ae2;
+    const int given = gear == 0 ? G_dp_ae1_i : G_dp_ae2_i;
+    if (!Defined(tip) || *Real(given) <= *Real(tip))
+      continue;
+    KyrStringW above;
+    above.Format(u"it lies above the tip diameter %s = %g, and blunting only takes material off",
+                 static_cast<const WCHAR*>(KyrStringW(FindParam(tip)->name)), *Real(tip));
+    return Refuse(IDS_ERR_PARAM_SECTION, given, ExactText(*Real(given)), above);
+  }
+  const int off = MeasuredSectionOffTooth();
+  if (off == 0)
+    return S_OK;
+  const int gear = off == G_l_x1 || off == G_R_x1 ? 0 : 1;
+  const bool distance = off == G_l_x1 || off == G_l_x2;
+  int input;
+  if (!distance && coneDistances) {
+    input = gear == 0 ? G_R_x1_i : G_R_x2_i;
+  } else {
+    // Circular teeth keep at least their least distance: a section there comes from no input.
+    const double least = *Real(gear == 0 ? G_lp_x1 : G_lp_x2);
+    const double wanted = *Real(gear == 0 ? G_lpp_x1 : G_lpp_x2);
+    if (m_gearType != 0 && (!Usable(wanted) || (Usable(least) && least >= wanted)))
+      return S_OK;
+    if (blunted)
+      input = gear == 0 ? G_dp_ae1_i : G_dp_ae2_i;
+    else if (coneDistances)
+      input = gear == 0 ? G_R_x1_i : G_R_x2_i;
+    else
+      input = gear == 0 ? G_l_x1_i : G_l_x2_i;
+  }
+  KyrStringW where;
+  where.Format(u"%s = %g lies outside %s", static_cast<const WCHAR*>(KyrStringW(FindParam(off)->name)), *Real(off),
+               static_cast<const WCHAR*>(SectionBounds(off)));
+  return Refuse(IDS_ERR_PARAM_SECTION, input, ExactText(*Real(input)), where);
 }

@@ -52,6 +52,15 @@ public:
   HRESULT CheckInputs() override;
   KyrStringW BuildWarnings() override;
   std::span<const int> HeldResults() const override;
+  // The results a run of axial form II leaves without a value, the head-angle coefficients
+  // having none (their table is not available): the tips and all that needs them.
+  UINT NoValueReason(int id) override;
+  // A measured section off the tooth (MeasuredSectionOffTooth).
+  int WholeResultFault() override { return MeasuredSectionOffTooth(); }
+  // The first of kyr_l_x1, kyr_R_x1, kyr_l_x2, kyr_R_x2 that puts the measured section off the
+  // tooth: a distance from the outer end outside [0, b] or a cone distance outside
+  // [R_e - b, R_e]; 0 when both sections lie on the tooth or are not placed.
+  int MeasuredSectionOffTooth() noexcept;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;
@@ -107,6 +116,17 @@ private:
   // angle that step works out without a value.
   HRESULT CheckSpiralAngles(int step);
   void Deviations();
+  // The distance of the measured section from the outer end that the blunted tip diameter of
+  // gear (0 pinion, 1 gear) gives.
+  GeomValue BluntedSectionDistance(int gear);
+  // After the step that places the measured sections, when the run placed them from the
+  // inputs: a blunted tip diameter of straight teeth above its tip diameter, and an input that
+  // puts a section off the tooth (MeasuredSectionOffTooth), refused by name; S_OK otherwise.
+  // A section placed by the least distance of circular teeth alone is left to the final test.
+  HRESULT CheckMeasuredSection();
+  // The face a measured-section result must lie on, as refusals show it.
+  KyrStringW SectionBounds(int id);
+  KyrStringW WholeResultRule(int id) override;
 
   // Reals by id: the results 1-212 in slots 1-212, the inputs 300-336 after them.
   static constexpr int kRealSlots = 213 + 37;

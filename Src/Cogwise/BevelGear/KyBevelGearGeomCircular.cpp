@@ -273,6 +273,7 @@ HRESULT CKyBevelGearGeom::ComputeCircularToothGeometry(int startId) {
       MeanModuleStep(step);
     entry = {Phase::Teeth, 1};
   }
+  const int firstToothStep = entry.step;
   for (int step = entry.step; step <= kToothSteps; ++step) {
     if (step == 3) {
       const HRESULT cutter = CheckCutterDiameter();
@@ -283,6 +284,12 @@ HRESULT CKyBevelGearGeom::ComputeCircularToothGeometry(int startId) {
     if (FAILED(spiral))
       return spiral;
     ToothStep(step);
+    // The section placed from the inputs (not a distance the user edited) must lie on the tooth.
+    if (step == 34 && firstToothStep <= 32) {
+      const HRESULT section = CheckMeasuredSection();
+      if (FAILED(section))
+        return section;
+    }
   }
   return S_OK;
 }
@@ -759,8 +766,8 @@ void CKyBevelGearGeom::MeasurementStep(int step) {
   }
   case 32:
     if (Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i)) {
-      Set(G_lpp_x1, 0.5 * (V(G_d_ae1) - V(G_dp_ae1_i)) * (1 / Tan(V(G_DEL_a1)) + Tan(V(G_DEL1))) * Cos(V(G_DEL1)));
-      Set(G_lpp_x2, 0.5 * (V(G_d_ae2) - V(G_dp_ae2_i)) * (1 / Tan(V(G_DEL_a2)) + Tan(V(G_DEL2))) * Cos(V(G_DEL2)));
+      Set(G_lpp_x1, BluntedSectionDistance(0));
+      Set(G_lpp_x2, BluntedSectionDistance(1));
     } else if (Defined(G_R_x1_i) && Defined(G_R_x2_i)) {
       Set(G_lpp_x1, Re - V(G_R_x1_i));
       Set(G_lpp_x2, Re - V(G_R_x2_i));

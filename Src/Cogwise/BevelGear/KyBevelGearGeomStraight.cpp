@@ -95,9 +95,15 @@ HRESULT CKyBevelGearGeom::ComputeStraightToothGeometry(int startId) {
     if (after >= 2 && after <= first)
       NeedValue(id);
   }
-  if (first > 0)
-    for (int step = first; step <= kStraightSteps; ++step)
-      StraightStep(step);
+  for (int step = first; first > 0 && step <= kStraightSteps; ++step) {
+    StraightStep(step);
+    // The section placed from the inputs (not a distance the user edited) must lie on the tooth.
+    if (step == 33 && first <= 32) {
+      const HRESULT section = CheckMeasuredSection();
+      if (FAILED(section))
+        return section;
+    }
+  }
   return S_OK;
 }
 
@@ -232,8 +238,8 @@ void CKyBevelGearGeom::StraightMeasurementStep(int step) {
     // The measured section: from the blunted tip diameters, else from the cone
     // distances, else as given. Each way needs the values of both gears.
     if (Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i)) {
-      Set(G_l_x1, 0.5 * (V(G_d_ae1) - V(G_dp_ae1_i)) * (1 / Tan(V(G_DEL_a1)) + Tan(V(G_DEL1))) * Cos(V(G_DEL1)));
-      Set(G_l_x2, 0.5 * (V(G_d_ae2) - V(G_dp_ae2_i)) * (1 / Tan(V(G_DEL_a2)) + Tan(V(G_DEL2))) * Cos(V(G_DEL2)));
+      Set(G_l_x1, BluntedSectionDistance(0));
+      Set(G_l_x2, BluntedSectionDistance(1));
     } else if (Defined(G_R_x1_i) && Defined(G_R_x2_i)) {
       Set(G_l_x1, V(G_R_e) - V(G_R_x1_i));
       Set(G_l_x2, V(G_R_e) - V(G_R_x2_i));

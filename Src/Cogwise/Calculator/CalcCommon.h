@@ -46,5 +46,5 @@ KyrStringW ReportTemplate(UINT first, UINT second);
 // has one and is finite and bad says the pair cannot be built with it.
 void AddBuildWarning(KyrStringW& lines, bool bad, UINT format, const WCHAR* name, double value);
 // Appends the warning line of a tooth thickness at or below zero, naming it and giving its
-// value as a refusal does; nothing for one above zero, without a value or not finite.
+// value to seven digits; nothing for one above zero, without a value or not finite.
 void AddThicknessWarning(KyrStringW& lines, const WCHAR* name, double value);

@@ -140,8 +140,10 @@ HRESULT CKyGearCalculator::CheckRanges(const KyInputRange* ranges, int count) {
     if (inside)
       continue;
     const double unit = r.angle ? 1 / kDegree : 1;
-    KyrStringW shown;
-    shown.Format(r.angle ? u"%g°" : u"%g", x * unit);
+    // The value as typed, with the digits that tell it from the bound (100000.001 is not 100000).
+    KyrStringW shown = ExactText(x * unit);
+    if (r.angle)
+      shown += u"°";
     KyrStringW range;
     range.Format(r.angle ? u"%c%g°, %g°]" : u"%c%g, %g]", r.lowOpen ? u'(' : u'[', r.low * unit, r.high * unit);
     return Refuse(IDS_ERR_PARAM_RANGE, r.id, shown, range);
@@ -157,8 +159,7 @@ HRESULT CKyGearCalculator::CheckChoices(const KyInputChoice* choices, int count)
     const double x = value.GetDouble();
     if (x >= 0 && x < 32 && x == std::floor(x) && (c.allowed >> static_cast<int>(x) & 1u) != 0)
       continue;
-    KyrStringW shown;
-    shown.Format(u"%g", x);
+    const KyrStringW shown = ExactText(x);
     KyrStringW allowed;
     for (int v = 0; v < 32; ++v) {
       if ((c.allowed >> v & 1u) == 0)
@@ -283,12 +284,13 @@ IKyReportListPtr CKyGearCalculator::getReportVariables() {
     }
     list->add(m_pParams[i].name, text);
   }
-  // The report's warning lines: why the last run was refused, and what makes the
-  // result unbuildable.
+  // The report's warning lines: why the last run was refused, what makes the result
+  // unbuildable, and which results the run could not give and why.
   KyrStringW warnings = m_refusal;
   if (!warnings.IsEmpty())
     warnings += u"\r\n";
   warnings += BuildWarnings();
+  warnings += NoValueWarnings();
   list->add(u"kyr_Warnings", warnings);
   return list;
 }
@@ -315,7 +317,7 @@ bool CKyGearCalculator::RefusedAnInput() {
   return true;
 }
 
-HRESULT CKyGearCalculator::CheckResults() {
+HRESULT CKyGearCalculator::CheckResults(bool fullRun) {
   KyrArray<int> ids;
   getGroupParams(ids, KYRCLC_GROUP_RESULTS); // without the group, only the held results are read
   std::vector<double> values(static_cast<size_t>(ids.GetSize()), KYRCLC_UNDEFINED);
@@ -332,33 +334,81 @@ HRESULT CKyGearCalculator::CheckResults() {
   // Then the results that only exist above zero, shown or not: one the results dialog hides
   // is still part of the result (it hides the measured section of straight teeth whenever no
   // distance is given, though the blunted tip diameters may place it). Those it shows come
-  // first, in its order, so that the refusal names the first the user meets there. One the
-  // run did not reach keeps KYRCLC_UNDEFINED, which is no value, not a length.
+  // first, in its order, so that the refusal names the first the user meets there. One without
+  // a value (KYRCLC_UNDEFINED) is no length: after a full run it is a fault unless the run says
+  // why it could not give it, as the report then does (NoValueWarnings).
   const std::span<const int> held = HeldResults();
   const auto isHeld = [held](int id) { return std::find(held.begin(), held.end(), id) != held.end(); };
   std::vector<int> order;
-  for (int i = 0; i < ids.GetSize(); ++i)
-    if (isHeld(ids[i]) && std::find(order.begin(), order.end(), ids[i]) == order.end())
-      order.push_back(ids[i]);
-  for (const int id : held)
-    if (std::find(order.begin(), order.end(), id) == order.end())
+  for (const int id : ResultsShownAndHeld())
+    if (isHeld(id))
       order.push_back(id);
   for (const int id : order) {
     KYRVariant value;
     if (getValue(&value, id) != S_OK || value.GetType() != KYRVT_DOUBLE)
       continue;
     const double x = value.GetDouble();
-    if (x == KYRCLC_UNDEFINED)
+    if (x == KYRCLC_UNDEFINED) {
+      if (fullRun && NoValueReason(id) == 0)
+        return Refuse(IDS_ERR_RESULT_NO_VALUE, id);
       continue;
+    }
     if (!std::isfinite(x))
       return Refuse(IDS_ERR_RESULT_NOT_FINITE, id, ExactText(x));
-    if (x <= 0) {
-      KyrStringW shown;
-      shown.Format(u"%.7g", x);
-      return Refuse(IDS_ERR_RESULT_NOT_POSITIVE, id, shown);
-    }
+    if (x <= 0)
+      return Refuse(IDS_ERR_RESULT_NOT_POSITIVE, id, ExactText(x));
+  }
+  if (const int id = WholeResultFault()) {
+    KYRVariant value;
+    getValue(&value, id);
+    return Refuse(IDS_ERR_RESULT_WHOLE, id, ExactText(value.GetDouble()), WholeResultRule(id));
   }
   return S_OK;
+}
+
+std::vector<int> CKyGearCalculator::ResultsShownAndHeld() {
+  KyrArray<int> shown;
+  getGroupParams(shown, KYRCLC_GROUP_RESULTS);
+  std::vector<int> ids;
+  const auto add = [&ids](int id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+      ids.push_back(id);
+  };
+  for (int i = 0; i < shown.GetSize(); ++i)
+    add(shown[i]);
+  for (const int id : HeldResults())
+    add(id);
+  return ids;
+}
+
+KyrStringW CKyGearCalculator::NoValueWarnings() {
+  std::vector<std::pair<UINT, KyrStringW>> reasons; // each reason with the names it leaves without a value
+  for (const int id : ResultsShownAndHeld()) {
+    KYRVariant value;
+    if (getValue(&value, id) != S_OK || value.GetType() != KYRVT_DOUBLE || value.GetDouble() != KYRCLC_UNDEFINED)
+      continue;
+    const UINT reason = NoValueReason(id);
+    const KyCalcParam* row = FindParam(id);
+    if (reason == 0 || !row)
+      continue;
+    auto it = std::find_if(reasons.begin(), reasons.end(), [reason](const auto& r) { return r.first == reason; });
+    if (it == reasons.end()) {
+      reasons.emplace_back(reason, KyrStringW());
+      it = reasons.end() - 1;
+    } else {
+      it->second += u", ";
+    }
+    it->second += row->name;
+  }
+  KyrStringW lines;
+  for (const auto& [reason, names] : reasons) {
+    KyrStringW line;
+    line.Format(LoadKyrString(IDS_WARN_NO_VALUE), static_cast<const WCHAR*>(names),
+                static_cast<const WCHAR*>(LoadKyrString(reason)));
+    lines += line;
+    lines += u"\r\n";
+  }
+  return lines;
 }
 
 HRESULT CKyGearCalculator::CheckGrade(int id, const AccuracyGrade& record, unsigned lookedUp) {

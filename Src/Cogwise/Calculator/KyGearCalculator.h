@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <span>
+#include <vector>
 
 struct AccuracyGrade;
 
@@ -124,6 +125,15 @@ public:
   // in the results dialog's order: the final test refuses a run that gives one at or below
   // zero, or not finite, whether or not the results dialog shows it. The base holds none.
   virtual std::span<const int> HeldResults() const { return {}; }
+  // Why the last run left result id without a value (a string id naming the cause, such as a
+  // table the run needs that is not available), or 0 when it gives no reason: the final test
+  // refuses a run that leaves a held result without a value and gives no reason, and the report
+  // names every result a reason leaves without a value. The base gives none.
+  virtual UINT NoValueReason(int /*id*/) { return 0; }
+  // The first result that breaks a relation the results of a run hold together, beyond each held
+  // result's own bound (a measured section on the tooth), or 0: the final test refuses a run
+  // that gives one, naming it. The base holds none.
+  virtual int WholeResultFault() { return 0; }
 
   // The row of id, or null.
   const KyCalcParam* FindParam(int id) const noexcept;
@@ -160,6 +170,8 @@ protected:
   // The warnings of a result that makes the pair unbuildable, one line each; the base
   // has none.
   virtual KyrStringW BuildWarnings() { return KyrStringW(); }
+  // The relation the result id that WholeResultFault names breaks, for its refusal.
+  virtual KyrStringW WholeResultRule(int /*id*/) { return KyrStringW(); }
   // A checked read of a step: the value, or KyCalcNoValue when it has none.
   static double Known(double value, int id) {
     if (value == KYRCLC_UNDEFINED)
@@ -177,9 +189,10 @@ protected:
   // or inside them (E_INVALIDARG with the refusal's text, or a value a step needs and does
   // not have), resets them again, so that nothing of this run or an earlier one reads as a
   // result. Afterwards every result of group 1001 is read back: a real that is not finite,
-  // and then every one HeldResults holds that is not finite or at or below zero, gives
-  // E_INVALIDARG, naming it, and the run keeps its values. An exception out of the steps gives E_FAIL;
-  // otherwise the steps' own result.
+  // and then every one HeldResults holds that is not finite, at or below zero, or (after a full
+  // run) without a value the run gives no reason for (NoValueReason), and then a result
+  // WholeResultFault names, gives E_INVALIDARG, naming it, and the run keeps its values. An exception out of the steps
+  // gives E_FAIL; otherwise the steps' own result.
   template <class Steps> HRESULT RunCalculation(int fromId, Steps&& steps);
   // The grades of an accuracy record a run looks its tolerances up by (bits of CheckGrade).
   enum GradeLookUp : unsigned { kLooksUpGrade1 = 1u, kLooksUpGrade2 = 2u, kLooksUpGrade3 = 4u };
@@ -210,7 +223,14 @@ private:
   // result such as a search that found no teeth sum.
   bool RefusedAnInput();
   int m_refusedId = 0; // the parameter the last refusal names
-  HRESULT CheckResults();
+  // The final test; fullRun for a run from the start, the only run that answers for every result
+  // (a run from a later step keeps what lies before its start, with or without a value).
+  HRESULT CheckResults(bool fullRun);
+  // The results the run shows (group 1001) and then the held ones it does not show, each once.
+  std::vector<int> ResultsShownAndHeld();
+  // One warning line per reason NoValueReason gives, naming every result of
+  // ResultsShownAndHeld it leaves without a value; empty when there is none.
+  KyrStringW NoValueWarnings();
 };
 
 template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Steps&& steps) {
@@ -229,7 +249,7 @@ template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Ste
         ResetComputed();
       return hr;
     }
-    const HRESULT check = CheckResults();
+    const HRESULT check = CheckResults(fromId == 0);
     return FAILED(check) ? check : hr;
   } catch (const KyCalcNoValue& missing) {
     const HRESULT refused = Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);

@@ -42,6 +42,19 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_WARN_NEGATIVE_HEAD, u"Warning: the tooth head height is not positive (%s = %g mm)."},
     {1033, IDS_WARN_CONTACT_RATIO, u"Warning: the contact ratio is below 1 (%s = %g)."},
     {1033, IDS_WARN_NO_THICKNESS, u"%s = %s: Warning: the tooth thickness is not above zero, no tooth is left there."},
+    {1033, IDS_ERR_RESULT_NO_VALUE, u"The result %s has no value, and the run gives no reason."},
+    {1033, IDS_ERR_RESULT_WHOLE, u"The result %s = %s %s."},
+    {1033, IDS_ERR_PARAM_SECTION, u"%s = %s puts the measured section off the tooth: %s."},
+    {1033, IDS_WARN_NO_VALUE, u"Warning: without a value: %s: %s."},
+    {1033, IDS_WHY_NO_HEAD_ANGLE_COEFFICIENTS,
+     u"the head-angle coefficients of axial tooth form II (kyr_K_a1, kyr_K_a2) are not available, and these results "
+     u"need them"},
+    {1033, IDS_WHY_PINION_ROLLERS_NOT_RECOMMENDED,
+     u"the pinion's measurement over rollers is not recommended (kyr_M1_Valid): no roller of the series touches its "
+     u"active profile"},
+    {1033, IDS_WHY_GEAR_ROLLERS_NOT_RECOMMENDED,
+     u"the gear's measurement over rollers is not recommended (kyr_M2_Valid): no roller of the series touches its "
+     u"active profile"},
 
     {1033, IDS_STEEL_TABLE_NODE, u"42B1EA0DCFE18300"},
     {1033, IDS_MATERIAL_DESCRIPTION,

@@ -137,6 +137,13 @@ constexpr UINT IDS_ERR_RESULT_NOT_POSITIVE = 45759; // %s the result's script na
 constexpr UINT IDS_ERR_PARAM_GRADE = 45760;         // %s name, %s the grade text, %s the grade and the tables' grades
 constexpr UINT IDS_ERR_PARAM_NOT_POSITIVE = 45768;  // %s name, %s value
 constexpr UINT IDS_WARN_NO_THICKNESS = 45770;       // %s the tooth thickness's script name, %s its value
+constexpr UINT IDS_ERR_RESULT_NO_VALUE = 45771;     // %s the result's script name
+constexpr UINT IDS_ERR_RESULT_WHOLE = 45772;        // %s the result's script name, %s its value, %s the relation
+constexpr UINT IDS_ERR_PARAM_SECTION = 45773;       // %s name, %s value, %s where it puts the measured section
+constexpr UINT IDS_WARN_NO_VALUE = 45774;           // %s the results' script names, %s why
+constexpr UINT IDS_WHY_NO_HEAD_ANGLE_COEFFICIENTS = 45775;     // the cause of IDS_WARN_NO_VALUE for axial form II
+constexpr UINT IDS_WHY_PINION_ROLLERS_NOT_RECOMMENDED = 45776; // the cause for the pinion's size over rollers
+constexpr UINT IDS_WHY_GEAR_ROLLERS_NOT_RECOMMENDED = 45777;   // the cause for the gear's size over rollers
 
 // The material dialogs: the list of steels (119), the properties of one (152); their controls,
 // commands and texts.

@@ -37,6 +37,9 @@ public:
   HRESULT CheckInputs() override;
   KyrStringW BuildWarnings() override;
   std::span<const int> HeldResults() const override;
+  // A gear whose measurement over rollers is not recommended (no roller touches its flanks
+  // where it should) has no roller contact diameter, size over rollers or its deviations.
+  UINT NoValueReason(int id) override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;

@@ -287,7 +287,6 @@ constexpr KyInputRange kInputRanges[] = {
     {P_b2_i, 0, 1e5, true, false, false},                 // b2_i
     {P_m_i, 0, 100, true, false, false},                  // m_i: module, mm
     {P_a_w_i, 0, 1e6, true, false, false},                // a_w_i: centre distance, mm
-    {P_h_star_g_i, 0, 2, false, false, false},            // h*_g_i
     {P_n2_i, 0, 1e6, true, false, false},                 // n2_i: speed, 1/min
     {P_n_R2_i, 0, 1e6, false, false, false},              // n_R2_i
     {P_T2_i, 0, 1e9, true, false, false},                 // T2_i: torque, N m
@@ -304,6 +303,8 @@ constexpr KyInputRange kInputRanges[] = {
 // A gear has a whole number of teeth: 20.5 would pass every step and be reported with
 // its diameters.
 constexpr int kToothCounts[] = {P_z1_i, P_z2_i};
+// The height of the tip modification, read only by the measurement of modified teeth.
+constexpr KyInputRange kModificationRange[] = {{P_h_star_g_i, 0, 2, false, false, false}};
 } // namespace
 
 HRESULT CKySpurGearTest::CheckInputs() {
@@ -316,6 +317,11 @@ HRESULT CKySpurGearTest::CheckInputs() {
   const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
   if (FAILED(whole))
     return whole;
+  if (Modified_i) {
+    const HRESULT modification = CheckRanges(kModificationRange, static_cast<int>(std::size(kModificationRange)));
+    if (FAILED(modification))
+      return modification;
+  }
   int steel[14];
   const HRESULT steels = CheckAboveZero(steel, SteelValuesRead(steel));
   if (FAILED(steels))
@@ -348,6 +354,20 @@ constexpr auto kTestHeld = SpurHeldWith(std::to_array<int>({
 } // namespace
 
 std::span<const int> CKySpurGearTest::HeldResults() const { return kTestHeld; }
+
+UINT CKySpurGearTest::NoValueReason(int id) {
+  const struct {
+    int ids[4];
+    int gear;
+    UINT reason;
+  } rollers[] = {{{P_d_D1, P_M1, P_M1_min, P_M1_max}, 0, IDS_WHY_PINION_ROLLERS_NOT_RECOMMENDED},
+                 {{P_d_D2, P_M2, P_M2_min, P_M2_max}, 1, IDS_WHY_GEAR_ROLLERS_NOT_RECOMMENDED}};
+  for (const auto& r : rollers)
+    if (std::find(std::begin(r.ids), std::end(r.ids), id) != std::end(r.ids) && M_Valid[r.gear].HasValue() &&
+        !M_Valid[r.gear])
+      return r.reason;
+  return 0;
+}
 
 KyrStringW CKySpurGearTest::BuildWarnings() {
   KyrStringW lines;

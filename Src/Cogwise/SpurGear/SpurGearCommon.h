@@ -88,9 +88,7 @@ inline constexpr KyInputChoice kSpurInputChoices[] = {
     {SpurGearIds::P_TT1_i, 0x7F},
     {SpurGearIds::P_TT2_i, 0x7F}, // TT1_i, TT2_i: heat treatment 0-6
     {SpurGearIds::P_H_0U1_i, 0x7},
-    {SpurGearIds::P_H_0U2_i, 0x7},
-    {SpurGearIds::P_H_KU1_i, 0x7},
-    {SpurGearIds::P_H_KU2_i, 0x7}, // hardness units 0-2
+    {SpurGearIds::P_H_0U2_i, 0x7}, // surface hardness units 0-2 (no step reads the core hardness or its unit)
     {SpurGearIds::P_BM1_i, 0xF},
     {SpurGearIds::P_BM2_i, 0xF}, // BM1_i, BM2_i: half-product 0-3
 };

@@ -115,6 +115,17 @@ void WriteSeeds(const std::string& folder) {
         {u"kyr_x2_i", -8}}},
       // A material value given no value: the refusal must name an input.
       {"strength_hardness_without_value", false, true, {{u"kyr_H_01_i", -7777777}}},
+      // Measured sections off the tooth: tips blunted above the tip diameters, a cone distance past
+      // the inner end, circular tips blunted far below; on it: a lone cone distance not read.
+      {"geometry_blunted_above_tip", true, true, {{u"kyr_d'_ae1_i", 155.366563146}, {u"kyr_d'_ae2_i", 281.788854382}}},
+      {"geometry_section_past_inner_end", true, true, {{u"kyr_R_x1_i", 100}, {u"kyr_R_x2_i", 140}}},
+      {"geometry_circular_blunted_far_below",
+       true,
+       true,
+       {{u"kyr_GearType_i", 3}, {u"kyr_d'_ae1_i", 140}, {u"kyr_d'_ae2_i", 270}}},
+      {"geometry_lone_cone_distance", true, true, {{u"kyr_R_x1_i", -5}}},
+      // Axial form II: the head-angle coefficients have no value, and the run names what it lacks.
+      {"geometry_form2_one_side", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}, {u"kyr_d_0_i", 250}}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.geometry);

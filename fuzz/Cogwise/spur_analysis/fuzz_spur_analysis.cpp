@@ -111,6 +111,12 @@ void WriteSeeds(const std::string& folder) {
       // A material value given no value: the refusal must name an input.
       {"design_hardness_without_value", false, {{u"kyr_H_01_i", KYRVariant(KYRCLC_UNDEFINED)}}, {}},
       {"test_hardness_without_value", true, {{u"kyr_H_01_i", KYRVariant(KYRCLC_UNDEFINED)}}, {}},
+      // Inputs no step reads: the modification height of teeth not modified, the core hardness unit.
+      {"test_unmodified_height_5",
+       true,
+       {{u"kyr_Modified_i", KYRVariant(false)}, {u"kyr_h*_g_i", KYRVariant(5.0)}},
+       {}},
+      {"design_core_hardness_unit_7", false, {{u"kyr_H_KU1_i", KYRVariant(7.0)}}, {}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.validation);

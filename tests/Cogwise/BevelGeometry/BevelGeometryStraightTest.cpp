@@ -234,7 +234,7 @@ TEST_F(BevelGeometryStraight, APartialRunKeepsWhatComesBeforeItsStart) {
   calc.Set(G_R_e, 150);
   calc.Set(G_d_ae1, 140);
   calc.Set(G_dp_ae1_i, 138);
-  calc.Set(G_dp_ae2_i, 262);
+  calc.Set(G_dp_ae2_i, 260); // below the gear's tip diameter of 261.79: blunting takes material off
   ASSERT_EQ(calc->calculate(G_h7_aye2), S_OK);
   EXPECT_EQ(calc.Real(G_R_e), 150);
   EXPECT_EQ(calc.Real(G_s_e1), se1);

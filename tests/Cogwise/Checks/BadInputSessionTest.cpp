@@ -27,13 +27,25 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kBevelGeometry, "calc set kyr_b_i 0\n", "kyr_b_i = 0 lies outside (0, 100000].", "kyr_R"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i -100\n",
        "kyr_d_0_i = -100 lies outside (0, 100000].", "kyr_m_n"},
-      {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.535° lies outside (0°, 175°].", "kyr_z_c"},
-      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.72958° lies outside [0°, 45°].", "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.53522829578813° lies outside (0°, 175°].",
+       "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.729577951308233° lies outside [0°, 45°].",
+       "kyr_z_c"},
       // The tip diameters after blunting, a pair that places the measured section.
       {kBevelGeometry, "calc set kyr_d'_ae1_i -300\ncalc set kyr_d'_ae2_i 360\n",
        "kyr_d'_ae1_i = -300 lies outside (0, 100000].", "kyr_R_x1"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_d'_ae1_i 180\ncalc set kyr_d'_ae2_i 0\n",
        "kyr_d'_ae2_i = 0 lies outside (0, 100000].", "kyr_R_x2"},
+      // A value just past its bound shows the digits that tell it from the bound, as typed.
+      {kBevelGeometry, "calc set kyr_d'_ae1_i 130\ncalc set kyr_d'_ae2_i 100000.001\n",
+       "kyr_d'_ae2_i = 100000.001 lies outside (0, 100000].", "kyr_R_x2"},
+      {kSpurTest, "calc set kyr_b2_i 100000.0000001\n", "kyr_b2_i = 100000.0000001 lies outside (0, 100000].",
+       "kyr_d1"},
+      {kSpurDesign, "calc set kyr_SIG_Flimb1_i -0.0000001\n",
+       "kyr_SIG_Flimb1_i = -1e-07 is not a finite number above zero.", "kyr_m"},
+      // The cone distances of the measured sections are read as a pair only.
+      {kBevelGeometry, "calc set kyr_R_x1_i -5\ncalc set kyr_R_x2_i 140\n", "kyr_R_x1_i = -5 lies outside (0, 1e+06].",
+       "kyr_R_x1"},
       {kBevelStrength, "calc set kyr_T2_i -300\n", "kyr_T2_i = -300 lies outside (0, 1e+09].", "kyr_d_e1"},
       {kBevelStrength, "calc set kyr_n2_i 0\n", "kyr_n2_i = 0 lies outside (0, 1e+06].", "kyr_n1_f"},
       {kBevelStrength, "calc set kyr_u_i inf\n", "kyr_u_i = inf lies outside (0, 1000].", "kyr_n1_f"},
@@ -42,7 +54,7 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kSpurTest, "calc set kyr_b2_i nan\n", "kyr_b2_i = nan lies outside (0, 100000].", "kyr_d1"},
       {kSpurTest, "calc set kyr_z1_i 0.5\n", "kyr_z1_i = 0.5 lies outside [1, 1000].", "kyr_u"},
       {kSpurDesign, "calc set kyr_T2_i 0\n", "kyr_T2_i = 0 lies outside (0, 1e+09].", "kyr_m"},
-      {kSpurDesign, "calc set kyr_BETA_i 1\n", "kyr_BETA_i = 57.2958° lies outside [0°, 45°].", "kyr_m"},
+      {kSpurDesign, "calc set kyr_BETA_i 1\n", "kyr_BETA_i = 57.29577951308232° lies outside [0°, 45°].", "kyr_m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sets);
@@ -56,6 +68,53 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
     ASSERT_NE(report, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Incorrect data. " + c.error, report), std::string::npos) << run.out;
   }
+}
+
+// An input is judged only where the run reads it: the test gear's modification height only by
+// the measurement of modified teeth (with kyr_Modified_i off a height of 5 is taken, and the run
+// prints what it prints with 1), the unit of the core hardness by no step, a lone cone distance of
+// a measured section (the sections come from the distances then) by none either.
+TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
+  const std::string testGear = "kyr_d1 kyr_s_c1 kyr_W1 kyr_W2 kyr_D1 kyr_M1 kyr_M2 kyr_SIG_FP1 kyr_h*_g_i";
+  const std::string strength = "kyr_SIG_H kyr_SIG_FP1 kyr_SIG_FP2";
+  const struct {
+    std::string cls;
+    std::string sets;
+    std::string same; // the same run, the input at a value it may take
+    std::string print;
+  } cases[] = {
+      {kSpurTest, "calc set kyr_Modified_i false\ncalc set kyr_h*_g_i 5\n",
+       "calc set kyr_Modified_i false\ncalc set kyr_h*_g_i 1\n", testGear},
+      {kSpurTest, "calc set kyr_H_KU1_i 7\ncalc set kyr_H_KU2_i -1\n", "", testGear},
+      {kSpurDesign, "calc set kyr_H_KU1_i 3\n", "", "kyr_m kyr_d1 kyr_SIG_HP kyr_SIG_FP1"},
+      {kBevelStrength, "calc set kyr_H_KU2_i 9\n", "", "kyr_d_e1 " + strength},
+      {kBevelGeometry, "calc set kyr_R_x1_i -5\n", "", "kyr_R_x1 kyr_R_x2 kyr_s_x1"},
+      {kBevelGeometry, "calc set kyr_R_x2_i 120\n", "", "kyr_R_x1 kyr_R_x2 kyr_s_x1"},
+      // The distances are not read where the blunted tips or the cone distances place the section.
+      {kBevelGeometry, "calc set kyr_l_x1_i -7777777\ncalc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 135\n",
+       "calc set kyr_l_x1_i 2\ncalc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 135\n", "kyr_R_x1 kyr_l_x1 kyr_s_x1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const auto play = [&c](const std::string& sets) {
+      const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + sets + "calc calculate\ncalc print " +
+                                      c.print + "\ncalc release\nunload Cogwise\n");
+      EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+      EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+      std::string printed = run.out.substr(run.out.find("calculate 0:"));
+      return printed.substr(0, printed.find("kyr_h*_g_i")); // the height itself differs, as typed
+    };
+    EXPECT_EQ(play(c.sets), play(c.same));
+  }
+  // Read, each is judged: the height of modified teeth, a cone distance of a pair.
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                  "\ncalc set kyr_h*_g_i 5\ncalc calculate\ncalc print kyr_D1\ncalc release\n"
+                                  "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_h*_g_i = 5 lies outside [0, 2].\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("kyr_D1 = undefined\n"), std::string::npos) << run.out;
 }
 
 // The bevel strength analysis has no module for a tooth kind other than straight (0) and

@@ -30,13 +30,15 @@ std::string Shown(double x) {
 // The straight default bevel pair: 52 and 104 teeth of 2.5 mm at a right shaft angle.
 const double kOuterConeDistance = 1.25 * std::hypot(52.0, 104.0);
 
-// A tip diameter of 10000 mm, blunted to 100, on the default straight pinion places the measured
-// section past the apex: R_x1 = R_e - l_x1 with l_x1 = 0.5 (10000 - 100) (1 / tan DEL_a1 +
-// tan DEL1) cos DEL1, DEL1 = atan 0.5 and DEL_a1 = DEL1 + atan(h_fe2 / R_e) with the gear's
-// root height h_fe2 = (1 + 0.2) 2.5 + 0.2 · 2.5.
-double ConeDistancePastTheApex() {
+// The distance from the outer end of the default straight pinion's section that a tip diameter
+// of d_ae1 blunted to dp places: l_x1 = 0.5 (d_ae1 - dp) (1 / tan DEL_a1 + tan DEL1) cos DEL1,
+// DEL1 = atan 0.5 and DEL_a1 = DEL1 + atan(h_fe2 / R_e) with the gear's root height h_fe2 =
+// (1 + 0.2) 2.5 + 0.2 · 2.5 = 3.5; the pinion's tip diameter is d_ae1 = 52 · 2.5 + 2 · 3 cos DEL1.
+const double kPinionTip = 130 + 6 * std::cos(std::atan(0.5));
+const double kGearTip = 260 + 4 * std::cos(std::atan(2.0));
+double BluntedDistance(double dae1, double dp) {
   const double del1 = std::atan(0.5), delA1 = del1 + std::atan(3.5 / kOuterConeDistance);
-  return kOuterConeDistance - 0.5 * (10000 - 100) * (1 / std::tan(delA1) + std::tan(del1)) * std::cos(del1);
+  return 0.5 * (dae1 - dp) * (1 / std::tan(delA1) + std::tan(del1)) * std::cos(del1);
 }
 
 TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
@@ -45,48 +47,30 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
     std::string cls;
     std::string sets;
     std::string result; // the first result of the results dialog's order held above zero
-    std::string value;  // as the refusal shows it; empty where only the sign is checked
+    double value;       // as the refusal shows it, with every digit; NaN where only the sign is checked
     std::string run = "calc calculate\n";
   } cases[] = {
       // R = R_e - b / 2, R_x1 = R_e - l_x1, s_e2 = π m_e - (π / 2 + 2 x1 tan 20°) m_e.
-      {kBevelGeometry, "calc set kyr_b_i 1e5\n", "kyr_R", Shown(kOuterConeDistance - 5e4)},
-      {kBevelGeometry, "calc set kyr_l_x1_i 1e5\n", "kyr_R_x1", Shown(kOuterConeDistance - 1e5)},
-      {kBevelGeometry, "calc set kyr_x1_i 10\n", "kyr_s_e2", Shown(M_PI * 2.5 - (M_PI / 2 + 20 * tan20) * 2.5)},
-      // The measured section is held whether or not the results dialog shows it: with no
-      // distance given it hides the section that the blunted tip diameters place, here of a
-      // pinion whose tip diameter the user overwrote (in the calculator debug mode).
-      {kBevelGeometry,
-       "setting Cogwise.dll CalculatorDebugMode 1\ncalc set kyr_d'_ae1_i 100\ncalc set kyr_d'_ae2_i 100\n"
-       "calc calculate\ncalc set kyr_d_ae1 10000\n",
-       "kyr_R_x1", Shown(ConeDistancePastTheApex()), "calc calculate 34\n"},
-      // The circle the gear's chord in the measured section is measured on, d_yx2 = R_x2 d2 / R
-      // - m cos DEL2 (d2 / R = 2 sin DEL2 at the outer end of straight teeth, as on the mean cone
-      // of circular ones): a section 0.5 mm from the apex of the default pairs (tan DEL2 = 2, m 2.5)
-      // puts it at 0.5 · 2 sin DEL2 - 2.5 cos DEL2. The circular pair's cutter of 309 mm keeps a
-      // spiral angle so near the apex.
-      {kBevelGeometry, "calc set kyr_R_x1_i 0.5\ncalc set kyr_R_x2_i 0.5\n", "kyr_d_yx2",
-       Shown((0.5 * 2 * 2 - 2.5) / std::sqrt(5.0))},
-      {kBevelGeometry,
-       "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i 309\ncalc set kyr_R_x1_i 0.5\ncalc set kyr_R_x2_i 0.5\n",
-       "kyr_d_yx2", Shown((0.5 * 2 * 2 - 2.5) / std::sqrt(5.0))},
+      {kBevelGeometry, "calc set kyr_b_i 1e5\n", "kyr_R", kOuterConeDistance - 5e4},
+      {kBevelGeometry, "calc set kyr_x1_i 10\n", "kyr_s_e2", M_PI * 2.5 - (M_PI / 2 + 20 * tan20) * 2.5},
       // A whole tooth height h_e = (2 h*_a + c* + x1 + x2) m_e = (2 + 0.2 + 0 - 8) 4 of straight
       // teeth, and h_e1 = (2 h*_a + c*) m_n of circular teeth of form III.
       {kBevelGeometry,
        "calc set kyr_z1_i 21\ncalc set kyr_z2_i 43\ncalc set kyr_m_e_i 4\ncalc set kyr_b_i 30\ncalc set kyr_x1_i 0\n"
        "calc set kyr_x2_i -8\n",
-       "kyr_h_e", Shown((2 + 0.2 + 0 - 8) * 4)},
+       "kyr_h_e", (2 + 0.2 + 0 - 8) * 4},
       {kBevelGeometry,
        "calc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 4\ncalc set kyr_h*_a_i 0\ncalc set kyr_c*_i 0\n", "kyr_h_e1",
-       "0"},
+       0},
       // A ratio whose gear the life factors overload; gears of 9 m and beyond, where the size
       // factor 1.05 - 0.000125 d of the allowable bending stress falls below zero (an endurance
       // limit below zero, which gave these before, is an input refused by name now).
-      {kSpurDesign, "calc set kyr_u_i 1000\n", "kyr_SIG_FP2", ""},
+      {kSpurDesign, "calc set kyr_u_i 1000\n", "kyr_SIG_FP2", NAN},
       {kSpurTest,
        "calc set kyr_m_i 100\ncalc set kyr_z1_i 90\ncalc set kyr_z2_i 100\ncalc set kyr_x1_i 0\n"
        "calc set kyr_a_w_i 9500\n",
-       "kyr_SIG_FP1", ""},
-      {kBevelStrength, "calc set kyr_T2_i 2e7\n", "kyr_SIG_FP2", ""},
+       "kyr_SIG_FP1", NAN},
+      {kBevelStrength, "calc set kyr_T2_i 2e7\n", "kyr_SIG_FP2", NAN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sets);
@@ -97,8 +81,10 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
                              " = (-[0-9.e+]+|0) is not above zero\\.\n" + kNote);
     std::smatch found;
     ASSERT_TRUE(std::regex_search(run.out, found, refusal)) << run.out;
-    if (!c.value.empty()) {
-      EXPECT_EQ(found[1].str(), c.value);
+    if (!std::isnan(c.value)) {
+      // The refusal shows the value with the digits that read back as it (-49854.65558146252, not
+      // -49854.66): worked out by hand here, it agrees to a few units of the last place.
+      EXPECT_NEAR(std::stod(found[1].str()), c.value, 1e-13 * std::fabs(c.value)) << found[1].str();
     }
     // Refused by the final test, the run keeps what it computed.
     EXPECT_LE(PrintedNumber(run.out, c.result), 0) << run.out;
@@ -115,6 +101,167 @@ TEST(SoundResultsSession, ABluntedTipDiameterTheRunDoesNotReadIsNotJudged) {
   EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), kOuterConeDistance, 1e-9);
   EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x2"), kOuterConeDistance, 1e-9);
+}
+
+// A measured section lies on the tooth: at 0 to b from the outer end, its cone distance from
+// R_e - b to R_e. The blunted tip diameters, the typed cone distances and distances that place one
+// off it are refused by name before the section's sizes are worked out, leaving no result; the
+// default straight pair has R_e = 145.344, b = 41, tip diameters 135.367 and 261.789.
+TEST(SoundResultsSession, AMeasuredSectionOffTheToothIsRefusedByTheInputThatPlacesIt) {
+  // Blunting only takes material off: 20 mm above the tip diameters the section would lie
+  // 21.333 mm beyond the outer end (R_x1 = 166.678), a thickness of no tooth that the run
+  // answered ok with; 88 and 200 put it 50.52 mm in, past the inner end.
+  const double above = BluntedDistance(kPinionTip, 155.366563146);
+  ASSERT_NEAR(above, -21.3332, 1e-4);
+  ASSERT_NEAR(kOuterConeDistance - above, 166.678, 1e-3);
+  const double below = BluntedDistance(kPinionTip, 88);
+  ASSERT_NEAR(below, 50.52, 1e-2);
+  const double circularRe = 197.932772769; // m_n 2.5 at 35°: R_e = 0.5 m_n z_c / cos 35° + b / 2
+  const struct {
+    std::string sets;
+    std::string input; // the input named, with its value as typed
+    std::string where; // what the refusal says of the section ("" for a tip above the tip diameter)
+    double placed;     // the distance or cone distance the refusal names, worked out here
+  } cases[] = {
+      {"calc set kyr_d'_ae1_i 155.366563146\ncalc set kyr_d'_ae2_i 281.788854382\n", "kyr_d'_ae1_i = 155.366563146", "",
+       0},
+      {"calc set kyr_d'_ae1_i 88\ncalc set kyr_d'_ae2_i 200\n", "kyr_d'_ae1_i = 88", "kyr_l_x1", below},
+      // Past the outer end and past the inner end (R_e - b = 104.344), either gear.
+      {"calc set kyr_R_x1_i 160\ncalc set kyr_R_x2_i 140\n", "kyr_R_x1_i = 160", "kyr_l_x1", kOuterConeDistance - 160},
+      {"calc set kyr_R_x1_i 100\ncalc set kyr_R_x2_i 140\n", "kyr_R_x1_i = 100", "kyr_l_x1", kOuterConeDistance - 100},
+      {"calc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 150\n", "kyr_R_x2_i = 150", "kyr_l_x2", kOuterConeDistance - 150},
+      {"calc set kyr_l_x1_i 50\n", "kyr_l_x1_i = 50", "kyr_l_x1", 50},
+      // Circular teeth keep at least their least distance l'_x; a typed cone distance beyond the
+      // outer end, and blunted tips that place the section past the inner end, are off the tooth.
+      {"calc set kyr_GearType_i 3\ncalc set kyr_R_x1_i 210\ncalc set kyr_R_x2_i 190\n", "kyr_R_x1_i = 210", "kyr_R_x1",
+       210},
+      {"calc set kyr_GearType_i 3\ncalc set kyr_d'_ae1_i 140\ncalc set kyr_d'_ae2_i 270\n", "kyr_d'_ae1_i = 140",
+       "kyr_l_x1", NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry + "\n" + c.sets +
+                                    "calc calculate\ncalc print kyr_R_x1 kyr_l_x1 kyr_s_x1 kyr_R_e\ncalc release\n"
+                                    "unload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const std::string head =
+        "calculate 0: 0x80070057 Incorrect data. " + c.input + " puts the measured section off the tooth: ";
+    const size_t at = run.out.find(head);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string why = run.out.substr(at + head.size(), run.out.find('\n', at) - at - head.size());
+    if (c.where.empty()) {
+      EXPECT_EQ(why, "it lies above the tip diameter kyr_d_ae1 = 135.367, and blunting only takes material off.");
+    } else {
+      const bool distance = c.where.find("kyr_l_") == 0;
+      const std::regex said(c.where + " = ([-0-9.e+]+) lies outside " +
+                            (distance ? std::string("\\[0, 41\\] \\(0 to kyr_b_i, from the outer end\\)\\.")
+                                      : "\\[156\\.933, 197\\.933\\] \\(kyr_R_e - kyr_b_i to kyr_R_e\\)\\."));
+      std::smatch found;
+      ASSERT_TRUE(std::regex_match(why, found, said)) << why;
+      if (!std::isnan(c.placed)) {
+        EXPECT_NEAR(std::stod(found[1].str()), c.placed, 1e-5 * std::fabs(c.placed)) << why;
+      }
+    }
+    EXPECT_NE(run.out.find(kNote), std::string::npos) << run.out;
+    // Refused for an input, the run leaves no section, no thickness of no tooth.
+    for (const char* name : {"kyr_R_x1", "kyr_l_x1", "kyr_s_x1", "kyr_R_e"})
+      EXPECT_NE(run.out.find(std::string(name) + " = undefined\n"), std::string::npos) << name << run.out;
+  }
+  ASSERT_NEAR(circularRe - 41, 156.933, 1e-3);
+}
+
+// The sections on the tooth print what they printed, as the formulas give them: from blunted tips
+// below the tip diameters, from typed cone distances, at the inner end itself; a lone cone
+// distance is not read (the section comes from the distances, here the outer end), and circular
+// teeth with tips blunted above their tip diameters (183.126 and 356.12) keep their least distance.
+TEST(SoundResultsSession, AMeasuredSectionOnTheToothIsTaken) {
+  const double se1 = (M_PI / 2 + 2 * 0.2 * std::tan(20 * M_PI / 180)) * 2.5;
+  const double l133 = BluntedDistance(kPinionTip, 133);
+  const struct {
+    std::string sets;
+    double lx1; // NaN: only ok is checked
+    double Rx1;
+  } cases[] = {
+      {"calc set kyr_d'_ae1_i 133\ncalc set kyr_d'_ae2_i 259\n", l133, kOuterConeDistance - l133},
+      {"calc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 135\n", kOuterConeDistance - 130, 130},
+      {"calc set kyr_l_x1_i 41\ncalc set kyr_l_x2_i 41\n", 41, kOuterConeDistance - 41},
+      {"calc set kyr_R_x1_i -5\n", 0, kOuterConeDistance},
+      {"calc set kyr_R_x1_i 120\n", 0, kOuterConeDistance},
+      {"calc set kyr_GearType_i 3\ncalc set kyr_d'_ae1_i 200\ncalc set kyr_d'_ae2_i 400\n", NAN, NAN},
+      {"calc set kyr_GearType_i 3\ncalc set kyr_R_x1_i 150\n", NAN, NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry + "\n" + c.sets +
+                                    "calc calculate\ncalc print kyr_l_x1 kyr_R_x1 kyr_s_x1 kyr_l'_x1\ncalc release\n"
+                                    "unload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    if (std::isnan(c.lx1)) {
+      // Circular teeth: the section at the least distance l'_x of the outer end.
+      EXPECT_EQ(PrintedNumber(run.out, "kyr_l_x1"), PrintedNumber(run.out, "kyr_l'_x1")) << run.out;
+      continue;
+    }
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_l_x1"), c.lx1, 1e-9) << run.out;
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), c.Rx1, 1e-9) << run.out;
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_s_x1"), se1 * c.Rx1 / kOuterConeDistance, 1e-9) << run.out;
+  }
+}
+
+// A section off the tooth passes no other way: a distance overwritten in the results dialog
+// (calculator debug mode) and the calculation from it is refused by the final test, naming it.
+TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest) {
+  const KyhostRun run =
+      RunKyhost("setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\ncalc new " + kBevelGeometry +
+                "\ncalc calculate\ncalc set kyr_l_x1 50\ncalc calculate 52\ncalc print kyr_R_x1\n"
+                "calc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("calculate 52: 0x80070057 Incorrect data. The result kyr_l_x1 = 50 puts the measured "
+                         "section off the tooth: it lies outside [0, 41] (0 to kyr_b_i, from the outer end).\n" +
+                         std::string(kNote)),
+            std::string::npos)
+      << run.out;
+  EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), kOuterConeDistance - 50, 1e-9) << run.out; // kept
+}
+
+// Axial form II looks up head-angle coefficients that no table holds: the run keeps what it can
+// compute (the cones, the root angles, the pitch diameters) and its report names every result it
+// leaves without a value, and why: the tips and all that needs them. Forms I and III name none.
+TEST(SoundResultsSession, AFormTwoRunNamesTheResultsItCannotGive) {
+  const std::string why = ": the head-angle coefficients of axial tooth form II (kyr_K_a1, kyr_K_a2) are not "
+                          "available, and these results need them.";
+  for (const char* form : {"2", "1", "4"}) {
+    SCOPED_TRACE(form);
+    const KyhostRun run =
+        RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                  "\ncalc set kyr_GearType_i 3\ncalc set kyr_d_0_i 250\ncalc set kyr_CogForm_i " + form +
+                  "\ncalc calculate\ncalc print kyr_R kyr_d1 kyr_TETA_f1 kyr_d_ae1 kyr_h_e1\n"
+                  "calc show kyr_d_ae1 kyr_d_ae2\ncalc report\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+    // R = 0.5 m_n z_c / cos 35°, d1 = z1 m_n / cos 35°.
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), 1.25 * std::hypot(52.0, 104.0) / std::cos(35 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(PrintedNumber(run.out, "kyr_d1"), 52 * 2.5 / std::cos(35 * M_PI / 180), 1e-9);
+    const size_t line = run.out.find("Warning: without a value: ");
+    if (std::string(form) != "2") {
+      EXPECT_EQ(line, std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("kyr_d_ae1 = 1"), std::string::npos) << run.out;
+      continue;
+    }
+    EXPECT_NE(run.out.find("kyr_TETA_f1 = "), run.out.find("kyr_TETA_f1 = undefined")) << run.out;
+    EXPECT_NE(run.out.find("kyr_d_ae1 = undefined\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kyr_d_ae1 = -\n"), std::string::npos) << run.out;
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const std::string names = run.out.substr(line, run.out.find('\n', line) - line);
+    EXPECT_EQ(names.substr(names.size() - why.size() - 1, why.size()), why) << names; // then "\r"
+    // The tip diameters, the tooth heights, a tip thickness and the contact ratio among them; what
+    // has a value is not.
+    for (const char* name :
+         {"kyr_K_a1, ", "kyr_d_ae1, ", "kyr_d_ae2, ", "kyr_h_ae1, ", "kyr_h_e1, ", "kyr_s_nae1, ", "kyr_EPS_ALF:"})
+      EXPECT_NE(names.find(name), std::string::npos) << name << "\n" << names;
+    for (const char* name : {"kyr_R,", "kyr_d1,", "kyr_TETA_f1,", "kyr_s_n1,"})
+      EXPECT_EQ(names.find(name), std::string::npos) << name << "\n" << names;
+  }
 }
 
 // The span search over a count of teeth below one: with the mating tip below the base circle
@@ -158,6 +305,28 @@ TEST(SoundResultsSession, ASpanOverNoToothIsAFailedSearch) {
     EXPECT_NEAR(PrintedNumber(run.out, "kyr_W_m" + c.kept), c.keptSpan, 1e-9);
     EXPECT_NE(run.out.find("kyr_W" + c.kept + "_Valid = recommended\n"), std::string::npos) << run.out;
   }
+}
+
+// Where no roller of the series touches a gear's active profile, its measurement over rollers is
+// not recommended and its size over rollers has no value: the run stands, and its report names
+// what it leaves without a value and why.
+TEST(SoundResultsSession, ARollerMeasurementNotRecommendedIsNamed) {
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                  "\ncalc set kyr_m_i 3\ncalc set kyr_z1_i 8\ncalc set kyr_z2_i 16\ncalc set "
+                                  "kyr_a_w_i 36\ncalc set kyr_x1_i -1\ncalc set kyr_x2_i 1\ncalc calculate\n"
+                                  "calc print kyr_d_D1 kyr_M1 kyr_M2\ncalc show kyr_M1_Valid kyr_M2_Valid\n"
+                                  "calc report\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_d_D1 = undefined\nkyr_M1 = undefined\n"), std::string::npos) << run.out;
+  EXPECT_GT(PrintedNumber(run.out, "kyr_M2"), 0) << run.out;
+  EXPECT_NE(run.out.find("kyr_M1_Valid = not recommended\nkyr_M2_Valid = recommended\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Warning: without a value: kyr_d_D1, kyr_M1, kyr_M1_min, kyr_M1_max: the pinion's "
+                         "measurement over rollers is not recommended (kyr_M1_Valid): no roller of the series "
+                         "touches its active profile.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("kyr_M2_Valid):"), std::string::npos) << run.out;
 }
 
 // A tooth thickness at or below zero in a run kept as a result is a warning line of the report

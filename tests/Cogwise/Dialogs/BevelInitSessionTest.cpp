@@ -92,7 +92,7 @@ TEST(BevelInitDialog, TheUserEditsAndTheDialogStoresOrRefuses) {
       // Ten characters at most: nine typed before the "2" that was there; the calculation then
       // refuses the ratio, which the analysis loop reports.
       {"ten characters at most", "ui type 193/1524 12345678901234\nui click 193/1\n", "kyr_u_i = 1234567892\n",
-       "Incorrect data. kyr_u_i = 1.23457e+09 lies outside (0, 1000]."},
+       "Incorrect data. kyr_u_i = 1234567892 lies outside (0, 1000]."},
       {"abc refused, nothing stored", "ui set 193/1524 abc\nui set 193/1525 999\nui click 193/1\nui click 193/2\n",
        "kyr_u_i = 2\nkyr_n2_i = 200\n", "Value of the field \\\"Ratio of gear transmission\\\" is not a number."},
       {"empty refused", "ui set 193/1527 \nui click 193/1\nui click 193/2\n", "kyr_L_h_i = 10000\n",

@@ -6,6 +6,9 @@
 #include "Materials/GearMaterial.h"
 #include "Resources/resource.h"
 
+#include <KyManagers.h>
+#include <KyReportList.h>
+
 #include <string>
 #include <vector>
 
@@ -257,6 +260,68 @@ TEST_F(Calculator, TheFinalTestHoldsEveryHeldResultShownOrNot) {
     EXPECT_EQ(Text(text), c.text);
     EXPECT_EQ(calc->b, 2 * c.a); // the run keeps what it computed
   }
+}
+
+// A full run that leaves a held result without a value answered ok, and nothing said why: the
+// final test refuses it, naming the result, unless the run gives the reason, which the report's
+// warning lines then give with every result it leaves without a value (held or shown). A run from
+// a result's id keeps what lies before its start, with or without a value.
+// The report's warning lines, as the host's report list receives them.
+class WarningsList final : public IKyObject, public IKyReportList {
+public:
+  static HRESULT Create(IUnknown** out) {
+    *out = static_cast<IKyObject*>(new WarningsList);
+    return S_OK;
+  }
+  WarningsList() { addInterface(IID_IKyReportList, static_cast<IKyReportList*>(this)); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out && iid == IID_IKyReportList) {
+      *out = static_cast<IKyReportList*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
+  const IID& getClassId() override { return CLSID_KyReportList; }
+  HRESULT add(const WCHAR* name, const WCHAR* text) override {
+    if (std::u16string(name) == u"kyr_Warnings")
+      warnings = text;
+    return S_OK;
+  }
+  HRESULT showReport(HWND, int, int) override { return S_OK; }
+  std::u16string warnings;
+};
+
+std::u16string ReportWarnings(CTestGearCalc* calc) {
+  gpKyObjManager->registerClass(CLSID_KyReportList, WarningsList::Create, nullptr, -1, nullptr, 0);
+  IKyReportListPtr list = calc->getReportVariables();
+  auto* report = list ? dynamic_cast<WarningsList*>(static_cast<IKyReportList*>(list)) : nullptr;
+  return report ? report->warnings : u"no report list";
+}
+
+TEST_F(Calculator, AHeldResultWithoutAValueNeedsTheRunsReason) {
+  CalcRef calc;
+  calc->held = {22};
+  calc->leaveC2 = true;
+  ASSERT_EQ(calc->calculate(0), E_INVALIDARG);
+  KyrStringW text;
+  EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
+  EXPECT_EQ(Text(text), u"Incorrect data. The result kyr_c2 has no value, and the run gives no reason.");
+  EXPECT_EQ(calc->c1, 6.0); // the run keeps what it computed: c1 = 2 a + n
+  // From c1's id only step 3 runs: nothing it did not reach is judged by its value.
+  EXPECT_EQ(calc->calculate(21), S_OK);
+
+  calc->c2Reason = IDS_WHY_NO_HEAD_ANGLE_COEFFICIENTS;
+  ASSERT_EQ(calc->calculate(0), S_OK);
+  EXPECT_EQ(ReportWarnings(calc.get()),
+            u"Warning: without a value: kyr_c2: the head-angle coefficients of axial tooth form II (kyr_K_a1, "
+            u"kyr_K_a2) are not available, and these results need them.\r\n");
+  // With a value, the reason names nothing.
+  calc->leaveC2 = false;
+  ASSERT_EQ(calc->calculate(0), S_OK);
+  EXPECT_EQ(ReportWarnings(calc.get()), u"");
 }
 
 // The input check comes before any step; a full run it refuses must not leave the results of

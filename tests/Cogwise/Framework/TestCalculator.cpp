@@ -99,7 +99,7 @@ void CTestGearCalc::Step(int step) {
   switch (step) {
   case 1: b = 2 * a; break;
   case 2: c1 = b + n; break;
-  case 3: c2 = c1 / a; break;
+  case 3: c2 = leaveC2 ? KYRCLC_UNDEFINED : c1 / a; break;
   }
 }
 

@@ -72,6 +72,10 @@ public:
   std::vector<int> held;
   bool hideC2 = false;
   std::span<const int> HeldResults() const override { return held; }
+  // Step 3 leaves c2 without a value, and the reason the run gives for it (0: none).
+  bool leaveC2 = false;
+  UINT c2Reason = 0;
+  UINT NoValueReason(int id) override { return id == 22 ? c2Reason : 0; }
   int stepsRun = 0; // steps run by the last calculation
 
   double a = 1.5;
