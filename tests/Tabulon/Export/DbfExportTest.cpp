@@ -327,7 +327,9 @@ TEST_F(DbfExport, PartitionIdsAtTheEndsOfInt) {
               {SPC_FIELD_NAME, Txt(u"Bolt")},
               {SPC_FIELD_COUNT, Int(1 + 2 * performance)},
               {SPC_FIELD_PERFORMANCE, Int(performance)}});
-    ASSERT_EQ(Export(dir / "ends.dbf"), 1);
+    // A simple document's record of performance 1 is one of no partition, which the file leaves
+    // out and names; the file is written all the same.
+    ASSERT_EQ(Export(dir / "ends.dbf"), type == 0 ? 0 : 1);
     const DbfRead read = ReadDbf(dir / "ends.dbf");
     EXPECT_EQ(read.status, 0) << read.counts;
   }
