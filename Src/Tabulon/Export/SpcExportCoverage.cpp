@@ -278,6 +278,8 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
         break;
       }
   }
+  // Named by number, as the user finds them.
+  std::sort(out.begin(), out.end(), [](const SpcLeftOut& x, const SpcLeftOut& y) { return x.id < y.id; });
   return out;
 }
 
@@ -308,6 +310,7 @@ KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftO
     case SpcLeftOutReason::NoDocumentOfItsOwn: text += CoverageWithNumber(IDS_LEFT_OUT_NO_DOCUMENT, item.number); break;
     case SpcLeftOutReason::NotWritten:
       text += item.place == kExportPlaceFinal ? CoverageResource(IDS_LEFT_OUT_NOT_IN_FINAL)
+              : item.place == -1              ? CoverageResource(IDS_LEFT_OUT_NOT_WRITTEN_AT_ALL)
                                               : CoverageWithNumber(IDS_LEFT_OUT_NOT_WRITTEN, item.place);
       break;
     }

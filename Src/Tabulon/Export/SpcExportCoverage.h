@@ -95,7 +95,7 @@ private:
   Data* m_data;
 };
 
-// The live records the ledger does not cover by the rule of the kind, in the store's order: those
+// The live records the ledger does not cover by the rule of the kind, by record number: those
 // the rule names as left out by the export's design, and those it carries that were not written
 // where it puts them.
 std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const SpcExportLedger& ledger);

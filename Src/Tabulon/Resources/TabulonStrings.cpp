@@ -192,6 +192,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_LEFT_OUT_NOT_WRITTEN, u"not written where it belongs (performance or set %i)"},
     {1033, IDS_LEFT_OUT_NOT_IN_FINAL, u"not written into the document of all performances"},
     {1033, IDS_LEFT_OUT_MORE, u"and %i more"},
+    {1033, IDS_LEFT_OUT_NOT_WRITTEN_AT_ALL, u"not written by the export"},
     {1033, IDS_PDM_ADD_ITEM_FAILED, u"Create record in document failed."},
     {1033, IDS_DESIGNATION_NOT_FILLED, u"Designation of the document is not filled!"},
     {1033, IDS_PERMANENT_PERFORMANCE_DATA, u"Permanent performance data"},
