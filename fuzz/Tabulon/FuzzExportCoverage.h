@@ -56,7 +56,9 @@ constexpr size_t kMostRecords = 16; // the box names 20: all of them here
 
 inline std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-inline void SetField(CSpecification* spc, int id, int field, KYRVariant value) { spc->SetRecordValue(id, field, value); }
+inline void SetField(CSpecification* spc, int id, int field, KYRVariant value) {
+  spc->SetRecordValue(id, field, value);
+}
 
 // A specification of a document type, the style's performances and wiring sets, the export
 // switches, and up to 16 records; every record has a Name "N<i>" or a Mark "M<i>" of its own, or
@@ -114,7 +116,8 @@ inline MObjPtr<CSpecification> Generate(Bytes& in) {
           SetField(spc, id, field, value);
       }
     } else {
-      SetField(spc, id, SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(kPartitions[shape % std::size(kPartitions)])));
+      SetField(spc, id, SPC_FIELD_PARTITION,
+               KYRVariant(static_cast<LONG>(kPartitions[shape % std::size(kPartitions)])));
       const std::string number = std::to_string(i);
       if (shape & 8)
         SetField(spc, id, SPC_FIELD_NAME, KYRVariant(U16("N" + number).c_str()));
@@ -124,11 +127,13 @@ inline MObjPtr<CSpecification> Generate(Bytes& in) {
       previous = id;
     }
     if (values & 1)
-      SetField(spc, id, SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(kNumbers[(values >> 1) % std::size(kNumbers)])));
+      SetField(spc, id, SPC_FIELD_PERFORMANCE,
+               KYRVariant(static_cast<LONG>(kNumbers[(values >> 1) % std::size(kNumbers)])));
     if (values & 32)
       SetField(spc, id, SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(1 + (values >> 6))));
     if (type == SPC_DOC_WIRING)
-      SetField(spc, id, SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(kSets[(values >> 2) % std::size(kSets)])));
+      SetField(spc, id, SPC_FIELD_ADDITIONAL_PARTITION,
+               KYRVariant(static_cast<LONG>(kSets[(values >> 2) % std::size(kSets)])));
     if ((shape & 0xE0) == 0xE0)
       SetField(spc, id, SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(values & 64 ? SPC_RECORD_EXCLUDED : 0x20)));
   }
@@ -254,7 +259,8 @@ inline SpcExportLedger ReadDbfBack(CSpecification* spc) {
   SpcExportLedger seen;
   Check(file.size() >= 578);
   const uint32_t count = static_cast<uint8_t>(file[4]) | (static_cast<uint8_t>(file[5]) << 8) |
-                         (static_cast<uint8_t>(file[6]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 24);
+                         (static_cast<uint8_t>(file[6]) << 16) |
+                         (static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 24);
   Check(file.size() == 578 + 891 * static_cast<size_t>(count));
   const int type = spc->GetDocumentType();
   const bool group = type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B;
@@ -270,7 +276,10 @@ inline SpcExportLedger ReadDbfBack(CSpecification* spc) {
     const std::string kind = column(r, 10, 10);
     if (kind == "ZGL") {
       const std::string designation = column(r, 70, 50);
-      place = !group ? 0 : designation == "*D" ? kExportPlaceFinal : designation == "D" ? 0 : std::atoi(designation.c_str() + 2);
+      place = !group                ? 0
+              : designation == "*D" ? kExportPlaceFinal
+              : designation == "D"  ? 0
+                                    : std::atoi(designation.c_str() + 2);
       seen.Open(place);
     } else if (kind == "RZD") {
       std::string name = column(r, 120, 150);

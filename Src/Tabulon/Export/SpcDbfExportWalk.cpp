@@ -357,8 +357,7 @@ void SpcExport::WriteDbfPartitionRecords(CSpecification& spc, ISpecificationExpo
                                          int partitionId, const KyrIntArray& ids, const KyrStringW* prefix,
                                          const std::set<int>& common, const std::set<int>& performances) {
   const SpcEqualRecords equal(&spc);
-  WritePartitionRecords(spc, equal, exporter, documentType, partitionId, ids, prefix, common, performances, nullptr,
-                        0);
+  WritePartitionRecords(spc, equal, exporter, documentType, partitionId, ids, prefix, common, performances, nullptr, 0);
 }
 
 int SpcExport::ExportToPdmOrDbf(CSpecification& spc, int toDbf) {

@@ -300,13 +300,17 @@ KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftO
     text += u"\n" + (name.empty() ? where : u"\"" + name + u"\" (" + where + u")") + u": ";
     switch (item.reason) {
     case SpcLeftOutReason::NoPartition: text += CoverageResource(IDS_LEFT_OUT_NO_PARTITION); break;
-    case SpcLeftOutReason::SimplePerformance: text += CoverageWithNumber(IDS_LEFT_OUT_SIMPLE_PERFORMANCE, item.number); break;
+    case SpcLeftOutReason::SimplePerformance:
+      text += CoverageWithNumber(IDS_LEFT_OUT_SIMPLE_PERFORMANCE, item.number);
+      break;
     case SpcLeftOutReason::PerformanceNotInStyle:
       text += CoverageWithNumber(IDS_LEFT_OUT_PERFORMANCE_NOT_IN_STYLE, item.number);
       break;
     case SpcLeftOutReason::SetNotInStyle: text += CoverageWithNumber(IDS_LEFT_OUT_SET_NOT_IN_STYLE, item.number); break;
     case SpcLeftOutReason::NoNameOrMark: text += CoverageResource(IDS_LEFT_OUT_NO_NAME_OR_MARK); break;
-    case SpcLeftOutReason::TreeHoldsCommonOnly: text += CoverageWithNumber(IDS_LEFT_OUT_TREE_COMMON_ONLY, item.number); break;
+    case SpcLeftOutReason::TreeHoldsCommonOnly:
+      text += CoverageWithNumber(IDS_LEFT_OUT_TREE_COMMON_ONLY, item.number);
+      break;
     case SpcLeftOutReason::NoDocumentOfItsOwn: text += CoverageWithNumber(IDS_LEFT_OUT_NO_DOCUMENT, item.number); break;
     case SpcLeftOutReason::NotWritten:
       text += item.place == kExportPlaceFinal ? CoverageResource(IDS_LEFT_OUT_NOT_IN_FINAL)

@@ -34,20 +34,20 @@ private:
 
 // Why a record is not where the rule puts it.
 enum class SpcLeftOutReason {
-  NoPartition,              // its partition is none of the style's (the settings export them)
-  SimplePerformance,        // a simple document's record of a performance: listed with those of no partition
-  PerformanceNotInStyle,    // the workbook and the table group by the style's performances only
-  SetNotInStyle,            // the workbook and the table group by the style's wiring sets only
-  NoNameOrMark,             // the PDM product and the project tree take records by Name or Mark
-  TreeHoldsCommonOnly,      // the project tree holds the records common to every performance
-  NoDocumentOfItsOwn,       // the PDM product opens no document for a performance without a counted record
-  NotWritten,               // the rule puts it in, the export did not write it
+  NoPartition,           // its partition is none of the style's (the settings export them)
+  SimplePerformance,     // a simple document's record of a performance: listed with those of no partition
+  PerformanceNotInStyle, // the workbook and the table group by the style's performances only
+  SetNotInStyle,         // the workbook and the table group by the style's wiring sets only
+  NoNameOrMark,          // the PDM product and the project tree take records by Name or Mark
+  TreeHoldsCommonOnly,   // the project tree holds the records common to every performance
+  NoDocumentOfItsOwn,    // the PDM product opens no document for a performance without a counted record
+  NotWritten,            // the rule puts it in, the export did not write it
 };
 
 struct SpcLeftOut {
   int id;
-  int place;      // where it was missing (the record's performance or set; kExportPlaceFinal)
-  int number;     // the performance or set the reason names
+  int place;  // where it was missing (the record's performance or set; kExportPlaceFinal)
+  int number; // the performance or set the reason names
   SpcLeftOutReason reason;
 };
 

@@ -419,7 +419,8 @@ TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
   spc->SetMergeToPageEnd(static_cast<int>(0x9C40FFFFu), true);
   Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Common")}});
   Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"Wire")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(40000)}});
-  Add(3, {{SPC_FIELD_POSITION, Num(3)}, {SPC_FIELD_NAME, Txt(u"Wrapped")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(-25536)}});
+  Add(3,
+      {{SPC_FIELD_POSITION, Num(3)}, {SPC_FIELD_NAME, Txt(u"Wrapped")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(-25536)}});
   RecordingExporter wiring(1, 40);
   const std::string wired = Run(wiring);
   EXPECT_NE(wired.find("WriteCell Name|Wire|4\nWriteCell Additional partition|40000|-1\nNextLine 6\nNewSheet\nEnd\n"),

@@ -441,9 +441,9 @@ TEST(KyHostExportCoverage, EveryWiringSetIsInTheDbaseFileAndTheWorkbook) {
   const fs::path dir = kytest::TestFolder("kyhost-export-wiring-sets");
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string script = Script("export_wiring_sets.kys", dir,
-                                    {{"/tmp/kyhost-tabulon-wiring-sets.dbf", "wiring.dbf"},
-                                     {"/tmp/kyhost-tabulon-wiring-sets.xlsx", "wiring.xlsx"}});
+  const std::string script = Script(
+      "export_wiring_sets.kys", dir,
+      {{"/tmp/kyhost-tabulon-wiring-sets.dbf", "wiring.dbf"}, {"/tmp/kyhost-tabulon-wiring-sets.xlsx", "wiring.xlsx"}});
   const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
   const Documents own = OwnDocuments(dir / "wiring.dbf");
   const bool dbfread = PythonHas("dbfread");
