@@ -1,7 +1,8 @@
 // Specifications generated from a fuzz input and walked through the exports, each export's claim
 // checked against what it wrote as seen from outside it: the workbook's and the table's walk (the
-// export driver) over an exporter that notes the Names it is given in each group, and the dBASE
-// file read back from its bytes. The records are told apart by Name (or Mark): each record has its
+// export driver) over an exporter that notes the Names it is given in each group, the dBASE file
+// read back from its bytes, the PDM product's documents and the project tree from the host's
+// lines. The records are told apart by Name (or Mark): each record has its
 // own, but the other records of its item (same Position, partition, Name and Mark, another
 // performance), which the exports let stand for one another. What was seen is checked by the
 // exports' one rule (CheckExportCoverage): the driver's own ledger must name the records the
@@ -18,6 +19,7 @@
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
 
+#include <KyPdmHost.h>
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 #include <kywin/testing.h>
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -36,9 +39,12 @@
 
 namespace fuzz_export_coverage {
 
-inline void Check(bool ok) {
-  if (!ok)
-    std::abort();
+// Stops the run, saying which check failed.
+inline void Check(bool ok, const char* what = "") {
+  if (ok)
+    return;
+  std::fprintf(stderr, "export coverage check failed: %s\n", what);
+  std::abort();
 }
 
 struct Bytes {
@@ -201,6 +207,11 @@ public:
   }
   int WriteCell(const WCHAR* key, const WCHAR*, const WCHAR* text, int) override {
     const std::u16string k(key ? key : u"");
+    if (std::getenv("FUZZ_EXPORT_COVERAGE_TRACE")) {
+      const std::u16string t(text ? text : u"");
+      std::fprintf(stderr, "cell %s = %s\n", std::string(k.begin(), k.end()).c_str(),
+                   std::string(t.begin(), t.end()).c_str());
+    }
     if (k == u"Name")
       m_name = text ? text : u"";
     else if (k == u"Mark")
@@ -212,6 +223,12 @@ public:
     return ++m_line;
   }
   int BeginPartition(const WCHAR*, const WCHAR*, const WCHAR*) override { return NextLine(); }
+  // One sheet without end: the export steps on a line only where it knows the line.
+  int GetLineInfo(int* current, int* last) override {
+    *current = m_line;
+    *last = 1 << 30;
+    return 0;
+  }
   int AddTitleBlockField(const WCHAR*, const WCHAR*, const WCHAR*) override { return 0; }
 
 private:
@@ -233,6 +250,39 @@ private:
   int m_line = 1;
 };
 
+// The specification and the two lists of records left out, on the error stream.
+inline void Describe(CSpecification* spc, const std::set<int>& own, const std::set<int>& outside) {
+  std::fprintf(stderr, "document type %d, performances", spc->GetDocumentType());
+  for (int i = 0; i < spc->GetPerformanceCount(); ++i) {
+    StylePerformance entry{};
+    if (spc->GetPerformance(i, &entry))
+      std::fprintf(stderr, " %d", entry.nNumber);
+  }
+  std::fprintf(stderr, "\n");
+  for (KYRPOSITION pos = spc->GetFirstRecordPosition(); pos;) {
+    CRecord* record = nullptr;
+    spc->GetNextRecord(pos, record);
+    if (!record)
+      continue;
+    std::fprintf(stderr, "record %d:", record->GetId());
+    for (const int field : {SPC_FIELD_PARTITION, SPC_FIELD_POSITION, SPC_FIELD_MARK, SPC_FIELD_NAME, SPC_FIELD_COUNT,
+                            SPC_FIELD_PERFORMANCE, SPC_FIELD_ADDITIONAL_PARTITION, SPC_FIELD_FLAGS}) {
+      KYRVariant value;
+      if (record->GetValue(field, value) && !value.IsEmpty()) {
+        const std::u16string text(static_cast<const WCHAR*>(value.ToString()));
+        std::fprintf(stderr, " %d=%s", field, std::string(text.begin(), text.end()).c_str());
+      }
+    }
+    std::fprintf(stderr, "\n");
+  }
+  for (const auto& [what, ids] : {std::pair{"own", &own}, std::pair{"outside", &outside}}) {
+    std::fprintf(stderr, "%s:", what);
+    for (const int id : *ids)
+      std::fprintf(stderr, " %d", id);
+    std::fprintf(stderr, "\n");
+  }
+}
+
 // The walk of the workbook and the table: the records its ledger names as left out are those
 // the Names it wrote leave out, by the rule of both kinds.
 inline void CheckDriver(CSpecification* spc) {
@@ -240,9 +290,14 @@ inline void CheckDriver(CSpecification* spc) {
   SpcExportLedger ledger;
   MObjPtr<Observer> observer;
   observer.Attach(new Observer(spc, seen));
-  Check(RunSpecificationExport(spc, observer, &ledger));
-  for (const int kind : {SPC_EXPORT_DRAWING_TABLE, SPC_EXPORT_EXCEL})
-    Check(Named(spc, CheckExportCoverage(*spc, kind, ledger)) == Named(spc, CheckExportCoverage(*spc, kind, seen)));
+  Check(RunSpecificationExport(spc, observer, &ledger), "the driver runs to its end");
+  for (const int kind : {SPC_EXPORT_DRAWING_TABLE, SPC_EXPORT_EXCEL}) {
+    const std::set<int> own = Named(spc, CheckExportCoverage(*spc, kind, ledger));
+    const std::set<int> outside = Named(spc, CheckExportCoverage(*spc, kind, seen));
+    if (own != outside)
+      Describe(spc, own, outside);
+    Check(own == outside, "the driver's ledger and what it wrote leave out the same records");
+  }
 }
 
 inline std::string DbfPath() {
@@ -257,11 +312,11 @@ inline SpcExportLedger ReadDbfBack(CSpecification* spc) {
   std::ifstream in(DbfPath(), std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   SpcExportLedger seen;
-  Check(file.size() >= 578);
+  Check(file.size() >= 578, "the dBASE file has its header");
   const uint32_t count = static_cast<uint8_t>(file[4]) | (static_cast<uint8_t>(file[5]) << 8) |
                          (static_cast<uint8_t>(file[6]) << 16) |
                          (static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 24);
-  Check(file.size() == 578 + 891 * static_cast<size_t>(count));
+  Check(file.size() == 578 + 891 * static_cast<size_t>(count), "the dBASE file holds the rows it counts");
   const int type = spc->GetDocumentType();
   const bool group = type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B;
   const std::map<std::u16string, std::vector<int>> ids = ByIdentity(spc);
@@ -295,14 +350,73 @@ inline SpcExportLedger ReadDbfBack(CSpecification* spc) {
   return seen;
 }
 
-// The dBASE export: it answers 1 and says it succeeded exactly when its file leaves out nothing by
-// the rule; otherwise its box names what the file leaves out.
-inline void CheckDbf(CSpecification* spc) {
+// What the PDM product holds after the export, from the host's lines: each document's items
+// ("D", "D-NN"), known by Name (the drawing name's ". " before it in partition 0) or Mark.
+inline SpcExportLedger ReadPdmBack(CSpecification* spc) {
+  SpcExportLedger seen;
+  const int type = spc->GetDocumentType();
+  const bool group = type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B;
+  const std::map<std::u16string, std::vector<int>> ids = ByIdentity(spc);
+  const std::regex document(R"re(^document [0-9]+ key -?[0-9]+ "([^"]*)")re");
+  const std::regex item(R"re(^  item [0-9]+ "([^"]*)" "([^"]*)")re");
+  int place = 0;
+  for (const std::string& line : kytyp::PdmLines()) {
+    std::smatch m;
+    if (std::regex_search(line, m, document)) {
+      const std::string designation = m[1];
+      place = !group || designation == "D" ? 0 : std::atoi(designation.c_str() + 2);
+      seen.Open(place);
+    } else if (std::regex_search(line, m, item)) {
+      std::string name = m[2];
+      if (name.compare(0, 3, "P. ") == 0)
+        name = name.substr(3);
+      const std::string identity = name.empty() ? std::string(m[1]) : name;
+      const auto at = ids.find(U16(identity));
+      if (!identity.empty() && at != ids.end())
+        for (const int id : at->second)
+          seen.Wrote(id, group ? place : type == SPC_DOC_WIRING ? ExportSet(spc->GetRecord(id)) : 0);
+    }
+  }
+  return seen;
+}
+
+// What the project tree holds after the export: its position nodes, known by Name alone (a node
+// is named by the record's Name).
+inline SpcExportLedger ReadTreeBack(CSpecification* spc) {
+  SpcExportLedger seen;
+  const int type = spc->GetDocumentType();
+  const std::map<std::u16string, std::vector<int>> ids = ByIdentity(spc);
+  const std::regex position(R"re(_POSITION_ "([^"]*)")re");
+  for (const std::string& line : kytyp::DocTreeLines()) {
+    std::smatch m;
+    if (!std::regex_search(line, m, position))
+      continue;
+    const auto at = ids.find(U16(m[1]));
+    if (!std::string(m[1]).empty() && at != ids.end())
+      for (const int id : at->second)
+        seen.Wrote(id, type == SPC_DOC_WIRING ? ExportSet(spc->GetRecord(id)) : 0);
+  }
+  return seen;
+}
+
+// Whether the record has a Name (the tree knows its nodes by it).
+inline bool HasName(CSpecification* spc, int id) {
+  KYRVariant value;
+  IRecord* record = spc->GetRecord(id);
+  return record && record->GetValue(SPC_FIELD_NAME, value) && !value.IsEmpty() &&
+         !std::u16string(static_cast<const WCHAR*>(value.ToString())).empty();
+}
+
+// An export of the kind: it answers 1 and says it succeeded exactly when what it wrote, read back
+// from outside it, leaves out nothing by the rule; otherwise its box names what is left out. An
+// export that failed (its error box) is not looked at further.
+inline void CheckExport(CSpecification* spc, int kind) {
   const std::string path = DbfPath();
-  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, U16(path));
+  if (kind == SPC_EXPORT_DBF)
+    kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, U16(path));
   kytyp::ClearHostCalls();
   ::SetLastError(0);
-  const int result = spc->Export(SPC_EXPORT_DBF);
+  const int result = spc->Export(kind);
   const DWORD error = ::GetLastError();
   while (kywin::TakeAnswer(kywin::AnswerKind::FileDialog)) {
   }
@@ -310,12 +424,26 @@ inline void CheckDbf(CSpecification* spc) {
   for (const kytyp::HostCall& call : kytyp::HostCalls())
     if (call.call == "IKyContext::showMessageBox" && !call.args.empty())
       box = call.args[0];
-  Check(result == 1 || error == SPC_ERROR_EXPORT_INCOMPLETE);
-  const std::set<int> missing = Named(spc, CheckExportCoverage(*spc, SPC_EXPORT_DBF, ReadDbfBack(spc)));
+  if (box == u"\"Error exporting specification\"") {
+    Check(result == 0, "a failed export answers 0");
+    ::unlink(path.c_str());
+    return;
+  }
+  Check(result == 1 || error == SPC_ERROR_EXPORT_INCOMPLETE, "an export answers 1 or says it left records out");
+  const SpcExportLedger seen = kind == SPC_EXPORT_DBF   ? ReadDbfBack(spc)
+                               : kind == SPC_EXPORT_PDM ? ReadPdmBack(spc)
+                                                        : ReadTreeBack(spc);
   ::unlink(path.c_str());
+  const bool byName = kind == SPC_EXPORT_PROJECT_TREE;
+  std::set<int> missing;
+  for (const int id : Named(spc, CheckExportCoverage(*spc, kind, seen)))
+    if (!byName || HasName(spc, id))
+      missing.insert(id);
   if (result == 1) {
-    Check(missing.empty());
-    Check(box == u"\"Specification exported successfully\"");
+    if (!missing.empty())
+      Describe(spc, {}, missing);
+    Check(missing.empty(), "an export that answers 1 left out nothing");
+    Check(box == u"\"Specification exported successfully\"", "an export that answers 1 says so");
     return;
   }
   std::set<int> inBox;
@@ -323,20 +451,28 @@ inline void CheckDbf(CSpecification* spc) {
   const std::regex number(R"(record ([0-9]+))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it) {
     const int id = std::atoi((*it)[1].str().c_str());
-    if (!Identity(spc->GetRecord(id)).empty())
+    if (!Identity(spc->GetRecord(id)).empty() && (!byName || HasName(spc, id)))
       inBox.insert(id);
   }
-  Check(!missing.empty() || !inBox.empty());
-  Check(inBox == missing);
+  if (inBox != missing)
+    Describe(spc, inBox, missing);
+  Check(inBox == missing, "the box names what the export left out");
 }
 
 // Generates a specification from the input and walks it through the exports.
+// The host is reset before and after: the PDM documents and the tree then hold this input's
+// export alone.
 inline void Walk(const uint8_t* data, size_t size) {
-  Bytes in{data, size};
-  MObjPtr<CSpecification> spc = Generate(in);
-  CheckDriver(spc);
-  CheckDbf(spc);
+  kytyp::ResetHost();
+  {
+    Bytes in{data, size};
+    MObjPtr<CSpecification> spc = Generate(in);
+    CheckDriver(spc);
+    for (const int kind : {SPC_EXPORT_DBF, SPC_EXPORT_PDM, SPC_EXPORT_PROJECT_TREE})
+      CheckExport(spc, kind);
+  }
   kytyp::TakeHostMessages();
+  kytyp::ResetHost();
 }
 
 } // namespace fuzz_export_coverage

@@ -74,6 +74,16 @@ void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, in
 
 void PartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int partitionId,
                   const std::vector<int>& sets, KyrIntArray& ids) {
+  if (type == SPC_DOC_SIMPLE) {
+    // The records of no performance (a negative number is none) and of performance 0, in the
+    // section's order: a section key lists those of -1 and 0 only.
+    KyrIntArray partition;
+    reading.ListPartition(partition, PerformanceSectionKey(-1, partitionId));
+    for (int i = 0; i < partition.GetSize(); ++i)
+      if (ExportPerformance(spc.GetRecord(partition[i])) <= 0)
+        ids.Add(partition[i]);
+    return;
+  }
   if (type != SPC_DOC_WIRING) {
     AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
     return;

@@ -482,8 +482,9 @@ void ExportRun::Partition(int index, int g) {
     // A performance's records by their own number: the key keeps 16 bits of it.
     CSpecification::SectionReading reading(*m_spc);
     PerformanceRecords(*m_spc, reading, partitionId, {high}, ids);
-  } else if (m_documentType == SPC_DOC_WIRING && !unclassified) {
-    // A set's records by their own number, as the other exports take them.
+  } else if ((m_documentType == SPC_DOC_WIRING || m_documentType == SPC_DOC_SIMPLE) && !unclassified) {
+    // A set's records by their own number, a simple document's common records by their
+    // performance, as the other exports take them.
     CSpecification::SectionReading reading(*m_spc);
     PartitionIds(*m_spc, reading, m_documentType, partitionId, {high}, ids);
   } else {

@@ -34,9 +34,10 @@ SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const S
 
 // Appends the section list of the key (ListSectionInOrder) from the reading.
 void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, int key);
-// The records of a partition in a simple or wiring document, in section order: a wiring
+// The records of a partition in a simple or wiring document, in section order: a simple
+// document's records of no performance (ExportPerformance) or of performance 0; a wiring
 // document's records of each of the sets in that order (WiringSets), each by the record's own set
-// number; any other's common section.
+// and partition numbers; any other's common section.
 void PartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int partitionId,
                   const std::vector<int>& sets, KyrIntArray& ids);
 // The records of a partition in the document of one performance of a group document, sorted as

@@ -505,6 +505,28 @@ TEST_F(DbfExport, GroupTypeAItemsOfOneCountAndRecordsWithoutACountAreInTheirDocu
   EXPECT_EQ(DbfDocuments(read), expected);
 }
 
+// A simple document's record of a performance the section lists do not show: one of a negative
+// number other than -1 (-25536) is of no performance, common, and in the file (a section key
+// listed only -1 and 0, so it was in no export); one of performance 2 is listed with the records
+// of no partition, which the file leaves out and names.
+TEST_F(DbfExport, SimpleDocumentRecordsOfANegativePerformanceAreInTheFile) {
+  Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}});
+  Add(3, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Txt(u"Pin")}, {SPC_FIELD_PERFORMANCE, Int(-25536)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Txt(u"Bolt")}, {SPC_FIELD_PERFORMANCE, Int(2)}});
+  std::vector<std::u16string> messages;
+  ASSERT_EQ(Export(dir / "simple.dbf", &messages), 0);
+  EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Specification exported, but these records were left out of "
+                                                  u"it:\\n\\\"Bolt\\\" (Parts, record 3): performance 2 in a simple "
+                                                  u"document: exported only with the records of no partition\""});
+  const DbfRead read = ReadDbf(dir / "simple.dbf");
+  ASSERT_EQ(read.status, 0) << read.counts;
+  std::vector<std::string> names;
+  for (const auto& [designation, items] : DbfDocuments(read))
+    for (const std::string& item : items)
+      names.push_back(designation + ": " + item);
+  EXPECT_EQ(names, (std::vector<std::string>{"D-1: Plate ", "D-1: Pin "}));
+}
+
 // ---- Bytes ----
 
 // The file of a one-record specification, built by hand from the dBASE III layout.
