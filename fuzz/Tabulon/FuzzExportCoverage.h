@@ -220,13 +220,15 @@ public:
   }
   int NextLine() override {
     Line();
-    return ++m_line;
+    m_line = m_line >= kLastLine ? 1 : m_line + 1;
+    return m_line;
   }
   int BeginPartition(const WCHAR*, const WCHAR*, const WCHAR*) override { return NextLine(); }
-  // One sheet without end: the export steps on a line only where it knows the line.
+  // Sheets of 40 lines: the export steps on a line only where it knows the line, and to the next
+  // sheet line by line.
   int GetLineInfo(int* current, int* last) override {
     *current = m_line;
-    *last = 1 << 30;
+    *last = kLastLine;
     return 0;
   }
   int AddTitleBlockField(const WCHAR*, const WCHAR*, const WCHAR*) override { return 0; }
@@ -241,6 +243,7 @@ private:
     m_name.clear();
     m_mark.clear();
   }
+  static constexpr int kLastLine = 40;
   CSpecification* m_spc;
   SpcExportLedger& m_seen;
   std::map<std::u16string, std::vector<int>> m_ids;
@@ -301,7 +304,9 @@ inline void CheckDriver(CSpecification* spc) {
 }
 
 inline std::string DbfPath() {
-  static const std::string path = "/tmp/fuzz_export_coverage_" + std::to_string(::getpid()) + ".dbf";
+  // In memory where the machine has it: the export flushes the file and its folder.
+  static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/fuzz_export_coverage_" + std::to_string(::getpid()) + ".dbf";
   return path;
 }
 
