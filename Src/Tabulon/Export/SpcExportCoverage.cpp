@@ -154,6 +154,9 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
     return to;
   };
   const bool drawing = kind == SPC_EXPORT_DRAWING_TABLE || kind == SPC_EXPORT_EXCEL;
+  // Group type B's workbook and table write one line for the records of an item (the others are
+  // removed as its duplicates), those of no partition too.
+  to.byItemGroup = drawing && type == SPC_DOC_GROUP_B;
   const bool unclassifiedOn = m_data->settings.bExportUnclassified != 0;
   const int partition = CoverageInt(record, SPC_FIELD_PARTITION, -1);
   const int rawPerformance = CoverageInt(record, SPC_FIELD_PERFORMANCE, -1);

@@ -246,6 +246,18 @@ TEST_F(ExportCoverage, EachKindAndDocumentType) {
         {kParts, Named(u"Bolt", {Pos(1), Perf(1)}), {}},
         {kParts, Named(u"Nut", {Perf(70000)}), {}}},
        {{2, R::PerformanceNotInStyle, 70000}}},
+      // Group type B with ExportUnclassified on: the records of no partition of one item are one
+      // line too.
+      {"workbook, group B, no partition",
+       excel,
+       b,
+       {0},
+       {},
+       true,
+       true,
+       {},
+       {{kNoPartition, Named(u"Loose", {Pos(7), Perf(2)}), {0}}, {kNoPartition, Named(u"Loose", {Pos(7)}), {}}},
+       {}},
       // Wiring documents: each record in its set; the table names a set the style lacks.
       {"table, wiring",
        table,
