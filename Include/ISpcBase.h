@@ -29,6 +29,9 @@ constexpr int SPC_EXPORT_PROJECT_TREE = 5;
 // that cannot be served.
 constexpr DWORD SPC_ERROR_UNSERVED_KIND = 0x10000014;
 constexpr DWORD SPC_ERROR_EXPORT_KIND = SPC_ERROR_UNSERVED_KIND;
+// The thread's last error after an export that wrote its target but left records out of it (its
+// box names them and why).
+constexpr DWORD SPC_ERROR_EXPORT_INCOMPLETE = 0x10000015;
 
 class ISpcBase : public IMObject {
 public:

@@ -1034,6 +1034,8 @@ void SpcExport(std::ostream& out, const std::vector<script::Word>& words, HMODUL
     out << " last error " << Hex32(static_cast<HRESULT>(error));
     if (error == SPC_ERROR_EXPORT_KIND)
       out << ": Tabulon has no export of kind " << kind << "; " << kExportKinds;
+    else if (error == SPC_ERROR_EXPORT_INCOMPLETE)
+      out << ": the export was written, but records were left out of it (its box names them and why)";
     else if (const std::string text = error ? SystemText(error) : std::string(); !text.empty())
       out << ": " << text;
   }

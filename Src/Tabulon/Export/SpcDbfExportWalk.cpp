@@ -3,6 +3,7 @@
 // share.
 
 #include "Export/SpcExportEntries.h"
+#include "Export/SpcExportCoverage.h"
 #include "Export/ExportSpcDbf.h"
 #include "Export/SpcExportSupport.h"
 #include "Export/SpcPerformanceSets.h"
@@ -71,22 +72,83 @@ void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, in
   ids.Append(section);
 }
 
-void PartitionIds(CSpecification::SectionReading& reading, int type, int partitionId, KyrIntArray& ids) {
-  if (type == SPC_DOC_WIRING) {
-    AppendSection(reading, ids, partitionId);
-    AppendSection(reading, ids, PerformanceSectionKey(1, partitionId));
-  } else {
+void PartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int partitionId,
+                  const std::vector<int>& sets, KyrIntArray& ids) {
+  if (type == SPC_DOC_SIMPLE) {
+    // The records of no performance (a negative number is none) and of performance 0, in the
+    // section's order: a section key lists those of -1 and 0 only.
+    KyrIntArray partition;
+    reading.ListPartition(partition, PerformanceSectionKey(-1, partitionId));
+    for (int i = 0; i < partition.GetSize(); ++i)
+      if (ExportPerformance(spc.GetRecord(partition[i])) <= 0)
+        ids.Add(partition[i]);
+    return;
+  }
+  if (type != SPC_DOC_WIRING) {
     AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
+    return;
+  }
+  // Every set, each by the record's own set and partition numbers: a section key keeps 16 bits of
+  // each.
+  KyrIntArray all;
+  reading.ListAll(all);
+  std::map<int, std::vector<int>> bySet;
+  for (int i = 0; i < all.GetSize(); ++i) {
+    IRecord* record = spc.GetRecord(all[i]);
+    KYRVariant partition;
+    if (record && record->GetValue(SPC_FIELD_PARTITION, partition) && !partition.IsEmpty() &&
+        partition.GetInt() == partitionId)
+      bySet[ExportSet(record)].push_back(all[i]);
+  }
+  for (const int set : sets) {
+    const auto at = bySet.find(set);
+    if (at == bySet.end())
+      continue;
+    KyrIntArray members;
+    for (const int id : at->second)
+      members.Add(id);
+    spc.SortInOrder(members);
+    ids.Append(members);
   }
 }
 
 void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int number,
-                             int partitionId, KyrIntArray& ids) {
-  if (type == SPC_DOC_GROUP_A)
+                             int partitionId, const std::set<int>& commonOfNumber, KyrIntArray& ids) {
+  if (type == SPC_DOC_GROUP_A) {
     PerformanceRecords(spc, reading, partitionId, {number, -1}, ids);
-  else
+    // A common record of an item that this performance has too, taken for all of them.
+    KyrIntArray partition;
+    reading.ListPartition(partition, PerformanceSectionKey(-1, partitionId));
+    for (int i = 0; i < partition.GetSize(); ++i) {
+      int at = -1;
+      if (commonOfNumber.count(partition[i]) && !ids.Find(partition[i], at))
+        ids.Add(partition[i]);
+    }
+  } else {
     reading.ListPartition(ids, PerformanceSectionKey(-1, partitionId));
+  }
   spc.SortInOrder(ids);
+}
+
+std::map<int, std::set<int>> CommonOfPerformances(CSpecification& spc, const SpcEqualRecords& equal,
+                                                  const SpcPerformanceSets& sets) {
+  std::map<int, std::set<int>> common;
+  for (const int id : sets.common) {
+    KyrIntArray group;
+    equal.Equal(id, group);
+    // A record without a Count beside counted ones of its item belongs to its own performance.
+    bool counted = false;
+    for (int i = 0; i < group.GetSize(); ++i)
+      counted = counted || RecordCount(spc.GetRecord(group[i])) >= 0;
+    if (counted && RecordCount(spc.GetRecord(id)) < 0)
+      continue;
+    for (int i = 0; i < group.GetSize(); ++i) {
+      const int number = ExportPerformance(spc.GetRecord(group[i]));
+      if (number >= 0)
+        common[number].insert(id);
+    }
+  }
+  return common;
 }
 
 void PerformanceRecords(CSpecification& spc, CSpecification::SectionReading& reading, int partitionId,
@@ -205,9 +267,9 @@ SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const S
     }
     for (int i = 0; i < group.GetSize(); ++i) {
       IRecord* record = specification->GetRecord(group[i]);
-      if (RecordCount(record) < 0)
-        continue;
-      const int number = ExportPerformance(record);
+      // A record without a Count beside counted ones of its item is common, as an item none of
+      // whose records has a Count: it stays in the documents that list it.
+      const int number = RecordCount(record) < 0 ? -1 : ExportPerformance(record);
       if (number >= 0)
         sets.performances[number].insert(group[i]);
       else
@@ -223,7 +285,8 @@ namespace {
 
 void WritePartitionRecords(CSpecification& spc, const SpcEqualRecords& equal, ISpecificationExport* exporter,
                            int documentType, int partitionId, const KyrIntArray& ids, const KyrStringW* prefix,
-                           const std::set<int>& common, const std::set<int>& performances) {
+                           const std::set<int>& common, const std::set<int>& performances, SpcExportLedger* ledger,
+                           int place) {
   std::set<int> done;
   KyrStringW lastName;
   int lastPosition = -1;
@@ -274,6 +337,8 @@ void WritePartitionRecords(CSpecification& spc, const SpcEqualRecords& equal, IS
     if (ownPerformance)
       line()->SetValue(SPC_FIELD_COUNT, KYRVariant());
     WriteRecordCells(exporter, &spc, copy ? copy.GetInterfacePtr() : record, nullptr, 0, prefix);
+    if (ledger)
+      ledger->Wrote(id, place);
     if (ownPerformance) {
       KyrIntArray group;
       equal.Equal(id, group);
@@ -287,6 +352,8 @@ void WritePartitionRecords(CSpecification& spc, const SpcEqualRecords& equal, IS
         IRecord* other = spc.GetRecord(member);
         const double count = RecordCount(other);
         exporter->BeginPerformance(std::max(ExportPerformance(other), 0), count > 0 ? static_cast<int>(count) : 0);
+        if (ledger)
+          ledger->Wrote(member, place);
         done.insert(member);
       }
     }
@@ -300,7 +367,7 @@ void SpcExport::WriteDbfPartitionRecords(CSpecification& spc, ISpecificationExpo
                                          int partitionId, const KyrIntArray& ids, const KyrStringW* prefix,
                                          const std::set<int>& common, const std::set<int>& performances) {
   const SpcEqualRecords equal(&spc);
-  WritePartitionRecords(spc, equal, exporter, documentType, partitionId, ids, prefix, common, performances);
+  WritePartitionRecords(spc, equal, exporter, documentType, partitionId, ids, prefix, common, performances, nullptr, 0);
 }
 
 int SpcExport::ExportToPdmOrDbf(CSpecification& spc, int toDbf) {
@@ -321,6 +388,7 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
   const KyrStringW version = SpcPropertyValue(&spc, u"Version");
   const int type = spc.GetDocumentType();
   auto prefixOf = [&](int partitionId) { return partitionId == kPartitionDocumentation ? &drawingName : nullptr; };
+  SpcExportLedger ledger;
 
   if (!IsGroupType(type)) {
     const int begun = exporter->Begin(drawingName, designation, 0, version);
@@ -334,18 +402,23 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
     // The records and their section fields are read once for all sections: the walk changes
     // none of them.
     CSpecification::SectionReading reading(spc);
+    const std::vector<int> sets = type == SPC_DOC_WIRING ? WiringSets(spc) : std::vector<int>{0};
     for (int i = 0; i < spc.GetPartitionCount(); ++i) {
       const int partitionId = spc.GetPartitionId(i);
       exporter->BeginPartition(spc.GetPartitionName(partitionId), nullptr, nullptr);
       KyrIntArray ids;
-      PartitionIds(reading, type, partitionId, ids);
+      PartitionIds(spc, reading, type, partitionId, sets, ids);
       for (int r = 0; r < ids.GetSize(); ++r)
-        if (IRecord* record = spc.GetRecord(ids[r]))
+        if (IRecord* record = spc.GetRecord(ids[r])) {
           WriteRecordCells(exporter, &spc, record, nullptr, 0, prefixOf(partitionId));
+          ledger.Wrote(ids[r], type == SPC_DOC_WIRING ? ExportSet(record) : 0);
+        }
     }
-    const bool written = exporter->End() != -1;
-    ShowExportMessage(written ? IDS_EXPORT_SUCCESS : IDS_EXPORT_ERROR);
-    return written ? 1 : 0;
+    if (exporter->End() == -1) {
+      ShowExportMessage(IDS_EXPORT_ERROR);
+      return 0;
+    }
+    return FinishExport(spc, SPC_EXPORT_DBF, ledger, true);
   }
 
   // One read of the records serves every performance's sections and the item groups: the walk
@@ -355,6 +428,7 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
   reading.ListAll(listed);
   const SpcEqualRecords equal(&spc, listed);
   const SpcPerformanceSets sets = CollectPerformanceSets(&spc, equal);
+  const std::map<int, std::set<int>> commonOf = CommonOfPerformances(spc, equal, sets);
   bool failed = false;
   bool begunOnce = false;
   for (const auto& [number, own] : sets.performances) {
@@ -370,13 +444,17 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
       break;
     }
     begunOnce = true;
+    ledger.Open(number);
     ExportProperties(&spc, exporter, names);
+    const auto common = commonOf.find(number);
     for (int i = 0; i < spc.GetPartitionCount(); ++i) {
       const int partitionId = spc.GetPartitionId(i);
       exporter->BeginPartition(spc.GetPartitionName(partitionId), nullptr, nullptr);
       KyrIntArray ids;
-      PerformancePartitionIds(spc, reading, type, number, partitionId, ids);
-      WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, own);
+      PerformancePartitionIds(spc, reading, type, number, partitionId,
+                              common == commonOf.end() ? std::set<int>() : common->second, ids);
+      WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, own,
+                            &ledger, number);
     }
   }
 
@@ -386,6 +464,7 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
     return 0;
   if (begun == 0) {
     begunOnce = true;
+    ledger.Open(kExportPlaceFinal);
     ExportProperties(&spc, exporter, names);
     const std::set<int> all = sets.AllPerformances();
     std::vector<int> numbers;
@@ -395,19 +474,34 @@ int SpcExport::ExportDbfWalk(CSpecification& spc, ISpecificationExport* exporter
     for (int i = 0; i < spc.GetPartitionCount(); ++i) {
       const int partitionId = spc.GetPartitionId(i);
       exporter->BeginPartition(spc.GetPartitionName(partitionId), nullptr, nullptr);
+      // Every record of the partition: those of the performances with a document and the common
+      // ones first, as the documents list them, then those of any other performance (a record
+      // without a Count of a performance that has no document of its own); the common set and
+      // the performances' sets choose among them.
       KyrIntArray ids;
-      if (type == SPC_DOC_GROUP_A)
+      if (type == SPC_DOC_GROUP_A) {
         PerformanceRecords(spc, reading, partitionId, numbers, ids);
-      else
+        KyrIntArray partition;
+        reading.ListPartition(partition, PerformanceSectionKey(-1, partitionId));
+        const std::set<int> listedHere(ids.GetData(), ids.GetData() + ids.GetSize());
+        for (int r = 0; r < partition.GetSize(); ++r)
+          if (!listedHere.count(partition[r]))
+            ids.Add(partition[r]);
+      } else {
         reading.ListPartition(ids, PerformanceSectionKey(-1, partitionId));
+      }
       spc.SortInOrder(ids);
-      WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all);
+      WritePartitionRecords(spc, equal, exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all,
+                            &ledger, kExportPlaceFinal);
     }
   } else {
     failed = true;
   }
   if (!begunOnce || exporter->End() == -1)
     failed = true;
-  ShowExportMessage(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS);
-  return failed ? 0 : 1;
+  if (failed) {
+    ShowExportMessage(IDS_EXPORT_ERROR);
+    return 0;
+  }
+  return FinishExport(spc, SPC_EXPORT_DBF, ledger, true);
 }

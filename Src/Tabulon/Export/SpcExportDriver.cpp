@@ -2,6 +2,7 @@
 
 #include "Export/SpcExportEntries.h"
 #include "Export/SpcExportDriver.h"
+#include "Export/SpcExportCoverage.h"
 
 #include "Export/KYRTableSpcExport.h"
 
@@ -225,8 +226,8 @@ struct PartitionState {
 
 class ExportRun {
 public:
-  ExportRun(CSpecification* specification, ISpecificationExport* exporter)
-      : m_spc(specification), m_exporter(exporter) {}
+  ExportRun(CSpecification* specification, ISpecificationExport* exporter, SpcExportLedger* ledger)
+      : m_spc(specification), m_exporter(exporter), m_ledger(ledger) {}
   bool Run();
 
 private:
@@ -248,6 +249,9 @@ private:
 
   CSpecification* m_spc;
   ISpecificationExport* m_exporter;
+  // What the run wrote where (null: not kept); the place of the partition being written.
+  SpcExportLedger* m_ledger;
+  int m_place = 0;
   SpcExportSettings m_settings;
   SpcTableExportSettings m_table;
   bool m_skip = true;
@@ -478,6 +482,11 @@ void ExportRun::Partition(int index, int g) {
     // A performance's records by their own number: the key keeps 16 bits of it.
     CSpecification::SectionReading reading(*m_spc);
     PerformanceRecords(*m_spc, reading, partitionId, {high}, ids);
+  } else if ((m_documentType == SPC_DOC_WIRING || m_documentType == SPC_DOC_SIMPLE) && !unclassified) {
+    // A set's records by their own number, a simple document's common records by their
+    // performance, as the other exports take them.
+    CSpecification::SectionReading reading(*m_spc);
+    PartitionIds(*m_spc, reading, m_documentType, partitionId, {high}, ids);
   } else {
     m_spc->ListSectionInOrder(ids, key);
   }
@@ -499,6 +508,9 @@ void ExportRun::Partition(int index, int g) {
     CollectExportRecords(m_spc, ids, kPerformancesPerGroup * g, kPerformancesPerGroup * g + 9, true, false);
   if (ids.GetSize() == 0)
     return;
+  // The place of the group: a performance's number (-1 the common records), a wiring set's, or
+  // group type B's page.
+  m_place = m_documentType == SPC_DOC_GROUP_B ? g : m_documentType == SPC_DOC_SIMPLE ? 0 : high;
   m_groupCounts[static_cast<size_t>(g)] += ids.GetSize();
   if (m_nothingWritten)
     m_nothingWritten = false;
@@ -568,6 +580,9 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
     IRecord* source = m_spc->GetRecord(ids[j]);
     if (!source)
       continue;
+    // Written below, alone or as a member of a group under its heading.
+    if (m_ledger)
+      m_ledger->Wrote(ids[j], m_place);
     MObjPtr<IRecord> record = CopyOf(m_spc, source);
     const int p = FieldInt(record, SPC_FIELD_POSITION);
     const Text mark = FieldText(record, SPC_FIELD_MARK);
@@ -703,11 +718,11 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
 
 void SetExcelExporterMaker(SpcExporterMaker maker) { ExcelMaker() = maker; }
 
-bool RunSpecificationExport(CSpecification* specification, ISpecificationExport* exporter) {
+bool RunSpecificationExport(CSpecification* specification, ISpecificationExport* exporter, SpcExportLedger* ledger) {
   if (!specification || !exporter)
     return false;
   const TabulonResourceScope resources;
-  ExportRun run(specification, exporter);
+  ExportRun run(specification, exporter, ledger);
   return run.Run();
 }
 
@@ -739,12 +754,13 @@ int SpcExport::ExportToDrawingTable(CSpecification& spc) {
     exporter->SetWrapText(settings.bWrapToNextLine != 0);
   }
   exporter->SetRefresh(spc.GetExportSettingsChanged() != 0);
-  const bool done = RunSpecificationExport(&spc, exporter);
-  if (done) {
-    spc.SetExportSettingsChanged(0);
-    exporter->SetRefresh(false);
-  }
-  return done ? 1 : 0;
+  SpcExportLedger ledger;
+  if (!RunSpecificationExport(&spc, exporter, &ledger))
+    return 0;
+  // The tables are in the drawing: what the check finds left out does not undo that.
+  spc.SetExportSettingsChanged(0);
+  exporter->SetRefresh(false);
+  return FinishExport(spc, SPC_EXPORT_DRAWING_TABLE, ledger, false);
 }
 
 int SpcExport::ExportToExcel(CSpecification& spc) {
@@ -762,7 +778,10 @@ int SpcExport::ExportToExcel(CSpecification& spc) {
     style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
     exporter->SetTableSettings(&table, style->GetName());
   }
-  return RunSpecificationExport(&spc, exporter) ? 1 : 0;
+  SpcExportLedger ledger;
+  if (!RunSpecificationExport(&spc, exporter, &ledger))
+    return 0;
+  return FinishExport(spc, SPC_EXPORT_EXCEL, ledger, false);
 }
 
 int SpcExport::SplitCellText(CSpecification& spc, int mode, ISpecificationExport* exporter, int fieldId,

@@ -2,6 +2,7 @@
 // and to the host's document tree (the specification, its partitions, positions and documents).
 
 #include "Export/SpcExportEntries.h"
+#include "Export/SpcExportCoverage.h"
 #include "Export/SpcPerformanceSets.h"
 #include "TabulonModule.h"
 #include "Specification/LinkedFileManager.h"
@@ -192,14 +193,14 @@ std::vector<int> FieldsWithAttributes(CSpecification* spec, MObjPtr<IKyDocTree>&
 }
 
 // A position node for a record with a name or a mark: its fields, a reference to the node of the
-// document it designates, and a document node for its file.
-void AddPositionNode(CSpecification* spec, MObjPtr<IKyDocTree>& tree, MObjPtr<IKyDocTreeNode>& section, IRecord* record,
+// document it designates, and a document node for its file. False when no position node was made.
+bool AddPositionNode(CSpecification* spec, MObjPtr<IKyDocTree>& tree, MObjPtr<IKyDocTreeNode>& section, IRecord* record,
                      const KyrStringW& designation, const std::vector<int>& copied, int partitionId,
                      const KyrStringW& documentPath) {
   const KyrStringW name = WithoutHashes(FieldText(record, SPC_FIELD_NAME));
   const KyrStringW mark = FieldText(record, SPC_FIELD_MARK);
   if (!record || (name.IsEmpty() && mark.IsEmpty()))
-    return;
+    return false;
   MObjPtr<IKyDocTreeNode> position;
   {
     IKyDocTreeNode* made = nullptr;
@@ -207,7 +208,7 @@ void AddPositionNode(CSpecification* spec, MObjPtr<IKyDocTree>& tree, MObjPtr<IK
     position.Attach(made);
   }
   if (!position)
-    return;
+    return false;
   position->SetParent(section);
   position->SetName(name);
   if (!mark.IsEmpty() && mark != designation) {
@@ -235,7 +236,7 @@ void AddPositionNode(CSpecification* spec, MObjPtr<IKyDocTree>& tree, MObjPtr<IK
       flags.GetType() == KYRVT_INT && (flags.GetInt() & kFlagDrawingDocument))
     path = documentPath;
   if (path.IsEmpty())
-    return;
+    return true;
   MObjPtr<IKyDocTreeNode> document;
   {
     IKyDocTreeNode* made = nullptr;
@@ -243,13 +244,14 @@ void AddPositionNode(CSpecification* spec, MObjPtr<IKyDocTree>& tree, MObjPtr<IK
     document.Attach(made);
   }
   if (!document)
-    return;
+    return true;
   document->SetParent(position);
   document->SetKind(kDocumentNodeKind);
   document->SetAttribute(u"Path", KYRVariant(static_cast<const WCHAR*>(path)), 0);
   const std::u16string full(static_cast<const WCHAR*>(path));
   const size_t slash = full.find_last_of(u"\\/");
   document->SetName(KyrStringW((slash == std::u16string::npos ? full : full.substr(slash + 1)).c_str()));
+  return true;
 }
 
 } // namespace
@@ -339,6 +341,7 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
   };
   bool failed = false;
   KyrStringW documentText;
+  SpcExportLedger ledger;
 
   if (!IsGroupType(type)) {
     if (gateway->OpenDocument(designation, drawingName, -1) < 0) {
@@ -352,17 +355,21 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
     CSpecification::SectionReading reading(spc);
     KyrArray<KyrStringW> designations;
     KyrArray<KyrStringW> names;
+    const std::vector<int> sets = type == SPC_DOC_WIRING ? WiringSets(spc) : std::vector<int>{0};
     for (int i = 0; i < spc.GetPartitionCount(); ++i) {
       const int partitionId = spc.GetPartitionId(i);
       KyrIntArray ids;
-      PartitionIds(reading, type, partitionId, ids);
+      PartitionIds(spc, reading, type, partitionId, sets, ids);
       for (int r = 0; r < ids.GetSize(); ++r) {
         IRecord* record = spc.GetRecord(ids[r]);
         if (!record)
           continue;
+        const int before = designations.GetSize();
         if (!SpcExport::ExportRecordToPdm(spc, gateway, designations, names, spc.GetPartitionName(partitionId), record,
                                           prefixOf(partitionId)))
           failed = true;
+        else if (designations.GetSize() > before)
+          ledger.Wrote(ids[r], type == SPC_DOC_WIRING ? ExportSet(record) : 0);
         gateway->SaveItem();
       }
     }
@@ -377,7 +384,9 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
     CSpecification::SectionReading reading(spc);
     KyrIntArray listed;
     reading.ListAll(listed);
-    const SpcPerformanceSets sets = CollectPerformanceSets(&spc, SpcEqualRecords(&spc, listed));
+    const SpcEqualRecords equal(&spc, listed);
+    const SpcPerformanceSets sets = CollectPerformanceSets(&spc, equal);
+    const std::map<int, std::set<int>> commonOf = CommonOfPerformances(spc, equal, sets);
     for (const auto& [number, own] : sets.performances) {
       // A performance opens its own document whenever it has records to send, so no record
       // lands in the document of another performance.
@@ -389,12 +398,15 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
         failed = true;
         continue;
       }
+      ledger.Open(number);
+      const auto common = commonOf.find(number);
       KyrArray<KyrStringW> designations;
       KyrArray<KyrStringW> names;
       for (int i = 0; i < spc.GetPartitionCount(); ++i) {
         const int partitionId = spc.GetPartitionId(i);
         KyrIntArray ids;
-        PerformancePartitionIds(spc, reading, type, number, partitionId, ids);
+        PerformancePartitionIds(spc, reading, type, number, partitionId,
+                                common == commonOf.end() ? std::set<int>() : common->second, ids);
         KyrStringW lastName;
         int lastPosition = 0;
         for (int r = 0; r < ids.GetSize(); ++r) {
@@ -416,9 +428,12 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
             }
           }
           IRecord* sent = copy ? copy.GetInterfacePtr() : record;
+          const int before = designations.GetSize();
           if (!SpcExport::ExportRecordToPdm(spc, gateway, designations, names, spc.GetPartitionName(partitionId), sent,
                                             prefixOf(partitionId)))
             failed = true;
+          else if (designations.GetSize() > before)
+            ledger.Wrote(ids[r], number);
           KYRVariant id;
           if (copy && copy->GetValue(SPC_FIELD_FBVID, id))
             record->SetValue(SPC_FIELD_FBVID, id);
@@ -428,8 +443,11 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
     }
     spc.SetPdmDocument(documentId, documentKey);
   }
-  ShowMessage(ResourceText(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS), kMessageFlags);
-  return failed ? 0 : 1;
+  if (failed) {
+    ShowMessage(ResourceText(IDS_EXPORT_ERROR), kMessageFlags);
+    return 0;
+  }
+  return FinishExport(spc, SPC_EXPORT_PDM, ledger, true);
 }
 
 int SpcExport::ExportToProjectTree(CSpecification& spc) {
@@ -482,15 +500,18 @@ int SpcExport::ExportToProjectTree(CSpecification& spc) {
   const std::vector<int> copied = FieldsWithAttributes(&spc, tree);
 
   CSpecification::SectionReading reading(spc);
+  const int type = spc.GetDocumentType();
+  const std::vector<int> sets = type == SPC_DOC_WIRING ? WiringSets(spc) : std::vector<int>{0};
+  SpcExportLedger ledger;
   for (int i = 0; i < spc.GetPartitionCount(); ++i) {
     const int partitionId = spc.GetPartitionId(i);
     KyrIntArray ids;
     // The records common to every performance: in group type A those without a performance of
-    // their own, by the rule every export takes.
-    if (spc.GetDocumentType() == SPC_DOC_GROUP_A)
+    // their own, by the rule every export takes; a wiring document's records of every set.
+    if (type == SPC_DOC_GROUP_A)
       PerformanceRecords(spc, reading, partitionId, {-1}, ids);
     else
-      AppendSection(reading, ids, PerformanceSectionKey(-1, partitionId));
+      PartitionIds(spc, reading, type, partitionId, sets, ids);
     if (ids.GetSize() == 0)
       continue;
     MObjPtr<IKyDocTreeNode> section;
@@ -506,13 +527,13 @@ int SpcExport::ExportToProjectTree(CSpecification& spc) {
     section->SetName(spc.GetPartitionName(partitionId));
     for (int r = 0; r < ids.GetSize(); ++r) {
       IRecord* record = spc.GetRecord(ids[r]);
-      AddPositionNode(&spc, tree, section, record, designation, copied, partitionId, documentPath);
+      if (AddPositionNode(&spc, tree, section, record, designation, copied, partitionId, documentPath))
+        ledger.Wrote(ids[r], type == SPC_DOC_WIRING ? ExportSet(record) : 0);
     }
   }
   specificationNode->Update(1, 1);
   specificationNode->Save();
   tree->Commit();
   ::SetCursor(previous);
-  ShowMessage(ResourceText(IDS_EXPORT_SUCCESS), kMessageFlags);
-  return 1;
+  return FinishExport(spc, SPC_EXPORT_PROJECT_TREE, ledger, true);
 }

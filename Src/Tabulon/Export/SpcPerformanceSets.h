@@ -27,20 +27,30 @@ struct SpcPerformanceSets {
 // Places every item group once, when its first record is met in the specification's order: into
 // the common set when no record has a Count of at least 0, or when the group has a record for
 // each performance with one equal Count of at least 1; otherwise each record with a Count of at
-// least 0 into the set of its performance (ExportPerformance; the common set when it has none).
+// least 0 into the set of its performance (ExportPerformance; the common set when it has none),
+// and each record without a Count into the common set.
 // The groups are those equal lists (GetRecordIds SPC_LIST_EQUAL).
 SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const SpcEqualRecords& equal);
 
 // Appends the section list of the key (ListSectionInOrder) from the reading.
 void AppendSection(CSpecification::SectionReading& reading, KyrIntArray& ids, int key);
-// The records of a partition in a simple or wiring document, in section order: a wiring
-// document's sections of additional partitions 0 and 1, any other's common section.
-void PartitionIds(CSpecification::SectionReading& reading, int type, int partitionId, KyrIntArray& ids);
+// The records of a partition in a simple or wiring document, in section order: a simple
+// document's records of no performance (ExportPerformance) or of performance 0; a wiring
+// document's records of each of the sets in that order (WiringSets), each by the record's own set
+// and partition numbers; any other's common section.
+void PartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int partitionId,
+                  const std::vector<int>& sets, KyrIntArray& ids);
 // The records of a partition in the document of one performance of a group document, sorted as
-// SortInOrder: group type A, those of the performance and the common ones; group type B, every
-// record of the partition.
+// SortInOrder: group type A, those of the performance, the common ones and those of
+// commonOfNumber (CommonOfPerformances); group type B, every record of the partition.
 void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading& reading, int type, int number,
-                             int partitionId, KyrIntArray& ids);
+                             int partitionId, const std::set<int>& commonOfNumber, KyrIntArray& ids);
+// By performance number, the records of the common set that stand for an item that performance
+// has too (a record of the item has that number): the one record of an item whose records all
+// have one Count, or none has a Count. A record without a Count beside counted ones of its item is
+// not among them: it belongs to its own performance.
+std::map<int, std::set<int>> CommonOfPerformances(CSpecification& spc, const SpcEqualRecords& equal,
+                                                  const SpcPerformanceSets& sets);
 // The records of a partition that belong to one of the performances (ExportPerformance; -1 the
 // common records): those of the first number first, each number's in the order of the partition.
 void PerformanceRecords(CSpecification& spc, CSpecification::SectionReading& reading, int partitionId,

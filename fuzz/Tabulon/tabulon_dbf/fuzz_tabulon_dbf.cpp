@@ -2,7 +2,8 @@
 // arguments (texts as a length byte and UTF-16 units). Begin answers its Save As from the input
 // (a file of this process, or a cancel); End writes the file. Every written file must hold exactly
 // the rows its header counts: 578 + 891 × count bytes, the header's sizes, the 0x0D terminator, a
-// blank before each row, zero bytes in S0, S14 and S15, and 0x1A at the end.
+// blank before each row, zero bytes in S0, S14 and S15, and 0x1A at the end. The same bytes then
+// make a specification that is walked through the exports (FuzzExportCoverage.h).
 
 #include "Export/ExportSpcDbf.h"
 #include "TabulonModule.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "../FuzzExportCoverage.h"
 #include "../../FuzzTarget.h"
 
 // The target's own names, kept apart from those of the targets it shares a program with.
@@ -162,6 +164,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_dbf, data, size) {
     CheckFile();
   }
   exporter->release();
+  // The same bytes as a specification, walked through the exports, each checked for what it
+  // covers.
+  fuzz_export_coverage::Walk(data, size);
   return 0;
 }
 

@@ -2,7 +2,8 @@
 // small vocabulary, merged blocks that may overlap and reach past the table) and then a list of
 // exporter calls. Whatever the templates hold, the run ends: Begin answers 0 or -1, every line the
 // exporter reports is 1 or more, fitting lengths are never negative, every sheet table is there,
-// and End answers 0.
+// and End answers 0. The same bytes then make a specification that is walked through the exports
+// (FuzzExportCoverage.h).
 
 #include "Export/KYRTableSpcExport.h"
 #include "TabulonModule.h"
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "FuzzHost.h"
+#include "../FuzzExportCoverage.h"
 #include "../../FuzzTarget.h"
 
 // The target's own names, kept apart from those of the targets it shares a program with.
@@ -189,6 +191,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_table_export, data, size) {
     table->Release();
   }
   exporter->release();
+  // The same bytes as a specification, walked through the exports, each checked for what it
+  // covers.
+  fuzz_export_coverage::Walk(data, size);
   // The host as at start for the next input, reset as this one ends: each input then frees what
   // it took, and libFuzzer, seeing more allocations than frees, would run it again and scan the
   // heap for leaks.

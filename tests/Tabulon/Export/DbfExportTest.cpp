@@ -327,7 +327,9 @@ TEST_F(DbfExport, PartitionIdsAtTheEndsOfInt) {
               {SPC_FIELD_NAME, Txt(u"Bolt")},
               {SPC_FIELD_COUNT, Int(1 + 2 * performance)},
               {SPC_FIELD_PERFORMANCE, Int(performance)}});
-    ASSERT_EQ(Export(dir / "ends.dbf"), 1);
+    // A simple document's record of performance 1 is one of no partition, which the file leaves
+    // out and names; the file is written all the same.
+    ASSERT_EQ(Export(dir / "ends.dbf"), type == 0 ? 0 : 1);
     const DbfRead read = ReadDbf(dir / "ends.dbf");
     EXPECT_EQ(read.status, 0) << read.counts;
   }
@@ -436,6 +438,93 @@ TEST_F(DbfExport, APerformanceBeyondSixteenBitsHasItsOwnDocument) {
     EXPECT_EQ(sections, c.sections);
     fs::remove(file);
   }
+}
+
+// The documents of a file as dbfread reads it: each title row's designation (S6) with the Names
+// (S7) of its item rows and the suffix and count (S6, S9) of its performance rows.
+std::vector<std::pair<std::string, std::vector<std::string>>> DbfDocuments(const DbfRead& read) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> documents;
+  for (const std::string& row : read.rows) {
+    std::vector<std::string> columns(1);
+    for (const char ch : row) {
+      if (ch == '|')
+        columns.emplace_back();
+      else
+        columns.back() += ch;
+    }
+    if (columns.size() != 17u)
+      continue;
+    if (columns[1] == "ZGL")
+      documents.push_back({columns[6], {}});
+    else if (columns[1] == "RZD" && !documents.empty())
+      documents.back().second.push_back(columns[7] + " " + columns[9]);
+    else if (columns[1] == "ISP" && !documents.empty())
+      documents.back().second.push_back("  " + columns[6] + " " + columns[9]);
+  }
+  return documents;
+}
+
+// Group type A: an item whose records in performances 0 and 1 have one Count is placed by its
+// first record for all performances; the document of performance 1 listed only the records of
+// performance 1 and of none, so it left the item out. A record without a Count beside a counted
+// one of its item (Socket of performance 1) was in no set and in no document. Both are in every
+// document of their performances now, and the export says it succeeded. Worked out by hand:
+// Plate 2 for all, Bolt 3 in performance 1, Socket 1 in performance 0 and without a Count in 1.
+TEST_F(DbfExport, GroupTypeAItemsOfOneCountAndRecordsWithoutACountAreInTheirDocuments) {
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
+  Property(u"DrawingName", u"Pump");
+  Property(u"Designation", u"D-1");
+  SetStylePerformances(spc, {0, 1});
+  for (const int performance : {0, 1})
+    Add(3, {{SPC_FIELD_POSITION, Int(1)},
+            {SPC_FIELD_NAME, Txt(u"Plate")},
+            {SPC_FIELD_COUNT, Int(2)},
+            {SPC_FIELD_PERFORMANCE, Int(performance)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(2)},
+          {SPC_FIELD_NAME, Txt(u"Bolt")},
+          {SPC_FIELD_COUNT, Int(3)},
+          {SPC_FIELD_PERFORMANCE, Int(1)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(3)},
+          {SPC_FIELD_NAME, Txt(u"Socket")},
+          {SPC_FIELD_COUNT, Int(1)},
+          {SPC_FIELD_PERFORMANCE, Int(0)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Txt(u"Socket")}, {SPC_FIELD_PERFORMANCE, Int(1)}});
+  std::vector<std::u16string> messages;
+  ASSERT_EQ(Export(dir / "items.dbf", &messages), 1);
+  EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Specification exported successfully\""});
+  const DbfRead read = ReadDbf(dir / "items.dbf");
+  ASSERT_EQ(read.status, 0) << read.counts;
+  using Items = std::vector<std::string>;
+  // A performance's own records first, in the order of the numbers, then the common ones (no
+  // record has a SortOrder to put them otherwise).
+  const std::vector<std::pair<std::string, Items>> expected = {
+      {"D-1", {"Plate 2", "Socket ", "  -- 1"}},
+      {"D-1-01", {"Bolt ", "  -01 3", "Socket ", "Plate 2"}},
+      {"*D-1", {"Plate 2", "Socket ", "  -- 1", "Bolt ", "  -01 3", "Socket "}},
+  };
+  EXPECT_EQ(DbfDocuments(read), expected);
+}
+
+// A simple document's record of a performance the section lists do not show: one of a negative
+// number other than -1 (-25536) is of no performance, common, and in the file (a section key
+// listed only -1 and 0, so it was in no export); one of performance 2 is listed with the records
+// of no partition, which the file leaves out and names.
+TEST_F(DbfExport, SimpleDocumentRecordsOfANegativePerformanceAreInTheFile) {
+  Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}});
+  Add(3, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Txt(u"Pin")}, {SPC_FIELD_PERFORMANCE, Int(-25536)}});
+  Add(3, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Txt(u"Bolt")}, {SPC_FIELD_PERFORMANCE, Int(2)}});
+  std::vector<std::u16string> messages;
+  ASSERT_EQ(Export(dir / "simple.dbf", &messages), 0);
+  EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Specification exported, but these records were left out of "
+                                                  u"it:\\n\\\"Bolt\\\" (Parts, record 3): performance 2 in a simple "
+                                                  u"document: exported only with the records of no partition\""});
+  const DbfRead read = ReadDbf(dir / "simple.dbf");
+  ASSERT_EQ(read.status, 0) << read.counts;
+  std::vector<std::string> names;
+  for (const auto& [designation, items] : DbfDocuments(read))
+    for (const std::string& item : items)
+      names.push_back(designation + ": " + item);
+  EXPECT_EQ(names, (std::vector<std::string>{"D-1: Plate ", "D-1: Pin "}));
 }
 
 // ---- Bytes ----

@@ -408,7 +408,8 @@ TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
   EXPECT_EQ(calls.substr(calls.size() - 4), "End\n") << calls;
 
   // An additional partition of a wiring document numbered 40000, its heading marked to close
-  // the sheet. A section key holds 16 bits of it: the record of -25536 (40000 - 65536) is in it.
+  // the sheet. A section key holds 16 bits of it: the set's records are taken by their own
+  // number (the record of -25536, 40000 - 65536, was in it, and the set's own never).
   spc = SpecificationWithStyle(SPC_DOC_WIRING);
   Settings(settings);
   StyleHeaderItem item;
@@ -417,12 +418,15 @@ TEST_F(ExportDriver, NumbersBeyondSixteenBitsInTheKeys) {
   ASSERT_TRUE(StyleOf(spc)->SetHeaderItem(&item));
   spc->SetMergeToPageEnd(static_cast<int>(0x9C40FFFFu), true);
   Add(3, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Common")}});
-  Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"Wire")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(-25536)}});
+  Add(3, {{SPC_FIELD_POSITION, Num(2)}, {SPC_FIELD_NAME, Txt(u"Wire")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(40000)}});
+  Add(3,
+      {{SPC_FIELD_POSITION, Num(3)}, {SPC_FIELD_NAME, Txt(u"Wrapped")}, {SPC_FIELD_ADDITIONAL_PARTITION, Num(-25536)}});
   RecordingExporter wiring(1, 40);
   const std::string wired = Run(wiring);
-  EXPECT_NE(wired.find("WriteCell Name|Wire|4\nWriteCell Additional partition|-25536|-1\nNextLine 6\nNewSheet\nEnd\n"),
+  EXPECT_NE(wired.find("WriteCell Name|Wire|4\nWriteCell Additional partition|40000|-1\nNextLine 6\nNewSheet\nEnd\n"),
             std::string::npos)
       << wired;
+  EXPECT_EQ(wired.find("Wrapped"), std::string::npos) << wired;
 }
 
 TEST_F(ExportDriver, GroupTypeAWithoutPerformanceNumbersHasNoHeadings) {

@@ -1,16 +1,19 @@
 // kyhost plays the export sessions kept beside this file as a user plays them: the order of the
 // records in a group type A document's workbook and dBASE file (read back with openpyxl and
-// dbfread), the sheet area dragged from its first corner, and records given a partition the style
-// lacks.
+// dbfread), the sheet area dragged from its first corner, records given a partition the style
+// lacks, and what each export covers: every wiring set, the records of performances the style
+// lacks, a record without a Count.
 
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -325,3 +328,248 @@ TEST(KyHostExportSession, ARecordOfAPerformanceBeyondSixteenBitsIsInItsPerforman
 }
 
 } // namespace kyhost_export_session_test
+
+namespace kyhost_export_coverage_test {
+
+namespace fs = std::filesystem;
+using kyhost_export_session_test::Columns;
+using kyhost_export_session_test::ReadBack;
+using kyhost_export_session_test::Script;
+
+// Whether the Debian interpreter has a reader module; a read-back by it is skipped, with the
+// reason, where it has not.
+bool PythonHas(const std::string& module) {
+  const std::string command = kytest::ShellWords({KY_PYTHON3, "-c", "import " + module}) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// The documents of a dBASE file: each title row's designation (S6) with the Names (S7) of its
+// item rows.
+using Documents = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+void AddRow(Documents& documents, const std::string& type, const std::string& s6, const std::string& s7) {
+  if (type == "ZGL")
+    documents.push_back({s6, {}});
+  else if (type == "RZD" && !documents.empty())
+    documents.back().second.push_back(s7);
+}
+
+// Our own reading of the file, from the dBASE III layout: rows of 891 bytes after the 577-byte
+// header, S1 at 10, S6 at 70 and S7 at 120 of the row's 890 bytes (texts of ASCII here).
+Documents OwnDocuments(const fs::path& file) {
+  const std::string bytes = kytest::ReadWholeFile(file);
+  Documents documents;
+  if (bytes.size() < 578)
+    return documents;
+  const size_t count = static_cast<unsigned char>(bytes[4]) | (static_cast<unsigned char>(bytes[5]) << 8);
+  auto column = [&](size_t row, size_t offset, size_t width) {
+    std::string text = bytes.substr(577 + 891 * row + 1 + offset, width);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+      text.pop_back();
+    return text;
+  };
+  for (size_t r = 0; r < count && 577 + 891 * (r + 1) <= bytes.size(); ++r)
+    AddRow(documents, column(r, 10, 10), column(r, 70, 50), column(r, 120, 150));
+  return documents;
+}
+
+// The same documents as dbfread reads them.
+Documents DbfreadDocuments(const fs::path& file) {
+  const std::vector<std::string> lines = ReadBack("Export/read_dbf.py", file);
+  Documents documents;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const std::vector<std::string> c = Columns(lines[i]);
+    if (c.size() == 17)
+      AddRow(documents, c[1], c[6], c[7]);
+  }
+  return documents;
+}
+
+// The Names (column AG) of a workbook as kyhost's `excel print` shows the workbook it holds, from
+// the output after marker up to the next "== " line.
+std::set<std::string> OwnWorkbookNames(const std::string& out, const std::string& marker) {
+  std::set<std::string> names;
+  const size_t from = out.find(marker);
+  const size_t to = from == std::string::npos ? from : out.find("\n== ", from + 1);
+  if (from == std::string::npos)
+    return names;
+  const std::regex cell(R"(^  AG[0-9]+ '(.*)')");
+  std::istringstream in(out.substr(from, to == std::string::npos ? std::string::npos : to - from));
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, cell))
+      names.insert(m[1]);
+  }
+  return names;
+}
+
+// The Names (column AG) of a saved workbook as openpyxl reads it.
+std::set<std::string> OpenpyxlNames(const fs::path& file) {
+  std::set<std::string> names;
+  const std::regex cell(R"(^S[0-9]+ AG[0-9]+ s:(.*?) fmt=)");
+  for (const std::string& line : ReadBack("Excel/read_forms.py", file)) {
+    std::smatch m;
+    if (std::regex_search(line, m, cell))
+      names.insert(m[1]);
+  }
+  return names;
+}
+
+// The Names of the drawing table `table print` shows after marker: the second column's texts.
+std::set<std::string> TableNames(const std::string& out, const std::string& marker) {
+  std::set<std::string> names;
+  const size_t from = out.find(marker);
+  if (from == std::string::npos)
+    return names;
+  const size_t to = out.find("\n== ", from + 1);
+  const std::regex row(R"(^  [0-9]+ \[[0-9]+\] [0-9]* \| (.+)$)");
+  std::istringstream in(out.substr(from, to == std::string::npos ? std::string::npos : to - from));
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, row))
+      names.insert(m[1]);
+  }
+  return names;
+}
+
+bool Has(const std::set<std::string>& names, const char* name) { return names.count(name) != 0; }
+
+// A wiring document with records in its main part and in sets 1, 2 and 3: the dBASE file took
+// the main part and set 1 only (Socket and Lamp were missing while the box said the export
+// succeeded); now every set is in the file, as in the workbook.
+TEST(KyHostExportCoverage, EveryWiringSetIsInTheDbaseFileAndTheWorkbook) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-wiring-sets");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string script = Script(
+      "export_wiring_sets.kys", dir,
+      {{"/tmp/kyhost-tabulon-wiring-sets.dbf", "wiring.dbf"}, {"/tmp/kyhost-tabulon-wiring-sets.xlsx", "wiring.xlsx"}});
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  const Documents own = OwnDocuments(dir / "wiring.dbf");
+  const bool dbfread = PythonHas("dbfread");
+  const bool openpyxl = PythonHas("openpyxl");
+  const Documents read = dbfread ? DbfreadDocuments(dir / "wiring.dbf") : Documents();
+  const std::set<std::string> book = openpyxl ? OpenpyxlNames(dir / "wiring.xlsx") : std::set<std::string>();
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("spc: export 3 result 1\nwrote " + (dir / "wiring.dbf").string() +
+                         "\nbox: \"Specification exported successfully\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("spc: export 1 result 1\n"), std::string::npos) << run.out;
+  const Documents expected = {{"W-2", {"Relay", "Cable", "Socket", "Lamp"}}};
+  EXPECT_EQ(own, expected);
+  const std::set<std::string> held = OwnWorkbookNames(run.out, "== the workbook");
+  for (const char* name : {"Relay", "Cable", "Socket", "Lamp", "Set Main", "Set Panel", "Set Door"})
+    EXPECT_TRUE(Has(held, name)) << name << "\n" << run.out;
+  if (dbfread) {
+    EXPECT_EQ(read, expected);
+  }
+  if (openpyxl) {
+    for (const char* name : {"Relay", "Cable", "Socket", "Lamp"})
+      EXPECT_TRUE(Has(book, name)) << name;
+  }
+  if (!dbfread || !openpyxl)
+    GTEST_SKIP() << "read back by our own readers only: python3-dbfread " << (dbfread ? "is" : "is not")
+                 << " installed, python3-openpyxl " << (openpyxl ? "is" : "is not");
+}
+
+// Records of performances 40000 and 70000, which the style lacks, in group types A and B: the
+// workbook and the drawing table group by the style's performances and leave them out; they said
+// nothing (the workbook answered 1). Now each names them and why and answers 0; what they hold is
+// read back. The dBASE file has a document for each.
+TEST(KyHostExportCoverage, RecordsOfPerformancesTheStyleLacksAreNamedByTheWorkbookAndTheTable) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-lacks");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string script = Script("export_performances_the_style_lacks.kys", dir,
+                                    {{"/tmp/kyhost-tabulon-lacks-a.xlsx", "a.xlsx"},
+                                     {"/tmp/kyhost-tabulon-lacks-b.xlsx", "b.xlsx"},
+                                     {"/tmp/kyhost-tabulon-lacks-a.dbf", "a.dbf"}});
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  const Documents own = OwnDocuments(dir / "a.dbf");
+  const bool dbfread = PythonHas("dbfread");
+  const bool openpyxl = PythonHas("openpyxl");
+  const Documents read = dbfread ? DbfreadDocuments(dir / "a.dbf") : Documents();
+  const std::set<std::string> bookA = openpyxl ? OpenpyxlNames(dir / "a.xlsx") : std::set<std::string>();
+  const std::set<std::string> bookB = openpyxl ? OpenpyxlNames(dir / "b.xlsx") : std::set<std::string>();
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string named =
+      "box: \"Specification exported, but these records were left out of it:\\n"
+      "\\\"Nut\\\" (Parts, record 3): performance 40000 is none of the style's; this export has groups for the "
+      "style's performances only\\n"
+      "\\\"Pin\\\" (Parts, record 4): performance 70000 is none of the style's; this export has groups for the "
+      "style's performances only\"";
+  const std::string incomplete = " result 0 last error 0x10000015: the export was written, but records were left "
+                                 "out of it (its box names them and why)\n";
+  for (const char* group : {"A", "B"}) {
+    SCOPED_TRACE(group);
+    for (const auto& [kind, what] : {std::pair{"1", "the workbook"}, std::pair{"0", "the drawing table"}}) {
+      const std::string marker = std::string("== group ") + group + ": " + what + "\n";
+      const size_t at = run.out.find(marker);
+      ASSERT_NE(at, std::string::npos) << run.out;
+      EXPECT_NE(run.out.find(std::string("spc: export ") + kind + incomplete + named, at), std::string::npos)
+          << run.out.substr(at, 1200);
+      const std::set<std::string> names =
+          *kind == '1' ? OwnWorkbookNames(run.out, marker) : TableNames(run.out, marker);
+      EXPECT_TRUE(Has(names, "Plate") && Has(names, "Bolt")) << what << "\n" << run.out.substr(at, 2000);
+      EXPECT_FALSE(Has(names, "Nut") || Has(names, "Pin")) << what;
+    }
+  }
+  EXPECT_EQ(run.out.find("Specification exported successfully", run.out.find("== group B")), std::string::npos);
+  // The dBASE file of group type A: a document for each performance, those of the style and
+  // those the records have; a performance's own records before the common ones (no record has a
+  // SortOrder to put them otherwise).
+  const Documents expected = {{"D-1", {"Plate"}},
+                              {"D-1-01", {"Bolt", "Plate"}},
+                              {"D-1-02", {"Plate"}},
+                              {"D-1-40000", {"Nut", "Plate"}},
+                              {"D-1-70000", {"Pin", "Plate"}},
+                              {"*D-1", {"Bolt", "Nut", "Pin", "Plate"}}};
+  EXPECT_EQ(own, expected);
+  if (dbfread) {
+    EXPECT_EQ(read, expected);
+  }
+  if (openpyxl) {
+    for (const std::set<std::string>* book : {&bookA, &bookB}) {
+      EXPECT_TRUE(Has(*book, "Plate") && Has(*book, "Bolt"));
+      EXPECT_FALSE(Has(*book, "Nut") || Has(*book, "Pin"));
+    }
+  }
+  if (!dbfread || !openpyxl)
+    GTEST_SKIP() << "read back by our own readers only: python3-dbfread " << (dbfread ? "is" : "is not")
+                 << " installed, python3-openpyxl " << (openpyxl ? "is" : "is not");
+}
+
+// A group type A record of a performance without a Count (Socket, performance 1), beside records
+// for all performances, none counted: no performance has a document, and the final document
+// listed only the records of no performance: Socket was in no document while the box said the
+// export succeeded. Now it is in the final document.
+TEST(KyHostExportCoverage, AGroupARecordWithAPerformanceAndNoCountIsInTheFinalDocument) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-without-count");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string script =
+      Script("export_record_without_count.kys", dir, {{"/tmp/kyhost-tabulon-without-count.dbf", "q.dbf"}});
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  const Documents own = OwnDocuments(dir / "q.dbf");
+  const bool dbfread = PythonHas("dbfread");
+  const Documents read = dbfread ? DbfreadDocuments(dir / "q.dbf") : Documents();
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("spc: export 3 result 1\nwrote " + (dir / "q.dbf").string() +
+                         "\nbox: \"Specification exported successfully\""),
+            std::string::npos)
+      << run.out;
+  // Partitions in the style's order: Parts (3), Standard parts (4), Materials (6).
+  const Documents expected = {{"*Q-5", {"Socket", "Relay", "Cable"}}};
+  EXPECT_EQ(own, expected);
+  if (dbfread) {
+    EXPECT_EQ(read, expected);
+  } else {
+    GTEST_SKIP() << "read back by our own reader only: python3-dbfread is not installed";
+  }
+}
+
+} // namespace kyhost_export_coverage_test

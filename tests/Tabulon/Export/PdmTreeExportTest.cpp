@@ -89,8 +89,11 @@ TEST_F(PdmTreeExport, PdmSimpleDocumentItemsAndTheirValues) {
   const int nothing = Add(3, {{SPC_FIELD_COUNT, Int(4)}});
   std::string calls;
   std::vector<std::string> boxes;
-  EXPECT_EQ(Export(SPC_EXPORT_PDM, "IFbvPdmGateway::", &calls, &boxes), 1);
-  EXPECT_EQ(boxes, std::vector<std::string>{"(\"Specification exported successfully\", 0x30)"});
+  // The record without Name and Mark is no item: the box names it and why, and says no success.
+  EXPECT_EQ(Export(SPC_EXPORT_PDM, "IFbvPdmGateway::", &calls, &boxes), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"(\"Specification exported, but these records were left out of it:\\n"
+                                            "Parts, record 3: it has no Name and no Mark\", 0x30)"});
+  EXPECT_EQ(GetLastError(), SPC_ERROR_EXPORT_INCOMPLETE);
   // The document first; the documentation record's name carries the drawing name; '#' and the
   // line-break marks are dropped; the relative file is made absolute against the drawing's folder.
   // The walk saves the current item after each record too, so the skipped record saves Plate once
@@ -262,8 +265,10 @@ TEST_F(PdmTreeExport, TreeNodesOfTheSpecification) {
           {SPC_FIELD_FILE, Txt(u"..\\parts\\plate.kyd")}});
   Add(3, {{SPC_FIELD_COUNT, Int(4)}});
   std::vector<std::string> boxes;
-  EXPECT_EQ(Export(SPC_EXPORT_PROJECT_TREE, "", nullptr, &boxes), 1);
-  EXPECT_EQ(boxes, std::vector<std::string>{"(\"Specification exported successfully\", 0x30)"});
+  // The record without Name and Mark has no position node: named, and no success.
+  EXPECT_EQ(Export(SPC_EXPORT_PROJECT_TREE, "", nullptr, &boxes), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"(\"Specification exported, but these records were left out of it:\\n"
+                                            "Parts, record 3: it has no Name and no Mark\", 0x30)"});
   EXPECT_EQ(Joined(kytyp::DocTreeLines()),
             "attributes \"Mark\" \"Position\" \"Count\"\n"
             "_SPECIFICATION_ \"Pump\" order 0 {D0C7EE00-0000-4000-8000-000000000001}\n"
@@ -305,7 +310,16 @@ TEST_F(PdmTreeExport, TreeOfAGroupDocumentHoldsTheRecordsWithoutAPerformance) {
   Add(3, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Txt(u"Pin")}, {SPC_FIELD_PERFORMANCE, Int(-25536)}});
   Add(3, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Txt(u"Nut")}, {SPC_FIELD_PERFORMANCE, Int(40000)}});
   Add(3, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_NAME, Txt(u"Bolt")}, {SPC_FIELD_PERFORMANCE, Int(0)}});
-  ASSERT_EQ(Export(SPC_EXPORT_PROJECT_TREE, "", nullptr), 1);
+  // The records of a performance are left out of the tree, which names them and does not say it
+  // exported the specification.
+  std::vector<std::string> boxes;
+  ASSERT_EQ(Export(SPC_EXPORT_PROJECT_TREE, "", nullptr, &boxes), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "(\"Specification exported, but these records were left out of it:\\n"
+                       "\\\"Nut\\\" (Parts, record 3): performance 40000: the project tree holds the records common to "
+                       "every performance only\\n"
+                       "\\\"Bolt\\\" (Parts, record 4): performance 0: the project tree holds the records common to "
+                       "every performance only\", 0x30)"});
   std::vector<std::string> positions;
   for (const std::string& line : kytyp::DocTreeLines())
     if (line.find("_POSITION_ ") != std::string::npos)

@@ -1,0 +1,343 @@
+// The check of what an export covers (SpcExportCoverage.h).
+
+#include "Export/SpcExportCoverage.h"
+
+#include "Export/SpcPerformanceSets.h"
+#include "TabulonModule.h"
+#include "Specification/SpcEqualRecords.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcStyleBlocks.h"
+#include "Specification/Specification.h"
+#include "resource.h"
+
+#include <KyManagers.h>
+#include <afx.h>
+
+#include <algorithm>
+#include <memory>
+
+// The helpers are named apart: the sources of this folder are compiled together.
+namespace {
+
+constexpr int kCoverageDocumentation = 0;
+constexpr DWORD kCoverageBoxFlags = 48;
+constexpr size_t kCoverageNamedAtMost = 20;
+
+bool CoverageGroupType(int type) { return type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B; }
+
+int CoverageInt(IRecord* record, int field, int none) {
+  KYRVariant value;
+  if (!record || !record->GetValue(field, value) || value.GetType() != KYRVT_INT)
+    return none;
+  return value.GetInt();
+}
+
+KyrStringW CoverageText(IRecord* record, int field) {
+  KYRVariant value;
+  if (!record || !record->GetValue(field, value) || value.IsEmpty())
+    return KyrStringW();
+  return value.ToString();
+}
+
+bool CoverageNameOrMark(IRecord* record) {
+  auto visible = [](KyrStringW text) {
+    for (const WCHAR* c = text; *c; ++c)
+      if (*c != u'#')
+        return true;
+    return false;
+  };
+  return visible(CoverageText(record, SPC_FIELD_NAME)) || visible(CoverageText(record, SPC_FIELD_MARK));
+}
+
+std::u16string CoverageResource(UINT id) {
+  const TabulonResourceScope resources;
+  CString text;
+  LoadResString(text, gTabulonModule, static_cast<int>(id));
+  return std::u16string(static_cast<const WCHAR*>(text));
+}
+
+// The text with its "%i" replaced by the number.
+std::u16string CoverageWithNumber(UINT id, int number) {
+  std::u16string text = CoverageResource(id);
+  const size_t at = text.find(u"%i");
+  if (at != std::u16string::npos) {
+    const std::string digits = std::to_string(number);
+    text.replace(at, 2, std::u16string(digits.begin(), digits.end()));
+  }
+  return text;
+}
+
+} // namespace
+
+bool SpcExportLedger::WroteIn(int id, int place) const {
+  const auto at = m_written.find(id);
+  return at != m_written.end() && at->second.count(place) != 0;
+}
+
+int ExportSet(IRecord* record) { return CoverageInt(record, SPC_FIELD_ADDITIONAL_PARTITION, 0); }
+
+std::vector<int> WiringSets(CSpecification& spc) {
+  std::vector<int> sets{0};
+  auto add = [&sets](int number) {
+    if (std::find(sets.begin(), sets.end(), number) == sets.end())
+      sets.push_back(number);
+  };
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(spc.GetStyle());
+  if (style) {
+    StyleHeaderItem item;
+    for (int i = 0, n = style->GetHeaderCount(); i < n; ++i)
+      if (style->GetHeaderItem(i, &item))
+        add(item.nKey);
+  }
+  std::set<int> others;
+  for (KYRPOSITION pos = spc.GetFirstRecordPosition(); pos;) {
+    CRecord* record = nullptr;
+    spc.GetNextRecord(pos, record);
+    if (record)
+      others.insert(ExportSet(record));
+  }
+  for (const int number : others)
+    add(number);
+  return sets;
+}
+
+struct SpcExportRule::Data {
+  CSpecification& spc;
+  int kind;
+  int type;
+  SpcExportSettings settings;
+  std::vector<int> live;
+  std::unique_ptr<SpcEqualRecords> equal;
+  // Group documents of the dBASE file and the PDM product: the performance sets of their walks.
+  SpcPerformanceSets sets;
+  // The wiring sets of the style: the main part and its additional partitions.
+  std::set<int> styleSets{0};
+  Data(CSpecification& s, int k) : spc(s), kind(k), type(s.GetDocumentType()) {}
+};
+
+SpcExportRule::SpcExportRule(CSpecification& spc, int kind) : m_data(new Data(spc, kind)) {
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(spc.GetStyle());
+  if (style)
+    style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &m_data->settings, sizeof(m_data->settings));
+  CSpecification::SectionReading reading(spc);
+  KyrIntArray listed;
+  reading.ListAll(listed);
+  for (int i = 0; i < listed.GetSize(); ++i)
+    m_data->live.push_back(listed[i]);
+  m_data->equal = std::make_unique<SpcEqualRecords>(&spc, listed);
+  if (CoverageGroupType(m_data->type) && (kind == SPC_EXPORT_DBF || kind == SPC_EXPORT_PDM))
+    m_data->sets = CollectPerformanceSets(&spc, *m_data->equal);
+  if (style) {
+    StyleHeaderItem item;
+    for (int i = 0, n = style->GetHeaderCount(); i < n; ++i)
+      if (style->GetHeaderItem(i, &item))
+        m_data->styleSets.insert(item.nKey);
+  }
+}
+
+SpcExportRule::~SpcExportRule() { delete m_data; }
+
+const std::vector<int>& SpcExportRule::Live() const { return m_data->live; }
+
+SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& ledger) const {
+  CSpecification& spc = m_data->spc;
+  const int kind = m_data->kind;
+  const int type = m_data->type;
+  IRecord* record = spc.GetRecord(id);
+  SpcExportDestination to;
+  auto leftOut = [&to](SpcLeftOutReason reason, int number) {
+    to.kind = SpcExportDestination::LeftOut;
+    to.reason = reason;
+    to.number = number;
+    return to;
+  };
+  const bool drawing = kind == SPC_EXPORT_DRAWING_TABLE || kind == SPC_EXPORT_EXCEL;
+  // Group type B's workbook and table write one line for the records of an item (the others are
+  // removed as its duplicates), those of no partition too.
+  to.byItemGroup = drawing && type == SPC_DOC_GROUP_B;
+  const bool unclassifiedOn = m_data->settings.bExportUnclassified != 0;
+  const int partition = CoverageInt(record, SPC_FIELD_PARTITION, -1);
+  const int rawPerformance = CoverageInt(record, SPC_FIELD_PERFORMANCE, -1);
+  const int performance = ExportPerformance(record);
+  const int set = ExportSet(record);
+
+  // The records of no partition of the style.
+  if (spc.FindPartitionIndex(partition) < 0) {
+    if (!unclassifiedOn) {
+      to.kind = SpcExportDestination::OnPurpose;
+      return to;
+    }
+    if (!drawing)
+      return leftOut(SpcLeftOutReason::NoPartition, partition);
+    return to;
+  }
+  if (drawing && partition == kCoverageDocumentation && !m_data->settings.bExportAssemblyDrawingRecord &&
+      (id < 0 || (CoverageInt(record, SPC_FIELD_FLAGS, 0) & SPC_RECORD_FIXED_ORDER))) {
+    to.kind = SpcExportDestination::OnPurpose;
+    return to;
+  }
+  // The PDM product and the project tree take a record by its Name or Mark: one without them is
+  // not written, which the walks decide.
+  if ((kind == SPC_EXPORT_PDM || kind == SPC_EXPORT_PROJECT_TREE) && !CoverageNameOrMark(record))
+    to.reason = SpcLeftOutReason::NoNameOrMark;
+
+  // Records the section lists give to those of no partition: a simple document's of a
+  // performance, and in group type A (the workbook and the table) those of a performance the
+  // style lacks.
+  if (type == SPC_DOC_SIMPLE && rawPerformance >= 1) {
+    if (drawing && unclassifiedOn)
+      return to;
+    return leftOut(SpcLeftOutReason::SimplePerformance, rawPerformance);
+  }
+  if (drawing && type == SPC_DOC_GROUP_A && performance >= 0 && spc.FindPerformance(performance) < 0) {
+    if (unclassifiedOn)
+      return to;
+    return leftOut(SpcLeftOutReason::PerformanceNotInStyle, performance);
+  }
+
+  if (type == SPC_DOC_WIRING) {
+    // The workbook and the table have a group for the main part and each of the style's sets.
+    if (drawing && !m_data->styleSets.count(set))
+      return leftOut(SpcLeftOutReason::SetNotInStyle, set);
+    to.places = {set};
+    to.number = set;
+    return to;
+  }
+  if (kind == SPC_EXPORT_PROJECT_TREE) {
+    if (type == SPC_DOC_GROUP_A && performance >= 0)
+      return leftOut(SpcLeftOutReason::TreeHoldsCommonOnly, performance);
+    return to;
+  }
+  if (drawing) {
+    if (type == SPC_DOC_GROUP_A) {
+      to.places = {performance};
+    } else if (type == SPC_DOC_GROUP_B) {
+      to.byItemGroup = true;
+      if (performance >= 0 && spc.FindPerformance(performance) < 0) {
+        to.reason = SpcLeftOutReason::PerformanceNotInStyle;
+        to.number = performance;
+      }
+    }
+    return to;
+  }
+  if (!CoverageGroupType(type))
+    return to;
+
+  // A group document's dBASE file and PDM documents.
+  to.byItemGroup = true;
+  if (kind == SPC_EXPORT_DBF)
+    to.places.push_back(kExportPlaceFinal);
+  if (performance >= 0) {
+    if (ledger.Opened(performance))
+      to.places.push_back(performance);
+    else if (kind == SPC_EXPORT_PDM)
+      return leftOut(SpcLeftOutReason::NoDocumentOfItsOwn, performance);
+  } else {
+    for (const auto& entry : m_data->sets.performances)
+      if (ledger.Opened(entry.first))
+        to.places.push_back(entry.first);
+  }
+  return to;
+}
+
+std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const SpcExportLedger& ledger) {
+  const SpcExportRule rule(spc, kind);
+  std::vector<SpcLeftOut> out;
+  // The item group of a record, asked for where the rule takes it.
+  CSpecification::SectionReading reading(spc);
+  KyrIntArray listed;
+  reading.ListAll(listed);
+  const SpcEqualRecords equal(&spc, listed);
+  for (const int id : rule.Live()) {
+    const SpcExportDestination to = rule.Destination(id, ledger);
+    if (to.kind == SpcExportDestination::OnPurpose)
+      continue;
+    if (to.kind == SpcExportDestination::LeftOut) {
+      out.push_back({id, to.number, to.number, to.reason});
+      continue;
+    }
+    KyrIntArray members;
+    if (to.byItemGroup)
+      equal.Equal(id, members);
+    int at = -1;
+    if (!members.Find(id, at))
+      members.Add(id);
+    auto covered = [&](int place, bool anywhere) {
+      for (int m = 0; m < members.GetSize(); ++m)
+        if (anywhere ? ledger.WroteAnywhere(members[m]) : ledger.WroteIn(members[m], place))
+          return true;
+      return false;
+    };
+    if (to.places.empty()) {
+      if (!covered(0, true))
+        out.push_back({id, to.number, to.number, to.reason});
+      continue;
+    }
+    for (const int place : to.places)
+      if (!covered(place, false)) {
+        out.push_back({id, place, to.number, to.reason});
+        break;
+      }
+  }
+  // Named by number, as the user finds them.
+  std::sort(out.begin(), out.end(), [](const SpcLeftOut& x, const SpcLeftOut& y) { return x.id < y.id; });
+  return out;
+}
+
+KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftOut) {
+  std::u16string text = CoverageResource(IDS_EXPORT_LEFT_OUT);
+  for (size_t i = 0; i < leftOut.size() && i < kCoverageNamedAtMost; ++i) {
+    const SpcLeftOut& item = leftOut[i];
+    IRecord* record = spc.GetRecord(item.id);
+    std::u16string name(static_cast<const WCHAR*>(CoverageText(record, SPC_FIELD_NAME)));
+    if (name.empty())
+      name = static_cast<const WCHAR*>(CoverageText(record, SPC_FIELD_MARK));
+    // "Name" (partition, record N): the record as the editor shows it.
+    std::u16string where;
+    const int partition = CoverageInt(record, SPC_FIELD_PARTITION, -1);
+    if (spc.FindPartitionIndex(partition) >= 0)
+      where = std::u16string(spc.GetPartitionName(partition)) + u", ";
+    where += CoverageWithNumber(IDS_EXPORT_RECORD_NUMBER, item.id);
+    text += u"\n" + (name.empty() ? where : u"\"" + name + u"\" (" + where + u")") + u": ";
+    switch (item.reason) {
+    case SpcLeftOutReason::NoPartition: text += CoverageResource(IDS_LEFT_OUT_NO_PARTITION); break;
+    case SpcLeftOutReason::SimplePerformance:
+      text += CoverageWithNumber(IDS_LEFT_OUT_SIMPLE_PERFORMANCE, item.number);
+      break;
+    case SpcLeftOutReason::PerformanceNotInStyle:
+      text += CoverageWithNumber(IDS_LEFT_OUT_PERFORMANCE_NOT_IN_STYLE, item.number);
+      break;
+    case SpcLeftOutReason::SetNotInStyle: text += CoverageWithNumber(IDS_LEFT_OUT_SET_NOT_IN_STYLE, item.number); break;
+    case SpcLeftOutReason::NoNameOrMark: text += CoverageResource(IDS_LEFT_OUT_NO_NAME_OR_MARK); break;
+    case SpcLeftOutReason::TreeHoldsCommonOnly:
+      text += CoverageWithNumber(IDS_LEFT_OUT_TREE_COMMON_ONLY, item.number);
+      break;
+    case SpcLeftOutReason::NoDocumentOfItsOwn: text += CoverageWithNumber(IDS_LEFT_OUT_NO_DOCUMENT, item.number); break;
+    case SpcLeftOutReason::NotWritten:
+      text += item.place == kExportPlaceFinal ? CoverageResource(IDS_LEFT_OUT_NOT_IN_FINAL)
+              : item.place == -1              ? CoverageResource(IDS_LEFT_OUT_NOT_WRITTEN_AT_ALL)
+                                              : CoverageWithNumber(IDS_LEFT_OUT_NOT_WRITTEN, item.place);
+      break;
+    }
+  }
+  if (leftOut.size() > kCoverageNamedAtMost)
+    text += u"\n" + CoverageWithNumber(IDS_LEFT_OUT_MORE, static_cast<int>(leftOut.size() - kCoverageNamedAtMost));
+  return KyrStringW(text.c_str());
+}
+
+int FinishExport(CSpecification& spc, int kind, const SpcExportLedger& ledger, bool successBox) {
+  const std::vector<SpcLeftOut> leftOut = CheckExportCoverage(spc, kind, ledger);
+  if (leftOut.empty()) {
+    if (successBox && gpKyContext) {
+      const std::u16string text = CoverageResource(IDS_EXPORT_SUCCESS);
+      gpKyContext->showMessageBox(KyrStringW(text.c_str()), kCoverageBoxFlags);
+    }
+    return 1;
+  }
+  if (gpKyContext)
+    gpKyContext->showMessageBox(LeftOutText(spc, leftOut), kCoverageBoxFlags);
+  SetLastError(SPC_ERROR_EXPORT_INCOMPLETE);
+  return 0;
+}

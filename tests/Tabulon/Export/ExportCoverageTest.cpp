@@ -1,0 +1,409 @@
+// The check of what an export covers: for each export kind and document type, which records the
+// rule puts where, which it leaves out on purpose (not named) and which it names, against ledgers
+// written by hand; and the box text that names them.
+
+#include "../Records/SpecificationTestSupport.h"
+
+#include "Export/SpcExportCoverage.h"
+#include "TabulonModule.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcStyleBlocks.h"
+
+#include <functional>
+
+namespace export_coverage_test {
+
+KYRVariant Txt(const char16_t* text) { return KYRVariant(text); }
+KYRVariant Int(LONG value) { return KYRVariant(value); }
+
+using Fields = std::vector<std::pair<int, KYRVariant>>;
+
+// A record: its partition and fields; and where the ledger has it written (places).
+struct Row {
+  int partition;
+  Fields fields;
+  std::vector<int> written;
+};
+
+// One case: the export kind, the document type, the style's performances and wiring sets, the
+// export switches, the places the export opened, the records, and what the check names: the
+// index of the record in rows, the reason and the number it gives.
+struct Expected {
+  size_t row;
+  SpcLeftOutReason reason;
+  int number;
+};
+struct Case {
+  const char* name;
+  int kind;
+  int type;
+  std::vector<int> performances;
+  std::vector<int> sets;
+  bool unclassified;
+  bool documentRecord;
+  std::vector<int> opened;
+  std::vector<Row> rows;
+  std::vector<Expected> named;
+};
+
+constexpr int kParts = 3;
+constexpr int kNoPartition = 99;
+constexpr int kFinal = kExportPlaceFinal;
+using R = SpcLeftOutReason;
+
+Fields Named(const char16_t* name, std::initializer_list<std::pair<int, KYRVariant>> more = {}) {
+  Fields fields{{SPC_FIELD_NAME, Txt(name)}};
+  fields.insert(fields.end(), more.begin(), more.end());
+  return fields;
+}
+std::pair<int, KYRVariant> Perf(int number) { return {SPC_FIELD_PERFORMANCE, Int(number)}; }
+std::pair<int, KYRVariant> Count(int count) { return {SPC_FIELD_COUNT, Int(count)}; }
+std::pair<int, KYRVariant> Pos(int number) { return {SPC_FIELD_POSITION, Int(number)}; }
+std::pair<int, KYRVariant> Set(int number) { return {SPC_FIELD_ADDITIONAL_PARTITION, Int(number)}; }
+
+class ExportCoverage : public RecordTest {
+protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+  }
+  void Make(const Case& c) {
+    spc = SpecificationWithStyle(c.type);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+    while (style->GetPerformanceCount() > 0)
+      style->RemovePerformance(0);
+    for (const int number : c.performances) {
+      StylePerformance entry{number, 0};
+      style->InsertPerformance(style->GetPerformanceCount(), &entry);
+    }
+    for (const int number : c.sets) {
+      StyleHeaderItem item;
+      item.nKey = number;
+      item.strText = u"Set";
+      ASSERT_TRUE(style->SetHeaderItem(&item));
+    }
+    SpcExportSettings settings;
+    settings.bExportUnclassified = c.unclassified ? 1 : 0;
+    settings.bExportAssemblyDrawingRecord = c.documentRecord ? 1 : 0;
+    style->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
+    ids.clear();
+    for (const Row& row : c.rows) {
+      const int id = spc->AddRecord(-1);
+      KYRVariant partition = Int(row.partition);
+      spc->SetRecordValue(id, SPC_FIELD_PARTITION, partition);
+      for (const auto& [field, value] : row.fields) {
+        KYRVariant copy = value;
+        spc->SetRecordValue(id, field, copy);
+      }
+      ids.push_back(id);
+    }
+  }
+  std::vector<int> ids;
+  MObjPtr<CSpecification> spc;
+};
+
+TEST_F(ExportCoverage, EachKindAndDocumentType) {
+  const int table = SPC_EXPORT_DRAWING_TABLE;
+  const int excel = SPC_EXPORT_EXCEL;
+  const int dbf = SPC_EXPORT_DBF;
+  const int pdm = SPC_EXPORT_PDM;
+  const int tree = SPC_EXPORT_PROJECT_TREE;
+  const int simple = SPC_DOC_SIMPLE;
+  const int a = SPC_DOC_GROUP_A;
+  const int b = SPC_DOC_GROUP_B;
+  const int wiring = SPC_DOC_WIRING;
+  const std::vector<Case> cases = {
+      // Simple documents: anywhere; a record not written is named.
+      {"table, simple",
+       table,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Plate"), {0}}, {kParts, Named(u"Pin"), {}}},
+       {{1, R::NotWritten, -1}}},
+      // The records of no partition (the store keeps -1 for a partition the style lacks): left out on purpose with
+      // ExportUnclassified off; with it on the
+      // workbook carries them, the dBASE file, the PDM product and the tree name them.
+      {"workbook, no partition, switch off",
+       excel,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{kNoPartition, Named(u"Loose"), {}}},
+       {}},
+      {"workbook, no partition, switch on",
+       excel,
+       simple,
+       {},
+       {},
+       true,
+       true,
+       {},
+       {{kNoPartition, Named(u"Loose"), {}}, {kNoPartition, Named(u"Kept"), {0}}},
+       {{0, R::NotWritten, -1}}},
+      {"dBASE, no partition, switch on",
+       dbf,
+       simple,
+       {},
+       {},
+       true,
+       true,
+       {},
+       {{kNoPartition, Named(u"Loose"), {}}},
+       {{0, R::NoPartition, -1}}},
+      {"dBASE, no partition, switch off",
+       dbf,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{kNoPartition, Named(u"Loose"), {}}},
+       {}},
+      // The document record with ExportAssemblyDrawingRecord off: left out of the table on purpose.
+      {"table, document record off",
+       table,
+       simple,
+       {},
+       {},
+       false,
+       false,
+       {},
+       {{0, Named(u"Drawing", {{SPC_FIELD_FLAGS, Int(0x20)}}), {}}},
+       {}},
+      {"table, document record on",
+       table,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{0, Named(u"Drawing", {{SPC_FIELD_FLAGS, Int(0x20)}}), {}}},
+       {{0, R::NotWritten, -1}}},
+      // A simple document's record of a performance is one of no partition to every export.
+      {"dBASE, simple, performance",
+       dbf,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Bolt", {Perf(2)}), {}}},
+       {{0, R::SimplePerformance, 2}}},
+      {"workbook, simple, performance, switch on",
+       excel,
+       simple,
+       {},
+       {},
+       true,
+       true,
+       {},
+       {{kParts, Named(u"Bolt", {Perf(2)}), {0}}},
+       {}},
+      // Group type A in the workbook: the group of its performance; one the style lacks is named.
+      {"workbook, group A",
+       excel,
+       a,
+       {0, 1},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Plate"), {-1}},
+        {kParts, Named(u"Bolt", {Perf(1)}), {0}},
+        {kParts, Named(u"Nut", {Perf(40000)}), {}},
+        {kParts, Named(u"Pin", {Perf(1)}), {1}}},
+       {{1, R::NotWritten, 1}, {2, R::PerformanceNotInStyle, 40000}}},
+      {"table, group A, performance the style lacks, switch on",
+       table,
+       a,
+       {0},
+       {},
+       true,
+       true,
+       {},
+       {{kParts, Named(u"Nut", {Perf(70000)}), {-1}}},
+       {}},
+      // Group type B: anywhere, by item group (records of one Position, Name and Mark).
+      {"table, group B",
+       table,
+       b,
+       {0, 1},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Bolt", {Pos(1), Perf(0)}), {0}},
+        {kParts, Named(u"Bolt", {Pos(1), Perf(1)}), {}},
+        {kParts, Named(u"Nut", {Perf(70000)}), {}}},
+       {{2, R::PerformanceNotInStyle, 70000}}},
+      // Group type B with ExportUnclassified on: the records of no partition of one item are one
+      // line too.
+      {"workbook, group B, no partition",
+       excel,
+       b,
+       {0},
+       {},
+       true,
+       true,
+       {},
+       {{kNoPartition, Named(u"Loose", {Pos(7), Perf(2)}), {0}}, {kNoPartition, Named(u"Loose", {Pos(7)}), {}}},
+       {}},
+      // Wiring documents: each record in its set; the table names a set the style lacks.
+      {"table, wiring",
+       table,
+       wiring,
+       {},
+       {1, 2},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Relay"), {0}},
+        {kParts, Named(u"Cable", {Set(2)}), {2}},
+        {kParts, Named(u"Fuse", {Set(1)}), {0}},
+        {kParts, Named(u"Lamp", {Set(5)}), {}}},
+       {{2, R::NotWritten, 1}, {3, R::SetNotInStyle, 5}}},
+      {"dBASE, wiring",
+       dbf,
+       wiring,
+       {},
+       {1},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Relay"), {0}},
+        {kParts, Named(u"Cable", {Set(2)}), {}},
+        {kParts, Named(u"Lamp", {Set(3)}), {3}}},
+       {{1, R::NotWritten, 2}}},
+      // A group document's dBASE file: every record in the final document, a counted record of a
+      // performance in its document, a common record in every performance's document.
+      {"dBASE, group A",
+       dbf,
+       a,
+       {0, 1},
+       {},
+       false,
+       true,
+       {0, 1, kFinal},
+       {{kParts, Named(u"Plate"), {0, kFinal}},
+        {kParts, Named(u"Bolt", {Perf(1), Count(3)}), {kFinal}},
+        {kParts, Named(u"Socket", {Perf(1)}), {1}},
+        {kParts, Named(u"Pin", {Perf(0), Count(1)}), {0, kFinal}}},
+       {{0, R::NotWritten, 1}, {1, R::NotWritten, 1}, {2, R::NotWritten, kFinal}}},
+      {"dBASE, group A, performance without a document",
+       dbf,
+       a,
+       {0},
+       {},
+       false,
+       true,
+       {kFinal},
+       {{kParts, Named(u"Socket", {Perf(1)}), {kFinal}}},
+       {}},
+      {"dBASE, group B, by item group",
+       dbf,
+       b,
+       {0, 1},
+       {},
+       false,
+       true,
+       {0, 1, kFinal},
+       {{kParts, Named(u"Bolt", {Pos(1), Perf(0), Count(1)}), {0, kFinal}},
+        {kParts, Named(u"Bolt", {Pos(1), Perf(1), Count(2)}), {1}}},
+       {}},
+      // The PDM product: no final document; a record whose performance has no document is named.
+      {"PDM, group A",
+       pdm,
+       a,
+       {0},
+       {},
+       false,
+       true,
+       {0},
+       {{kParts, Named(u"Plate"), {0}}, {kParts, Named(u"Socket", {Perf(2)}), {}}},
+       {{1, R::NoDocumentOfItsOwn, 2}}},
+      {"PDM, simple, no Name or Mark",
+       pdm,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, {{SPC_FIELD_COUNT, Int(4)}}, {}}},
+       {{0, R::NoNameOrMark, -1}}},
+      {"PDM, wiring", pdm, wiring, {}, {}, false, true, {}, {{kParts, Named(u"Cable", {Set(3)}), {3}}}, {}},
+      // The project tree holds the common records.
+      {"tree, group A",
+       tree,
+       a,
+       {0},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Plate"), {0}}, {kParts, Named(u"Bolt", {Perf(0)}), {}}},
+       {{1, R::TreeHoldsCommonOnly, 0}}},
+      {"tree, group B", tree, b, {0}, {}, false, true, {}, {{kParts, Named(u"Bolt", {Perf(0)}), {0}}}, {}},
+      // An excluded record is no live record.
+      {"dBASE, excluded",
+       dbf,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Gone", {{SPC_FIELD_FLAGS, Int(SPC_RECORD_EXCLUDED)}}), {}}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c);
+    SpcExportLedger ledger;
+    for (const int place : c.opened)
+      ledger.Open(place);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      for (const int place : c.rows[i].written)
+        ledger.Wrote(ids[i], place);
+    const std::vector<SpcLeftOut> found = CheckExportCoverage(*spc, c.kind, ledger);
+    std::vector<std::tuple<int, R, int>> got;
+    for (const SpcLeftOut& item : found)
+      got.emplace_back(item.id, item.reason, item.reason == R::NotWritten ? item.place : item.number);
+    std::vector<std::tuple<int, R, int>> want;
+    for (const Expected& e : c.named)
+      want.emplace_back(ids[e.row], e.reason, e.number);
+    EXPECT_EQ(got, want);
+  }
+}
+
+// The box names each record by Name (or Mark), partition and number, with its reason; past 20 it
+// says how many more.
+TEST_F(ExportCoverage, TheBoxNamesTheRecordsAndWhy) {
+  Case c{"", SPC_EXPORT_EXCEL, SPC_DOC_GROUP_A, {0}, {}, false, true, {}, {}, {}};
+  c.rows.push_back({kParts, Named(u"Nut", {Perf(40000)}), {}});
+  c.rows.push_back({kParts, {{SPC_FIELD_MARK, Txt(u"M-1")}}, {}});
+  for (int i = 0; i < 21; ++i)
+    c.rows.push_back({kParts, Named(u"Pin", {Perf(70000)}), {}});
+  Make(c);
+  const std::vector<SpcLeftOut> found = CheckExportCoverage(*spc, c.kind, SpcExportLedger());
+  ASSERT_EQ(found.size(), 23u);
+  const std::u16string text(static_cast<const WCHAR*>(LeftOutText(*spc, found)));
+  const std::u16string head = u"Specification exported, but these records were left out of it:\n"
+                              u"\"Nut\" (Parts, record 1): performance 40000 is none of the style's; this export has "
+                              u"groups for the style's performances only\n"
+                              u"\"M-1\" (Parts, record 2): not written by the export\n";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(text.substr(text.size() - 11), u"\nand 3 more");
+}
+
+} // namespace export_coverage_test
