@@ -246,7 +246,10 @@ TEST(DocsHold, AfterDeleteLastSegmentTheAxesFollowTheLastSegment) {
   EXPECT_EQ(run.out.find("There is no fillet angle"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  3: point (300, -200, 0)\n  4: vector (0, 1, 0)\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("    3: (300, -200, 0) r 0 "), std::string::npos) << run.out;
-  EXPECT_NE(HoldReference().find("after each point X runs\nalong the last segment"), std::string::npos);
+  EXPECT_NE(
+      HoldReference().find(
+          "after each point (and\nafter \"Delete last segment\", of a stored path too) X runs along the last segment,"),
+      std::string::npos);
 }
 
 } // namespace
