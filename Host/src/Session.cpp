@@ -177,11 +177,17 @@ std::vector<Token> Tokens(const std::string& args) {
         }
         if (c == '\\' && i < args.size()) {
           const char next = args[i++];
-          if (next != '"' && next != '\\' && next != 'n')
+          if (next != '"' && next != '\\' && next != 'n') {
+            // The whole character after it, which may take more than one byte.
+            size_t end = i;
+            while (end < args.size() && (static_cast<unsigned char>(args[end]) & 0xC0) == 0x80)
+              ++end;
             throw WordError(
                 std::string("a backslash inside quotes stands before \\\" (a quote), \\\\ (a backslash) or \\n "
                             "(a line feed) only, not '\\") +
-                next + "' as in '" + QuotedPart(args, open) + "': write \\\\ for a backslash");
+                args.substr(i - 1, end - i + 1) + "' as in '" + QuotedPart(args, open) +
+                "': write \\\\ for a backslash");
+          }
           token.text += next == 'n' ? '\n' : next;
           continue;
         }

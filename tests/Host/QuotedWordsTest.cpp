@@ -52,6 +52,8 @@ TEST_F(QuotedWords, ABackslashThatEscapesNothingIsRefusedNamingTheAction) {
   } cases[] = {
       {"spc set 1 Name \"C:\\parts\\new\\table\"",
        "spc: " + rule + "p' as in '\"C:\\parts\\new\\table\"': write \\\\ for a backslash"},
+      // A character of two bytes is named whole.
+      {"spc set 1 Name \"a\\ж\"", "spc: " + rule + "ж' as in '\"a\\ж\"': write \\\\ for a backslash"},
       {"spc prop DrawingName \"a\\b\"", "spc: " + rule + "b' as in '\"a\\b\"': write \\\\ for a backslash"},
       {"object-add {3E1B1D00-0000-4000-8000-000000000001} {00000001-0016-AAAA-AAAA-050B00000000} "
        "Name=\"d:\\temp\\x\"",
