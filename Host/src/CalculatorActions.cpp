@@ -85,16 +85,7 @@ KYRVariant ParseValue(const std::string& text) {
     return value;
   }
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    std::string unquoted;
-    for (size_t i = 1; i + 1 < text.size(); ++i) {
-      if (text[i] == '\\' && i + 2 < text.size()) {
-        const char next = text[++i];
-        unquoted += next == 'n' ? '\n' : next;
-      } else {
-        unquoted += text[i];
-      }
-    }
-    value.SetString(kywin::Utf8ToUtf16(unquoted).c_str());
+    value.SetString(kywin::Utf8ToUtf16(script::QuotedText(text)).c_str());
   } else if (text == "true" || text == "false") {
     value.SetBool(text == "true");
   } else {
@@ -268,7 +259,12 @@ void Set(const std::string& args) {
   KYRVariant current;
   if (calc->getValueByName(&current, wide.c_str()) == E_INVALIDARG)
     throw ScriptError("the calculator has no parameter '" + name + "'");
-  const KYRVariant parsed = ParseValue(value);
+  KYRVariant parsed;
+  try {
+    parsed = ParseValue(value);
+  } catch (const WordError& e) {
+    throw ScriptError(std::string("calc set: ") + e.what());
+  }
   // A flag takes true or false: the calculator would take any number other than 0, or a
   // text, as Yes.
   if (current.GetType() == KYRVT_BOOL && parsed.GetType() != KYRVT_BOOL)

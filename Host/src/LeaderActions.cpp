@@ -331,7 +331,10 @@ void DrawEntity(std::ostream& out, const std::string& args) {
   if (words.size() != 1)
     throw ScriptError("draw needs ID");
   MComQIPtr<IKyEntity, &IID_IKyEntity> entity = EntityOf(id, words[0].text);
-  IKyDrawTarget* target = kytyp::NewRecordingTarget();
+  // Its numbers as kyhost prints every number it formats (12 significant digits, or --exact).
+  IKyDrawTarget* target =
+      kytyp::NewRecordingTarget({[](double v) { return script::NumberText(v); },
+                                 [](double x, double y, double z) { return script::PointText(x, y, z); }});
   const HRESULT hr = entity->draw(target);
   out << "draw " << words[0].text << " -> " << kywin::Utf16ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
   for (const std::string& line : kytyp::RecordedLines(target))

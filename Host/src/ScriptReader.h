@@ -21,6 +21,9 @@ struct Word {
   bool isText = false;
 };
 std::vector<Word> Words(const std::string& args);
+// The text of `quoted`, one quoted text as a word's ("a \"b\"" is a "b"); a WordError when it
+// is not one or a backslash in it escapes nothing.
+std::string QuotedText(const std::string& quoted);
 
 // Each throws ScriptError naming `what` when the text is no such value.
 int Int32(const std::string& text, const std::string& what);

@@ -136,9 +136,19 @@ struct Token {
   size_t quoteAt = std::string::npos; // where the quoted part starts in text
 };
 
+// The quoted part of args that starts at `open` (its opening quote), up to its closing quote or
+// the end: what a refusal quotes.
+std::string QuotedPart(const std::string& args, size_t open) {
+  size_t end = open + 1;
+  while (end < args.size() && args[end] != '"')
+    end += args[end] == '\\' ? 2 : 1;
+  return args.substr(open, std::min(end + 1, args.size()) - open);
+}
+
 // Words separated by blanks. A quoted part ("...") may hold blanks and the escapes for a
-// quote, a backslash and a line feed; a word may be one quoted part ("text") or end with
-// one (Name="text").
+// quote, a backslash and a line feed, and no other: a backslash before anything else is refused,
+// or a Windows path typed with single backslashes ("C:\parts\table") would lose them without a
+// word. A word may be one quoted part ("text") or end with one (Name="text").
 std::vector<Token> Tokens(const std::string& args) {
   std::vector<Token> tokens;
   size_t i = 0;
@@ -154,10 +164,10 @@ std::vector<Token> Tokens(const std::string& args) {
         continue;
       }
       if (token.quoted)
-        throw ScriptError("a word has two quoted parts");
+        throw WordError("a word has two quoted parts");
       token.quoted = true;
       token.quoteAt = token.text.size();
-      ++i;
+      const size_t open = i++;
       bool closed = false;
       while (i < args.size()) {
         const char c = args[i++];
@@ -167,15 +177,26 @@ std::vector<Token> Tokens(const std::string& args) {
         }
         if (c == '\\' && i < args.size()) {
           const char next = args[i++];
+          if (next != '"' && next != '\\' && next != 'n') {
+            // The whole character after it, which may take more than one byte.
+            size_t end = i;
+            while (end < args.size() && (static_cast<unsigned char>(args[end]) & 0xC0) == 0x80)
+              ++end;
+            throw WordError(
+                std::string("a backslash inside quotes stands before \\\" (a quote), \\\\ (a backslash) or \\n "
+                            "(a line feed) only, not '\\") +
+                args.substr(i - 1, end - i + 1) + "' as in '" + QuotedPart(args, open) +
+                "': write \\\\ for a backslash");
+          }
           token.text += next == 'n' ? '\n' : next;
           continue;
         }
         token.text += c;
       }
       if (!closed)
-        throw ScriptError("a quoted text has no closing quote");
+        throw WordError("a quoted text has no closing quote");
       if (i < args.size() && args[i] != ' ' && args[i] != '\t')
-        throw ScriptError("a quoted text must end its word");
+        throw WordError("a quoted text must end its word");
     }
     tokens.push_back(std::move(token));
   }
@@ -358,6 +379,22 @@ std::string HexCode(HRESULT hr) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
   return text;
+}
+
+// A message box's button as the box shows it.
+std::string ButtonName(int button) {
+  switch (button) {
+  case IDOK: return "OK";
+  case IDCANCEL: return "Cancel";
+  case IDABORT: return "Abort";
+  case IDRETRY: return "Retry";
+  case IDIGNORE: return "Ignore";
+  case IDYES: return "Yes";
+  case IDNO: return "No";
+  case IDTRYAGAIN: return "Try Again";
+  case IDCONTINUE: return "Continue";
+  default: return "button " + std::to_string(button);
+  }
 }
 
 std::string Quoted(const std::u16string& text) { return kywin::Utf16ToUtf8(kytyp::ArgText(text.c_str())); }
@@ -617,6 +654,12 @@ std::vector<Word> Words(const std::string& args) {
   for (const Token& token : Tokens(args))
     words.push_back({token.text, IsText(token)});
   return words;
+}
+std::string QuotedText(const std::string& quoted) {
+  const std::vector<Token> tokens = Tokens(quoted);
+  if (tokens.size() != 1 || !IsText(tokens[0]))
+    throw WordError("'" + quoted + "' is no one quoted text: write a quote inside it as \\\"");
+  return tokens[0].text;
 }
 int Int32(const std::string& text, const std::string& what) { return ParseInt32(text, what); }
 double Number(const std::string& text, const std::string& what) { return ParseNumber(text, what); }
@@ -1023,7 +1066,8 @@ std::string Session::Help() {
     HelpLine(help, action.usage, action.summary);
   help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, int64, double, bool, string, id,\n"
           "ints, doubles, strings or bytes.\n"
-          "Answers: answer box yes|no|ok|cancel|N; answer dialog N|ok|cancel [\"TEXT\"]; answer pick p=X,Y,Z\n"
+          "Answers: answer box yes|no|ok|cancel|N (a box of a choice with none queued takes its default\n"
+          "button, which a note says); answer dialog N|ok|cancel [\"TEXT\"]; answer pick p=X,Y,Z\n"
           "[c=X,Y,Z] [v=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [n=X,Y,Z] [ax=X,Y,Z,DX,DY,DZ [l=L]] [a=X,Y,Z]\n"
           "[r=R] [f=STATE] (v: the direction of view; s, e: a line's ends, g=256; n: a face's normal,\n"
           "g=65536; ax: a cylinder's or cone's axis, g=131072|262144, l: its length when not the axis's;\n"
@@ -1107,6 +1151,8 @@ void Session::RunLine(const std::string& raw) {
   const int modalDepth = kytyp::ModalDialogDepth();
   try {
     it->second.run(*this, args);
+  } catch (const WordError& e) {
+    throw ScriptError(verb + ": " + e.what());
   } catch (const kytyp::InputExhausted& e) {
     // What the host showed on the way is still printed.
     AfterUiLine(out_, "call", options_.trace);
@@ -1176,8 +1222,14 @@ void Session::FlushShown() {
   }
   const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
   kywin::ClearMessageBoxLog();
-  for (const kywin::MessageBoxCall& box : boxes)
+  for (const kywin::MessageBoxCall& box : boxes) {
     out_ << "box: " << Quoted(box.text) << " [" << kywin::Utf16ToUtf8(box.caption) << "] -> " << box.answer << '\n';
+    // A box of a choice that found no answer queued took its default button, as Enter does: a
+    // question such as "Delete record?" is then answered Yes by no one, which the user is told.
+    if (!box.queued && (box.type & MB_TYPEMASK) != MB_OK)
+      out_ << "note: no answer box was queued: the box took its default button, " << ButtonName(box.answer) << " ("
+           << box.answer << ")\n";
+  }
   // No user sees the debug output; it is taken either way, so that it does not pile up.
   for (const std::u16string& text : kywin::TakeDebugOutput()) {
     std::string line = kywin::Utf16ToUtf8(text);
@@ -1416,7 +1468,12 @@ void Session::ModuleAbsent(const std::string& args, bool absent) {
 // ---- Documents ----
 
 void Session::DocNew(const std::string& args) {
-  // The title is the rest of the line, or one quoted text.
+  // The title is the rest of the line as it stands, or one quoted text (read as words are: a
+  // title that opens with a quote is one).
+  if (args.empty() || args.front() != '"') {
+    kytyp::NewDocument(kywin::Utf8ToUtf16(args));
+    return;
+  }
   const std::vector<Token> tokens = Tokens(args);
   kytyp::NewDocument(kywin::Utf8ToUtf16(tokens.size() == 1 && IsText(tokens[0]) ? tokens[0].text : args));
 }
@@ -2320,15 +2377,19 @@ void Session::ObjectName(const std::string& args) {
 }
 
 void Session::TableTemplate(const std::string& args) {
-  const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() == 3 && tokens[1].text == "file") {
-    if (tokens[2].text.empty())
-      throw ScriptError("table-template needs NODE file PATH, not an empty text");
+  // A bare `file` after the node reads a template file, whose path is the rest of the line, as
+  // the actions of paths read theirs; none is refused, not taken for a template of one cell
+  // "file" (a quoted "file" is that).
+  const auto [node, afterNode] = SplitWord(args);
+  const auto [form, path] = SplitWord(afterNode);
+  if (form == "file") {
+    const std::string file = PathArgument(path, "table-template", "NODE file PATH");
     std::string error;
-    if (!kytyp::LoadTableTemplateFile(ParseNodeId(tokens[0].text), tokens[2].text, &error))
+    if (!kytyp::LoadTableTemplateFile(ParseNodeId(node), file, &error))
       throw ScriptError("table-template: " + error);
     return;
   }
+  const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() != 2)
     throw ScriptError("table-template needs NODE \"CELLS\" or NODE file PATH");
   kytyp::SetTableTemplate(ParseNodeId(tokens[0].text), kywin::Utf8ToUtf16(tokens[1].text));

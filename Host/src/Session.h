@@ -22,6 +22,13 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A word of a line that does not read (a quote left open, a backslash that escapes nothing): the
+// session puts the line's action before it, as the words are read before the action knows them.
+class WordError : public ScriptError {
+public:
+  using ScriptError::ScriptError;
+};
+
 // How a session prints and where it keeps its files.
 struct SessionOptions {
   // Also print what the host traces besides what the user sees: the debug output, the lines the

@@ -851,23 +851,23 @@ void SpcCheck(std::ostream& out, const std::vector<script::Word>& words, HMODULE
   out << "spc: check " << checked << '\n';
 }
 
-void SpcView(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
-  const size_t n = words.size();
+// The rest of the line after `spc view`: its path, read as the actions of paths read theirs.
+void SpcView(std::ostream& out, const std::string& rest) {
   // The linked-file manager on the main format of a file (or of the active document), then its
   // view request: what the host did with the format's view object shows as the onEdit calls
   // of the host's entity base.
-  if (n > 2)
-    throw ScriptError("spc view takes [PATH]");
   // An empty path would link no file; without PATH the active document is viewed.
-  if (n == 2 && words[1].text.empty())
+  if (rest == "\"\"")
     throw ScriptError("spc view takes [PATH], not an empty text (without PATH it views the active document)");
+  const bool named = !rest.empty();
+  const std::string file = named ? script::Path(rest, "spc view", "[PATH]") : std::string();
   ILinkedFileManager* manager = Held().GetLinkedFileManager();
   if (!manager)
     throw ScriptError("the specification gives no linked-file manager");
   velmctl::ResetEntityCalls();
-  const std::u16string path = n == 2 ? kywin::Utf8ToUtf16(words[1].text) : std::u16string();
+  const std::u16string path = kywin::Utf8ToUtf16(file);
   ULONGLONG time = 0;
-  const int linked = manager->Link(n == 2 ? path.c_str() : nullptr, &time, nullptr, true, false);
+  const int linked = manager->Link(named ? path.c_str() : nullptr, &time, nullptr, true, false);
   const bool viewed = manager->ViewFile();
   manager->release();
   out << "spc: view link " << linked << ", view " << (viewed ? 1 : 0) << '\n';
@@ -1117,7 +1117,7 @@ const std::vector<SpcEntry>& SpcEntries() {
       {{"view", "spc view [PATH]",
         "link the main format of a file (or of the active document) and view it; print the host's edit requests on the "
         "format's view object"},
-       SpcView},
+       nullptr}, // the rest of the line is its path (SpcAction)
       {{"store", "spc store", "write the held specification to the document; print the result"}, SpcStore},
       {{"load", "spc load", "read the held specification from the document; print the result"}, SpcStore},
       {{"print", "spc print", "print everything the held specification holds"}, SpcPrint},
@@ -1155,12 +1155,20 @@ std::vector<ActionHelp> SpcActions() {
 }
 
 void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
+  const size_t blank = args.find_first_of(" \t");
+  if (args.substr(0, blank) == "view") {
+    const size_t path = blank == std::string::npos ? std::string::npos : args.find_first_not_of(" \t", blank);
+    return SpcView(out, path == std::string::npos ? std::string() : args.substr(path));
+  }
   const std::vector<script::Word> words = script::Words(args);
   if (words.empty())
     throw ScriptError("spc needs an action (see kyhost --help)");
   for (const SpcEntry& entry : SpcEntries())
-    if (words[0].text == entry.help.name)
+    if (words[0].text == entry.help.name) {
+      if (!entry.run) // only a quoted "view" comes here
+        throw ScriptError("spc " + words[0].text + ": the action is written bare, not quoted");
       return entry.run(out, words, tabulon);
+    }
   throw ScriptError("unknown spc action '" + words[0].text + "'");
 }
 

@@ -821,10 +821,15 @@ KYTYP_API void PushPick(const PickAnswer& answer);
 KYTYP_API std::u16string PickAnswerText(const PickAnswer& answer);
 KYTYP_API std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text);
 
-// A drawing target that records each call as a line ("line (x, y, z) (x, y, z)", numbers as
-// %.6g), with one reference; measure by the fixed metric of KyDrawTarget.h. Lines() gives what
-// it recorded.
-KYTYP_API IKyDrawTarget* NewRecordingTarget();
+// A drawing target that records each call as a line ("line (x, y, z) (x, y, z)"), with one
+// reference; measure by the fixed metric of KyDrawTarget.h. RecordedLines gives what it recorded.
+// Its numbers and points are written by `number` and `point` where given (a host prints them as
+// it prints its other numbers), else as the host's argument texts.
+struct RecordingFormat {
+  std::string (*number)(double) = nullptr;
+  std::string (*point)(double x, double y, double z) = nullptr; // "(x, y, z)"
+};
+KYTYP_API IKyDrawTarget* NewRecordingTarget(RecordingFormat format = {});
 KYTYP_API std::vector<std::string> RecordedLines(IKyDrawTarget* target);
 
 // The prompts the input monitors showed, in order.

@@ -57,6 +57,7 @@ extern "C" {
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::MessageBox);
   int result = answer ? answer->value : DefaultButton(uType);
+  bool answered = answer.has_value();
   // On a named machine the user's answers may wait in its folder, and what was shown is recorded
   // there, so that a program run as a child process is answered and seen the same.
   if (MachineFolderIsExplicit()) {
@@ -67,6 +68,7 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
           if (c >= u'0' && c <= u'9' && value < 1000)
             value = value * 10 + (c - u'0');
         result = value;
+        answered = true;
       }
     char head[48];
     std::snprintf(head, sizeof head, "messagebox 0x%X %d ", uType, result);
@@ -74,8 +76,8 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
                                std::u16string(View(lpText)));
   }
   std::lock_guard lock(gMutex);
-  gMessageBoxes.push_back(
-      {hWnd, std::u16string(View(lpText)), lpCaption ? std::u16string(View(lpCaption)) : u"Error", uType, result});
+  gMessageBoxes.push_back({hWnd, std::u16string(View(lpText)), lpCaption ? std::u16string(View(lpCaption)) : u"Error",
+                           uType, result, answered});
   return result;
 }
 

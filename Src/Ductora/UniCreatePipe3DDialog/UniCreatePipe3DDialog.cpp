@@ -537,8 +537,13 @@ void CUniCreatePipe3DDlg::Initialize(const KyGeVector3d& startDir, const KyGePoi
   if (t.m_pPipe && t.m_pPipe->getExData().GetSize() > 0 && SUCCEEDED(t.LoadPath()) && t.m_rows.GetSize() >= 2) {
     loaded = true;
     m_rowCount = t.m_rows.GetSize();
+    // Each point's record holds the axes the dialog had there, as the points added in the
+    // dialog store them: along the segment that ends at the point (the first segment at the
+    // start). Axes along the segment that leaves it would put the axes on the deleted segment
+    // after "Delete last segment", not on the last one left.
     for (int i = 0; i + 1 < m_rowCount; ++i) {
-      const KyGeVector3d x = (Point(i + 1) - Point(i)).normal();
+      const int from = i > 0 ? i - 1 : 0;
+      const KyGeVector3d x = (Point(from + 1) - Point(from)).normal();
       const KyGeVector3d y = x.perpVector().normal();
       StoreUcsRecord(i + 1, x, y, x.crossProduct(y).normal(), Point(i));
     }

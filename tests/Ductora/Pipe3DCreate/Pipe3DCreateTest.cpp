@@ -88,11 +88,14 @@ TEST_F(Create3D, StoredPathWithAFreeEndContinues) {
   ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 50}, {300, 200, 0, 0}, {0, 0, 0, 0}});
   ExpectPoint(dialog->m_curPoint, 300, 200, 0);
   ExpectVector(dialog->m_curDir, 0, 1, 0);
+  // Each point's record holds the axes along the segment that ends there (the first segment at
+  // the start), as a point added in the dialog stores them: "Delete last segment" puts them back
+  // on the last segment left. Along the segment leaving the point, they stayed on the deleted one.
   ASSERT_EQ(dialog->m_ucsHistory.GetSize(), 3);
   ExpectVector(dialog->m_ucsHistory[1].xAxis, 1, 0, 0);
   ExpectPoint(dialog->m_ucsHistory[1].origin, 0, 0, 0);
-  ExpectVector(dialog->m_ucsHistory[2].xAxis, 0, 1, 0);
-  ExpectVector(dialog->m_ucsHistory[2].yAxis, -1, 0, 0);
+  ExpectVector(dialog->m_ucsHistory[2].xAxis, 1, 0, 0);
+  ExpectVector(dialog->m_ucsHistory[2].yAxis, 0, 1, 0);
   ExpectPoint(dialog->m_ucsHistory[2].origin, 300, 0, 0);
   EXPECT_EQ(Narrow(IDC_P3C_RADIUS), "40.000");
 }

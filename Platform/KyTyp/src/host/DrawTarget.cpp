@@ -12,9 +12,6 @@
 namespace kytyp::host {
 namespace {
 
-std::string N(double v) { return kywin::Utf16ToUtf8(ArgDouble(v)); }
-std::string P(const KyGePoint3d& p) { return "(" + N(p.x) + ", " + N(p.y) + ", " + N(p.z) + ")"; }
-std::string V(const KyGeVector3d& v) { return "(" + N(v.x) + ", " + N(v.y) + ", " + N(v.z) + ")"; }
 std::string T(const WCHAR* text) {
   std::string out = "\"";
   for (const WCHAR* c = text; c && *c; ++c)
@@ -24,7 +21,9 @@ std::string T(const WCHAR* text) {
 
 class RecordingTarget final : public IKyObject, public IKyDrawTarget {
 public:
-  RecordingTarget() { addInterface(IID_IKyDrawTarget, static_cast<IKyDrawTarget*>(this)); }
+  explicit RecordingTarget(RecordingFormat format = {}) : m_format(format) {
+    addInterface(IID_IKyDrawTarget, static_cast<IKyDrawTarget*>(this));
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
@@ -90,6 +89,16 @@ public:
 
   std::vector<std::string> m_lines;
   double m_height = 0.0;
+
+private:
+  std::string N(double v) const { return m_format.number ? m_format.number(v) : kywin::Utf16ToUtf8(ArgDouble(v)); }
+  std::string Triple(double x, double y, double z) const {
+    return m_format.point ? m_format.point(x, y, z) : "(" + N(x) + ", " + N(y) + ", " + N(z) + ")";
+  }
+  std::string P(const KyGePoint3d& p) const { return Triple(p.x, p.y, p.z); }
+  std::string V(const KyGeVector3d& v) const { return Triple(v.x, v.y, v.z); }
+
+  RecordingFormat m_format;
 };
 
 } // namespace
@@ -100,7 +109,7 @@ IKyObject* NewTextMeasure() { return new RecordingTarget(); }
 
 namespace kytyp {
 
-IKyDrawTarget* NewRecordingTarget() { return new host::RecordingTarget(); }
+IKyDrawTarget* NewRecordingTarget(RecordingFormat format) { return new host::RecordingTarget(format); }
 
 std::vector<std::string> RecordedLines(IKyDrawTarget* target) {
   auto* recording = dynamic_cast<host::RecordingTarget*>(target);

@@ -62,6 +62,7 @@ struct MessageBoxCall {
   std::u16string caption; // "Error" when the call gave none, as Windows shows
   UINT type = 0;          // the MB_* flags
   int answer = 0;
+  bool queued = false; // the answer was queued; else the box took its default button
 };
 KYWIN_API std::vector<MessageBoxCall> MessageBoxLog();
 KYWIN_API void ClearMessageBoxLog();
