@@ -818,6 +818,9 @@ void ReadAssembly(Reader& r, kytyp::AssemblyImage& assembly) {
     assembly.suppressed.emplace_back(id, Flag(r, what + " flag"));
   }
   r.CloseChunk("assembly");
+  // The whole checked as the host checks what a document is given.
+  if (const std::string fault = kytyp::AssemblyImageFault(assembly); !fault.empty())
+    throw FileError("bad assembly: " + fault);
 }
 
 kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes, std::optional<SaveMark>& mark) {
@@ -1021,7 +1024,9 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
   Stream s;
   Check(s->writeInt(static_cast<LONG>(nodes.size())), "the node count");
   for (const DbNodeImage& node : nodes) {
-    Check(s->beginChunk(kDbNodeChunk, 0, 0), "a node");
+    // Minor 1 carries the column names; a node without them is written as before.
+    const bool named = node.hasTable && !node.columnNames.empty();
+    Check(s->beginChunk(kDbNodeChunk, named ? 1 : 0, 0), "a node");
     Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(node.id))), "a node id");
     Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(node.id >> 32))), "a node id");
     Check(s->writeText(node.name.c_str()), "a node name");
@@ -1049,6 +1054,11 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
             Check(s->writeDouble(cell.number), "a cell number");
         }
       }
+    }
+    if (named) {
+      Check(s->writeInt(static_cast<LONG>(node.columnNames.size())), "a column name count");
+      for (const std::u16string& name : node.columnNames)
+        Check(s->writeText(name.c_str()), "a column name");
     }
     Check(s->endChunk(), "a node");
   }
@@ -1124,7 +1134,7 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
   const int count = BoundedCount(r, "node count", bodySize);
   for (int i = 0; i < count; ++i) {
     const std::string what = "node " + std::to_string(i + 1);
-    r.OpenChunk(kDbNodeChunk, what);
+    const WORD nodeMinor = r.OpenChunk(kDbNodeChunk, what);
     DbNodeImage node;
     const uint32_t low = static_cast<uint32_t>(r.Int(what + " id"));
     const uint32_t high = static_cast<uint32_t>(r.Int(what + " id"));
@@ -1178,6 +1188,14 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
             cell.number = r.Double(cellWhat);
         }
         node.rows.push_back(std::move(row));
+      }
+      if (nodeMinor >= 1) {
+        const int names = r.Count(what + " column name count");
+        if (names != 0 && names != node.columns)
+          throw FileError("bad " + what + ": " + std::to_string(names) + " column names where the table has " +
+                          std::to_string(node.columns) + " columns");
+        for (int k = 0; k < names; ++k)
+          node.columnNames.push_back(r.Text(what + " column name " + std::to_string(k + 1)));
       }
     }
     r.CloseChunk(what);
@@ -1306,6 +1324,7 @@ std::vector<DbNodeImage> CurrentDatabase() {
     node.hasTable = true;
     node.columns = table.columns;
     node.rows = std::move(table.rows);
+    node.columnNames = std::move(table.columnNames);
   }
   std::vector<DbNodeImage> result;
   for (auto& [id, node] : nodes)
@@ -1317,7 +1336,7 @@ bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error) 
   std::vector<kytyp::DbTableImage> tables;
   for (const DbNodeImage& node : nodes)
     if (node.hasTable)
-      tables.push_back(kytyp::DbTableImage{node.id, node.name, node.columns, node.rows});
+      tables.push_back(kytyp::DbTableImage{node.id, node.name, node.columns, node.rows, node.columnNames});
   if (!kytyp::SetDbTables(tables)) {
     error = "the tables do not fit the host database";
     return false;
