@@ -903,7 +903,8 @@ HANDLE OpenOwnLogForAppend(std::u16string_view windowsPath, bool& created) {
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     bool made = false;
     if (fd < 0 && errno == ENOENT) {
-      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      // The usual mode of a new file, less the umask, as CreateFileW makes one.
+      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       made = fd >= 0;
       if (fd < 0 && errno == EEXIST)
         continue;

@@ -99,8 +99,8 @@ KYWIN_API bool ReadWholeFile(const std::string& path, size_t maxBytes, std::stri
 KYWIN_API std::string ByteSizeText(size_t bytes);
 
 // A log opened for appending as a careful program opens its own: never through a symbolic link,
-// only a regular file of this process's user, or a new one made exclusively (readable by its
-// user only). A file HANDLE that WriteFile writes, or INVALID_HANDLE_VALUE with GetLastError's
+// only a regular file of this process's user, or a new one made exclusively (the usual mode,
+// less the umask). A file HANDLE that WriteFile writes, or INVALID_HANDLE_VALUE with GetLastError's
 // reason (ERROR_CANT_ACCESS_FILE for a link, another kind of file or another user's file);
 // created tells whether the file was made.
 KYWIN_API HANDLE OpenOwnLogForAppend(std::u16string_view windowsPath, bool& created);
