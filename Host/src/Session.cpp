@@ -708,6 +708,8 @@ SaveTarget::SaveTarget(const std::string& path) : path_(path) {
     missing.push_back(folder);
     folder = folder.parent_path();
   }
+  if (!folder.empty() && stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    throw ScriptError("cannot make the folder '" + folder.string() + "' for '" + path + "': " + std::strerror(ENOTDIR));
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (it->filename() == "..")
       refuse("its folder '" + it->parent_path().string() + "' is missing, and '..' leaves it again");

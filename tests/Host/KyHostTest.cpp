@@ -1244,7 +1244,7 @@ TEST_F(KyHostTest, DocumentsThatCannotBeOpenedOrSavedSayWhy) {
     std::string message;
   } cases[] = {
       {"doc-open " + (dir_ / "folder").string() + "\n",
-       "cannot open document '" + (dir_ / "folder").string() + "': it is a folder, not a file"},
+       "cannot open document '" + (dir_ / "folder").string() + "': it is a folder"},
       {"doc-open " + (dir_ / "absent.kyd").string() + "\n",
        "cannot open document '" + (dir_ / "absent.kyd").string() + "': No such file or directory"},
       // A missing folder is made (DocumentSaveMakesItsFolder); one that a file stands in for is not.
@@ -1252,7 +1252,7 @@ TEST_F(KyHostTest, DocumentsThatCannotBeOpenedOrSavedSayWhy) {
        "cannot make the folder '" + (dir_ / "plain").string() + "' for '" + (dir_ / "plain" / "a.kyd").string() +
            "': Not a directory"},
       {"doc-new A\ndoc-save " + (dir_ / "folder").string() + "\n",
-       "cannot write '" + (dir_ / "folder").string() + "': it is a folder; a file path is needed"},
+       "cannot write '" + (dir_ / "folder").string() + "': it is a folder; a file path is needed; nothing was written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
