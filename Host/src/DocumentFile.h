@@ -62,6 +62,10 @@
 //   double) or 1 a text (then text)) else 0. Minor 1 (written for a table whose columns are
 //   named) adds, for a node with a table: int name count, 0 or the column count, per column
 //   its name as text (db-columns: the element's size table reads the columns by them).
+//   Then, when the browser has nodes, chunk (12, 0): int node count, per node: int low and int
+//   high 32 bits of its id, text name (in the order they were added); int set count, per set:
+//   int low and int high 32 bits of the node id (each once), int parameter count, per
+//   parameter the fields of a document's host object parameter.
 // Every body may end in the save mark, chunk (10, 0): int low and int high 32 bits of the
 //   series, int number (SaveMark). doc-save writes one mark into all three files it saves;
 //   files written before the mark existed end without it.
@@ -74,6 +78,7 @@
 #pragma once
 
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 
 #include <cstdint>
 #include <optional>
@@ -134,6 +139,9 @@ struct DbFolderTree {
   std::vector<kytyp::DbElementImage> elements;
   std::vector<kytyp::DbItemImage> items;
   std::vector<DbElementParamSet> params;
+  // The browser's nodes (browser-node's catalogue templates, and the nodes of tables); none in a
+  // file written before they were kept, which leaves the host's as they are.
+  std::optional<kytyp::BrowserNodesImage> browser;
   bool operator==(const DbFolderTree&) const = default;
 };
 

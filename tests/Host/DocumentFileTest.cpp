@@ -1848,8 +1848,9 @@ TEST(DatabaseFile, TheHostDatabaseGoesIntoTheFileAndBack) {
   kytyp::ResetHost();
 }
 
-// db-columns named a table's columns for the run only: a later run that opened the document had
-// the rows but no size table, and a PDMS import built no tube from it. The names go into the
+// db-columns named a table's columns for the run only, and browser-node's templates were not kept
+// at all: a later run that opened the document had the rows but no size table and no template, and
+// a PDMS import built no tube from it. The names go into the
 // node's chunk (minor 1, only for a table with names, so every other node is written as before)
 // and come back with the table; the whole database (tables, names, rows, records, folders and
 // parameter sets) goes through the file into the host and back to the same bytes.
@@ -1901,6 +1902,22 @@ TEST(DatabaseFile, ColumnNamesRoundTripInTheNodeChunksMinorOne) {
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;
   }
 
+  // The browser's nodes: a node's set given twice is refused by name.
+  const std::vector<uint8_t> twice = FileWithBody("KYHOSTDB", 1, Body([](IKyrStream* s) {
+                                                     s->writeInt(0);
+                                                     s->beginChunk(12, 0, 0);
+                                                     s->writeInt(0);
+                                                     s->writeInt(2);
+                                                     for (int i = 0; i < 2; ++i) {
+                                                       s->writeInt(5);
+                                                       s->writeInt(0);
+                                                       s->writeInt(0);
+                                                     }
+                                                     s->endChunk();
+                                                   }));
+  EXPECT_FALSE(kyhost::ReadDatabaseFile(twice, read, error));
+  EXPECT_NE(error.find("bad browser set 2: node "), std::string::npos) << error;
+
   // Through the host and back.
   kytyp::ResetHost();
   ASSERT_TRUE(kytyp::AddDbTable(0x42B1EA0DCFE18300ull, 2, u"Sizes"));
@@ -1913,9 +1930,14 @@ TEST(DatabaseFile, ColumnNamesRoundTripInTheNodeChunksMinorOne) {
   param.number = 50;
   tree.params = {kyhost::DbElementParamSet{tree.elements[0].id, {param}}};
   ASSERT_TRUE(kyhost::InstallDbFolders(tree, error)) << error;
+  // A catalogue template of browser-node, which a part made from it takes.
+  kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(0x568D865CF0A2F1FFull), {param});
+  const kytyp::BrowserNodesImage browser = kytyp::BrowserNodes();
+  ASSERT_EQ(browser.params.size(), 1u);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(kyhost::WriteDatabaseFile(kyhost::CurrentDatabase(), kyhost::CurrentDbFolders(), bytes, error)) << error;
   kytyp::ResetHost();
+  EXPECT_EQ(kytyp::BrowserNodes(), kytyp::BrowserNodesImage());
   kyhost::DbFolderTree readTree;
   ASSERT_TRUE(kyhost::ReadDatabaseFile(bytes, read, readTree, error)) << error;
   ASSERT_TRUE(kyhost::InstallDatabase(read, error)) << error;
@@ -1924,6 +1946,7 @@ TEST(DatabaseFile, ColumnNamesRoundTripInTheNodeChunksMinorOne) {
   ASSERT_TRUE(sizes);
   EXPECT_EQ(sizes->columnNames, (std::vector<std::u16string>{u"D", u"S"}));
   EXPECT_TRUE(kytyp::DbTable(0x42B1EA0DCFE18301ull)->columnNames.empty());
+  EXPECT_EQ(kytyp::BrowserNodes(), browser);
   std::vector<uint8_t> again;
   ASSERT_TRUE(kyhost::WriteDatabaseFile(kyhost::CurrentDatabase(), kyhost::CurrentDbFolders(), again, error)) << error;
   EXPECT_EQ(again, bytes);
