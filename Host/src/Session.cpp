@@ -579,8 +579,8 @@ public:
     SaveMark mark;
     for (int i = 0; i < 16; ++i) {
       const int digit = std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
-                        : text[i] >= 'a' && text[i] <= 'f'                 ? text[i] - 'a' + 10
-                                                                           : -1;
+                        : text[i] >= 'a' && text[i] <= 'f'                ? text[i] - 'a' + 10
+                                                                          : -1;
       if (digit < 0)
         return std::nullopt;
       mark.series = mark.series << 4 | static_cast<uint64_t>(digit);
@@ -613,10 +613,10 @@ private:
     if (fd_ >= 0)
       close(fd_);
     fd_ = -1;
-    throw ScriptError("cannot save the document: " +
-                      (what.empty() ? "the run folder's lock '" + lock_ + "' cannot be taken"
-                                    : what + " '" + lock_ + "'") +
-                      " (" + why + "); nothing was written");
+    throw ScriptError(
+        "cannot save the document: " +
+        (what.empty() ? "the run folder's lock '" + lock_ + "' cannot be taken" : what + " '" + lock_ + "'") + " (" +
+        why + "); nothing was written");
   }
   std::string lock_;
   int fd_ = -1;
@@ -697,7 +697,9 @@ SaveTarget::SaveTarget(const std::string& path) : path_(path) {
     // reads it; a device keeps nothing a later doc-open could read.
     if (!S_ISREG(st.st_mode))
       refuse(std::string("it is no regular file (") +
-             (S_ISFIFO(st.st_mode) ? "a fifo" : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device" : "a socket") +
+             (S_ISFIFO(st.st_mode)                         ? "a fifo"
+              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                           : "a socket") +
              "); a save writes a regular file");
   }
   // The folders to make: those missing at the end of the path's folder. One that '..' leaves

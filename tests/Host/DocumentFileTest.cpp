@@ -1119,8 +1119,11 @@ TEST(DocumentFile, TheAssemblyRefusesALastIdWithoutRoomAndCoordinatesThatAreNotF
   // An id the assembly hands out: {A55E0000-0000-0000-0000-0000NNNNNNNN}.
   const auto numbered = [](uint32_t n) {
     kyrWorkID id;
-    id.id = GUID{0xA55E0000, 0, 0, {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16),
-                                    static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)}};
+    id.id = GUID{0xA55E0000,
+                 0,
+                 0,
+                 {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16), static_cast<BYTE>(n >> 8),
+                  static_cast<BYTE>(n)}};
     return id;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
@@ -1904,17 +1907,17 @@ TEST(DatabaseFile, ColumnNamesRoundTripInTheNodeChunksMinorOne) {
 
   // The browser's nodes: a node's set given twice is refused by name.
   const std::vector<uint8_t> twice = FileWithBody("KYHOSTDB", 1, Body([](IKyrStream* s) {
-                                                     s->writeInt(0);
-                                                     s->beginChunk(12, 0, 0);
-                                                     s->writeInt(0);
-                                                     s->writeInt(2);
-                                                     for (int i = 0; i < 2; ++i) {
-                                                       s->writeInt(5);
-                                                       s->writeInt(0);
-                                                       s->writeInt(0);
-                                                     }
-                                                     s->endChunk();
-                                                   }));
+                                                    s->writeInt(0);
+                                                    s->beginChunk(12, 0, 0);
+                                                    s->writeInt(0);
+                                                    s->writeInt(2);
+                                                    for (int i = 0; i < 2; ++i) {
+                                                      s->writeInt(5);
+                                                      s->writeInt(0);
+                                                      s->writeInt(0);
+                                                    }
+                                                    s->endChunk();
+                                                  }));
   EXPECT_FALSE(kyhost::ReadDatabaseFile(twice, read, error));
   EXPECT_NE(error.find("bad browser set 2: node "), std::string::npos) << error;
 

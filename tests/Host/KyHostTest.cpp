@@ -1418,8 +1418,7 @@ Limited RunUnderMemoryLimit(const fs::path& dir, const std::string& name, const 
     const rlimit memory{limit, limit};
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if ((!kSanitized && ::setrlimit(RLIMIT_AS, &memory) != 0) || o < 0 || e < 0 || ::dup2(o, 1) < 0 ||
-        ::dup2(e, 2) < 0)
+    if ((!kSanitized && ::setrlimit(RLIMIT_AS, &memory) != 0) || o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
       ::_exit(120);
     ::execv(kyhost.c_str(), const_cast<char* const*>(argv.data()));
     ::_exit(127);
@@ -1480,14 +1479,16 @@ TEST_F(KyHostTest, EveryReaderOfANamedFileRefusesWhatIsLargerThanItReads) {
     SCOPED_TRACE(script);
     const Limited run = RunUnderMemoryLimit(dir_, "main", {"--out", dir_.string(), script}, rlim_t{1} << 30);
     EXPECT_EQ(run.code, 2) << run.err;
-    EXPECT_EQ(run.err, "kyhost: cannot open script '" + script + "': " + (script == "/dev/zero" ? more : larger) + "\n");
+    EXPECT_EQ(run.err,
+              "kyhost: cannot open script '" + script + "': " + (script == "/dev/zero" ? more : larger) + "\n");
   }
   // A fifo is no document: refused at once, not waited on for a writer.
   ASSERT_EQ(::mkfifo((dir_ / "fifo.kyd").c_str(), 0644), 0);
   const RunResult fifo = Run("doc-open " + (dir_ / "fifo.kyd").string() + "\n");
   EXPECT_EQ(fifo.exitCode, 2);
-  EXPECT_NE(fifo.err.find("cannot open document '" + (dir_ / "fifo.kyd").string() + "': it is no regular file (a fifo)"),
-            std::string::npos)
+  EXPECT_NE(
+      fifo.err.find("cannot open document '" + (dir_ / "fifo.kyd").string() + "': it is no regular file (a fifo)"),
+      std::string::npos)
       << fifo.err;
 }
 

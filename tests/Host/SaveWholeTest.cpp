@@ -869,7 +869,8 @@ TEST_F(SaveWhole, AKilledSavesNumberIsNeverTakenAgain) {
   const pid_t killed = Start(SaveSession(p, 2, 3), HeldAt("KYTEST_HOLD_AFTER_RENAME=/p.kyd", hold), name);
   ASSERT_GT(killed, 0);
   int code = -2;
-  const bool held = Await([&] { return fs::exists(hold / "held") || Ended(killed, code); }) && fs::exists(hold / "held");
+  const bool held =
+      Await([&] { return fs::exists(hold / "held") || Ended(killed, code); }) && fs::exists(hold / "held");
   ::kill(killed, SIGKILL);
   Finish(killed);
   ASSERT_TRUE(held) << Bytes(dir_ / (name + ".err"));
@@ -900,12 +901,13 @@ TEST_F(SaveWhole, ALockDeletedWhileARunWaitsOnItIsTakenAgainAtItsName) {
   const fs::path hold = dir_ / "hold", lock = dir_ / "run" / "kyhost.lock";
   fs::create_directories(hold);
   std::string holdingName, waitingName;
-  const pid_t holding = Start(
-      SaveSession(Doc(), 2, 3), HeldAt("KYTEST_HOLD_AFTER_LOCK=" + fs::canonical(dir_ / "run").string(), hold),
-      holdingName);
+  const pid_t holding =
+      Start(SaveSession(Doc(), 2, 3), HeldAt("KYTEST_HOLD_AFTER_LOCK=" + fs::canonical(dir_ / "run").string(), hold),
+            holdingName);
   ASSERT_GT(holding, 0);
   int code = -2;
-  const bool held = Await([&] { return fs::exists(hold / "held") || Ended(holding, code); }) && fs::exists(hold / "held");
+  const bool held =
+      Await([&] { return fs::exists(hold / "held") || Ended(holding, code); }) && fs::exists(hold / "held");
   const pid_t waiting = Start(SaveSession(Doc(), 3, 7), {}, waitingName);
   ASSERT_GT(waiting, 0);
   int waitingCode = -2;
@@ -969,8 +971,9 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
         ADD_FAILURE() << "the save waits";
       }
       EXPECT_EQ(code, 2);
-      EXPECT_NE(Bytes(dir_ / (name + ".err")).find("cannot write '" + c.path + "': " + c.reason + "; nothing was written"),
-                std::string::npos)
+      EXPECT_NE(
+          Bytes(dir_ / (name + ".err")).find("cannot write '" + c.path + "': " + c.reason + "; nothing was written"),
+          std::string::npos)
           << Bytes(dir_ / (name + ".err"));
       EXPECT_EQ(Names(docs), names);
       EXPECT_EQ(Names(dir_ / "run"), workbook ? Names(dir_ / "run") : run);
@@ -989,4 +992,3 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
 }
 
 } // namespace
-

@@ -170,4 +170,3 @@ TEST_F(SetupProgramTest, ALinkAtTheLogsNameIsNeverWrittenThroughAndTheRunEndsWit
 }
 
 } // namespace
-

@@ -485,14 +485,15 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes,
   if (!S_ISREG(st.st_mode)) {
     if (regularOnly)
       return fail(std::string("it is no regular file (") +
-                  (S_ISFIFO(st.st_mode)  ? "a fifo"
-                   : S_ISCHR(st.st_mode) ? "a character device"
-                   : S_ISBLK(st.st_mode) ? "a block device"
+                  (S_ISFIFO(st.st_mode)   ? "a fifo"
+                   : S_ISCHR(st.st_mode)  ? "a character device"
+                   : S_ISBLK(st.st_mode)  ? "a block device"
                    : S_ISSOCK(st.st_mode) ? "a socket"
                                           : "another kind of file") +
                   ")");
   } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    return fail("it is larger than " + limit + " (" + std::to_string(st.st_size) + " bytes), the most that is read of it");
+    return fail("it is larger than " + limit + " (" + std::to_string(st.st_size) +
+                " bytes), the most that is read of it");
   } else {
     bytes.reserve(static_cast<size_t>(st.st_size));
   }

@@ -118,9 +118,9 @@ TEST_F(DbTables, InjectedFailuresCountTheirCallsAndChangeNothing) {
 TEST_F(DbTables, ReplacingEveryTableChecksThemFirst) {
   ASSERT_TRUE(kytyp::AddDbTable(kNode, 1));
   const kytyp::DbTableImage good{7, u"Seven", 1, {{kytyp::DbCell{false, 1, {}}}}, {}};
-  EXPECT_FALSE(kytyp::SetDbTables({good, good}));                                          // a repeated id
+  EXPECT_FALSE(kytyp::SetDbTables({good, good}));                                              // a repeated id
   EXPECT_FALSE(kytyp::SetDbTables({kytyp::DbTableImage{8, u"", 2, {{kytyp::DbCell{}}}, {}}})); // a short row
-  EXPECT_TRUE(kytyp::DbTable(kNode));                                                      // nothing changed
+  EXPECT_TRUE(kytyp::DbTable(kNode));                                                          // nothing changed
   ASSERT_TRUE(kytyp::SetDbTables({good}));
   EXPECT_FALSE(kytyp::DbTable(kNode));
   EXPECT_EQ(kytyp::DbTables(), std::vector<kytyp::DbTableImage>{good});

@@ -1309,7 +1309,7 @@ std::string AssemblyImageFault(const AssemblyImage& image) {
   });
   if (!fault.empty())
     return fault;
-  const auto finite = [](const double (&v)[3]) {
+  const auto finite = [](const double(&v)[3]) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
   };
   for (const AssemblySketchImage& sketch : image.sketches)
