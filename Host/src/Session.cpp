@@ -1529,7 +1529,12 @@ void Session::ReadKeptFiles(const std::string& path, const SaveMark* documentMar
   std::optional<SaveMark> settingsMark, databaseMark;
   std::string error;
   const std::string settingsPath = KeptPath(kSettingsFile);
-  const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, settingsFound);
+  std::string unread;
+  const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, settingsFound, &unread);
+  // A run-folder file that is there but cannot be read whole (a folder, a fifo, one above the
+  // limit) is named, not taken for a missing one.
+  if (!settingsFound && std::filesystem::exists(std::filesystem::symlink_status(settingsPath)))
+    throw ScriptError("cannot read settings '" + settingsPath + "': " + unread);
   if (settingsFound) {
     std::vector<kytyp::SectionImage> sections;
     if (!ReadSettingsFile(settingsBytes, sections, error, &settingsMark))
@@ -1537,7 +1542,9 @@ void Session::ReadKeptFiles(const std::string& path, const SaveMark* documentMar
     kytyp::ImportSettings(sections);
   }
   const std::string databasePath = KeptPath(kDatabaseFile);
-  const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, databaseFound);
+  const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, databaseFound, &unread);
+  if (!databaseFound && std::filesystem::exists(std::filesystem::symlink_status(databasePath)))
+    throw ScriptError("cannot read the database '" + databasePath + "': " + unread);
   if (databaseFound) {
     std::vector<DbNodeImage> nodes;
     DbFolderTree tree;

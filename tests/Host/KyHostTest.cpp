@@ -1482,6 +1482,19 @@ TEST_F(KyHostTest, EveryReaderOfANamedFileRefusesWhatIsLargerThanItReads) {
     EXPECT_EQ(run.err,
               "kyhost: cannot open script '" + script + "': " + (script == "/dev/zero" ? more : larger) + "\n");
   }
+  // The run folder's database, as large, is named too: not taken for a missing one.
+  const fs::path run = dir_ / "run", document = dir_ / "kept.kyd";
+  std::ofstream(dir_ / "save.kys") << "doc-new Kept\ndoc-save " << document.string() << "\n";
+  ASSERT_EQ(
+      RunUnderMemoryLimit(dir_, "save", {"--out", run.string(), (dir_ / "save.kys").string()}, rlim_t{1} << 30).code,
+      0);
+  fs::resize_file(run / "kyhost.db", 3ull << 30);
+  std::ofstream(dir_ / "open.kys") << "doc-open " << document.string() << "\n";
+  const Limited opened =
+      RunUnderMemoryLimit(dir_, "open", {"--out", run.string(), (dir_ / "open.kys").string()}, rlim_t{1} << 30);
+  EXPECT_EQ(opened.code, 2);
+  EXPECT_EQ(opened.err, (dir_ / "open.kys").string() + ":1: cannot read the database '" + (run / "kyhost.db").string() +
+                            "': " + larger + "\n");
   // A fifo is no document: refused at once, not waited on for a writer.
   ASSERT_EQ(::mkfifo((dir_ / "fifo.kyd").c_str(), 0644), 0);
   const RunResult fifo = Run("doc-open " + (dir_ / "fifo.kyd").string() + "\n");
