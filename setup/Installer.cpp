@@ -469,7 +469,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     installer = std::make_unique<CInstallerMsp>();
   else
     installer = std::make_unique<CInstallerMsi>();
-  const int code = installer->Run(commandLine);
+  // A log that could not be written is no silent success.
+  const int code = ReportLostLog(installer->Run(commandLine));
   installer.reset();
   _Module.Term();
   CoUninitialize();

@@ -25,10 +25,12 @@ struct SetupContext {
   std::u16string msiPath;       // full path of the package or patch
   std::u16string properties;    // public properties handed to Windows Installer
   int uiLevel = 0;
-  int langId = 0;            // language of the language transform
-  int codePage = 0;          // ANSI code page of the settings file; 0: the system's
-  std::u16string transforms; // full path of the chosen language transform, or empty
-  std::u16string logPath;    // full path of the setup log
+  int langId = 0;             // language of the language transform
+  int codePage = 0;           // ANSI code page of the settings file; 0: the system's
+  std::u16string transforms;  // full path of the chosen language transform, or empty
+  std::u16string logPath;     // full path of the setup log
+  std::u16string lostLogPath; // the log a line could not be written to (the first one), or empty
+  DWORD lostLogError = 0;     // and why
   std::u16string defaultReinstallMode;
   bool skipRunAs = false; // /skiprunas was given (it changes nothing)
 };

@@ -5,6 +5,7 @@
 #include "SetupContext.h"
 #include "Utilities.h"
 
+#include <kywin/wholefile.h>
 #include <wchar_crt.h>
 
 #include <vector>
@@ -37,36 +38,13 @@ bool WriteAll(HANDLE file, std::u16string_view text) {
   return bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-// The log opened for appending: an existing regular file, never through a symbolic link, or a
-// new one made exclusively. INVALID_HANDLE_VALUE when neither.
-HANDLE OpenLog(const std::u16string& path, bool& created) {
-  created = false;
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
-    return INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return INVALID_HANDLE_VALUE;
-      }
-      return file;
-    }
-    if (GetLastError() != ERROR_FILE_NOT_FOUND)
-      return INVALID_HANDLE_VALUE;
-    file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      created = true;
-      return file;
-    }
-    // Made by someone else in between: open it as an existing one.
-    if (GetLastError() != ERROR_FILE_EXISTS)
-      return INVALID_HANDLE_VALUE;
+// The first log line lost in the run, for the report at its end (ReportLostLog).
+void NoteLostLog(const std::u16string& path, DWORD error) {
+  SetupContext& context = GetSetupContext();
+  if (context.lostLogPath.empty()) {
+    context.lostLogPath = path;
+    context.lostLogError = error ? error : ERROR_CANT_ACCESS_FILE;
   }
-  return INVALID_HANDLE_VALUE;
 }
 
 bool IsLineEndChar(char16_t c) { return c == u'\r' || c == u'\n'; }
@@ -108,9 +86,14 @@ int WriteLog(const std::u16string& path, const std::u16string& text, bool withPr
   if (path.empty())
     return 0;
   bool created = false;
-  HANDLE file = OpenLog(path, created);
-  if (file == INVALID_HANDLE_VALUE)
+  // As the name probe makes its file: never through a symbolic link (a link at the log's name
+  // would have the log made, or appended, where it points), and only the user's own regular
+  // file, or a new one.
+  HANDLE file = kywin::OpenOwnLogForAppend(path, created);
+  if (file == INVALID_HANDLE_VALUE) {
+    NoteLostLog(path, GetLastError());
     return 0;
+  }
   std::u16string out;
   if (created)
     out += u'\xFEFF';
@@ -120,9 +103,24 @@ int WriteLog(const std::u16string& path, const std::u16string& text, bool withPr
     out += LogPrefix(t);
   }
   out += text;
-  WriteAll(file, out);
+  const bool written = WriteAll(file, out);
+  const DWORD error = written ? 0 : GetLastError();
   CloseHandle(file);
+  if (!written) {
+    NoteLostLog(path, error);
+    return 0;
+  }
   return 1;
+}
+
+int ReportLostLog(int code) {
+  const SetupContext& context = GetSetupContext();
+  if (context.lostLogPath.empty())
+    return code;
+  ShowMessageInFullUI(FormatLocalizedString(IDS_CANNOT_WRITE_FILE, context.lostLogPath.c_str(),
+                                            FormatErrorWithCaption(context.lostLogError).c_str()),
+                      nullptr, MB_ICONERROR, nullptr);
+  return code == 0 ? kExitLogLost : code;
 }
 
 void LogText(const std::u16string& text, bool withPrefix) { WriteLog(GetSetupContext().logPath, text, withPrefix); }

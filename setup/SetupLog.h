@@ -17,9 +17,16 @@ constexpr size_t kMaxLogLine = 4095;
 std::u16string CreateLogFileName(const std::u16string& productName, const std::u16string& langNeutralName);
 
 // Appends the text (with the time prefix when asked) to the file: 1 when written, 0 when the
-// file cannot be opened. A new file starts with the byte-order mark and is created for its user
-// only; an existing one is written only when it is a regular file reached without a symbolic link.
+// file cannot be opened or written. A new file starts with the byte-order mark and is created
+// for its user only; an existing one is written only when it is the user's own regular file
+// reached without a symbolic link (kywin::OpenOwnLogForAppend). A line not written is noted in
+// the run record (the first one's path and error), for ReportLostLog.
 int WriteLog(const std::u16string& path, const std::u16string& text, bool withPrefix);
+// The exit code of a run that lost a log line: the run's code, or kExitLogLost for a run that
+// would have ended with 0, after a box that names the log and the reason (string 208, at UI
+// level 5 only). The code as it was when every line was written.
+constexpr int kExitLogLost = 3;
+int ReportLostLog(int code);
 // WriteLog on the run record's log path; nothing when it is empty.
 void LogText(const std::u16string& text, bool withPrefix);
 // Formats (printf-style, %s a UTF-16 text) and writes with time prefix on the log path, or on

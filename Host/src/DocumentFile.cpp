@@ -31,7 +31,8 @@ enum Chunk : WORD {
   kDbFoldersChunk = 8,
   kDbItemsChunk = 9,
   kSaveChunk = 10,
-  kAssemblyChunk = 11
+  kAssemblyChunk = 11,
+  kDbBrowserChunk = 12
 };
 // What Reader::NextChunk answers when the data that follows is no chunk.
 constexpr WORD kNoChunk = 0xFFFF;
@@ -818,6 +819,9 @@ void ReadAssembly(Reader& r, kytyp::AssemblyImage& assembly) {
     assembly.suppressed.emplace_back(id, Flag(r, what + " flag"));
   }
   r.CloseChunk("assembly");
+  // The whole checked as the host checks what a document is given.
+  if (const std::string fault = kytyp::AssemblyImageFault(assembly); !fault.empty())
+    throw FileError("bad assembly: " + fault);
 }
 
 kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes, std::optional<SaveMark>& mark) {
@@ -1021,7 +1025,9 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
   Stream s;
   Check(s->writeInt(static_cast<LONG>(nodes.size())), "the node count");
   for (const DbNodeImage& node : nodes) {
-    Check(s->beginChunk(kDbNodeChunk, 0, 0), "a node");
+    // Minor 1 carries the column names; a node without them is written as before.
+    const bool named = node.hasTable && !node.columnNames.empty();
+    Check(s->beginChunk(kDbNodeChunk, named ? 1 : 0, 0), "a node");
     Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(node.id))), "a node id");
     Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(node.id >> 32))), "a node id");
     Check(s->writeText(node.name.c_str()), "a node name");
@@ -1049,6 +1055,11 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
             Check(s->writeDouble(cell.number), "a cell number");
         }
       }
+    }
+    if (named) {
+      Check(s->writeInt(static_cast<LONG>(node.columnNames.size())), "a column name count");
+      for (const std::u16string& name : node.columnNames)
+        Check(s->writeText(name.c_str()), "a column name");
     }
     Check(s->endChunk(), "a node");
   }
@@ -1100,6 +1111,26 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
     }
     Check(s->endChunk(), "the element items");
   }
+  if (tree.browser) {
+    const auto id = [&s](ULONGLONG bits, const char* what) {
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(bits))), what);
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(bits >> 32))), what);
+    };
+    Check(s->beginChunk(kDbBrowserChunk, 0, 0), "the browser's nodes");
+    Check(s->writeInt(static_cast<LONG>(tree.browser->nodes.size())), "the browser node count");
+    for (const auto& [name, bits] : tree.browser->nodes) {
+      id(bits, "a browser node id");
+      Check(s->writeText(name.c_str()), "a browser node name");
+    }
+    Check(s->writeInt(static_cast<LONG>(tree.browser->params.size())), "the browser set count");
+    for (const auto& [bits, params] : tree.browser->params) {
+      id(bits, "a browser set's node");
+      Check(s->writeInt(static_cast<LONG>(params.size())), "a parameter count");
+      for (const kytyp::ParamImage& param : params)
+        WriteParam(s.get(), param);
+    }
+    Check(s->endChunk(), "the browser's nodes");
+  }
   WriteSaveMark(s.get(), mark);
   return Wrap(kDatabaseMagic, s.get());
 }
@@ -1124,7 +1155,7 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
   const int count = BoundedCount(r, "node count", bodySize);
   for (int i = 0; i < count; ++i) {
     const std::string what = "node " + std::to_string(i + 1);
-    r.OpenChunk(kDbNodeChunk, what);
+    const WORD nodeMinor = r.OpenChunk(kDbNodeChunk, what);
     DbNodeImage node;
     const uint32_t low = static_cast<uint32_t>(r.Int(what + " id"));
     const uint32_t high = static_cast<uint32_t>(r.Int(what + " id"));
@@ -1179,16 +1210,24 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
         }
         node.rows.push_back(std::move(row));
       }
+      if (nodeMinor >= 1) {
+        const int names = r.Count(what + " column name count");
+        if (names != 0 && names != node.columns)
+          throw FileError("bad " + what + ": " + std::to_string(names) + " column names where the table has " +
+                          std::to_string(node.columns) + " columns");
+        for (int k = 0; k < names; ++k)
+          node.columnNames.push_back(r.Text(what + " column name " + std::to_string(k + 1)));
+      }
     }
     r.CloseChunk(what);
     result.push_back(std::move(node));
   }
   tree = DbFolderTree();
-  // After the nodes: the folders, the element items (only after the folders), then the save mark,
-  // each when the file has it.
+  // After the nodes: the folders, the element items (only after the folders), the browser's
+  // nodes, then the save mark, each when the file has it.
   WORD minor = 0;
   WORD next = r.NextChunk(minor);
-  if (next != 0 && next != kDbFoldersChunk && next != kSaveChunk)
+  if (next != 0 && next != kDbFoldersChunk && next != kDbBrowserChunk && next != kSaveChunk)
     throw FileError("unexpected data after the last node");
   if (next == kDbFoldersChunk) {
     const int folders = BoundedCount(r, "folder count", bodySize);
@@ -1219,7 +1258,7 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
     }
     r.CloseChunk("the folders");
     next = r.NextChunk(minor);
-    if (next != 0 && next != kDbItemsChunk && next != kSaveChunk)
+    if (next != 0 && next != kDbItemsChunk && next != kDbBrowserChunk && next != kSaveChunk)
       throw FileError("unexpected data after the folders");
   }
   if (next == kDbItemsChunk) {
@@ -1248,6 +1287,38 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
       tree.params.push_back(std::move(set));
     }
     r.CloseChunk("the element items");
+    next = r.NextChunk(minor);
+    if (next != 0 && next != kDbBrowserChunk && next != kSaveChunk)
+      throw FileError("unexpected data after the element items");
+  }
+  if (next == kDbBrowserChunk) {
+    const auto id = [&r](const std::string& what) {
+      const uint32_t low = static_cast<uint32_t>(r.Int(what));
+      const uint32_t high = static_cast<uint32_t>(r.Int(what));
+      return static_cast<ULONGLONG>(high) << 32 | low;
+    };
+    kytyp::BrowserNodesImage browser;
+    const int nodes = BoundedCount(r, "browser node count", bodySize);
+    for (int i = 0; i < nodes; ++i) {
+      const std::string what = "browser node " + std::to_string(i + 1);
+      const ULONGLONG bits = id(what + " id");
+      browser.nodes.emplace_back(r.Text(what + " name"), bits);
+    }
+    const int sets = BoundedCount(r, "browser set count", bodySize);
+    std::set<ULONGLONG> setIds;
+    for (int i = 0; i < sets; ++i) {
+      const std::string what = "browser set " + std::to_string(i + 1);
+      const ULONGLONG bits = id(what + " node");
+      if (!setIds.insert(bits).second)
+        throw FileError("bad " + what + ": node " + IdHex(bits) + " has a set already");
+      std::vector<kytyp::ParamImage> params;
+      const int count = BoundedCount(r, what + " parameter count", bodySize);
+      for (int k = 0; k < count; ++k)
+        params.push_back(ReadParam(r, what + " parameter " + std::to_string(k + 1)));
+      browser.params.emplace_back(bits, std::move(params));
+    }
+    tree.browser = std::move(browser);
+    r.CloseChunk("the browser's nodes");
     next = r.NextChunk(minor);
   }
   mark.reset();
@@ -1306,6 +1377,7 @@ std::vector<DbNodeImage> CurrentDatabase() {
     node.hasTable = true;
     node.columns = table.columns;
     node.rows = std::move(table.rows);
+    node.columnNames = std::move(table.columnNames);
   }
   std::vector<DbNodeImage> result;
   for (auto& [id, node] : nodes)
@@ -1317,7 +1389,7 @@ bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error) 
   std::vector<kytyp::DbTableImage> tables;
   for (const DbNodeImage& node : nodes)
     if (node.hasTable)
-      tables.push_back(kytyp::DbTableImage{node.id, node.name, node.columns, node.rows});
+      tables.push_back(kytyp::DbTableImage{node.id, node.name, node.columns, node.rows, node.columnNames});
   if (!kytyp::SetDbTables(tables)) {
     error = "the tables do not fit the host database";
     return false;
@@ -1329,7 +1401,9 @@ bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error) 
 }
 
 DbFolderTree CurrentDbFolders() {
-  DbFolderTree tree{kytyp::DbFolders(), kytyp::DbElements(), kytyp::DbItems(), {}};
+  DbFolderTree tree{kytyp::DbFolders(), kytyp::DbElements(), kytyp::DbItems(), {}, {}};
+  if (kytyp::BrowserNodesImage browser = kytyp::BrowserNodes(); browser != kytyp::BrowserNodesImage())
+    tree.browser = std::move(browser);
   for (const kytyp::DbElementImage& element : tree.elements)
     if (std::optional<std::vector<kytyp::ParamImage>> params = kytyp::DbElementParams(element.id))
       tree.params.push_back(DbElementParamSet{element.id, std::move(*params)});
@@ -1342,8 +1416,11 @@ bool InstallDbFolders(const DbFolderTree& tree, std::string& error) {
   std::set<ULONGLONG> given;
   for (const DbElementParamSet& set : tree.params)
     fits = fits && given.insert(set.id).second && kytyp::SetDbElementParams(set.id, set.params);
-  if (fits)
+  if (fits) {
+    if (tree.browser)
+      kytyp::SetBrowserNodes(*tree.browser);
     return true;
+  }
   kytyp::SetDbFolders(kept.folders, kept.elements);
   kytyp::SetDbItems(kept.items);
   for (const DbElementParamSet& set : kept.params)

@@ -45,7 +45,9 @@
 //     work id, int part count, per part: work id in the assembly, work id as seen inside; work
 //     id first part (null until bound), text file name. int component name count, per name:
 //     work id, text. int suppressed part count, per part: work id, byte 1 when suppressed.
-//     Sketch, sub-assembly, name and suppressed ids are each there once. Files without the
+//     Sketch, sub-assembly, name and suppressed ids are each there once; the last id and the
+//     assembly's numbered ids are at most 2147483647 and every coordinate is a finite number
+//     (kytyp::AssemblyImageFault). Files without the
 //     chunk (older ones too) hold a document whose assembly is empty.
 // Settings body:
 //   int section count; per section, in name order, chunk (5, 0): text name, int value
@@ -57,7 +59,13 @@
 //   count, per record: text name, text type name, int standard, text text) else 0, byte 1
 //   when the node has a table (then int column count 1-1000, int row count, per row: int
 //   cell count, which must be the column count, per cell: byte kind, 0 a number (then
-//   double) or 1 a text (then text)) else 0.
+//   double) or 1 a text (then text)) else 0. Minor 1 (written for a table whose columns are
+//   named) adds, for a node with a table: int name count, 0 or the column count, per column
+//   its name as text (db-columns: the element's size table reads the columns by them).
+//   Then, when the browser has nodes, chunk (12, 0): int node count, per node: int low and int
+//   high 32 bits of its id, text name (in the order they were added); int set count, per set:
+//   int low and int high 32 bits of the node id (each once), int parameter count, per
+//   parameter the fields of a document's host object parameter.
 // Every body may end in the save mark, chunk (10, 0): int low and int high 32 bits of the
 //   series, int number (SaveMark). doc-save writes one mark into all three files it saves;
 //   files written before the mark existed end without it.
@@ -70,6 +78,7 @@
 #pragma once
 
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 
 #include <cstdint>
 #include <optional>
@@ -112,6 +121,7 @@ struct DbNodeImage {
   bool hasTable = false;
   int columns = 0;
   std::vector<std::vector<kytyp::DbCell>> rows;
+  std::vector<std::u16string> columnNames; // none, or one a column
   bool operator==(const DbNodeImage&) const = default;
 };
 
@@ -129,6 +139,9 @@ struct DbFolderTree {
   std::vector<kytyp::DbElementImage> elements;
   std::vector<kytyp::DbItemImage> items;
   std::vector<DbElementParamSet> params;
+  // The browser's nodes (browser-node's catalogue templates, and the nodes of tables); none in a
+  // file written before they were kept, which leaves the host's as they are.
+  std::optional<kytyp::BrowserNodesImage> browser;
   bool operator==(const DbFolderTree&) const = default;
 };
 

@@ -37,10 +37,12 @@ void ExcelAction(std::ostream& out, const std::string& args) {
     const auto book = kyexcel::OpenWorkbook();
     if (!book)
       throw ScriptError("no workbook is open");
-    script::MakeParentFolder(path);
+    script::SaveTarget target(path);
+    target.Make();
     std::string error;
     if (!kyexcel::SaveWorkbook(*book, path, &error))
       throw ScriptError("the workbook was not saved: " + error);
+    target.Keep();
     out << "excel: saved " << book->sheets.size() << " sheet(s)\n";
   } else if (verb == "print") {
     const auto book = kyexcel::OpenWorkbook();

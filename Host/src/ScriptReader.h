@@ -67,9 +67,26 @@ std::string Components(double x, double y, double z, const char* between);
 // An angle as kyhost prints it: the number with its unit ("0.5 rad").
 std::string AngleText(double radians);
 
-// Makes the folders a file kyhost writes itself goes into, when missing; a script error naming
-// the folder when that fails.
-void MakeParentFolder(const std::string& path);
+// The target of a save kyhost writes itself (doc-save, excel save), judged before anything is
+// made or locked: a regular file or none at the name (a link's file), a name that is no folder
+// (nor ends in '/'), and a folder that is there or can be made without going back out of one
+// made ('..'). A script error naming the path and the refusal, with nothing made. Make then
+// makes the missing folders; they go again, innermost first, unless Keep says the save is done,
+// so a refused write leaves the file system as it found it.
+class SaveTarget {
+public:
+  explicit SaveTarget(const std::string& path);
+  SaveTarget(const SaveTarget&) = delete;
+  SaveTarget& operator=(const SaveTarget&) = delete;
+  ~SaveTarget();
+  void Make();
+  void Keep() { made_.clear(); }
+
+private:
+  std::string path_;
+  std::vector<std::string> missing_; // outermost first
+  std::vector<std::string> made_;
+};
 
 std::string HexText(const std::vector<BYTE>& bytes);
 // A named value as `call` prints an argument ("point (1, 2, 3)", "number 4", ...).

@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -455,31 +456,20 @@ std::string ArgumentText(const EntityParam& param) {
   }
 }
 
+// The most kyhost reads of a file a session names (a script, a document, the run folder's
+// settings and database, drafting standards): a device without an end or a file larger than
+// memory is refused by name, never read until the memory is gone.
+constexpr size_t kMaxReadBytes = size_t{64} << 20;
+
 // A file's bytes; found is false, with the reason, when the path names no file that can be read
-// (a folder among them: reading one would throw from inside the stream).
-std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found, std::string* reason = nullptr) {
-  found = false;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (reason)
-      *reason = "it is a folder, not a file";
-    return {};
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (reason)
-      *reason = errno ? std::strerror(errno) : "it cannot be opened";
-    return {};
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (reason)
-      *reason = "it cannot be read";
-    return {};
-  }
-  found = true;
-  return bytes;
+// whole: a folder, a file above kMaxReadBytes, and with regularOnly anything but a regular file.
+std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found, std::string* reason = nullptr,
+                                    bool regularOnly = true) {
+  std::string bytes, why;
+  found = kywin::ReadWholeFile(path, kMaxReadBytes, bytes, why, regularOnly);
+  if (!found && reason)
+    *reason = why;
+  return found ? std::vector<uint8_t>(bytes.begin(), bytes.end()) : std::vector<uint8_t>();
 }
 
 // A file kyhost saves, written whole beside its target (a symbolic link's file, not the link) and
@@ -488,11 +478,8 @@ std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found, std::s
 // temporary one.
 class SavedFile {
 public:
+  // Its folder is there: the run folder, or the one script::SaveTarget made.
   SavedFile(const std::string& path, const std::vector<uint8_t>& bytes) : path_(path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      throw ScriptError("cannot write '" + path + "': it is a folder; a file path is needed");
-    script::MakeParentFolder(path);
     if (!file_.Open(path) || !file_.Write(bytes.data(), bytes.size()))
       Fail(file_.Error());
   }
@@ -570,28 +557,47 @@ std::filesystem::path FileNamed(const std::string& path) {
 // of the other opened as one save. Every run takes its turn on one file, the run folder's
 // kyhost.lock, whatever it may do with the folder: a lock on the folder (which a run that may not
 // read it cannot open) and one on a file exclude nothing. The lock goes with the descriptor, also
-// when the run dies. The file holds nothing and stays; it is made exclusively, never through a
-// link, and readable by everyone whatever the umask, so that a run of another user saving into
-// the folder can open it for its turn.
+// when the run dies. The file stays; it is made exclusively, never through a link, and readable
+// and writable by everyone whatever the umask, so that a run of another user saving into the
+// folder can open it for its turn and keep its number there.
+//
+// It holds the last save number handed out ("SERIES NUMBER", 16 hexadecimal digits and 10
+// decimal ones), written before the save's first rename: a run killed after its document's
+// rename but before the run folder's files leaves that number where the next save reads it,
+// which then never takes it again.
 class RunFolderTurn {
 public:
-  explicit RunFolderTurn(const std::string& lock) {
-    // A few rounds: each is lost only to a run that made the file between two opens.
-    for (int round = 0; round < 1000 && fd_ < 0; ++round) {
-      fd_ = open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (fd_ >= 0 || errno != ENOENT)
-        break;
-      fd_ = open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-      if (fd_ >= 0)
-        fchmod(fd_, 0644); // the umask aside: the other users of the folder lock it too
-      else if (errno != EEXIST)
-        break;
+  explicit RunFolderTurn(const std::string& lock) : lock_(lock) {
+    // A few rounds: each is lost only to a run that made, removed or replaced the file between
+    // two opens, or while this one waited for its turn.
+    for (int round = 0; round < 1000; ++round) {
+      fd_ = open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ < 0 && errno == ENOENT) {
+        fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+          fchmod(fd_, 0666); // the umask aside: the other users of the folder lock it and write it too
+        else if (errno == EEXIST)
+          continue;
+      }
+      if (fd_ < 0)
+        Fail(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+      struct stat held {};
+      if (fstat(fd_, &held) != 0)
+        Fail(std::strerror(errno));
+      if (!S_ISREG(held.st_mode))
+        Fail("it is no regular file");
+      while (flock(fd_, LOCK_EX) != 0)
+        if (errno != EINTR)
+          Fail(std::strerror(errno));
+      // A file deleted or replaced while this run waited is one no other run takes its turn on:
+      // the turn is taken again on the file at the name.
+      struct stat named {};
+      if (lstat(lock.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        return;
+      close(fd_);
+      fd_ = -1;
     }
-    if (fd_ < 0)
-      Fail(lock, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
-    while (flock(fd_, LOCK_EX) != 0)
-      if (errno != EINTR)
-        Fail(lock, std::strerror(errno));
+    Fail("it was replaced again and again while this run waited");
   }
   RunFolderTurn(const RunFolderTurn&) = delete;
   RunFolderTurn& operator=(const RunFolderTurn&) = delete;
@@ -600,37 +606,65 @@ public:
       close(fd_); // ends the turn
   }
 
+  // The last save number handed out in the run folder; none in a lock that holds none (an
+  // empty one, or one written before the lock kept numbers).
+  std::optional<SaveMark> LastHandedOut() const {
+    char text[kTextSize + 1] = {};
+    if (pread(fd_, text, kTextSize + 1, 0) != static_cast<ssize_t>(kTextSize) || text[16] != ' ' ||
+        text[kTextSize - 1] != '\n')
+      return std::nullopt;
+    SaveMark mark;
+    for (int i = 0; i < 16; ++i) {
+      const int digit = std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
+                        : text[i] >= 'a' && text[i] <= 'f'                ? text[i] - 'a' + 10
+                                                                          : -1;
+      if (digit < 0)
+        return std::nullopt;
+      mark.series = mark.series << 4 | static_cast<uint64_t>(digit);
+    }
+    uint64_t number = 0;
+    for (size_t i = 17; i < kTextSize - 1; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i])))
+        return std::nullopt;
+      number = number * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    if (number > UINT32_MAX || mark.series == 0)
+      return std::nullopt;
+    mark.number = static_cast<uint32_t>(number);
+    return mark;
+  }
+  // Keeps the number handed out, on the disk, before any file of the save takes its place.
+  void HandOut(const SaveMark& mark) {
+    char text[kTextSize + 1];
+    std::snprintf(text, sizeof text, "%016llx %010u\n", static_cast<unsigned long long>(mark.series), mark.number);
+    struct stat st {};
+    if (pwrite(fd_, text, kTextSize, 0) != static_cast<ssize_t>(kTextSize) ||
+        (fstat(fd_, &st) == 0 && st.st_size != static_cast<off_t>(kTextSize) && ftruncate(fd_, kTextSize) != 0) ||
+        (fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS))
+      Fail(std::strerror(errno), "the save number cannot be kept in the run folder's lock");
+  }
+
 private:
-  [[noreturn]] void Fail(const std::string& lock, const std::string& why) {
+  static constexpr size_t kTextSize = 28;
+  [[noreturn]] void Fail(const std::string& why, const std::string& what = {}) {
     if (fd_ >= 0)
       close(fd_);
-    throw ScriptError("cannot save the document: the run folder's lock '" + lock + "' cannot be taken (" + why +
-                      "); nothing was written");
+    fd_ = -1;
+    throw ScriptError(
+        "cannot save the document: " +
+        (what.empty() ? "the run folder's lock '" + lock_ + "' cannot be taken" : what + " '" + lock_ + "'") + " (" +
+        why + "); nothing was written");
   }
+  std::string lock_;
   int fd_ = -1;
 };
 
 } // namespace
 
 bool Session::ReadScriptFile(const std::string& path, std::string& text, std::string& reason) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    reason = "it is a folder";
+  // A pipe or device is read as a script too (kyhost <(...)), up to the limit.
+  if (!kywin::ReadWholeFile(path, kMaxReadBytes, text, reason))
     return false;
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = errno ? std::strerror(errno) : "it cannot be opened";
-    return false;
-  }
-  std::stringstream read;
-  read << in.rdbuf();
-  if (in.bad()) {
-    reason = "it cannot be read";
-    return false;
-  }
-  text = read.str();
   if (text.rfind("\xEF\xBB\xBF", 0) == 0)
     text.erase(0, 3);
   return true;
@@ -692,14 +726,56 @@ KYRVariant WordValue(const Word& word) {
   }
   return ParseVariant(Token{word.text, word.isText, word.isText ? 0 : std::string::npos});
 }
-void MakeParentFolder(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty())
-    return;
-  std::error_code error;
-  std::filesystem::create_directories(parent, error);
-  if (error)
-    throw ScriptError("cannot make the folder '" + parent.string() + "' for '" + path + "': " + error.message());
+SaveTarget::SaveTarget(const std::string& path) : path_(path) {
+  const auto refuse = [&path](const std::string& why) {
+    throw ScriptError("cannot write '" + path + "': " + why + "; nothing was written");
+  };
+  if (!path.empty() && path.back() == '/')
+    refuse("a file path is needed, and it ends in '/' (a folder)");
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      refuse("it is a folder; a file path is needed");
+    // A fifo would hold the save (and every other save into the run folder) until something
+    // reads it; a device keeps nothing a later doc-open could read.
+    if (!S_ISREG(st.st_mode))
+      refuse(std::string("it is no regular file (") +
+             (S_ISFIFO(st.st_mode)                         ? "a fifo"
+              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                           : "a socket") +
+             "); a save writes a regular file");
+  }
+  // The folders to make: those missing at the end of the path's folder. One that '..' leaves
+  // would stay behind though the file goes elsewhere.
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::vector<std::filesystem::path> missing;
+  while (!folder.empty() && folder != folder.root_path() && lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+    missing.push_back(folder);
+    folder = folder.parent_path();
+  }
+  if (!folder.empty() && stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    throw ScriptError("cannot make the folder '" + folder.string() + "' for '" + path + "': " + std::strerror(ENOTDIR));
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (it->filename() == "..")
+      refuse("its folder '" + it->parent_path().string() + "' is missing, and '..' leaves it again");
+    if (it->filename() != ".")
+      missing_.push_back(it->string());
+  }
+}
+
+SaveTarget::~SaveTarget() {
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+    rmdir(it->c_str()); // only an empty one: another run may have put something in it since
+}
+
+void SaveTarget::Make() {
+  for (const std::string& folder : missing_) {
+    if (mkdir(folder.c_str(), 0777) == 0)
+      made_.push_back(folder);
+    else if (errno != EEXIST)
+      throw ScriptError("cannot make the folder '" + folder + "' for '" + path_ + "': " + std::strerror(errno));
+  }
+  missing_.clear();
 }
 std::string AngleText(double radians) { return NumberText(radians) + " rad"; }
 std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(bytes); }
@@ -1510,7 +1586,12 @@ void Session::ReadKeptFiles(const std::string& path, const SaveMark* documentMar
   std::optional<SaveMark> settingsMark, databaseMark;
   std::string error;
   const std::string settingsPath = KeptPath(kSettingsFile);
-  const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, settingsFound);
+  std::string unread;
+  const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, settingsFound, &unread);
+  // A run-folder file that is there but cannot be read whole (a folder, a fifo, one above the
+  // limit) is named, not taken for a missing one.
+  if (!settingsFound && std::filesystem::exists(std::filesystem::symlink_status(settingsPath)))
+    throw ScriptError("cannot read settings '" + settingsPath + "': " + unread);
   if (settingsFound) {
     std::vector<kytyp::SectionImage> sections;
     if (!ReadSettingsFile(settingsBytes, sections, error, &settingsMark))
@@ -1518,7 +1599,9 @@ void Session::ReadKeptFiles(const std::string& path, const SaveMark* documentMar
     kytyp::ImportSettings(sections);
   }
   const std::string databasePath = KeptPath(kDatabaseFile);
-  const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, databaseFound);
+  const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, databaseFound, &unread);
+  if (!databaseFound && std::filesystem::exists(std::filesystem::symlink_status(databasePath)))
+    throw ScriptError("cannot read the database '" + databasePath + "': " + unread);
   if (databaseFound) {
     std::vector<DbNodeImage> nodes;
     DbFolderTree tree;
@@ -1577,11 +1660,15 @@ void Session::KnowSave(const SaveMark& mark) {
   saveNumber_ = std::max(saveNumber_, mark.number);
 }
 
-SaveMark Session::NextSaveMark() {
+SaveMark Session::NextSaveMark(const std::optional<SaveMark>& handedOut) {
   // Read under the run folder's turn, whatever this run knew: another run may have saved there
   // since, or while this one waited for its turn, and its number is taken. A run that opened
   // nothing saves into the run folder's series all the same: what it saves is the host's state
-  // after the earlier saves there. A file that cannot be read counts as none.
+  // after the earlier saves there. A file that cannot be read counts as none. The lock's number
+  // comes first: the files, read after it, go on past it in its series, or name the series
+  // the run folder holds now (files put there by hand).
+  if (handedOut)
+    KnowSave(*handedOut);
   bool found = false;
   std::string error;
   std::optional<SaveMark> kept;
@@ -1619,13 +1706,17 @@ void Session::DocSave(const std::string& args) {
     if (named == FileNamed(own))
       throw ScriptError("cannot save the document as '" + args + "': it is the run folder's " + what + " file ('" +
                         own + "'); nothing was written");
+  // What the document's path needs is judged before the turn: a fifo there would hold every save
+  // into the run folder, and a refusal after a folder was made for it would leave the folder.
+  script::SaveTarget target(args);
   kytyp::DocumentImage image;
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
     throw ScriptError("cannot save the document: " + kywin::Utf16ToUtf8(problem));
-  const RunFolderTurn turn(lockPath);
+  RunFolderTurn turn(lockPath);
   // One mark in all three files: a reader tells a document from a run-folder file of another save.
-  const SaveMark mark = NextSaveMark();
+  const SaveMark mark = NextSaveMark(turn.LastHandedOut());
+  turn.HandOut(mark);
   std::vector<uint8_t> documentBytes, settingsBytes, databaseBytes;
   std::string error;
   if (!WriteDocumentFile(image, documentBytes, error, mark))
@@ -1637,6 +1728,7 @@ void Session::DocSave(const std::string& args) {
   // All three are written, and every check a commit makes short of its rename passed, before any
   // replaces its earlier file: a full disk, a run folder that cannot be written or a file whose
   // owner cannot be kept fails the save with the three earlier files in place.
+  target.Make();
   SavedFile document(args, documentBytes);
   SavedFile settings(settingsPath, settingsBytes);
   SavedFile database(databasePath, databaseBytes);
@@ -1648,6 +1740,7 @@ void Session::DocSave(const std::string& args) {
     throw ScriptError(std::string(e.what()) + "; the earlier document, settings and database are kept");
   }
   out_ << document.Commit();
+  target.Keep();
   kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
   try {
     out_ << settings.Commit();
@@ -1720,7 +1813,7 @@ void Session::Standards(const std::string& path) {
     throw ScriptError("host standards needs a file");
   bool found = false;
   std::string reason;
-  const std::vector<uint8_t> bytes = ReadBinaryFile(path, found, &reason);
+  const std::vector<uint8_t> bytes = ReadBinaryFile(path, found, &reason, false);
   if (!found)
     throw ScriptError("cannot open drafting standards '" + path + "': " + reason);
   std::string error;

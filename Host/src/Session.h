@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -100,8 +101,9 @@ private:
   // is not of the save that wrote the document at path (its mark; null for a file without one).
   void ReadKeptFiles(const std::string& path, const SaveMark* documentMark);
   // The mark for the next doc-save, under the run folder's turn: the run folder's series, one
-  // past its last save there or known to this run.
-  SaveMark NextSaveMark();
+  // past its last save there, the last number its lock handed out (handedOut) or one known to
+  // this run.
+  SaveMark NextSaveMark(const std::optional<SaveMark>& handedOut);
   // A save of the run folder seen in one of its files or a document.
   void KnowSave(const SaveMark& mark);
 

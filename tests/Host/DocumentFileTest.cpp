@@ -617,6 +617,7 @@ TEST(DocumentFile, AdditionsTheReaderRefuses) {
 
 std::vector<uint8_t> DatabaseSeed();
 std::vector<uint8_t> DatabaseWithItemsOnly();
+std::vector<uint8_t> DatabaseWithColumnNames();
 std::vector<uint8_t> MarkedSeed(const std::string& kind);
 
 DocumentImage FormatDocument() {
@@ -798,7 +799,7 @@ TEST(DocumentFile, TableStatesRoundTrip) {
 DocumentImage AssemblyDocument() {
   DocumentImage doc = ModelDocument();
   kytyp::AssemblyImage& a = doc.assembly;
-  a.lastId = 0x80000017u;
+  a.lastId = 0x7FFF0017u; // every byte of it matters; the most an assembly may hold is 0x7FFFFFFF
   kytyp::AssemblySketchImage sketch;
   sketch.id = Id(0xA1);
   sketch.points = {{0, {0, 0, 0}, Id(0xA3), Id(0xA2)},
@@ -1080,6 +1081,82 @@ TEST(DocumentFile, AssembliesTheReaderRefuses) {
     EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.name << ": " << ReadError(c.file);
 }
 
+// An assembly whose last id was 0xFFFFFFFF opened without a word, and the ids handed out after it
+// came round to 0, 1, 2, ... and repeated ids it held; a sketch point or a cut at NaN or infinity
+// was taken. The chunk refuses each by name now: a last id, or an id the assembly numbered, above
+// 2147483647 (the ids after it never come round), and a coordinate that is not a finite number.
+TEST(DocumentFile, TheAssemblyRefusesALastIdWithoutRoomAndCoordinatesThatAreNotFinite) {
+  // The chunk of an empty document with that last id and one sketch of that id and point.
+  const auto file = [](LONG lastId, const kyrWorkID& sketch, double x, bool cut = false, double normal = 1) {
+    return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
+                          Header(s, 0, 0, 0);
+                          s->beginChunk(11, 0, 0);
+                          s->writeInt(lastId);
+                          s->writeInt(1);
+                          s->writeWorkId(sketch);
+                          s->writeByte(1);
+                          s->writeByte(0);
+                          s->writeInt(1);
+                          s->writeInt(1);
+                          for (double v : {x, 2.0, 3.0})
+                            s->writeDouble(v);
+                          s->writeWorkId(Id(0x71));
+                          s->writeWorkId(Id(0x72));
+                          s->writeInt(0); // segments
+                          s->writeInt(0); // constraints
+                          s->writeInt(cut ? 1 : 0);
+                          if (cut) {
+                            s->writeWorkId(Id(0x41));
+                            s->writeWorkId(Id(0x42));
+                            for (double v : {0.0, 0.0, 0.0, 0.0, 0.0, normal})
+                              s->writeDouble(v);
+                          }
+                          for (int list = 0; list < 4; ++list)
+                            s->writeInt(0);
+                          s->endChunk();
+                        }));
+  };
+  // An id the assembly hands out: {A55E0000-0000-0000-0000-0000NNNNNNNN}.
+  const auto numbered = [](uint32_t n) {
+    kyrWorkID id;
+    id.id = GUID{0xA55E0000,
+                 0,
+                 0,
+                 {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16), static_cast<BYTE>(n >> 8),
+                  static_cast<BYTE>(n)}};
+    return id;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(ReadError(file(0x7FFFFFFF, numbered(0x7FFFFFFF), 1)), "(read)") << "the highest last id and id";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* expected;
+  } cases[] = {
+      {"last id 0xFFFFFFFF", file(-1, Id(0x51), 1),
+       "bad assembly: its last id 4294967295 is above 2147483647: the ids handed out after it would come round "
+       "to ids it holds"},
+      {"last id 0x80000000", file(std::numeric_limits<LONG>::min(), Id(0x51), 1), "its last id 2147483648 is above"},
+      {"a sketch numbered 0xFFFFFFFF", file(5, numbered(0xFFFFFFFF), 1),
+       "bad assembly: its id {A55E0000-0000-0000-0000-0000FFFFFFFF} is numbered above 2147483647"},
+      {"a NaN point", file(5, Id(0x51), nan),
+       "bad assembly: sketch {51515151-5151-5151-5151-515151515151} point 1 has a position that is not a finite "
+       "number"},
+      {"an infinite point", file(5, Id(0x51), -inf), "point 1 has a position that is not a finite number"},
+      {"a cut's NaN normal", file(5, Id(0x51), 1, true, nan),
+       "bad assembly: cut {41414141-4141-4141-4141-414141414141} has a plane that is not a finite number"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(ReadError(c.bytes).find(c.expected), std::string::npos) << c.name << ": " << ReadError(c.bytes);
+  // The host's own check is the reader's: a document given such an image takes no assembly.
+  kytyp::AssemblyImage image;
+  image.lastId = 0xFFFFFFFF;
+  EXPECT_EQ(kytyp::AssemblyImageFault(image),
+            "its last id 4294967295 is above 2147483647: the ids handed out after it would come round to ids it holds");
+  image.lastId = 3;
+  EXPECT_EQ(kytyp::AssemblyImageFault(image), "");
+}
+
 // A saved document with an assembly, and a save mark after it, as doc-save writes it: a file of
 // another version, an assembly chunk whose size runs past the data or stops short of its last
 // field, and counts far beyond what follows (the save mark is not read as sketches) all fail by
@@ -1203,6 +1280,7 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"document_model_sheets", Write(ModelDocument())},
       {"database_styles_and_tables", DatabaseSeed()},
       {"database_items_without_folders", DatabaseWithItemsOnly()},
+      {"database_column_names", DatabaseWithColumnNames()},
       {"document_formats", Write(FormatDocument())},
       {"document_analyses", Write(AnalysisDocument())},
       {"document_assembly", Write(AssemblyDocument())},
@@ -1773,8 +1851,118 @@ TEST(DatabaseFile, TheHostDatabaseGoesIntoTheFileAndBack) {
   kytyp::ResetHost();
 }
 
+// db-columns named a table's columns for the run only, and browser-node's templates were not kept
+// at all: a later run that opened the document had the rows but no size table and no template, and
+// a PDMS import built no tube from it. The names go into the
+// node's chunk (minor 1, only for a table with names, so every other node is written as before)
+// and come back with the table; the whole database (tables, names, rows, records, folders and
+// parameter sets) goes through the file into the host and back to the same bytes.
+TEST(DatabaseFile, ColumnNamesRoundTripInTheNodeChunksMinorOne) {
+  std::vector<DbNodeImage> nodes = SomeDatabase();
+  const std::vector<uint8_t> unnamed = WriteDb(nodes);
+  nodes[1].columnNames = {u"Марка", u"", u"d"};
+  const std::vector<uint8_t> named = WriteDb(nodes);
+  std::vector<DbNodeImage> read;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(named, read, error)) << error;
+  EXPECT_EQ(read, nodes);
+  EXPECT_EQ(WriteDb(read), named);
+  // The names are three texts more than the file without them holds, in the second node only.
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(unnamed, read, error)) << error;
+  EXPECT_TRUE(read[1].columnNames.empty());
+  EXPECT_GT(named.size(), unnamed.size());
+
+  // Bad names: a count of neither 0 nor the column count, a negative one, names cut short.
+  const auto body = [](LONG count, int names) {
+    return FileWithBody("KYHOSTDB", 1, Body([&](IKyrStream* s) {
+                          s->writeInt(1);
+                          s->beginChunk(7, 1, 0);
+                          s->writeInt(5);
+                          s->writeInt(0);
+                          s->writeText(u"T");
+                          s->writeByte(0);
+                          s->writeByte(1);
+                          s->writeInt(2);
+                          s->writeInt(0);
+                          s->writeInt(count);
+                          for (int i = 0; i < names; ++i)
+                            s->writeText(u"n");
+                          s->endChunk();
+                        }));
+  };
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(body(2, 2), read, error)) << error;
+  EXPECT_EQ(read[0].columnNames, (std::vector<std::u16string>{u"n", u"n"}));
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(body(0, 0), read, error)) << error;
+  EXPECT_TRUE(read[0].columnNames.empty());
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* expected;
+  } bad[] = {{body(1, 1), "bad node 1: 1 column names where the table has 2 columns"},
+             {body(-1, 0), "bad node 1 column name count: negative count"},
+             {body(2, 1), "bad node 1 column name 2: "}};
+  for (const auto& c : bad) {
+    EXPECT_FALSE(kyhost::ReadDatabaseFile(c.bytes, read, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
+
+  // The browser's nodes: a node's set given twice is refused by name.
+  const std::vector<uint8_t> twice = FileWithBody("KYHOSTDB", 1, Body([](IKyrStream* s) {
+                                                    s->writeInt(0);
+                                                    s->beginChunk(12, 0, 0);
+                                                    s->writeInt(0);
+                                                    s->writeInt(2);
+                                                    for (int i = 0; i < 2; ++i) {
+                                                      s->writeInt(5);
+                                                      s->writeInt(0);
+                                                      s->writeInt(0);
+                                                    }
+                                                    s->endChunk();
+                                                  }));
+  EXPECT_FALSE(kyhost::ReadDatabaseFile(twice, read, error));
+  EXPECT_NE(error.find("bad browser set 2: node "), std::string::npos) << error;
+
+  // Through the host and back.
+  kytyp::ResetHost();
+  ASSERT_TRUE(kytyp::AddDbTable(0x42B1EA0DCFE18300ull, 2, u"Sizes"));
+  ASSERT_TRUE(kytyp::AddDbTableRow(0x42B1EA0DCFE18300ull, {kytyp::DbCell{false, 57, {}}, kytyp::DbCell{false, 3, {}}}));
+  ASSERT_TRUE(kytyp::SetDbTableColumns(0x42B1EA0DCFE18300ull, {u"D", u"S"}));
+  ASSERT_TRUE(kytyp::AddDbTable(0x42B1EA0DCFE18301ull, 1, u"Plain"));
+  kyhost::DbFolderTree tree = SomeFolders();
+  kytyp::ParamImage param;
+  param.name = u"rDn";
+  param.number = 50;
+  tree.params = {kyhost::DbElementParamSet{tree.elements[0].id, {param}}};
+  ASSERT_TRUE(kyhost::InstallDbFolders(tree, error)) << error;
+  // A catalogue template of browser-node, which a part made from it takes.
+  kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(0x568D865CF0A2F1FFull), {param});
+  const kytyp::BrowserNodesImage browser = kytyp::BrowserNodes();
+  ASSERT_EQ(browser.params.size(), 1u);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(kyhost::WriteDatabaseFile(kyhost::CurrentDatabase(), kyhost::CurrentDbFolders(), bytes, error)) << error;
+  kytyp::ResetHost();
+  EXPECT_EQ(kytyp::BrowserNodes(), kytyp::BrowserNodesImage());
+  kyhost::DbFolderTree readTree;
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(bytes, read, readTree, error)) << error;
+  ASSERT_TRUE(kyhost::InstallDatabase(read, error)) << error;
+  ASSERT_TRUE(kyhost::InstallDbFolders(readTree, error)) << error;
+  const auto sizes = kytyp::DbTable(0x42B1EA0DCFE18300ull);
+  ASSERT_TRUE(sizes);
+  EXPECT_EQ(sizes->columnNames, (std::vector<std::u16string>{u"D", u"S"}));
+  EXPECT_TRUE(kytyp::DbTable(0x42B1EA0DCFE18301ull)->columnNames.empty());
+  EXPECT_EQ(kytyp::BrowserNodes(), browser);
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(kyhost::WriteDatabaseFile(kyhost::CurrentDatabase(), kyhost::CurrentDbFolders(), again, error)) << error;
+  EXPECT_EQ(again, bytes);
+  kytyp::ResetHost();
+}
+
 namespace {
 std::vector<uint8_t> DatabaseSeed() { return WriteDb(SomeDatabase()); }
+std::vector<uint8_t> DatabaseWithColumnNames() {
+  std::vector<DbNodeImage> nodes = SomeDatabase();
+  nodes[1].columnNames = {u"Марка", u"", u"d"};
+  return WriteDb(nodes);
+}
 std::vector<uint8_t> DatabaseWithItemsOnly() {
   std::vector<uint8_t> bytes;
   std::string error;

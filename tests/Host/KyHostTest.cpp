@@ -3,6 +3,12 @@
 
 #include "KyhostRun.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -1238,7 +1244,7 @@ TEST_F(KyHostTest, DocumentsThatCannotBeOpenedOrSavedSayWhy) {
     std::string message;
   } cases[] = {
       {"doc-open " + (dir_ / "folder").string() + "\n",
-       "cannot open document '" + (dir_ / "folder").string() + "': it is a folder, not a file"},
+       "cannot open document '" + (dir_ / "folder").string() + "': it is a folder"},
       {"doc-open " + (dir_ / "absent.kyd").string() + "\n",
        "cannot open document '" + (dir_ / "absent.kyd").string() + "': No such file or directory"},
       // A missing folder is made (DocumentSaveMakesItsFolder); one that a file stands in for is not.
@@ -1246,7 +1252,7 @@ TEST_F(KyHostTest, DocumentsThatCannotBeOpenedOrSavedSayWhy) {
        "cannot make the folder '" + (dir_ / "plain").string() + "' for '" + (dir_ / "plain" / "a.kyd").string() +
            "': Not a directory"},
       {"doc-new A\ndoc-save " + (dir_ / "folder").string() + "\n",
-       "cannot write '" + (dir_ / "folder").string() + "': it is a folder; a file path is needed"},
+       "cannot write '" + (dir_ / "folder").string() + "': it is a folder; a file path is needed; nothing was written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -1376,3 +1382,127 @@ TEST_F(KyHostTest, FormatZonesAndObjectActionsRefuseBadInput) {
       << r.out;
   EXPECT_NE(r.err.find("the document has no object"), std::string::npos) << r.err;
 }
+
+namespace {
+
+// kyhost run as a child under an address-space limit (where the build is not a sanitizer's,
+// whose shadow memory needs more), its output in dir/NAME.out and NAME.err; the exit code and the
+// most memory the run held, in KiB (0 when unknown).
+struct Limited {
+  int code = -1;
+  long maxKiB = 0;
+  std::string out, err;
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+Limited RunUnderMemoryLimit(const fs::path& dir, const std::string& name, const std::vector<std::string>& arguments,
+                            rlim_t limit) {
+  const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string(), out = (dir / (name + ".out")).string(),
+                    err = (dir / (name + ".err")).string();
+  std::vector<const char*> argv{kyhost.c_str()};
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit memory{limit, limit};
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if ((!kSanitized && ::setrlimit(RLIMIT_AS, &memory) != 0) || o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+      ::_exit(120);
+    ::execv(kyhost.c_str(), const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  Limited run;
+  int status = 0;
+  rusage usage{};
+  if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    run.maxKiB = usage.ru_maxrss;
+  }
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+// Every reader of a file a session names read it whole into memory, whatever its size: doc-open,
+// host standards and table-template of /dev/zero or of a file larger than memory ended in an
+// uncaught std::bad_alloc (exit 134), and play of /dev/zero under a memory limit played nothing and
+// ended with 0. Each reads at most 64 MiB now: a regular file above it is refused before anything
+// is read, a device that holds more once 64 MiB and a byte are read, and doc-open takes a regular
+// file only. Each refusal names the path and ends the run with 2, here under a limit of 1 GiB.
+TEST_F(KyHostTest, EveryReaderOfANamedFileRefusesWhatIsLargerThanItReads) {
+  const fs::path sparse = dir_ / "sparse 3 GB.bin";
+  { std::ofstream(sparse, std::ios::binary) << "x"; }
+  fs::resize_file(sparse, 3ull << 30); // no disk: a hole
+  const std::string larger = "it is larger than 64 MiB (3221225472 bytes), the most that is read of it",
+                    more = "it holds more than 64 MiB, the most that is read of it";
+  const struct Case {
+    std::string line, path, error, reason;
+  } cases[] = {
+      {"doc-open ", "/dev/zero", "cannot open document '/dev/zero': ", "it is no regular file (a character device)"},
+      {"doc-open ", sparse.string(), "cannot open document '" + sparse.string() + "': ", larger},
+      {"host standards ", "/dev/zero", "cannot open drafting standards '/dev/zero': ", more},
+      {"host standards ", sparse.string(), "cannot open drafting standards '" + sparse.string() + "': ", larger},
+      {"table-template 10 file ", "/dev/zero", "table-template: cannot read /dev/zero: ", more},
+      {"table-template 10 file ", "\"" + sparse.string() + "\"",
+       "table-template: cannot read " + sparse.string() + ": ", larger},
+      {"play ", "/dev/zero", "cannot open script '/dev/zero': ", more},
+      {"play ", sparse.string(), "cannot open script '" + sparse.string() + "': ", larger},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + c.path);
+    const std::string name = "r" + std::to_string(++n);
+    const fs::path script = dir_ / (name + ".kys");
+    std::ofstream(script, std::ios::binary) << "echo before\n" << c.line << c.path << "\necho after\n";
+    const Limited run = RunUnderMemoryLimit(dir_, name, {"--out", dir_.string(), script.string()}, rlim_t{1} << 30);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_EQ(run.err, script.string() + ":2: " + c.error + c.reason + "\n");
+    EXPECT_EQ(run.out, "before\n") << "the run ends at the refusal";
+    if (run.maxKiB > 0) {
+      EXPECT_LT(run.maxKiB, 400 * 1024) << "nothing is read past the limit";
+    }
+  }
+  // The script itself, with the same limit and the same words.
+  for (const std::string& script : {std::string("/dev/zero"), sparse.string()}) {
+    SCOPED_TRACE(script);
+    const Limited run = RunUnderMemoryLimit(dir_, "main", {"--out", dir_.string(), script}, rlim_t{1} << 30);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_EQ(run.err,
+              "kyhost: cannot open script '" + script + "': " + (script == "/dev/zero" ? more : larger) + "\n");
+  }
+  // The run folder's database, as large, is named too: not taken for a missing one.
+  const fs::path run = dir_ / "run", document = dir_ / "kept.kyd";
+  std::ofstream(dir_ / "save.kys") << "doc-new Kept\ndoc-save " << document.string() << "\n";
+  ASSERT_EQ(
+      RunUnderMemoryLimit(dir_, "save", {"--out", run.string(), (dir_ / "save.kys").string()}, rlim_t{1} << 30).code,
+      0);
+  fs::resize_file(run / "kyhost.db", 3ull << 30);
+  std::ofstream(dir_ / "open.kys") << "doc-open " << document.string() << "\n";
+  const Limited opened =
+      RunUnderMemoryLimit(dir_, "open", {"--out", run.string(), (dir_ / "open.kys").string()}, rlim_t{1} << 30);
+  EXPECT_EQ(opened.code, 2);
+  EXPECT_EQ(opened.err, (dir_ / "open.kys").string() + ":1: cannot read the database '" + (run / "kyhost.db").string() +
+                            "': " + larger + "\n");
+  // A fifo is no document: refused at once, not waited on for a writer.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.kyd").c_str(), 0644), 0);
+  const RunResult fifo = Run("doc-open " + (dir_ / "fifo.kyd").string() + "\n");
+  EXPECT_EQ(fifo.exitCode, 2);
+  EXPECT_NE(
+      fifo.err.find("cannot open document '" + (dir_ / "fifo.kyd").string() + "': it is no regular file (a fifo)"),
+      std::string::npos)
+      << fifo.err;
+}
+
+} // namespace

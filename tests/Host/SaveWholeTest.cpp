@@ -838,4 +838,157 @@ TEST_F(SaveWhole, ASaveWhoseFolderCannotBeFlushedIsSavedWithANote) {
   EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
 }
 
+// The save mark a file ends in, read by hand from the stream's layout (the three ints of chunk 10,
+// each a tag 0x01 and four bytes, little-endian): the series and the number; {0, 0} for a file
+// too short to hold one.
+std::pair<uint64_t, uint32_t> SaveMarkOf(const std::string& bytes) {
+  if (bytes.size() < 15 || bytes[bytes.size() - 5] != 1 || bytes[bytes.size() - 10] != 1 ||
+      bytes[bytes.size() - 15] != 1)
+    return {0, 0};
+  const auto word = [&bytes](size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+      value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(k)]);
+    return value;
+  };
+  const size_t end = bytes.size();
+  return {static_cast<uint64_t>(word(end - 9)) << 32 | word(end - 14), word(end - 4)};
+}
+
+// A run killed after its document's rename but before the run folder's files left no trace of
+// the number it took: the next save, of another document, took it again, and two documents were
+// "save 2" of one series (the first then opened beside the second's settings and database as one
+// save). The lock keeps the last number handed out, written before the first rename: the next
+// save takes the one after it.
+TEST_F(SaveWhole, AKilledSavesNumberIsNeverTakenAgain) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0) << "save 1";
+  const fs::path hold = dir_ / "hold";
+  fs::create_directories(hold);
+  const std::string p = (dir_ / "docs" / "p.kyd").string(), q = (dir_ / "docs" / "q.kyd").string();
+  std::string name;
+  const pid_t killed = Start(SaveSession(p, 2, 3), HeldAt("KYTEST_HOLD_AFTER_RENAME=/p.kyd", hold), name);
+  ASSERT_GT(killed, 0);
+  int code = -2;
+  const bool held =
+      Await([&] { return fs::exists(hold / "held") || Ended(killed, code); }) && fs::exists(hold / "held");
+  ::kill(killed, SIGKILL);
+  Finish(killed);
+  ASSERT_TRUE(held) << Bytes(dir_ / (name + ".err"));
+  const auto series = SaveMarkOf(Bytes(Doc())).first;
+  EXPECT_EQ(SaveMarkOf(Bytes(p)), std::make_pair(series, 2u)) << "the killed save's document";
+  EXPECT_EQ(SaveMarkOf(Bytes(dir_ / "run" / "kyhost.db")), std::make_pair(series, 1u)) << "the run folder's";
+  const Played saved = Play(SaveSession(q, 3, 7));
+  ASSERT_EQ(saved.code, 0) << saved.err;
+  for (const fs::path& file : {fs::path(q), dir_ / "run" / "kyhost.settings", dir_ / "run" / "kyhost.db"})
+    EXPECT_EQ(SaveMarkOf(Bytes(file)), std::make_pair(series, 3u)) << file;
+  char lock[64];
+  std::snprintf(lock, sizeof lock, "%016llx 0000000003\n", static_cast<unsigned long long>(series));
+  EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.lock"), lock) << "the lock keeps the last number";
+  // Each opens with what it is: q as one save, p beside a run folder gone on since.
+  for (const std::string& document : {q, p}) {
+    const Played opened = Play("doc-open " + document + "\ndb-print A1\n");
+    EXPECT_EQ(opened.code, 0) << opened.err;
+    EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
+    EXPECT_NE(opened.out.find("1 columns, 7 rows"), std::string::npos) << opened.out;
+  }
+}
+
+// A lock file deleted while a run waited on it: the waiting run took its turn on a file no later
+// run could find, and saved while one that made the lock anew saved too. The turn is taken again
+// on the file at the name once the lock is held.
+TEST_F(SaveWhole, ALockDeletedWhileARunWaitsOnItIsTakenAgainAtItsName) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const fs::path hold = dir_ / "hold", lock = dir_ / "run" / "kyhost.lock";
+  fs::create_directories(hold);
+  std::string holdingName, waitingName;
+  const pid_t holding =
+      Start(SaveSession(Doc(), 2, 3), HeldAt("KYTEST_HOLD_AFTER_LOCK=" + fs::canonical(dir_ / "run").string(), hold),
+            holdingName);
+  ASSERT_GT(holding, 0);
+  int code = -2;
+  const bool held =
+      Await([&] { return fs::exists(hold / "held") || Ended(holding, code); }) && fs::exists(hold / "held");
+  const pid_t waiting = Start(SaveSession(Doc(), 3, 7), {}, waitingName);
+  ASSERT_GT(waiting, 0);
+  int waitingCode = -2;
+  const bool waited = Await([&] { return Ended(waiting, waitingCode) || WaitsForALock(waiting); });
+  const struct stat before = [&] {
+    struct stat st {};
+    ::stat(lock.c_str(), &st);
+    return st;
+  }();
+  fs::remove(lock);
+  std::ofstream(hold / "go") << "go";
+  EXPECT_EQ(Finish(holding), 0) << Bytes(dir_ / (holdingName + ".err"));
+  if (waitingCode == -2)
+    waitingCode = Finish(waiting);
+  EXPECT_EQ(waitingCode, 0) << Bytes(dir_ / (waitingName + ".err"));
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(waited);
+  // The waiting run made the lock anew and kept its number there.
+  struct stat after {};
+  ASSERT_EQ(::stat(lock.c_str(), &after), 0) << "the waiting run took its turn on a file at the name";
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(SaveMarkOf(Bytes(Doc())).second, 3u);
+  EXPECT_EQ(Bytes(lock).substr(16), " 0000000003\n");
+  const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\n");
+  EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
+  EXPECT_NE(opened.out.find("1 columns, 7 rows"), std::string::npos) << opened.out;
+}
+
+// doc-save onto a fifo opened it for writing inside the run folder's turn and waited there for a
+// reader for ever, and every other save into the run folder with it; a path ending in '/' made the
+// folder before "Is a directory" refused the save, and one through a missing folder and '..' made
+// that folder. Each is refused now before the turn and before anything is made, by doc-save and
+// excel save alike, and a save refused later (a full disk) removes the folders it made.
+TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingMade) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const fs::path docs = dir_ / "docs";
+  ASSERT_EQ(::mkfifo((docs / "fifo.kyd").c_str(), 0644), 0);
+  const struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {(docs / "fifo.kyd").string(), "it is no regular file (a fifo); a save writes a regular file"},
+      {(docs / "new.kyd").string() + "/", "a file path is needed, and it ends in '/' (a folder)"},
+      {(docs / "nothere" / ".." / "x.kyd").string(),
+       "its folder '" + (docs / "nothere").string() + "' is missing, and '..' leaves it again"},
+      {"/dev/null", "it is no regular file (a device); a save writes a regular file"},
+  };
+  const std::set<std::string> names = Names(docs), run = Names(dir_ / "run");
+  const std::string lock = Bytes(dir_ / "run" / "kyhost.lock");
+  for (const Case& c : cases) {
+    for (const bool workbook : {false, true}) {
+      SCOPED_TRACE(c.path + (workbook ? ", excel save" : ", doc-save"));
+      std::string name;
+      const pid_t saving = Start(workbook ? SpecificationSession("D-1", "spc export 1\nexcel save " + c.path + "\n")
+                                          : SaveSession(c.path, 1, 1),
+                                 {}, name);
+      ASSERT_GT(saving, 0);
+      int code = -2;
+      if (!Await([&] { return Ended(saving, code); })) {
+        ::kill(saving, SIGKILL);
+        Finish(saving);
+        ADD_FAILURE() << "the save waits";
+      }
+      EXPECT_EQ(code, 2);
+      EXPECT_NE(
+          Bytes(dir_ / (name + ".err")).find("cannot write '" + c.path + "': " + c.reason + "; nothing was written"),
+          std::string::npos)
+          << Bytes(dir_ / (name + ".err"));
+      EXPECT_EQ(Names(docs), names);
+      EXPECT_EQ(Names(dir_ / "run"), workbook ? Names(dir_ / "run") : run);
+      EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.lock"), lock) << "no turn taken";
+    }
+  }
+  // A save refused by a full disk after its folders were made takes them away again.
+  const std::string deep = (docs / "new" / "deeper" / "plant.kyd").string();
+  const Played full = Play(SaveSession(deep, 100, 3), kLimit);
+  EXPECT_EQ(full.code, 2);
+  EXPECT_NE(full.err.find("File too large"), std::string::npos) << full.err;
+  EXPECT_EQ(Names(docs), names);
+  const Played fits = Play(SaveSession(deep, 1, 3));
+  EXPECT_EQ(fits.code, 0) << fits.err;
+  EXPECT_NE(fits.out.find("wrote " + deep + "\n"), std::string::npos) << fits.out;
+}
+
 } // namespace

@@ -144,6 +144,29 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Example, ::testing::ValuesIn(kExamples),
                            return name;
                          });
 
+// The two runs of the PDMS import after reopening, with one run folder: the first keeps the
+// catalogue in the run folder's kyhost.db, the second opens the document and builds both tubes
+// from what it kept (the size tables' column names and the catalogue templates), which it did not.
+TEST(ExamplePdmsReopened, TheSecondRunBuildsTheTubesFromTheKeptCatalogue) {
+  const fs::path dir = kytest::TestFolder("kyhost-example-reopened");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<kytest::KyhostRun> runs;
+  for (const char* file : {"pdms-catalogue-save.kys", "pdms-import-reopened.kys"}) {
+    std::ofstream(dir / file, std::ios::binary) << Relocated(kytest::ReadWholeFile(kSource / "examples" / file), dir);
+    runs.push_back(
+        kytest::RunKyhostIn(dir, "", kytest::ShellWords({"--out", (dir / "run").string(), (dir / file).string()})));
+  }
+  fs::remove_all(dir);
+  ASSERT_EQ(runs[0].exitCode, 0) << runs[0].err;
+  EXPECT_NE(runs[0].out.find("/run/kyhost.db\n"), std::string::npos) << runs[0].out;
+  ASSERT_EQ(runs[1].exitCode, 0) << runs[1].err;
+  EXPECT_EQ(runs[1].err, "");
+  for (const char* shown :
+       {"7 points, 4 segments", "\"Tube\" part origin (0 0 0)", "\"Tube\" part origin (1100 1200 0)"})
+    EXPECT_NE(runs[1].out.find(shown), std::string::npos) << shown << "\n" << runs[1].out;
+}
+
 // The specification example numbers after the editor's sort: parts by mark, then standard parts by
 // name, whatever order the records were typed in.
 TEST(ExampleSpecification, NumbersEachPartitionInSortedOrder) {

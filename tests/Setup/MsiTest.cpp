@@ -63,6 +63,11 @@ protected:
   void SetUp() override {
     SetupTest::SetUp();
     GetSetupContext().logPath = U16((Temp() / "setup.log").string());
+    // The installer's log of an earlier test, in a folder gone since, fails every install now
+    // (ERROR_INSTALL_LOG_FAILURE): each test starts without one, as a new process does.
+    MsiLibrary library;
+    if (library.complete())
+      library.enableLog(0, nullptr, 0);
   }
   std::string Log() { return U8(FromUtf16Le(ReadBytes(Temp() / "setup.log"))); }
   void Products(const std::string& text) { WriteBytes(folder_ / "msi-products.txt", text); }

@@ -192,6 +192,32 @@ TEST_F(SetupTest, LogRefusesSymbolicLinksAndWhatIsNoRegularFile) {
   EXPECT_EQ(WriteLog(u"", u"line\r\n", true), 0);
 }
 
+// A log line that could not be written was lost without a word, and the run ended with 0. The
+// first such line is noted with its path and error, and the run's code of success becomes 3; a
+// log of another user, though writable, is no log of this run either.
+TEST_F(SetupTest, ALostLogLineIsNotedAndTurnsSuccessIntoThree) {
+  const std::filesystem::path own = Temp() / "own.log", others = Temp() / "others.log";
+  EXPECT_EQ(WriteLog(setuptest::U16(own.string()), u"line\r\n", true), 1);
+  EXPECT_EQ(GetSetupContext().lostLogPath, u"");
+  EXPECT_EQ(ReportLostLog(0), 0) << "every line written: the code stays";
+  if (::geteuid() == 0) {
+    setuptest::WriteBytes(others, "keep");
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(others.c_str(), 0666), 0);
+    EXPECT_EQ(WriteLog(setuptest::U16(others.string()), u"line\r\n", true), 0);
+    EXPECT_EQ(ReadBytes(others), "keep");
+    EXPECT_EQ(GetSetupContext().lostLogPath, setuptest::U16(others.string()));
+  }
+  const std::filesystem::path link = Temp() / "linked.log";
+  std::filesystem::create_symlink(own, link);
+  EXPECT_EQ(WriteLog(setuptest::U16(link.string()), u"line\r\n", true), 0);
+  EXPECT_EQ(GetSetupContext().lostLogPath, setuptest::U16((::geteuid() == 0 ? others : link).string()))
+      << "the first line lost";
+  EXPECT_EQ(GetSetupContext().lostLogError, static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
+  EXPECT_EQ(ReportLostLog(0), 3);
+  EXPECT_EQ(ReportLostLog(3010), 3010) << "a failure's own code stays";
+}
+
 TEST_F(SetupTest, SecretsAreHiddenInLoggedCommandLinesAndSettingsWrites) {
   struct Case {
     const char16_t* line;

@@ -4,9 +4,12 @@
 
 #include "ShellQuoted.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <thread>
 
@@ -109,6 +112,61 @@ TEST_F(SetupProgramTest, TwoStartedAtOnce) {
   for (size_t at = 0; (at = record.find("msi install", at)) != std::string::npos; ++at)
     ++installs;
   EXPECT_EQ(installs, 1u);
+}
+
+// A link at the name of setup's log made the installer stand-in create the file the link named,
+// or append its log to it (another user's file among them), while setup's own lines were lost and
+// it ended with 0. Neither log is written through a link or into another user's file now: the
+// installer refuses to begin (ERROR_INSTALL_LOG_FAILURE), and setup ends with 3 after saying so.
+TEST_F(SetupProgramTest, ALinkAtTheLogsNameIsNeverWrittenThroughAndTheRunEndsWithThree) {
+  WriteBytes(program_ / "setup.ini", "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n");
+  // The log's name for this minute and the next: the run may start in either.
+  const auto names = [this] {
+    std::vector<std::filesystem::path> paths;
+    const time_t now = ::time(nullptr);
+    for (const time_t at : {now, now + 60}) {
+      tm t{};
+      ::gmtime_r(&at, &t);
+      char name[128];
+      std::snprintf(name, sizeof name, "Kyr Fixture Setup (%04d.%02d.%02d %02d.%02d).log", t.tm_year + 1900,
+                    t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
+      paths.push_back(Temp() / name);
+    }
+    return paths;
+  };
+  const std::filesystem::path kept = folder_ / "kept.txt", made = folder_ / "made.txt";
+  const bool root = ::geteuid() == 0;
+  for (const char* what : {"a link to another file", "a dangling link", "another user's file"}) {
+    SCOPED_TRACE(what);
+    const std::string kind = what;
+    if (kind == "another user's file" && !root)
+      continue; // only root can give the test a file of another user
+    std::filesystem::remove_all(Temp());
+    std::filesystem::create_directories(Temp());
+    std::filesystem::remove(made);
+    WriteBytes(kept, "keep");
+    for (const std::filesystem::path& log : names()) {
+      if (kind == "a link to another file") {
+        std::filesystem::create_symlink(kept, log);
+      } else if (kind == "a dangling link") {
+        std::filesystem::create_symlink(made, log);
+      } else {
+        WriteBytes(log, "keep");
+        ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+      }
+    }
+    EXPECT_EQ(Run("/i /passive"), 3);
+    EXPECT_EQ(ReadBytes(kept), "keep") << "nothing appended through the link";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(made))) << "nothing made where it points";
+    if (kind == "another user's file") {
+      for (const std::filesystem::path& log : names())
+        EXPECT_EQ(ReadBytes(log), "keep") << log;
+    }
+    const std::string record = Record();
+    EXPECT_TRUE(Has(record, "msi install " + program_.string() + "\\product.msi")) << record;
+    EXPECT_FALSE(Has(ReadBytes(folder_ / "msi-products.txt"), " 5 ")) << "the installer began nothing without its log";
+  }
 }
 
 } // namespace

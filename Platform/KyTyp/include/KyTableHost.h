@@ -71,7 +71,9 @@ KYTYP_API void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells);
 //                                      (0 to 100000)
 // "columns" comes first and once. The grid, or false with a message naming the line.
 KYTYP_API bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::string* error);
-// Reads a template file into the store under that node id; false with the message.
+// Reads a template file into the store under that node id; false with the message. At most
+// kMaxTemplateFileBytes are read: a folder, a larger file or a stream that holds more is refused.
+inline constexpr size_t kMaxTemplateFileBytes = size_t{64} << 20;
 KYTYP_API bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error);
 KYTYP_API void SetTableTemplateGrid(ULONGLONG nodeId, const TableGrid& grid);
 

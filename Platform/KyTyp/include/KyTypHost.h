@@ -200,13 +200,14 @@ struct DbCell {
   std::u16string text;
   bool operator==(const DbCell&) const = default;
 };
-// A node's table as stored: its name, its column count and its rows (each of that many
-// cells).
+// A node's table as stored: its name, its column count, its rows (each of that many cells) and
+// the names of its columns (none, or one a column: SetDbTableColumns).
 struct DbTableImage {
   ULONGLONG id = 0;
   std::u16string name;
   int columns = 0;
   std::vector<std::vector<DbCell>> rows;
+  std::vector<std::u16string> columnNames;
   bool operator==(const DbTableImage&) const = default;
 };
 // Gives the node with that id (made when the browser has none) an empty table of 1 to
@@ -217,7 +218,7 @@ KYTYP_API bool AddDbTable(ULONGLONG id, int columns, std::u16string_view name = 
 KYTYP_API bool AddDbTableRow(ULONGLONG id, const std::vector<DbCell>& row);
 // Names the table's columns (one name a column): the node's element then has a size table
 // (IDBElement::getSizeTable) over the same rows. False without a table or for another count.
-// The names live with the session; the database file does not keep them.
+// The names are part of the table's image (DbTable, DbTables, SetDbTables).
 KYTYP_API bool SetDbTableColumns(ULONGLONG id, const std::vector<std::u16string>& names);
 KYTYP_API std::optional<DbTableImage> DbTable(ULONGLONG id);
 // Every table in id order.
@@ -585,6 +586,15 @@ struct AssemblyImage {
   std::vector<std::pair<kyrWorkID, bool>> suppressed;      // the parts' suppression
   bool operator==(const AssemblyImage&) const = default;
 };
+// The highest last id, and id number of the assembly's own ids, an image may hold: the ids
+// handed out after it never come round to one it holds.
+inline constexpr uint32_t kMaxAssemblyId = 0x7FFFFFFF;
+// What makes an assembly image one no document may hold, in words ("its last id 4294967295 is
+// above 2147483647: ..."), or empty: a last id or an id of the assembly's numbering above
+// kMaxAssemblyId, or a coordinate (a sketch point's position, a cut's point or normal) that is
+// not a finite number. The document reader refuses such an image, and a document is not given
+// one.
+KYTYP_API std::string AssemblyImageFault(const AssemblyImage& image);
 
 struct SheetInfo {
   std::u16string name;

@@ -20,6 +20,16 @@ namespace kytyp {
 // parameter set: a part that takes the node's data (IKyPartObject::takeData) takes these
 // parameters. A node added again under the same id gets the new set.
 KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<ParamImage>& params);
+// The browser's nodes as the host database's file keeps them: each name and id in the order
+// they were added (a table's node too), and the parameter sets of the nodes that carry one.
+struct BrowserNodesImage {
+  std::vector<std::pair<std::u16string, ULONGLONG>> nodes;
+  std::vector<std::pair<ULONGLONG, std::vector<ParamImage>>> params;
+  bool operator==(const BrowserNodesImage&) const = default;
+};
+KYTYP_API BrowserNodesImage BrowserNodes();
+// Every node and parameter set replaced by the image's.
+KYTYP_API void SetBrowserNodes(const BrowserNodesImage& image);
 
 // An element's template parameter set (an element of the database folders, AddDbElement):
 // a part that takes the element's data takes these parameters, as from a browser node. A

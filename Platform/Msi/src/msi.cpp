@@ -13,6 +13,7 @@
 #include <kywin/utf8.h>
 #include <kywin/machine.h>
 #include <kywin/winsys.h>
+#include <kywin/wholefile.h>
 
 #include <glib.h>
 
@@ -55,6 +56,7 @@ constexpr UINT kUnknownProperty = 1608;
 constexpr UINT kInstallPackageOpenFailed = 1619;
 constexpr UINT kInstallPackageInvalid = 1620;
 constexpr UINT kInstallFailure = 1603;
+constexpr UINT kInstallLogFailure = 1622; // ERROR_INSTALL_LOG_FAILURE
 
 using msiwire::Message;
 
@@ -338,30 +340,50 @@ bool PackageProperty(const Remote& db, const char* name, std::u16string& value) 
 // ---- The log ----
 std::u16string gLogPath; // set by MsiEnableLogW; empty: no log
 
-// Appends UTF-16LE text to the log (its byte-order mark when the file is new).
-void AppendLog(const std::u16string& text) {
-  if (gLogPath.empty())
-    return;
-  std::string path = kywin::Utf16ToUtf8(gLogPath.c_str(), kywin::BadText::Keep);
-  for (char& c : path)
-    if (c == '\\')
-      c = '/';
-  const bool fresh = !g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
-  FILE* file = std::fopen(path.c_str(), "ab");
-  if (!file)
-    return;
-  std::string bytes = fresh ? std::string("\xFF\xFE") : std::string();
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
+// The log of one install or patch, opened before anything is done and written at its end. It is
+// opened as setup opens its own log (kywin::OpenOwnLogForAppend): never through a symbolic link,
+// only the user's own regular file or a new one, so a link at the name never makes or appends to
+// the file it names. One that cannot be opened or written fails the install before it begins
+// (ERROR_INSTALL_LOG_FAILURE), as Windows Installer does.
+class InstallLog {
+public:
+  InstallLog() {
+    if (gLogPath.empty())
+      return;
+    handle_ = kywin::OpenOwnLogForAppend(gLogPath, created_);
+    failed_ = handle_ == INVALID_HANDLE_VALUE || (created_ && !Write(u"\xFEFF"));
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
+  InstallLog(const InstallLog&) = delete;
+  InstallLog& operator=(const InstallLog&) = delete;
+  ~InstallLog() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+      CloseHandle(handle_);
+  }
+  bool Failed() const { return failed_; }
+  // Appends UTF-16LE text; nothing without a log.
+  bool Write(const std::u16string& text) {
+    if (handle_ == INVALID_HANDLE_VALUE)
+      return gLogPath.empty();
+    std::string bytes;
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    DWORD written = 0;
+    return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  }
+
+private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool created_ = false;
+  bool failed_ = false;
+};
 
 // The installer's block in the log: the properties of the package and of the command line, the
 // values of those named in MsiHiddenProperties shown as asterisks, as Windows Installer does.
-void LogInstall(const Remote* db, const std::u16string& action, const std::u16string& commandLine, UINT result) {
+void LogInstall(InstallLog& log, const Remote* db, const std::u16string& action, const std::u16string& commandLine,
+                UINT result) {
   std::vector<std::pair<std::u16string, std::u16string>> properties;
   if (const auto rows = db ? Query(*db, "SELECT `Property`, `Value` FROM `Property`", 0) : std::nullopt;
       rows && rows->ran && rows->fields >= 2) {
@@ -396,7 +418,7 @@ void LogInstall(const Remote* db, const std::u16string& action, const std::u16st
   }
   block += u"MainEngineThread is returning " + kywin::Utf8ToUtf16(std::to_string(result)) +
            u"\r\n=== Logging stopped: Windows Installer stand-in ===\r\n";
-  AppendLog(block);
+  log.Write(block);
 }
 
 // The scripted result of the next install or patch; raises when asked.
@@ -640,9 +662,14 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
   if (MsiOpenDatabaseW(package, nullptr, &database) != kSuccess)
     return kInstallPackageOpenFailed;
   std::u16string code, version;
+  InstallLog log;
+  if (log.Failed()) {
+    MsiCloseHandle(database);
+    return kInstallLogFailure;
+  }
   const auto logInstall = [&](UINT result) {
     std::lock_guard lock(gMutex);
-    LogInstall(Live(database), u"INSTALL", commandLine ? commandLine : u"", result);
+    LogInstall(log, Live(database), u"INSTALL", commandLine ? commandLine : u"", result);
   };
   bool read = false;
   {
@@ -676,9 +703,12 @@ MSI_API UINT WINAPI MsiApplyPatchW(LPCWSTR patch, LPCWSTR installPackage, int in
   kywin::AppendMachineRecord(
       u"msi patch " + std::u16string(patch ? patch : u"") + u" " + (installPackage ? installPackage : u"-") + u" " +
       kywin::Utf8ToUtf16(std::to_string(installType)) + u" " + (commandLine ? commandLine : u""));
+  InstallLog log;
+  if (log.Failed())
+    return kInstallLogFailure;
   const UINT result = ScriptedResult();
   std::lock_guard lock(gMutex);
-  LogInstall(nullptr, u"PATCH", commandLine ? commandLine : u"", result);
+  LogInstall(log, nullptr, u"PATCH", commandLine ? commandLine : u"", result);
   return result;
 }
 

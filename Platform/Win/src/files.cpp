@@ -888,3 +888,42 @@ BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason) {
 }
 
 } // extern "C"
+
+namespace kywin {
+
+HANDLE OpenOwnLogForAppend(std::u16string_view windowsPath, bool& created) {
+  created = false;
+  if (windowsPath.empty())
+    return detail::FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+  if (detail::HasRefusedCharacter(windowsPath))
+    return detail::FailWith(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
+  const std::string path = detail::PosixPath(windowsPath);
+  // A few rounds: each is lost only to a writer that made or removed the file in between.
+  for (int round = 0; round < 100; ++round) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool made = false;
+    if (fd < 0 && errno == ENOENT) {
+      // The usual mode of a new file, less the umask, as CreateFileW makes one.
+      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      made = fd >= 0;
+      if (fd < 0 && errno == EEXIST)
+        continue;
+    }
+    if (fd < 0)
+      return detail::FailWith(detail::ErrorOf(errno, path), INVALID_HANDLE_VALUE);
+    struct stat st;
+    // Only this user's own regular file: a fifo, a device or another user's file (one they left
+    // for this user to write) is no log of this run.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      close(fd);
+      return detail::FailWith(ERROR_CANT_ACCESS_FILE, INVALID_HANDLE_VALUE);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    kywin::RecordWrittenFile(path);
+    created = made;
+    return detail::AddHandle(detail::Object{detail::Object::File, fd, {}, {}});
+  }
+  return detail::FailWith(ERROR_CANT_ACCESS_FILE, INVALID_HANDLE_VALUE);
+}
+
+} // namespace kywin

@@ -12,12 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -449,6 +451,71 @@ bool WholeFile::Commit(bool replace) {
   if (!FlushFolder(target_))
     notFlushed_ = errno ? errno : EIO;
   return true;
+}
+
+std::string ByteSizeText(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0)
+    return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason,
+                   bool regularOnly) {
+  bytes.clear();
+  const auto fail = [&reason](const std::string& why) {
+    reason = why;
+    return false;
+  };
+  // Without waiting for a writer when only a regular file will do: a fifo is refused unread.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+  if (fd < 0)
+    return fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    return fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode))
+    return fail("it is a folder");
+  const std::string limit = ByteSizeText(maxBytes);
+  if (!S_ISREG(st.st_mode)) {
+    if (regularOnly)
+      return fail(std::string("it is no regular file (") +
+                  (S_ISFIFO(st.st_mode)   ? "a fifo"
+                   : S_ISCHR(st.st_mode)  ? "a character device"
+                   : S_ISBLK(st.st_mode)  ? "a block device"
+                   : S_ISSOCK(st.st_mode) ? "a socket"
+                                          : "another kind of file") +
+                  ")");
+  } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    return fail("it is larger than " + limit + " (" + std::to_string(st.st_size) +
+                " bytes), the most that is read of it");
+  } else {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+  }
+  if (regularOnly)
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // One byte past the limit tells a file that grew, or a stream that holds more, from one that fits.
+  constexpr size_t kChunk = 64 * 1024;
+  char buffer[kChunk];
+  while (bytes.size() <= maxBytes) {
+    const size_t want = std::min(kChunk, maxBytes + 1 - bytes.size());
+    const ssize_t n = read(fd, buffer, want);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return fail(std::strerror(errno));
+    if (n == 0)
+      return true;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return fail("it holds more than " + limit + ", the most that is read of it");
 }
 
 } // namespace kywin

@@ -58,6 +58,10 @@ void CheckAssemblyComesBack(const kytyp::AssemblyImage& read) {
     std::abort();
   kytyp::AssemblyImage expected = InIdOrder(read);
   kytyp::AssemblyImage got = InIdOrder(saved.assembly);
+  // What the host holds is sound as the reader's check has it: no id that comes round, no
+  // coordinate that is not a finite number.
+  if (!kytyp::AssemblyImageFault(got).empty())
+    std::abort();
   const bool holdsNothing = kytyp::AssemblyImage{0,
                                                  expected.sketches,
                                                  expected.constraints,
@@ -84,6 +88,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_kyhost_document, data, size) {
   kytyp::DocumentImage document;
   std::optional<kyhost::SaveMark> mark, markAgain;
   if (kyhost::ReadDocumentFile(bytes, document, error, &mark)) {
+    if (!kytyp::AssemblyImageFault(document.assembly).empty())
+      std::abort();
     std::vector<uint8_t> written;
     kytyp::DocumentImage again;
     // A later minor version of a chunk reads, but writes back as this version: compare the
@@ -107,6 +113,10 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_kyhost_document, data, size) {
   std::vector<kyhost::DbNodeImage> nodes;
   kyhost::DbFolderTree tree;
   if (kyhost::ReadDatabaseFile(bytes, nodes, tree, error, &mark)) {
+    // A table's column names are none or one a column, as the host takes them.
+    for (const kyhost::DbNodeImage& node : nodes)
+      if (!node.columnNames.empty() && (!node.hasTable || node.columnNames.size() != static_cast<size_t>(node.columns)))
+        std::abort();
     std::vector<uint8_t> written;
     // Compared as bytes, not images (a NaN cell or parameter is not equal to itself), and
     // through a second writing, as a later minor version of a chunk writes back as this one.

@@ -98,6 +98,10 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_kyhost_script, data, size) {
   }
   kyhost::ReleaseCalculator();
   std::cerr.rdbuf(cerr);
+  // The host database's tables as the host keeps them: column names none or one a column.
+  for (const kytyp::DbTableImage& table : kytyp::DbTables())
+    if (!table.columnNames.empty() && table.columnNames.size() != static_cast<size_t>(table.columns))
+      std::abort();
 
   if (code == 0 ? !errors.str().empty() : code != 2 || !IsScriptError(errors.str(), lines))
     std::abort();

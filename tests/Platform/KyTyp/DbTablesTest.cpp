@@ -117,13 +117,18 @@ TEST_F(DbTables, InjectedFailuresCountTheirCallsAndChangeNothing) {
 
 TEST_F(DbTables, ReplacingEveryTableChecksThemFirst) {
   ASSERT_TRUE(kytyp::AddDbTable(kNode, 1));
-  const kytyp::DbTableImage good{7, u"Seven", 1, {{kytyp::DbCell{false, 1, {}}}}};
-  EXPECT_FALSE(kytyp::SetDbTables({good, good}));                                          // a repeated id
-  EXPECT_FALSE(kytyp::SetDbTables({kytyp::DbTableImage{8, u"", 2, {{kytyp::DbCell{}}}}})); // a short row
-  EXPECT_TRUE(kytyp::DbTable(kNode));                                                      // nothing changed
+  const kytyp::DbTableImage good{7, u"Seven", 1, {{kytyp::DbCell{false, 1, {}}}}, {}};
+  EXPECT_FALSE(kytyp::SetDbTables({good, good}));                                              // a repeated id
+  EXPECT_FALSE(kytyp::SetDbTables({kytyp::DbTableImage{8, u"", 2, {{kytyp::DbCell{}}}, {}}})); // a short row
+  EXPECT_TRUE(kytyp::DbTable(kNode));                                                          // nothing changed
   ASSERT_TRUE(kytyp::SetDbTables({good}));
   EXPECT_FALSE(kytyp::DbTable(kNode));
   EXPECT_EQ(kytyp::DbTables(), std::vector<kytyp::DbTableImage>{good});
+  // The column names are part of the image: one short of the columns is refused, and they come
+  // back as given.
+  EXPECT_FALSE(kytyp::SetDbTables({kytyp::DbTableImage{9, u"Nine", 2, {}, {u"D"}}}));
+  ASSERT_TRUE(kytyp::SetDbTables({kytyp::DbTableImage{9, u"Nine", 2, {}, {u"D", u"S"}}}));
+  EXPECT_EQ(kytyp::DbTable(9)->columnNames, (std::vector<std::u16string>{u"D", u"S"}));
 }
 
 } // namespace

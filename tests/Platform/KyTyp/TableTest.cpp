@@ -130,7 +130,10 @@ TEST_F(HostTableTest, BadTemplateTextsAreRefusedWithTheirLine) {
 TEST_F(HostTableTest, AMissingTemplateFileIsReported) {
   std::string error;
   EXPECT_FALSE(kytyp::LoadTableTemplateFile(5, "/nonexistent/table.txt", &error));
-  EXPECT_EQ(error, "cannot open /nonexistent/table.txt");
+  EXPECT_EQ(error, "cannot read /nonexistent/table.txt: No such file or directory");
+  // A folder is refused by name, not read as an empty template.
+  EXPECT_FALSE(kytyp::LoadTableTemplateFile(5, "/", &error));
+  EXPECT_EQ(error, "cannot read /: it is a folder");
 }
 
 TEST_F(HostTableTest, RowsInsertedAndDeletedCarryTheMergedBlocks) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <kywin/testing.h>
 #include <kywin/machine.h>
+#include <kywin/utf8.h>
 #include <kywin/wholefile.h>
 
 #include "FileSizeLimit.h"
@@ -818,4 +819,84 @@ TEST_F(WholeFiles, ReadyRefusesAFileWhoseOwnerCannotBeKeptAndNamesTheOwner) {
   EXPECT_EQ(Bytes(dir_ / "theirs"), "earlier");
   EXPECT_EQ(Mode("theirs"), 0666u);
   EXPECT_EQ(Names(), std::set<std::string>{"theirs"}) << "no temporary file";
+}
+
+// A file read whole reads at most the limit asked: a regular file above it, a folder and, where a
+// regular file is asked for, a fifo or a device are refused unread; a device or pipe is read up
+// to the limit and a byte, and refused when it holds more (/dev/zero never ends).
+TEST_F(WholeFiles, AFileReadWholeReadsAtMostItsLimit) {
+  std::ofstream(dir_ / "fits", std::ios::binary) << std::string(1000, 'a');
+  std::ofstream(dir_ / "over", std::ios::binary) << std::string(1001, 'b');
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  const struct Case {
+    std::string path;
+    bool regularOnly;
+    const char* reason; // none: read
+  } cases[] = {
+      {(dir_ / "fits").string(), true, nullptr},
+      {(dir_ / "over").string(), false, "it is larger than 1000 bytes (1001 bytes), the most that is read of it"},
+      {dir_.string(), false, "it is a folder"},
+      {(dir_ / "absent").string(), false, "No such file or directory"},
+      {(dir_ / "fifo").string(), true, "it is no regular file (a fifo)"},
+      {"/dev/zero", true, "it is no regular file (a character device)"},
+      {"/dev/zero", false, "it holds more than 1000 bytes, the most that is read of it"},
+      {"/dev/null", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.regularOnly ? " (a regular file only)" : ""));
+    std::string bytes = "earlier", reason;
+    const bool read = kywin::ReadWholeFile(c.path, 1000, bytes, reason, c.regularOnly);
+    EXPECT_EQ(read, c.reason == nullptr);
+    if (c.reason) {
+      EXPECT_EQ(reason, c.reason);
+      EXPECT_EQ(bytes, "");
+    } else {
+      EXPECT_EQ(bytes, c.path == "/dev/null" ? std::string() : std::string(1000, 'a'));
+    }
+  }
+  EXPECT_EQ(kywin::ByteSizeText(64u << 20), "64 MiB");
+  EXPECT_EQ(kywin::ByteSizeText(1), "1 byte");
+}
+
+// A log opened as a careful program opens its own: a new file made (with the usual mode less the
+// umask), the user's own regular file appended to; a link (dangling or not) or another user's file
+// refused with ERROR_CANT_ACCESS_FILE, a fifo or a folder with the system's error, and nothing
+// made or written where a link points.
+TEST_F(WholeFiles, AnOwnLogIsNeverOpenedThroughALinkNorAnotherKindOfFile) {
+  const auto append = [](const fs::path& path, const std::string& text, bool& created) {
+    const HANDLE log = kywin::OpenOwnLogForAppend(kywin::Utf8ToUtf16(path.string()), created);
+    if (log == INVALID_HANDLE_VALUE)
+      return GetLastError();
+    DWORD written = 0;
+    const BOOL ok = WriteFile(log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(log);
+    return ok ? DWORD{0} : DWORD{1};
+  };
+  bool created = false;
+  EXPECT_EQ(append(dir_ / "own.log", "one\n", created), 0u);
+  EXPECT_TRUE(created);
+  EXPECT_EQ(append(dir_ / "own.log", "two\n", created), 0u);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(Bytes(dir_ / "own.log"), "one\ntwo\n");
+  std::ofstream(dir_ / "kept") << "keep";
+  fs::create_symlink(dir_ / "kept", dir_ / "link.log");
+  fs::create_symlink(dir_ / "made", dir_ / "dangling.log");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.log").c_str(), 0644), 0);
+  fs::create_directories(dir_ / "folder.log");
+  for (const char* name : {"link.log", "dangling.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(append(dir_ / name, "x", created), static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
+  }
+  // A fifo nobody reads is refused at its opening, without waiting; a folder as well.
+  EXPECT_NE(append(dir_ / "fifo.log", "x", created), 0u);
+  EXPECT_NE(append(dir_ / "folder.log", "x", created), 0u);
+  EXPECT_EQ(Bytes(dir_ / "kept"), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "made")));
+  if (::geteuid() == 0) {
+    std::ofstream(dir_ / "theirs.log") << "theirs";
+    ASSERT_EQ(::chown((dir_ / "theirs.log").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((dir_ / "theirs.log").c_str(), 0666), 0);
+    EXPECT_EQ(append(dir_ / "theirs.log", "x", created), static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
+    EXPECT_EQ(Bytes(dir_ / "theirs.log"), "theirs");
+  }
 }

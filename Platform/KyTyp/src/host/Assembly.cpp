@@ -5,6 +5,8 @@
 // default). Every call is recorded. A document's file keeps its sketches and what the route
 // builder left on its parts (DocumentAssembly, SetDocumentAssembly).
 #include "HostState.h"
+
+#include <kywin/utf8.h>
 #include "PartObject.h"
 
 #include <KyTypHostParts.h>
@@ -750,6 +752,43 @@ kyrWorkID KeyId(const std::u16string& key) {
   return id;
 }
 
+// Every id of the image that the assembly may have numbered (IdNumber tells which it did).
+template <class F> void ForEachAssemblyId(const AssemblyImage& image, F&& each) {
+  for (const AssemblySketchImage& stored : image.sketches) {
+    each(stored.id);
+    for (const AssemblySketchPoint& point : stored.points) {
+      each(point.refA);
+      each(point.refB);
+    }
+  }
+  for (const AssemblyConstraintImage& constraint : image.constraints) {
+    each(constraint.id);
+    each(constraint.part);
+  }
+  for (const AssemblyCutImage& cut : image.cuts) {
+    each(cut.id);
+    each(cut.tube);
+  }
+  for (const AssemblyFixImage& fix : image.fixes) {
+    for (const kyrWorkID& id : fix.ids)
+      each(id);
+    each(fix.first);
+    each(fix.second);
+  }
+  for (const AssemblySubAssemblyImage& sub : image.subAssemblies) {
+    each(sub.id);
+    each(sub.firstPart);
+    for (const auto& [part, inside] : sub.parts) {
+      each(part);
+      each(inside);
+    }
+  }
+  for (const auto& [id, name] : image.names)
+    each(id);
+  for (const auto& [id, suppressed] : image.suppressed)
+    each(id);
+}
+
 } // namespace
 
 AssemblyImage DocumentAssembly(const kyrWorkID& document) {
@@ -795,7 +834,9 @@ AssemblyImage DocumentAssembly(const kyrWorkID& document) {
   return image;
 }
 
-void SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image) {
+bool SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image) {
+  if (!AssemblyImageFault(image).empty())
+    return false;
   const std::u16string key = ArgWorkId(document);
   AssemblyState& state = Assemblies();
   std::map<std::u16string, Sketch> sketches;
@@ -842,41 +883,9 @@ void SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image) 
   // file whose last id falls short would otherwise let a later sketch take a stored one's id and
   // replace its points.
   unsigned last = std::max(state.idCount, static_cast<unsigned>(image.lastId));
-  const auto past = [&last](const kyrWorkID& id) { last = std::max(last, IdNumber(id)); };
-  for (const AssemblySketchImage& stored : image.sketches) {
-    past(stored.id);
-    for (const AssemblySketchPoint& point : stored.points) {
-      past(point.refA);
-      past(point.refB);
-    }
-  }
-  for (const AssemblyConstraintImage& constraint : image.constraints) {
-    past(constraint.id);
-    past(constraint.part);
-  }
-  for (const AssemblyCutImage& cut : image.cuts) {
-    past(cut.id);
-    past(cut.tube);
-  }
-  for (const AssemblyFixImage& fix : image.fixes) {
-    for (const kyrWorkID& id : fix.ids)
-      past(id);
-    past(fix.first);
-    past(fix.second);
-  }
-  for (const AssemblySubAssemblyImage& sub : image.subAssemblies) {
-    past(sub.id);
-    past(sub.firstPart);
-    for (const auto& [part, inside] : sub.parts) {
-      past(part);
-      past(inside);
-    }
-  }
-  for (const auto& [id, name] : image.names)
-    past(id);
-  for (const auto& [id, suppressed] : image.suppressed)
-    past(id);
+  ForEachAssemblyId(image, [&last](const kyrWorkID& id) { last = std::max(last, IdNumber(id)); });
   state.idCount = last;
+  return true;
 }
 
 HRESULT SetComponentSuppressed(const kyrWorkID& part, bool suppressed) {
@@ -1285,6 +1294,33 @@ std::vector<std::u16string> AssemblyLines(const TripleText& triple) {
     lines.push_back(u"answer " + std::u16string(key.first.begin(), key.first.end()) +
                     (key.second.empty() ? u"" : u" " + key.second) + u" " + ArgInt(value));
   return lines;
+}
+
+std::string AssemblyImageFault(const AssemblyImage& image) {
+  const auto number = [](uint32_t n) { return std::to_string(n); };
+  if (image.lastId > kMaxAssemblyId)
+    return "its last id " + number(image.lastId) + " is above " + number(kMaxAssemblyId) +
+           ": the ids handed out after it would come round to ids it holds";
+  std::string fault;
+  host::ForEachAssemblyId(image, [&](const kyrWorkID& id) {
+    if (fault.empty() && host::IdNumber(id) > kMaxAssemblyId)
+      fault = "its id " + kywin::Utf16ToUtf8(ArgWorkId(id)) + " is numbered above " + number(kMaxAssemblyId) +
+              ": the ids handed out after it would come round to ids it holds";
+  });
+  if (!fault.empty())
+    return fault;
+  const auto finite = [](const double(&v)[3]) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+  };
+  for (const AssemblySketchImage& sketch : image.sketches)
+    for (const AssemblySketchPoint& point : sketch.points)
+      if (!finite(point.position))
+        return "sketch " + kywin::Utf16ToUtf8(ArgWorkId(sketch.id)) + " point " + std::to_string(point.id) +
+               " has a position that is not a finite number";
+  for (const AssemblyCutImage& cut : image.cuts)
+    if (!finite(cut.point) || !finite(cut.normal))
+      return "cut " + kywin::Utf16ToUtf8(ArgWorkId(cut.id)) + " has a plane that is not a finite number";
+  return {};
 }
 
 } // namespace kytyp

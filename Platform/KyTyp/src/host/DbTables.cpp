@@ -34,8 +34,8 @@ struct Failure {
 struct Table {
   DbTableImage image;
   Failure insert, erase, write;
-  // The names the size table reads the columns by; none: the node has no size table.
-  std::vector<std::u16string> columnNames;
+  // image.columnNames: the names the size table reads the columns by; none: the node has no
+  // size table.
 };
 
 std::map<ULONGLONG, Table>& Tables() {
@@ -54,8 +54,8 @@ int ColumnOf(ULONGLONG id, std::u16string_view name) {
   const Table* t = FindTable(id);
   if (!t)
     return -1;
-  const auto named = std::find(t->columnNames.begin(), t->columnNames.end(), name);
-  return named == t->columnNames.end() ? -1 : static_cast<int>(named - t->columnNames.begin());
+  const auto named = std::find(t->image.columnNames.begin(), t->image.columnNames.end(), name);
+  return named == t->image.columnNames.end() ? -1 : static_cast<int>(named - t->image.columnNames.begin());
 }
 
 bool Inside(const Table& t, int row, int column) {
@@ -207,7 +207,7 @@ public:
   IKyDbTable* getSizeTable() override {
     Record("IDBElement::getSizeTable", {ArgHex(m_id)});
     const Table* t = FindTable(m_id);
-    return t && !t->columnNames.empty() ? new DbSizeTableObject(m_id) : nullptr;
+    return t && !t->image.columnNames.empty() ? new DbSizeTableObject(m_id) : nullptr;
   }
   HRESULT getText(KyrStringW* text) override {
     if (!text)
@@ -270,9 +270,9 @@ TableRowMatch FindDbTableRow(ULONGLONG id, const std::u16string& name, double va
     const DbCell& cell = row[c];
     if (cell.isText || !(std::fabs(cell.number - value) <= 1e-4))
       continue;
-    for (size_t k = 0; k < t->columnNames.size(); ++k)
-      if (!t->columnNames[k].empty())
-        cells.emplace_back(t->columnNames[k], row[k]);
+    for (size_t k = 0; k < t->image.columnNames.size(); ++k)
+      if (!t->image.columnNames[k].empty())
+        cells.emplace_back(t->image.columnNames[k], row[k]);
     return TableRowMatch::Row;
   }
   return TableRowMatch::NoRow;
@@ -306,7 +306,7 @@ bool SetDbTableColumns(ULONGLONG id, const std::vector<std::u16string>& names) {
   Table* t = FindTable(id);
   if (!t || names.size() != static_cast<size_t>(t->image.columns))
     return false;
-  t->columnNames = names;
+  t->image.columnNames = names;
   return true;
 }
 
@@ -330,6 +330,8 @@ bool SetDbTables(const std::vector<DbTableImage>& tables) {
     for (const auto& row : image.rows)
       if (row.size() != static_cast<size_t>(image.columns))
         return false;
+    if (!image.columnNames.empty() && image.columnNames.size() != static_cast<size_t>(image.columns))
+      return false;
     made[image.id].image = image;
   }
   Tables() = std::move(made);

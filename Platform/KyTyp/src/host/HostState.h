@@ -393,7 +393,8 @@ kyrWorkID NewAssemblyId();
 // A document's assembly as its file keeps it, and that state given to a document's assembly
 // (replacing what the run held under its id); the numbering goes on past the image's last id.
 AssemblyImage DocumentAssembly(const kyrWorkID& document);
-void SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image);
+// False, nothing taken, for an image AssemblyImageFault refuses.
+bool SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image);
 // Drops a sub-assembly of the active document's assembly; false when it has none of that id.
 bool ForgetSubAssembly(const kyrWorkID& id);
 // The live objects of the active document in document order (no references); empty without one.

@@ -2,6 +2,8 @@
 // (parametric objects and the calculator registry), and documents as images.
 #include "HostState.h"
 
+#include <kywin/utf8.h>
+
 #include <KyPreviewView.h>
 #include <KySpecObjectsTree.h>
 #include "PartObject.h"
@@ -2343,7 +2345,8 @@ kyrWorkID ImportDocument(const DocumentImage& image, std::vector<std::u16string>
       document->m_activeSheet = document->m_sheets.size();
     document->AddSheet(sheet.name, {sheet.properties.begin(), sheet.properties.end()});
   }
-  SetDocumentAssembly(id, image.assembly);
+  if (!SetDocumentAssembly(id, image.assembly) && problems)
+    problems->push_back(u"the assembly is not taken: " + kywin::Utf8ToUtf16(AssemblyImageFault(image.assembly)));
   for (const EntityImage& stored : image.entities) {
     HostDocument::Entry entry;
     entry.id = stored.id;

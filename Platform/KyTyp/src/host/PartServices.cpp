@@ -158,6 +158,25 @@ void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<
   host::NodeParams().emplace_back(id, params);
 }
 
+BrowserNodesImage BrowserNodes() {
+  BrowserNodesImage image;
+  for (const auto& [name, id] : host::GetState().browserNodes)
+    image.nodes.emplace_back(name, id.AsBits());
+  for (const auto& [id, params] : host::NodeParams())
+    image.params.emplace_back(id.AsBits(), params);
+  return image;
+}
+
+void SetBrowserNodes(const BrowserNodesImage& image) {
+  auto& nodes = host::GetState().browserNodes;
+  nodes.clear();
+  for (const auto& [name, id] : image.nodes)
+    nodes.emplace_back(name, DbIdFromBits(id));
+  host::NodeParams().clear();
+  for (const auto& [id, params] : image.params)
+    host::NodeParams().emplace_back(DbIdFromBits(id), params);
+}
+
 void SetFixedPartParams(const std::vector<std::u16string>& names) { host::FixedParams() = names; }
 
 void QueueScriptEventAnswer(std::u16string_view eventName, const std::vector<ParamImage>& outputs) {

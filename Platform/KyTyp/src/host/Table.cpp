@@ -10,6 +10,7 @@
 #include <KyrStream.h>
 #include <KyGraphicsObject.h>
 #include <kywin/testing.h>
+#include <kywin/wholefile.h>
 
 #include <algorithm>
 #include <bit>
@@ -958,16 +959,14 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
 }
 
 bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::string content, reason;
+  if (!kywin::ReadWholeFile(path, kMaxTemplateFileBytes, content, reason)) {
     if (error)
-      *error = "cannot open " + path;
+      *error = "cannot read " + path + ": " + reason;
     return false;
   }
-  std::ostringstream content;
-  content << file.rdbuf();
   TableGrid grid;
-  if (!ParseTableTemplateText(content.str(), &grid, error))
+  if (!ParseTableTemplateText(content, &grid, error))
     return false;
   SetTableTemplateGrid(nodeId, grid);
   return true;

@@ -87,4 +87,22 @@ private:
   int notFlushed_ = 0;
 };
 
+// Reading a file whole, at most maxBytes of it, so that no file a user names (a device without an
+// end such as /dev/zero, a sparse file larger than memory) exhausts the memory. A folder and a
+// regular file above the limit are refused before anything is read; with regularOnly, so is
+// anything but a regular file (a fifo is opened without waiting for a writer), else a device or
+// pipe is read up to the limit and refused when it holds more. False with the reason ("it is a
+// folder", "it is larger than 64 MiB", the system's text of a failed open or read).
+KYWIN_API bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason,
+                             bool regularOnly = false);
+// The limit in words: "64 MiB", "100 bytes".
+KYWIN_API std::string ByteSizeText(size_t bytes);
+
+// A log opened for appending as a careful program opens its own: never through a symbolic link,
+// only a regular file of this process's user, or a new one made exclusively (the usual mode,
+// less the umask). A file HANDLE that WriteFile writes, or INVALID_HANDLE_VALUE with GetLastError's
+// reason (ERROR_CANT_ACCESS_FILE for a link, another kind of file or another user's file);
+// created tells whether the file was made.
+KYWIN_API HANDLE OpenOwnLogForAppend(std::u16string_view windowsPath, bool& created);
+
 } // namespace kywin
