@@ -108,6 +108,10 @@ std::string PolylineText(const kyrPline3d& pline) {
   std::string text = pline.isClosed() ? "closed" : "open";
   for (int i = 0; i < pline.numVerts(); ++i)
     text += " " + P(pline.vertexAt(i)) + " b " + G(pline.bulgeAt(i));
+  // The bulges turn about the normal: one other than +Z is said, as it changes every arc's side.
+  const KyGeVector3d normal = pline.normal();
+  if (!(normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0))
+    text += " normal " + P(KyGePoint3d::kOrigin + normal);
   return text;
 }
 

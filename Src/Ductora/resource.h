@@ -415,6 +415,14 @@ constexpr UINT IDS_PIPE_SIZE_NOT_NUMBER = 57923;
 // drawing's reach, or with no direction in the drawing's plane yet.
 constexpr UINT IDS_PIPE2D_LAST_STRAIGHT_BEYOND_REACH = 57933;
 constexpr UINT IDS_PIPE2D_LAST_STRAIGHT_NO_DIRECTION = 57934;
+// "Build all" on a run with more corner points than the host's pipe version holds.
+constexpr UINT IDS_ROUTE_RUN_TOO_MANY_POINTS = 57961;
+// Dialog 1090's alignment by distance refused: why the straight stays where it was.
+constexpr UINT IDS_P2D_ALIGN_REFUSED = 57962;
+constexpr UINT IDS_P2D_ALIGN_PARALLEL_BEFORE = 57963;
+constexpr UINT IDS_P2D_ALIGN_DOES_NOT_FIT = 57964;
+// The route wizard's step whose bend radius does not fit between its straights.
+constexpr UINT IDS_ROUTE_BEND_DOES_NOT_FIT = 57965;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;

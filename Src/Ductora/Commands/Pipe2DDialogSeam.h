@@ -37,6 +37,11 @@ public:
   KyGePoint3d m_alignLineEnd;
   KyGePoint3d m_alignPoint;
   bool m_alignPointGiven = false;
+  // Why the last alignment by distance was refused: the string that says it (0: no reason
+  // known beyond the refusal itself).
+  UINT m_alignRefusal = 0;
+  // An alignment asked for in this run was refused: the run counts an edit as dropped.
+  bool m_editDropped = false;
   // The undo backup (before each alignment).
   KyrArray<PathArcVertex> m_backup;
 };

@@ -12,6 +12,7 @@
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -122,6 +123,19 @@ bool ReadTypedNumber(const WCHAR* text, double& value) {
   KyrStringW s(text ? text : u"");
   s.TrimLeft();
   if (Hexadecimal(s) || !ReadsAsNumber(s))
+    return false;
+  value = s.ToDoubleAnySeparator(u".,");
+  return std::isfinite(value);
+}
+
+bool ReadTypedMeasure(const WCHAR* text, double& value) {
+  KyrStringW s(text ? text : u"");
+  s.TrimLeft();
+  // The reader takes ',' as the decimal point: the filter reads the number the reader reads, so
+  // that ",5e3" is 500 here, while a text that holds no number at all is still none.
+  std::u16string asRead(static_cast<const WCHAR*>(s));
+  std::replace(asRead.begin(), asRead.end(), u',', u'.');
+  if (Hexadecimal(s) || !ReadsAsNumber(asRead.c_str()))
     return false;
   value = s.ToDoubleAnySeparator(u".,");
   return std::isfinite(value);
@@ -615,7 +629,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
     case 2:
       // A length the straight cannot take (its end beyond the drawing's reach, or no direction
       // to lay it along) is not taken, as one below Lmin is not.
-      if (ReadTypedNumber(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
+      if (ReadTypedMeasure(text, value) && !ShortOfMinimum(value, t.m_minStraight) &&
           ApplySegmentLength(false, &value) == 0) {
         ConfirmSegmentLength();
         restart = 1;
@@ -643,7 +657,7 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       break;
     case 4:
       // A radius whose bend no one can draw is not taken, as one below Rmin is not.
-      if (ReadTypedNumber(text, value) && value >= t.m_minBendInner &&
+      if (ReadTypedMeasure(text, value) && value >= t.m_minBendInner &&
           BendWithinReach(segStart, t.m_diameter / 2.0 + value)) {
         bendRadius = t.m_diameter / 2.0 + value;
         state = 3;
@@ -859,11 +873,21 @@ HRESULT kyrCmd4Acad_Pipe::ApplyAlignmentDistance(double distance, const KyGePoin
   dialog->m_alignDistance = distance;
   dialog->m_alignPoint = point ? *point : KyGePoint3d();
   dialog->m_alignPointGiven = point != nullptr;
+  dialog->m_alignRefusal = 0;
   for (int mode : {3, 4, 3}) {
     dialog->m_alignMode = mode;
     const int rebuilt = dialog->RebuildSegment();
     if (rebuilt != 0) {
       dialog->RestoreVertices(nullptr, &dialog->m_backup);
+      // The straight stays where it was: the user is told why, and the run counts the edit as
+      // dropped.
+      dialog->m_editDropped = true;
+      if (gpKyContext) {
+        KyrStringW format, text;
+        LoadResString(format, dialog->m_alignRefusal ? dialog->m_alignRefusal : IDS_P2D_ALIGN_REFUSED);
+        text.Format(format, dialog->m_alignDistance);
+        gpKyContext->showMessage(text, 0);
+      }
       return rebuilt;
     }
   }

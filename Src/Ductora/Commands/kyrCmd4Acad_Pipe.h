@@ -100,3 +100,7 @@ extern kyrCmd4Acad_Pipe gPipe2DCommand;
 // separator, what follows it ignored. False for a text that starts with no number, a hexadecimal
 // text (the host's reader takes "0x100" as 256) and a value that is not finite.
 bool ReadTypedNumber(const WCHAR* text, double& value);
+// A typed length or bend radius at the command's prompts: read by ToDoubleAnySeparator with
+// ".,", so a text may also begin with its separator (",5e3" is 500); the white space, hexadecimal
+// and finiteness rules of ReadTypedNumber hold, and a text that holds no number is none.
+bool ReadTypedMeasure(const WCHAR* text, double& value);

@@ -310,8 +310,9 @@ void CPipe2DModifyDialog::AcceptActions() {
   m_tools->BuildPipeDrawing(1);
   const bool saved = WriteBack();
   gPipe2DCommand.stop = 1;
-  // An edit that could not be saved is no accepted edit.
-  m_tools->m_dialogResult = saved ? 1 : 2;
+  // An edit that could not be saved is no accepted edit, and neither is a run in which an
+  // alignment asked for was refused (the path keeps what was taken).
+  m_tools->m_dialogResult = saved && !m_editDropped ? 1 : 2;
 }
 
 void CPipe2DModifyDialog::DiscardActions() {

@@ -373,7 +373,7 @@ int CPipe2DModifyDialog::AlignAtDistance() {
   const KyGePoint3d a = Row(s), b = Row(s + 1), p = Row(s - 2), q = Row(s - 1);
   const KyGePoint3d cp = Centre(m_tools->m_sections[s - 1]);
   const KyGePoint3d l1 = m_alignLineStart, l2 = m_alignLineEnd;
-  const KyGeVector3d u = KyGeVector3d(l2 - l1).perpVector();
+  const KyGeVector3d u = PlanUnit(KyGeVector3d(l2 - l1).perpVector());
   if (u.length() == 0.0)
     return 1;
   KyGePoint3d k;
@@ -389,32 +389,27 @@ int CPipe2DModifyDialog::AlignAtDistance() {
     const KyGeVector3d ha = h - a, ka = k - a;
     if (Codirectional(ha, ka) && ha.length() > ka.length())
       t = -t;
+    m_alignDistance = t; // the distance the pick gave, for whoever says why it was not taken
   }
   if (!std::isfinite(t))
     return 1;
+  // The pipe's outer face |t| from the line, its axis |t| + Dn/2: on the side the straight
+  // stands on for a distance not below 0, beyond the line for a negative one. The straight slides
+  // there along the straight before it, whichever way that is (the two sides tried in turn took
+  // some distances on neither, and 400 from the line left a straight at 350 where it stood).
   const double reach = std::fabs(t) + m_tools->m_diameter / 2.0;
-  const KyGeVector3d o = u * (t + (t >= 0.0 ? 1.0 : -1.0) * m_tools->m_diameter / 2.0);
-  KyGeVector3d v;
-  bool taken = false;
-  for (const double side : {-1.0, 1.0}) {
-    const KyGeVector3d shift = o * side;
-    KyGePoint3d m, z;
-    if (!IntersectLines(a, a + (q - p), l1 + shift, l2 + shift, m, 0) || !IntersectLines(a, a + (q - p), l1, l2, z, 0))
-      return 1;
-    v = m - a;
-    const KyGeVector3d w = z - a;
-    const double lv = v.length(), lw = w.length();
-    if (lv <= kTol)
-      continue;
-    const bool like = Codirectional(v, w);
-    if ((like && ((lv > lw && t < 0.0) || (lv < lw && t >= 0.0))) ||
-        (!like && ((lv > lw && t >= 0.0) || (lv < lw && t < 0.0)))) {
-      taken = true;
-      break;
-    }
-  }
-  if (!taken)
+  const double side = KyGeVector3d(a - l1).dotProduct(u) >= 0.0 ? 1.0 : -1.0;
+  const KyGeVector3d o = u * (side * (t >= 0.0 ? reach : -reach));
+  KyGePoint3d m;
+  if (!IntersectLines(a, a + (q - p), l1 + o, l2 + o, m, 0)) {
+    m_alignRefusal = IDS_P2D_ALIGN_PARALLEL_BEFORE;
     return 1;
+  }
+  KyGeVector3d v = m - a;
+  v.z = 0.0;
+  if (v.length() <= kTol)
+    return 0;
+  m_alignRefusal = IDS_P2D_ALIGN_DOES_NOT_FIT;
   int grip = 0;
   if (n != 6 && s != 2) {
     if (const int failed = FindGrip(q, grip))
@@ -422,15 +417,17 @@ int CPipe2DModifyDialog::AlignAtDistance() {
     if (grip < 0)
       return 1;
   }
-  v.z = 0.0;
   if (const HRESULT moved = m_tools->MoveSegment(grip, v, nullptr))
     return moved;
   // The straight rides on the bend before it: where that bend's centre went is where the
   // straight's axis goes once it is parallel again. A move that the straight's minimum cut
   // short leaves it at another distance, which is no success.
   const KyGePoint3d axis = a + (Centre(m_tools->m_sections[s - 1]) - cp);
-  const double distance = std::fabs(KyGeVector3d(axis - l1).dotProduct(u));
-  return std::fabs(distance - reach) <= kTol ? 0 : 1;
+  const double distance = KyGeVector3d(axis - l1).dotProduct(u);
+  if (std::fabs(distance - o.dotProduct(u)) > kTol)
+    return 1;
+  m_alignRefusal = 0;
+  return 0;
 }
 
 bool CPipe2DModifyDialog::WriteBack() {

@@ -70,6 +70,18 @@ constexpr HRESULT kPathBendCollapsed = static_cast<HRESULT>(0x80040201u);
 constexpr HRESULT kPathPointsTogether = static_cast<HRESULT>(0x80040202u);
 constexpr HRESULT kPathBendMisshapen = static_cast<HRESULT>(0x80040203u);
 constexpr HRESULT kPathMalformed = static_cast<HRESULT>(0x80040204u);
+constexpr HRESULT kPathTooManyRows = static_cast<HRESULT>(0x80040205u);
+
+// The rows a block of versions 1 and 2 holds at most; versions 3 and 4 have no limit.
+constexpr int kShortBlockRows = 21;
+
+// What the pipe a path is stored in adds to the path's own rules: its block version, whose count
+// limit the rows must keep (0: no version known, no limit held), and the normal of its plane,
+// about which a bend's bulge turns counter-clockwise when positive (zero: the sign is not held).
+struct PathBlockTerms {
+  int version = 0;
+  KyGeVector3d normal = KyGeVector3d(0, 0, 0);
+};
 
 // Why a path cannot be stored: the rule it breaks (S_OK: none) and the first point at fault,
 // numbered from 1 as the path list and the stored rows number them (0: the path as a whole).
@@ -155,6 +167,8 @@ public:
   // answer's code, the fault kept in m_shapeFault): every dialog, command and script function
   // is held alike here.
   HRESULT SavePath(int source, int arcs);
+  // What this pipe adds to a path's rules where it is stored: m_version and m_planeNormal.
+  PathBlockTerms BlockTerms() const { return PathBlockTerms{m_version, m_planeNormal}; }
   // The box that says why a path was not stored: a refusal of the path's shape by its rule and
   // the point at fault (from the last SavePath), any other failure (of the store or of the
   // rebuild before it) as a path not stored.
@@ -413,8 +427,14 @@ private:
 //   running on from the straight before it along its tangent and ending, after the sweep its
 //   bulge gives, on the next row (1e-4) with the straight after it along its tangent; at a
 //   corner point, a radius that is a number not below 0, a corner that does not fold back on
-//   itself, and tangent lengths that fit between the neighbouring corners together with theirs.
-PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records);
+//   itself, and tangent lengths that fit between the neighbouring corners together with theirs;
+//   in arc records, with the terms' normal, a bend in the pipe's plane whose bulge does not turn
+//   about that normal the way the bend runs (a bend standing across the plane, as a riser's,
+//   keeps any sign);
+// - with the terms' version 1 or 2, more than kShortBlockRows rows (kPathTooManyRows, naming the
+//   first row beyond them).
+PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,
+                              const PathBlockTerms& terms = PathBlockTerms());
 
 // Whether the record's point and, when the record begins a bend, the bend's centre lie within
 // the drawing's reach; and the same for every record of the array.

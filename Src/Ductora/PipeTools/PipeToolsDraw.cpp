@@ -120,9 +120,11 @@ struct Outline {
   }
   const KyGePoint3d& Last() const { return points[points.GetSize() - 1]; }
   void SetLastBulge(double bulge) { bulges[bulges.GetSize() - 1] = bulge; }
-  kyrPline3d Closed() const {
+  // Closed about the pipe's own normal, about which its rows' bulges turn: an outline about +Z
+  // of a pipe whose normal is -Z would bulge every bend and end the wrong way.
+  kyrPline3d Closed(const KyGeVector3d& normal) const {
     kyrPline3d pline;
-    pline.set(points, bulges, KyGeVector3d::kZAxis, true);
+    pline.set(points, bulges, normal.isZeroLength() ? KyGeVector3d::kZAxis : normal.normal(), true);
     return pline;
   }
 };
@@ -419,7 +421,7 @@ HRESULT CManipulationTools::BuildWallSection(int side, const kyrGeomEntArray& ou
     out.Add(face);
     out.Add(slantEnd);
   }
-  wall = out.Closed();
+  wall = out.Closed(m_planeNormal);
   return S_OK;
 }
 
@@ -464,7 +466,7 @@ HRESULT CManipulationTools::BuildFillContour(const kyrGeomEntArray& side1, const
   } else if (AlongZCode(m_startCode)) {
     out.SetLastBulge(-1.0);
   }
-  outline = out.Closed();
+  outline = out.Closed(m_planeNormal);
   return S_OK;
 }
 

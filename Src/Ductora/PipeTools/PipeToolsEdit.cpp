@@ -334,7 +334,9 @@ HRESULT CManipulationTools::MoveOneBend(const GripMove& grip, const RadiusReques
   if (sweep > kPi)
     sweep = 2 * kPi - sweep;
   const KyGePoint3d c = arc.center();
-  const double sign = (t1 - p0).angleTo(c - p0, KyGeVector3d::kZAxis) <= kPi ? 1.0 : -1.0;
+  // The bulge turns about the pipe's own normal (a pipe placed upside down turns about -Z).
+  const KyGeVector3d normal = m_planeNormal.isZeroLength() ? KyGeVector3d::kZAxis : m_planeNormal;
+  const double sign = (t1 - p0).angleTo(c - p0, normal) <= kPi ? 1.0 : -1.0;
   PathArcVertex first = m_sections[1];
   first.x = n1.x, first.y = n1.y, first.z = n1.z;
   first.cx = c.x, first.cy = c.y, first.cz = c.z;

@@ -79,6 +79,9 @@ void CManipulationTools::ShowPathRefusal(HRESULT failure) const {
   } else if (failure == kPathMalformed && point > 0) {
     LoadResString(format, IDS_PIPE_PATH_MALFORMED);
     text.Format(format, point);
+  } else if (failure == kPathTooManyRows) {
+    LoadResString(format, IDS_PIPE3D_TOO_MANY_POINTS);
+    text.Format(format, kShortBlockRows);
   } else {
     LoadResString(text, IDS_PIPE_PATH_NOT_STORED);
   }
@@ -204,8 +207,8 @@ HRESULT CManipulationTools::SavePath(int source, int arcs) {
   }
   // The path as the world sees it: none is stored that cannot be read back and drawn as a
   // whole, whatever computed it.
-  m_shapeFault = arcs == 1 ? CheckPathShape(KyrArray<PathVertex>(), m_arcVertices)
-                           : CheckPathShape(vertices, KyrArray<PathArcVertex>());
+  m_shapeFault = arcs == 1 ? CheckPathShape(KyrArray<PathVertex>(), m_arcVertices, BlockTerms())
+                           : CheckPathShape(vertices, KyrArray<PathArcVertex>(), BlockTerms());
   if (FAILED(m_shapeFault.code)) {
     Trace("the path's shape cannot be stored: not saved", __LINE__);
     return m_shapeFault.code;

@@ -38,11 +38,25 @@ KyGeVector3d ShapeUnit(const KyGeVector3d& v) {
 
 PathShapeFault ShapeFault(HRESULT code, int index) { return PathShapeFault{code, index + 1}; }
 
+// Whether a bend that turns from its radius u towards its tangent t turns the way its bulge says
+// about the pipe's normal (zero: any way). A bend whose turning axis stands across the normal
+// (a riser's, in a plane through it) keeps any sign.
+bool BulgeTurnsAboutNormal(double bulge, const KyGeVector3d& u, const KyGeVector3d& t, const KyGeVector3d& normal) {
+  const KyGeVector3d n = ShapeUnit(normal);
+  if (n.length() == 0.0)
+    return true;
+  const double turn = u.crossProduct(t).dotProduct(n);
+  if (!(std::fabs(turn) >= 1.0 - kShapeDirectionTol))
+    return true;
+  return (turn > 0.0) == (bulge > 0.0);
+}
+
 // The bend that begins on a record, between the straight from `before` and the one to `after`:
 // the arc the drawing builds from its centre, radius and bulge must start on the record and end
-// on `end`, and run on from the straights on either side along their tangents.
+// on `end`, run on from the straights on either side along their tangents, and turn about the
+// pipe's normal as its bulge's sign says.
 bool ArcBendJoinsItsStraights(const KyGePoint3d& before, const PathArcVertex& bend, const KyGePoint3d& end,
-                              const KyGePoint3d& after) {
+                              const KyGePoint3d& after, const KyGeVector3d& normal) {
   const double r = bend.radius;
   const double bulge = bend.bulge;
   if (!std::isfinite(r) || !(r > kShapePointTol) || !std::isfinite(bulge))
@@ -56,7 +70,7 @@ bool ArcBendJoinsItsStraights(const KyGePoint3d& before, const PathArcVertex& be
   const KyGeVector3d u = ShapeUnit(fromCentre);
   const KyGeVector3d in = ShapeUnit(start - before);
   const KyGeVector3d t = ShapeUnit(in - u * in.dotProduct(u));
-  if (!ShapeSameDirection(in, t))
+  if (!ShapeSameDirection(in, t) || !BulgeTurnsAboutNormal(bulge, u, t, normal))
     return false;
   const double sweep = 4.0 * std::atan(std::fabs(bulge));
   const KyGePoint3d arcEnd = centre + (u * std::cos(sweep) + t * std::sin(sweep)) * r;
@@ -65,7 +79,7 @@ bool ArcBendJoinsItsStraights(const KyGePoint3d& before, const PathArcVertex& be
   return ShapeSameDirection(ShapeUnit(after - end), t * std::cos(sweep) - u * std::sin(sweep));
 }
 
-PathShapeFault CheckArcRecords(const KyrArray<PathArcVertex>& records) {
+PathShapeFault CheckArcRecords(const KyrArray<PathArcVertex>& records, const KyGeVector3d& normal) {
   const int n = records.GetSize();
   if (n < 2)
     return ShapeFault(E_INVALIDARG, -1);
@@ -89,7 +103,7 @@ PathShapeFault CheckArcRecords(const KyrArray<PathArcVertex>& records) {
   for (int i = 1; i + 2 < n; i += 2)
     if (ShapeBend(records[i].bulge) &&
         !ArcBendJoinsItsStraights(ShapePointOf(records[i - 1]), records[i], ShapePointOf(records[i + 1]),
-                                  ShapePointOf(records[i + 2])))
+                                  ShapePointOf(records[i + 2]), normal))
       return ShapeFault(kPathBendMisshapen, i);
   return PathShapeFault();
 }
@@ -138,6 +152,15 @@ PathShapeFault CheckCornerPoints(const KyrArray<PathVertex>& vertices) {
 
 } // namespace
 
-PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records) {
-  return records.GetSize() > 0 ? CheckArcRecords(records) : CheckCornerPoints(vertices);
+PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,
+                              const PathBlockTerms& terms) {
+  const bool arcs = records.GetSize() > 0;
+  const PathShapeFault fault = arcs ? CheckArcRecords(records, terms.normal) : CheckCornerPoints(vertices);
+  if (FAILED(fault.code))
+    return fault;
+  // A block of versions 1 and 2 holds no more rows than its limit: a longer path is no block.
+  const int rows = arcs ? records.GetSize() : vertices.GetSize();
+  if ((terms.version == 1 || terms.version == 2) && rows > kShortBlockRows)
+    return ShapeFault(kPathTooManyRows, kShortBlockRows);
+  return fault;
 }

@@ -20,6 +20,19 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PIPE3D_SELECT_ALIGN_FACE, u"Select face for alignment"},
     {1033, IDS_PIPE3D_SELECT_CYLINDER, u"Select cylindrical or cone surface"},
     {1033, IDS_PIPE3D_TOO_MANY_POINTS, u"Too many points in Pipe's path. Now supported %d points."},
+    {1033, IDS_P2D_ALIGN_REFUSED,
+     u"The straight was not aligned %g from the line: it cannot be turned parallel to the line between its bends."},
+    {1033, IDS_P2D_ALIGN_PARALLEL_BEFORE,
+     u"The straight was not aligned %g from the line: the straight before it runs parallel to the line, so it "
+     u"cannot slide to that distance."},
+    {1033, IDS_P2D_ALIGN_DOES_NOT_FIT,
+     u"The straight was not aligned %g from the line: its bends and the straights beside it do not fit with it "
+     u"there."},
+    {1033, IDS_ROUTE_BEND_DOES_NOT_FIT,
+     u"A bend of radius %g does not fit between the straights at the corner: the step is not made. Type a smaller "
+     u"radius, longer straights, or turn bending off for a sharp corner."},
+    {1033, IDS_ROUTE_RUN_TOO_MANY_POINTS,
+     u"The tube from point %d to point %d is not built: too many points in Pipe's path. Now supported %d points."},
     {1033, IDS_PIPE3D_SELECT_ALIGN_EDGE, u"Select edge for alignment"},
     {1033, IDS_PIPE3D_EXTEND_LAST, u"Make longer a last segment"},
 

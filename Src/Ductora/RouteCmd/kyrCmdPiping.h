@@ -211,6 +211,9 @@ struct kyrCmdPipingFields {
   // snapped point; the object of the last pick; the line the user picked for a new X axis.
   BYTE m_bSnapped = 0;
   BYTE m_bJoin = 0;
+  // The candidate asks for a bend (bending on, at a corner of two straights) that its radius
+  // cannot make between them: its commit is refused in words, never made a sharp corner.
+  BYTE m_bBendMisfit = 0;
   kyrWorkID m_idPicked;
   KyGeVector3d m_pickedLineDirection{1.0, 0.0, 0.0};
   // The host's input monitor of the running pick loop; it knows the object picked last.

@@ -120,6 +120,14 @@ KyrStringW FormatMessage(UINT id, double value) {
   return text;
 }
 
+// Whether the legs a -> corner -> b turn at the corner: neither run on in one line nor fold back.
+bool TurnsAt(const KyGePoint3d& a, const KyGePoint3d& corner, const KyGePoint3d& b) {
+  if (a.distanceTo(corner) <= kTol || b.distanceTo(corner) <= kTol)
+    return false;
+  const double angle = Unit(corner - a).angleTo(Unit(b - corner));
+  return angle > kTol && angle < kPi - kTol;
+}
+
 // Whether the candidate's first line leaves the point along a straight segment already there:
 // it would lie on that segment, a pipe on a pipe. A branch leg along the run it was split from
 // is one; a leg back along the segment it continues is another.
@@ -353,6 +361,7 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
   KyGePoint3d ls, le;
   const bool currentIsLine = LineOf(m_state.m_currentSegment, ls, le);
   KyGeVector3d direction;
+  bool misfit = false;
 
   if (lines.GetSize() >= 2) {
     if (corner.distanceTo(p) <= kTol)
@@ -381,9 +390,13 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
       }
       if (tookFirst && tookSecond) {
         const KyGeVector3d between = a2 - b1;
-        if (IsLessTol(Length(between), shortest, kTol) || !(Unit(between).dotProduct(Unit(corner - p)) > 1.0 - kTol))
+        if (IsLessTol(Length(between), shortest, kTol) || !(Unit(between).dotProduct(Unit(corner - p)) > 1.0 - kTol)) {
           first = placeholder;
+          tookFirst = false;
+        }
       }
+      misfit = (bending && currentIsLine && TurnsAt(ls, p, corner) && !tookFirst) ||
+               (bending && TurnsAt(p, corner, target) && !tookSecond);
       arcs[0].setArc(first);
       arcs[1].setArc(second);
     }
@@ -402,6 +415,7 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
         bend = arc;
         took = true;
       }
+      misfit = bending && currentIsLine && mode != 12 && TurnsAt(ls, le, target) && !took;
       if (!took && mode == 12 && arcs.GetSize() == 1) {
         // Turning by 180: a half circle from P to the target, bulging along the compass axis.
         const double half = p.distanceTo(target) / 2.0;
@@ -419,6 +433,7 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
     return false;
   *lineItems = lines;
   *arcItems = arcs;
+  m_bBendMisfit = misfit ? 1 : 0;
   if (Length(direction) > 0.0)
     m_state.m_currentDirection = direction;
   return true;
@@ -673,6 +688,7 @@ bool kyrCmdPiping::CheckMinimumSizes() {
 // ---- Commit ----
 
 void kyrCmdPiping::ResetCandidateSegments() {
+  m_bBendMisfit = 0;
   kyrGeomEntArray* lines = PreviewArray(RPI_SEGMENT_LINES);
   kyrGeomEntArray* arcs = PreviewArray(RPI_SEGMENT_ARCS);
   if (!lines || !arcs)
@@ -785,6 +801,12 @@ bool kyrCmdPiping::CommitCandidateSegments() {
     return false;
   if (!ItemsFinite(*lineItems) || !ItemsFinite(*arcItems))
     return false;
+  // A bend asked for whose radius the straights cannot take is no sharp corner.
+  if (m_bBendMisfit && (mode == 6 || mode == 8 || mode == 11)) {
+    if (gpKyContext)
+      gpKyContext->showMessage(FormatMessage(IDS_ROUTE_BEND_DOES_NOT_FIT, m_dBendRadius), 0);
+    return false;
+  }
   // Turning by 180 commits its half circle only.
   if (mode != 12 && !m_routeManager.IsEmpty() &&
       RunsAlongAStraightAt(m_routeManager, m_state.m_nCurrentPoint, *lineItems)) {

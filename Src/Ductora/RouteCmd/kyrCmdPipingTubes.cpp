@@ -3,10 +3,12 @@
 // path through the pipe engine and recorded in the route's part links; and the new path of a
 // built tube after the route was edited.
 #include "PipeTools/PipeTools.h"
+#include "PipeVocabulary.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/TubeRunPath.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteTools/TubeJointCatalogue.h"
+#include "resource.h"
 
 #include <KyrDebug.h>
 #include <KyrTolerance.h>
@@ -483,8 +485,20 @@ void RunTubeBuilder::Build(const TubeRun& run) {
   if (!kyrIsNullWorkID(start.object) && !BindStart(tube, engine, start, end))
     return;
   KyrArray<PathArcVertex> arcs;
-  if (!RunArcs(m_points, m_segments, start.point, end.point, arcs) || FAILED(WriteArcs(*engine, arcs))) {
+  if (!RunArcs(m_points, m_segments, start.point, end.point, arcs)) {
     TraceContinue(__LINE__);
+    return;
+  }
+  if (const HRESULT stored = WriteArcs(*engine, arcs); FAILED(stored)) {
+    TraceContinue(__LINE__);
+    // A run with more corners than the host's pipe version holds gets no tube: the user is told
+    // which run, as the pipe's own dialogs tell the limit.
+    if (stored == kPathTooManyRows && gpKyContext) {
+      KyrStringW format, text;
+      LoadResString(format, IDS_ROUTE_RUN_TOO_MANY_POINTS);
+      text.Format(format, m_points.front().m_nId, m_points.back().m_nId, kShortBlockRows);
+      gpKyContext->showMessage(text, 0);
+    }
     return;
   }
   if (!kyrIsNullWorkID(end.object) && FAILED(Bind(tube, end.object, 1, &end.point))) {

@@ -879,10 +879,14 @@ void RoutingPage::OnBendRadiusChanged() {
     return;
   double radius = 0.0;
   // A text that holds no finite number leaves the radius in use as it was.
-  if (!ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false) && ControlEnabled(RWC_EDIT_RADIUS))
-    return;
-  if (radius >= MinBendRadius() - kTol)
+  const bool read = ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false) || !ControlEnabled(RWC_EDIT_RADIUS);
+  if (read && radius >= MinBendRadius() - kTol)
     m_pHeaderSettings->SetBendRadius(radius);
+  // The edit shows at once whether its text is taken: red below the minimal radius.
+  if (const HWND edit = GetDlgItem(m_hWnd, RWC_EDIT_RADIUS)) {
+    InvalidateRect(edit, nullptr, TRUE);
+    UpdateWindow(edit);
+  }
 }
 
 // ---- Enter ----

@@ -93,7 +93,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
   if (tools->LoadPath() == S_OK) {
     const Arrays loaded = Snapshot(*tools);
     const bool arcs = tools->m_arcVertices.GetSize() > 0;
-    const PathShapeFault shape = CheckPathShape(tools->m_vertices, tools->m_arcVertices);
+    const PathShapeFault shape = CheckPathShape(tools->m_vertices, tools->m_arcVertices, tools->BlockTerms());
     const HRESULT saved = tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0);
     // The store writes back what passes its test of the whole shape, and nothing else.
     Check((saved == S_OK) == (shape.code == S_OK));

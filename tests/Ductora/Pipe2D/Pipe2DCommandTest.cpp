@@ -328,9 +328,15 @@ TEST_F(Pipe2D, TypedLengths) {
                {u"0x100", false, 0},
                {u" 0X28", false, 0},
                {u"-0x28", false, 0},
-               // Read as the angle and distance prompts and the edit dialog read a typed value: a
-               // text from which "%lf" reads no number is none (",5e3" was a straight of 500).
-               {u",5e3", false, 0},
+               // Read by ToDoubleAnySeparator with ".,": a text may begin with its separator
+               // (",5e3" was refused), but one that holds no number is none.
+               {u",5e3", true, 500},
+               {u"  ,5e2", true, 50},
+               {u"-,5e3", false, 0},
+               {u",", false, 0},
+               {u"", false, 0},
+               {u"   ", false, 0},
+               {u",0x100", false, 0},
                // Short of Lmin by no more than the tolerance the confirmation allows.
                {u"39.99995", true, 39.99995},
                {u"39.9998", false, 0}};
@@ -442,16 +448,25 @@ TEST_F(Pipe2D, TypedRadiiAndDistances) {
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
   EXPECT_TRUE(Type(d, u"inf"));
   EXPECT_EQ(d.cmd.bendRadius, 50.0);
-  // Read as every typed value of the pipe: "%lf" reads no number from ",5e2" (it was a radius of 50).
+  // Neither a blank text, a separator alone nor a hexadecimal one is a radius.
+  for (const char16_t* none : {u"", u" ", u",", u",x", u"0x30"}) {
+    EXPECT_TRUE(Type(d, none));
+    EXPECT_EQ(d.cmd.state, 4);
+    EXPECT_EQ(d.cmd.bendRadius, 50.0);
+  }
+  // Read by ToDoubleAnySeparator with ".,": a text may begin with its separator (",5e2" was
+  // refused); an inner radius of 50 is an axis radius of Dn/2 + 50.
   EXPECT_TRUE(Type(d, u",5e2"));
-  EXPECT_EQ(d.cmd.state, 4);
-  EXPECT_EQ(d.cmd.bendRadius, 50.0);
+  EXPECT_EQ(d.cmd.state, 3);
+  EXPECT_EQ(d.cmd.bendRadius, 60.0);
+  d.cmd.state = 4;
   EXPECT_TRUE(Type(d, u"45"));
   EXPECT_EQ(d.cmd.state, 3);
   EXPECT_EQ(d.cmd.bendRadius, 55.0); // Dn/2 + 45
 
   d.cmd.state = 10;
   EXPECT_FALSE(Type(d, u"abc")); // the only text left to the host
+  EXPECT_FALSE(Type(d, u",5"));  // the distance keeps "%lf" as its filter
   EXPECT_TRUE(Type(d, u""));
 }
 

@@ -339,6 +339,31 @@ TEST(Pipe2DSession, EnterWhereTheLastStraightCannotBeDrawnIsRefused) {
       << j;
 }
 
+// A length and a radius that begin with their separator (pipe2d_separator.kys): ",5e3" is a
+// straight of 500 and ",5e2" an inner radius of 50 (axis 60), as ToDoubleAnySeparator reads them
+// (before, both were refused); the turn angle keeps "%lf" (",9e1" is none), and a blank text or a
+// separator alone is no number. By hand: (500,0,0), the bend about (500,60,0) to (560,60,0), the
+// end at (560,160,0); 500 + 30 pi + 100 long.
+TEST(Pipe2DSession, LengthsAndRadiiMayBeginWithTheirSeparator) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_separator.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-separator", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* note : {"note: answer not taken: text   (prompt \"Select length\")\n",
+                           "note: answer not taken: text , (prompt \"Select length\")\n",
+                           "note: answer not taken: text , (prompt \"Enter new fillet radius <R = 40.0000>\")\n",
+                           "note: answer not taken: text ,9e1 (prompt \"Select turn angle\")\n"})
+    EXPECT_NE(r.out.find(note), std::string::npos) << note << r.out;
+  EXPECT_EQ(r.out.find("note: answer not taken: text ,5e"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  5: number 0\n  6: number 694.24777960769"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    2: (500, 0, 0) r 60 bulge 0.41421356237309503 centre (500, 60, 0) ucs 0\n"
+                       "    3: (560, "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    4: (560, 160, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"), std::string::npos) << r.out;
+}
+
 // Hexadecimal texts after a vertical tab or a form feed at the prompts, and in dialog 1090's
 // edits (pipe2d_hexadecimal.kys): none is taken. Before, the prompts read each as 427 (A: the
 // straight was 427 long, the fillet radius 427, the turn 67 degrees; D: the straight aligned 427

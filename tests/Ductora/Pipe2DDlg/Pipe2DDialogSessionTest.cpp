@@ -171,6 +171,44 @@ TEST(Pipe2DDialogSession, LengthsAndDistancesBeyondTheReachAreRefused) {
   EXPECT_FALSE(Has(r.out, "e+12,")) << r.out;
 }
 
+// Alignment by distance of a U's middle straight standing at x = 350 (pipe2d_align_distance.kys):
+// the axis goes to the typed distance + Dn/2 = 10 from the line along Y through the origin, on the
+// straight's side, its bend after about (x - 50, 250); before, 400, 345, 360 and 500 were dropped
+// (the straight stayed at 350) and answered 0. -100 would put it at x = -110, beyond where the first
+// straight reaches: a box says why, the U stays and the run answers 2.
+TEST(Pipe2DDialogSession, AlignmentByDistancePlacesTheStraightOrSaysWhy) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_align_distance.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-align-distance", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const struct {
+    const char* typed;
+    const char* x;
+    const char* centre;
+    const char* answer;
+  } cases[] = {{"400", "410", "360", "0"}, {"345", "355", "305", "0"}, {"360", "370", "320", "0"},
+               {"500", "510", "460", "0"}, {"200", "210", "160", "0"}, {"330", "340", "290", "0"},
+               {"-100", "350", "300", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const size_t at = r.out.find(std::string("distance ") + c.typed + "\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t next = r.out.find("distance ", at + 1);
+    const std::string part = r.out.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    EXPECT_TRUE(Has(part, std::string("  5: number ") + c.answer + "\n")) << part;
+    EXPECT_TRUE(Has(part, std::string("    3: (") + c.x + ", 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n    4: (" +
+                              c.x + ", 250, 0) r 50 bulge 0.41421356237309503 centre (" + c.centre +
+                              ", 250, 0) ucs 0\n"))
+        << part;
+    const bool refused = std::string(c.answer) == "2";
+    EXPECT_EQ(Has(part, "box: \"The straight was not aligned -100 from the line: its bends and the straights beside "
+                        "it do not fit with it there.\""),
+              refused)
+        << part;
+  }
+}
+
 // A stored path that cannot be drawn as a whole (pipe2d_unsound_stored.kys): a U whose half circle
 // is recorded with radius 50 while its centre lies 60 from both of its ends, as an earlier end
 // reset stored it. A: dialog 1090 opens on it (reading a drawing takes it as it stands), and OK is

@@ -625,7 +625,8 @@ TEST_F(RouteEnds, MovePathEndsBeyondTheReachChangeNothing) {
 }
 
 TEST_F(RouteEnds, MovePathEndsAnswersAFailedSave) {
-  // 22 points load from a version-4 block but do not fit a version-2 one.
+  // 22 points load from a version-4 block but do not fit a version-2 one: the store's test of the
+  // whole path refuses them by the version's count limit.
   std::vector<PathVertex> many;
   for (int i = 0; i < 22; ++i)
     many.push_back(V(i * 100.0, (i % 2) * 100.0, 0, i == 0 || i == 21 ? 0 : 10));
@@ -633,7 +634,7 @@ TEST_F(RouteEnds, MovePathEndsAnswersAFailedSave) {
   const std::vector<BYTE> before = Bytes(id);
   MObjPtr<CManipulationTools> tools = Ready(id);
   tools->m_version = 2;
-  EXPECT_EQ(tools->MovePathEnds(false, {}, {}, true, {0, 0, 0}), E_INVALIDARG);
+  EXPECT_EQ(tools->MovePathEnds(false, {}, {}, true, {0, 0, 0}), kPathTooManyRows);
   EXPECT_EQ(Bytes(id), before);
 }
 

@@ -175,7 +175,8 @@ TEST_F(PipePath, FailedSavesKeepTheOldBytes) {
     std::function<void(CManipulationTools&)> change;
     HRESULT result;
   } cases[] = {
-      // Points on along the last straight: a path the store takes, but not in a version-2 block.
+      // Points on along the last straight: a path the store takes, but not in a version-2 block,
+      // refused by the test of the whole path before anything is written.
       {"22 rows in version 2", 0,
        [](CManipulationTools& t) {
          while (t.m_rows.GetSize() < 22) {
@@ -184,7 +185,7 @@ TEST_F(PipePath, FailedSavesKeepTheOldBytes) {
            t.m_rows.Add(next);
          }
        },
-       E_INVALIDARG},
+       kPathTooManyRows},
       {"empty path", 0, [](CManipulationTools& t) { t.ClearPath(); }, E_INVALIDARG},
       {"fewer points than rows", 1, [](CManipulationTools& t) { t.m_points.RemoveAt(2, 1); }, E_INVALIDARG},
       {"unknown source", 7, [](CManipulationTools&) {}, E_INVALIDARG},
@@ -503,6 +504,74 @@ TEST(PathShape, CornerPoints) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PathShapeFault fault = ShapeOf(c.vertices);
+    EXPECT_EQ(fault.code, c.code);
+    EXPECT_EQ(fault.point, c.point);
+  }
+}
+
+// What the pipe adds to the rules where the path is stored: its version's count limit (21 rows in
+// versions 1 and 2, none in 3 and 4) and its plane's normal, about which a positive bulge turns
+// counter-clockwise. A bend standing across the plane (a riser's) keeps any sign.
+TEST(PathShape, ThePipesVersionAndNormal) {
+  const KyGeVector3d up(0, 0, 1), down(0, 0, -1), none(0, 0, 0);
+  // Corner points on a line, 10 apart.
+  const auto points = [](int n) {
+    std::vector<PathVertex> v;
+    for (int i = 0; i < n; ++i)
+      v.push_back(ShapeCorner(10.0 * i, 0, 0));
+    return v;
+  };
+  // The L of ShapeL mirrored in the plane (y to -y): the same shape seen from below, a bend that
+  // turns clockwise about +Z and so counter-clockwise about -Z.
+  std::vector<PathArcVertex> mirrored = ShapeL();
+  for (PathArcVertex& r : mirrored)
+    r.y = -r.y, r.cy = -r.cy;
+  std::vector<PathArcVertex> mirroredFlipped = mirrored;
+  mirroredFlipped[1].bulge = -mirroredFlipped[1].bulge;
+  std::vector<PathArcVertex> riser = {ShapeRecord(0, 0, 0), ShapeBend({0, 0, 180}, 50, kShapeQuarter, {50, 0, 180}),
+                                      ShapeRecord(50, 0, 230), ShapeRecord(300, 0, 230)};
+  const struct {
+    const char* name;
+    std::vector<PathVertex> vertices;
+    std::vector<PathArcVertex> records;
+    PathBlockTerms terms;
+    HRESULT code;
+    int point;
+  } cases[] = {
+      {"21 rows in version 2", points(21), {}, {2, none}, S_OK, 0},
+      {"22 rows in version 2", points(22), {}, {2, none}, kPathTooManyRows, 22},
+      {"22 rows in version 1", points(22), {}, {1, none}, kPathTooManyRows, 22},
+      {"22 rows in version 4", points(22), {}, {4, none}, S_OK, 0},
+      {"22 rows, no version", points(22), {}, {0, none}, S_OK, 0},
+      {"a shape fault comes first", {ShapeCorner(0, 0, 0)}, {}, {2, none}, E_INVALIDARG, 0},
+      {"a left bend about +Z", {}, ShapeL(), {3, up}, S_OK, 0},
+      {"a left bend about -Z", {}, ShapeL(), {3, down}, kPathBendMisshapen, 2},
+      {"a left bend, no normal", {}, ShapeL(), {3, none}, S_OK, 0},
+      {"a right bend, positive about -Z", {}, mirrored, {3, down}, S_OK, 0},
+      {"a right bend, positive about +Z", {}, mirrored, {3, up}, kPathBendMisshapen, 2},
+      {"a right bend, negative about -Z", {}, mirroredFlipped, {3, down}, kPathBendMisshapen, 2},
+      {"a right bend, negative about +Z", {}, mirroredFlipped, {3, up}, S_OK, 0},
+      {"a riser's bend about -Z", {}, riser, {3, down}, S_OK, 0},
+      {"a riser's bend with its sign turned",
+       {},
+       [&] {
+         auto r = riser;
+         r[1].bulge = -r[1].bulge;
+         return r;
+       }(),
+       {3, up},
+       S_OK,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyrArray<PathVertex> vertices;
+    KyrArray<PathArcVertex> records;
+    for (const PathVertex& v : c.vertices)
+      vertices.Add(v);
+    for (const PathArcVertex& r : c.records)
+      records.Add(r);
+    const PathShapeFault fault = CheckPathShape(vertices, records, c.terms);
     EXPECT_EQ(fault.code, c.code);
     EXPECT_EQ(fault.point, c.point);
   }

@@ -6,6 +6,7 @@
 
 #include "KyhostRun.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +233,68 @@ TEST(PipeSession, EditsBeyondTheDrawingsReachAreRefused) {
                        "    6: (0, 220, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
             std::string::npos)
       << r.out;
+}
+
+// A pipe whose plane's normal is -Z (pipe_minus_z.kys), one bend turning clockwise about it round
+// (100, 50). Its outline is drawn about that normal: every arc of the polyline, its centre worked
+// out here from its chord, its bulge and the polyline's normal, lies about the bend's centre
+// (before, drawn about +Z, the two arcs lay about (160, -10) and (140, 10)). The grip move of the
+// bend 30 back along X grows it to radius 80 about (70, 80), by hand, and keeps its bulge's sign
+// about the pipe's normal (before, it stored +tan 22.5 degrees, a bend against its own rows).
+TEST(PipeSession, APipeAboutMinusZIsDrawnAndEditedAboutItsOwnNormal) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_minus_z.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const size_t drawn = r.out.find("drawn\n"), moved = r.out.find("grip moved\n");
+  ASSERT_NE(drawn, std::string::npos) << r.out;
+  ASSERT_NE(moved, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  // The outline: "(x, y, z) b bulge" per point, then the normal.
+  const size_t line = r.out.find("polyline closed ", drawn);
+  ASSERT_NE(line, std::string::npos) << r.out;
+  const std::string outline = r.out.substr(line, r.out.find('\n', line) - line);
+  ASSERT_NE(outline.find(" normal (0, 0, -1) "), std::string::npos) << outline;
+  std::vector<std::array<double, 3>> points; // x, y, bulge
+  for (size_t at = outline.find('('); at != std::string::npos && at < outline.find(" normal");
+       at = outline.find('(', at + 1)) {
+    double x = 0, y = 0, z = 0, b = 0;
+    ASSERT_EQ(std::sscanf(outline.c_str() + at, "(%lf, %lf, %lf) b %lf", &x, &y, &z, &b), 4) << outline;
+    points.push_back({x, y, b});
+  }
+  int arcs = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto& p = points[i];
+    const auto& q = points[(i + 1) % points.size()];
+    if (p[2] == 0.0)
+      continue;
+    ++arcs;
+    // About the normal (0, 0, -1): the left of the chord is (cy, -cx); the centre lies
+    // half / tan(sweep / 2) to that side of the chord's middle, sweep = 4 atan(bulge).
+    const double cx = q[0] - p[0], cy = q[1] - p[1], chord = std::hypot(cx, cy);
+    const double d = chord / 2 / std::tan(2 * std::atan(p[2]));
+    const double x = (p[0] + q[0]) / 2 + cy / chord * d, y = (p[1] + q[1]) / 2 - cx / chord * d;
+    EXPECT_NEAR(x, 100, 1e-6) << i << " " << outline;
+    EXPECT_NEAR(y, 50, 1e-6) << i << " " << outline;
+  }
+  EXPECT_EQ(arcs, 2) << outline;
+  // The grip move's bend.
+  const size_t row = r.out.find("    2: (", r.out.find("path version 3", moved));
+  ASSERT_NE(row, std::string::npos) << r.out;
+  double v[8] = {};
+  ASSERT_EQ(std::sscanf(r.out.c_str() + row, "    2: (%lf, %lf, %lf) r %lf bulge %lf centre (%lf, %lf, %lf)", &v[0],
+                        &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
+            8);
+  const double want[8] = {70, 0, 0, 80, -std::tan(std::numbers::pi / 8), 70, 80, 0};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_NEAR(v[i], want[i], 1e-9) << i;
+  const size_t end = r.out.find("    3: (", row);
+  ASSERT_NE(end, std::string::npos) << r.out;
+  double x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + end, "    3: (%lf, %lf,", &x, &y), 2) << r.out;
+  EXPECT_NEAR(x, 150, 1e-9);
+  EXPECT_NEAR(y, 80, 1e-9);
 }
 
 // One bend of radius 50 between legs of 5e9, the start reset 100 back along its straight

@@ -522,15 +522,6 @@ TEST_F(RoutingStepsTest, CommitsAddThePointsSegmentsAndBendsOfTheCandidate) {
        {2, 6, 10},
        {{4, {950, 50, 0}}, {8, {1050, 950, 0}}},
        2257.080},
-      {"XY, middle straight 20: first bend dropped",
-       6,
-       4,
-       true,
-       {300, 120, 0},
-       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 70, 0}}, {5, {1050, 120, 0}}, {7, {1300, 120, 0}}},
-       {2, 4, 8},
-       {{6, {1050, 70, 0}}},
-       1398.540},
       {"mode 12",
        12,
        0,
@@ -637,6 +628,51 @@ TEST_F(RoutingStepsTest, ABendOfRadiusPointZeroOneAddsNoArc) {
 }
 
 // ---- Refusals ----
+
+// With bending on, a corner the step makes between two straights gets a bend of the radius in
+// use or the step is refused in words: never a sharp corner. After the leg (0,0)-(1000,0): 1e9
+// fits between no legs; 980 along legs of 1000 leaves straights of 20, below the minimum of 40; in
+// the XY plane to (1300,120) the two bends of 50 leave 20 of the middle straight of 120 (before,
+// the first bend was dropped and the corner at (1000,0) kept sharp). A leg on along X asks for no
+// bend and is taken.
+TEST_F(RoutingStepsTest, ABendAskedForIsNeverASharpCorner) {
+  const struct {
+    const char* name;
+    int axis;
+    double radius;
+    KyGePoint3d typed;
+    const char* message;
+  } cases[] = {
+      {"a radius too large for its legs", 0, 1e9, {0, 1000, 0}, "A bend of radius 1e+09"},
+      {"a radius that leaves a straight short", 0, 980, {0, 1000, 0}, "A bend of radius 980"},
+      {"XY: no room for both bends", 4, 50, {300, 120, 0}, "A bend of radius 50"},
+      {"straight on", 0, 1e9, {500, 0, 0}, nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fresh();
+    Set(6, 0, true);
+    ASSERT_TRUE(Typed(1000, 0));
+    TestFields(c).m_dBendRadius = k.radius;
+    Set(6, k.axis, true);
+    Shown();
+    EXPECT_EQ(Typed(k.typed.x, k.typed.y, k.typed.z), k.message == nullptr);
+    const std::vector<std::string> shown = Shown();
+    if (k.message) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], std::string(k.message) +
+                              " does not fit between the straights at the corner: the step is not made. Type a "
+                              "smaller radius, longer straights, or turn bending off for a sharp corner.");
+      EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 2);
+      EXPECT_EQ(TestFields(c).m_routeManager.GetSegmentCount(), 1);
+      EXPECT_FALSE(TestFields(c).m_bStepOpen);
+    } else {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(TestFields(c).m_routeManager.GetSegmentCount(), 2);
+      EXPECT_TRUE(Near(PointAt(3), KyGePoint3d(1500, 0, 0)));
+    }
+  }
+}
 
 TEST_F(RoutingStepsTest, RefusedCandidatesLeaveRouteArraysAndStackAsTheyWere) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

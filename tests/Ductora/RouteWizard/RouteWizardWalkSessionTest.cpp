@@ -109,4 +109,57 @@ TEST(RouteWizardWalkSession, TypedStepsBeyondTheDrawingsReachAreRefused) {
   EXPECT_EQ(r.out.find("e+11"), std::string::npos) << r.out;
 }
 
+// The bend radius typed in edit 1031 (route_wizard_bend_radius.kys): 1e9 becomes the radius in
+// use, and no bend of it fits between legs of 1000: the step is refused with a box (before, it
+// was taken with a sharp corner); 0, -1 and "abc" show the edit red and keep 1e9, so the same pick
+// is refused again; 100 (black) makes the bend, by hand from (900, 0) about (900, 100) to
+// (1000, 100).
+TEST(RouteWizardWalkSession, ABendThatDoesNotFitIsRefusedNeverACorner) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_wizard_bend_radius.kys");
+  ASSERT_FALSE(script.empty());
+  for (size_t at = script.find("@ROOT@"); at != std::string::npos; at = script.find("@ROOT@"))
+    script.replace(at, 6, KY_SOURCE_DIR);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-bend-radius", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  size_t at = 0;
+  for (const char* print : {"ui: print 1031 EDIT \"1e9\" focus colours #000000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"0\" focus colours #FF0000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"-1\" focus colours #FF0000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"abc\" focus colours #FF0000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"100\" focus colours #000000 on #FFFFFF"}) {
+    at = r.out.find(print, at);
+    ASSERT_NE(at, std::string::npos) << print << "\n" << r.out;
+  }
+  const std::string box = "box: \"A bend of radius 1e+09 does not fit between the straights at the corner: the step "
+                          "is not made. Type a smaller radius, longer straights, or turn bending off for a sharp "
+                          "corner.\" [kyhost] -> 1\n";
+  const size_t first = r.out.find(box);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(box, first + box.size()), std::string::npos) << r.out;
+  const size_t arc =
+      r.out.find("    line (0, 0, 0) (900, 0, 0) colour 0x404080\n    arc centre (900, 100, 0) normal (");
+  ASSERT_NE(arc, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" radius 100 from (900, 0, 0) to (1000, 100", arc), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("line (0, 0, 0) (1000, 0, 0)"), std::string::npos) << r.out;
+}
+
+// "Build all" on a version-2 host (route_wizard_version2_build.kys): the run of 22 straights and
+// 21 bends would need 23 corner points where the host's pipes hold 21; no tube is made, and a box
+// names the run and the limit (before, nothing was shown and no tube was made).
+TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_wizard_version2_build.kys");
+  ASSERT_FALSE(script.empty());
+  for (size_t at = script.find("@ROOT@"); at != std::string::npos; at = script.find("@ROOT@"))
+    script.replace(at, 6, KY_SOURCE_DIR);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-version2", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const size_t box = r.out.find("box: \"The tube from point ");
+  ASSERT_NE(box, std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find(" is not built: too many points in Pipe's path. Now supported 21 points.\" [kyhost] -> 1\n", box),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("path version 2"), std::string::npos) << r.out;
+}
+
 } // namespace
