@@ -1492,9 +1492,10 @@ def check_objects(root, build, components, problems):
             found.update(part)
     listed = [found[path] for path in paths]
     definers = {}
-    for (output, _, source, unit, _), (defined, _) in zip(objects, listed):
+    for (output, _, source, unit, members), (defined, _) in zip(objects, listed):
         for name in defined:
-            definers.setdefault(name, {})[unit] = source
+            definers.setdefault(name, {})[unit] = (source, output, members)
+    defined_in = {}  # of each unity unit defining a name used across: {symbol: its file}
     crossings = []
     readers = {}  # of each unity unit with a crossing: {file: the member that read it first}
     for (output, headers_of_unit, source, unit, members), (_, undefined) in zip(objects, listed):
@@ -1504,7 +1505,15 @@ def check_objects(root, build, components, problems):
             if not where or any(unit.may_use(d) for d in where):
                 continue
             # Named: the definer in the user's own component when there is one.
-            used, used_source = min(where.items(), key=lambda item: (item[0].component is not unit.component, str(item[0])))
+            used, (used_source, definer, defining) = min(
+                where.items(), key=lambda item: (item[0].component is not unit.component, str(item[0]))
+            )
+            if defining:
+                # The member of the defining unity unit whose code defines it.
+                if definer not in defined_in:
+                    defined_in[definer] = defined_at(root, build, definer)
+                at = defined_in[definer].get(name)
+                used_source = at if at in {n for _, n in defining} else used_source
             user = source
             if len(headers_of_unit) > 1:
                 # The header of the unit whose code uses the name, from the unit's line information.
@@ -1537,6 +1546,21 @@ def check_objects(root, build, components, problems):
 
 LINE_MARK = re.compile(r"^([^\s:][^:]*\.(?:h|hpp|inl|c|cpp|cxx)):\d+(?: \(discriminator \d+\))?$")
 RELOCATION = re.compile(r"^\s*[0-9a-f]+: R_\S+\s+([^\s+-]+)")
+
+
+def defined_at(root, build, output):
+    """{symbol: the tree's file that defines it} of an object compiled with line information."""
+    listing = subprocess.run(
+        ["nm", "-l", "-g", "--defined-only", output], capture_output=True, text=True, check=False
+    ).stdout
+    found = {}
+    for line in listing.splitlines():
+        fields, _, place = line.partition("\t")
+        parts = fields.split()
+        if len(parts) >= 3 and place:
+            path = place.rsplit(":", 1)[0]
+            found[parts[2]] = tree_path(root, build, os.path.normpath(os.path.join(build, path)))
+    return found
 
 
 def written_in(root, build, output):

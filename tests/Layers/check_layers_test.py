@@ -298,6 +298,10 @@ HIDDEN_USES = [
      [("Src/B/b.cpp", "int PluginValue();\nint BUsesA() { return PluginValue(); }")],
      None,
      "Src/B/b.cpp: B (layer 3) uses PluginValue(), which only A/a.cpp (inner layer 2) defines (Src/A/a.cpp)"),
+    ("the host calling a plug-in's function",
+     [("Host/src/host.cpp", "int BApi();\nint HostUsesB() { return BApi(); }")],
+     None,
+     "Host/src/host.cpp: Host (layer 4) uses BApi(), which only B (layer 3) defines (Src/B/api.cpp)"),
     ("a source of another plug-in compiled into a plug-in's library",
      [("Src/A/CMakeLists.txt", "target_sources(A PRIVATE ../B/b.cpp)")],
      "A (layer 3) target_sources names ../B/b.cpp (Src/B/b.cpp) of B (layer 3)",
@@ -386,8 +390,8 @@ class HiddenUses(unittest.TestCase):
         # hidden use planted at once (each in files of its own, each report naming its file), in a
         # folder whose path holds a quote. Each source compiled alone, and the sources of a folder
         # in one unity unit as `make check` builds the tree, where each report still names the
-        # source the use is written in, not its unit (Base/src/ and Src/B/ hold two sources each;
-        # b.cpp is the second of its unit). The two builds run side by side.
+        # source the use is written in or the name is defined in, not its unit (Base/src/ and Src/B/
+        # hold two sources each; b.cpp is the second of its unit). The two builds run side by side.
         def configure(unity):
             root = os.path.join(self.root, f"unity {unity}", "it's a tree")
             shutil.copytree(FIXTURE, root)
