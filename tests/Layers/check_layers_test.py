@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -466,7 +467,6 @@ class FixtureObjects(unittest.TestCase):
         of each, which its unit compiles with nothing before it) by itself, syntax only, its
         object left empty. Writes the list the check reads. An object name may
         name a folder below the build folder; a third item of a source is its extra flags."""
-        entries = []
         units = []
         for number, group in enumerate(groups):
             unit = os.path.join(self.build, "KyHeaders", "units", f"unit{number}.cxx")
@@ -484,14 +484,19 @@ class FixtureObjects(unittest.TestCase):
         for source, name, *extra in sources:
             path = source if os.path.isabs(source) else os.path.join(self.root, source)
             units.append((path, name, extra[0] if extra else []))
-        for path, name, extra in units:
+        def compile_one(unit):
+            path, name, extra = unit
             flags = [f"-I{os.path.join(self.root, i)}" for i in self.INCLUDES]
             command = ["c++", "-std=c++17", *extra, *flags, "-MD", "-MF", f"{name}.d", "-o", name, "-c", path]
             os.makedirs(os.path.dirname(os.path.join(self.build, name)), exist_ok=True)
             subprocess.run(command, cwd=self.build, check=True)
             if "-fsyntax-only" in extra:
                 open(os.path.join(self.build, name), "w", encoding="utf-8").close()
-            entries.append({"directory": self.build, "arguments": command, "file": path})
+            return {"directory": self.build, "arguments": command, "file": path}
+
+        # Side by side, as a build compiles them; listed in their order.
+        with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            entries = list(pool.map(compile_one, units))
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
             json.dump(entries, listing)
 
