@@ -43,7 +43,12 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     program = sys.argv[1]
-    listed = subprocess.run([program, "--benchmark_list_tests=true"], capture_output=True, text=True, check=False)
+    # KY_BENCH_ONCE: the least time even where a benchmark registers its own (bench/BenchOnce.h),
+    # which its name shows: listed and run alike.
+    once = {**os.environ, "KY_BENCH_ONCE": "1"}
+    listed = subprocess.run(
+        [program, "--benchmark_list_tests=true"], capture_output=True, text=True, check=False, env=once
+    )
     if listed.returncode != 0:
         print(listed.stdout + listed.stderr)
         sys.exit(f"{program}: cannot list its benchmarks (exit code {listed.returncode})")
@@ -54,7 +59,6 @@ def main():
     pattern = "^(" + "|".join(re.sub(r"([.\[\]{}()*+?^$|\\])", r"\\\1", n) for n in names) + ")$"
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "runs.json")
-        # KY_BENCH_ONCE: the least time even where a benchmark registers its own (bench/BenchOnce.h).
         run = subprocess.run(
             [
                 program,
@@ -66,7 +70,7 @@ def main():
             capture_output=True,
             text=True,
             check=False,
-            env={**os.environ, "KY_BENCH_ONCE": "1"},
+            env=once,
         )
         print(run.stdout + run.stderr)
         if run.returncode != 0:
