@@ -1485,6 +1485,8 @@ def check_objects(root, build, components, problems):
                         problems.append((relative, None, f"{relative}: {build} compiles it in no unit of headers"))
     workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
     paths = [o[0] for o in objects]
+    # An nm of its own costs more to start than a few dozen small objects take to read.
+    workers = max(1, min(workers, len(paths) // 32))
     batches = [paths[i::workers] for i in range(workers) if paths[i::workers]]
     found = {}
     with ThreadPoolExecutor(max_workers=workers) as pool:
