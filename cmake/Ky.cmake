@@ -252,15 +252,22 @@ function(ky_add_gtest name)
   endif()
 endfunction()
 
-# ky_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program (built, not run by CI).
+# ky_add_bench(name SOURCES ... LIBS ... [NOT_RUN]): a Google Benchmark program. The tests run it
+# once (bench/run_once.py: each benchmark at its smallest registered size, the least time, no
+# figure judged), so that a benchmark that no longer runs fails the check; NOT_RUN leaves a
+# program out of that (bench_soak, a few minutes, which `make soak` runs).
 function(ky_add_bench name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NOT_RUN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench) # BenchRatios.h
   # The tests' seams (tests/Support), for benchmarks that set up an object's state directly.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   ky_warnings(${name})
+  if(NOT T_NOT_RUN)
+    add_test(NAME BenchRunsOnce.${name} COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/bench/run_once.py
+                                                $<TARGET_FILE:${name}>)
+  endif()
 endfunction()
 
 # ky_add_fuzz(name SOURCES ... LIBS ... [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...] [EXPORTS]): a libFuzzer target; its seeds live in fuzz/corpus/<name>/. Its source

@@ -10,7 +10,11 @@ the #include was written or whatever brought it in, and every dependency, compil
 include folder of each target as CMake generated them (its file API's code model, answering the
 query CODE_MODEL_QUERY below the build folder; where CMake wrote none, the links are read from the
 CMake files as below). A source is judged by the target that compiles it: another component's
-file compiled into a target is its code in that target's library. A record the check cannot read
+file compiled into a target is its code in that target's library, and so is each member of a
+unity unit the target compiles (the unit's own text lists them). A crossing in a unity unit is
+named by the member that makes it: the one whose compile first read the file (the compiler's
+record lists each file where it was first read) or whose code uses the name (the object's line
+information). A record the check cannot read
 (one that does not name what its object compiles, or names a file that is not there) fails it,
 as does a build with no object of the tree. Where a build has run its reading decides; without a
 build the check reads the files' text, as follows (--advise: as advice, exiting 0).
@@ -911,6 +915,10 @@ def include_path(root, folder, argument):
     return None if relative.startswith("..") else relative
 
 
+# A unity unit CMake writes for a target: BUILD/.../CMakeFiles/<target>.dir/Unity/unity_<n>_cxx.cxx.
+UNITY_UNIT = re.compile(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$")
+
+
 def unity_sources(path):
     """The sources a unity unit includes (absolute paths), and whether it opens with including
     the first (nothing but comments before it), which is then compiled with nothing before it."""
@@ -967,7 +975,7 @@ def object_sources(root, build):
     for source, arguments, output, directory in compiles:
         in_build = os.path.relpath(source, build).replace(os.sep, "/")
         header = "units" if inside(in_build, HEADER_UNITS) else "alone" if inside(in_build, HEADERS_ALONE) else None
-        if header or re.search(r"/CMakeFiles/[^/]+/Unity/unity_[^/]*\.cxx$", source):
+        if header or UNITY_UNIT.search(source):
             files, bare = unity_sources(source)
         else:
             files, bare = [source], True
@@ -1054,6 +1062,28 @@ def symbols(paths):
         elif kind in "TDBRVWGSCiu":
             result[path][0].add(name)
     return result
+
+
+def first_readers(record, members):
+    """{file: the member of a unity unit whose compile first read it} from the compiler's record
+    of the unit's object, which lists each file once, where it was first read: after the member
+    that brought it in (itself or through the headers it includes) and before the next member.
+    members maps each member's path as the record names it to its name in reports. A file read
+    before the first member (a forced include) is compiled with every member: it is named with the
+    first, as the first object of the sources compiled apart would name it."""
+    readers = {}
+    current = None
+    before = []
+    for path in record:
+        if path in members:
+            current = members[path]
+            readers.update((b, current) for b in before if b not in readers)
+            before = []
+        elif current is None:
+            before.append(path)
+        else:
+            readers.setdefault(path, current)
+    return readers
 
 
 def label(sources):
@@ -1204,6 +1234,12 @@ def check_compiled_includes(root, build, components, exceptions, problems):
         if header:
             umbrellas.append(set(read))
         carried = {in_tree[p] for p in through}
+        # A unit of several sources: each file is named with the member that read it first, as
+        # the source the crossing is written in.
+        readers = {}
+        if not header and len(compiled) > 1:
+            members = {os.path.normpath(p): n for p, n in zip(compiled, names)}
+            readers = {in_tree[p]: n for p, n in first_readers(records[output], members).items() if in_tree.get(p)}
         for relative in read:
             count += 1
             if relative not in unit_of_file:
@@ -1217,9 +1253,12 @@ def check_compiled_includes(root, build, components, exceptions, problems):
                 continue  # named once for the first object that shows it
             named.add((unit, relative))
             # A listed exception names the source whose object reads it.
-            source = next((n for n in names if used is not None and (n, used.component.name) in exceptions), names[0])
+            member = readers.get(relative) if relative not in carried else None
+            source = member or next(
+                (n for n in names if used is not None and (n, used.component.name) in exceptions), names[0]
+            )
             record = os.path.relpath(output, build).replace(os.sep, "/")
-            shown = label(names) if not header else record
+            shown = record if header else member or label(names)
             if relative in carried:
                 made = os.path.relpath(precompiled, build).replace(os.sep, "/")
                 record = f"{made}, the precompiled header it is compiled with"
@@ -1350,11 +1389,18 @@ def check_generated_links(root, build, components, problems):
                     )
                 )
         # A source is judged by the target that compiles it: another component's file compiled
-        # here puts its code in this target's library, a use at link time like a dependency.
-        for source in target.get("sources", []):
-            if "compileGroupIndex" not in source:
+        # here puts its code in this target's library, a use at link time like a dependency. A
+        # source compiled in a unity unit has no compile group of its own: the unit has, and it
+        # lists its members, each judged here by this target.
+        paths = [os.path.normpath(os.path.join(root, s["path"])) for s in target.get("sources", [])]
+        members = set()
+        for source, path in zip(target.get("sources", []), paths):
+            if "compileGroupIndex" in source and UNITY_UNIT.search(path) and os.path.exists(path):
+                members.update(os.path.normpath(m) for m in unity_sources(path)[0])
+        for source, path in zip(target.get("sources", []), paths):
+            if "compileGroupIndex" not in source and path not in members:
                 continue
-            relative = tree_path(root, build, os.path.normpath(os.path.join(root, source["path"])))
+            relative = tree_path(root, build, path)
             if relative is None:
                 continue  # made by the build, judged with its object
             count += 1
@@ -1412,7 +1458,8 @@ def check_objects(root, build, components, problems):
         elif first:
             firsts.append(first)
         shown = label(names) if len(names) == 1 or not header else os.path.relpath(output, build).replace(os.sep, "/")
-        objects.append((output, names if header else [], shown, units.pop()))
+        members = [(path, name) for (path, _), name in zip(sources, names)] if not header and len(names) > 1 else []
+        objects.append((output, names if header else [], shown, units.pop(), members))
     # Once the build compiles headers for the checks, it compiles every one in both passes, so
     # that no folder escapes. A header or a source compiled with nothing before it so compiles
     # the header of its component it opens with including, and that one's in turn.
@@ -1438,6 +1485,8 @@ def check_objects(root, build, components, problems):
                         problems.append((relative, None, f"{relative}: {build} compiles it in no unit of headers"))
     workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
     paths = [o[0] for o in objects]
+    # An nm of its own costs more to start than a few dozen small objects take to read.
+    workers = max(1, min(workers, len(paths) // 32))
     batches = [paths[i::workers] for i in range(workers) if paths[i::workers]]
     found = {}
     with ThreadPoolExecutor(max_workers=workers) as pool:
@@ -1445,24 +1494,48 @@ def check_objects(root, build, components, problems):
             found.update(part)
     listed = [found[path] for path in paths]
     definers = {}
-    for (output, _, source, unit), (defined, _) in zip(objects, listed):
+    for (output, _, source, unit, members), (defined, _) in zip(objects, listed):
         for name in defined:
-            definers.setdefault(name, {})[unit] = source
+            definers.setdefault(name, {})[unit] = (source, output, members)
+    defined_in = {}  # of each unity unit defining a name used across: {symbol: its file}
     crossings = []
-    for (output, headers_of_unit, source, unit), (_, undefined) in zip(objects, listed):
+    readers = {}  # of each unity unit with a crossing: {file: the member that read it first}
+    for (output, headers_of_unit, source, unit, members), (_, undefined) in zip(objects, listed):
         written = None
         for name in sorted(undefined):
             where = definers.get(name)
             if not where or any(unit.may_use(d) for d in where):
                 continue
             # Named: the definer in the user's own component when there is one.
-            used, used_source = min(where.items(), key=lambda item: (item[0].component is not unit.component, str(item[0])))
+            used, (used_source, definer, defining) = min(
+                where.items(), key=lambda item: (item[0].component is not unit.component, str(item[0]))
+            )
+            if defining:
+                # The member of the defining unity unit whose code defines it.
+                if definer not in defined_in:
+                    defined_in[definer] = defined_at(root, build, definer)
+                at = defined_in[definer].get(name)
+                used_source = at if at in {n for _, n in defining} else used_source
             user = source
             if len(headers_of_unit) > 1:
                 # The header of the unit whose code uses the name, from the unit's line information.
                 if written is None:
                     written = written_in(root, build, output)
                 found = sorted(written.get(name, set()) & set(headers_of_unit))
+                user = ", ".join(found) if found else source
+            elif members:
+                # The member of a unity unit whose code uses the name, or whose include brought in
+                # the header whose inline code does.
+                if written is None:
+                    written = written_in(root, build, output)
+                files = written.get(name, set())
+                found = sorted(files & {n for _, n in members})
+                if not found:
+                    if output not in readers:
+                        record = compiled_includes(root, build, {output}).get(output, [])
+                        first = first_readers(record, {os.path.normpath(p): n for p, n in members})
+                        readers[output] = {tree_path(root, build, p): n for p, n in first.items()}
+                    found = sorted({readers[output][f] for f in files if f in readers[output]})
                 user = ", ".join(found) if found else source
             crossings.append((user, used, name, used_source, unit))
     readable = demangle([c[2] for c in crossings])
@@ -1475,6 +1548,21 @@ def check_objects(root, build, components, problems):
 
 LINE_MARK = re.compile(r"^([^\s:][^:]*\.(?:h|hpp|inl|c|cpp|cxx)):\d+(?: \(discriminator \d+\))?$")
 RELOCATION = re.compile(r"^\s*[0-9a-f]+: R_\S+\s+([^\s+-]+)")
+
+
+def defined_at(root, build, output):
+    """{symbol: the tree's file that defines it} of an object compiled with line information."""
+    listing = subprocess.run(
+        ["nm", "-l", "-g", "--defined-only", output], capture_output=True, text=True, check=False
+    ).stdout
+    found = {}
+    for line in listing.splitlines():
+        fields, _, place = line.partition("\t")
+        parts = fields.split()
+        if len(parts) >= 3 and place:
+            path = place.rsplit(":", 1)[0]
+            found[parts[2]] = tree_path(root, build, os.path.normpath(os.path.join(build, path)))
+    return found
 
 
 def written_in(root, build, output):

@@ -4,6 +4,7 @@
 // The first import of a process is measured too, against libxml2's first parse: each run is a
 // new process of this program that times the one call and tells its time.
 
+#include "BenchOnce.h"
 #include "BenchRatios.h"
 #include "RouteDlg/PdmsImport.h"
 #include "RouteObj/RouteManager.h"
@@ -181,8 +182,8 @@ void FirstRun(benchmark::State& state, const char* what) {
 }
 void PdmsImportFirst(benchmark::State& state) { FirstRun(state, "import"); }
 void LibXmlParseFirst(benchmark::State& state) { FirstRun(state, "libxml"); }
-BENCHMARK(PdmsImportFirst)->Arg(10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibXmlParseFirst)->Arg(10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(PdmsImportFirst)->Arg(10000)->UseManualTime()->Iterations(kybench::Runs(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(LibXmlParseFirst)->Arg(10000)->UseManualTime()->Iterations(kybench::Runs(5))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

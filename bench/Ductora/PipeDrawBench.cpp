@@ -9,6 +9,7 @@
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
 
+#include "BenchOnce.h"
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -135,9 +136,29 @@ void BM_CollectGripPoints(benchmark::State& state) {
 
 // The first call of a size grows the heap (and pays the page faults) for all the later
 // ones: a warm-up keeps it out of the figures.
-BENCHMARK(BM_BuildAxisCurves)->Arg(10000)->Arg(20000)->MinWarmUpTime(1)->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildPipeDrawing)->Arg(10000)->Arg(20000)->MinWarmUpTime(2)->MinTime(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildPath)->Arg(10000)->Arg(20000)->MinWarmUpTime(1)->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CollectGripPoints)->Arg(10000)->Arg(20000)->MinWarmUpTime(1)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAxisCurves)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->MinWarmUpTime(kybench::Seconds(1))
+    ->MinTime(kybench::Seconds(2))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPipeDrawing)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->MinWarmUpTime(kybench::Seconds(2))
+    ->MinTime(kybench::Seconds(4))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildPath)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->MinWarmUpTime(kybench::Seconds(1))
+    ->MinTime(kybench::Seconds(2))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectGripPoints)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->MinWarmUpTime(kybench::Seconds(1))
+    ->MinTime(kybench::Seconds(2))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

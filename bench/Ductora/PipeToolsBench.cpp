@@ -24,15 +24,33 @@ struct Host {
   }
 };
 
+// Version 3 holds arc records, which the store takes only as a drawable path: a straight's start
+// on each even row, a bend's start on each odd row before the last, each bend joining its
+// straights. A staircase: straights of 100 along X and Y in turn, each turn a quarter bend of
+// radius 5 (left from X to Y, right from Y to X), whose end lies 5 on along each axis.
+constexpr double kStraight = 100.0;
+constexpr double kBend = 5.0;
+constexpr double kQuarterBulge = 0.41421356237309503; // tan(22.5 degrees)
+
 PathInput Records(int version, int n) {
   PathInput in;
+  double x = 0.0, y = 0.0;
   for (int i = 0; i < n; ++i) {
     const bool inner = i > 0 && i + 1 < n;
     if (version == 3) {
       PathArcVertex r;
-      r.x = 100.0 * i, r.y = (i % 2) * 60.0, r.z = 0;
-      if (inner && i % 2)
-        r.radius = 5, r.bulge = 0.1, r.cx = r.x, r.cy = r.y - 5;
+      r.x = x, r.y = y, r.z = 0;
+      const bool alongX = (i / 2) % 2 == 0; // the straight before this row's bend
+      if (i % 2 == 0) {
+        // A straight's start: on to the next bend's start.
+        (alongX ? x : y) += kStraight;
+      } else if (inner) {
+        r.radius = kBend;
+        r.bulge = alongX ? kQuarterBulge : -kQuarterBulge;
+        r.cx = alongX ? x : x + kBend;
+        r.cy = alongX ? y + kBend : y;
+        x += kBend, y += kBend;
+      }
       in.arcs.push_back(r);
     } else {
       PathVertex v;

@@ -4,6 +4,7 @@
 // so the session grows with n: 2 000 segments should cost within 2.2 times 1 000
 // (bench_ductora_typed_build holds the typing to that bound up to 10 000).
 
+#include "BenchOnce.h"
 #include "BenchRatios.h"
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -76,7 +77,12 @@ void BM_TypedSession(benchmark::State& state) {
     state.SkipWithError("the typed segments were not all entered");
   state.counters["points"] = points;
 }
-BENCHMARK(BM_TypedSession)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_TypedSession)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kybench::Repeats(3));
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <KyrPtr.h>
 #include <kywin/testing.h>
 
+#include "BenchOnce.h"
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -106,7 +107,7 @@ void BM_DbfExportToFile(benchmark::State& state) {
   ::unlink(path.c_str());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DbfExportToFile)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DbfExportToFile)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(kybench::Seconds(2.0));
 
 void BM_DbfWalkIntoNothing(benchmark::State& state) {
   SetUpHost();
@@ -120,7 +121,7 @@ void BM_DbfWalkIntoNothing(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DbfWalkIntoNothing)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DbfWalkIntoNothing)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(kybench::Seconds(2.0));
 
 // Group type A, performances 0 and 1 in the style: 1 000 parts common to all, and one more of the
 // performance numbered by the argument.

@@ -5,6 +5,7 @@
 // With KY_BENCH_KEEP_WORKBOOK set to a folder, the exporter's last workbook of each size stays
 // there as exporter-<lines>.xlsx, to be read back by another program (openpyxl, for one).
 
+#include "BenchOnce.h"
 #include "BenchRatios.h"
 #include "Export/ExcelSpecificationExport.h"
 #include "TabulonModule.h"
@@ -120,8 +121,8 @@ void DirectLibxlsxwriter(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-BENCHMARK(ExporterAndSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DirectLibxlsxwriter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExporterAndSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(kybench::Runs(3));
+BENCHMARK(DirectLibxlsxwriter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(kybench::Runs(3));
 
 } // namespace
 

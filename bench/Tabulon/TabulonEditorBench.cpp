@@ -6,6 +6,7 @@
 // editor, one Add, one Move and one cut and paste, timed and counted in instructions: each is held
 // to a frame, or to what it cost before, and grows with the sections it touches, not with the
 // records shown elsewhere.
+#include "BenchOnce.h"
 #include <benchmark/benchmark.h>
 
 #include "BenchRatios.h"
@@ -498,7 +499,11 @@ void BM_GroupBFirstMove(benchmark::State& state) {
   if (setup)
     ReportActions(state, counter, instructions, actions, *setup);
 }
-BENCHMARK(BM_GroupBFirstMove)->Args({5000, 5000})->Args({5000, 1000})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupBFirstMove)
+    ->Args({5000, 5000})
+    ->Args({5000, 1000})
+    ->Iterations(kybench::Runs(5))
+    ->Unit(benchmark::kMillisecond);
 
 // Records, and of them those in the two sections the actions touch: all of them at 1 000 and
 // 5 000, and 1 000 of 5 000 beside 4 000 in a third open section.

@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -294,6 +295,14 @@ HIDDEN_USES = [
      [("tests/helper.h", "#pragma once"), ("Src/B/b.cpp", '#include "../../tests/helper.h"')],
      None,
      "Src/B/b.cpp: B (layer 3) includes tests/helper.h, which only a folder outside the layering holds"),
+    ("a plug-in calling another plug-in's function",
+     [("Src/B/b.cpp", "int PluginValue();\nint BUsesA() { return PluginValue(); }")],
+     None,
+     "Src/B/b.cpp: B (layer 3) uses PluginValue(), which only A/a.cpp (inner layer 2) defines (Src/A/a.cpp)"),
+    ("the host calling a plug-in's function",
+     [("Host/src/host.cpp", "int BApi();\nint HostUsesB() { return BApi(); }")],
+     None,
+     "Host/src/host.cpp: Host (layer 4) uses BApi(), which only B (layer 3) defines (Src/B/api.cpp)"),
     ("a source of another plug-in compiled into a plug-in's library",
      [("Src/A/CMakeLists.txt", "target_sources(A PRIVATE ../B/b.cpp)")],
      "A (layer 3) target_sources names ../B/b.cpp (Src/B/b.cpp) of B (layer 3)",
@@ -380,32 +389,55 @@ class HiddenUses(unittest.TestCase):
     def test_each_hidden_use_is_named_from_the_build(self):
         # Built once with the good shapes, which pass; then once more, incrementally, with every
         # hidden use planted at once (each in files of its own, each report naming its file), in a
-        # folder whose path holds a quote.
-        build = os.path.join(self.root, "build")
-        query = os.path.join(build, ".cmake", "api", "v1", "query", "client-ky", "codemodel-v2")
-        os.makedirs(os.path.dirname(query))
-        open(query, "w", encoding="utf-8").close()
-        for _, path, text in GOOD_SHAPES:
-            plant(self.root, path, text)
-        configure = ["cmake", "-S", self.root, "-B", build, "-G", "Ninja", "-DCMAKE_CXX_COMPILER=c++"]
-        subprocess.run(configure, check=True, capture_output=True)
-        subprocess.run(["ninja", "-C", build], check=True, capture_output=True)
-        code, output = run_check(self.root, "--objects", build)
-        self.assertEqual(code, 0, output)
-        self.assertIn("the symbols of", output)
-        for _, plants, _, _ in HIDDEN_USES:
-            for path, text in plants:
-                plant(self.root, path, text)
-        subprocess.run(["ninja", "-C", build], check=True, capture_output=True)
-        code, output = run_check(self.root, "--objects", build)
-        self.assertEqual(code, 1, output)
-        for name, _, _, report in HIDDEN_USES:
-            with self.subTest(name):
-                self.assertIn(report.format(build=build), output)
-        # What a link brings with it is judged too: the plug-in's folder on the host's include path.
-        self.assertIn(
-            "Host/CMakeLists.txt:5: Host (layer 4) target hostcore has Src/A of A (layer 3) on its include path", output
-        )
+        # folder whose path holds a quote. Each source compiled alone, and the sources of a folder
+        # in one unity unit as `make check` builds the tree, where each report still names the
+        # source the use is written in or the name is defined in, not its unit (Base/src/ and Src/B/
+        # hold two sources each; b.cpp is the second of its unit). The two builds run side by side.
+        def configure(unity):
+            root = os.path.join(self.root, f"unity {unity}", "it's a tree")
+            shutil.copytree(FIXTURE, root)
+            build = os.path.join(root, "build")
+            query = os.path.join(build, ".cmake", "api", "v1", "query", "client-ky", "codemodel-v2")
+            os.makedirs(os.path.dirname(query))
+            open(query, "w", encoding="utf-8").close()
+            for _, path, text in GOOD_SHAPES:
+                plant(root, path, text)
+            command = ["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_CXX_COMPILER=c++", f"-DKY_UNITY={unity}"]
+            subprocess.run(command, check=True, capture_output=True)
+            return root, build
+
+        def build_all(builds):
+            running = [subprocess.Popen(["ninja", "-C", b], stdout=subprocess.PIPE, stderr=subprocess.STDOUT) for b in builds]
+            for process in running:
+                output = process.communicate()[0]
+                self.assertEqual(process.returncode, 0, output.decode(errors="replace"))
+
+        trees = {unity: configure(unity) for unity in ("OFF", "ON")}
+        build_all([b for _, b in trees.values()])
+        for unity, (root, build) in trees.items():
+            with self.subTest(f"the good shapes, unity {unity}"):
+                code, output = run_check(root, "--objects", build)
+                self.assertEqual(code, 0, output)
+                self.assertIn("the symbols of", output)
+                units = os.path.join(build, "Src", "B", "CMakeFiles", "BObj.dir", "Unity")
+                self.assertEqual(os.path.isdir(units), unity == "ON")
+            for _, plants, _, _ in HIDDEN_USES:
+                for path, text in plants:
+                    plant(root, path, text)
+        build_all([b for _, b in trees.values()])
+        for unity, (root, build) in trees.items():
+            code, output = run_check(root, "--objects", build)
+            with self.subTest(f"unity {unity}"):
+                self.assertEqual(code, 1, output)
+                # No report names a whole unit ({base.cpp,start.cpp}) for one of its sources.
+                self.assertNotIn("/{", output)
+            for name, _, _, report in HIDDEN_USES:
+                with self.subTest(f"{name}, unity {unity}"):
+                    self.assertIn(report.format(build=build), output)
+            # What a link brings with it is judged too: the plug-in's folder on the host's include path.
+            self.assertIn(
+                "Host/CMakeLists.txt:5: Host (layer 4) target hostcore has Src/A of A (layer 3) on its include path", output
+            )
 
 
 class FixtureObjects(unittest.TestCase):
@@ -435,7 +467,6 @@ class FixtureObjects(unittest.TestCase):
         of each, which its unit compiles with nothing before it) by itself, syntax only, its
         object left empty. Writes the list the check reads. An object name may
         name a folder below the build folder; a third item of a source is its extra flags."""
-        entries = []
         units = []
         for number, group in enumerate(groups):
             unit = os.path.join(self.build, "KyHeaders", "units", f"unit{number}.cxx")
@@ -453,14 +484,19 @@ class FixtureObjects(unittest.TestCase):
         for source, name, *extra in sources:
             path = source if os.path.isabs(source) else os.path.join(self.root, source)
             units.append((path, name, extra[0] if extra else []))
-        for path, name, extra in units:
+        def compile_one(unit):
+            path, name, extra = unit
             flags = [f"-I{os.path.join(self.root, i)}" for i in self.INCLUDES]
             command = ["c++", "-std=c++17", *extra, *flags, "-MD", "-MF", f"{name}.d", "-o", name, "-c", path]
             os.makedirs(os.path.dirname(os.path.join(self.build, name)), exist_ok=True)
             subprocess.run(command, cwd=self.build, check=True)
             if "-fsyntax-only" in extra:
                 open(os.path.join(self.build, name), "w", encoding="utf-8").close()
-            entries.append({"directory": self.build, "arguments": command, "file": path})
+            return {"directory": self.build, "arguments": command, "file": path}
+
+        # Side by side, as a build compiles them; listed in their order.
+        with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            entries = list(pool.map(compile_one, units))
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as listing:
             json.dump(entries, listing)
 

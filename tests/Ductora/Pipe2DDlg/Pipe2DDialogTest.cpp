@@ -89,7 +89,8 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
     int edit;
     int segment;
     const char16_t* typed;
-    std::vector<Plan> rows; // rows 1 and 2; empty: F unchanged
+    std::vector<Plan> rows;     // rows 1 and 2; empty: F unchanged
+    const char16_t* shown = {}; // when given, the edit's text after Enter
   } cases[] = {
       {"length 80", IDC_P2D_LENGTH, 0, u"80", {{80, 0, kT, 80, 70}, {150, 70}}},
       {"length 30 raised to 40", IDC_P2D_LENGTH, 0, u"30", {{40, 0, kT, 40, 110}, {150, 110}}},
@@ -97,6 +98,11 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
       {"length 120 would leave radius 30", IDC_P2D_LENGTH, 0, u"120", {}},
       {"not a number", IDC_P2D_LENGTH, 0, u"abc", {}},
       {"not finite", IDC_P2D_LENGTH, 0, u"inf", {}},
+      // A number beyond a double reads as infinite: no number, its text left as typed, as any
+      // other text the dialog cannot read (an infinite length refused later would show the old one).
+      {"a length beyond a double", IDC_P2D_LENGTH, 0, u"1e999", {}, u"1e999"},
+      {"a radius beyond a double", IDC_P2D_RADIUS, 1, u"1e999", {}, u"1e999"},
+      {"not a number, left as typed", IDC_P2D_LENGTH, 0, u"abc", {}, u"abc"},
       {"the whole text is read", IDC_P2D_LENGTH, 0, u"60.0000000001", {{60, 0, kT, 60, 90}, {150, 90}}},
       // Read as the command's prompts read a typed value: a hexadecimal text is no number (0x50 and
       // 0x3C were taken as 80 and 60), whatever white space comes before it.
@@ -118,6 +124,9 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
     SetText(c.edit, c.typed);
     EXPECT_TRUE(Key(c.edit, VK_RETURN));
     ExpectRows(Rows(), c.rows.empty() ? std::vector<Plan>{PlanF()[1], PlanF()[2]} : c.rows);
+    if (c.shown) {
+      EXPECT_EQ(TextOf(c.edit), c.shown);
+    }
     EXPECT_FALSE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
     // Nothing written and the dialog still open.
     EXPECT_TRUE(Bytes(id).empty());

@@ -429,6 +429,12 @@ TEST(PathShape, ArcRecordsBreakingOneRuleAreRefused) {
       {"a bend running back from its straight", changed([](auto& r) { r[0].x = 200; }), kPathBendMisshapen, 2},
       {"a radius not a number", changed([&](auto& r) { r[1].radius = nan; }), kPathBendMisshapen, 2},
       {"a radius of 0", changed([](auto& r) { r[1].radius = 0; }), kPathBendMisshapen, 2},
+      // A half circle of radius 1e-4 about (10, 1e-4): its start on the radius, its end 2e-4 on,
+      // both straights along its tangents; only the radius, no more than 1e-4, is at fault.
+      {"a radius of 1e-4",
+       {ShapeRecord(0, 0), ShapeBend({10, 0, 0}, 1e-4, 1, {10, 1e-4, 0}), ShapeRecord(10, 2e-4), ShapeRecord(0, 2e-4)},
+       kPathBendMisshapen,
+       2},
       {"a bulge not a number", changed([&](auto& r) { r[1].bulge = nan; }), kPathBendMisshapen, 2},
       // The end reset's half circle between straights 120 apart, recorded with the old radius 50.
       {"a half circle with another radius",
@@ -492,6 +498,14 @@ TEST(PathShape, CornerPoints) {
        kPathPointsTogether,
        2},
       {"a corner that folds back on its bend", changed([](auto& v) { v[2].x = 100, v[2].y = 0; }), kPathBendMisshapen,
+       2},
+      // Legs 0.9e-5 radians apart, the second folded back along the first: a bend of 50 would
+      // reach 50 / tan(0.45e-5) = 1.1e7 along each leg of 2e7, which both hold, but no bend turns
+      // back so far.
+      {"a corner that folds back all but 0.9e-5 radians",
+       {ShapeCorner(0, 0, 0), ShapeCorner(2e7, 0, 0, 50),
+        ShapeCorner(2e7 - 2e7 * std::cos(0.9e-5), 2e7 * std::sin(0.9e-5), 0)},
+       kPathBendMisshapen,
        2},
       // A quarter bend of 250 reaches 250 along each leg of 200.
       {"a bend longer than its straights", changed([](auto& v) { v[1].radius = 250; }), kPathBendMisshapen, 2},

@@ -313,6 +313,13 @@ TEST(RouteShape, WhatTheStoreTakes) {
       // A sweep of 1e-6 about (0, 1.5e11) from (0, 0): its end 150000 along, 0.075 up.
       {"an arc about a centre beyond the reach",
        arc(KyGeCircArc3d(P(0, 1.5e11), z, -KyGeVector3d(0, 1, 0), 1.5e11, 0, 1e-6)), false},
+      // About (9e10, 0) with radius 5e10, the centre within the reach: a quarter from 0 starts at
+      // (1.4e11, 0), beyond it; the quarter before 0 ends there.
+      {"an arc whose start lies beyond the reach",
+       arc(KyGeCircArc3d(P(9e10, 0), z, x, 5e10, 0, 0.5 * std::numbers::pi)), false},
+      {"an arc whose end lies beyond the reach",
+       arc(KyGeCircArc3d(P(9e10, 0), z, x, 5e10, 1.5 * std::numbers::pi, 2 * std::numbers::pi)), false},
+      {"the same arc within the reach", arc(KyGeCircArc3d(P(5e10, 0), z, x, 5e10, 0, 0.5 * std::numbers::pi)), true},
       {"a full circle", arc(KyGeCircArc3d(P(0, 0), z, x, 50, 0, 2 * std::numbers::pi)), false},
       {"an arc of no sweep", arc(KyGeCircArc3d(P(0, 0), z, x, 50, 1, 1)), false},
       // A half circle of radius 8e-5: its ends 1.6e-4 apart.

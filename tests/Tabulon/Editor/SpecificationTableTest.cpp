@@ -1267,32 +1267,48 @@ TEST_F(SpcTable, ALeaderMoveIsStoredWhereTheLinkHoldsEntriesNoRowShows) {
   }
 
   // A link that lost entries the rows name (written anew outside the grid) is not rebuilt from
-  // entries it no longer has: the Move stores nothing.
-  DropGrid();
-  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
-  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
-  ObjectLink link;
-  link.key = KYRVariant(LONG{6});
-  for (const int id : {a, b}) {
-    ObjectLinkItem item;
-    item.nRecordId = id;
-    link.items.Add(item);
+  // entries it no longer has: the Move stores nothing. Each case: the entries, the one the link
+  // loses, and the row moved up. With A's entry lost, B and C hold entries 0 and 1 while the rows
+  // still name 0, 1 and 2: after B's Move up its rows name 1, 0 and 2, and storing the two the
+  // link still has (entries 1 and 0, now C and B) would swap B and C.
+  const struct {
+    const char* name;
+    std::vector<const char16_t*> entries;
+    int lost;
+    int moved;
+    std::vector<std::string> stored;
+  } lostCases[] = {
+      {"the last of two entries lost", {u"A", u"B"}, 1, 1, {"A"}},
+      {"the first of three entries lost", {u"A", u"B", u"C"}, 0, 1, {"B", "C"}},
+  };
+  for (const auto& c : lostCases) {
+    SCOPED_TRACE(c.name);
+    DropGrid();
+    ObjectLink link;
+    link.key = KYRVariant(LONG{6});
+    for (const char16_t* name : c.entries) {
+      ObjectLinkItem item;
+      item.nRecordId = AddRecord(spc_, {{SPC_FIELD_NAME, Text(name)}});
+      link.items.Add(item);
+    }
+    spc_->SetObjectLink(link);
+    grid_ = std::make_unique<CSpecificationTable>();
+    ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+    grid_->SetSelectionObject(&link.key);
+    grid_->SetSpecification(spc_, false);
+    grid_->SetMode(3);
+    ASSERT_EQ(grid_->GetItemCount(), static_cast<int>(c.entries.size()));
+    link.items.RemoveAt(c.lost);
+    spc_->SetObjectLink(link);
+    grid_->SelectItem(c.moved, -1);
+    grid_->OnUpRecord();
+    ObjectLink after;
+    ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+    std::vector<std::string> stored;
+    for (int n = 0; n < after.items.GetSize(); ++n)
+      stored.push_back(Narrow(static_cast<const WCHAR*>(Value(after.items[n].nRecordId, SPC_FIELD_NAME).ToString())));
+    EXPECT_EQ(stored, c.stored);
   }
-  spc_->SetObjectLink(link);
-  grid_ = std::make_unique<CSpecificationTable>();
-  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
-  grid_->SetSelectionObject(&link.key);
-  grid_->SetSpecification(spc_, false);
-  grid_->SetMode(3);
-  ASSERT_EQ(grid_->GetItemCount(), 2);
-  link.items.RemoveAt(1);
-  spc_->SetObjectLink(link);
-  grid_->SelectItem(1, -1);
-  grid_->OnUpRecord();
-  ObjectLink after;
-  ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
-  ASSERT_EQ(after.items.GetSize(), 1);
-  EXPECT_EQ(after.items[0].nRecordId, a);
 }
 
 // ---- The record owner ----

@@ -373,7 +373,8 @@ TEST_F(DbfExport, GroupTypeB) {
 // group type A's record of 40000 in none (the key of 40000 lists those of -25536), and reported
 // success. Each performance's records are taken by their own number now, and there is a document
 // for each performance of the style (0 and 1) and each one a record has. A negative number other
-// than -1 is none either: the record of -25536 is common to every performance.
+// than -1 is none either: the record of -25536 is common to every performance. The same holds for
+// 70000, beyond 16 bits either way read (as 16 bits its record would land in D-1-4464).
 TEST_F(DbfExport, APerformanceBeyondSixteenBitsHasItsOwnDocument) {
   struct Case {
     const char* name;
@@ -393,51 +394,56 @@ TEST_F(DbfExport, APerformanceBeyondSixteenBitsHasItsOwnDocument) {
                                          "Plate", "Bolt",      "-01 1", "Nut",    "-40000 4", "Pin"}},
   };
   int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    spc = SpecificationWithStyle(c.type);
-    Property(u"DrawingName", u"Pump");
-    Property(u"Designation", u"D-1");
-    SetStylePerformances(spc, {0, 1});
-    Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_COUNT, Int(2)}});
-    Add(3, {{SPC_FIELD_POSITION, Int(2)},
-            {SPC_FIELD_NAME, Txt(u"Bolt")},
-            {SPC_FIELD_COUNT, Int(1)},
-            {SPC_FIELD_PERFORMANCE, Int(1)}});
-    Add(3, {{SPC_FIELD_POSITION, Int(3)},
-            {SPC_FIELD_NAME, Txt(u"Nut")},
-            {SPC_FIELD_COUNT, Int(4)},
-            {SPC_FIELD_PERFORMANCE, Int(40000)}});
-    Add(3, {{SPC_FIELD_POSITION, Int(4)},
-            {SPC_FIELD_NAME, Txt(u"Pin")},
-            {SPC_FIELD_COUNT, Int(7)},
-            {SPC_FIELD_PERFORMANCE, Int(-25536)}});
-    const fs::path file = dir / ("numbers" + std::to_string(n++) + ".dbf");
-    std::vector<std::u16string> messages;
-    ASSERT_EQ(Export(file, &messages), 1);
-    EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Specification exported successfully\""});
-    const DbfRead read = ReadDbf(file);
-    ASSERT_EQ(read.status, 0) << read.counts;
-    std::vector<std::string> sections;
-    for (const std::string& row : read.rows) {
-      std::vector<std::string> columns(1);
-      for (const char ch : row) {
-        if (ch == '|')
-          columns.emplace_back();
-        else
-          columns.back() += ch;
+  for (const int far : {40000, 70000})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", performance " + std::to_string(far));
+      spc = SpecificationWithStyle(c.type);
+      Property(u"DrawingName", u"Pump");
+      Property(u"Designation", u"D-1");
+      SetStylePerformances(spc, {0, 1});
+      Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Plate")}, {SPC_FIELD_COUNT, Int(2)}});
+      Add(3, {{SPC_FIELD_POSITION, Int(2)},
+              {SPC_FIELD_NAME, Txt(u"Bolt")},
+              {SPC_FIELD_COUNT, Int(1)},
+              {SPC_FIELD_PERFORMANCE, Int(1)}});
+      Add(3, {{SPC_FIELD_POSITION, Int(3)},
+              {SPC_FIELD_NAME, Txt(u"Nut")},
+              {SPC_FIELD_COUNT, Int(4)},
+              {SPC_FIELD_PERFORMANCE, Int(far)}});
+      Add(3, {{SPC_FIELD_POSITION, Int(4)},
+              {SPC_FIELD_NAME, Txt(u"Pin")},
+              {SPC_FIELD_COUNT, Int(7)},
+              {SPC_FIELD_PERFORMANCE, Int(-25536)}});
+      const fs::path file = dir / ("numbers" + std::to_string(n++) + ".dbf");
+      std::vector<std::u16string> messages;
+      ASSERT_EQ(Export(file, &messages), 1);
+      EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Specification exported successfully\""});
+      const DbfRead read = ReadDbf(file);
+      ASSERT_EQ(read.status, 0) << read.counts;
+      std::vector<std::string> sections;
+      for (const std::string& row : read.rows) {
+        std::vector<std::string> columns(1);
+        for (const char ch : row) {
+          if (ch == '|')
+            columns.emplace_back();
+          else
+            columns.back() += ch;
+        }
+        ASSERT_EQ(columns.size(), 17u) << row;
+        if (columns[1] == "ZGL")
+          sections.push_back(columns[6]);
+        else if (columns[1] == "RZD")
+          sections.push_back(columns[7]);
+        else if (columns[1] == "ISP")
+          sections.push_back(columns[6] + " " + columns[9]);
       }
-      ASSERT_EQ(columns.size(), 17u) << row;
-      if (columns[1] == "ZGL")
-        sections.push_back(columns[6]);
-      else if (columns[1] == "RZD")
-        sections.push_back(columns[7]);
-      else if (columns[1] == "ISP")
-        sections.push_back(columns[6] + " " + columns[9]);
+      std::vector<std::string> expected = c.sections;
+      for (std::string& section : expected)
+        if (const size_t at = section.find("40000"); at != std::string::npos)
+          section.replace(at, 5, std::to_string(far));
+      EXPECT_EQ(sections, expected);
+      fs::remove(file);
     }
-    EXPECT_EQ(sections, c.sections);
-    fs::remove(file);
-  }
 }
 
 // The documents of a file as dbfread reads it: each title row's designation (S6) with the Names
