@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "Words.h"
 
 #include <kywin/utf8.h>
 #include <KyTypHostParts.h>
@@ -129,83 +130,10 @@ std::u16string ModuleStem(const std::string& path) {
   return kywin::Utf8ToUtf16(name);
 }
 
-// ---- Words of a script line ----
-
-struct Token {
-  std::string text;
-  bool quoted = false;
-  size_t quoteAt = std::string::npos; // where the quoted part starts in text
-};
-
-// The quoted part of args that starts at `open` (its opening quote), up to its closing quote or
-// the end: what a refusal quotes.
-std::string QuotedPart(const std::string& args, size_t open) {
-  size_t end = open + 1;
-  while (end < args.size() && args[end] != '"')
-    end += args[end] == '\\' ? 2 : 1;
-  return args.substr(open, std::min(end + 1, args.size()) - open);
-}
-
-// Words separated by blanks. A quoted part ("...") may hold blanks and the escapes for a
-// quote, a backslash and a line feed, and no other: a backslash before anything else is refused,
-// or a Windows path typed with single backslashes ("C:\parts\table") would lose them without a
-// word. A word may be one quoted part ("text") or end with one (Name="text").
-std::vector<Token> Tokens(const std::string& args) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  while (i < args.size()) {
-    if (args[i] == ' ' || args[i] == '\t') {
-      ++i;
-      continue;
-    }
-    Token token;
-    while (i < args.size() && args[i] != ' ' && args[i] != '\t') {
-      if (args[i] != '"') {
-        token.text += args[i++];
-        continue;
-      }
-      if (token.quoted)
-        throw WordError("a word has two quoted parts");
-      token.quoted = true;
-      token.quoteAt = token.text.size();
-      const size_t open = i++;
-      bool closed = false;
-      while (i < args.size()) {
-        const char c = args[i++];
-        if (c == '"') {
-          closed = true;
-          break;
-        }
-        if (c == '\\' && i < args.size()) {
-          const char next = args[i++];
-          if (next != '"' && next != '\\' && next != 'n') {
-            // The whole character after it, which may take more than one byte.
-            size_t end = i;
-            while (end < args.size() && (static_cast<unsigned char>(args[end]) & 0xC0) == 0x80)
-              ++end;
-            throw WordError(
-                std::string("a backslash inside quotes stands before \\\" (a quote), \\\\ (a backslash) or \\n "
-                            "(a line feed) only, not '\\") +
-                args.substr(i - 1, end - i + 1) + "' as in '" + QuotedPart(args, open) +
-                "': write \\\\ for a backslash");
-          }
-          token.text += next == 'n' ? '\n' : next;
-          continue;
-        }
-        token.text += c;
-      }
-      if (!closed)
-        throw WordError("a quoted text has no closing quote");
-      if (i < args.size() && args[i] != ' ' && args[i] != '\t')
-        throw WordError("a quoted text must end its word");
-    }
-    tokens.push_back(std::move(token));
-  }
-  return tokens;
-}
-
-// A word that is one quoted text.
-bool IsText(const Token& token) { return token.quoted && token.quoteAt == 0; }
+// The words of a script line (Words.h).
+using words::IsText;
+using words::Token;
+using words::Tokens;
 
 // The path an action takes: the rest of the line as it stands, blanks and all, or one quoted text
 // without its quotes, as other actions read their words, so that a path written quoted names the
@@ -688,12 +616,6 @@ std::vector<Word> Words(const std::string& args) {
   for (const Token& token : Tokens(args))
     words.push_back({token.text, IsText(token)});
   return words;
-}
-std::string QuotedText(const std::string& quoted) {
-  const std::vector<Token> tokens = Tokens(quoted);
-  if (tokens.size() != 1 || !IsText(tokens[0]))
-    throw WordError("'" + quoted + "' is no one quoted text: write a quote inside it as \\\"");
-  return tokens[0].text;
 }
 int Int32(const std::string& text, const std::string& what) { return ParseInt32(text, what); }
 double Number(const std::string& text, const std::string& what) { return ParseNumber(text, what); }
