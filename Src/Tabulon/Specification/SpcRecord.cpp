@@ -47,6 +47,7 @@ int CRecord::SetValue(int fieldId, const KYRVariant& value) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  TellWatchers();
   const INT_PTR index = FindField(fieldId);
   if (index >= 0) {
     NoteFieldChange(fieldId);
@@ -115,6 +116,48 @@ int CRecord::NextField(int& fieldId, KYRVariant& out) {
   fieldId = m_fields[next].nFieldId;
   out = m_fields[next].value;
   return 1;
+}
+
+std::vector<SpcRecordWatcher*>& CRecord::Watchers() {
+  static std::vector<SpcRecordWatcher*> watchers;
+  return watchers;
+}
+
+void CRecord::AddWatcher(SpcRecordWatcher* watcher) { Watchers().push_back(watcher); }
+
+void CRecord::RemoveWatcher(SpcRecordWatcher* watcher) {
+  std::vector<SpcRecordWatcher*>& watchers = Watchers();
+  for (size_t i = watchers.size(); i-- > 0;)
+    if (watchers[i] == watcher) {
+      watchers.erase(watchers.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+}
+
+CRecord::State CRecord::SavedState() const {
+  State state;
+  state.fields.reserve(static_cast<size_t>(m_fields.GetSize()));
+  for (INT_PTR i = 0; i < m_fields.GetSize(); ++i)
+    state.fields.push_back(m_fields[i]);
+  state.sections = m_sections;
+  state.hasSortOrder = m_hasSortOrder;
+  state.sortOrder = m_sortOrder;
+  return state;
+}
+
+void CRecord::SwapState(State& state) {
+  State own = SavedState();
+  m_fields.RemoveAll();
+  for (const KYRFIELDCONT& field : state.fields)
+    m_fields.Add(field);
+  m_sections = state.sections;
+  m_hasSortOrder = state.hasSortOrder;
+  m_sortOrder = state.sortOrder;
+  state = std::move(own);
+  // Every cache of the records' values is out of date.
+  s_keyFieldChanges.fetch_add(1, std::memory_order_relaxed);
+  s_sortOrderChanges.fetch_add(1, std::memory_order_relaxed);
+  s_sectionChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 IRecord* CreateSpcRecord() {

@@ -1,0 +1,224 @@
+#include "Specification/SpcSoundness.h"
+
+#include "Specification/SpcFields.h"
+#include "Specification/SpcRecord.h"
+#include "Specification/Specification.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal) {
+  std::vector<int> others;
+  for (int i = 0; i < equal.GetSize(); ++i)
+    if (equal[i] != id && specification.RemovedAsDuplicateOf(id, equal[i]))
+      others.push_back(equal[i]);
+  return others;
+}
+
+std::vector<int> SpcItemOf(CSpecification& specification, int id) {
+  std::vector<int> item;
+  if (!specification.GetRecord(id))
+    return item;
+  KyrIntArray equal;
+  specification.GetRecordIds(equal, SPC_LIST_EQUAL, id);
+  item.push_back(id);
+  const std::vector<int> others = SpcOthersOfItem(specification, id, equal);
+  item.insert(item.end(), others.begin(), others.end());
+  return item;
+}
+
+namespace {
+
+std::u16string Widened(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
+
+std::u16string Number(long long value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%lld", value);
+  return Widened(buffer);
+}
+
+std::u16string TextField(CRecord* record, int field) {
+  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
+  if (!value || value->IsEmpty())
+    return std::u16string();
+  return std::u16string(static_cast<const WCHAR*>(value->ToString()));
+}
+
+LONG IntField(CRecord* record, int field, LONG otherwise) {
+  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
+  return value && value->GetType() == KYRVT_INT ? value->GetInt() : otherwise;
+}
+
+// An item as the user sees it: its Name, else its Mark, else its record; with its Position.
+std::u16string ItemText(CRecord* record) {
+  std::u16string text = TextField(record, SPC_FIELD_NAME);
+  if (text.empty())
+    text = TextField(record, SPC_FIELD_MARK);
+  text = text.empty() ? u"record " + Number(record ? record->GetId() : -1) : u"\"" + text + u"\"";
+  const LONG position = IntField(record, SPC_FIELD_POSITION, 0);
+  if (position > 0)
+    text += u" (Position " + Number(position) + u")";
+  return text;
+}
+
+std::u16string PerformanceText(LONG performance) {
+  if (performance < 0)
+    return u"the base performance";
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "performance %02ld", static_cast<long>(performance));
+  return Widened(buffer);
+}
+
+std::u16string SectionText(CSpecification& specification, int partition) {
+  const WCHAR* name = specification.GetPartitionName(partition);
+  return name && *name ? u"\"" + std::u16string(name) + u"\"" : u"partition " + Number(partition);
+}
+
+bool SameValue(CRecord* a, CRecord* b, int field) {
+  const KYRVariant* x = a->FindValue(field);
+  const KYRVariant* y = b->FindValue(field);
+  if (!x || !y)
+    return !x == !y;
+  return x->GetType() == y->GetType() && *x == *y;
+}
+
+// The item rules over the section of one partition (group B, under its heading).
+void CheckItems(CSpecification& specification, int partition, const SpcCheckListers& listers,
+                std::vector<SpcFault>& faults) {
+  const int key = static_cast<int>(0xFFFF0000u | static_cast<unsigned int>(partition & 0xFFFF));
+  KyrIntArray listed;
+  if (listers.section)
+    listers.section(key, listed);
+  else
+    specification.GetRecordIds(listed, SPC_LIST_SECTION, key);
+  specification.SortInOrder(listed);
+  KyrIntArray rows;
+  rows.Copy(listed);
+  specification.RemoveDuplicates(rows);
+  // Each record the listing folds into a row joins the first row of its Position, Name and Mark
+  // that takes it.
+  std::map<int, std::vector<int>> items; // row record -> the item's records, the row's first
+  std::vector<int> rowOrder;
+  std::set<int> isRow;
+  std::unordered_map<std::u16string, std::vector<int>> rowsByClass;
+  auto classOf = [&](int id) {
+    CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
+    const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
+    return Number(position ? position->GetInt() : 0) + u'\x01' + TextField(record, SPC_FIELD_NAME) + u'\x01' +
+           TextField(record, SPC_FIELD_MARK);
+  };
+  for (int i = 0; i < rows.GetSize(); ++i) {
+    items[rows[i]].push_back(rows[i]);
+    rowOrder.push_back(rows[i]);
+    isRow.insert(rows[i]);
+    rowsByClass[classOf(rows[i])].push_back(rows[i]);
+  }
+  for (int i = 0; i < listed.GetSize(); ++i) {
+    const int id = listed[i];
+    if (isRow.count(id))
+      continue;
+    const auto found = rowsByClass.find(classOf(id));
+    for (size_t k = 0; found != rowsByClass.end() && k < found->second.size(); ++k)
+      if (specification.RemovedAsDuplicateOf(found->second[k], id)) {
+        items[found->second[k]].push_back(id);
+        break;
+      }
+  }
+  std::map<LONG, int> byPosition; // Position -> the row of the first item there
+  for (const int row : rowOrder) {
+    const std::vector<int>& item = items[row];
+    CRecord* first = dynamic_cast<CRecord*>(specification.GetRecord(row));
+    if (!first)
+      continue;
+    std::map<LONG, int> byPerformance;
+    for (const int id : item) {
+      CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
+      if (!record)
+        continue;
+      if (id != row) {
+        for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION})
+          if (!SameValue(first, record, field)) {
+            faults.push_back({SpcRule::kItemAgreement,
+                              {row, id},
+                              u"The records of item " + ItemText(first) + u" in " +
+                                  SectionText(specification, partition) + u" disagree on " +
+                                  (field == SPC_FIELD_NAME       ? u"its Name"
+                                   : field == SPC_FIELD_MARK     ? u"its Mark"
+                                   : field == SPC_FIELD_POSITION ? u"its Position"
+                                                                 : u"its Partition") +
+                                  u"."});
+            break;
+          }
+      }
+      const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
+      const auto [at, inserted] = byPerformance.emplace(performance < 0 ? -1 : performance, id);
+      if (!inserted)
+        faults.push_back({SpcRule::kItemPerformance,
+                          {at->second, id},
+                          u"Item " + ItemText(first) + u" in " + SectionText(specification, partition) +
+                              u" holds two records of " + PerformanceText(performance) + u"."});
+    }
+    const LONG position = IntField(first, SPC_FIELD_POSITION, 0);
+    if (position > 0) {
+      const auto [at, inserted] = byPosition.emplace(position, row);
+      if (!inserted)
+        faults.push_back({SpcRule::kItemPosition,
+                          {at->second, row},
+                          u"Items " + ItemText(dynamic_cast<CRecord*>(specification.GetRecord(at->second))) +
+                              u" and " + ItemText(first) + u" stand under one Position in " +
+                              SectionText(specification, partition) + u"."});
+    }
+  }
+}
+
+} // namespace
+
+std::vector<SpcFault> CheckSpecification(CSpecification& specification, const SpcCheckScope& scope, bool groupB,
+                                         const SpcCheckListers& listers) {
+  std::vector<SpcFault> faults;
+  std::set<int> partitions;
+  for (int p = 0; p < specification.GetPartitionCount(); ++p)
+    partitions.insert(specification.GetPartitionId(p));
+  // Every record stands in a section the style shows, or among those no section names.
+  KyrIntArray all;
+  specification.GetRecordIds(all, SPC_LIST_ALL, 0);
+  std::set<int> live;
+  for (int i = 0; i < all.GetSize(); ++i) {
+    live.insert(all[i]);
+    CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(all[i]));
+    const KYRVariant* partition = record ? record->FindValue(SPC_FIELD_PARTITION) : nullptr;
+    if (!partition || partition->IsEmpty())
+      continue;
+    if (partition->GetType() == KYRVT_INT && (partition->GetInt() == -1 || partitions.count(partition->GetInt())))
+      continue;
+    faults.push_back({SpcRule::kPartition,
+                      {all[i]},
+                      u"Record " + Number(all[i]) + u" (" + ItemText(record) + u") stands in partition " +
+                          std::u16string(static_cast<const WCHAR*>(partition->ToString())) +
+                          u", which the style does not have."});
+  }
+  // The sections under partition headings: one item a row, one record a performance, one item a
+  // Position.
+  if (groupB)
+    for (const int partition : partitions)
+      if (scope.all || std::find(scope.partitions.begin(), scope.partitions.end(), partition) != scope.partitions.end())
+        CheckItems(specification, partition, listers, faults);
+  // The drawing objects' links name live records.
+  LONG_PTR at = specification.GetFirstObjectLinkPosition();
+  for (int n = specification.GetObjectLinkCount(); at && n > 0; --n) {
+    ObjectLink link;
+    specification.GetNextObjectLink(at, link);
+    for (int e = 0; e < link.items.GetSize(); ++e) {
+      const int id = specification.GetObjectLinkRecordId(link, e);
+      if (!live.count(id))
+        faults.push_back({SpcRule::kLinkEntry,
+                          {id},
+                          u"Entry " + Number(e + 1) + u" of a drawing object's link names record " + Number(id) +
+                              u", which the specification does not have."});
+    }
+  }
+  return faults;
+}
