@@ -1873,6 +1873,11 @@ void CSpecificationTable::OnCutRecord() {
   CopyRecord(current);
   RememberClipboard(current);
   m_nClipboardRecord = m_nCutRecord;
+  // A cut takes the record alone (the item's others keep its row): a paste after the cut record
+  // is gone makes that one record again.
+  m_clipboardItem.clear();
+  for (auto kept = m_clipboardStates.begin(); kept != m_clipboardStates.end();)
+    kept = kept->first == m_nCutRecord ? std::next(kept) : m_clipboardStates.erase(kept);
   if (m_nMode == SPC_GRID_GROUP_B) {
     // The row shows the item; the records of it that were not cut keep it, without the cut count.
     Sections cut;

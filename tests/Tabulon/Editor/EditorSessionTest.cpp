@@ -254,7 +254,8 @@ TEST(EditorSession, ANewLeadersRecordTakesItsOwnCountAndTheOthersAfterNumbering)
 // Group type B: the first of two equal records M is cut, the second deleted (Yes), which deletes
 // its equal copies, the cut one too. Paste then showed a row for the cut record although it was
 // gone, and after Close M was not in the stored specification. Now the deletion ends the cut, and
-// Paste pastes the cut texts as a new record: every record the grid shows last is stored.
+// Paste makes the cut record again, with its values, as a new record: every record the grid shows
+// last is stored.
 TEST(EditorSession, ACutRecordDeletedWithItsEqualCopyIsPastedAsANewRecord) {
   const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-cut-deleted");
   std::filesystem::create_directories(dir);
