@@ -2024,8 +2024,23 @@ void CSpecificationTable::OnPasteRecord() {
   }
   id = m_nCutRecord;
   CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
-  if (m_nMode != SPC_GRID_LEADER && RefusesDocumentRecordMove(record, row))
+  if (m_nMode != SPC_GRID_LEADER && RefusesDocumentRecordMove(record, row)) {
+    // The cut ends: the record stays where it stands, and shows there again (its heading opened).
+    m_nCutRecord = -1;
+    Sections back;
+    AddSectionsOfRecord(back, id);
+    RefillShownSections(back);
+    BuildIndex();
+    const std::vector<int> headings = m_headingRows;
+    for (const int heading : headings)
+      if (RowsOfRecord(id).empty() && (GetRecordAttributes(heading) & RECATTR_ACTION) &&
+          !(GetRecordAttributes(heading) & 0x08) && GetItemImage(heading) != SPC_PICTURE_OPEN &&
+          m_pSpecification->SectionListsRecord(static_cast<int>(GetRecordLinkedData(heading)), id)) {
+        SetItemImage(heading, SPC_PICTURE_CLOSED);
+        RecordAction(heading, -1, -1);
+      }
     return;
+  }
   const int key = GetRowPartitionKey(row);
   // The section pasted in, and those the record (in group B its item, whose records not cut keep
   // a row) leaves.

@@ -3285,4 +3285,72 @@ TEST_F(SpcTableGroupB, AStoreThatWouldBreakTheSpecificationIsRefusedAndUndone) {
   EXPECT_EQ(grid_->GetItemCount(), 1 + spc_->GetPartitionCount()) << "the headings and Key's row";
 }
 
+// Wiring: a cut pasted on a set's heading goes into the set and keeps its Performance, as a drop
+// there leaves it. Departure: the paste read the key's high half (the set) as a performance and
+// wrote the set number into Performance.
+TEST_F(SpcTable, ACutPastedOnAWiringSetKeepsItsPerformance) {
+  Open(SPC_GRID_WIRING);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  for (int set : {1, 2}) {
+    StyleHeaderItem item;
+    item.nKey = set;
+    item.strText = set == 1 ? u"A" : u"B";
+    style->SetHeaderItem(&item);
+  }
+  const int parts = spc_->GetPartitionId(0);
+  const int relay = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                     {SPC_FIELD_NAME, Text(u"Relay")},
+                                     {SPC_FIELD_PERFORMANCE, Int(3)},
+                                     {SPC_FIELD_ADDITIONAL_PARTITION, Int(0)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(static_cast<unsigned int>(parts)), -1, -1);
+  ASSERT_GE(RowOf(relay), 0);
+  grid_->SelectItem(RowOf(relay), -1);
+  grid_->OnCutRecord();
+  grid_->SelectItem(HeadingRow(0x0002FFFFu), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(grid_->GetCutRecord(), -1);
+  EXPECT_EQ(Value(relay, SPC_FIELD_ADDITIONAL_PARTITION).GetInt(), 2);
+  EXPECT_EQ(Value(relay, SPC_FIELD_PERFORMANCE).GetInt(), 3);
+  EXPECT_EQ(Value(relay, SPC_FIELD_PARTITION).GetInt(), parts);
+}
+
+// The document's record (flag 0x20, which the title block fills) stays in its section: a drop or
+// a cut pasted under another heading is refused with a box, and the record and its row stay.
+// Departure: the grid showed it under the other heading and Close put it back in Documentation,
+// a change undone in silence.
+TEST_F(SpcTable, TheDocumentRecordIsNotMovedToAnotherSection) {
+  Open(SPC_GRID_SIMPLE);
+  const int documentation = spc_->GetPartitionId(0);
+  const int parts = spc_->GetPartitionId(3);
+  const int drawing = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(documentation)},
+                                       {SPC_FIELD_NAME, Text(u"Assembly Drawing")},
+                                       {SPC_FIELD_FLAGS, Int(0x20)}});
+  AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Axle")}});
+  grid_->Reload();
+  const unsigned int documentationKey = 0xFFFF0000u | static_cast<unsigned int>(documentation);
+  const unsigned int partsKey = 0xFFFF0000u | static_cast<unsigned int>(parts);
+  grid_->RecordAction(HeadingRow(documentationKey), -1, -1);
+  grid_->RecordAction(HeadingRow(partsKey), -1, -1);
+  Boxes();
+  grid_->MoveRecord(RowOf(drawing), HeadingRow(partsKey) + 1, 1);
+  std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(Narrow(boxes[0]).find("The record of the document \"Assembly Drawing\" stays in its section"),
+            std::string::npos);
+  EXPECT_EQ(Value(drawing, SPC_FIELD_PARTITION).GetInt(), documentation);
+  EXPECT_EQ(RowOf(drawing), HeadingRow(documentationKey) + 1);
+  grid_->SelectItem(RowOf(drawing), -1);
+  grid_->OnCutRecord();
+  grid_->SelectItem(HeadingRow(partsKey), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Value(drawing, SPC_FIELD_PARTITION).GetInt(), documentation);
+  // The cut ends there: the record shows where it stands, and Close keeps it.
+  EXPECT_EQ(grid_->GetCutRecord(), -1);
+  EXPECT_EQ(RowOf(drawing), HeadingRow(documentationKey) + 1);
+  DropGrid();
+  EXPECT_NE(spc_->GetRecord(drawing), nullptr);
+}
+
 } // namespace spc_table_test
