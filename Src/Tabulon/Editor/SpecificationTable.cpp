@@ -243,8 +243,8 @@ void CSpecificationTable::PreSubclassWindow() {
 void CSpecificationTable::Reload() {
   if (!m_pSpecification || !m_hWnd)
     return;
-  // The grid shows the specification anew: what it holds now, changed by others since the grid
-  // took it among it, is what a refused store puts back.
+  // The grid shows the specification anew: what it holds now (changed by others since the last
+  // store, maybe) is what a refused store puts back.
   if (m_pJournal)
     m_pJournal->Commit();
   m_filling = true;
@@ -1310,7 +1310,6 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
       scope.partitions.push_back(KeyPartition(key));
   SpcCheckListers listers;
   listers.section = [this](int key, KyrIntArray& ids) { ListSection(ids, key); };
-  listers.equal = [this](int id, KyrIntArray& ids) { ListEqual(id, ids); };
   const bool groupB = m_nMode == SPC_GRID_GROUP_B;
   const std::vector<SpcFault> now = CheckSpecification(*m_pSpecification, scope, groupB, listers);
   if (now.empty()) {

@@ -15,9 +15,11 @@ SpcChangeJournal::~SpcChangeJournal() {
 }
 
 void SpcChangeJournal::Commit() {
-  for (auto& kept : m_records)
-    kept.first->release();
-  m_records.clear();
+  for (CRecord* record : m_held)
+    record->release();
+  m_held.clear();
+  m_fields.clear();
+  m_fieldKept.clear();
   for (auto& member : m_members)
     if (member.second)
       member.second->release();
@@ -27,14 +29,22 @@ void SpcChangeJournal::Commit() {
   m_objectLinks.clear();
 }
 
-void SpcChangeJournal::BeforeRecordChange(CRecord& record) {
-  if (m_swapping || m_records.count(&record))
+void SpcChangeJournal::BeforeRecordChange(CRecord& record, int fieldId) {
+  if (m_swapping)
+    return;
+  const std::pair<CRecord*, int> key(&record, fieldId);
+  if (m_fieldKept.count(key))
     return;
   // Only the records of this specification (a copy being made elsewhere is no change of it).
-  if (m_specification.FindRecord(record.GetId()) != &record)
-    return;
-  record.addRef();
-  m_records.emplace(&record, record.SavedState());
+  if (!m_held.count(&record)) {
+    if (m_specification.FindRecord(record.GetId()) != &record)
+      return;
+    record.addRef();
+    m_held.insert(&record);
+  }
+  m_fieldKept.insert(key);
+  const KYRVariant* value = record.FindValue(fieldId);
+  m_fields.push_back({&record, fieldId, value ? *value : KYRVariant(), record.FieldPlace(fieldId)});
 }
 
 void SpcChangeJournal::BeforeMembershipChange(int id, CRecord* record) {
@@ -65,8 +75,15 @@ void SpcChangeJournal::BeforeLinksChange() {
 
 void SpcChangeJournal::Swap() {
   m_swapping = true;
-  for (auto& kept : m_records)
-    kept.first->SwapState(kept.second);
+  // Last changed first back, so that each field ends as it was (each is kept once anyway).
+  for (auto field = m_fields.rbegin(); field != m_fields.rend(); ++field) {
+    const KYRVariant* now = field->record->FindValue(field->fieldId);
+    KYRVariant present = now ? *now : KYRVariant();
+    const INT_PTR place = field->record->FieldPlace(field->fieldId);
+    field->record->RestoreValue(field->fieldId, field->value, field->place);
+    field->value = std::move(present);
+    field->place = place;
+  }
   for (auto& member : m_members) {
     CRecord* present = m_specification.FindRecord(member.first);
     // The store's reference to the present record passes to the journal, the journal's to the

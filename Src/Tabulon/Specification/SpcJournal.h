@@ -1,8 +1,9 @@
 // SpcChangeJournal: what changed in a specification since its editor last stored it, kept so that a
 // store the specification's check refuses puts everything back as it was stored. The journal
-// keeps each record as it was before its first change (its values, or whether it existed) and the
-// drawing objects' and sources' links before their first change; Swap exchanges what it kept with
-// the specification's present state, so that a second Swap brings the changes back.
+// keeps each field of a record as it was before its first change, whether a record id was stored
+// before it was added or deleted, and the drawing objects' and sources' links before their first
+// change; Swap exchanges what it kept with the specification's present state, so that a second
+// Swap brings the changes back. It costs what was changed, not what the specification holds.
 #pragma once
 
 #include "Specification/SpcRecord.h"
@@ -10,7 +11,10 @@
 #include <SpcTypes.h>
 #include <kyrspecification.h>
 
+#include <functional>
+#include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CSpecification;
@@ -27,9 +31,9 @@ public:
   // Exchanges what was kept with the specification's present state.
   void Swap();
   // Whether anything changed since the last Commit.
-  bool Empty() const { return m_records.empty() && m_members.empty() && !m_linksKept; }
+  bool Empty() const { return m_fields.empty() && m_members.empty() && !m_linksKept; }
 
-  void BeforeRecordChange(CRecord& record) override;
+  void BeforeRecordChange(CRecord& record, int fieldId) override;
   // The record id is about to be added (record null) or deleted (the record the store holds).
   void BeforeMembershipChange(int id, CRecord* record);
   void BeforeLinksChange();
@@ -37,8 +41,22 @@ public:
 private:
   CSpecification& m_specification;
   bool m_swapping = false;
-  // Records that changed, held, with their values before the first change.
-  std::unordered_map<CRecord*, CRecord::State> m_records;
+  // Fields that changed, each with its value before the first change (empty: the record had none),
+  // their records held.
+  struct Field {
+    CRecord* record;
+    int fieldId;
+    KYRVariant value;
+    INT_PTR place; // among the record's fields, -1 when it had none
+  };
+  std::vector<Field> m_fields;
+  struct FieldKey {
+    size_t operator()(const std::pair<CRecord*, int>& key) const {
+      return std::hash<CRecord*>()(key.first) * 31u ^ std::hash<int>()(key.second);
+    }
+  };
+  std::unordered_set<std::pair<CRecord*, int>, FieldKey> m_fieldKept;
+  std::unordered_set<CRecord*> m_held;
   // Ids added or deleted: the record stored under the id before the first such change (held), or
   // null when none was.
   std::unordered_map<int, CRecord*> m_members;

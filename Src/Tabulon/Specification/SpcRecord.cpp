@@ -47,7 +47,7 @@ int CRecord::SetValue(int fieldId, const KYRVariant& value) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  TellWatchers();
+  TellWatchers(fieldId);
   const INT_PTR index = FindField(fieldId);
   if (index >= 0) {
     NoteFieldChange(fieldId);
@@ -134,6 +134,22 @@ void CRecord::RemoveWatcher(SpcRecordWatcher* watcher) {
     }
 }
 
+void CRecord::RestoreValue(int fieldId, const KYRVariant& value, INT_PTR place) {
+  const INT_PTR index = FindField(fieldId);
+  NoteFieldChange(fieldId);
+  if (value.IsEmpty()) {
+    if (index >= 0)
+      m_fields.RemoveAt(index);
+  } else if (index >= 0) {
+    m_fields[index].value = value;
+  } else if (place >= 0 && place < m_fields.GetSize()) {
+    m_fields.InsertAt(place, KYRFIELDCONT(fieldId, value));
+  } else {
+    m_fields.Add(KYRFIELDCONT(fieldId, value));
+  }
+  NoteValue(fieldId, value);
+}
+
 CRecord::State CRecord::SavedState() const {
   State state;
   state.fields.reserve(static_cast<size_t>(m_fields.GetSize()));
@@ -143,21 +159,6 @@ CRecord::State CRecord::SavedState() const {
   state.hasSortOrder = m_hasSortOrder;
   state.sortOrder = m_sortOrder;
   return state;
-}
-
-void CRecord::SwapState(State& state) {
-  State own = SavedState();
-  m_fields.RemoveAll();
-  for (const KYRFIELDCONT& field : state.fields)
-    m_fields.Add(field);
-  m_sections = state.sections;
-  m_hasSortOrder = state.hasSortOrder;
-  m_sortOrder = state.sortOrder;
-  state = std::move(own);
-  // Every cache of the records' values is out of date.
-  s_keyFieldChanges.fetch_add(1, std::memory_order_relaxed);
-  s_sortOrderChanges.fetch_add(1, std::memory_order_relaxed);
-  s_sectionChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 IRecord* CreateSpcRecord() {

@@ -17,10 +17,10 @@ constexpr int kCreateSpcRecordAllocLine = 762;
 
 class CRecord;
 
-// Told of a record about to change, before it changes: a journal that can put it back.
+// Told of a record's field about to change, before it changes: a journal that can put it back.
 class SpcRecordWatcher {
 public:
-  virtual void BeforeRecordChange(CRecord& record) = 0;
+  virtual void BeforeRecordChange(CRecord& record, int fieldId) = 0;
 
 protected:
   ~SpcRecordWatcher() = default;
@@ -94,7 +94,7 @@ public:
     return index < 0 ? nullptr : &m_fields[index].value;
   }
 
-  // The record's values as a whole, which SwapState exchanges with the record's own.
+  // The record's values as a whole.
   struct State {
     std::vector<KYRFIELDCONT> fields;
     SectionValues sections;
@@ -102,18 +102,21 @@ public:
     double sortOrder = 0.0;
   };
   State SavedState() const;
-  // Exchanges the record's values with the state (what every cache of them counts as a change).
-  void SwapState(State& state);
+  // The field's place among the record's fields, -1 when the record lacks it.
+  INT_PTR FieldPlace(int fieldId) const { return FindField(fieldId); }
+  // Puts a field back as it was: removed when the value is empty, else set, or inserted at that
+  // place (or last) when the record lacks it; no watcher is told.
+  void RestoreValue(int fieldId, const KYRVariant& value, INT_PTR place);
   // The watchers told before any record changes (a journal registers itself while it lives).
   static void AddWatcher(SpcRecordWatcher* watcher);
   static void RemoveWatcher(SpcRecordWatcher* watcher);
 
 private:
   static std::vector<SpcRecordWatcher*>& Watchers();
-  void TellWatchers() {
+  void TellWatchers(int fieldId) {
     if (!Watchers().empty())
       for (SpcRecordWatcher* watcher : Watchers())
-        watcher->BeforeRecordChange(*this);
+        watcher->BeforeRecordChange(*this, fieldId);
   }
   // Index of the field, -1 when the record lacks it.
   INT_PTR FindField(int fieldId) const;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <functional>
 #include <unordered_map>
 
 std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal) {
@@ -94,38 +95,45 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
     listers.section(key, listed);
   else
     specification.GetRecordIds(listed, SPC_LIST_SECTION, key);
-  specification.SortInOrder(listed);
+  // (Which record of an item the listing keeps on its row depends on the order; which records make
+  // the item does not.)
   KyrIntArray rows;
   rows.Copy(listed);
   specification.RemoveDuplicates(rows);
   // Each record the listing folds into a row joins the first row of its Position, Name and Mark
   // that takes it.
-  std::map<int, std::vector<int>> items; // row record -> the item's records, the row's first
+  std::unordered_map<int, std::vector<int>> items; // row record -> the item's records, the row's first
   std::vector<int> rowOrder;
-  std::set<int> isRow;
-  std::unordered_map<std::u16string, std::vector<int>> rowsByClass;
-  auto classOf = [&](int id) {
-    CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
-    const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
-    return Number(position ? position->GetInt() : 0) + u'\x01' + TextField(record, SPC_FIELD_NAME) + u'\x01' +
-           TextField(record, SPC_FIELD_MARK);
-  };
+  items.reserve(static_cast<size_t>(rows.GetSize()));
   for (int i = 0; i < rows.GetSize(); ++i) {
     items[rows[i]].push_back(rows[i]);
     rowOrder.push_back(rows[i]);
-    isRow.insert(rows[i]);
-    rowsByClass[classOf(rows[i])].push_back(rows[i]);
   }
-  for (int i = 0; i < listed.GetSize(); ++i) {
-    const int id = listed[i];
-    if (isRow.count(id))
-      continue;
-    const auto found = rowsByClass.find(classOf(id));
-    for (size_t k = 0; found != rowsByClass.end() && k < found->second.size(); ++k)
-      if (specification.RemovedAsDuplicateOf(found->second[k], id)) {
-        items[found->second[k]].push_back(id);
-        break;
-      }
+  std::vector<int> folded;
+  for (int i = 0; i < listed.GetSize(); ++i)
+    if (!items.count(listed[i]))
+      folded.push_back(listed[i]);
+  if (!folded.empty()) {
+    // Each record the listing folds into a row joins the first row of its Position, Name and Mark
+    // that takes it (the rows looked up by a hash of the three, RemovedAsDuplicateOf deciding).
+    auto classOf = [&](int id) {
+      CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
+      const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
+      const std::hash<std::u16string> text;
+      return std::hash<LONG>()(position ? position->GetInt() : 0) * 1000003u ^
+             text(TextField(record, SPC_FIELD_NAME)) * 31u ^ text(TextField(record, SPC_FIELD_MARK));
+    };
+    std::unordered_map<size_t, std::vector<int>> rowsByClass;
+    for (const int row : rowOrder)
+      rowsByClass[classOf(row)].push_back(row);
+    for (const int id : folded) {
+      const auto found = rowsByClass.find(classOf(id));
+      for (size_t k = 0; found != rowsByClass.end() && k < found->second.size(); ++k)
+        if (specification.RemovedAsDuplicateOf(found->second[k], id)) {
+          items[found->second[k]].push_back(id);
+          break;
+        }
+    }
   }
   std::map<LONG, int> byPosition; // Position -> the row of the first item there
   for (const int row : rowOrder) {
@@ -182,12 +190,16 @@ std::vector<SpcFault> CheckSpecification(CSpecification& specification, const Sp
   std::set<int> partitions;
   for (int p = 0; p < specification.GetPartitionCount(); ++p)
     partitions.insert(specification.GetPartitionId(p));
-  // Every record stands in a section the style shows, or among those no section names.
+  // Every record stands in a section the style shows, or among those no section names: a record
+  // of a Partition the style lacks is among the latter, which the records of the top list.
   KyrIntArray all;
-  specification.GetRecordIds(all, SPC_LIST_ALL, 0);
-  std::set<int> live;
+  if (scope.all || scope.top) {
+    if (listers.section)
+      listers.section(-1, all);
+    else
+      specification.GetRecordIds(all, SPC_LIST_SECTION, -1);
+  }
   for (int i = 0; i < all.GetSize(); ++i) {
-    live.insert(all[i]);
     CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(all[i]));
     const KYRVariant* partition = record ? record->FindValue(SPC_FIELD_PARTITION) : nullptr;
     if (!partition || partition->IsEmpty())
@@ -213,7 +225,7 @@ std::vector<SpcFault> CheckSpecification(CSpecification& specification, const Sp
     specification.GetNextObjectLink(at, link);
     for (int e = 0; e < link.items.GetSize(); ++e) {
       const int id = specification.GetObjectLinkRecordId(link, e);
-      if (!live.count(id))
+      if (!specification.GetRecord(id))
         faults.push_back({SpcRule::kLinkEntry,
                           {id},
                           u"Entry " + Number(e + 1) + u" of a drawing object's link names record " + Number(id) +

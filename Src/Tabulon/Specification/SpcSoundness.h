@@ -43,11 +43,10 @@ struct SpcCheckScope {
   std::vector<int> partitions;
 };
 
-// Lists a section as GetRecordIds (SPC_LIST_SECTION, key) does, and the records equal to a record
-// as GetRecordIds (SPC_LIST_EQUAL, id): a caller that read the records once passes its own.
+// Lists a section as GetRecordIds (SPC_LIST_SECTION, key) does: a caller that read the records
+// once passes its own.
 struct SpcCheckListers {
   std::function<void(int key, KyrIntArray& ids)> section;
-  std::function<void(int id, KyrIntArray& ids)> equal;
 };
 
 // The faults of the specification in the scope, none when it is sound. groupB: the item rules
