@@ -1234,6 +1234,8 @@ void CSpecificationTable::StoreSections(const Sections& sections) {
   ReadingScope scope(*this);
   if (!StoreIsSound(sections))
     return;
+  // What this store writes (the order, the open headings) is the stored state itself.
+  const SpcChangeJournal::Paused paused(m_pJournal.get());
   std::vector<int> keys;
   KyrIntArray section;
   int heading = -1;

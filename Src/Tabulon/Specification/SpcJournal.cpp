@@ -30,7 +30,7 @@ void SpcChangeJournal::Commit() {
 }
 
 void SpcChangeJournal::BeforeRecordChange(CRecord& record, int fieldId) {
-  if (m_swapping)
+  if (m_swapping || m_paused > 0)
     return;
   const std::pair<CRecord*, int> key(&record, fieldId);
   if (m_fieldKept.count(key))
@@ -48,7 +48,7 @@ void SpcChangeJournal::BeforeRecordChange(CRecord& record, int fieldId) {
 }
 
 void SpcChangeJournal::BeforeMembershipChange(int id, CRecord* record) {
-  if (m_swapping || m_members.count(id))
+  if (m_swapping || m_paused > 0 || m_members.count(id))
     return;
   if (record)
     record->addRef();
@@ -56,7 +56,7 @@ void SpcChangeJournal::BeforeMembershipChange(int id, CRecord* record) {
 }
 
 void SpcChangeJournal::BeforeLinksChange() {
-  if (m_swapping || m_linksKept)
+  if (m_swapping || m_paused > 0 || m_linksKept)
     return;
   m_linksKept = true;
   LONG_PTR at = m_specification.GetFirstSourceLinkPosition();

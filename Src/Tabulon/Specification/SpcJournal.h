@@ -33,6 +33,25 @@ public:
   // Whether anything changed since the last Commit.
   bool Empty() const { return m_fields.empty() && m_members.empty() && !m_linksKept; }
 
+  // While one lives the journal keeps nothing: the writes of a store that passed the check are
+  // what is stored (undoing a later store's changes leaves them).
+  class Paused {
+  public:
+    explicit Paused(SpcChangeJournal* journal) : m_journal(journal) {
+      if (m_journal)
+        ++m_journal->m_paused;
+    }
+    ~Paused() {
+      if (m_journal)
+        --m_journal->m_paused;
+    }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+
+  private:
+    SpcChangeJournal* m_journal;
+  };
+
   void BeforeRecordChange(CRecord& record, int fieldId) override;
   // The record id is about to be added (record null) or deleted (the record the store holds).
   void BeforeMembershipChange(int id, CRecord* record);
@@ -41,6 +60,7 @@ public:
 private:
   CSpecification& m_specification;
   bool m_swapping = false;
+  int m_paused = 0;
   // Fields that changed, each with its value before the first change (empty: the record had none),
   // their records held.
   struct Field {

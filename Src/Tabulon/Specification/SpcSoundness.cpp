@@ -10,6 +10,7 @@
 #include <set>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal) {
   std::vector<int> others;
@@ -100,22 +101,20 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
   KyrIntArray rows;
   rows.Copy(listed);
   specification.RemoveDuplicates(rows);
-  // Each record the listing folds into a row joins the first row of its Position, Name and Mark
-  // that takes it.
-  std::unordered_map<int, std::vector<int>> items; // row record -> the item's records, the row's first
-  std::vector<int> rowOrder;
-  items.reserve(static_cast<size_t>(rows.GetSize()));
-  for (int i = 0; i < rows.GetSize(); ++i) {
-    items[rows[i]].push_back(rows[i]);
-    rowOrder.push_back(rows[i]);
-  }
+  // A row's item: the row's record and those the listing folds into it. Only the rows that fold
+  // records have more than their own (a section of thousands of rows has a few).
+  std::unordered_set<int> isRow;
+  isRow.reserve(static_cast<size_t>(rows.GetSize()));
+  for (int i = 0; i < rows.GetSize(); ++i)
+    isRow.insert(rows[i]);
   std::vector<int> folded;
   for (int i = 0; i < listed.GetSize(); ++i)
-    if (!items.count(listed[i]))
+    if (!isRow.count(listed[i]))
       folded.push_back(listed[i]);
+  std::unordered_map<int, std::vector<int>> foldedInto; // row record -> the records folded into it
   if (!folded.empty()) {
-    // Each record the listing folds into a row joins the first row of its Position, Name and Mark
-    // that takes it (the rows looked up by a hash of the three, RemovedAsDuplicateOf deciding).
+    // Each folded record joins the first row of its Position, Name and Mark that takes it (the rows
+    // looked up by a hash of the three, RemovedAsDuplicateOf deciding).
     auto classOf = [&](int id) {
       CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
       const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
@@ -124,43 +123,43 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
              text(TextField(record, SPC_FIELD_NAME)) * 31u ^ text(TextField(record, SPC_FIELD_MARK));
     };
     std::unordered_map<size_t, std::vector<int>> rowsByClass;
-    for (const int row : rowOrder)
-      rowsByClass[classOf(row)].push_back(row);
+    for (int i = 0; i < rows.GetSize(); ++i)
+      rowsByClass[classOf(rows[i])].push_back(rows[i]);
     for (const int id : folded) {
       const auto found = rowsByClass.find(classOf(id));
       for (size_t k = 0; found != rowsByClass.end() && k < found->second.size(); ++k)
         if (specification.RemovedAsDuplicateOf(found->second[k], id)) {
-          items[found->second[k]].push_back(id);
+          foldedInto[found->second[k]].push_back(id);
           break;
         }
     }
   }
-  std::map<LONG, int> byPosition; // Position -> the row of the first item there
-  for (const int row : rowOrder) {
-    const std::vector<int>& item = items[row];
+  // One record a performance, and the records agreeing, in each item that holds more than its row.
+  for (int i = 0; i < rows.GetSize(); ++i) {
+    const int row = rows[i];
+    const auto others = foldedInto.find(row);
     CRecord* first = dynamic_cast<CRecord*>(specification.GetRecord(row));
-    if (!first)
+    if (others == foldedInto.end() || !first)
       continue;
     std::map<LONG, int> byPerformance;
-    for (const int id : item) {
+    byPerformance.emplace(std::max<LONG>(IntField(first, SPC_FIELD_PERFORMANCE, -1), -1), row);
+    for (const int id : others->second) {
       CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
       if (!record)
         continue;
-      if (id != row) {
-        for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION})
-          if (!SameValue(first, record, field)) {
-            faults.push_back({SpcRule::kItemAgreement,
-                              {row, id},
-                              u"The records of item " + ItemText(first) + u" in " +
-                                  SectionText(specification, partition) + u" disagree on " +
-                                  (field == SPC_FIELD_NAME       ? u"its Name"
-                                   : field == SPC_FIELD_MARK     ? u"its Mark"
-                                   : field == SPC_FIELD_POSITION ? u"its Position"
-                                                                 : u"its Partition") +
-                                  u"."});
-            break;
-          }
-      }
+      for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION})
+        if (!SameValue(first, record, field)) {
+          faults.push_back({SpcRule::kItemAgreement,
+                            {row, id},
+                            u"The records of item " + ItemText(first) + u" in " + SectionText(specification, partition) +
+                                u" disagree on " +
+                                (field == SPC_FIELD_NAME       ? u"its Name"
+                                 : field == SPC_FIELD_MARK     ? u"its Mark"
+                                 : field == SPC_FIELD_POSITION ? u"its Position"
+                                                               : u"its Partition") +
+                                u"."});
+          break;
+        }
       const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
       const auto [at, inserted] = byPerformance.emplace(performance < 0 ? -1 : performance, id);
       if (!inserted)
@@ -169,17 +168,25 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
                           u"Item " + ItemText(first) + u" in " + SectionText(specification, partition) +
                               u" holds two records of " + PerformanceText(performance) + u"."});
     }
-    const LONG position = IntField(first, SPC_FIELD_POSITION, 0);
-    if (position > 0) {
-      const auto [at, inserted] = byPosition.emplace(position, row);
-      if (!inserted)
-        faults.push_back({SpcRule::kItemPosition,
-                          {at->second, row},
-                          u"Items " + ItemText(dynamic_cast<CRecord*>(specification.GetRecord(at->second))) +
-                              u" and " + ItemText(first) + u" stand under one Position in " +
-                              SectionText(specification, partition) + u"."});
-    }
   }
+  // One item a Position: the rows by Position, in row order within one.
+  std::vector<std::pair<LONG, int>> positioned; // (Position, place among the rows)
+  for (int i = 0; i < rows.GetSize(); ++i) {
+    const LONG position = IntField(dynamic_cast<CRecord*>(specification.GetRecord(rows[i])), SPC_FIELD_POSITION, 0);
+    if (position > 0)
+      positioned.emplace_back(position, i);
+  }
+  std::sort(positioned.begin(), positioned.end());
+  for (size_t k = 1; k < positioned.size(); ++k)
+    if (positioned[k].first == positioned[k - 1].first) {
+      const int before = rows[positioned[k - 1].second];
+      const int row = rows[positioned[k].second];
+      faults.push_back({SpcRule::kItemPosition,
+                        {before, row},
+                        u"Items " + ItemText(dynamic_cast<CRecord*>(specification.GetRecord(before))) + u" and " +
+                            ItemText(dynamic_cast<CRecord*>(specification.GetRecord(row))) +
+                            u" stand under one Position in " + SectionText(specification, partition) + u"."});
+    }
 }
 
 } // namespace
