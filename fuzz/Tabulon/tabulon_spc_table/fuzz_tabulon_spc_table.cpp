@@ -556,6 +556,7 @@ void GridActions(Bytes& in) {
       const int rows = grid.GetItemCount();
       const int row = rows ? in.Next() % rows : 0;
       kywin::ClearAnswers();
+      kywin::ClearMessageBoxLog();
       kywin::PushAnswer(kywin::AnswerKind::MessageBox, in.Next() % 2 ? IDYES : IDNO);
       // A reload (the default) reads the open headings: they stay.
       const bool marked = !leader && op != 11;
@@ -652,6 +653,14 @@ void GridActions(Bytes& in) {
       default: grid.Reload(); break;
       }
       check();
+      // A store the whole check refused put everything back as stored, and a document's record
+      // stays in its section: what was put on a row is not where it was put.
+      bool refused = false;
+      for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
+        refused = refused || box.text.rfind(u"The change is not stored.", 0) == 0 ||
+                  box.text.rfind(u"The record of the document", 0) == 0;
+      if (refused)
+        before.putOn.placed = false;
       CheckPlaced(grid, specification, before, op == 7, dialog.moved, object);
       const std::map<SpcRule, size_t> now = Faults(grid, specification);
       CheckNoNewFaults(faults, now);
