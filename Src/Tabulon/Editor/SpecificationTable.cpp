@@ -1330,8 +1330,9 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
   const SpcFault* fresh = nullptr;
   for (const SpcFault& fault : now)
     if (count(now, fault.rule) > count(stored, fault.rule) &&
-        (!fresh || (fresh->rule == fault.rule &&
-                    std::any_of(stored.begin(), stored.end(), [&](const SpcFault& old) { return old.text == fresh->text; }))))
+        (!fresh || (fresh->rule == fault.rule && std::any_of(stored.begin(), stored.end(), [&](const SpcFault& old) {
+                      return old.text == fresh->text;
+                    }))))
       fresh = &fault;
   if (!fresh) {
     m_pJournal->Swap();

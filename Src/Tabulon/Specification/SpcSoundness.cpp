@@ -151,8 +151,8 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
         if (!SameValue(first, record, field)) {
           faults.push_back({SpcRule::kItemAgreement,
                             {row, id},
-                            u"The records of item " + ItemText(first) + u" in " + SectionText(specification, partition) +
-                                u" disagree on " +
+                            u"The records of item " + ItemText(first) + u" in " +
+                                SectionText(specification, partition) + u" disagree on " +
                                 (field == SPC_FIELD_NAME       ? u"its Name"
                                  : field == SPC_FIELD_MARK     ? u"its Mark"
                                  : field == SPC_FIELD_POSITION ? u"its Position"

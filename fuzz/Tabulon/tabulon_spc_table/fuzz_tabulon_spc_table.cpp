@@ -268,8 +268,7 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
 // The faults of the whole specification by rule (SpcSoundness.h), group B's item rules in group B.
 std::map<SpcRule, size_t> Faults(CSpecificationTable& grid, CSpecification* specification) {
   std::map<SpcRule, size_t> counts;
-  for (const SpcFault& fault :
-       CheckSpecification(*specification, SpcCheckScope{}, grid.GetMode() == SPC_GRID_GROUP_B))
+  for (const SpcFault& fault : CheckSpecification(*specification, SpcCheckScope{}, grid.GetMode() == SPC_GRID_GROUP_B))
     ++counts[fault.rule];
   return counts;
 }

@@ -129,8 +129,8 @@ TEST_F(SoundnessTest, EachRuleBrokenAloneIsOneFault) {
          Add(*s.spc, spec);
        },
        SpcRule::kItemPosition, "Items \"Key\" (Position 2) and \"Gear\" (Position 2)"},
-      {"a link entry naming a deleted record",
-       [](Sample& s) { s.spc->DeleteRecord(s.disk0); }, SpcRule::kLinkEntry, "names record"},
+      {"a link entry naming a deleted record", [](Sample& s) { s.spc->DeleteRecord(s.disk0); }, SpcRule::kLinkEntry,
+       "names record"},
   };
   for (const Case& c : cases) {
     Sample s = SoundSample(2);

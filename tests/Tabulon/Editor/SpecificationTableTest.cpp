@@ -3195,9 +3195,8 @@ TEST_F(SpcTableGroupB, APositionTypedOnAnItemWithoutOneIsRefusedWhereTaken) {
   OpenB();
   const int parts = spc_->GetPartitionId(0);
   // A record of a performance without Position keeps a row of its own: it is its item.
-  const int disk = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
-                                    {SPC_FIELD_NAME, Text(u"Disk")},
-                                    {SPC_FIELD_PERFORMANCE, Int(0)}});
+  const int disk = AddRecord(
+      spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Disk")}, {SPC_FIELD_PERFORMANCE, Int(0)}});
   AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
                    {SPC_FIELD_POSITION, Int(4)},
                    {SPC_FIELD_NAME, Text(u"Key")},
