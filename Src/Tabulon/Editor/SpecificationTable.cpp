@@ -244,8 +244,13 @@ void CSpecificationTable::Reload() {
   if (!m_pSpecification || !m_hWnd)
     return;
   // The grid shows the specification anew: what it holds now (changed by others since the last
-  // store, maybe) is what a refused store puts back.
-  if (m_pJournal)
+  // store, maybe) is what a refused store puts back. Leader mode stores no sections, and keeps no
+  // journal that would grow without a store.
+  if (m_nMode == SPC_GRID_LEADER)
+    m_pJournal.reset();
+  else if (!m_pJournal)
+    m_pJournal = std::make_unique<SpcChangeJournal>(*m_pSpecification);
+  else
     m_pJournal->Commit();
   m_filling = true;
   while (GetItemCount() > 0)
