@@ -3352,4 +3352,63 @@ TEST_F(SpcTable, TheDocumentRecordIsNotMovedToAnotherSection) {
   EXPECT_NE(spc_->GetRecord(drawing), nullptr);
 }
 
+// Group B: the other ways an unnumbered item would come to hold two records of one performance are
+// refused by the store with a box naming the item and the performance, and change nothing: a cut
+// of the item pasted on a section holding one of its Name, a drag of it there, and a Name typed
+// that makes two unnumbered items equal.
+TEST_F(SpcTableGroupB, EveryWayToTwoRecordsOfOnePerformanceInAnItemIsRefused) {
+  enum Way { kCutPaste, kDrag, kTypedName };
+  const struct {
+    const char* what;
+    Way way;
+  } ways[] = {{"a cut pasted", kCutPaste}, {"dragged", kDrag}, {"a Name typed", kTypedName}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    OpenB();
+    const int parts = spc_->GetPartitionId(0);
+    const int materials = spc_->GetPartitionId(1);
+    const unsigned int materialsKey = 0xFFFF0000u | static_cast<unsigned int>(materials);
+    auto make = [&](int partition, const char16_t* name, int count) {
+      return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partition)},
+                              {SPC_FIELD_POSITION, Int(-1)},
+                              {SPC_FIELD_NAME, Text(name)},
+                              {SPC_FIELD_PERFORMANCE, Int(0)},
+                              {SPC_FIELD_COUNT, Int(count)}});
+    };
+    const int moving = make(parts, w.way == kTypedName ? u"Ring" : u"Disk", 4);
+    const int staying = make(w.way == kTypedName ? parts : materials, u"Disk", 7);
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    grid_->RecordAction(HeadingRow(materialsKey), -1, -1);
+    ASSERT_GE(RowOf(moving), 0);
+    Boxes();
+    if (w.way == kCutPaste) {
+      grid_->SelectItem(RowOf(moving), -1);
+      grid_->OnCutRecord();
+      grid_->SelectItem(RowOf(staying), -1);
+      grid_->OnPasteRecord();
+    } else if (w.way == kDrag) {
+      grid_->MoveRecord(RowOf(moving), RowOf(staying), 1);
+    } else {
+      Type(RowOf(moving), SPC_FIELD_NAME, u"Disk");
+    }
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(Narrow(boxes[0]).find("Item \"Disk\" in"), std::string::npos) << Narrow(boxes[0]);
+    EXPECT_NE(Narrow(boxes[0]).find("holds two records of performance 00"), std::string::npos);
+    EXPECT_EQ(Value(moving, SPC_FIELD_PARTITION).GetInt(), parts);
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(moving, SPC_FIELD_NAME).ToString())),
+              w.way == kTypedName ? "Ring" : "Disk");
+    EXPECT_EQ(grid_->GetCutRecord(), -1);
+    // The rows are those stored: Parts, emptied by the cut, was stored closed, and shows the record
+    // when it opens.
+    if (w.way == kCutPaste && RowOf(moving) < 0)
+      grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    EXPECT_GE(RowOf(moving), 0);
+    EXPECT_GE(RowOf(staying), 0);
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 } // namespace spc_table_test
