@@ -155,9 +155,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_pdm_item, data, size) {
         spelled = true;
     Check(spelled);
   }
-  // The item's attributes may name any field, Partition among them: what the fill stores is sound
-  // read as group type B, whose rules are the stricter.
-  Check(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+  // The item's attributes may name any field, Partition among them: what the fill stores is sound,
+  // read as the editor reads it (group type B's item rules for that document type).
+  Check(CheckSpecification(*spc, SpcCheckScope{}, type == SPC_DOC_GROUP_B).empty());
   kytyp::TakeHostMessages();
   return 0;
 }

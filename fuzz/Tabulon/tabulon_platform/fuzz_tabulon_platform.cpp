@@ -95,8 +95,11 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_platform, data, size) {
   spec->Initialize();
   spec->SetOwnerId(KYRVariant(kOwner));
   kytyp::SetHostFlags(data[0] & 0x10 ? 0x400000 : 0);
-  // Read as group type B, whose rules are the stricter.
-  const auto sound = [&] { return CheckSpecification(*spec, SpcCheckScope{}, true).empty(); };
+  // Read as the editor reads it: a 3D specification takes the simple style, whose grid shows
+  // records, not group type B items.
+  const auto sound = [&] {
+    return CheckSpecification(*spec, SpcCheckScope{}, spec->GetDocumentType() == SPC_DOC_GROUP_B).empty();
+  };
   Check(UpdateFrom3DPlatform(spec, 1) && sound());
   Check(UpdateFrom3DPlatform(spec, 1) && sound());
   Check(UpdateFrom3DPlatform(spec, 0) && sound());
