@@ -15,6 +15,8 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcHost.h"
+#include "Specification/LinkedFileManager.h"
+#include "Specification/SpcSoundness.h"
 #include "resource.h"
 
 #include <kywin/testing.h>
@@ -1478,8 +1480,15 @@ TEST_F(SpcTable, TheSameSpecificationAgainStaysAlive) {
 // Group type B with the performances 0, 1 and 5, their count columns "00", "01", "05".
 class SpcTableGroupB : public SpcTable {
 protected:
-  void OpenB() {
-    spc_ = SpecificationWithStyle(2);
+  // made: a specification already made (its style is set here).
+  void OpenB(MObjPtr<CSpecification> made = {}) {
+    if (made) {
+      spc_ = made;
+      spc_->Initialize();
+      spc_->SetStyle(MakeStyle(2));
+    } else {
+      spc_ = SpecificationWithStyle(2);
+    }
     MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
     while (style->GetPerformanceCount() > 0)
       style->RemovePerformance(0);
@@ -3256,6 +3265,106 @@ TEST_F(SpcTableGroupB, ACopyOfADeletedSourceKeepsItsCounts) {
       EXPECT_EQ(Value(all[i], SPC_FIELD_PARTITION).GetInt(), materials);
     }
   EXPECT_EQ(copied, (std::set<std::pair<int, int>>{{0, 3}, {1, 5}}));
+}
+
+// A drawing that the file dialog gives, named "Shaft" and designated "SH.001".
+class ShaftDrawing final : public CLinkedFileManager {
+public:
+  int Link(const WCHAR* path, ULONGLONG* fileTime, const kyrWorkID*, bool, bool) override {
+    m_path = path ? path : u"";
+    if (fileTime)
+      *fileTime = 1;
+    return LFM_LINKED;
+  }
+  bool LinkFile(KyrStringW& path) override {
+    path = u"shaft.kyd";
+    return true;
+  }
+  void Unlink() override { m_path.Empty(); }
+  bool GetFileTime(ULONGLONG* out) override {
+    if (out)
+      *out = 1;
+    return out != nullptr;
+  }
+  const WCHAR* GetPath() override { return m_path; }
+  bool ViewFile() override { return false; }
+  bool SetMass(double) override { return true; }
+  bool GetProperty(const WCHAR* name, KYRVariant& out) override {
+    out.Clear();
+    for (const auto& [key, value] : kProperties)
+      if (std::u16string(name) == key) {
+        out = KYRVariant(value);
+        return true;
+      }
+    return false;
+  }
+  bool GetPropertyByCaption(const WCHAR*, KYRVariant&) override { return false; }
+  bool GetPropertyNames(KyrArray<KyrStringW>& out) override {
+    out.RemoveAll();
+    for (const auto& property : kProperties)
+      out.Add(KyrStringW(property.first));
+    return true;
+  }
+  KyrStringW GetPropertyCaption(const WCHAR*) override { return KyrStringW(); }
+  int CountLeaders() override { return 0; }
+  KyrStringW GetFormatNames(bool) override { return KyrStringW(); }
+  int GetStandard() override { return 0; }
+
+private:
+  static constexpr std::pair<const char16_t*, const char16_t*> kProperties[] = {{u"DrawingName", u"Shaft"},
+                                                                                {u"Designation", u"SH.001"}};
+  KyrStringW m_path;
+};
+
+class ShaftLinkingSpecification final : public CSpecification {
+public:
+  CLinkedFileManager* GetLinkedFileManager() override { return new ShaftDrawing; }
+};
+
+// A drawing linked through the File column of an item's row names the whole item: "Gasket | 3 | 5"
+// at Position 1 becomes one row "Shaft | 3 | 5" with both records named and marked by the drawing,
+// and a new grid shows it so (the link check alone fills the row's record: `Shaft 3` and
+// `Gasket 5` would stand as two rows of Position 1).
+TEST_F(SpcTableGroupB, ADrawingLinkedOnAnItemsRowNamesTheWholeItem) {
+  MObjPtr<CSpecification> made;
+  made.Attach(new ShaftLinkingSpecification());
+  OpenB(made);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  if (style->FindFieldIndex(SPC_FIELD_FILE) < 0)
+    style->AddField(style->GetFieldCount(), SPC_FIELD_FILE, u"File", KYRVT_STRING, 0);
+  style->SetFieldWidth(SPC_FIELD_FILE, 1, 1);
+  const int parts = spc_->GetPartitionId(0);
+  std::vector<int> item;
+  for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
+    item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                    {SPC_FIELD_POSITION, Int(1)},
+                                    {SPC_FIELD_NAME, Text(u"Gasket")},
+                                    {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                    {SPC_FIELD_COUNT, Int(count)}}));
+  DropGrid();
+  MakeGrid(2);
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int row = HeadingRow(PartsKey()) + 1;
+  const int file = grid_->FindColumnByKey(SPC_FIELD_FILE);
+  ASSERT_GE(file, 0);
+  grid_->SelectItem(row, file);
+  EXPECT_EQ(grid_->BeforeEdit(row, file), 0) << "the File cell links, it opens no editor";
+  for (const int id : item) {
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), "Shaft") << id;
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_MARK).ToString())), "SH.001") << id;
+    EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), 1) << id;
+  }
+  EXPECT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, true).empty());
+  DropGrid();
+  MakeGrid(2);
+  int shafts = 0;
+  for (int r = 0; r < grid_->GetItemCount(); ++r)
+    if (Narrow(grid_->GetItemText(r, grid_->FindColumnByKey(SPC_FIELD_NAME)).GetString()) == "Shaft") {
+      ++shafts;
+      EXPECT_EQ(CountCell(r, 0), "3");
+      EXPECT_EQ(CountCell(r, 1), "5");
+    }
+  EXPECT_EQ(shafts, 1);
 }
 
 // The store checks the whole of what it stores: a change made behind the grid that puts two items
