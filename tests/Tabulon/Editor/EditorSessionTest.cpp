@@ -499,7 +499,7 @@ TEST(EditorSession, OneItemIsWhatItsRowShowsAndEveryStoreIsSound) {
   const std::string out = kytest::ReadWholeFile(dir / "out");
   const std::string err = kytest::ReadWholeFile(dir / "err");
   std::map<std::string, std::vector<std::vector<std::string>>> dbf;
-  for (const char* name : {"added", "disk", "position", "gasket", "odd", "document"})
+  for (const char* name : {"added", "disk", "position", "gasket", "odd", "wiring", "document"})
     dbf[name] = DbfRead(dir / (std::string(name) + ".dbf"));
   std::filesystem::remove_all(dir);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
@@ -543,6 +543,18 @@ TEST(EditorSession, OneItemIsWhatItsRowShowsAndEveryStoreIsSound) {
   EXPECT_NE(std::find(odd.begin(), odd.end(), " Nut"), odd.end()) << ::testing::PrintToString(odd);
   EXPECT_NE(out.find("  AG20 'Standard parts' format @ align -4108 underline 2\n  AG24 'Nut' format @\n"),
             std::string::npos);
+  // Relay pasted on the set "Control" keeps its Performance, 2, and stands in the set (field 27,
+  // its additional partition, 1); the workbook lists it under the set.
+  EXPECT_NE(out.find("    field 5: type 9 \"Relay\"\n    field 11: type 1 \"2\"\n    field 27: type 1 \"1\"\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  AG8 'Set' format @ align -4108 underline 2\n  AG10 'Control' format @ align -4108 underline 2\n"
+                     "  AG14 'Parts' format @ align -4108 underline 2\n  AG18 'Relay' format @\n"),
+            std::string::npos);
+  EXPECT_FALSE(dbf["wiring"].empty());
+  bool relay = false;
+  for (const std::vector<std::string>& record : dbf["wiring"])
+    relay = relay || std::find(record.begin(), record.end(), "Relay") != record.end();
+  EXPECT_TRUE(relay) << ::testing::PrintToString(dbf["wiring"]);
   // The document's record is not moved, and a box says why.
   EXPECT_NE(out.find("box: \"The record of the document \\\"Assembly Drawing\\\" stays in its section"),
             std::string::npos);
