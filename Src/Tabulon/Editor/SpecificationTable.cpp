@@ -6,6 +6,8 @@
 #include "Frame/SpcEditorBridge.h"
 #include "TabulonModule.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcJournal.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"
 #include "resource.h"
@@ -43,6 +45,7 @@ constexpr UINT IDS_MAIN_PERFORMANCE_QUESTION = 37;
 
 constexpr int kFlagStandardPart = 0x02;
 constexpr int kFlagPassed = 0x20;
+constexpr int kFlagDocument = 0x20; // the record of the drawing itself (its title block fills it)
 constexpr int kFlagMassByHand = 0x100;
 constexpr int kFlagLeftOut = 0x200;
 constexpr int kTemplateFieldFlags = 4;
@@ -154,6 +157,7 @@ CSpecificationTable::CSpecificationTable() {
 
 CSpecificationTable::~CSpecificationTable() {
   DeletePendingRecord();
+  m_pJournal.reset();
   if (m_pReactor)
     m_pReactor->release();
   m_pReactor = nullptr;
@@ -181,18 +185,22 @@ void CSpecificationTable::SetSpecification(CSpecification* specification, bool s
   // The new one is held before the old is let go: it may be the same, held by the grid alone.
   if (specification)
     specification->addRef();
+  m_pJournal.reset();
   if (m_pOwnerObject)
     m_pOwnerObject->Release();
   m_pOwnerObject = nullptr;
   if (m_pSpecification)
     m_pSpecification->release();
   m_pSpecification = specification;
+  if (m_pSpecification)
+    m_pJournal = std::make_unique<SpcChangeJournal>(*m_pSpecification);
   m_pReading.reset();
   m_pOwnerObject = OwnerEntityOf(m_pSpecification);
   m_nHighestPerformance = -1;
   m_clipboardKeys.clear();
   m_nClipboardRecord = -1;
   m_clipboardItem.clear();
+  m_clipboardStates.clear();
   if (!m_pSpecification || !sortAndNumber)
     return;
   ISpecificationStyle* style = m_pSpecification->GetStyle();
@@ -235,6 +243,15 @@ void CSpecificationTable::PreSubclassWindow() {
 void CSpecificationTable::Reload() {
   if (!m_pSpecification || !m_hWnd)
     return;
+  // The grid shows the specification anew: what it holds now (changed by others since the last
+  // store, maybe) is what a refused store puts back. Leader mode stores no sections, and keeps no
+  // journal that would grow without a store.
+  if (m_nMode == SPC_GRID_LEADER)
+    m_pJournal.reset();
+  else if (!m_pJournal)
+    m_pJournal = std::make_unique<SpcChangeJournal>(*m_pSpecification);
+  else
+    m_pJournal->Commit();
   m_filling = true;
   while (GetItemCount() > 0)
     DeleteItem(GetItemCount() - 1);
@@ -573,7 +590,15 @@ void CSpecificationTable::FillRecordCells(int row, int id, CRecord* record) {
     FillLeaderCells(row, id);
 }
 
-void CSpecificationTable::PerformanceGroupOf(int id, KyrIntArray& group) { ListEqual(id, group); }
+void CSpecificationTable::PerformanceGroupOf(int id, KyrIntArray& group) {
+  // The row shows its item: the record and those the listing folds into its row.
+  group.SetSize(0);
+  if (!m_pSpecification->GetRecord(id))
+    return;
+  group.Add(id);
+  for (const int other : OthersOfItem(id))
+    group.Add(other);
+}
 
 CSpecificationTable::ActionReading& CSpecificationTable::Reading() {
   if (!m_pReading || m_pReading->of != m_pSpecification || !m_pReading->reading.Current())
@@ -771,8 +796,11 @@ bool CSpecificationTable::KeepsOwnPartition(int row) {
   // one of none), each holding a sub-heading per partition: a record put there takes the
   // performance and stays in its own partition. Its key, read as a partition, would name none and
   // lose the record from every section and export.
+  // The rows above every heading are of records no section of the style shows (a performance the
+  // style lacks, 40000 among them): their key names no partition either, and a record put beside
+  // them keeps its own.
   const int heading = SectionHeadingOf(row);
-  return m_nMode == SPC_GRID_GROUP_A && heading >= 0 && NamesNoPartition(heading);
+  return m_nMode == SPC_GRID_GROUP_A && (heading < 0 || NamesNoPartition(heading));
 }
 
 bool CSpecificationTable::TakesNoNewRecord(int row) {
@@ -941,13 +969,10 @@ void CSpecificationTable::RefillShownSections(const Sections& sections, bool inL
       // shows another record of its item that has no row yet (group B), or goes.
       for (const int id : current) {
         int shown = place.count(id) && !ordered.count(id) ? id : -1;
-        if (shown == -1 && m_nMode == SPC_GRID_GROUP_B && m_pSpecification->GetRecord(id)) {
-          KyrIntArray item;
-          ListEqual(id, item);
-          for (int i = 0; i < item.GetSize() && shown == -1; ++i)
-            if (place.count(item[i]) && !ordered.count(item[i]) && !hasRow.count(item[i]))
-              shown = item[i];
-        }
+        if (shown == -1 && m_nMode == SPC_GRID_GROUP_B && m_pSpecification->GetRecord(id))
+          for (const int other : OthersOfItem(id))
+            if (shown == -1 && place.count(other) && !ordered.count(other) && !hasRow.count(other))
+              shown = other;
         if (shown != -1 && ordered.insert(shown).second)
           order.push_back(shown);
       }
@@ -1212,6 +1237,10 @@ void CSpecificationTable::StoreSections(const Sections& sections) {
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || CountColumns() == 0)
     return;
   ReadingScope scope(*this);
+  if (!StoreIsSound(sections))
+    return;
+  // What this store writes (the order, the open headings) is the stored state itself.
+  const SpcChangeJournal::Paused paused(m_pJournal.get());
   std::vector<int> keys;
   KyrIntArray section;
   int heading = -1;
@@ -1274,6 +1303,65 @@ void CSpecificationTable::StoreSections(const Sections& sections) {
   m_pSpecification->SetNamedData(kOpenedPartitionsName, bytes.data(), static_cast<int>(bytes.size()));
 }
 
+bool CSpecificationTable::StoreIsSound(const Sections& sections) {
+  if (!m_pJournal || m_bRefusing)
+    return true;
+  // The sections stored: those the action changed, and those shown from their listings since.
+  SpcCheckScope scope;
+  scope.all = sections.all;
+  scope.top = sections.top;
+  for (const unsigned int key : sections.keys)
+    scope.partitions.push_back(KeyPartition(static_cast<int>(key)));
+  for (const int key : m_unstoredSections)
+    if (key != -1)
+      scope.partitions.push_back(KeyPartition(key));
+  SpcCheckListers listers;
+  listers.section = [this](int key, KyrIntArray& ids) { ListSection(ids, key); };
+  const bool groupB = m_nMode == SPC_GRID_GROUP_B;
+  const std::vector<SpcFault> now = CheckSpecification(*m_pSpecification, scope, groupB, listers);
+  if (now.empty()) {
+    if (m_nHoldCommit == 0)
+      m_pJournal->Commit();
+    return true;
+  }
+  // Faults the specification had when it was last stored are not this store's (a specification
+  // made elsewhere may come with them; an item of two records of one performance is still moved,
+  // renamed or deleted): the store is refused when it breaks a rule more often than they did.
+  m_pJournal->Swap();
+  const std::vector<SpcFault> stored = CheckSpecification(*m_pSpecification, scope, groupB, listers);
+  auto count = [](const std::vector<SpcFault>& faults, SpcRule rule) {
+    return std::count_if(faults.begin(), faults.end(), [rule](const SpcFault& fault) { return fault.rule == rule; });
+  };
+  const SpcFault* fresh = nullptr;
+  for (const SpcFault& fault : now)
+    if (count(now, fault.rule) > count(stored, fault.rule) &&
+        (!fresh || (fresh->rule == fault.rule && std::any_of(stored.begin(), stored.end(), [&](const SpcFault& old) {
+                      return old.text == fresh->text;
+                    }))))
+      fresh = &fault;
+  if (!fresh) {
+    m_pJournal->Swap();
+    if (m_nHoldCommit == 0)
+      m_pJournal->Commit();
+    return true;
+  }
+  // Refused: the specification stays as stored (the journal's swap put it back), and so do the rows.
+  const std::u16string text = u"The change is not stored. " + fresh->text;
+  m_pJournal->Commit();
+  m_pReading.reset();
+  if (m_nCutRecord != -1 && !m_pSpecification->GetRecord(m_nCutRecord))
+    m_nCutRecord = -1;
+  m_nHighestPerformance = -1;
+  m_unstoredSections.clear();
+  m_bRefusing = true;
+  FillRows();
+  m_bRefusing = false;
+  ShowTotalMass();
+  if (gpKyContext)
+    gpKyContext->showMessageBox(CString(text.c_str()), MB_ICONEXCLAMATION);
+  return false;
+}
+
 int CSpecificationTable::GetRowPartitionKey(int row) {
   if (!m_pSpecification)
     return -1;
@@ -1316,6 +1404,25 @@ int CSpecificationTable::CanInsert() {
 }
 
 // ---- Moves ----
+
+bool CSpecificationTable::RefusesDocumentRecordMove(CRecord* record, int to) {
+  if (!record || !(spc_grid::IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagDocument) || m_nMode == SPC_GRID_LEADER)
+    return false;
+  const int own = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
+  const int target = KeepsOwnPartition(to) ? own : KeyPartition(GetRowPartitionKey(to));
+  if (target == own)
+    return false;
+  // The document's title block gives its record the place it has (Close would put it back): the
+  // drop is refused where the user sees it, not undone later in silence.
+  CString text = u"The record of the document";
+  const CString name = spc_grid::TextOf(record, SPC_FIELD_NAME);
+  if (!name.IsEmpty())
+    text += u" \"" + name + u"\"";
+  text += u" stays in its section: the drawing's title block gives it its place.";
+  if (gpKyContext)
+    gpKyContext->showMessageBox(text, MB_ICONEXCLAMATION);
+  return true;
+}
 
 int CSpecificationTable::CanMove(int from, int to, int) {
   const int rows = GetItemCount();
@@ -1382,7 +1489,7 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
     return;
   const int id = GetRowRecordId(from);
   CRecord* record = RowRecord(from);
-  if (!record)
+  if (!record || RefusesDocumentRecordMove(record, to))
     return;
   ReadingScope scope(*this);
   // The sections the record (in group B its item) leaves and the one it is dropped in.
@@ -1398,10 +1505,9 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
       record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(high)));
   } else if (m_nMode == SPC_GRID_GROUP_B) {
-    KyrIntArray group;
-    ListEqual(id, group);
-    for (int i = 0; i < group.GetSize(); ++i)
-      if (IRecord* member = m_pSpecification->GetRecord(group[i]))
+    // The row's item moves, as the row shows it.
+    for (const int other : OthersOfItem(id))
+      if (IRecord* member = m_pSpecification->GetRecord(other))
         member->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
     record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
   } else if (m_nMode == SPC_GRID_WIRING) {
@@ -1528,11 +1634,9 @@ void CSpecificationTable::DeleteFromSpecification(int id, bool withGroup) {
     ::SendMessageW(parent, WM_SPC_RECORDDELETING, static_cast<WPARAM>(id), 0);
   std::vector<int> ids{id};
   if (m_nMode == SPC_GRID_GROUP_B && withGroup) {
-    KyrIntArray group;
-    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
-    for (int i = 0; i < group.GetSize(); ++i)
-      if (group[i] != id)
-        ids.push_back(group[i]);
+    // The row's item, as the row shows it: a record of its own row stays.
+    const std::vector<int> others = OthersOfItem(id);
+    ids.insert(ids.end(), others.begin(), others.end());
   }
   for (const int each : ids) {
     RemoveFromObjectLinks(each);
@@ -1548,7 +1652,7 @@ void CSpecificationTable::DropRecord(int id) {
   // the clipboard's texts.
   if (m_nCutRecord == id)
     m_nCutRecord = -1;
-  if (m_nClipboardRecord == id)
+  if (m_nClipboardRecord == id && !m_clipboardStates.count(id))
     m_nClipboardRecord = -1;
 }
 
@@ -1651,7 +1755,7 @@ void CSpecificationTable::DeleteRecord() {
   } else {
     DeleteFromSpecification(id, true);
   }
-  if (m_nClipboardRecord == id)
+  if (m_nClipboardRecord == id && !m_clipboardStates.count(id))
     m_nClipboardRecord = -1;
   // Every row of the deleted record goes, and so does every row of a record that is gone with it
   // (group B deletes the records equal to it); the base removes the selected one. In leader mode a
@@ -1776,6 +1880,11 @@ void CSpecificationTable::OnCutRecord() {
   CopyRecord(current);
   RememberClipboard(current);
   m_nClipboardRecord = m_nCutRecord;
+  // A cut takes the record alone (the item's others keep its row): a paste after the cut record
+  // is gone makes that one record again.
+  m_clipboardItem.clear();
+  for (auto kept = m_clipboardStates.begin(); kept != m_clipboardStates.end();)
+    kept = kept->first == m_nCutRecord ? std::next(kept) : m_clipboardStates.erase(kept);
   if (m_nMode == SPC_GRID_GROUP_B) {
     // The row shows the item; the records of it that were not cut keep it, without the cut count.
     Sections cut;
@@ -1829,17 +1938,33 @@ void CSpecificationTable::OnPasteRecord() {
     const int source = m_nClipboardRecord;
     // Group B: the row copied stood for its whole item, and every record it had then is copied,
     // each with its performance and count; the first copy is the one the insert makes.
+    // The values of a record copied are its own while it lives, else those it had when it was
+    // copied: a copy of a deleted source keeps its counts.
     std::vector<int> sources{source};
-    if (m_nMode == SPC_GRID_GROUP_B && source >= 0 && m_pSpecification->GetRecord(source))
+    if (m_nMode == SPC_GRID_GROUP_B && source >= 0)
       for (const int member : m_clipboardItem)
-        if (m_pSpecification->GetRecord(member))
+        if (m_pSpecification->GetRecord(member) || m_clipboardStates.count(member))
           sources.push_back(member);
+    auto valueOf = [this](int sourceId, int field) -> const KYRVariant* {
+      if (CRecord* live = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(sourceId)))
+        return live->FindValue(field);
+      const auto kept = m_clipboardStates.find(sourceId);
+      if (kept == m_clipboardStates.end())
+        return nullptr;
+      for (const KYRFIELDCONT& value : kept->second.fields)
+        if (value.nFieldId == field)
+          return &value.value;
+      return nullptr;
+    };
     // An insert that is refused (a full leader) makes no record: no earlier one takes the texts.
+    // The insert's store is part of the paste: a refusal of the paste takes the record back too.
     m_nNewRecord = -1;
+    ++m_nHoldCommit;
     const int made = OnInsertRecord();
+    --m_nHoldCommit;
     const int newId = m_nNewRecord;
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
-    auto copyColumns = [&](CRecord* copy, CRecord* from) {
+    auto copyColumns = [&](CRecord* copy, int from) {
       for (size_t c = 0; c < keys.size(); ++c) {
         const long key = keys[c];
         if (key < 0 || key == 3 || key == 11 || key == 12 || key >= static_cast<long>(SPC_COLUMN_HIDE))
@@ -1850,9 +1975,10 @@ void CSpecificationTable::OnPasteRecord() {
         if (m_nMode != SPC_GRID_LEADER &&
             (field == SPC_FIELD_PARTITION || (m_nMode == SPC_GRID_WIRING && field == SPC_FIELD_ADDITIONAL_PARTITION)))
           continue;
-        // Texts lose digits (rounded masses, reals): while the source exists its values are copied.
-        if (from) {
-          if (const KYRVariant* value = from->FindValue(field))
+        // Texts lose digits (rounded masses, reals): the source's values are copied, as it is or
+        // as it was copied.
+        if (from >= 0) {
+          if (const KYRVariant* value = valueOf(from, field))
             copy->SetValue(field, *value);
           else
             copy->SetValue(field, KYRVariant());
@@ -1863,7 +1989,10 @@ void CSpecificationTable::OnPasteRecord() {
       }
     };
     for (size_t k = 0; record && k < sources.size(); ++k) {
-      CRecord* from = sources[k] >= 0 ? dynamic_cast<CRecord*>(m_pSpecification->GetRecord(sources[k])) : nullptr;
+      const int from =
+          sources[k] >= 0 && (m_pSpecification->GetRecord(sources[k]) || m_clipboardStates.count(sources[k]))
+              ? sources[k]
+              : -1;
       CRecord* copy = record;
       int copyId = newId;
       if (k > 0) {
@@ -1878,9 +2007,9 @@ void CSpecificationTable::OnPasteRecord() {
         }
       }
       copyColumns(copy, from);
-      if (m_nMode == SPC_GRID_GROUP_B && from)
+      if (m_nMode == SPC_GRID_GROUP_B && from >= 0)
         for (const int field : {SPC_FIELD_PERFORMANCE, SPC_FIELD_COUNT}) {
-          const KYRVariant* value = from->FindValue(field);
+          const KYRVariant* value = valueOf(from, field);
           copy->SetValue(field, value ? *value : KYRVariant());
         }
       if (k > 0)
@@ -1902,6 +2031,23 @@ void CSpecificationTable::OnPasteRecord() {
   }
   id = m_nCutRecord;
   CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+  if (m_nMode != SPC_GRID_LEADER && RefusesDocumentRecordMove(record, row)) {
+    // The cut ends: the record stays where it stands, and shows there again (its heading opened).
+    m_nCutRecord = -1;
+    Sections back;
+    AddSectionsOfRecord(back, id);
+    RefillShownSections(back);
+    BuildIndex();
+    const std::vector<int> headings = m_headingRows;
+    for (const int heading : headings)
+      if (RowsOfRecord(id).empty() && (GetRecordAttributes(heading) & RECATTR_ACTION) &&
+          !(GetRecordAttributes(heading) & 0x08) && GetItemImage(heading) != SPC_PICTURE_OPEN &&
+          m_pSpecification->SectionListsRecord(static_cast<int>(GetRecordLinkedData(heading)), id)) {
+        SetItemImage(heading, SPC_PICTURE_CLOSED);
+        RecordAction(heading, -1, -1);
+      }
+    return;
+  }
   const int key = GetRowPartitionKey(row);
   // The section pasted in, and those the record (in group B its item, whose records not cut keep
   // a row) leaves.
@@ -1932,15 +2078,15 @@ void CSpecificationTable::OnPasteRecord() {
     if (m_nMode == SPC_GRID_GROUP_B) {
       // The row stood for the whole item: every record of it moves, as a move moves it, so that the
       // item is not split over two sections. Each keeps its Performance: group B keys carry none.
-      KyrIntArray item;
-      ListEqual(id, item);
-      for (int i = 0; i < item.GetSize(); ++i)
-        if (IRecord* member = m_pSpecification->GetRecord(item[i]))
+      for (const int other : OthersOfItem(id))
+        if (IRecord* member = m_pSpecification->GetRecord(other))
           member->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
     }
     if (!keepsPartition)
       record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
-    if (m_nMode != SPC_GRID_GROUP_B)
+    // The wiring mode's key carries the set in its high half, not a performance: the record keeps
+    // its Performance, as a drag there leaves it.
+    if (m_nMode != SPC_GRID_GROUP_B && m_nMode != SPC_GRID_WIRING)
       record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(performance)));
     if (m_nMode == SPC_GRID_WIRING)
       record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(row))));
@@ -1979,6 +2125,15 @@ void CSpecificationTable::RememberClipboard(int row) {
   // Group B: the other records of the row's item as they are now. A copy pasted where the item
   // stands joins it; copying what the item holds at the paste would double it with every paste.
   m_clipboardItem = OthersOfItem(m_nClipboardRecord);
+  // Group B: what the copied records hold now, for a paste after they are gone.
+  m_clipboardStates.clear();
+  if (m_nMode == SPC_GRID_GROUP_B) {
+    std::vector<int> copied{m_nClipboardRecord};
+    copied.insert(copied.end(), m_clipboardItem.begin(), m_clipboardItem.end());
+    for (const int id : copied)
+      if (CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id)))
+        m_clipboardStates.emplace(id, record->SavedState());
+  }
 }
 
 std::vector<int> CSpecificationTable::OthersOfItem(int id) {
@@ -1987,10 +2142,7 @@ std::vector<int> CSpecificationTable::OthersOfItem(int id) {
     return others;
   KyrIntArray equal;
   ListEqual(id, equal);
-  for (int i = 0; i < equal.GetSize(); ++i)
-    if (equal[i] != id && m_pSpecification->RemovedAsDuplicateOf(id, equal[i]))
-      others.push_back(equal[i]);
-  return others;
+  return SpcOthersOfItem(*m_pSpecification, id, equal);
 }
 
 void CSpecificationTable::KeepItemWhole(int id, const std::vector<int>& others) {
@@ -2086,7 +2238,9 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
     }
   }
   if (field == SPC_FIELD_FILE) {
-    LinkFile(record);
+    // A Name and Mark the drawing gives may change where the item shows.
+    if (LinkFile(record) && m_nMode == SPC_GRID_GROUP_B)
+      RefillShownSections();
     return 0;
   }
   if (m_nMode == SPC_GRID_LEADER && field == SPC_FIELD_PERFORMANCE) {
@@ -2205,16 +2359,24 @@ bool CSpecificationTable::AcceptPositionEdit(int row, int column, int id, CRecor
   }
   const int n = TypedInt(text);
   const int p = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
-  if (n != p && p != -1) {
+  if (n != p) {
+    // A number another record has is refused whatever the record had, none among it: records
+    // made outside the editor may have no Position, and one typed there would put two items
+    // under one number. (The records of the row's own item take the number with it.)
+    const std::vector<int> own = OthersOfItem(id);
     KyrIntArray all;
     m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
     for (int i = 0; i < all.GetSize(); ++i)
-      if (all[i] != id &&
+      if (all[i] != id && std::find(own.begin(), own.end(), all[i]) == own.end() &&
           spc_grid::IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION, -2) == n) {
         Message(IDS_POSITION_TAKEN);
         RestoreCell(row, column, id, field);
         return false;
       }
+  }
+  if (n != p && p != -1) {
+    KyrIntArray all;
+    m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
     if (p != 0)
       for (int i = 0; i < all.GetSize(); ++i) {
         CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
@@ -2470,7 +2632,7 @@ void CSpecificationTable::MoveRowsOfDeleted(const std::vector<int>& deleted, con
 void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key, const CString& text) {
   CRecord* record = RowRecord(row);
   KyrIntArray group;
-  m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+  PerformanceGroupOf(id, group);
   int typed = 0;
   const bool empty = text.IsEmpty();
   if (!empty)
@@ -2692,9 +2854,12 @@ int CSpecificationTable::LinkFile(CRecord* record) {
   KyrStringW path(spc_grid::TextOf(record, SPC_FIELD_FILE).GetString());
   if (!manager->LinkFile(path))
     return 0;
+  // Group B: the drawing names the row's whole item, not the row's record alone.
+  const std::vector<int> others = OthersOfItem(record->GetId());
   record->SetValue(SPC_FIELD_FILE, KYRVariant(path));
   m_pSpecification->CheckLinkedFiles(record);
   manager->Unlink();
+  KeepItemWhole(record->GetId(), others);
   return 1;
 }
 
@@ -2871,7 +3036,7 @@ void CSpecificationTable::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
   // Group type B: the records of the row's performance group, once for the row.
   KyrIntArray group;
   if (m_nMode == SPC_GRID_GROUP_B && record && spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) != -1)
-    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    PerformanceGroupOf(id, group);
   ISpecificationStyle* style = m_pSpecification->GetStyle();
 
   HFONT gridFont = reinterpret_cast<HFONT>(GetFontHandle());

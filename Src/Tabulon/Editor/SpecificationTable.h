@@ -10,6 +10,7 @@
 #include "IPComboEdit.h"
 #include "IPTextEdit.h"
 #include "TableCtrl.h"
+#include "Specification/SpcRecord.h"
 
 #include <KYRVariant.h>
 
@@ -21,6 +22,7 @@
 
 class CSpecification;
 class CRecord;
+class SpcChangeJournal;
 class ISpcDlgReactor;
 class IKySpecificationObject;
 
@@ -285,6 +287,14 @@ private:
   void FillSections(const Sections& sections);
   // The store of the rows' order of the sections (StoreOpenedPartitions, which stores every one).
   void StoreSections(const Sections& sections);
+  // The store's check of the specification (SpcSoundness.h) over the sections it stores: true when
+  // the store goes on (sound, or its faults were all there when it was last stored); else every
+  // change since then is undone, the rows show the specification as stored, a box names the rule
+  // broken, and false.
+  bool StoreIsSound(const Sections& sections);
+  // Whether a move or paste of the record onto the row is refused (with a box): a document record
+  // leaves its section only by its title block.
+  bool RefusesDocumentRecordMove(CRecord* record, int to);
   // Notes a section shown from its listing (group B): the next store stores it.
   void ShownUnstored(int key);
   // What the listings read of the records, once for an action: made where a listing first needs
@@ -393,8 +403,10 @@ private:
   std::vector<long> m_clipboardKeys;
   std::vector<CString> m_clipboardTexts;
   int m_nClipboardRecord = -1;
-  // Group B: the other records of the copied row's item when it was copied.
+  // Group B: the other records of the copied row's item when it was copied, and the values of
+  // each copied record then (by id), which a paste after they are gone copies.
   std::vector<int> m_clipboardItem;
+  std::unordered_map<int, CRecord::State> m_clipboardStates;
   // Rows by record id, and heading rows in row order; rebuilt after rows come or go.
   bool m_indexDirty = true;
   bool m_filling = false;
@@ -417,5 +429,11 @@ private:
   bool m_performanceColumnsKnown = false;
   int m_nZonesBySheet = -1;
   CEntityRecordOwner m_entityOwner{*this};
+  // The changes since the specification was last stored, undone when a store is refused.
+  std::unique_ptr<SpcChangeJournal> m_pJournal;
+  bool m_bRefusing = false;
+  // While above 0, a store that passes the check keeps the journal: it is a step of an action
+  // whose later store may still be refused.
+  int m_nHoldCommit = 0;
   ISpcRecordOwner* m_pRecordOwner = nullptr;
 };

@@ -189,17 +189,25 @@ void CSpecificationTable::OnExportProject() { ExportAs(kExportProject); }
 // ---- File links ----
 
 void CSpecificationTable::OnLinkFile() {
-  const int row = GetSelectedItem();
+  int row = GetSelectedItem();
   CRecord* record = RowRecord(row);
   if (!m_pSpecification || !record || GetItemImage(row) == SPC_PICTURE_STANDARD)
     return;
   const KYRVariant* partition = record->FindValue(SPC_FIELD_PARTITION);
   const bool keepPartition = partition && partition->GetType() == KYRVT_INT && partition->GetInt() >= 0;
   const KYRVariant kept = keepPartition ? *partition : KYRVariant();
+  const int id = GetRowRecordId(row);
+  const std::vector<int> others = OthersOfItem(id);
   if (!LinkFile(record))
     return;
-  if (m_nMode != SPC_GRID_LEADER && keepPartition)
+  if (m_nMode != SPC_GRID_LEADER && keepPartition) {
     record->SetValue(SPC_FIELD_PARTITION, kept);
+    KeepItemWhole(id, others);
+    if (m_nMode == SPC_GRID_GROUP_B)
+      RefillShownSections();
+    const std::vector<int> rows = RowsOfRecord(id);
+    row = rows.empty() ? GetSelectedItem() : rows.front();
+  }
   FillRow(row);
   for (const int field : {SPC_FIELD_PARTITION, SPC_FIELD_NAME, SPC_FIELD_MARK}) {
     const int column = FindColumnByKey(static_cast<unsigned long>(field));
@@ -482,8 +490,12 @@ void CSpecificationTable::SetMainPerformance(bool main) {
   const int id = GetRowRecordId(row);
   const int p = spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1);
   if (main && p != -1) {
+    // Group B: the row's item, as the row shows it.
     KyrIntArray group;
-    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    if (m_nMode == SPC_GRID_GROUP_B)
+      PerformanceGroupOf(id, group);
+    else
+      m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
     std::vector<int> others;
     for (int i = 0; i < group.GetSize(); ++i)
       if (group[i] != id)

@@ -10,6 +10,7 @@
 #include "Export/SpcExportText.h"
 #include "Export/SpcPerformanceSets.h"
 #include "TabulonModule.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
@@ -923,9 +924,11 @@ bool SpcExport::PrepareRecordLines(CSpecification& spc, ISpecificationExport* ex
     return false;
   MObjPtr<IRecord> copy = CopyOf(&spc, record);
   const bool groupB = spc.GetDocumentType() == SPC_DOC_GROUP_B;
+  // Group B: the record's item, as the editor's row shows it (SpcSoundness.h).
   KyrIntArray members;
   if (groupB)
-    spc.GetRecordIds(members, SPC_LIST_EQUAL, record->GetId());
+    for (const int member : SpcItemOf(spc, record->GetId()))
+      members.Add(member);
 
   if (settings.nFormatTarget == 1 || settings.nZoneTarget == 1) {
     Text prefix;

@@ -6,6 +6,7 @@
 
 #include "Export/SpecNameDlg.h"
 #include "TabulonModule.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/SpcFields.h"
@@ -183,10 +184,10 @@ void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specificat
   // Group type B: the counts of the record's performances on this page.
   if (specification->GetDocumentType() == SPC_DOC_GROUP_B) {
     const int first = performancePage * kPerformancesPerPage;
-    KyrIntArray equal;
-    specification->GetRecordIds(equal, SPC_LIST_EQUAL, record->GetId());
-    for (int i = 0; i < equal.GetSize(); ++i) {
-      IRecord* other = specification->GetRecord(equal[i]);
+    // The record's item, as the editor's row shows it (SpcSoundness.h).
+    const std::vector<int> item = SpcItemOf(*specification, record->GetId());
+    for (size_t i = 0; i < item.size(); ++i) {
+      IRecord* other = specification->GetRecord(item[i]);
       if (!other)
         continue;
       KYRVariant count;

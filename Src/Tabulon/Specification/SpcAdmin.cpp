@@ -7,6 +7,7 @@
 // a record's place is one 64-bit key (the SortOrder), by a radix sort in linear time.
 
 #include "Specification/Specification.h"
+#include "Specification/SpcJournal.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcModelServices.h"
 
@@ -324,6 +325,8 @@ int CSpecification::AddRecordObject(IRecord* record) {
     stored->release();
     return -1;
   }
+  if (m_pJournal)
+    m_pJournal->BeforeMembershipChange(stored->GetId(), nullptr);
   try {
     m_records[stored->GetId()] = stored;
     ++m_nStoreChanges;
@@ -335,8 +338,11 @@ int CSpecification::AddRecordObject(IRecord* record) {
 }
 
 bool CSpecification::DeleteRecord(int id) {
-  if (CRecord* record = FindRecord(id))
+  if (CRecord* record = FindRecord(id)) {
+    if (m_pJournal)
+      m_pJournal->BeforeMembershipChange(id, record);
     record->release();
+  }
   ++m_nStoreChanges;
   return m_records.RemoveKey(id);
 }

@@ -47,6 +47,7 @@ int CRecord::SetValue(int fieldId, const KYRVariant& value) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  TellWatchers(fieldId);
   const INT_PTR index = FindField(fieldId);
   if (index >= 0) {
     NoteFieldChange(fieldId);
@@ -115,6 +116,49 @@ int CRecord::NextField(int& fieldId, KYRVariant& out) {
   fieldId = m_fields[next].nFieldId;
   out = m_fields[next].value;
   return 1;
+}
+
+std::vector<SpcRecordWatcher*>& CRecord::Watchers() {
+  static std::vector<SpcRecordWatcher*> watchers;
+  return watchers;
+}
+
+void CRecord::AddWatcher(SpcRecordWatcher* watcher) { Watchers().push_back(watcher); }
+
+void CRecord::RemoveWatcher(SpcRecordWatcher* watcher) {
+  std::vector<SpcRecordWatcher*>& watchers = Watchers();
+  for (size_t i = watchers.size(); i-- > 0;)
+    if (watchers[i] == watcher) {
+      watchers.erase(watchers.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+}
+
+void CRecord::RestoreValue(int fieldId, const KYRVariant& value, INT_PTR place) {
+  const INT_PTR index = FindField(fieldId);
+  NoteFieldChange(fieldId);
+  if (value.IsEmpty()) {
+    if (index >= 0)
+      m_fields.RemoveAt(index);
+  } else if (index >= 0) {
+    m_fields[index].value = value;
+  } else if (place >= 0 && place < m_fields.GetSize()) {
+    m_fields.InsertAt(place, KYRFIELDCONT(fieldId, value));
+  } else {
+    m_fields.Add(KYRFIELDCONT(fieldId, value));
+  }
+  NoteValue(fieldId, value);
+}
+
+CRecord::State CRecord::SavedState() const {
+  State state;
+  state.fields.reserve(static_cast<size_t>(m_fields.GetSize()));
+  for (INT_PTR i = 0; i < m_fields.GetSize(); ++i)
+    state.fields.push_back(m_fields[i]);
+  state.sections = m_sections;
+  state.hasSortOrder = m_hasSortOrder;
+  state.sortOrder = m_sortOrder;
+  return state;
 }
 
 IRecord* CreateSpcRecord() {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 #include <afxtempl.h>
 
 #include <kyrspecification.h>
@@ -13,6 +14,17 @@ constexpr DWORD SPC_ERROR_FIELD_EXISTS = 0x1000001B;
 // Source path and line that CreateSpcRecord passes to the tracked allocator.
 #define SPC_RECORD_ALLOC_PATH "Src/Tabulon/Specification"
 constexpr int kCreateSpcRecordAllocLine = 762;
+
+class CRecord;
+
+// Told of a record's field about to change, before it changes: a journal that can put it back.
+class SpcRecordWatcher {
+public:
+  virtual void BeforeRecordChange(CRecord& record, int fieldId) = 0;
+
+protected:
+  ~SpcRecordWatcher() = default;
+};
 
 class CRecord : public IRecord {
 public:
@@ -82,7 +94,30 @@ public:
     return index < 0 ? nullptr : &m_fields[index].value;
   }
 
+  // The record's values as a whole.
+  struct State {
+    std::vector<KYRFIELDCONT> fields;
+    SectionValues sections;
+    bool hasSortOrder = false;
+    double sortOrder = 0.0;
+  };
+  State SavedState() const;
+  // The field's place among the record's fields, -1 when the record lacks it.
+  INT_PTR FieldPlace(int fieldId) const { return FindField(fieldId); }
+  // Puts a field back as it was: removed when the value is empty, else set, or inserted at that
+  // place (or last) when the record lacks it; no watcher is told.
+  void RestoreValue(int fieldId, const KYRVariant& value, INT_PTR place);
+  // The watchers told before any record changes (a journal registers itself while it lives).
+  static void AddWatcher(SpcRecordWatcher* watcher);
+  static void RemoveWatcher(SpcRecordWatcher* watcher);
+
 private:
+  static std::vector<SpcRecordWatcher*>& Watchers();
+  void TellWatchers(int fieldId) {
+    if (!Watchers().empty())
+      for (SpcRecordWatcher* watcher : Watchers())
+        watcher->BeforeRecordChange(*this, fieldId);
+  }
   // Index of the field, -1 when the record lacks it.
   INT_PTR FindField(int fieldId) const;
   // Appends a field the record does not hold yet; 0, with the thread's last error, otherwise.

@@ -1,6 +1,7 @@
 // The specification object: style, record store, properties and link lists.
 
 #include "Specification/Specification.h"
+#include "Specification/SpcJournal.h"
 
 #include "TabulonModule.h"
 #include "Specification/SpcFields.h"
@@ -374,6 +375,8 @@ int CSpecification::AddRecord(int id) {
     return -1;
   }
   record->SetId(id);
+  if (m_pJournal)
+    m_pJournal->BeforeMembershipChange(id, nullptr);
   try {
     const bool highestKnown = m_highestId.storeChanges == m_nStoreChanges;
     m_records[id] = record; // the store takes the creation reference
@@ -607,20 +610,38 @@ size_t HashLinkKey(const KYRVariant& key) {
   }
 }
 
-int CSpecification::SetSourceLink(const SourceLink& link) { return SetLink(m_sourceLinks, m_sourceIndex, link); }
+int CSpecification::SetSourceLink(const SourceLink& link) {
+  NoteLinksChange();
+  return SetLink(m_sourceLinks, m_sourceIndex, link);
+}
 int CSpecification::GetSourceLink(const KYRVariant& key, SourceLink& out) {
   return GetLink(m_sourceLinks, m_sourceIndex, key, out);
 }
-int CSpecification::RemoveSourceLink(const KYRVariant& key) { return RemoveLink(m_sourceLinks, m_sourceIndex, key); }
-void CSpecification::RemoveAllSourceLinks() { RemoveAllLinks(m_sourceLinks, m_sourceIndex); }
+int CSpecification::RemoveSourceLink(const KYRVariant& key) {
+  NoteLinksChange();
+  return RemoveLink(m_sourceLinks, m_sourceIndex, key);
+}
+void CSpecification::RemoveAllSourceLinks() {
+  NoteLinksChange();
+  RemoveAllLinks(m_sourceLinks, m_sourceIndex);
+}
 void CSpecification::GetNextSourceLink(LONG_PTR& position, SourceLink& out) { NextLink(m_sourceLinks, position, out); }
 
-int CSpecification::SetObjectLink(const ObjectLink& link) { return SetLink(m_objectLinks, m_objectIndex, link); }
+int CSpecification::SetObjectLink(const ObjectLink& link) {
+  NoteLinksChange();
+  return SetLink(m_objectLinks, m_objectIndex, link);
+}
 int CSpecification::GetObjectLink(const KYRVariant& key, ObjectLink& out) {
   return GetLink(m_objectLinks, m_objectIndex, key, out);
 }
-int CSpecification::RemoveObjectLink(const KYRVariant& key) { return RemoveLink(m_objectLinks, m_objectIndex, key); }
-void CSpecification::RemoveAllObjectLinks() { RemoveAllLinks(m_objectLinks, m_objectIndex); }
+int CSpecification::RemoveObjectLink(const KYRVariant& key) {
+  NoteLinksChange();
+  return RemoveLink(m_objectLinks, m_objectIndex, key);
+}
+void CSpecification::RemoveAllObjectLinks() {
+  NoteLinksChange();
+  RemoveAllLinks(m_objectLinks, m_objectIndex);
+}
 int CSpecification::IndexOfSourceLink(const KYRVariant& key) { return IndexOfKey(m_sourceLinks, m_sourceIndex, key); }
 int CSpecification::IndexOfObjectLink(const KYRVariant& key) { return IndexOfKey(m_objectLinks, m_objectIndex, key); }
 void CSpecification::GetNextObjectLink(LONG_PTR& position, ObjectLink& out) { NextLink(m_objectLinks, position, out); }

@@ -190,6 +190,8 @@ struct SpcExportSettings;
 // The lines one record takes in a table: copies of the record, the first line first.
 using SpcRecordLines = std::vector<MObjPtr<IRecord>>;
 
+class SpcChangeJournal;
+
 class CSpecification : public ISpcBase, protected SpcLoadedData {
 public:
   CSpecification();
@@ -618,6 +620,11 @@ protected:
   const OrderIndex* OrderIndexFor(int listSize);
 
   CRecord* FindRecord(int id) const;
+  // The journal of the changes since the last store (SpcJournal.h), told before the records or the
+  // links change; null while none keeps one.
+  SpcChangeJournal* m_pJournal = nullptr;
+  void NoteLinksChange();
+  friend class SpcChangeJournal;
   // The lookup of FindRecord, passing over the record `except` (-1: none).
   int FindRecordExcept(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition,
                        int except);

@@ -3,12 +3,14 @@
 // typed texts) played on the editor over a small specification. Afterwards: EditTabulon answered
 // 1, the host's modal state was entered as often as it was left, the beep is on again, and the
 // stored specification loads back with the same records, field by field, and stores as many
-// bytes again (records are stored in the record map's order, which a load may change).
+// bytes again (records are stored in the record map's order, which a load may change); and the
+// whole specification's check (SpcSoundness.h) finds it sound, as it started.
 
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
 #include "TabulonModule.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
 
@@ -150,6 +152,10 @@ void Run(const uint8_t* data, size_t size) {
   }
   Check(entered == left);
   Check(kywin::GetScreen().beep);
+  // The specification starts sound, and the editor's stores refuse what would break it (Close
+  // among them): what it leaves is sound as a whole. The position editor's grid shows one drawing
+  // object's records, not items.
+  Check(CheckSpecification(*specification, SpcCheckScope{}, type == 2 && !position).empty());
   // What the editor left loads back: the same records with the same fields, and as many bytes.
   const std::vector<BYTE> bytes = Stored(specification);
   MObjPtr<CSpecification> loaded;

@@ -2,12 +2,14 @@
 // into lines at line feeds: the name, the designation, then one attribute a line, "FIELD=VALUE"
 // (a line whose first unit is below 32 names a field of the style by that number). The item goes
 // into a record. Name and Mark must then hold the item's texts exactly, and Position keeps its old
-// value, 0 or a number its attribute's text spells.
+// value, 0 or a number its attribute's text spells; and the whole specification's check
+// (SpcSoundness.h) finds it sound.
 
 #include "Editor/SpcItemFill.h"
 #include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
 
@@ -153,6 +155,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_pdm_item, data, size) {
         spelled = true;
     Check(spelled);
   }
+  // The item's attributes may name any field, Partition among them: what the fill stores is sound,
+  // read as the editor reads it (group type B's item rules for that document type).
+  Check(CheckSpecification(*spc, SpcCheckScope{}, type == SPC_DOC_GROUP_B).empty());
   kytyp::TakeHostMessages();
   return 0;
 }

@@ -3,10 +3,11 @@
 // is read as UTF-16 pairs, so any character can appear; one starting with 0x02 sets the item's
 // partition kind and text instead). The list is imported twice (the second time over the first
 // import's records and links) and written back; each step answers success and changes no item's
-// number.
+// number, and the whole specification's check (SpcSoundness.h) finds what it stored sound.
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcPlatformSync.h"
+#include "Specification/SpcSoundness.h"
 #include "TabulonModule.h"
 
 #include <KySpcObjectInfo.h>
@@ -94,9 +95,14 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_platform, data, size) {
   spec->Initialize();
   spec->SetOwnerId(KYRVariant(kOwner));
   kytyp::SetHostFlags(data[0] & 0x10 ? 0x400000 : 0);
-  Check(UpdateFrom3DPlatform(spec, 1));
-  Check(UpdateFrom3DPlatform(spec, 1));
-  Check(UpdateFrom3DPlatform(spec, 0));
+  // Read as the editor reads it: a 3D specification takes the simple style, whose grid shows
+  // records, not group type B items.
+  const auto sound = [&] {
+    return CheckSpecification(*spec, SpcCheckScope{}, spec->GetDocumentType() == SPC_DOC_GROUP_B).empty();
+  };
+  Check(UpdateFrom3DPlatform(spec, 1) && sound());
+  Check(UpdateFrom3DPlatform(spec, 1) && sound());
+  Check(UpdateFrom3DPlatform(spec, 0) && sound());
   Check(kytyp::FindObjectInfo(kOwner)->items.size() == items);
   spec.Release();
   ResetPlatformItemRecords();

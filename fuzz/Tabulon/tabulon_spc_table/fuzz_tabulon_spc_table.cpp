@@ -19,7 +19,8 @@
 // the partition of the row or heading it was put on (its own under a heading that names none, such
 // as group A's "Permanent performance data"); in group B the records of an item keep one Name,
 // Mark, Position and Partition whatever the action, a copied item's records among them; in leader
-// mode the link holds its shown entries in the order of the rows.
+// mode the link holds its shown entries in the order of the rows. After every action and at Close
+// the whole specification's check (SpcSoundness.h) finds no rule broken more often than before.
 
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpcGridValues.h"
@@ -28,6 +29,7 @@
 #include "TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
 #include "resource.h"
@@ -164,9 +166,8 @@ void CheckCells(CSpecificationTable& grid, CSpecification* specification, int ro
   const bool groupB = grid.GetMode() == SPC_GRID_GROUP_B;
   std::map<int, std::set<std::u16string>> counts; // performance -> the counts the item holds for it
   if (groupB && spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1) >= 0) {
-    KyrIntArray group;
-    specification->GetRecordIds(group, SPC_LIST_EQUAL, id);
-    for (int i = 0; i < group.GetSize(); ++i) {
+    const std::vector<int> group = SpcItemOf(*specification, id);
+    for (size_t i = 0; i < group.size(); ++i) {
       if (group[i] == grid.GetCutRecord() && group[i] != id)
         continue;
       CRecord* member = dynamic_cast<CRecord*>(specification->GetRecord(group[i]));
@@ -264,22 +265,29 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
       Check(Listed(grid, specification, static_cast<int>(grid.GetRecordLinkedData(row)), true).empty());
 }
 
-// What the grid stored is what it shows: every stored Partition is one the style has, or none;
-// and once the grid has stored the order (orderStored), each shown section's listing, which a new
-// grid fills from, holds its records in the order of its rows (the user's order, as SortOrder).
-void CheckStored(CSpecificationTable& grid, CSpecification* specification, bool orderStored) {
-  KyrIntArray all;
-  specification->GetRecordIds(all, SPC_LIST_ALL, 0);
-  for (int i = 0; i < all.GetSize(); ++i) {
-    KYRVariant partition;
-    if (!specification->GetRecord(all[i])->GetValue(SPC_FIELD_PARTITION, partition) ||
-        partition.GetType() != KYRVT_INT || partition.GetInt() == -1)
-      continue;
-    bool known = false;
-    for (int p = 0; p < specification->GetPartitionCount() && !known; ++p)
-      known = specification->GetPartitionId(p) == partition.GetInt();
-    Check(known);
+// The faults of the whole specification by rule (SpcSoundness.h), group B's item rules in group B.
+std::map<SpcRule, size_t> Faults(CSpecificationTable& grid, CSpecification* specification) {
+  std::map<SpcRule, size_t> counts;
+  for (const SpcFault& fault : CheckSpecification(*specification, SpcCheckScope{}, grid.GetMode() == SPC_GRID_GROUP_B))
+    ++counts[fault.rule];
+  return counts;
+}
+
+// An action leaves no rule broken more often than before it: the grid's store refuses a change
+// that would (the inputs start from records that may break the item rules already).
+void CheckNoNewFaults(const std::map<SpcRule, size_t>& before, const std::map<SpcRule, size_t>& after) {
+  for (const auto& [rule, count] : after) {
+    const auto was = before.find(rule);
+    Check(count <= (was == before.end() ? 0 : was->second));
   }
+}
+
+// What the grid stored is what it shows: every stored Partition is one the style has, or none
+// (the whole check's first rule); and once the grid has stored the order (orderStored), each shown
+// section's listing, which a new grid fills from, holds its records in the order of its rows (the
+// user's order, as SortOrder).
+void CheckStored(CSpecificationTable& grid, CSpecification* specification, bool orderStored) {
+  Check(Faults(grid, specification).count(SpcRule::kPartition) == 0);
   std::vector<int> rows;
   int heading = -1;
   for (int row = 0; row <= grid.GetItemCount(); ++row) {
@@ -299,7 +307,8 @@ void CheckStored(CSpecificationTable& grid, CSpecification* specification, bool 
 // Where a record put on a row stands: the partition the key of the row's section heading names;
 // under a heading that names none (group A's performance headings, "Permanent performance data"
 // among them, and the wiring sets) the record keeps its own; above the headings it has none, but
-// in the wiring mode, which keeps it too.
+// in the wiring mode and group A (beside records of a performance the style lacks), which keep it
+// too.
 struct PutOn {
   bool placed = false; // a move or a paste: the action puts records on a row
   bool keepsOwn = false;
@@ -315,8 +324,7 @@ PutOn PutOnRow(CSpecificationTable& grid, int row) {
   while (heading >= 0 && !(grid.GetRowRecordId(heading) == -1 && (grid.GetRecordAttributes(heading) & RECATTR_ACTION)))
     --heading;
   const int low = heading < 0 ? -1 : static_cast<short>(grid.GetRecordLinkedData(heading) & 0xFFFF);
-  put.keepsOwn =
-      low == -1 && (grid.GetMode() == SPC_GRID_WIRING || (grid.GetMode() == SPC_GRID_GROUP_A && heading >= 0));
+  put.keepsOwn = low == -1 && (grid.GetMode() == SPC_GRID_WIRING || grid.GetMode() == SPC_GRID_GROUP_A);
   put.partition = low;
   return put;
 }
@@ -326,9 +334,9 @@ int PartitionOf(CSpecification* specification, int id) {
 }
 
 // What the check compares an action's outcome with: the records and group B's items before it, the
-// pending cut, and the row the action put records on. An item is what one row shows: records
-// listed as equal to one another (kind 5) that have a Position above 0, or one below with a Name
-// or a Mark; others (unnumbered and unnamed, or numbered 0) keep a row each.
+// pending cut, and the row the action put records on. An item is what one row shows (SpcItemOf):
+// records that have a Position above 0, or one below with a Name or a Mark, with those the
+// listing folds into their row; others (unnumbered and unnamed, or numbered 0) keep a row each.
 using Items = std::vector<std::vector<int>>;
 struct Before {
   std::map<int, int> partitions; // every record's Partition
@@ -354,9 +362,7 @@ Before Snapshot(CSpecificationTable& grid, CSpecification* specification) {
                        !Shown(specification, record, SPC_FIELD_MARK).IsEmpty();
     if (position.GetType() != KYRVT_INT || position.GetInt() == 0 || (position.GetInt() < 0 && !named))
       continue;
-    KyrIntArray item;
-    specification->GetRecordIds(item, SPC_LIST_EQUAL, all[i]);
-    before.items.emplace_back(item.GetData(), item.GetData() + item.GetSize());
+    before.items.push_back(SpcItemOf(*specification, all[i]));
     seen.insert(before.items.back().begin(), before.items.back().end());
   }
   before.cut = grid.GetCutRecord();
@@ -536,6 +542,7 @@ void GridActions(Bytes& in) {
     check();
     // Whether an action stored the order: every store writes the open headings, over this mark.
     static const unsigned char kMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+    std::map<SpcRule, size_t> faults = Faults(grid, specification);
     for (int step = 0; in.More() && step < 64; ++step) {
       Before before = Snapshot(grid, specification);
       dialog.moved.clear();
@@ -548,6 +555,7 @@ void GridActions(Bytes& in) {
       const int rows = grid.GetItemCount();
       const int row = rows ? in.Next() % rows : 0;
       kywin::ClearAnswers();
+      kywin::ClearMessageBoxLog();
       kywin::PushAnswer(kywin::AnswerKind::MessageBox, in.Next() % 2 ? IDYES : IDNO);
       // A reload (the default) reads the open headings: they stay.
       const bool marked = !leader && op != 11;
@@ -644,7 +652,18 @@ void GridActions(Bytes& in) {
       default: grid.Reload(); break;
       }
       check();
+      // A store the whole check refused put everything back as stored, and a document's record
+      // stays in its section: what was put on a row is not where it was put.
+      bool refused = false;
+      for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
+        refused = refused || box.text.rfind(u"The change is not stored.", 0) == 0 ||
+                  box.text.rfind(u"The record of the document", 0) == 0;
+      if (refused)
+        before.putOn.placed = false;
       CheckPlaced(grid, specification, before, op == 7, dialog.moved, object);
+      const std::map<SpcRule, size_t> now = Faults(grid, specification);
+      CheckNoNewFaults(faults, now);
+      faults = now;
       bool stored = false;
       if (marked) {
         unsigned char now[200] = {};
@@ -660,6 +679,7 @@ void GridActions(Bytes& in) {
     // Close: what is stored is what was shown. The rows of a new grid are those of this one.
     const std::vector<std::pair<long long, bool>> shown = RowsShown(grid);
     grid.DestroyWindow();
+    CheckNoNewFaults(faults, Faults(grid, specification));
     if (!leader) {
       CSpecificationTable again;
       Check(

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -254,7 +255,8 @@ TEST(EditorSession, ANewLeadersRecordTakesItsOwnCountAndTheOthersAfterNumbering)
 // Group type B: the first of two equal records M is cut, the second deleted (Yes), which deletes
 // its equal copies, the cut one too. Paste then showed a row for the cut record although it was
 // gone, and after Close M was not in the stored specification. Now the deletion ends the cut, and
-// Paste pastes the cut texts as a new record: every record the grid shows last is stored.
+// Paste makes the cut record again, with its values, as a new record: every record the grid shows
+// last is stored.
 TEST(EditorSession, ACutRecordDeletedWithItsEqualCopyIsPastedAsANewRecord) {
   const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-cut-deleted");
   std::filesystem::create_directories(dir);
@@ -478,6 +480,86 @@ TEST(EditorSession, AMoveInANewLeadersEditorIsKeptAndNoEmptyRecordIsMade) {
     named = named || line.rfind("    field 5: type 9 ", 0) == 0;
   }
   EXPECT_EQ(records, 12); // four records, printed after each of the three Closes
+}
+
+// One group B item is what its row shows, and the specification the editor stores is sound, as a
+// user plays it (editor_one_item.kys): each part acts, closes, prints what is stored, exports the
+// dBASE file (read back by dbfread) and the workbook, and opens the editor again.
+TEST(EditorSession, OneItemIsWhatItsRowShowsAndEveryStoreIsSound) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-one-item");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string script = kytest::ReadWholeFile(kHere / "editor_one_item.kys");
+  ASSERT_FALSE(script.empty());
+  std::ofstream(dir / "session.kys", std::ios::binary) << script;
+  const std::string command = "cd " + kytest::ShellQuoted(dir.string()) + " && " +
+                              kytest::ShellQuoted((std::filesystem::path(KY_BIN_DIR) / "kyhost").string()) +
+                              " --out . session.kys >out 2>err";
+  const int status = std::system(command.c_str());
+  const std::string out = kytest::ReadWholeFile(dir / "out");
+  const std::string err = kytest::ReadWholeFile(dir / "err");
+  std::map<std::string, std::vector<std::vector<std::string>>> dbf;
+  for (const char* name : {"added", "disk", "position", "gasket", "odd", "wiring", "document"})
+    dbf[name] = DbfRead(dir / (std::string(name) + ".dbf"));
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+  EXPECT_EQ(err, "");
+  // The lines of the last block (kind "ZGL" starts one; the last lists every performance): for each
+  // item line (RZD) its section code, Position and Name, with the performance and Count of each of
+  // its ISP lines.
+  auto lastBlock = [](const std::vector<std::vector<std::string>>& records) {
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& record : records) {
+      if (record.size() < 10)
+        continue;
+      if (record[1] == "ZGL")
+        lines.clear();
+      else if (record[1] == "RZD")
+        lines.push_back(record[5] + " " + record[7]);
+      else if (record[1] == "ISP" && !lines.empty())
+        lines.back() += " | " + record[6] + " " + record[9];
+    }
+    return lines;
+  };
+  // Delete on one of two rows made by "Add record" keeps the other: one blank line is left.
+  const std::vector<std::string> added = lastBlock(dbf["added"]);
+  EXPECT_EQ(std::count(added.begin(), added.end(), " "), 1) << ::testing::PrintToString(added);
+  // The second Disk is refused with a box, and the Materials Disk keeps its one count, 7.
+  EXPECT_NE(out.find("box: \"The change is not stored. Item \\\"Disk\\\" in \\\"Materials\\\" holds two records of "
+                     "performance 00.\""),
+            std::string::npos);
+  const std::vector<std::string> disk = lastBlock(dbf["disk"]);
+  EXPECT_EQ(std::count(disk.begin(), disk.end(), " Disk | -- 7"), 1) << ::testing::PrintToString(disk);
+  EXPECT_EQ(std::count(disk.begin(), disk.end(), " Disk | -- 4 | -01 5"), 1) << ::testing::PrintToString(disk);
+  // Position 4 taken by Key is refused on Disk, which takes 5.
+  EXPECT_NE(out.find("box: \"Record with such position number already exist\""), std::string::npos);
+  const std::vector<std::string> position = lastBlock(dbf["position"]);
+  EXPECT_EQ(position, (std::vector<std::string>{" Assembly Drawing", "5 Disk | -- 3", "4 Key | -- 1"}));
+  // The copy of the deleted Gasket keeps its counts, 3 and 5, beside Stud.
+  const std::vector<std::string> gasket = lastBlock(dbf["gasket"]);
+  EXPECT_EQ(gasket, (std::vector<std::string>{" Assembly Drawing", "2 Stud | -- 1", " Gasket | -- 3 | -01 5"}));
+  // Nut pasted beside Odd (of performance 40000) keeps its partition: both exports list it.
+  const std::vector<std::string> odd = lastBlock(dbf["odd"]);
+  EXPECT_NE(std::find(odd.begin(), odd.end(), " Nut"), odd.end()) << ::testing::PrintToString(odd);
+  EXPECT_NE(out.find("  AG20 'Standard parts' format @ align -4108 underline 2\n  AG24 'Nut' format @\n"),
+            std::string::npos);
+  // Relay pasted on the set "Control" keeps its Performance, 2, and stands in the set (field 27,
+  // its additional partition, 1); the workbook lists it under the set.
+  EXPECT_NE(out.find("    field 5: type 9 \"Relay\"\n    field 11: type 1 \"2\"\n    field 27: type 1 \"1\"\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  AG8 'Set' format @ align -4108 underline 2\n  AG10 'Control' format @ align -4108 underline 2\n"
+                     "  AG14 'Parts' format @ align -4108 underline 2\n  AG18 'Relay' format @\n"),
+            std::string::npos);
+  EXPECT_FALSE(dbf["wiring"].empty());
+  bool relay = false;
+  for (const std::vector<std::string>& record : dbf["wiring"])
+    relay = relay || std::find(record.begin(), record.end(), "Relay") != record.end();
+  EXPECT_TRUE(relay) << ::testing::PrintToString(dbf["wiring"]);
+  // The document's record is not moved, and a box says why.
+  EXPECT_NE(out.find("box: \"The record of the document \\\"Assembly Drawing\\\" stays in its section"),
+            std::string::npos);
+  const std::vector<std::string> document = lastBlock(dbf["document"]);
+  EXPECT_EQ(document, (std::vector<std::string>{" Assembly Drawing", " Axle"}));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcHost.h"
+#include "Specification/LinkedFileManager.h"
+#include "Specification/SpcSoundness.h"
 #include "resource.h"
 
 #include <kywin/testing.h>
@@ -493,9 +495,10 @@ TEST_F(SpcTable, DeleteAsksWithTheRecordsTexts) {
   EXPECT_EQ(RowOf(a), -1);
 }
 
-// Group B deletes a record together with the records equal to it; a row of such a record that
-// was on show must go with them, not stay naming a record that is gone.
-TEST_F(SpcTable, GroupBDeletesTheRowsOfTheEqualRecordsItDeletes) {
+// Group B deletes a row's item, as the row shows it: records without Name, Mark and Position are
+// listed as equal but keep a row each, and Delete on one takes that record alone (it took every
+// such record of the section). No row is left naming a record that is gone.
+TEST_F(SpcTable, GroupBDeletesTheRowsItemAsTheRowShowsIt) {
   Open(2);
   const int parts = spc_->GetPartitionId(0);
   const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}});
@@ -509,7 +512,8 @@ TEST_F(SpcTable, GroupBDeletesTheRowsOfTheEqualRecordsItDeletes) {
   grid_->SelectItem(RowOf(a), -1);
   grid_->DeleteRecord();
   EXPECT_EQ(spc_->GetRecord(a), nullptr);
-  EXPECT_EQ(spc_->GetRecord(c), nullptr);
+  EXPECT_NE(spc_->GetRecord(c), nullptr);
+  EXPECT_GE(RowOf(c), 0);
   EXPECT_NE(spc_->GetRecord(b), nullptr);
   for (int row = 0; row < grid_->GetItemCount(); ++row) {
     const int id = grid_->GetRowRecordId(row);
@@ -960,7 +964,8 @@ TEST_F(SpcTable, APastedCopyStandsInTheSectionOfTheRowItIsPastedOn) {
 // the move rule, read as written, gives the record the low half of the heading's key as its
 // partition, and this heading's key is 0xFFFFFFFF: the record had Partition -1, stood in no
 // section (the grid showed it above every heading) and the workbook export left it out. A record
-// put on a row above the headings, whose key reads the same, is a record of no partition.
+// put on a row above the headings, whose key reads the same, keeps its partition as well (those
+// rows are of records no section shows, such as those of a performance the style lacks).
 TEST_F(SpcTable, ARecordPutOnThePermanentPerformanceHeadingKeepsItsPartition) {
   enum Way { kPasteCut, kDrop };
   const struct {
@@ -1001,19 +1006,20 @@ TEST_F(SpcTable, ARecordPutOnThePermanentPerformanceHeadingKeepsItsPartition) {
     } else {
       grid_->MoveRecord(RowOf(nut), target, 0);
     }
-    EXPECT_EQ(Value(nut, SPC_FIELD_PARTITION).GetInt(), w.topRow ? -1 : standard);
+    // Beside the records above the headings (of no partition, or of a performance the style lacks)
+    // the record keeps its partition too: it took -1 there and left every export.
+    EXPECT_EQ(Value(nut, SPC_FIELD_PARTITION).GetInt(), standard);
     EXPECT_EQ(Value(nut, SPC_FIELD_PERFORMANCE).GetInt(), -1);
     KyrIntArray section;
-    spc_->GetRecordIds(section, SPC_LIST_SECTION, static_cast<int>(w.topRow ? 0xFFFFFFFFu : permanentStandard));
+    spc_->GetRecordIds(section, SPC_LIST_SECTION, static_cast<int>(permanentStandard));
     EXPECT_NE(std::find(section.GetData(), section.GetData() + section.GetSize(), nut),
               section.GetData() + section.GetSize());
-    // Shown under the permanent data's "Standard parts" when that is open, else nowhere; above the
-    // headings only when put there.
+    // Shown under the permanent data's "Standard parts" when that is open, else nowhere.
     int shownUnder = -2;
     for (int r = RowOf(nut); r >= 0 && shownUnder == -2; --r)
       if (r == 0 || grid_->GetRowRecordId(r - 1) == -1)
         shownUnder = r == 0 ? -1 : static_cast<int>(grid_->GetRecordLinkedData(r - 1));
-    EXPECT_EQ(shownUnder, w.topRow ? -1 : w.open ? static_cast<int>(permanentStandard) : -2);
+    EXPECT_EQ(shownUnder, w.open ? static_cast<int>(permanentStandard) : -2);
     DropGrid();
     dialog_.DestroyWindow();
   }
@@ -1490,8 +1496,15 @@ TEST_F(SpcTable, TheSameSpecificationAgainStaysAlive) {
 // Group type B with the performances 0, 1 and 5, their count columns "00", "01", "05".
 class SpcTableGroupB : public SpcTable {
 protected:
-  void OpenB() {
-    spc_ = SpecificationWithStyle(2);
+  // made: a specification already made (its style is set here).
+  void OpenB(MObjPtr<CSpecification> made = {}) {
+    if (made) {
+      spc_ = made;
+      spc_->Initialize();
+      spc_->SetStyle(MakeStyle(2));
+    } else {
+      spc_ = SpecificationWithStyle(2);
+    }
     MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
     while (style->GetPerformanceCount() > 0)
       style->RemovePerformance(0);
@@ -2431,20 +2444,26 @@ TEST_F(SpcTableGroupB, ACopyOfAnItemsRowIsACopyOfTheItemWithItsCountsUnderTheRow
   DropGrid();
   MakeGrid(2);
   EXPECT_EQ(section(standardKey), (std::vector<std::string>{"Shim | 7 | ", "Gasket | 3 | 5", "Stud | 1 | "}));
-  // The copy pasted again where it stands, on its own row: it joins the item there, and each paste
-  // copies the two records the item had when it was copied, not what it has grown to (which
-  // doubled the item's records with every paste).
+  // The copy pasted again where it stands, on its own row, would give the item a second record of
+  // each performance (one count shown, both in the dBASE file): the store refuses it with a box
+  // naming the item and the performance, and the item keeps its two records.
   const int row = RowOf(shim) + 1;
   ASSERT_EQ(Cell(row, SPC_FIELD_NAME), "Gasket");
   grid_->SelectItem(row, -1);
   grid_->OnCopyRecord();
-  for (const size_t expected : {4u, 6u, 8u}) {
-    grid_->SelectItem(row, -1);
+  Boxes();
+  for (int paste = 0; paste < 2; ++paste) {
+    grid_->SelectItem(RowOf(shim) + 1, -1);
     grid_->OnPasteRecord();
     KyrIntArray item;
-    spc_->GetRecordIds(item, SPC_LIST_EQUAL, grid_->GetRowRecordId(row));
-    EXPECT_EQ(static_cast<size_t>(item.GetSize()), expected);
+    spc_->GetRecordIds(item, SPC_LIST_EQUAL, grid_->GetRowRecordId(RowOf(shim) + 1));
+    EXPECT_EQ(item.GetSize(), 2);
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(Narrow(boxes[0]).find("Item \"Gasket\" in"), std::string::npos) << Narrow(boxes[0]);
+    EXPECT_NE(Narrow(boxes[0]).find("holds two records of performance 0"), std::string::npos) << Narrow(boxes[0]);
   }
+  EXPECT_EQ(section(standardKey), (std::vector<std::string>{"Shim | 7 | ", "Gasket | 3 | 5", "Stud | 1 | "}));
   // Records without a Name, a Mark or a Position keep a row each, though they are listed as equal:
   // the copy of one such row is one record, not one for every such record of the section.
   KyrIntArray all;
@@ -3104,6 +3123,417 @@ TEST_F(SpcTableLeaders, ARecordInsertedInLeaderModeIsAnItemOfTheLeader) {
   ASSERT_EQ(link.items.GetSize(), 2);
   EXPECT_EQ(link.items[1].nRecordId, made);
   EXPECT_EQ(grid_->GetItemCount(), 2);
+}
+
+// Group B: one item is what one row shows. Two rows made by "Add record" (no Name, no Mark,
+// Position -1) are two items: Delete on one leaves the other, and a cut of one moves that record
+// alone. Departure: Delete took every record listed as equal to the row's (the whole "performance
+// group"), though the listing gave each such record a row of its own.
+TEST_F(SpcTableGroupB, DeleteAndCutOnARowMadeByAddRecordTakeThatRecordAlone) {
+  OpenB();
+  const unsigned int standardKey = 0xFFFF0000u | static_cast<unsigned int>(spc_->GetPartitionId(1));
+  for (int i = 0; i < 3; ++i) {
+    grid_->SelectItem(HeadingRow(PartsKey()), -1);
+    grid_->OnInsertRecord();
+  }
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  std::vector<int> made;
+  for (int r = HeadingRow(PartsKey()) + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+    made.push_back(grid_->GetRowRecordId(r));
+  ASSERT_EQ(made.size(), 3u);
+  Boxes();
+  grid_->SelectItem(RowOf(made[0]), -1);
+  grid_->DeleteRecord();
+  EXPECT_EQ(spc_->GetRecord(made[0]), nullptr);
+  EXPECT_NE(spc_->GetRecord(made[1]), nullptr);
+  EXPECT_NE(spc_->GetRecord(made[2]), nullptr);
+  EXPECT_GE(RowOf(made[1]), 0);
+  EXPECT_GE(RowOf(made[2]), 0);
+  grid_->SelectItem(RowOf(made[1]), -1);
+  grid_->OnCutRecord();
+  grid_->SelectItem(HeadingRow(standardKey), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(Value(made[1], SPC_FIELD_PARTITION).GetInt(), spc_->GetPartitionId(1));
+  EXPECT_EQ(Value(made[2], SPC_FIELD_PARTITION).GetInt(), spc_->GetPartitionId(0));
+  EXPECT_TRUE(Boxes().empty());
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_NE(spc_->GetRecord(made[2]), nullptr);
+  EXPECT_EQ(Value(made[2], SPC_FIELD_PARTITION).GetInt(), spc_->GetPartitionId(0));
+}
+
+// Group B: a copy pasted onto a section that holds an unnumbered item of its Name would give that
+// item two records of one performance (one count shown, both in the dBASE file): the store is
+// refused with a box naming the item and the performance, and the section stays as stored, through
+// Close and a new grid.
+TEST_F(SpcTableGroupB, ACopyPastedWhereAnUnnumberedItemOfItsNameStandsIsRefused) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  const int materials = spc_->GetPartitionId(1);
+  const unsigned int materialsKey = 0xFFFF0000u | static_cast<unsigned int>(materials);
+  auto make = [&](int partition, const char16_t* name, int position, int performance, int count) {
+    return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partition)},
+                            {SPC_FIELD_POSITION, Int(position)},
+                            {SPC_FIELD_NAME, Text(name)},
+                            {SPC_FIELD_PERFORMANCE, Int(performance)},
+                            {SPC_FIELD_COUNT, Int(count)}});
+  };
+  make(parts, u"Disk", -1, 0, 4);
+  make(parts, u"Disk", -1, 1, 5);
+  make(materials, u"Disk", -1, 0, 7);
+  const int key = make(materials, u"Key", 2, 0, 1);
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  grid_->RecordAction(HeadingRow(materialsKey), -1, -1);
+  auto section = [&](unsigned int heading) {
+    std::vector<std::string> rows;
+    for (int r = HeadingRow(heading) + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      rows.push_back(Cell(r, SPC_FIELD_NAME) + " | " + CountCell(r, 0) + " | " + CountCell(r, 1));
+    return rows;
+  };
+  const std::vector<std::string> shown = section(materialsKey);
+  ASSERT_EQ(shown, (std::vector<std::string>{"Disk | 7 | ", "Key | 1 | "}));
+  const int records = spc_->GetRecordCount();
+  Boxes();
+  grid_->SelectItem(HeadingRow(PartsKey()) + 1, -1);
+  grid_->OnCopyRecord();
+  grid_->SelectItem(RowOf(key), -1);
+  grid_->OnPasteRecord();
+  const std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(Narrow(boxes[0]).find("Item \"Disk\" in"), std::string::npos) << Narrow(boxes[0]);
+  EXPECT_NE(Narrow(boxes[0]).find("two records of performance 00"), std::string::npos) << Narrow(boxes[0]);
+  EXPECT_EQ(spc_->GetRecordCount(), records);
+  EXPECT_EQ(section(materialsKey), shown);
+  DropGrid();
+  MakeGrid(2);
+  EXPECT_EQ(section(materialsKey), shown);
+  EXPECT_EQ(spc_->GetRecordCount(), records);
+}
+
+// A Position typed on an item whose records have none (made outside the editor) is refused when
+// another record has it, as on an item of another number (the rows of "Add record", at -1, take
+// no typed Position at all). Departure: the check was made only for
+// a record whose Position was not -1, and a record without one reads as -1: two items stood under
+// one Position.
+TEST_F(SpcTableGroupB, APositionTypedOnAnItemWithoutOneIsRefusedWhereTaken) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  // A record of a performance without Position keeps a row of its own: it is its item.
+  const int disk = AddRecord(
+      spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Disk")}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+  AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                   {SPC_FIELD_POSITION, Int(4)},
+                   {SPC_FIELD_NAME, Text(u"Key")},
+                   {SPC_FIELD_PERFORMANCE, Int(0)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  ASSERT_GE(RowOf(disk), 0);
+  Boxes();
+  Type(RowOf(disk), SPC_FIELD_POSITION, u"4");
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Record with such position number already exist"});
+  EXPECT_TRUE(Value(disk, SPC_FIELD_POSITION).IsEmpty());
+  Type(RowOf(disk), SPC_FIELD_POSITION, u"5");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Value(disk, SPC_FIELD_POSITION).GetInt(), 5);
+}
+
+// A copy pasted after its source was deleted keeps the counts the item had when it was copied.
+// Departure (lost data): with the source gone the paste wrote only the texts of columns that name
+// a field, and group B's counts stand in the performance columns.
+TEST_F(SpcTableGroupB, ACopyOfADeletedSourceKeepsItsCounts) {
+  OpenB();
+  const int materials = spc_->GetPartitionId(1);
+  const unsigned int materialsKey = 0xFFFF0000u | static_cast<unsigned int>(materials);
+  AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(0))},
+                   {SPC_FIELD_POSITION, Int(1)},
+                   {SPC_FIELD_NAME, Text(u"Gasket")},
+                   {SPC_FIELD_PERFORMANCE, Int(0)},
+                   {SPC_FIELD_COUNT, Int(3)}});
+  AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(spc_->GetPartitionId(0))},
+                   {SPC_FIELD_POSITION, Int(1)},
+                   {SPC_FIELD_NAME, Text(u"Gasket")},
+                   {SPC_FIELD_PERFORMANCE, Int(1)},
+                   {SPC_FIELD_COUNT, Int(5)}});
+  const int stud = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(materials)},
+                                    {SPC_FIELD_POSITION, Int(2)},
+                                    {SPC_FIELD_NAME, Text(u"Stud")},
+                                    {SPC_FIELD_PERFORMANCE, Int(0)},
+                                    {SPC_FIELD_COUNT, Int(1)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  grid_->RecordAction(HeadingRow(materialsKey), -1, -1);
+  grid_->SelectItem(HeadingRow(PartsKey()) + 1, -1);
+  grid_->OnCopyRecord();
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  grid_->SelectItem(HeadingRow(PartsKey()) + 1, -1);
+  grid_->DeleteRecord();
+  ASSERT_EQ(spc_->GetRecordCount(), 1);
+  grid_->SelectItem(RowOf(stud), -1);
+  grid_->OnPasteRecord();
+  std::set<std::pair<int, int>> copied; // performance, count
+  KyrIntArray all;
+  spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+  for (int i = 0; i < all.GetSize(); ++i)
+    if (all[i] != stud) {
+      copied.emplace(Value(all[i], SPC_FIELD_PERFORMANCE).GetInt(), Value(all[i], SPC_FIELD_COUNT).GetInt());
+      EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(all[i], SPC_FIELD_NAME).ToString())), "Gasket");
+      EXPECT_EQ(Value(all[i], SPC_FIELD_PARTITION).GetInt(), materials);
+    }
+  EXPECT_EQ(copied, (std::set<std::pair<int, int>>{{0, 3}, {1, 5}}));
+}
+
+// A drawing that the file dialog gives, named "Shaft" and designated "SH.001".
+class ShaftDrawing final : public CLinkedFileManager {
+public:
+  int Link(const WCHAR* path, ULONGLONG* fileTime, const kyrWorkID*, bool, bool) override {
+    m_path = path ? path : u"";
+    if (fileTime)
+      *fileTime = 1;
+    return LFM_LINKED;
+  }
+  bool LinkFile(KyrStringW& path) override {
+    path = u"shaft.kyd";
+    return true;
+  }
+  void Unlink() override { m_path.Empty(); }
+  bool GetFileTime(ULONGLONG* out) override {
+    if (out)
+      *out = 1;
+    return out != nullptr;
+  }
+  const WCHAR* GetPath() override { return m_path; }
+  bool ViewFile() override { return false; }
+  bool SetMass(double) override { return true; }
+  bool GetProperty(const WCHAR* name, KYRVariant& out) override {
+    out.Clear();
+    for (const auto& [key, value] : kProperties)
+      if (std::u16string(name) == key) {
+        out = KYRVariant(value);
+        return true;
+      }
+    return false;
+  }
+  bool GetPropertyByCaption(const WCHAR*, KYRVariant&) override { return false; }
+  bool GetPropertyNames(KyrArray<KyrStringW>& out) override {
+    out.RemoveAll();
+    for (const auto& property : kProperties)
+      out.Add(KyrStringW(property.first));
+    return true;
+  }
+  KyrStringW GetPropertyCaption(const WCHAR*) override { return KyrStringW(); }
+  int CountLeaders() override { return 0; }
+  KyrStringW GetFormatNames(bool) override { return KyrStringW(); }
+  int GetStandard() override { return 0; }
+
+private:
+  static constexpr std::pair<const char16_t*, const char16_t*> kProperties[] = {{u"DrawingName", u"Shaft"},
+                                                                                {u"Designation", u"SH.001"}};
+  KyrStringW m_path;
+};
+
+class ShaftLinkingSpecification final : public CSpecification {
+public:
+  CLinkedFileManager* GetLinkedFileManager() override { return new ShaftDrawing; }
+};
+
+// A drawing linked through the File column of an item's row names the whole item: "Gasket | 3 | 5"
+// at Position 1 becomes one row "Shaft | 3 | 5" with both records named and marked by the drawing,
+// and a new grid shows it so (the link check alone fills the row's record: `Shaft 3` and
+// `Gasket 5` would stand as two rows of Position 1).
+TEST_F(SpcTableGroupB, ADrawingLinkedOnAnItemsRowNamesTheWholeItem) {
+  MObjPtr<CSpecification> made;
+  made.Attach(new ShaftLinkingSpecification());
+  OpenB(made);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  if (style->FindFieldIndex(SPC_FIELD_FILE) < 0)
+    style->AddField(style->GetFieldCount(), SPC_FIELD_FILE, u"File", KYRVT_STRING, 0);
+  style->SetFieldWidth(SPC_FIELD_FILE, 1, 1);
+  const int parts = spc_->GetPartitionId(0);
+  std::vector<int> item;
+  for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
+    item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                    {SPC_FIELD_POSITION, Int(1)},
+                                    {SPC_FIELD_NAME, Text(u"Gasket")},
+                                    {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                    {SPC_FIELD_COUNT, Int(count)}}));
+  DropGrid();
+  MakeGrid(2);
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  const int row = HeadingRow(PartsKey()) + 1;
+  const int file = grid_->FindColumnByKey(SPC_FIELD_FILE);
+  ASSERT_GE(file, 0);
+  grid_->SelectItem(row, file);
+  EXPECT_EQ(grid_->BeforeEdit(row, file), 0) << "the File cell links, it opens no editor";
+  for (const int id : item) {
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), "Shaft") << id;
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_MARK).ToString())), "SH.001") << id;
+    EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), 1) << id;
+  }
+  EXPECT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, true).empty());
+  DropGrid();
+  MakeGrid(2);
+  int shafts = 0;
+  for (int r = 0; r < grid_->GetItemCount(); ++r)
+    if (Narrow(grid_->GetItemText(r, grid_->FindColumnByKey(SPC_FIELD_NAME)).GetString()) == "Shaft") {
+      ++shafts;
+      EXPECT_EQ(CountCell(r, 0), "3");
+      EXPECT_EQ(CountCell(r, 1), "5");
+    }
+  EXPECT_EQ(shafts, 1);
+}
+
+// The store checks the whole of what it stores: a change made behind the grid that puts two items
+// under one Position is refused at Refresh, with a box naming the rule; every change since the
+// last store is undone and the rows show the specification as stored.
+TEST_F(SpcTableGroupB, AStoreThatWouldBreakTheSpecificationIsRefusedAndUndone) {
+  OpenB();
+  const int parts = spc_->GetPartitionId(0);
+  const int key = AddRecord(
+      spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_NAME, Text(u"Key")}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+  Boxes();
+  const int gear = AddRecord(
+      spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_NAME, Text(u"Gear")}});
+  spc_->GetRecord(key)->SetValue(SPC_FIELD_COUNT, Int(9));
+  grid_->SendMessage(WM_COMMAND, ID_REFRESH, 0);
+  const std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(Narrow(boxes[0]).find("Items \"Key\" (Position 4) and \"Gear\" (Position 4) stand under one Position"),
+            std::string::npos)
+      << Narrow(boxes[0]);
+  EXPECT_EQ(spc_->GetRecord(gear), nullptr);
+  EXPECT_TRUE(Value(key, SPC_FIELD_COUNT).IsEmpty());
+  EXPECT_GE(RowOf(key), 0);
+  EXPECT_EQ(grid_->GetItemCount(), 1 + spc_->GetPartitionCount()) << "the headings and Key's row";
+}
+
+// Wiring: a cut pasted on a set's heading goes into the set and keeps its Performance, as a drop
+// there leaves it. Departure: the paste read the key's high half (the set) as a performance and
+// wrote the set number into Performance.
+TEST_F(SpcTable, ACutPastedOnAWiringSetKeepsItsPerformance) {
+  Open(SPC_GRID_WIRING);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  for (int set : {1, 2}) {
+    StyleHeaderItem item;
+    item.nKey = set;
+    item.strText = set == 1 ? u"A" : u"B";
+    style->SetHeaderItem(&item);
+  }
+  const int parts = spc_->GetPartitionId(0);
+  const int relay = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                     {SPC_FIELD_NAME, Text(u"Relay")},
+                                     {SPC_FIELD_PERFORMANCE, Int(3)},
+                                     {SPC_FIELD_ADDITIONAL_PARTITION, Int(0)}});
+  grid_->Reload();
+  grid_->RecordAction(HeadingRow(static_cast<unsigned int>(parts)), -1, -1);
+  ASSERT_GE(RowOf(relay), 0);
+  grid_->SelectItem(RowOf(relay), -1);
+  grid_->OnCutRecord();
+  grid_->SelectItem(HeadingRow(0x0002FFFFu), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(grid_->GetCutRecord(), -1);
+  EXPECT_EQ(Value(relay, SPC_FIELD_ADDITIONAL_PARTITION).GetInt(), 2);
+  EXPECT_EQ(Value(relay, SPC_FIELD_PERFORMANCE).GetInt(), 3);
+  EXPECT_EQ(Value(relay, SPC_FIELD_PARTITION).GetInt(), parts);
+}
+
+// The document's record (flag 0x20, which the title block fills) stays in its section: a drop or
+// a cut pasted under another heading is refused with a box, and the record and its row stay.
+// Departure: the grid showed it under the other heading and Close put it back in Documentation,
+// a change undone in silence.
+TEST_F(SpcTable, TheDocumentRecordIsNotMovedToAnotherSection) {
+  Open(SPC_GRID_SIMPLE);
+  const int documentation = spc_->GetPartitionId(0);
+  const int parts = spc_->GetPartitionId(3);
+  const int drawing = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(documentation)},
+                                       {SPC_FIELD_NAME, Text(u"Assembly Drawing")},
+                                       {SPC_FIELD_FLAGS, Int(0x20)}});
+  AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Axle")}});
+  grid_->Reload();
+  const unsigned int documentationKey = 0xFFFF0000u | static_cast<unsigned int>(documentation);
+  const unsigned int partsKey = 0xFFFF0000u | static_cast<unsigned int>(parts);
+  grid_->RecordAction(HeadingRow(documentationKey), -1, -1);
+  grid_->RecordAction(HeadingRow(partsKey), -1, -1);
+  Boxes();
+  grid_->MoveRecord(RowOf(drawing), HeadingRow(partsKey) + 1, 1);
+  std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(Narrow(boxes[0]).find("The record of the document \"Assembly Drawing\" stays in its section"),
+            std::string::npos);
+  EXPECT_EQ(Value(drawing, SPC_FIELD_PARTITION).GetInt(), documentation);
+  EXPECT_EQ(RowOf(drawing), HeadingRow(documentationKey) + 1);
+  grid_->SelectItem(RowOf(drawing), -1);
+  grid_->OnCutRecord();
+  grid_->SelectItem(HeadingRow(partsKey), -1);
+  grid_->OnPasteRecord();
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Value(drawing, SPC_FIELD_PARTITION).GetInt(), documentation);
+  // The cut ends there: the record shows where it stands, and Close keeps it.
+  EXPECT_EQ(grid_->GetCutRecord(), -1);
+  EXPECT_EQ(RowOf(drawing), HeadingRow(documentationKey) + 1);
+  DropGrid();
+  EXPECT_NE(spc_->GetRecord(drawing), nullptr);
+}
+
+// Group B: the other ways an unnumbered item would come to hold two records of one performance are
+// refused by the store with a box naming the item and the performance, and change nothing: a cut
+// of the item pasted on a section holding one of its Name, a drag of it there, and a Name typed
+// that makes two unnumbered items equal.
+TEST_F(SpcTableGroupB, EveryWayToTwoRecordsOfOnePerformanceInAnItemIsRefused) {
+  enum Way { kCutPaste, kDrag, kTypedName };
+  const struct {
+    const char* what;
+    Way way;
+  } ways[] = {{"a cut pasted", kCutPaste}, {"dragged", kDrag}, {"a Name typed", kTypedName}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    OpenB();
+    const int parts = spc_->GetPartitionId(0);
+    const int materials = spc_->GetPartitionId(1);
+    const unsigned int materialsKey = 0xFFFF0000u | static_cast<unsigned int>(materials);
+    auto make = [&](int partition, const char16_t* name, int count) {
+      return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partition)},
+                              {SPC_FIELD_POSITION, Int(-1)},
+                              {SPC_FIELD_NAME, Text(name)},
+                              {SPC_FIELD_PERFORMANCE, Int(0)},
+                              {SPC_FIELD_COUNT, Int(count)}});
+    };
+    const int moving = make(parts, w.way == kTypedName ? u"Ring" : u"Disk", 4);
+    const int staying = make(w.way == kTypedName ? parts : materials, u"Disk", 7);
+    grid_->Reload();
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    grid_->RecordAction(HeadingRow(materialsKey), -1, -1);
+    ASSERT_GE(RowOf(moving), 0);
+    Boxes();
+    if (w.way == kCutPaste) {
+      grid_->SelectItem(RowOf(moving), -1);
+      grid_->OnCutRecord();
+      grid_->SelectItem(RowOf(staying), -1);
+      grid_->OnPasteRecord();
+    } else if (w.way == kDrag) {
+      grid_->MoveRecord(RowOf(moving), RowOf(staying), 1);
+    } else {
+      Type(RowOf(moving), SPC_FIELD_NAME, u"Disk");
+    }
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(Narrow(boxes[0]).find("Item \"Disk\" in"), std::string::npos) << Narrow(boxes[0]);
+    EXPECT_NE(Narrow(boxes[0]).find("holds two records of performance 00"), std::string::npos);
+    EXPECT_EQ(Value(moving, SPC_FIELD_PARTITION).GetInt(), parts);
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(moving, SPC_FIELD_NAME).ToString())),
+              w.way == kTypedName ? "Ring" : "Disk");
+    EXPECT_EQ(grid_->GetCutRecord(), -1);
+    // The rows are those stored: Parts, emptied by the cut, was stored closed, and shows the record
+    // when it opens.
+    if (w.way == kCutPaste && RowOf(moving) < 0)
+      grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    EXPECT_GE(RowOf(moving), 0);
+    EXPECT_GE(RowOf(staying), 0);
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
 }
 
 } // namespace spc_table_test

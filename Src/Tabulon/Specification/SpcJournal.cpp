@@ -1,0 +1,130 @@
+#include "Specification/SpcJournal.h"
+
+#include "Specification/Specification.h"
+
+SpcChangeJournal::SpcChangeJournal(CSpecification& specification) : m_specification(specification) {
+  specification.m_pJournal = this;
+  CRecord::AddWatcher(this);
+}
+
+SpcChangeJournal::~SpcChangeJournal() {
+  Commit();
+  CRecord::RemoveWatcher(this);
+  if (m_specification.m_pJournal == this)
+    m_specification.m_pJournal = nullptr;
+}
+
+void SpcChangeJournal::Commit() {
+  for (CRecord* record : m_held)
+    record->release();
+  m_held.clear();
+  m_fields.clear();
+  m_fieldKept.clear();
+  for (auto& member : m_members)
+    if (member.second)
+      member.second->release();
+  m_members.clear();
+  m_linksKept = false;
+  m_sourceLinks.clear();
+  m_objectLinks.clear();
+}
+
+void SpcChangeJournal::BeforeRecordChange(CRecord& record, int fieldId) {
+  if (m_swapping || m_paused > 0)
+    return;
+  const std::pair<CRecord*, int> key(&record, fieldId);
+  if (m_fieldKept.count(key))
+    return;
+  // Only the records of this specification (a copy being made elsewhere is no change of it).
+  if (!m_held.count(&record)) {
+    if (m_specification.FindRecord(record.GetId()) != &record)
+      return;
+    record.addRef();
+    m_held.insert(&record);
+  }
+  m_fieldKept.insert(key);
+  const KYRVariant* value = record.FindValue(fieldId);
+  m_fields.push_back({&record, fieldId, value ? *value : KYRVariant(), record.FieldPlace(fieldId)});
+}
+
+void SpcChangeJournal::BeforeMembershipChange(int id, CRecord* record) {
+  if (m_swapping || m_paused > 0 || m_members.count(id))
+    return;
+  if (record)
+    record->addRef();
+  m_members.emplace(id, record);
+}
+
+void SpcChangeJournal::BeforeLinksChange() {
+  if (m_swapping || m_paused > 0 || m_linksKept)
+    return;
+  m_linksKept = true;
+  LONG_PTR at = m_specification.GetFirstSourceLinkPosition();
+  for (int n = m_specification.GetSourceLinkCount(); at && n > 0; --n) {
+    SourceLink link;
+    m_specification.GetNextSourceLink(at, link);
+    m_sourceLinks.push_back(link);
+  }
+  at = m_specification.GetFirstObjectLinkPosition();
+  for (int n = m_specification.GetObjectLinkCount(); at && n > 0; --n) {
+    ObjectLink link;
+    m_specification.GetNextObjectLink(at, link);
+    m_objectLinks.push_back(link);
+  }
+}
+
+void SpcChangeJournal::Swap() {
+  m_swapping = true;
+  // Last changed first back, so that each field ends as it was (each is kept once anyway).
+  for (auto field = m_fields.rbegin(); field != m_fields.rend(); ++field) {
+    const KYRVariant* now = field->record->FindValue(field->fieldId);
+    KYRVariant present = now ? *now : KYRVariant();
+    const INT_PTR place = field->record->FieldPlace(field->fieldId);
+    field->record->RestoreValue(field->fieldId, field->value, field->place);
+    field->value = std::move(present);
+    field->place = place;
+  }
+  for (auto& member : m_members) {
+    CRecord* present = m_specification.FindRecord(member.first);
+    // The store's reference to the present record passes to the journal, the journal's to the
+    // store.
+    if (present)
+      m_specification.m_records.RemoveKey(member.first);
+    if (member.second)
+      m_specification.m_records[member.first] = member.second;
+    member.second = present;
+  }
+  if (!m_members.empty())
+    ++m_specification.m_nStoreChanges;
+  if (m_linksKept) {
+    std::vector<SourceLink> sources;
+    std::vector<ObjectLink> objects;
+    LONG_PTR at = m_specification.GetFirstSourceLinkPosition();
+    for (int n = m_specification.GetSourceLinkCount(); at && n > 0; --n) {
+      SourceLink link;
+      m_specification.GetNextSourceLink(at, link);
+      sources.push_back(link);
+    }
+    at = m_specification.GetFirstObjectLinkPosition();
+    for (int n = m_specification.GetObjectLinkCount(); at && n > 0; --n) {
+      ObjectLink link;
+      m_specification.GetNextObjectLink(at, link);
+      objects.push_back(link);
+    }
+    // The links were read from the last to the first.
+    m_specification.RemoveAllSourceLinks();
+    for (auto link = m_sourceLinks.rbegin(); link != m_sourceLinks.rend(); ++link)
+      m_specification.SetSourceLink(*link);
+    m_specification.RemoveAllObjectLinks();
+    for (auto link = m_objectLinks.rbegin(); link != m_objectLinks.rend(); ++link)
+      m_specification.SetObjectLink(*link);
+    m_sourceLinks.swap(sources);
+    m_objectLinks.swap(objects);
+  }
+  m_swapping = false;
+}
+
+void CSpecification::NoteLinksChange() {
+  if (m_pJournal)
+    m_pJournal->BeforeLinksChange();
+}

@@ -1,0 +1,243 @@
+#include "Specification/SpcSoundness.h"
+
+#include "Specification/SpcFields.h"
+#include "Specification/SpcRecord.h"
+#include "Specification/Specification.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal) {
+  std::vector<int> others;
+  for (int i = 0; i < equal.GetSize(); ++i)
+    if (equal[i] != id && specification.RemovedAsDuplicateOf(id, equal[i]))
+      others.push_back(equal[i]);
+  return others;
+}
+
+std::vector<int> SpcItemOf(CSpecification& specification, int id) {
+  std::vector<int> item;
+  if (!specification.GetRecord(id))
+    return item;
+  KyrIntArray equal;
+  specification.GetRecordIds(equal, SPC_LIST_EQUAL, id);
+  item.push_back(id);
+  const std::vector<int> others = SpcOthersOfItem(specification, id, equal);
+  item.insert(item.end(), others.begin(), others.end());
+  return item;
+}
+
+namespace {
+
+std::u16string Widened(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
+
+std::u16string Number(long long value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%lld", value);
+  return Widened(buffer);
+}
+
+std::u16string TextField(CRecord* record, int field) {
+  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
+  if (!value || value->IsEmpty())
+    return std::u16string();
+  return std::u16string(static_cast<const WCHAR*>(value->ToString()));
+}
+
+LONG IntField(CRecord* record, int field, LONG otherwise) {
+  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
+  return value && value->GetType() == KYRVT_INT ? value->GetInt() : otherwise;
+}
+
+// An item as the user sees it: its Name, else its Mark, else its record; with its Position.
+std::u16string ItemText(CRecord* record) {
+  std::u16string text = TextField(record, SPC_FIELD_NAME);
+  if (text.empty())
+    text = TextField(record, SPC_FIELD_MARK);
+  text = text.empty() ? u"record " + Number(record ? record->GetId() : -1) : u"\"" + text + u"\"";
+  const LONG position = IntField(record, SPC_FIELD_POSITION, 0);
+  if (position > 0)
+    text += u" (Position " + Number(position) + u")";
+  return text;
+}
+
+std::u16string PerformanceText(LONG performance) {
+  if (performance < 0)
+    return u"the base performance";
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "performance %02ld", static_cast<long>(performance));
+  return Widened(buffer);
+}
+
+std::u16string SectionText(CSpecification& specification, int partition) {
+  const WCHAR* name = specification.GetPartitionName(partition);
+  return name && *name ? u"\"" + std::u16string(name) + u"\"" : u"partition " + Number(partition);
+}
+
+bool SameValue(CRecord* a, CRecord* b, int field) {
+  const KYRVariant* x = a->FindValue(field);
+  const KYRVariant* y = b->FindValue(field);
+  if (!x || !y)
+    return !x == !y;
+  return x->GetType() == y->GetType() && *x == *y;
+}
+
+// The item rules over the section of one partition (group B, under its heading).
+void CheckItems(CSpecification& specification, int partition, const SpcCheckListers& listers,
+                std::vector<SpcFault>& faults) {
+  const int key = static_cast<int>(0xFFFF0000u | static_cast<unsigned int>(partition & 0xFFFF));
+  KyrIntArray listed;
+  if (listers.section)
+    listers.section(key, listed);
+  else
+    specification.GetRecordIds(listed, SPC_LIST_SECTION, key);
+  // (Which record of an item the listing keeps on its row depends on the order; which records make
+  // the item does not.)
+  KyrIntArray rows;
+  rows.Copy(listed);
+  specification.RemoveDuplicates(rows);
+  // A row's item: the row's record and those the listing folds into it. Only the rows that fold
+  // records have more than their own (a section of thousands of rows has a few).
+  std::unordered_set<int> isRow;
+  isRow.reserve(static_cast<size_t>(rows.GetSize()));
+  for (int i = 0; i < rows.GetSize(); ++i)
+    isRow.insert(rows[i]);
+  std::vector<int> folded;
+  for (int i = 0; i < listed.GetSize(); ++i)
+    if (!isRow.count(listed[i]))
+      folded.push_back(listed[i]);
+  std::unordered_map<int, std::vector<int>> foldedInto; // row record -> the records folded into it
+  if (!folded.empty()) {
+    // Each folded record joins the first row of its Position, Name and Mark that takes it (the rows
+    // looked up by a hash of the three, RemovedAsDuplicateOf deciding).
+    auto classOf = [&](int id) {
+      CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
+      const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
+      const std::hash<std::u16string> text;
+      return std::hash<LONG>()(position ? position->GetInt() : 0) * 1000003u ^
+             text(TextField(record, SPC_FIELD_NAME)) * 31u ^ text(TextField(record, SPC_FIELD_MARK));
+    };
+    std::unordered_map<size_t, std::vector<int>> rowsByClass;
+    for (int i = 0; i < rows.GetSize(); ++i)
+      rowsByClass[classOf(rows[i])].push_back(rows[i]);
+    for (const int id : folded) {
+      const auto found = rowsByClass.find(classOf(id));
+      for (size_t k = 0; found != rowsByClass.end() && k < found->second.size(); ++k)
+        if (specification.RemovedAsDuplicateOf(found->second[k], id)) {
+          foldedInto[found->second[k]].push_back(id);
+          break;
+        }
+    }
+  }
+  // One record a performance, and the records agreeing, in each item that holds more than its row.
+  for (int i = 0; i < rows.GetSize(); ++i) {
+    const int row = rows[i];
+    const auto others = foldedInto.find(row);
+    CRecord* first = dynamic_cast<CRecord*>(specification.GetRecord(row));
+    if (others == foldedInto.end() || !first)
+      continue;
+    std::map<LONG, int> byPerformance;
+    byPerformance.emplace(std::max<LONG>(IntField(first, SPC_FIELD_PERFORMANCE, -1), -1), row);
+    for (const int id : others->second) {
+      CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
+      if (!record)
+        continue;
+      for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION})
+        if (!SameValue(first, record, field)) {
+          faults.push_back({SpcRule::kItemAgreement,
+                            {row, id},
+                            u"The records of item " + ItemText(first) + u" in " +
+                                SectionText(specification, partition) + u" disagree on " +
+                                (field == SPC_FIELD_NAME       ? u"its Name"
+                                 : field == SPC_FIELD_MARK     ? u"its Mark"
+                                 : field == SPC_FIELD_POSITION ? u"its Position"
+                                                               : u"its Partition") +
+                                u"."});
+          break;
+        }
+      const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
+      const auto [at, inserted] = byPerformance.emplace(performance < 0 ? -1 : performance, id);
+      if (!inserted)
+        faults.push_back({SpcRule::kItemPerformance,
+                          {at->second, id},
+                          u"Item " + ItemText(first) + u" in " + SectionText(specification, partition) +
+                              u" holds two records of " + PerformanceText(performance) + u"."});
+    }
+  }
+  // One item a Position: the rows by Position, in row order within one.
+  std::vector<std::pair<LONG, int>> positioned; // (Position, place among the rows)
+  for (int i = 0; i < rows.GetSize(); ++i) {
+    const LONG position = IntField(dynamic_cast<CRecord*>(specification.GetRecord(rows[i])), SPC_FIELD_POSITION, 0);
+    if (position > 0)
+      positioned.emplace_back(position, i);
+  }
+  std::sort(positioned.begin(), positioned.end());
+  for (size_t k = 1; k < positioned.size(); ++k)
+    if (positioned[k].first == positioned[k - 1].first) {
+      const int before = rows[positioned[k - 1].second];
+      const int row = rows[positioned[k].second];
+      faults.push_back({SpcRule::kItemPosition,
+                        {before, row},
+                        u"Items " + ItemText(dynamic_cast<CRecord*>(specification.GetRecord(before))) + u" and " +
+                            ItemText(dynamic_cast<CRecord*>(specification.GetRecord(row))) +
+                            u" stand under one Position in " + SectionText(specification, partition) + u"."});
+    }
+}
+
+} // namespace
+
+std::vector<SpcFault> CheckSpecification(CSpecification& specification, const SpcCheckScope& scope, bool groupB,
+                                         const SpcCheckListers& listers) {
+  std::vector<SpcFault> faults;
+  std::set<int> partitions;
+  for (int p = 0; p < specification.GetPartitionCount(); ++p)
+    partitions.insert(specification.GetPartitionId(p));
+  // Every record stands in a section the style shows, or among those no section names: a record
+  // of a Partition the style lacks is among the latter, which the records of the top list.
+  KyrIntArray all;
+  if (scope.all || scope.top) {
+    if (listers.section)
+      listers.section(-1, all);
+    else
+      specification.GetRecordIds(all, SPC_LIST_SECTION, -1);
+  }
+  for (int i = 0; i < all.GetSize(); ++i) {
+    CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(all[i]));
+    const KYRVariant* partition = record ? record->FindValue(SPC_FIELD_PARTITION) : nullptr;
+    if (!partition || partition->IsEmpty())
+      continue;
+    if (partition->GetType() == KYRVT_INT && (partition->GetInt() == -1 || partitions.count(partition->GetInt())))
+      continue;
+    faults.push_back({SpcRule::kPartition,
+                      {all[i]},
+                      u"Record " + Number(all[i]) + u" (" + ItemText(record) + u") stands in partition " +
+                          std::u16string(static_cast<const WCHAR*>(partition->ToString())) +
+                          u", which the style does not have."});
+  }
+  // The sections under partition headings: one item a row, one record a performance, one item a
+  // Position.
+  if (groupB)
+    for (const int partition : partitions)
+      if (scope.all || std::find(scope.partitions.begin(), scope.partitions.end(), partition) != scope.partitions.end())
+        CheckItems(specification, partition, listers, faults);
+  // The drawing objects' links name live records.
+  LONG_PTR at = specification.GetFirstObjectLinkPosition();
+  for (int n = specification.GetObjectLinkCount(); at && n > 0; --n) {
+    ObjectLink link;
+    specification.GetNextObjectLink(at, link);
+    for (int e = 0; e < link.items.GetSize(); ++e) {
+      const int id = specification.GetObjectLinkRecordId(link, e);
+      if (!specification.GetRecord(id))
+        faults.push_back({SpcRule::kLinkEntry,
+                          {id},
+                          u"Entry " + Number(e + 1) + u" of a drawing object's link names record " + Number(id) +
+                              u", which the specification does not have."});
+    }
+  }
+  return faults;
+}

@@ -1,0 +1,231 @@
+// The check of a whole specification: a sound group B specification passes (items of their own
+// for rows made by "Add record", an unnumbered item with one record a performance, a record no
+// section names, a link naming live records), and each rule broken alone is one fault that names
+// the rule's item and, where it matters, the performance. The journal behind the editor's refused
+// store puts values, records and links back as they were, and brings them again.
+
+#include "AdminTestSupport.h"
+
+#include "SpecificationTestSupport.h"
+#include "Specification/SpcJournal.h"
+#include "Specification/SpcSoundness.h"
+
+#include <KYRVariant.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace admintest;
+
+using SoundnessTest = RecordTest;
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+struct Sample {
+  MObjPtr<CSpecification> spc;
+  int parts = 0;     // the first partition's id
+  int materials = 0; // the second's
+  int disk0 = -1;    // "Disk", Position 1, performance 00
+  int disk1 = -1;    // its record of performance 01
+};
+
+// Parts: "Disk" at Position 1 with counts for 00 and 01, "Key" at Position 2, two rows made by
+// "Add record" (no Name, no Mark, Position -1), an unnumbered "Shaft" with 00 and 01; Materials:
+// an unnumbered "Disk"; one record no section names; a drawing object's link naming "Disk".
+Sample SoundSample(int type) {
+  Sample s;
+  s.spc = SpecificationWithStyle(type);
+  s.parts = s.spc->GetPartitionId(0);
+  s.materials = s.spc->GetPartitionId(1);
+  auto add = [&](int partition, KYRVariant position, const char16_t* name, KYRVariant performance) {
+    RecordSpec spec;
+    spec.partition = partition;
+    spec.position = position;
+    spec.name = name;
+    spec.performance = performance;
+    return Add(*s.spc, spec);
+  };
+  s.disk0 = add(s.parts, Int(1), u"Disk", Int(0));
+  s.disk1 = add(s.parts, Int(1), u"Disk", Int(1));
+  add(s.parts, Int(2), u"Key", Int(0));
+  add(s.parts, Int(-1), u"", Int(-1));
+  add(s.parts, Int(-1), u"", Int(-1));
+  add(s.parts, Int(-1), u"Shaft", Int(0));
+  add(s.parts, Int(-1), u"Shaft", Int(1));
+  add(s.materials, Int(-1), u"Disk", Int(0));
+  add(-1, Int(4), u"Loose", Int(0));
+  ObjectLink link;
+  link.key = KYRVariant(LONG{5});
+  ObjectLinkItem item;
+  item.nRecordId = s.disk0;
+  link.items.Add(item);
+  s.spc->SetObjectLink(link);
+  return s;
+}
+
+TEST_F(SoundnessTest, SoundSpecificationsPass) {
+  for (const int type : {0, 1, 2, 4}) {
+    Sample s = SoundSample(type);
+    EXPECT_TRUE(CheckSpecification(*s.spc, SpcCheckScope{}, type == 2).empty()) << "type " << type;
+  }
+}
+
+TEST_F(SoundnessTest, EachRuleBrokenAloneIsOneFault) {
+  struct Case {
+    const char* what;
+    std::function<void(Sample&)> breakIt;
+    SpcRule rule;
+    const char* names; // a part of the fault's text
+  };
+  const std::vector<Case> cases = {
+      {"a Partition the style lacks",
+       [](Sample& s) { s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_PARTITION, Int(77)); }, SpcRule::kPartition,
+       "partition 77"},
+      {"a numbered item's second record of 00",
+       [](Sample& s) {
+         RecordSpec spec;
+         spec.partition = s.parts;
+         spec.position = Int(1);
+         spec.name = u"Disk";
+         spec.performance = Int(0);
+         Add(*s.spc, spec);
+       },
+       SpcRule::kItemPerformance, "Item \"Disk\" (Position 1) in"},
+      {"an unnumbered item's second record of 01 (a copy pasted on it)",
+       [](Sample& s) {
+         RecordSpec spec;
+         spec.partition = s.parts;
+         spec.position = Int(-1);
+         spec.name = u"Shaft";
+         spec.performance = Int(1);
+         Add(*s.spc, spec);
+       },
+       SpcRule::kItemPerformance, "holds two records of performance 01"},
+      {"a Name typed that makes two rows of \"Add record\" one item",
+       [](Sample& s) {
+         KyrIntArray all;
+         s.spc->GetRecordIds(all, SPC_LIST_ALL, 0);
+         for (int i = 0; i < all.GetSize(); ++i) {
+           IRecord* record = s.spc->GetRecord(all[i]);
+           KYRVariant name;
+           if (Value(*s.spc, all[i], SPC_FIELD_PERFORMANCE).GetInt() == -1 && !record->GetValue(SPC_FIELD_NAME, name))
+             record->SetValue(SPC_FIELD_NAME, KYRVariant(u"Ring"));
+         }
+       },
+       SpcRule::kItemPerformance, "Item \"Ring\" in"},
+      {"an item's records disagreeing on the type of their Position",
+       [](Sample& s) { s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_POSITION, KYRVariant(1.0)); },
+       SpcRule::kItemAgreement, "disagree on its Position"},
+      {"two items under Position 2",
+       [](Sample& s) {
+         RecordSpec spec;
+         spec.partition = s.parts;
+         spec.position = Int(2);
+         spec.name = u"Gear";
+         spec.performance = Int(0);
+         Add(*s.spc, spec);
+       },
+       SpcRule::kItemPosition, "Items \"Key\" (Position 2) and \"Gear\" (Position 2)"},
+      {"a link entry naming a deleted record", [](Sample& s) { s.spc->DeleteRecord(s.disk0); }, SpcRule::kLinkEntry,
+       "names record"},
+  };
+  for (const Case& c : cases) {
+    Sample s = SoundSample(2);
+    c.breakIt(s);
+    const std::vector<SpcFault> faults = CheckSpecification(*s.spc, SpcCheckScope{}, true);
+    ASSERT_EQ(faults.size(), 1u) << c.what;
+    EXPECT_EQ(faults[0].rule, c.rule) << c.what;
+    EXPECT_NE(Narrow(faults[0].text).find(c.names), std::string::npos) << c.what << ": " << Narrow(faults[0].text);
+  }
+}
+
+TEST_F(SoundnessTest, ItemRulesReadGroupBOnlyAndTheScopeGiven) {
+  Sample s = SoundSample(2);
+  RecordSpec spec;
+  spec.partition = s.materials;
+  spec.position = Int(-1);
+  spec.name = u"Disk";
+  spec.performance = Int(0);
+  Add(*s.spc, spec);
+  EXPECT_EQ(CheckSpecification(*s.spc, SpcCheckScope{}, true).size(), 1u);
+  // Another mode's sections are no items.
+  EXPECT_TRUE(CheckSpecification(*s.spc, SpcCheckScope{}, false).empty());
+  // The section of another partition is not read.
+  SpcCheckScope parts;
+  parts.all = false;
+  parts.partitions = {s.parts};
+  EXPECT_TRUE(CheckSpecification(*s.spc, parts, true).empty());
+  SpcCheckScope materials;
+  materials.all = false;
+  materials.partitions = {s.materials};
+  EXPECT_EQ(CheckSpecification(*s.spc, materials, true).size(), 1u);
+}
+
+TEST_F(SoundnessTest, AnItemIsWhatItsRowShows) {
+  Sample s = SoundSample(2);
+  // A numbered item: both records; a row of "Add record": the record alone.
+  EXPECT_EQ(SpcItemOf(*s.spc, s.disk0), (std::vector<int>{s.disk0, s.disk1}));
+  KyrIntArray all;
+  s.spc->GetRecordIds(all, SPC_LIST_ALL, 0);
+  for (int i = 0; i < all.GetSize(); ++i)
+    if (Value(*s.spc, all[i], SPC_FIELD_PERFORMANCE).GetInt() == -1) {
+      EXPECT_EQ(SpcItemOf(*s.spc, all[i]), std::vector<int>{all[i]});
+    }
+}
+
+// Every field of every record, and the links' record ids, as text.
+std::vector<std::string> Everything(CSpecification& spc) {
+  std::vector<std::string> out;
+  KyrIntArray all;
+  spc.GetRecordIds(all, SPC_LIST_ALL, 0);
+  for (int i = 0; i < all.GetSize(); ++i) {
+    IRecord* record = spc.GetRecord(all[i]);
+    int field = -1;
+    KYRVariant value;
+    std::string line = std::to_string(all[i]) + ":";
+    while (record->NextField(field, value))
+      line += " " + std::to_string(field) + "=" + Narrow(std::u16string(static_cast<const WCHAR*>(value.ToString())));
+    out.push_back(line);
+  }
+  LONG_PTR at = spc.GetFirstObjectLinkPosition();
+  for (int n = spc.GetObjectLinkCount(); at && n > 0; --n) {
+    ObjectLink link;
+    spc.GetNextObjectLink(at, link);
+    std::string line = "link";
+    for (int e = 0; e < link.items.GetSize(); ++e)
+      line += " " + std::to_string(link.items[e].nRecordId);
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(SoundnessTest, JournalPutsBackAndBringsAgain) {
+  Sample s = SoundSample(2);
+  SpcChangeJournal journal(*s.spc);
+  const std::vector<std::string> stored = Everything(*s.spc);
+  s.spc->GetRecord(s.disk0)->SetValue(SPC_FIELD_NAME, KYRVariant(u"Wheel"));
+  s.spc->GetRecord(s.disk0)->SetValue(SPC_FIELD_COUNT, Int(9));
+  s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_NAME, KYRVariant());
+  s.spc->DeleteRecord(s.disk1);
+  const int made = s.spc->AddRecord(-1);
+  s.spc->GetRecord(made)->SetValue(SPC_FIELD_NAME, KYRVariant(u"New"));
+  ObjectLink link;
+  link.key = KYRVariant(LONG{6});
+  s.spc->SetObjectLink(link);
+  const std::vector<std::string> changed = Everything(*s.spc);
+  ASSERT_NE(changed, stored);
+  journal.Swap();
+  EXPECT_EQ(Everything(*s.spc), stored);
+  EXPECT_EQ(s.spc->GetRecord(made), nullptr);
+  journal.Swap();
+  EXPECT_EQ(Everything(*s.spc), changed);
+  journal.Commit();
+  EXPECT_TRUE(journal.Empty());
+  journal.Swap();
+  EXPECT_EQ(Everything(*s.spc), changed);
+}
+
+} // namespace
