@@ -153,7 +153,8 @@ public:
   // failure the old bytes stay. The working arrays stay in world coordinates.
   // Whoever computed the rows, no block is written whose path CheckPathShape refuses (its
   // answer's code, the fault kept in m_shapeFault): every dialog, command and script function
-  // is held alike here.
+  // is held alike here. Nor is one written for a pipe of sizes no pipe may have
+  // (PipeSizesSound: E_INVALIDARG, traced).
   HRESULT SavePath(int source, int arcs);
   // The box that says why a path was not stored: a refusal of the path's shape by its rule and
   // the point at fault (from the last SavePath), any other failure (of the store or of the
