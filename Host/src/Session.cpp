@@ -2839,8 +2839,8 @@ void Session::Calls(bool print, const std::string& name) {
     out_ << "host: ... " << kytyp::HostCallsDropped() << " earlier calls dropped\n";
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
     // A name ending in "::" takes every call of that interface.
-    if (print && (name.empty() || call.call == name ||
-                  (name.size() > 2 && name.ends_with("::") && call.call.starts_with(name))))
+    if (print &&
+        (name.empty() || call.call == name || (name.size() > 2 && name.ends_with("::") && call.call.starts_with(name))))
       out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
 }
 

@@ -99,8 +99,8 @@ void BM_Import(benchmark::State& state) {
       instructions += counter.Stop();
       state.PauseTiming();
       out.rdbuf(&nothing);
-      const std::string summary = ": " + std::to_string(n) + " branches read, " + std::to_string(n) +
-                                  " routes made, " + std::to_string(n) + " tubes built, 0 items skipped.";
+      const std::string summary = ": " + std::to_string(n) + " branches read, " + std::to_string(n) + " routes made, " +
+                                  std::to_string(n) + " tubes built, 0 items skipped.";
       if (code != 0 || shown.str().find(summary) == std::string::npos) {
         state.SkipWithError(("not every branch was built: " + shown.str().substr(0, 2000)).c_str());
         break;
@@ -148,14 +148,14 @@ BENCHMARK(BM_LibXmlParse)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const std::string c = "instructions";
-  return kybench::RunWithRatios(argc, argv,
-                                {{"import, 2 000 against 1 000 branches", "BM_Import/2000", "BM_Import/1000", 2.1, "", c},
-                                 {"import, 4 000 against 2 000", "BM_Import/4000", "BM_Import/2000", 2.1, "", c},
-                                 {"import, 8 000 against 4 000", "BM_Import/8000", "BM_Import/4000", 2.1, "", c},
-                                 {"import, 16 000 against 8 000", "BM_Import/16000", "BM_Import/8000", 2.1, "", c},
-                                 {"import, 20 000 against 10 000", "BM_Import/20000", "BM_Import/10000", 2.1, "", c},
-                                 {"import against libxml2's parse, 1 000", "BM_Import/1000", "BM_LibXmlParse/1000",
-                                  kImportAgainstParse, "", c},
-                                 {"import against libxml2's parse, 20 000", "BM_Import/20000", "BM_LibXmlParse/20000",
-                                  kImportAgainstParse, "", c}});
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"import, 2 000 against 1 000 branches", "BM_Import/2000", "BM_Import/1000", 2.1, "", c},
+       {"import, 4 000 against 2 000", "BM_Import/4000", "BM_Import/2000", 2.1, "", c},
+       {"import, 8 000 against 4 000", "BM_Import/8000", "BM_Import/4000", 2.1, "", c},
+       {"import, 16 000 against 8 000", "BM_Import/16000", "BM_Import/8000", 2.1, "", c},
+       {"import, 20 000 against 10 000", "BM_Import/20000", "BM_Import/10000", 2.1, "", c},
+       {"import against libxml2's parse, 1 000", "BM_Import/1000", "BM_LibXmlParse/1000", kImportAgainstParse, "", c},
+       {"import against libxml2's parse, 20 000", "BM_Import/20000", "BM_LibXmlParse/20000", kImportAgainstParse, "",
+        c}});
 }

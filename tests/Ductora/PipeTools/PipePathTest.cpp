@@ -141,8 +141,14 @@ TEST_F(PipePath, NoPathIsStoredForSizesNoPipeMayHave) {
   const struct {
     double diameter, wall;
     HRESULT saved;
-  } cases[] = {{57, 3, S_OK}, {57, 0, S_OK}, {57, 40, E_INVALIDARG}, {57, 57, E_INVALIDARG}, {57, 28.5, E_INVALIDARG},
-               {0, 0, E_INVALIDARG}, {-57, 3, E_INVALIDARG}, {57, -1, E_INVALIDARG}};
+  } cases[] = {{57, 3, S_OK},
+               {57, 0, S_OK},
+               {57, 40, E_INVALIDARG},
+               {57, 57, E_INVALIDARG},
+               {57, 28.5, E_INVALIDARG},
+               {0, 0, E_INVALIDARG},
+               {-57, 3, E_INVALIDARG},
+               {57, -1, E_INVALIDARG}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wall);
     const kyrWorkID id = PlacedPipe(2, ThreePoints());

@@ -739,9 +739,18 @@ TEST(PipeSizeRule, AsThePipeCommandHasIt) {
   const struct {
     double d, s;
     bool sound;
-  } cases[] = {{57, 3, true},          {57, 0, true},  {57, 28.4, true}, {57, 28.5, false}, {57, 40, false},
-               {57, 57, false},        {57, -1, false}, {0, 0, false},    {-57, 3, false},   {std::nan(""), 3, false},
-               {57, std::nan(""), false}, {1e9, 3, true}};
+  } cases[] = {{57, 3, true},
+               {57, 0, true},
+               {57, 28.4, true},
+               {57, 28.5, false},
+               {57, 40, false},
+               {57, 57, false},
+               {57, -1, false},
+               {0, 0, false},
+               {-57, 3, false},
+               {std::nan(""), 3, false},
+               {57, std::nan(""), false},
+               {1e9, 3, true}};
   for (const auto& c : cases)
     EXPECT_EQ(PipeSizesSound(c.d, c.s), c.sound) << c.d << " " << c.s;
 }

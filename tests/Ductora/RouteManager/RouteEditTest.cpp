@@ -344,12 +344,13 @@ TEST(RouteShape, ASegmentEndsAtItsPointsAndTheBaseLiesWithinTheReach) {
   };
   const auto arc = [](const KyGePoint3d& centre, double radius) {
     KyrEntityGeometry g;
-    g.setArc(KyGeCircArc3d(centre, KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), radius, 0,
-                           std::numbers::pi / 2));
+    g.setArc(KyGeCircArc3d(centre, KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), radius, 0, std::numbers::pi / 2));
     return g;
   };
   const auto place = [](const KyGePoint3d& base, std::optional<KyGePoint3d> start = {},
-                        std::optional<KyGePoint3d> end = {}) { return RouteGeometryPlace{base, start, end}; };
+                        std::optional<KyGePoint3d> end = {}) {
+    return RouteGeometryPlace{base, start, end};
+  };
   const KyGePoint3d origin(0, 0, 0);
   const struct {
     const char* name;
@@ -392,8 +393,8 @@ TEST_F(RouteEdit, TheStoreHoldsSegmentEndsAndTheBase) {
     KyRouteSegment s;
     s.m_nStart = a;
     s.m_nEnd = b;
-    s.m_geometry.setArc(KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), radius, 0,
-                                      std::numbers::pi / 2));
+    s.m_geometry.setArc(
+        KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), radius, 0, std::numbers::pi / 2));
     return m.AddSegment(s);
   };
   EXPECT_FALSE(bend(50));
@@ -404,10 +405,10 @@ TEST_F(RouteEdit, TheStoreHoldsSegmentEndsAndTheBase) {
   EXPECT_EQ(m.GetIdCounter(), counter + 1);
 
   // A base beyond the reach is refused, the route's frame and positions as they were.
-  EXPECT_FALSE(m.SetBaseCoordinateSystem(P(1e99, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(0, -1, 0),
-                                         KyGeVector3d(0, 0, 1)));
-  EXPECT_FALSE(m.SetBaseCoordinateSystem(P(0, 2e11), KyGeVector3d(1, 0, 0), KyGeVector3d(0, 1, 0),
-                                         KyGeVector3d(0, 0, 1)));
+  EXPECT_FALSE(
+      m.SetBaseCoordinateSystem(P(1e99, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(0, -1, 0), KyGeVector3d(0, 0, 1)));
+  EXPECT_FALSE(
+      m.SetBaseCoordinateSystem(P(0, 2e11), KyGeVector3d(1, 0, 0), KyGeVector3d(0, 1, 0), KyGeVector3d(0, 0, 1)));
   KyGePoint3d origin;
   KyGeVector3d x, y, z;
   ASSERT_TRUE(m.GetBaseCoordinateSystem(origin, x, y, z));
@@ -415,8 +416,8 @@ TEST_F(RouteEdit, TheStoreHoldsSegmentEndsAndTheBase) {
   EXPECT_TRUE(x.isEqualTo(KyGeVector3d(1, 0, 0), KyGeTol(0, 0)));
   EXPECT_TRUE(WorldPosition(m, b).isEqualTo(P(1100, 100), KyGeTol(0, 0)));
   // At the reach it is taken, and what the route holds keeps its world position.
-  EXPECT_TRUE(m.SetBaseCoordinateSystem(P(1e11, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(0, -1, 0),
-                                        KyGeVector3d(0, 0, 1)));
+  EXPECT_TRUE(
+      m.SetBaseCoordinateSystem(P(1e11, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(0, -1, 0), KyGeVector3d(0, 0, 1)));
   EXPECT_TRUE(WorldPosition(m, b).isEqualTo(P(1100, 100), KyGeTol(1e-4, 1e-4)));
   const int c = AddPointAt(m, P(100, 0));
   EXPECT_TRUE(WorldPosition(m, c).isEqualTo(P(100, 0), KyGeTol(1e-4, 1e-4)));
