@@ -150,12 +150,18 @@ inline void RequireSoundRoute(const KyRouteManager& route) {
     Require(SoundInWorld(route, id));
 }
 
-// Every point and segment stored since `before` (new, or with another geometry) is sound, and so
-// is every segment one of whose points moved; the rest may be as the input planted them.
+// Every point and segment stored since `before` (new, or with another geometry: a point moved
+// by more than 1e-4, which the store tells apart from one stored again where it was) is sound,
+// and so is every segment one of whose points moved; the rest may be as the input planted them.
 inline void RequireSoundNewShapes(const KyRouteManager& route, const RouteShapes& before) {
   const auto changed = [&before](int id, const KyrEntityGeometry& geometry) {
     const auto old = before.find(id);
-    return old == before.end() || old->second != geometry;
+    if (old == before.end())
+      return true;
+    KyGePoint3d was, now;
+    if (old->second.getPoint(was) && geometry.getPoint(now))
+      return !(was.distanceTo(now) <= 1e-4);
+    return old->second != geometry;
   };
   const RouteShapes now = StoredShapes(route);
   for (const auto& [id, geometry] : now) {
