@@ -9,7 +9,11 @@
 //
 // Every branch costs the same, so each doubling of the branches may cost at most 2.1 times the
 // instructions, up to 20 000. Where the machine gives no counter the ratios of the instructions
-// say "not counted" and the times stand alone.
+// say "not counted" and the times stand alone; the instructions are then counted under callgrind,
+// a file of n branches at a time, in kyhost with the session the benchmark plays:
+//   valgrind --tool=callgrind --toggle-collect='ImportPdmsTubes*' --callgrind-out-file=import.%p
+//     build/default/bin/kyhost SESSION
+// and read from the "Collected" line (1 000 branches: 1 737 million).
 
 #include "BenchRatios.h"
 #include "InstructionCounter.h"
