@@ -909,7 +909,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "queue the user's next answer (see below)"}},
       {"calls",
        {[](Session& s, const std::string& a) { s.Calls(true, a); }, "calls [NAME]",
-        "print the host calls recorded since the last calls (only those named NAME)"}},
+        "print the host calls recorded since the last calls (only those named NAME; NAME ending in :: takes "
+        "an interface's)"}},
       {"calls-clear",
        {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear", "forget the recorded host calls"}},
       {"part-set", {[](Session&, const std::string& a) { PartSet(a); }, kPartSetUsage, kPartSetSummary}},
@@ -2913,7 +2914,9 @@ void Session::Calls(bool print, const std::string& name) {
   if (print && kytyp::HostCallsDropped())
     out_ << "host: ... " << kytyp::HostCallsDropped() << " earlier calls dropped\n";
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
-    if (print && (name.empty() || call.call == name))
+    // A name ending in "::" takes every call of that interface.
+    if (print &&
+        (name.empty() || call.call == name || (name.size() > 2 && name.ends_with("::") && call.call.starts_with(name))))
       out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
 }
 

@@ -1,8 +1,9 @@
 // What every fuzz target of the pipe plug-in that writes a pipe's path or a route holds after
 // each action: whatever the store took passes the store's own test of the whole shape
 // (CheckPathShape for a path, with its pipe's version and normal; RouteGeometrySound for a
-// route's points and segments). What an action left as the input planted it may stay unsound:
-// reading a stored drawing takes it as it stands, only a new store is held to the shape.
+// route's points and segments, with the route's base and each segment's points). What an action
+// left as the input planted it may stay unsound: reading a stored drawing takes it as it stands,
+// only a new store is held to the shape.
 #pragma once
 
 #include "PipeTools/PipeTools.h"
@@ -114,13 +115,34 @@ inline RouteShapes StoredShapes(const KyRouteManager& route) {
   return out;
 }
 
-// The object's geometry in world coordinates passes the store's test.
+// Where the route's store judges its segment (RouteGeometrySound): the route's base origin and
+// the world positions of the segment's points; the base alone for a point.
+inline RouteGeometryPlace PlaceOf(const KyRouteManager& route, const KyRouteSegment* segment) {
+  RouteGeometryPlace place;
+  KyGeVector3d x, y, z;
+  route.GetBaseCoordinateSystem(place.base, x, y, z);
+  if (!segment)
+    return place;
+  KyRoutePoint point;
+  KyGePoint3d at;
+  if (route.GetPoint(segment->m_nStart, point) && point.m_geometry.getPoint(at))
+    place.start = at;
+  if (route.GetPoint(segment->m_nEnd, point) && point.m_geometry.getPoint(at))
+    place.end = at;
+  return place;
+}
+
+// The object's geometry in world coordinates passes the store's test of the whole: within the
+// reach with the route's base, and a segment with both its points there and its ends on them.
 inline bool SoundInWorld(const KyRouteManager& route, int id) {
   KyRoutePoint point;
   if (route.GetPoint(id, point))
-    return RouteGeometrySound(point.m_geometry);
+    return RouteGeometrySound(point.m_geometry, PlaceOf(route, nullptr));
   KyRouteSegment segment;
-  return route.GetSegment(id, segment) && RouteGeometrySound(segment.m_geometry);
+  if (!route.GetSegment(id, segment))
+    return false;
+  const RouteGeometryPlace place = PlaceOf(route, &segment);
+  return place.start && place.end && RouteGeometrySound(segment.m_geometry, place);
 }
 
 // Every point and segment of the route is sound (a route the target built through the store).
@@ -129,12 +151,27 @@ inline void RequireSoundRoute(const KyRouteManager& route) {
     Require(SoundInWorld(route, id));
 }
 
-// Every point and segment stored since `before` (new, or with another geometry) is sound; the
-// rest may be as the input planted them.
+// Every point and segment stored since `before` (new, or with another geometry: a point moved
+// by more than 1e-4, which the store tells apart from one stored again where it was) is sound,
+// and so is every segment one of whose points moved; the rest may be as the input planted them.
 inline void RequireSoundNewShapes(const KyRouteManager& route, const RouteShapes& before) {
-  for (const auto& [id, geometry] : StoredShapes(route)) {
+  const auto changed = [&before](int id, const KyrEntityGeometry& geometry) {
     const auto old = before.find(id);
-    if (old == before.end() || old->second != geometry)
+    if (old == before.end())
+      return true;
+    KyGePoint3d was, now;
+    if (old->second.getPoint(was) && geometry.getPoint(now))
+      return !(was.distanceTo(now) <= 1e-4);
+    return old->second != geometry;
+  };
+  const RouteShapes now = StoredShapes(route);
+  for (const auto& [id, geometry] : now) {
+    bool judged = changed(id, geometry);
+    if (const KyRouteSegment* segment = route.FindSegment(id); segment && !judged)
+      for (const int end : {segment->m_nStart, segment->m_nEnd})
+        if (const auto point = now.find(end); point != now.end())
+          judged = judged || changed(end, point->second);
+    if (judged)
       Require(SoundInWorld(route, id));
   }
 }

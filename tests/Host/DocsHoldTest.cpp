@@ -64,19 +64,21 @@ TEST(DocsHold, ABoolWithABlankIsTwoWordsTheActionRefuses) {
 }
 
 // Run as its header says, from the source root without --out: the run folder comes first, then the
-// note of the element the import passes over.
+// import's summary and the note of the element the import passes over.
 TEST(DocsHold, ThePdmsExampleShowsTheRunFolderThenTheNote) {
   const std::string header = kytest::ReadWholeFile(kHoldSource / "examples" / "pdms-import.kys");
-  EXPECT_NE(header.find("the first line you see after\n# \"run folder: …\" (which kyhost prints first when run "
-                        "without --out) is\n# \"note: ImportPDMStubes ended with 1 error trace(s); --trace shows "
-                        "them\""),
+  const std::string summary = "log: PDMS import of examples/pipes/line.xml: 1 branches read, 1 routes made, 2 tubes "
+                              "built, 0 items skipped.\n";
+  const std::string note = "note: ImportPDMStubes ended with 1 error trace(s); --trace shows them\n";
+  EXPECT_NE(header.find("The first lines you see after\n# \"run folder: …\" (which kyhost prints first when run "
+                        "without --out) are"),
             std::string::npos)
       << header;
   const kytest::KyhostRun run = HoldRun(header);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.out.rfind("run folder: ", 0), 0u) << run.out;
-  const std::string second = run.out.substr(run.out.find('\n') + 1);
-  EXPECT_EQ(second.rfind("note: ImportPDMStubes ended with 1 error trace(s); --trace shows them\n", 0), 0u) << run.out;
+  const std::string rest = run.out.substr(run.out.find('\n') + 1);
+  EXPECT_EQ(rest.rfind(summary + note, 0), 0u) << run.out;
 }
 
 // A drawing's numbers are printed as kyhost prints its numbers: 12 significant digits, or every

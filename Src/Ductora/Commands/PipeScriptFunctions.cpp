@@ -8,6 +8,7 @@
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "PipeTools/ChooseEquipmentIntConePipeDialog.h"
+#include "PipeTools/PipeGeometry.h"
 #include "PipeTools/PipeTemplate.h"
 #include "resource.h"
 
@@ -314,7 +315,7 @@ int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object
   // refused connection is; before, Dn 0 or a wall of half Dn was drawn and stored without a
   // word, and a negative Dn failed with a bare code.
   double dn = 0.0, wall = 0.0;
-  if (tools->ReadNominalSizes(dn, wall) && !(std::isfinite(dn) && dn > 0.0 && wall >= 0.0 && wall < dn / 2.0)) {
+  if (tools->ReadNominalSizes(dn, wall) && !PipeSizesSound(dn, wall)) {
     KyrStringW format, text;
     LoadResString(format, IDS_PIPE_NO_BORE);
     text.Format(format, dn, wall);

@@ -36,6 +36,12 @@ inline bool WithinDrawingReach(const KyGePoint3d& p) {
          std::fabs(p.z) <= kPipeDrawingReach;
 }
 
+// The sizes a pipe may have: a Dn that is a number above 0 and a wall from 0 to below half of Dn
+// (a bore left). The pipe command refuses others by name, and no tube of other sizes is stored.
+inline bool PipeSizesSound(double diameter, double wall) {
+  return std::isfinite(diameter) && diameter > 0.0 && wall >= 0.0 && wall < diameter / 2.0;
+}
+
 // The point of the infinite line nearest to the query point (the line's point when
 // the direction is zero). Always true.
 bool ProjectPointOnLine(const KyGePoint3d& linePoint, const KyGeVector3d& lineDirection, const KyGePoint3d& query,

@@ -165,7 +165,8 @@ public:
   // failure the old bytes stay. The working arrays stay in world coordinates.
   // Whoever computed the rows, no block is written whose path CheckPathShape refuses (its
   // answer's code, the fault kept in m_shapeFault): every dialog, command and script function
-  // is held alike here.
+  // is held alike here. Nor is one written for a pipe of sizes no pipe may have
+  // (PipeSizesSound: E_INVALIDARG, traced).
   HRESULT SavePath(int source, int arcs);
   // What this pipe adds to a path's rules where it is stored: m_version and m_planeNormal.
   PathBlockTerms BlockTerms() const { return PathBlockTerms{m_version, m_planeNormal}; }

@@ -178,6 +178,11 @@ HRESULT CManipulationTools::SavePath(int source, int arcs) {
   if (!m_pExDataMgr)
     return E_FAIL;
   IDuctoraExDataManager& manager = *m_pExDataMgr;
+  // No tube is stored of sizes the pipe command refuses by name, whoever computed them.
+  if (!PipeSizesSound(m_diameter, m_wall)) {
+    Trace("the pipe's Dn and wall make no pipe: not saved", __LINE__);
+    return E_INVALIDARG;
+  }
 
   // The records to write, as pipe-local copies: the working arrays keep world coordinates.
   KyrArray<PathVertex> vertices;

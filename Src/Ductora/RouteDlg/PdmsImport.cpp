@@ -501,6 +501,8 @@ void CKyPDMSTool::TraceDomError(const WCHAR* prefix, int line) {
 void CKyPDMSTool::Skip(const KyrStringW& reason, int line) {
   Note(reason, line);
   ++m_nSkipped;
+  if (m_skipped.size() < static_cast<size_t>(kImportMessageItems))
+    m_skipped.push_back(reason);
 }
 
 void CKyPDMSTool::Note(const KyrStringW& reason, int line) {
@@ -658,6 +660,7 @@ int CKyPDMSTool::Import() {
   previous.swap(m_branches);
   m_nSkipped = 0;
   m_strReason.Empty();
+  m_skipped.clear();
 
   VARIANT path;
   VariantInit(&path);
@@ -784,6 +787,31 @@ int CKyPDMSTool::Import() {
           Skip(where() + u" has a value that is not a finite number (or a size not above 0)", __LINE__);
           continue;
         }
+        // A point beyond the drawing's reach could be neither drawn nor a route's base: the
+        // element is named, never stored with its digits lost.
+        if (!WithinDrawingReach(part.m_start) || !WithinDrawingReach(part.m_end) ||
+            (part.m_nKind == PDMS_BEND && !WithinDrawingReach(static_cast<const PdmsBend&>(part).m_corner)) ||
+            (part.m_nKind == PDMS_TEE && !WithinDrawingReach(static_cast<const PdmsTee&>(part).m_outlet))) {
+          KyrStringW reason;
+          reason.Format(u"%s has a point beyond the drawing's reach (more than %.0f from the origin on an axis)",
+                        static_cast<const WCHAR*>(where()), kPipeDrawingReach);
+          Skip(reason, __LINE__);
+          continue;
+        }
+        // Tubes and bends become pipes: sizes no pipe may have are named as the pipe command
+        // names them.
+        if (part.m_nKind == PDMS_TUBE || part.m_nKind == PDMS_BEND) {
+          const double d = *values[part.m_nKind == PDMS_TUBE ? 0 : 3];
+          const double s = *values[part.m_nKind == PDMS_TUBE ? 1 : 4];
+          if (!PipeSizesSound(d, s)) {
+            KyrStringW reason;
+            reason.Format(u"%s: no pipe can be made of Dn %g and wall %g (Dn above 0, the wall below half of Dn)",
+                          static_cast<const WCHAR*>(where()), d, s);
+            Skip(reason, __LINE__);
+            continue;
+          }
+        }
+        part.m_nElement = static_cast<int>(e) + 1;
         const int index = static_cast<int>(branch.ElementCount(part.m_nKind));
         part.m_nStartNode = branch.m_registry.Register(part.m_start, part.m_nKind, index, branch.m_nodes);
         part.m_nEndNode = branch.m_registry.Register(part.m_end, part.m_nKind, index, branch.m_nodes);
@@ -995,8 +1023,18 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     if (manager.AddPoint(point))
       node.m_nPointId = point.m_nId;
   }
+  // "Branch <name> element 3 (bend 1)": the element as the file numbers it, when it came from one.
+  auto named = [&](const PdmsElement& part, const WCHAR* what, size_t index) {
+    KyrStringW text;
+    if (part.m_nElement > 0)
+      text.Format(u"Branch <%s> element %d (%s %d)", name, part.m_nElement, what, static_cast<int>(index) + 1);
+    else
+      text.Format(u"Branch <%s> %s %d", name, what, static_cast<int>(index) + 1);
+    return text;
+  };
   int added = 0;
-  auto add = [&](const KyrEntityGeometry& geometry, int start, int end) {
+  // A segment the route's store refuses is named as the elements left out before it are.
+  auto add = [&](const KyrEntityGeometry& geometry, int start, int end, const KyrStringW& element) {
     KyRouteSegment segment;
     segment.m_nStart = start;
     segment.m_nEnd = end;
@@ -1004,14 +1042,17 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     segment.m_dwFlags = 0;
     if (manager.AddSegment(segment))
       ++added;
+    else
+      Skip(element + u" is no shape the route can hold (beyond the drawing's reach, or not ending at its points)",
+           __LINE__);
   };
   // Both ends need a route point of their own: traced and skipped otherwise.
   auto ends = [&](const PdmsElement& part, const WCHAR* what, size_t index, int& start, int& end) {
     EndPoints(branch, part, start, end);
     if (start < 0 || end < 0)
-      reason.Format(u"Branch <%s> %s %d has an end without a route point", name, what, static_cast<int>(index) + 1);
+      reason = named(part, what, index) + u" has an end without a route point";
     else if (start == end)
-      reason.Format(u"Branch <%s> %s %d has both ends on one node", name, what, static_cast<int>(index) + 1);
+      reason = named(part, what, index) + u" has both ends on one node";
     else
       return true;
     Skip(reason, __LINE__);
@@ -1024,13 +1065,13 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     if (!ends(tubes[t], u"tube", t, start, end))
       continue;
     if (!FiniteInRoute(manager, tubes[t].m_start) || !FiniteInRoute(manager, tubes[t].m_end)) {
-      reason.Format(u"Branch <%s> tube %d lies too far from the route's origin", name, static_cast<int>(t) + 1);
+      reason = named(tubes[t], u"tube", t) + u" lies too far from the route's origin";
       Skip(reason, __LINE__);
       continue;
     }
     KyrEntityGeometry line;
     line.setLine(tubes[t].m_start, tubes[t].m_end);
-    add(line, start, end);
+    add(line, start, end, named(tubes[t], u"tube", t));
   }
   const std::vector<PdmsBend>& bends = branch.m_bends;
   for (size_t b = 0; b < bends.size(); ++b) {
@@ -1039,15 +1080,36 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     if (!ends(bends[b], u"bend", b, start, end))
       continue;
     KyGeCircArc3d arc;
-    if (!BendArc(bends[b], m_dPointTol, arc) || !FiniteInRoute(manager, arc.center())) {
-      reason.Format(u"Branch <%s> bend %d gets no arc: its tangents are collinear or do not meet", name,
-                    static_cast<int>(b) + 1);
+    const PdmsBend& bend = bends[b];
+    if (!BendArc(bend, m_dPointTol, arc) || !FiniteInRoute(manager, arc.center())) {
+      reason = named(bend, u"bend", b) + u" gets no arc: its tangents are collinear or do not meet";
+      Skip(reason, __LINE__);
+      continue;
+    }
+    // The bend is made as the file gives it, or named: its two tangents of one length, its radius
+    // R the distance of its ends from the centre the tangents give (an arc of another radius
+    // would not end at its points), and that centre within the drawing's reach.
+    const double startTangent = bend.m_start.distanceTo(bend.m_corner);
+    const double endTangent = bend.m_end.distanceTo(bend.m_corner);
+    const double radius = bend.m_start.distanceTo(arc.center());
+    if (!(std::fabs(startTangent - endTangent) <= m_dPointTol))
+      reason.Format(u"%s has tangents of unequal lengths: its start lies %.10g and its end %.10g from its corner",
+                    static_cast<const WCHAR*>(named(bend, u"bend", b)), startTangent, endTangent);
+    else if (!(std::fabs(radius - bend.m_dRadius) <= m_dPointTol))
+      reason.Format(u"%s has the radius R %.10g where its tangents give %.10g",
+                    static_cast<const WCHAR*>(named(bend, u"bend", b)), bend.m_dRadius, radius);
+    else if (!WithinDrawingReach(arc.center()))
+      reason.Format(u"%s has its centre beyond the drawing's reach (more than %.0f from the origin on an axis)",
+                    static_cast<const WCHAR*>(named(bend, u"bend", b)), kPipeDrawingReach);
+    else
+      reason.Empty();
+    if (!reason.IsEmpty()) {
       Skip(reason, __LINE__);
       continue;
     }
     KyrEntityGeometry geometry;
     geometry.setArc(arc);
-    add(geometry, start, end);
+    add(geometry, start, end, named(bend, u"bend", b));
   }
   return added;
 }
@@ -1103,7 +1165,26 @@ int CKyPDMSTool::BuildBranchRoute() {
   m_nRefused = 0;
   m_strRefused.Empty();
   m_bRefusedTooLong = false;
+  m_nRoutes = 0;
+  m_nTubes = 0;
+  // The host's progress bar: one step a branch, closed however the build ends.
+  struct Progress {
+    IKyProgress* bar = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
+    Progress() = default;
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    ~Progress() {
+      if (bar) {
+        bar->close();
+        bar->Release();
+      }
+    }
+  } progress;
+  if (progress.bar)
+    progress.bar->setRange(0, static_cast<int>(m_branches.size()));
   for (PdmsBranch& branch : m_branches) {
+    if (progress.bar)
+      progress.bar->step();
     const WCHAR* name = branch.m_strName;
     KyrStringW text;
     if (branch.m_tubes.empty()) {
@@ -1169,8 +1250,18 @@ int CKyPDMSTool::BuildBranchRoute() {
       continue;
     }
     ++built;
+    m_nRoutes = built;
+    m_nTubes += manager.GetFittingData().m_partLinks.GetCount();
   }
   return built;
+}
+
+KyrStringW CKyPDMSTool::SummaryLine() const {
+  KyrStringW text;
+  text.Format(u"PDMS import of %s: %d branches read, %d routes made, %d tubes built, %d items skipped.",
+              static_cast<const WCHAR*>(m_strFile), static_cast<int>(m_branches.size()), m_nRoutes, m_nTubes,
+              m_nSkipped);
+  return text;
 }
 
 KyrStringW CKyPDMSTool::ImportMessage(int result) const {
@@ -1184,8 +1275,23 @@ KyrStringW CKyPDMSTool::ImportMessage(int result) const {
                 u"System/Pipe_Route_Fittings_References) has no weld joint.",
                 static_cast<const WCHAR*>(m_strFile));
   } else if (m_nSkipped > 0) {
+    // Each item named, so that the user finds it in the file; a long list ends with how many more
+    // the trace names.
+    KyrStringW items;
+    for (const KyrStringW& item : m_skipped) {
+      if (!items.IsEmpty())
+        items += u"; ";
+      items += item;
+    }
+    if (items.IsEmpty())
+      items = m_strReason;
+    if (m_nSkipped > static_cast<int>(m_skipped.size()) && !m_skipped.empty()) {
+      KyrStringW more;
+      more.Format(u"; and %d more, named in the trace", m_nSkipped - static_cast<int>(m_skipped.size()));
+      items += more;
+    }
     text.Format(u"%d items of the file %s were skipped: %s.", m_nSkipped, static_cast<const WCHAR*>(m_strFile),
-                static_cast<const WCHAR*>(m_strReason));
+                static_cast<const WCHAR*>(items));
   }
   if (result >= 0 && m_nRefused > 0) {
     KyrStringW refused;
@@ -1236,8 +1342,13 @@ void RunImport() {
   if (!ChooseXmlFile(&tool, parent))
     return;
   const int result = tool.Import();
-  if (result >= 0)
+  if (result >= 0) {
     tool.BuildBranchRoute();
+    // What the run made, in the host's log: an import that made or left out anything ends with
+    // it, whatever the box says (a file with nothing to import still shows nothing).
+    if (gpKyContext && (tool.m_nRoutes > 0 || tool.m_nSkipped > 0))
+      gpKyContext->logMessage(tool.SummaryLine());
+  }
   // One message for the whole run: a refused file, or what was skipped reading or building.
   const KyrStringW message = tool.ImportMessage(result);
   if (!message.IsEmpty())

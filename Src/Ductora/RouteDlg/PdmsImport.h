@@ -56,6 +56,9 @@ struct PdmsElement {
   // geometry then finds its nodes without a search.
   int m_nStartNode = -1;
   int m_nEndNode = -1;
+  // The element's number in its branch as the file gives it (from 1; 0: not read from a file),
+  // by which a skipped element is named.
+  int m_nElement = 0;
 };
 
 struct PdmsTube : PdmsElement {
@@ -233,7 +236,12 @@ public:
 
   // The message for the user after an import that was refused, skipped elements or found no
   // weld joint in the catalogue to build with; empty when the file was read and built whole.
+  // Skipped items are named one by one, the first kImportMessageItems of them.
   KyrStringW ImportMessage(int result) const;
+  static constexpr int kImportMessageItems = 50;
+  // The line that ends an import that made a route or left out an item, in the host's log:
+  // branches read, routes made, tubes built, items skipped.
+  KyrStringW SummaryLine() const;
 
   HRESULT m_hrCreate = E_UNEXPECTED;
   KyrStringW m_strFile;
@@ -243,9 +251,14 @@ public:
   double m_dVectorTol = 1e-4;
   // Items of the file left out by the last import and build, each counted once: elements, and
   // branches without a name (their elements are not read). A branch left without a route
-  // because all its elements were left out adds nothing to their count. And the first reason.
+  // because all its elements were left out adds nothing to their count. And the first reason;
+  // and each skipped item's reason (branch, element and why), which the import's box lists.
   int m_nSkipped = 0;
   KyrStringW m_strReason;
+  std::vector<KyrStringW> m_skipped;
+  // What the last build made: branches read, routes stored and tubes built, for the summary line.
+  int m_nRoutes = 0;
+  int m_nTubes = 0;
   // The last build stopped at a catalogue without a weld-joint pipeline.
   bool m_bNoWeldJoint = false;
   // Branches whose route the build refused (stored, nothing built): their count, the first one's

@@ -49,13 +49,19 @@ KyGePoint3d Position(const KyRouteObject& object) {
 
 } // namespace
 
-bool RouteGeometrySound(const KyrEntityGeometry& geometry) {
+bool RouteGeometrySound(const KyrEntityGeometry& geometry, const RouteGeometryPlace& place) {
   constexpr double kApart = 1e-4;
+  if (!WithinDrawingReach(place.base))
+    return false;
+  // A segment's ends where its points are, when the points are given.
+  const auto endsAtPoints = [&place](const KyGePoint3d& a, const KyGePoint3d& b) {
+    return (!place.start || a.distanceTo(*place.start) <= kApart) && (!place.end || b.distanceTo(*place.end) <= kApart);
+  };
   KyGePoint3d a, b;
   if (geometry.getPoint(a))
     return WithinDrawingReach(a);
   if (geometry.getLine(a, b))
-    return WithinDrawingReach(a) && WithinDrawingReach(b) && a.distanceTo(b) > kApart;
+    return WithinDrawingReach(a) && WithinDrawingReach(b) && a.distanceTo(b) > kApart && endsAtPoints(a, b);
   KyGeCircArc3d arc;
   if (!geometry.getArc(arc))
     return false;
@@ -64,7 +70,17 @@ bool RouteGeometrySound(const KyrEntityGeometry& geometry) {
   a = arc.startPoint();
   b = arc.endPoint();
   return WithinDrawingReach(centre) && WithinDrawingReach(a) && WithinDrawingReach(b) && r > kApart &&
-         a.distanceTo(b) > kApart;
+         a.distanceTo(b) > kApart && endsAtPoints(a, b);
+}
+
+RouteGeometryPlace KyRouteManager::SegmentPlace(int start, int end) const {
+  RouteGeometryPlace place;
+  place.base = m_origin;
+  if (const KyRoutePoint* point = FindPoint(start))
+    place.start = WorldPosition(*point);
+  if (const KyRoutePoint* point = FindPoint(end))
+    place.end = WorldPosition(*point);
+  return place;
 }
 
 bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start,
@@ -78,7 +94,7 @@ bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyG
 // ---- Points ----
 
 bool KyRouteManager::AddPoint(KyRoutePoint& point) {
-  if (!RouteGeometrySound(point.m_geometry))
+  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}))
     return false;
   // The counter comes from the stored route: at the highest int it has no id left to hand out.
   if (m_nIdCounter == std::numeric_limits<int>::max())
@@ -112,7 +128,8 @@ bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
   // A point read from a stored route stays where it was; only a new place is held to the whole
   // shape.
   KyGePoint3d at;
-  if (!RouteGeometrySound(point.m_geometry) && !(geometry.getPoint(at) && at.isEqualTo(Position(*stored), gModuleTol)))
+  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}) &&
+      !(geometry.getPoint(at) && at.isEqualTo(Position(*stored), gModuleTol)))
     return false;
   if (m_bStepOpen && m_bTentative) {
     m_openStep.m_pointGeometry.Add(GeometryBackup{id, stored->m_geometry, geometry});
@@ -355,7 +372,9 @@ bool KyRouteManager::RefreshPointFlags(RoutePointEntryArray& entries) const {
 // ---- Segments ----
 
 bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
-  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) || !RouteGeometrySound(segment.m_geometry))
+  // A segment joins its points: its ends lie where they are.
+  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) ||
+      !RouteGeometrySound(segment.m_geometry, SegmentPlace(segment.m_nStart, segment.m_nEnd)))
     return false;
   if (m_nIdCounter == std::numeric_limits<int>::max())
     return false;
@@ -401,7 +420,9 @@ bool KyRouteManager::SetSegment(int id, const KyRouteSegment& segment) {
     return false;
   KyrEntityGeometry geometry = segment.m_geometry;
   geometry.transformBy(m_worldToRoute);
-  if (!RouteGeometrySound(segment.m_geometry) && stored->m_geometry != geometry)
+  // A segment read from a stored route may keep its geometry; its ends meet its points whatever.
+  if (!RouteGeometrySound(segment.m_geometry, SegmentPlace(stored->m_nStart, stored->m_nEnd)) &&
+      stored->m_geometry != geometry)
     return false;
   if (!EndsMatch(geometry, Position(*start), Position(*end)))
     return false;

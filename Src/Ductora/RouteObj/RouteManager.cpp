@@ -3,6 +3,7 @@
 #include "RouteObj/RouteManager.h"
 
 #include "RouteObj/RouteManagerUtil.h"
+#include "PipeTools/PipeGeometry.h"
 
 #include <KyrDebug.h>
 
@@ -95,6 +96,8 @@ bool KyRouteManager::TransformAllGeometry(int direction) {
 
 bool KyRouteManager::SetBaseCoordinateSystem(const KyGePoint3d& origin, const KyGeVector3d& xAxis,
                                              const KyGeVector3d& yAxis, const KyGeVector3d& zAxis) {
+  if (!WithinDrawingReach(origin))
+    return false;
   TransformAllGeometry(1);
   m_origin = origin;
   m_xAxis = xAxis;

@@ -23,6 +23,7 @@
 
 #include <KyrMap.h>
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -80,13 +81,23 @@ inline constexpr double KYRROUTE_AXIS_LENGTH = 25.0;
 // sketch positions (the manager, the pipeline commander, the routing command) uses it.
 double RouteSketchScale();
 
-// The whole shape of a point or segment the route stores: a point, or a line or an arc whose
-// two ends lie more than 1e-4 apart (an arc neither of no sweep nor a full circle), every
-// coordinate a number within the drawing's reach, an arc's centre too, and an arc's radius above
-// 1e-4 (its ends lie at that radius from its centre as the arc is kept). The route's store
-// (AddPoint, SetPoint, AddSegment, SetSegment) takes no other, whoever computed it: no pipe
-// could be built and stored along it.
-bool RouteGeometrySound(const KyrEntityGeometry& geometry);
+// Where a point or segment of a route lies, in world coordinates: the origin of the route's base
+// system and, for a segment, the positions of the two points it joins (none given: not asked).
+struct RouteGeometryPlace {
+  KyGePoint3d base{0.0, 0.0, 0.0};
+  std::optional<KyGePoint3d> start;
+  std::optional<KyGePoint3d> end;
+};
+
+// The route's test of the whole, for a point or segment it stores (world coordinates): a point,
+// or a line or an arc whose two ends lie more than 1e-4 apart (an arc neither of no sweep nor a
+// full circle), every coordinate a number within the drawing's reach, an arc's centre too, and an
+// arc's radius above 1e-4 (its ends lie at that radius from its centre as the arc is kept); a
+// segment's start and end within 1e-4 of the positions of the points it joins; and the route's
+// base origin within the reach, since every position is kept relative to it. The route's store
+// (AddPoint, SetPoint, AddSegment, SetSegment) takes no other, whoever computed it: no pipe could
+// be built and stored along it.
+bool RouteGeometrySound(const KyrEntityGeometry& geometry, const RouteGeometryPlace& place = {});
 
 class KyRouteManager {
 public:
@@ -101,7 +112,8 @@ public:
 
   bool IsEmpty() const;
   // Moves the route's frame; every object keeps its world position. Not recorded, and
-  // the modified bit stays as it was.
+  // the modified bit stays as it was. An origin beyond the drawing's reach is refused (false,
+  // nothing changed): a position kept relative to it would lose its digits.
   bool SetBaseCoordinateSystem(const KyGePoint3d& origin, const KyGeVector3d& xAxis, const KyGeVector3d& yAxis,
                                const KyGeVector3d& zAxis);
   bool GetBaseCoordinateSystem(KyGePoint3d& origin, KyGeVector3d& xAxis, KyGeVector3d& yAxis,
@@ -490,6 +502,9 @@ private:
   bool BuildAxesGeometry(KyRoutePoint* point);
   bool BuildFittingMarkerGeometry(KyRoutePoint* point);
   KyGePoint3d WorldPosition(const KyRoutePoint& point) const;
+  // Where a segment joining the two points would be judged (RouteGeometrySound); the base only
+  // for a missing point.
+  RouteGeometryPlace SegmentPlace(int start, int end) const;
   // The ends in use of an element through a matrix (positions and directions).
   static void TransformElementEnds(RouteElement& element, const KyGeMatrix3d& matrix);
   // Asks the host to erase the object; nothing for a null id.

@@ -1,9 +1,11 @@
 // The input is the bytes of a PDMS XML file. Importing it either refuses the file or reads
 // branches whose parts, nodes, sizes and axes are all finite numbers; each branch's geometry,
 // added to a fresh route manager, stores only finite points, lines and arcs that pass the
-// store's test of the whole shape. Nothing outside
+// store's test of the whole shape (with the route's base, each segment ending at its points).
+// Nothing read lies beyond the drawing's reach, and no tube or bend is of sizes no pipe may have. Nothing outside
 // the file is ever asked for.
 
+#include "PipeTools/PipeGeometry.h"
 #include "RouteDlg/PdmsImport.h"
 #include "RouteObj/RouteManager.h"
 
@@ -94,10 +96,18 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pdms_import, data, size) {
       for (size_t i = 0; i < branch.ElementCount(kind); ++i) {
         const PdmsElement& part = branch.Element(kind, i);
         Check(part.m_nKind == kind && Finite(part.m_start) && Finite(part.m_end));
+        // Nothing read lies beyond the drawing's reach, and every tube and bend is of sizes a pipe
+        // may have: the import names the others and leaves them out.
+        Check(WithinDrawingReach(part.m_start) && WithinDrawingReach(part.m_end));
         const double* values[7] = {};
         const int count = PdmsElementValues(part, values);
         for (int v = 0; v < count; ++v)
           Check(std::isfinite(*values[v]));
+        if (kind == PDMS_TUBE)
+          Check(PipeSizesSound(*values[0], *values[1]));
+        if (kind == PDMS_BEND)
+          Check(PipeSizesSound(*values[3], *values[4]) &&
+                WithinDrawingReach(static_cast<const PdmsBend&>(part).m_corner));
         ++parts;
       }
     Check(references == 2 * parts);
@@ -111,7 +121,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pdms_import, data, size) {
     Check(std::fabs(axes.m_x.dotProduct(axes.m_y)) < 1e-9);
 
     KyRouteManager manager;
-    manager.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
+    // Every point read lies within the reach: so does the base made of them.
+    Check(manager.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z));
     const int segments = tool.AddBranchGeometry(branch, manager, axes);
     Check(segments >= 0 && segments <= static_cast<int>(branch.m_tubes.size() + branch.m_bends.size()));
     CheckStoredGeometry(manager, segments);

@@ -3,7 +3,7 @@
 // when a bit says so), a point count (2 to 24), then per point its position (three signed
 // bytes times 100, or raw 8-byte doubles when the point's first byte says so) and a byte that
 // joins it to the previous point or to an earlier one (rings and branches). The route is built
-// whole; then per edit byte: a point moved (and built again), the fitting at a point erased,
+// whole; then per edit byte: a point moved with the lines that meet it (and built again), the fitting at a point erased,
 // turned or edited, the tubes erased, a build again, the fittings suppressed; at the end
 // everything is erased. After each step every object the build left in the document is known
 // to the route and none twice, and each path stored and each point and segment of the route pass
@@ -333,13 +333,30 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
       TestFields(command).m_selectedFitting = element.m_part;
     switch (what % 7) {
     case 0: {
+      // The point moves with the lines that meet it, as the route's edits move a point: a
+      // segment ends where its points are. A point at a bend, or a move that would leave a line
+      // of no length, stays.
       KyRoutePoint point;
-      if (m.GetPoint(pointId, point)) {
+      KyRouteSegmentArray attached;
+      if (m.GetPointWithSegments(pointId, point, attached)) {
         KyGePoint3d at;
         point.m_geometry.getPoint(at);
         at.x += 100.0 * static_cast<int8_t>(in.Byte());
+        bool movable = true;
+        for (int i = 0; i < attached.GetSize() && movable; ++i) {
+          KyGePoint3d a, b;
+          movable = attached[i].m_geometry.getLine(a, b);
+          if (attached[i].m_nStart == pointId)
+            a = at;
+          if (attached[i].m_nEnd == pointId)
+            b = at;
+          attached[i].m_geometry.setLine(a, b);
+          movable = movable && a.distanceTo(b) > 1e-3;
+        }
         point.m_geometry.setPoint(at);
-        m.SetPoint(pointId, point);
+        if (movable && m.SetPoint(pointId, point))
+          for (int i = 0; i < attached.GetSize(); ++i)
+            Check(m.SetSegment(attached[i].m_nId, attached[i]));
       }
       KeepTubesFew(m);
       command->BuildAll();

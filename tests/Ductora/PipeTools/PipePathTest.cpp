@@ -134,6 +134,35 @@ TEST_F(PipePath, ArraysStayWorldAfterASave) {
   }
 }
 
+// The store writes no path for a pipe of sizes no pipe may have (Dn above 0, the wall from 0 to
+// below half of Dn, as the pipe command refuses them by name), whoever set them: E_INVALIDARG,
+// the block as it was. Before, a wall of 40 on Dn 57 was stored.
+TEST_F(PipePath, NoPathIsStoredForSizesNoPipeMayHave) {
+  const struct {
+    double diameter, wall;
+    HRESULT saved;
+  } cases[] = {{57, 3, S_OK},
+               {57, 0, S_OK},
+               {57, 40, E_INVALIDARG},
+               {57, 57, E_INVALIDARG},
+               {57, 28.5, E_INVALIDARG},
+               {0, 0, E_INVALIDARG},
+               {-57, 3, E_INVALIDARG},
+               {57, -1, E_INVALIDARG}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wall);
+    const kyrWorkID id = PlacedPipe(2, ThreePoints());
+    const std::vector<BYTE> before = Bytes(id);
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    ASSERT_EQ(tools->LoadPath(), S_OK);
+    tools->m_diameter = c.diameter;
+    tools->m_wall = c.wall;
+    tools->m_points[2] = KyGePoint3d(900, 100, 0);
+    EXPECT_EQ(tools->SavePath(1, 0), c.saved);
+    EXPECT_EQ(Bytes(id) == before, c.saved != S_OK);
+  }
+}
+
 // Source 1 takes the points of m_points and the radii and UCS links of m_rows.
 TEST_F(PipePath, SaveFromPointsTakesRadiiFromRows) {
   const kyrWorkID id = PlacedPipe(2, ThreePoints());

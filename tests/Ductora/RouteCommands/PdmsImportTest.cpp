@@ -4,6 +4,7 @@
 // handler. Expected values are worked out by hand from the fixtures in tests/data/Ductora/pdms.
 #include "RouteCommandsTestUtil.h"
 
+#include "PipeTools/PipeGeometry.h"
 #include "PipeTools/PipeTools.h"
 #include "RouteDlg/PdmsImport.h"
 #include "RouteObj/RouteManagerUtil.h"
@@ -430,18 +431,46 @@ TEST_F(PdmsImportTest, BendsBecomeArcsAndDegeneratePartsNoSegment) {
        {0, -1, 0},
        std::numbers::pi / 2,
        nullptr},
-      {"R 7 stays 7",
+      // Before, the arc got the radius R and ended 2 from both its points.
+      {"R 7 where the tangents give 5",
        PDMS_BEND,
        {-5, 0, 0},
        {0, 5, 0},
        {0, 0, 0},
        7,
-       true,
-       {-5, 5, 0},
-       {0, 0, 1},
-       {0, -1, 0},
-       std::numbers::pi / 2,
-       nullptr},
+       false,
+       {},
+       {},
+       {},
+       0,
+       "bend 1 has the radius R 7 where its tangents give 5"},
+      // Before, an arc of radius 100 about (-200, 100) was stored, ending 100 from its end point.
+      {"tangents of 200 and 100",
+       PDMS_BEND,
+       {-200, 0, 0},
+       {0, 100, 0},
+       {0, 0, 0},
+       100,
+       false,
+       {},
+       {},
+       {},
+       0,
+       "bend 1 has tangents of unequal lengths: its start lies 200 and its end 100 from its corner"},
+      // A 45-degree bend of R 100 whose points lie within the reach, its centre 50 beyond it: before,
+      // the store refused it and the import went on without a word.
+      {"centre beyond the reach",
+       PDMS_BEND,
+       {1e11 - 50, 0, 0},
+       {1e11 + 50 - 50 * std::sqrt(2.0), 50 * std::sqrt(2.0), 0},
+       {1e11 - 50, t45, 0},
+       100,
+       false,
+       {},
+       {},
+       {},
+       0,
+       "bend 1 has its centre beyond the drawing's reach (more than 100000000000 from the origin on an axis)"},
       {"vertical plane",
        PDMS_BEND,
        {0, 0, 0},
@@ -611,12 +640,13 @@ TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
   const PdmsAxes axes = tool.ComputeBranchAxes(branch);
   EXPECT_TRUE(SameXyz(axes.m_origin, -big, 0, 0));
   KyRouteManager m;
-  m.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
+  // The route's base is never set beyond the reach: the route keeps the world's origin.
+  EXPECT_FALSE(m.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z));
   EXPECT_EQ(tool.AddBranchGeometry(branch, m, axes), 0);
   EXPECT_EQ(m.GetPointCount(), 0);
   const std::vector<std::string> traces = MonitorTraces();
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> node 1 lies beyond the drawing's reach"));
-  EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> node 3 lies too far from the route's origin"));
+  EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> node 3 lies beyond the drawing's reach"));
   // Two elements of the file are left out, the tubes: their nodes are no items of the file and
   // are not counted with them. The first reason noted is kept.
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> tube 1 has an end without a route point"));
@@ -629,6 +659,100 @@ TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
       ASSERT_TRUE(point->m_geometry.getPoint(at));
       EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
     }
+}
+
+// Every element the import cannot make as the file gives it is skipped and named in the box with
+// its branch, its element and why (tests/data/Ductora/pdms-skips/named-skips.xml): a tube from
+// X="1e99,9" (read as 1e99), a bend of R 50 whose tangents give 100, one whose tangents are 200
+// and 100 long, a 45-degree bend of R 100 whose centre lies 50 beyond the reach, and tubes of Dn
+// 57 with walls of 40 and 57. Before, the first was stored as a route based at 1e99 whose points
+// both read back at (0, 0, 0), the two bends were stored as arcs ending 50 and 100 from their
+// points, the third bend and the tubes went without a word (the tubes built as they were). What
+// is stored passes the route's test of the whole: every point and segment with the route's base,
+// every segment ending at its points. (Every node stays a route point, as the nodes of elements
+// left out did before: B-2 keeps the points of its three bends left out.)
+TEST_F(PdmsImportTest, ElementsThatCannotBeMadeAreNamedAndNothingUnsoundIsStored) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const fs::path file = fs::path(KY_SOURCE_DIR) / "tests/data/Ductora/pdms-skips/named-skips.xml";
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  ASSERT_EQ(tool.m_branches.size(), 3u);
+  EXPECT_EQ(tool.m_branches[0].m_tubes.size(), 1u) << "the tube from 1e99 is not read";
+  EXPECT_EQ(tool.m_branches[2].m_tubes.size(), 1u) << "the tubes no pipe may be are not read";
+  EXPECT_EQ(tool.BuildBranchRoute(), 3);
+  EXPECT_EQ(tool.m_nSkipped, 6);
+  const std::string reach = " (more than 100000000000 from the origin on an axis)";
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "6 items of the file " + file.string() +
+                " were skipped: Branch <N-1> element 1 has a point beyond the drawing's reach" + reach +
+                "; Branch <S-3> element 2: no pipe can be made of Dn 57 and wall 40 (Dn above 0, the wall below "
+                "half of Dn); Branch <S-3> element 3: no pipe can be made of Dn 57 and wall 57 (Dn above 0, the wall "
+                "below half of Dn); Branch <B-2> element 2 (bend 1) has the radius R 50 where its tangents give 100; "
+                "Branch <B-2> element 3 (bend 2) has tangents of unequal lengths: its start lies 200 and its end 100 "
+                "from its corner; Branch <B-2> element 4 (bend 3) has its centre beyond the drawing's reach" +
+                reach + ".");
+  EXPECT_EQ(Narrow(tool.SummaryLine()),
+            "PDMS import of " + file.string() + ": 3 branches read, 3 routes made, 3 tubes built, 6 items skipped.");
+
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 3u);
+  const struct {
+    const char* name;
+    int points, segments;
+    KyGePoint3d origin;
+  } expected[] = {{"N-1", 2, 1, {100, 0, 0}}, {"B-2", 9, 2, {0, 0, 0}}, {"S-3", 2, 1, {0, 0, 0}}};
+  for (size_t r = 0; r < routes.size(); ++r) {
+    SCOPED_TRACE(expected[r].name);
+    EXPECT_EQ(routes[r].name, expected[r].name);
+    KyRouteManager& m = *routes[r].manager;
+    EXPECT_EQ(m.GetPointCount(), expected[r].points);
+    EXPECT_EQ(m.GetSegmentCount(), expected[r].segments);
+    KyGePoint3d origin;
+    KyGeVector3d x, y, z;
+    ASSERT_TRUE(m.GetBaseCoordinateSystem(origin, x, y, z));
+    EXPECT_TRUE(SameXyz(origin, expected[r].origin.x, expected[r].origin.y, expected[r].origin.z));
+    for (int id = 0; id < m.GetIdCounter(); ++id) {
+      KyRoutePoint point;
+      KyRouteSegment segment;
+      if (m.GetPoint(id, point)) {
+        EXPECT_TRUE(RouteGeometrySound(point.m_geometry, RouteGeometryPlace{origin, {}, {}})) << id;
+      } else if (m.GetSegment(id, segment)) {
+        const RouteGeometryPlace place{origin, PointAt(m, segment.m_nStart), PointAt(m, segment.m_nEnd)};
+        EXPECT_TRUE(RouteGeometrySound(segment.m_geometry, place)) << id;
+      }
+    }
+    // The weld joint's tube of 57 x 3 is all that was built.
+    EXPECT_EQ(m.GetFittingData().m_partLinks.GetCount(), 1);
+    EXPECT_EQ(m.GetPipelineSettings().m_dDiameter, 57.0);
+    EXPECT_EQ(m.GetPipelineSettings().m_dWall, 3.0);
+  }
+  // N-1's tube from (100, 0, 0) to (1100, 0, 0) reads back where the file put it.
+  EXPECT_TRUE(NearXyz(PointAt(*routes[0].manager, 0), 100, 0, 0));
+  EXPECT_TRUE(NearXyz(PointAt(*routes[0].manager, 1), 1100, 0, 0));
+}
+
+// The size rule of the pipe command, worked out by hand: Dn a number above 0, the wall from 0 to
+// below half of Dn.
+TEST(PipeSizeRule, AsThePipeCommandHasIt) {
+  const struct {
+    double d, s;
+    bool sound;
+  } cases[] = {{57, 3, true},
+               {57, 0, true},
+               {57, 28.4, true},
+               {57, 28.5, false},
+               {57, 40, false},
+               {57, 57, false},
+               {57, -1, false},
+               {0, 0, false},
+               {-57, 3, false},
+               {std::nan(""), 3, false},
+               {57, std::nan(""), false},
+               {1e9, 3, true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PipeSizesSound(c.d, c.s), c.sound) << c.d << " " << c.s;
 }
 
 // The weld joint's tube type, tee and bend are chosen (state 1, the others of their category
@@ -732,7 +856,7 @@ TEST_F(PdmsImportTest, EndsTwoTenThousandthsApartAreTwoNodes) {
   EXPECT_EQ(b.m_nodes[2].m_references.size(), 1u);
 }
 
-// Skipped branches and elements go on with the rest; the user hears of them once.
+// Skipped branches and elements go on with the rest; the user hears of them once, each named.
 TEST_F(PdmsImportTest, SkippedBranchesAndElementsLeaveTheRest) {
   CKyPDMSTool tool;
   ASSERT_EQ(ImportFile(tool, kPdmsData / "mixed.xml"), 1);
@@ -752,7 +876,9 @@ TEST_F(PdmsImportTest, SkippedBranchesAndElementsLeaveTheRest) {
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <B-300> element 3 has no child <thk>"));
   EXPECT_EQ(tool.m_nSkipped, 4);
   EXPECT_EQ(Narrow(tool.ImportMessage(1)),
-            "4 items of the file " + (kPdmsData / "mixed.xml").string() + " were skipped: Branch 2 has no name.");
+            "4 items of the file " + (kPdmsData / "mixed.xml").string() +
+                " were skipped: Branch 2 has no name; Branch <B-300> element 1 has no type; Branch <B-300> element 2 "
+                "lacks a value; Branch <B-300> element 3 has no child <thk>.");
 
   WeldCatalogue();
   EXPECT_EQ(tool.BuildBranchRoute(), 2);

@@ -123,9 +123,19 @@ TEST(RouteCommanderSession, AnImportedRoutesSketchComesBackWhenANewRunOpensItsDo
   // numbered across them (the class ids kept), the files named as the sessions name them.
   const std::string opening = opened.out.substr(0, opened.out.find("a second import\n"));
   const std::string shown = kytest::WithoutMadeIds(
-      kytest::WithPaths(saved.out + "---- a new run\n" + opening, {{document, "@DOC@"}, {saved.folder, "@RUN@"}}),
+      kytest::WithPaths(saved.out + "---- a new run\n" + opening,
+                        {{document, "@DOC@"},
+                         {saved.folder, "@RUN@"},
+                         {(std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string(), "@DATA@"}}),
       "{00000001-0015-AAAA-AAAA-050B00000000} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}");
   EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_reopen.expected"));
+}
+
+// Each element the import cannot make as the file gives it is named in the one box with its branch,
+// its element and why; the progress bar takes a step a branch and the log ends with the summary.
+TEST(RouteCommanderSession, PdmsElementsThatCannotBeMadeAreNamed) {
+  const std::string shown = RunPdmsSession("pdms_named_skips");
+  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_named_skips.expected"));
 }
 
 // A branch whose elements were all left out gets no route entity; the others do, and the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -203,9 +204,10 @@ TEST_F(RouteEdit, TheStoreTakesNothingBeyondTheReach) {
     p.m_geometry.setPoint(at);
     return m.SetPoint(3, p);
   };
-  // An arc from point 0 about a centre on the Y axis, to a point 1000 along X.
+  // An arc from point 0 about a centre on the Y axis, to a point at its end (radius / 1000 along X).
   const auto arc = [](KyRouteManager& m, double radius) {
-    const int end = AddPointAt(m, P(std::sqrt(radius * radius - (radius - 1) * (radius - 1)), 1));
+    const double sweep = std::asin(1e-3);
+    const int end = AddPointAt(m, P(radius * std::sin(sweep), radius - radius * std::cos(sweep)));
     KyRouteSegment s;
     s.m_nStart = 0;
     s.m_nEnd = end;
@@ -330,6 +332,102 @@ TEST(RouteShape, WhatTheStoreTakes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RouteGeometrySound(c.geometry), c.sound);
   }
+}
+
+// The route's test of the whole with where the object lies, worked out by hand: a segment ends at
+// the points it joins (1e-4), and the route's base lies within the reach (1e11 on an axis), for a
+// point as for a segment. The bend of R 50 between (1000, 0) and (1100, 100) about the
+// corner (1100, 0), whose tangents give 100, runs from (1000, 50) to (1050, 100): 50 from both.
+TEST(RouteShape, ASegmentEndsAtItsPointsAndTheBaseLiesWithinTheReach) {
+  const auto point = [](const KyGePoint3d& at) {
+    KyrEntityGeometry g;
+    g.setPoint(at);
+    return g;
+  };
+  const auto line = [](const KyGePoint3d& a, const KyGePoint3d& b) {
+    KyrEntityGeometry g;
+    g.setLine(a, b);
+    return g;
+  };
+  const auto arc = [](const KyGePoint3d& centre, double radius) {
+    KyrEntityGeometry g;
+    g.setArc(KyGeCircArc3d(centre, KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), radius, 0, std::numbers::pi / 2));
+    return g;
+  };
+  const auto place = [](const KyGePoint3d& base, std::optional<KyGePoint3d> start = {},
+                        std::optional<KyGePoint3d> end = {}) {
+    return RouteGeometryPlace{base, start, end};
+  };
+  const KyGePoint3d origin(0, 0, 0);
+  const struct {
+    const char* name;
+    KyrEntityGeometry geometry;
+    RouteGeometryPlace place;
+    bool sound;
+  } cases[] = {
+      {"a line at its points", line(P(0, 0), P(100, 0)), place(origin, P(0, 0), P(100, 0)), true},
+      {"a line 5e-5 off its end", line(P(0, 0), P(100, 0)), place(origin, P(0, 0), P(100, 5e-5)), true},
+      {"a line 2e-4 off its end", line(P(0, 0), P(100, 0)), place(origin, P(0, 0), P(100, 2e-4)), false},
+      {"a line reversed", line(P(0, 0), P(100, 0)), place(origin, P(100, 0), P(0, 0)), false},
+      {"a line off its start", line(P(0, 0), P(100, 0)), place(origin, P(0, 1), P(100, 0)), false},
+      {"the bend of R 100 at its points", arc(P(1000, 100), 100), place(origin, P(1000, 0), P(1100, 100)), true},
+      {"the bend of R 50 between the same points", arc(P(1000, 100), 50), place(origin, P(1000, 0), P(1100, 100)),
+       false},
+      {"the bend of R 50 at its own ends", arc(P(1000, 100), 50), place(origin, P(1000, 50), P(1050, 100)), true},
+      {"a line with its points not asked", line(P(0, 0), P(100, 0)), place(origin), true},
+      {"a line on a base at the reach", line(P(0, 0), P(100, 0)), place(P(1e11, -1e11), P(0, 0), P(100, 0)), true},
+      {"a line on a base at 1e99", line(P(0, 0), P(100, 0)), place(P(1e99, 0), P(0, 0), P(100, 0)), false},
+      {"a point on a base at 1e99", point(P(100, 0)), place(P(1e99, 0)), false},
+      {"a point on a base of no number", point(P(100, 0)), place(P(std::nan(""), 0)), false},
+      {"a point on a base at 2e11", point(P(100, 0)), place(P(0, 0, 2e11)), false},
+      {"a point on a base at the reach", point(P(100, 0)), place(P(0, 0, -1e11)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RouteGeometrySound(c.geometry, c.place), c.sound);
+  }
+}
+
+// The store holds both for every writer: AddSegment refused the bend of R 50 between points
+// its arc does not reach (before, it was stored 50 from both points), and the base of a route is
+// never set beyond the reach (before, a base at 1e99 was taken, and a point at (100, 0, 0) added
+// on it read back at (0, 0, 0)). A refused edit leaves the route as it was.
+TEST_F(RouteEdit, TheStoreHoldsSegmentEndsAndTheBase) {
+  KyRouteManager m;
+  const int a = AddPointAt(m, P(1000, 0));
+  const int b = AddPointAt(m, P(1100, 100));
+  const auto bend = [&](double radius) {
+    KyRouteSegment s;
+    s.m_nStart = a;
+    s.m_nEnd = b;
+    s.m_geometry.setArc(
+        KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), radius, 0, std::numbers::pi / 2));
+    return m.AddSegment(s);
+  };
+  EXPECT_FALSE(bend(50));
+  EXPECT_EQ(m.GetSegmentCount(), 0);
+  const int counter = m.GetIdCounter();
+  EXPECT_TRUE(bend(100));
+  EXPECT_EQ(m.GetSegmentCount(), 1);
+  EXPECT_EQ(m.GetIdCounter(), counter + 1);
+
+  // A base beyond the reach is refused, the route's frame and positions as they were.
+  EXPECT_FALSE(
+      m.SetBaseCoordinateSystem(P(1e99, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(0, -1, 0), KyGeVector3d(0, 0, 1)));
+  EXPECT_FALSE(
+      m.SetBaseCoordinateSystem(P(0, 2e11), KyGeVector3d(1, 0, 0), KyGeVector3d(0, 1, 0), KyGeVector3d(0, 0, 1)));
+  KyGePoint3d origin;
+  KyGeVector3d x, y, z;
+  ASSERT_TRUE(m.GetBaseCoordinateSystem(origin, x, y, z));
+  EXPECT_TRUE(origin.isEqualTo(P(0, 0), KyGeTol(0, 0)));
+  EXPECT_TRUE(x.isEqualTo(KyGeVector3d(1, 0, 0), KyGeTol(0, 0)));
+  EXPECT_TRUE(WorldPosition(m, b).isEqualTo(P(1100, 100), KyGeTol(0, 0)));
+  // At the reach it is taken, and what the route holds keeps its world position.
+  EXPECT_TRUE(
+      m.SetBaseCoordinateSystem(P(1e11, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(0, -1, 0), KyGeVector3d(0, 0, 1)));
+  EXPECT_TRUE(WorldPosition(m, b).isEqualTo(P(1100, 100), KyGeTol(1e-4, 1e-4)));
+  const int c = AddPointAt(m, P(100, 0));
+  EXPECT_TRUE(WorldPosition(m, c).isEqualTo(P(100, 0), KyGeTol(1e-4, 1e-4)));
 }
 
 // SetSegment takes only a whole shape too: LBL's bend from (900, 0) to (1000, 100) laid again as

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <climits>
 
 #include <cstring>
@@ -1329,6 +1331,83 @@ TEST_F(HostServices, ABoxQueryFindsPartsByTheirOriginOrAWorkingPlane) {
   EXPECT_EQ(inBox(1000, 0), std::vector<kyrWorkID>{FilledId(0x82)}) << "the catalogue part's origin";
   EXPECT_TRUE(inBox(300, 0).empty()) << "a point that is no working plane";
   EXPECT_TRUE(inBox(-100, 0).empty());
+}
+
+// The query by box reads the parts of the grid cells its box covers: what it answers is what a
+// walk of every part with the exact test answers (worked out here from the parts' places), in the
+// document's order, after parts are placed anew, get a working plane, are erased and added, near
+// cell borders (cells of 1000) and for a box over many cells.
+TEST_F(HostServices, ABoxQueryAnswersAsAWalkOfEveryPartAfterPartsMove) {
+  kytyp::DocumentImage image;
+  image.title = u"grid";
+  for (int i = 0; i < 40; ++i) {
+    kytyp::EntityImage part;
+    part.id = FilledId(static_cast<BYTE>(0x90 + i));
+    part.classId = CLSID_KyPartObject;
+    part.part.emplace();
+    part.part->origin[0] = 500.0 * i - 0.5; // half of them a hair before a cell border
+    part.part->origin[1] = 100.0 * (i % 3);
+    image.entities.push_back(part);
+  }
+  ASSERT_FALSE(kyrIsNullWorkID(kytyp::ImportDocument(image)));
+  // Where each part's points are, as the test moves them: its origin and working planes.
+  std::map<BYTE, std::vector<KyGePoint3d>> places;
+  for (int i = 0; i < 40; ++i)
+    places[static_cast<BYTE>(0x90 + i)] = {KyGePoint3d(500.0 * i - 0.5, 100.0 * (i % 3), 0)};
+  const auto query = [](const KyGePoint3d& low, const KyGePoint3d& high) {
+    ObjectQuery q;
+    q.m_nKind = 19;
+    q.m_box.set(low, high);
+    kyrWorkIDArray ids;
+    EXPECT_EQ(gpKyObjManager->queryObjects(q, ids), S_OK);
+    return std::vector<kyrWorkID>(ids.GetData(), ids.GetData() + ids.GetSize());
+  };
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const struct {
+      KyGePoint3d low, high;
+    } boxes[] = {{{-1, -1, -1}, {1, 1, 1}},           {{999, -1, -1}, {1001, 1, 1}},
+                 {{-10, -10, -1}, {20000, 300, 1}},   {{4499, 0, -1}, {4500, 200, 1}},
+                 {{7000, 400, -1}, {7000, 400, 1}},   {{-1e6, -1e6, -1e6}, {1e6, 1e6, 1e6}},
+                 {{2499.4, 99, -1}, {2499.6, 101, 1}}};
+    for (const auto& b : boxes) {
+      kyrBoundBlock box;
+      box.set(b.low, b.high);
+      std::vector<kyrWorkID> expected;
+      for (const auto& [fill, points] : places)
+        for (const KyGePoint3d& p : points)
+          if (box.contains(p)) {
+            expected.push_back(FilledId(fill));
+            break;
+          }
+      EXPECT_EQ(query(b.low, b.high), expected) << b.low.x << " " << b.high.x;
+    }
+  };
+  check("as loaded");
+  const auto part = [](BYTE fill) {
+    MObjPtr<IKyObject> object;
+    gpKyObjManager->getObject(object, FilledId(fill));
+    return MComQIPtr<IKyPartObject, &IID_IKyPartObject>(static_cast<IKyObject*>(object));
+  };
+  // Placed anew: from beside the origin to a cell far off, and from far off to the origin.
+  ASSERT_EQ(part(0x90)->setPlacement(KyGePoint3d(7000, 400, 0), KyGeVector3d(1, 0, 0), KyGeVector3d(0, 1, 0)), S_OK);
+  places[0x90] = {KyGePoint3d(7000, 400, 0)};
+  ASSERT_EQ(part(0x9F)->setPlacement(KyGePoint3d(0.5, 0, 0), KyGeVector3d(1, 0, 0), KyGeVector3d(0, 1, 0)), S_OK);
+  places[0x9F] = {KyGePoint3d(0.5, 0, 0)};
+  check("after two moves");
+  // A working plane set on a part: the part is found at it too.
+  EntityParam plane;
+  plane.SetName(u"WP1");
+  plane.m_point = KyGePoint3d(1000, 0.5, 0);
+  plane.m_vector = KyGeVector3d(1, 0, 0);
+  plane.m_nType = KYRPARAM_POINT_DIRECTION;
+  ASSERT_EQ(part(0xA0)->setParam(plane), S_OK);
+  places[0xA0].push_back(KyGePoint3d(1000, 0.5, 0));
+  check("after a working plane");
+  // Erased.
+  ASSERT_TRUE(kytyp::EraseObjectNotifying(FilledId(0x92)));
+  places.erase(0x92);
+  check("after an erasure");
 }
 
 TEST_F(HostServices, ObjectsAreSelectedByClassAndMarkedByState) {

@@ -24,9 +24,11 @@
 #include <kycalculator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <tuple>
 #include <map>
 #include <cstring>
@@ -777,6 +779,8 @@ public:
     m_entries.push_back(std::move(entry));
     if (m_indexed)
       IndexEntry(std::prev(m_entries.end()));
+    if (m_box.built)
+      BoxHold(&m_entries.back());
   }
   // A companion for a plug-in entity of the entry (none for host objects), taking over stored
   // parameters; the entity learns of it.
@@ -801,14 +805,19 @@ public:
       return false;
     const Position at = found->second.first;
     Unindex(at);
+    BoxForget(&*at);
     Entry entry = std::move(*at);
     m_entries.erase(at);
     Drop(entry);
     return true;
   }
-  void MarkUnindexed() { m_indexed = false; }
+  void MarkUnindexed() {
+    m_indexed = false;
+    m_box = BoxIndex();
+  }
   // Gives back every object's reference, last added first.
   void ReleaseObjects() {
+    m_box = BoxIndex();
     while (!m_entries.empty()) {
       Entry entry = std::move(m_entries.back());
       m_entries.pop_back();
@@ -916,6 +925,56 @@ private:
       IndexEntry(at);
     m_indexed = true;
   }
+  // The query by box (kind 19) of the parts placed in a box: each part's box points (origin and
+  // working planes) in cells of a grid, so that a query reads the parts of the cells its box
+  // covers, not every object of the document (an import of thousands of routes asks it twice a
+  // route). A part whose placement or parameters changed is read again at the next query
+  // (MovedPartObjects); the index is made again from the list whenever the list was remade.
+  struct BoxCell {
+    std::int64_t x, y, z;
+    bool operator==(const BoxCell&) const = default;
+  };
+  struct BoxCellHash {
+    size_t operator()(const BoxCell& c) const noexcept {
+      std::uint64_t h = static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
+      h ^= static_cast<std::uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+      h ^= static_cast<std::uint64_t>(c.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+      return static_cast<size_t>(h);
+    }
+  };
+  struct BoxHeld {
+    std::uint64_t order = 0;
+    std::vector<BoxCell> cells; // none: everywhere (a point too far out for a cell)
+    IKyObject* object = nullptr;
+  };
+  struct BoxIndex {
+    bool built = false;
+    std::uint64_t next = 0;
+    std::unordered_map<BoxCell, std::vector<const Entry*>, BoxCellHash> cells;
+    std::unordered_map<const Entry*, BoxHeld> held;
+    std::unordered_map<IKyObject*, const Entry*> byObject;
+    std::vector<const Entry*> everywhere;
+    std::vector<IKyObject*> moved; // this document's parts moved, taken at the next query
+  };
+  static constexpr double kBoxCellSize = 1000.0;
+  static constexpr double kBoxCellLimit = 1e15;
+  void BoxBuild();
+  void BoxHold(const Entry* entry);
+  void BoxForget(const Entry* entry);
+  void BoxTakeMoved();
+  BoxIndex m_box;
+
+public:
+  // Entries of a part class placed in the box, in the list's order: what a walk of the list with
+  // the exact test finds. False when the box covers too many cells: the caller walks the list.
+  bool BoxQuery(const kyrBoundBlock& box, const std::function<bool(const Entry&)>& wanted, kyrWorkIDArray& ids);
+  // A part of this document moved (the caller took it from MovedPartObjects).
+  void BoxNoteMoved(IKyObject* object) {
+    if (m_box.built)
+      m_box.moved.push_back(object);
+  }
+
+private:
   std::map<IdKeyType, Holders> m_byId;
   std::map<HalvesType, Holders> m_byHalves;
   std::unordered_map<IKyObject*, Holders> m_byObject;
@@ -951,6 +1010,176 @@ private:
       format->Release();
   }
 };
+
+// The points a query by box tests of an entry: a part's origin and working planes (world
+// coordinates); none for an entry that is no part.
+void EntryBoxPoints(const HostDocument::Entry& entry, std::vector<KyGePoint3d>& points) {
+  points.clear();
+  // A live part is read in place; only one kept as stored has its image.
+  PartPlacement placement;
+  if (entry.object) {
+    if (!ReadPartPlacement(entry.object, placement))
+      return;
+  } else {
+    if (!entry.stored.part)
+      return;
+    const PartImage& part = *entry.stored.part;
+    placement.origin.set(part.origin[0], part.origin[1], part.origin[2]);
+    placement.direction.set(part.direction[0], part.direction[1], part.direction[2]);
+    placement.normal.set(part.normal[0], part.normal[1], part.normal[2]);
+    placement.localPorts = part.localPorts;
+    placement.params = &entry.stored.params;
+  }
+  const KyGePoint3d origin = placement.origin;
+  points.push_back(origin);
+  KyGeVector3d x = placement.direction;
+  KyGeVector3d y = placement.normal;
+  x = x.length() > 1e-12 ? x.normal() : KyGeVector3d::kXAxis;
+  y = y.length() > 1e-12 ? y.normal() : KyGeVector3d::kYAxis;
+  const KyGeVector3d z = x.crossProduct(y);
+  for (const ParamImage& param : *placement.params) {
+    if (param.type != KYRPARAM_POINT_DIRECTION || param.name.rfind(u"WP", 0) != 0)
+      continue;
+    KyGePoint3d at(param.point[0], param.point[1], param.point[2]);
+    if (placement.localPorts)
+      at = origin + x * at.x + y * at.y + z * at.z;
+    points.push_back(at);
+  }
+}
+
+void HostDocument::BoxHold(const Entry* entry) {
+  BoxHeld held;
+  held.order = m_box.next++;
+  held.object = entry->object;
+  std::vector<KyGePoint3d> points;
+  EntryBoxPoints(*entry, points);
+  bool everywhere = false;
+  for (const KyGePoint3d& p : points) {
+    const double c[3] = {p.x / kBoxCellSize, p.y / kBoxCellSize, p.z / kBoxCellSize};
+    bool inGrid = true;
+    for (const double v : c)
+      inGrid = inGrid && std::fabs(v) < kBoxCellLimit;
+    if (!inGrid) {
+      everywhere = true;
+      continue;
+    }
+    const BoxCell cell{static_cast<std::int64_t>(std::floor(c[0])), static_cast<std::int64_t>(std::floor(c[1])),
+                       static_cast<std::int64_t>(std::floor(c[2]))};
+    if (std::find(held.cells.begin(), held.cells.end(), cell) == held.cells.end())
+      held.cells.push_back(cell);
+  }
+  for (const BoxCell& cell : held.cells)
+    m_box.cells[cell].push_back(entry);
+  if (everywhere)
+    m_box.everywhere.push_back(entry);
+  if (entry->object)
+    m_box.byObject.emplace(entry->object, entry);
+  m_box.held[entry] = std::move(held);
+}
+
+void HostDocument::BoxForget(const Entry* entry) {
+  if (!m_box.built)
+    return;
+  const auto found = m_box.held.find(entry);
+  if (found == m_box.held.end())
+    return;
+  for (const BoxCell& cell : found->second.cells) {
+    std::vector<const Entry*>& list = m_box.cells[cell];
+    list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+    if (list.empty())
+      m_box.cells.erase(cell);
+  }
+  m_box.everywhere.erase(std::remove(m_box.everywhere.begin(), m_box.everywhere.end(), entry), m_box.everywhere.end());
+  if (IKyObject* object = found->second.object) {
+    const auto byObject = m_box.byObject.find(object);
+    if (byObject != m_box.byObject.end() && byObject->second == entry)
+      m_box.byObject.erase(byObject);
+  }
+  m_box.held.erase(found);
+}
+
+void HostDocument::BoxBuild() {
+  m_box = BoxIndex();
+  m_box.built = true;
+  for (const Entry& entry : m_entries)
+    BoxHold(&entry);
+}
+
+void HostDocument::BoxTakeMoved() {
+  // Every moved part goes to the document that holds it; this one reads its own again.
+  std::unordered_set<IKyObject*>& moved = MovedPartObjects();
+  std::vector<IKyObject*> mine;
+  mine.swap(m_box.moved);
+  for (IKyObject* object : moved) {
+    if (m_box.byObject.count(object)) {
+      mine.push_back(object);
+      continue;
+    }
+    for (HostDocument* document : GetState().documents)
+      if (document != this && document->FindEntry(object))
+        document->BoxNoteMoved(object);
+    // This document's, under a record the index made before it had the object: made again.
+    if (FindEntry(object))
+      m_box.built = false;
+  }
+  moved.clear();
+  if (!m_box.built) {
+    BoxBuild();
+    return;
+  }
+  for (IKyObject* object : mine) {
+    const auto found = m_box.byObject.find(object);
+    if (found == m_box.byObject.end())
+      continue;
+    const Entry* entry = found->second;
+    const std::uint64_t order = m_box.held[entry].order;
+    BoxForget(entry);
+    BoxHold(entry);
+    m_box.held[entry].order = order;
+    --m_box.next;
+  }
+}
+
+bool HostDocument::BoxQuery(const kyrBoundBlock& box, const std::function<bool(const Entry&)>& wanted,
+                            kyrWorkIDArray& ids) {
+  const KyGePoint3d low = box.getMinPoint();
+  const KyGePoint3d high = box.getMaxPoint();
+  double range[3][2] = {{low.x, high.x}, {low.y, high.y}, {low.z, high.z}};
+  std::int64_t cells[3][2];
+  double count = 1;
+  for (int a = 0; a < 3; ++a) {
+    const double from = range[a][0] / kBoxCellSize;
+    const double to = range[a][1] / kBoxCellSize;
+    if (!(std::fabs(from) < kBoxCellLimit) || !(std::fabs(to) < kBoxCellLimit) || !(from <= to))
+      return false;
+    cells[a][0] = static_cast<std::int64_t>(std::floor(from));
+    cells[a][1] = static_cast<std::int64_t>(std::floor(to));
+    count *= static_cast<double>(cells[a][1] - cells[a][0] + 1);
+  }
+  // A box over many cells is walked in the list, as the index would read most of it.
+  if (count > 512)
+    return false;
+  Reindex();
+  if (!m_box.built)
+    BoxBuild();
+  BoxTakeMoved();
+  std::vector<const Entry*> found(m_box.everywhere);
+  for (std::int64_t x = cells[0][0]; x <= cells[0][1]; ++x)
+    for (std::int64_t y = cells[1][0]; y <= cells[1][1]; ++y)
+      for (std::int64_t z = cells[2][0]; z <= cells[2][1]; ++z) {
+        const auto it = m_box.cells.find(BoxCell{x, y, z});
+        if (it != m_box.cells.end())
+          found.insert(found.end(), it->second.begin(), it->second.end());
+      }
+  std::sort(found.begin(), found.end(),
+            [this](const Entry* a, const Entry* b) { return m_box.held[a].order < m_box.held[b].order; });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  ids.RemoveAll();
+  for (const Entry* entry : found)
+    if (wanted(*entry))
+      ids.Add(entry->id);
+  return true;
+}
 
 std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>> DocumentPartLinks(const kyrWorkID& objectId) {
   std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>> parts;
@@ -1387,6 +1616,14 @@ public:
       return E_FAIL;
     // Kind 19 with a box asks for the objects placed in it: their origin or a workplane.
     const bool boxed = query.m_nKind == kBoxQueryKind && !query.m_box.isEmpty();
+    const auto wantedInBox = [&query](const HostDocument::Entry& entry) {
+      bool wanted = query.m_classIds.GetSize() == 0;
+      for (int i = 0; i < query.m_classIds.GetSize() && !wanted; ++i)
+        wanted = query.m_classIds[i] == entry.classId;
+      return wanted && EntryInBox(entry, query.m_box);
+    };
+    if (boxed && document->BoxQuery(query.m_box, wantedInBox, ids))
+      return S_OK;
     for (const HostDocument::Entry& entry : document->m_entries) {
       bool wanted = query.m_classIds.GetSize() == 0;
       for (int i = 0; i < query.m_classIds.GetSize() && !wanted; ++i)
@@ -1594,38 +1831,11 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
 }
 
 bool ObjManager::EntryInBox(const HostDocument::Entry& entry, const kyrBoundBlock& box) {
-  // A live part is read in place; only one kept as stored has its image.
-  PartPlacement placement;
-  if (entry.object) {
-    if (!ReadPartPlacement(entry.object, placement))
-      return false;
-  } else {
-    if (!entry.stored.part)
-      return false;
-    const PartImage& part = *entry.stored.part;
-    placement.origin.set(part.origin[0], part.origin[1], part.origin[2]);
-    placement.direction.set(part.direction[0], part.direction[1], part.direction[2]);
-    placement.normal.set(part.normal[0], part.normal[1], part.normal[2]);
-    placement.localPorts = part.localPorts;
-    placement.params = &entry.stored.params;
-  }
-  const KyGePoint3d origin = placement.origin;
-  if (box.contains(origin))
-    return true;
-  KyGeVector3d x = placement.direction;
-  KyGeVector3d y = placement.normal;
-  x = x.length() > 1e-12 ? x.normal() : KyGeVector3d::kXAxis;
-  y = y.length() > 1e-12 ? y.normal() : KyGeVector3d::kYAxis;
-  const KyGeVector3d z = x.crossProduct(y);
-  for (const ParamImage& param : *placement.params) {
-    if (param.type != KYRPARAM_POINT_DIRECTION || param.name.rfind(u"WP", 0) != 0)
-      continue;
-    KyGePoint3d at(param.point[0], param.point[1], param.point[2]);
-    if (placement.localPorts)
-      at = origin + x * at.x + y * at.y + z * at.z;
+  std::vector<KyGePoint3d> points;
+  EntryBoxPoints(entry, points);
+  for (const KyGePoint3d& at : points)
     if (box.contains(at))
       return true;
-  }
   return false;
 }
 

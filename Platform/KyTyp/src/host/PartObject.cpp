@@ -66,6 +66,7 @@ public:
   HostPartObject(const kyrWorkID& id, bool subAssembly) : m_id(id), m_subAssembly(subAssembly) {}
   // A sub-assembly that was never made leaves nothing waiting for it.
   ~HostPartObject() override {
+    MovedPartObjects().erase(static_cast<IKyObject*>(this));
     if (m_subAssembly)
       DropPendingSubAssembly(m_id);
   }
@@ -127,8 +128,10 @@ public:
   HRESULT setPointValue(int which, const KyGePoint3d& point) override {
     Record("IKySubAssembly::setPointValue",
            {CallArg::WorkId(m_id), ArgInt(which), ArgPoint(point.x, point.y, point.z)});
-    if (which == 6)
+    if (which == 6) {
       m_origin = point;
+      Moved();
+    }
     return S_OK;
   }
   const kyrWorkID& getWorkId() override { return m_id; }
@@ -230,7 +233,10 @@ public:
       }
     return E_INVALIDARG;
   }
-  HRESULT readParams(IKyrStream* stream) override { return ReadSavedParams(m_id, stream, m_params); }
+  HRESULT readParams(IKyrStream* stream) override {
+    Moved();
+    return ReadSavedParams(m_id, stream, m_params);
+  }
 
   // ---- IKyPartObject ----
 
@@ -248,6 +254,7 @@ public:
     m_origin = point;
     m_direction = direction;
     m_normal = normal;
+    Moved();
     return S_OK;
   }
   KyrArray<BYTE>& getExData() override {
@@ -324,6 +331,7 @@ public:
         target.push_back(image);
     }
     (mode == 2 ? m_secondParams : m_params) = std::move(target);
+    Moved();
     return S_OK;
   }
   HRESULT setPartReferences(const kyrWorkIDArray& ids, int mode, const EntityParamArray* params) override {
@@ -366,6 +374,7 @@ public:
     if (name.empty())
       return E_INVALIDARG;
     const ParamImage image = ImageFromParam(param);
+    Moved();
     if (FollowElementTable(m_params, image))
       return S_OK;
     // The last of that name is the one readers find, so that is the one replaced.
@@ -482,6 +491,7 @@ public:
       const std::vector<ParamImage>* params = BrowserNodeParams(id);
       if (!params)
         return S_FALSE; // a node without a parameter set gives nothing
+      Moved();
       m_params = *params;
       m_localPorts = true;
       m_element = id.AsBits();
@@ -491,6 +501,7 @@ public:
     if (SUCCEEDED(source->QueryInterface(IID_IKyPartObject, &part)) && part) {
       HostPartObject* other = dynamic_cast<HostPartObject*>(static_cast<IKyPartObject*>(part));
       if (other && other != this) {
+        Moved();
         m_params = other->m_params;
         m_localPorts = other->m_localPorts;
         m_element = other->m_element;
@@ -544,6 +555,7 @@ public:
   }
   // Each output replaces the last parameter of its name, or is added.
   void Write(const std::vector<ParamImage>& outputs) {
+    Moved();
     for (const ParamImage& output : outputs) {
       auto it =
           std::find_if(m_params.rbegin(), m_params.rend(), [&](const ParamImage& p) { return p.name == output.name; });
@@ -599,6 +611,7 @@ public:
     m_origin.transformBy(xform);
     m_direction.transformBy(xform);
     m_normal.transformBy(xform);
+    Moved();
     m_matrix.preMultBy(xform);
     return S_OK;
   }
@@ -709,6 +722,7 @@ public:
     image.part = part;
   }
   void Load(const EntityImage& image) {
+    Moved();
     m_params = image.params;
     m_links.RemoveAll();
     for (const kyrWorkID& id : image.connections)
@@ -782,6 +796,8 @@ public:
 private:
   kyrWorkID m_id;
   bool m_subAssembly = false;
+  // The placement or the parameters change: the documents' box indexes read the part again.
+  void Moved() { MovedPartObjects().insert(static_cast<IKyObject*>(this)); }
   std::vector<ParamImage> m_params;
   std::vector<ParamImage> m_secondParams;
   kyrWorkIDArray m_links;
@@ -854,6 +870,12 @@ bool ViewPartObject(IKyObject* object, PartView& view) {
     return false;
   part->View(view);
   return true;
+}
+
+std::unordered_set<IKyObject*>& MovedPartObjects() {
+  // Left to the end of the process: parts destroyed during exit still leave it.
+  static auto* parts = new std::unordered_set<IKyObject*>();
+  return *parts;
 }
 
 bool ReadPartPlacement(IKyObject* object, PartPlacement& placement) {

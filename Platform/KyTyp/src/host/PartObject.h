@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct PartPlacement {
 };
 // False for an object that is no part (nor sub-assembly).
 bool ReadPartPlacement(IKyObject* object, PartPlacement& placement);
+// The parts whose placement or parameters changed since a document's query by box last read them
+// (a part leaves when it is destroyed): the documents' box indexes take them from here.
+std::unordered_set<IKyObject*>& MovedPartObjects();
 // Whether the object is one of the host's part objects (a sub-assembly too).
 bool IsPartObject(IKyObject* object);
 // A new sub-assembly (CLSID_KySubAssembly) with that id: a part that also answers

@@ -1,0 +1,165 @@
+// The PDMS import at plant scale: "ImportPDMStubes" played as a user plays it in kyhost (the
+// weld joint's catalogue, the 3D assembly on, the file chosen, the command run) on files of
+// 1 000 to 20 000 branches of one tube each (57 x 3, 1000 long, each branch 100 above the one
+// before), every branch read, made a route, its tube built and its route stored. Each run is on
+// a host as it starts. Counted: the instructions the command ran in user space (the processor's
+// counter, perf_event_open), which the load on a shared machine does not blur, beside the times;
+// and libxml2's parse of the same file into a tree (what `xmllint --noout` does), the least any
+// import of the file costs.
+//
+// Every branch costs the same, so each doubling of the branches may cost at most 2.1 times the
+// instructions, up to 20 000. Where the machine gives no counter the ratios of the instructions
+// say "not counted" and the times stand alone; the instructions are then counted under callgrind,
+// a file of n branches at a time, in kyhost with the session the benchmark plays:
+//   valgrind --tool=callgrind --toggle-collect='ImportPdmsTubes*' --callgrind-out-file=import.%p
+//     build/default/bin/kyhost SESSION
+// and read from the "Collected" line (1 000 branches: 1 737 million).
+
+#include "BenchRatios.h"
+#include "InstructionCounter.h"
+#include "Session.h"
+
+#include <KyTypHost.h>
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What an import of a branch may cost beside libxml2's parse of it: the import reads the same
+// tree through the platform's DOM and then makes, builds and stores a route per branch.
+constexpr double kImportAgainstParse = 1000.0;
+
+// A file of n branches, each one tube from (0, 100 b, 0) to (1000, 100 b, 0).
+std::string BranchesFile(int n) {
+  const std::string path = (fs::temp_directory_path() /
+                            ("bench-pdms-branches-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".xml"))
+                               .string();
+  std::ofstream out(path, std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pipe>\n";
+  for (int b = 0; b < n; ++b) {
+    const int y = 100 * b;
+    out << "<Branch name=\"P-" << b + 1 << "\"><element type=\"TUBI\"><start X=\"0\" Y=\"" << y
+        << "\" Z=\"0\"/><end X=\"1000\" Y=\"" << y << "\" Z=\"0\"/><dia d=\"57\"/><thk s=\"3\"/></element></Branch>\n";
+  }
+  out << "</Pipe>\n";
+  return path;
+}
+
+// Discards what the session prints.
+class NullBuffer : public std::streambuf {
+protected:
+  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void Count(benchmark::State& state, const kybench::InstructionCounter& counter, std::uint64_t instructions) {
+  const double n = static_cast<double>(state.range(0));
+  state.counters["branches"] = n;
+  if (counter.Available() && state.iterations() > 0) {
+    const double each = static_cast<double>(instructions) / static_cast<double>(state.iterations());
+    state.counters["instructions"] = each;
+    state.counters["instructions/branch"] = each / n;
+  } else {
+    state.SetLabel("no instruction counter on this machine");
+  }
+}
+
+void BM_Import(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = BranchesFile(n);
+  const std::string data = std::string(KY_SOURCE_DIR) + "/tests/data/Ductora";
+  const std::string setUp = "host time 2024-03-05T10:20:30.400\nload Ductora\ndoc-new Model\nplay " + data +
+                            "/fittings.kys\nplay " + data + "/pdms/catalogue.kys\nassembly on\n";
+  const std::string run = "answer file " + path + "\nrun ImportPDMStubes\n";
+  kybench::InstructionCounter counter;
+  std::uint64_t instructions = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kytyp::ResetHost();
+    NullBuffer nothing;
+    std::ostream out(&nothing);
+    std::ostringstream shown;
+    {
+      kyhost::Session session(out);
+      if (session.RunLines(setUp, "set-up") != 0) {
+        state.SkipWithError("the set-up stopped");
+        break;
+      }
+      out.rdbuf(shown.rdbuf());
+      state.ResumeTiming();
+      counter.Start();
+      const int code = session.RunLines(run, "import");
+      instructions += counter.Stop();
+      state.PauseTiming();
+      out.rdbuf(&nothing);
+      const std::string summary = ": " + std::to_string(n) + " branches read, " + std::to_string(n) + " routes made, " +
+                                  std::to_string(n) + " tubes built, 0 items skipped.";
+      if (code != 0 || shown.str().find(summary) == std::string::npos) {
+        state.SkipWithError(("not every branch was built: " + shown.str().substr(0, 2000)).c_str());
+        break;
+      }
+      session.UnloadAll();
+    }
+    kytyp::ResetHost();
+    state.ResumeTiming();
+  }
+  Count(state, counter, instructions);
+  fs::remove(path);
+}
+
+void BM_LibXmlParse(benchmark::State& state) {
+  const std::string path = BranchesFile(static_cast<int>(state.range(0)));
+  kybench::InstructionCounter counter;
+  std::uint64_t instructions = 0;
+  for (auto _ : state) {
+    counter.Start();
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    instructions += counter.Stop();
+    if (!doc) {
+      state.SkipWithError("not parsed");
+      break;
+    }
+    xmlFreeDoc(doc);
+  }
+  Count(state, counter, instructions);
+  fs::remove(path);
+}
+
+BENCHMARK(BM_Import)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(10000)
+    ->Arg(16000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LibXmlParse)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string c = "instructions";
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"import, 2 000 against 1 000 branches", "BM_Import/2000", "BM_Import/1000", 2.1, "", c},
+       {"import, 4 000 against 2 000", "BM_Import/4000", "BM_Import/2000", 2.1, "", c},
+       {"import, 8 000 against 4 000", "BM_Import/8000", "BM_Import/4000", 2.1, "", c},
+       {"import, 16 000 against 8 000", "BM_Import/16000", "BM_Import/8000", 2.1, "", c},
+       {"import, 20 000 against 10 000", "BM_Import/20000", "BM_Import/10000", 2.1, "", c},
+       {"import against libxml2's parse, 1 000", "BM_Import/1000", "BM_LibXmlParse/1000", kImportAgainstParse, "", c},
+       {"import against libxml2's parse, 20 000", "BM_Import/20000", "BM_LibXmlParse/20000", kImportAgainstParse, "",
+        c}});
+}
