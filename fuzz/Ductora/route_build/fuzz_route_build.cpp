@@ -3,11 +3,10 @@
 // when a bit says so), a point count (2 to 24), then per point its position (three signed
 // bytes times 100, or raw 8-byte doubles when the point's first byte says so) and a byte that
 // joins it to the previous point or to an earlier one (rings and branches). The route is built
-// whole; then per edit byte: a point moved with the lines that meet it (and built again), the fitting at a point erased,
-// turned or edited, the tubes erased, a build again, the fittings suppressed; at the end
-// everything is erased. After each step every object the build left in the document is known
-// to the route and none twice, and each path stored and each point and segment of the route pass
-// the store's test of the whole shape; erase all leaves none.
+// whole; then per edit byte: a point moved with the lines that meet it (and built again), the fitting at a point
+// erased, turned or edited, the tubes erased, a build again, the fittings suppressed; at the end everything is erased.
+// After each step every object the build left in the document is known to the route and none twice, and each path
+// stored and each point and segment of the route pass the store's test of the whole shape; erase all leaves none.
 //
 // The routes are kept to what an input does in well under libFuzzer's timeout in the fuzz build
 // (sanitizers, the slowest build the checks run): with the length check on, a route that the
