@@ -90,6 +90,9 @@ void EngineSaveLoad(benchmark::State& state, int version) {
   MObjPtr<CManipulationTools> tools;
   tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
   tools->SetupCoordinateSystem();
+  // The part carries no pipe parameters, and the store writes no path of sizes no pipe may have.
+  tools->m_diameter = 57.0;
+  tools->m_wall = 3.0;
   if (tools->LoadPath() != S_OK)
     state.SkipWithError("the path does not load");
   for (auto _ : state) {

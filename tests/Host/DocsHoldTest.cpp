@@ -64,7 +64,7 @@ TEST(DocsHold, ABoolWithABlankIsTwoWordsTheActionRefuses) {
 }
 
 // Run as its header says, from the source root without --out: the run folder comes first, then the
-// import's summary and the note of the element the import passes over.
+// note of the element the import passes over and the import's summary.
 TEST(DocsHold, ThePdmsExampleShowsTheRunFolderThenTheNote) {
   const std::string header = kytest::ReadWholeFile(kHoldSource / "examples" / "pdms-import.kys");
   const std::string summary = "log: PDMS import of examples/pipes/line.xml: 1 branches read, 1 routes made, 2 tubes "
@@ -78,7 +78,7 @@ TEST(DocsHold, ThePdmsExampleShowsTheRunFolderThenTheNote) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.out.rfind("run folder: ", 0), 0u) << run.out;
   const std::string rest = run.out.substr(run.out.find('\n') + 1);
-  EXPECT_EQ(rest.rfind(summary + note, 0), 0u) << run.out;
+  EXPECT_EQ(rest.rfind(note + summary, 0), 0u) << run.out;
 }
 
 // A drawing's numbers are printed as kyhost prints its numbers: 12 significant digits, or every
