@@ -515,6 +515,9 @@ private:
   bool PortConnectionHolds(const KyRoutePoint& point, const PortConnection& connection) const;
   // Whether a geometry's ends lie on two world positions (route geometry, world positions).
   bool EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start, const KyGePoint3d& end) const;
+  // Whether every segment at an end of the listed segments still ends at its points: a reshape
+  // that moved a point without its other segments left the route unsound (ApplyValueStep).
+  bool EditedSegmentsMeetTheirPoints(const RouteSegmentEntryArray& edited) const;
   // The dimension's graphics erased and its record dropped from the map and the index.
   void EraseDimension(const DimensionKey& key);
   // The first steps of CollectSubroute at one point: the point and its candidates listed,

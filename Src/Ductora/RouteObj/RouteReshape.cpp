@@ -340,7 +340,9 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
       }
       const bool checked = ValidateEditedSegments(before, after);
       const int activeModes = dimension.m_nFlags & 0x3000;
-      const bool accepted = checked || (angle ? activeModes != 0 : m_nSubrouteMode == 2);
+      // No mode takes a route whose segments left their points: the step is taken back whole.
+      const bool accepted =
+          EditedSegmentsMeetTheirPoints(after) && (checked || (angle ? activeModes != 0 : m_nSubrouteMode == 2));
       if (!accepted) {
         ShowRouteMessage(IDS_ROUTE_INVALID_DIMENSION);
       } else if (quiet) {
@@ -393,6 +395,34 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
     }
   }
   return done;
+}
+
+bool KyRouteManager::EditedSegmentsMeetTheirPoints(const RouteSegmentEntryArray& edited) const {
+  const auto meets = [this](int segmentId) {
+    const KyRouteSegment* segment = FindSegment(segmentId);
+    if (!segment)
+      return true;
+    const KyRoutePoint* start = FindPoint(segment->m_nStart);
+    const KyRoutePoint* end = FindPoint(segment->m_nEnd);
+    KyGePoint3d s, e;
+    return start && end && start->m_geometry.getPoint(s) && end->m_geometry.getPoint(e) &&
+           EndsMatch(segment->m_geometry, s, e);
+  };
+  const auto allMeet = [&meets](const KyrIntArray& ids) {
+    for (int i = 0; i < ids.GetSize(); ++i)
+      if (!meets(ids.GetData()[i]))
+        return false;
+    return true;
+  };
+  for (int i = 0; i < edited.GetSize(); ++i) {
+    const RouteSegmentEntry& entry = edited.GetData()[i];
+    for (const int pointId : {entry.m_nStart, entry.m_nEnd}) {
+      const KyRoutePoint* point = FindPoint(pointId);
+      if (point && (!allMeet(point->m_outgoing) || !allMeet(point->m_incoming)))
+        return false;
+    }
+  }
+  return true;
 }
 
 void KyRouteManager::RefreshSubrouteSnapshots() {

@@ -694,6 +694,41 @@ TEST_F(PopupTest, SetNewDimensionValueAppliesOnceAndDropsTheTypedMark) {
   EXPECT_FALSE(p->IsMeasureDown());
 }
 
+// The angle of L picked with line 2 highlighted, then -76 set: the corner slid up line 4 to
+// (1000,249.3,0) while line 2 kept its end at (1000,0,0), so the segments no longer met point 1.
+// The value is refused as the popup's other refusals are and the route stays as it was.
+TEST_F(PopupTest, AnAngleThatLeavesASegmentOffItsPointIsRefusedWhole) {
+  L();
+  ASSERT_TRUE(M().ShowDimensions(true, false));
+  RoutingState& s = TestFields(c).m_state;
+  s.m_nMode = 28;
+  const auto* keys = M().GetDimensionKeysOf(2);
+  ASSERT_TRUE(keys && keys->GetSize() > 0);
+  s.m_nPickedSegment = s.m_nPreviousPickedSegment = -1;
+  s.m_dimension = s.m_previousDimension = keys->GetData()[7 % keys->GetSize()];
+  ASSERT_TRUE(M().HighlightSegment(2, true));
+  ASSERT_TRUE(p->ShowForDimension(true));
+  kytyp::ClearHostCalls();
+  SetEdit(u"-76");
+  SendMessageW(p->GetWindow(), WM_COMMAND, MAKEWPARAM(ID_DVP_APPLY, 0), 0);
+  EXPECT_EQ(M().GetUndoStepCount(), 0);
+  EXPECT_FALSE(M().IsStepOpen());
+  KyRoutePoint corner;
+  KyRouteSegment line2, line4;
+  KyGePoint3d at, a, b, e, f;
+  ASSERT_TRUE(M().GetPoint(1, corner) && corner.m_geometry.getPoint(at));
+  ASSERT_TRUE(M().GetSegment(2, line2) && line2.m_geometry.getLine(a, b));
+  ASSERT_TRUE(M().GetSegment(4, line4) && line4.m_geometry.getLine(e, f));
+  EXPECT_TRUE(at.isEqualTo(KyGePoint3d(1000, 0, 0)));
+  EXPECT_TRUE(b.isEqualTo(KyGePoint3d(1000, 0, 0)));
+  EXPECT_TRUE(e.isEqualTo(KyGePoint3d(1000, 0, 0)));
+  // The store's refusal reaches the user as the popup's others do (the host records the text quoted).
+  bool told = false;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    told = told || (call.call == "IKyContext::showMessage" && call.args.at(0) == u"\"Invalid new dimension\"");
+  EXPECT_TRUE(told);
+}
+
 TEST_F(PopupTest, ChangeSideReappliesTheValueAtOnceWithoutATimer) {
   L();
   TestFields(c).m_state.m_nMode = 13;
