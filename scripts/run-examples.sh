@@ -25,6 +25,22 @@ for name in "${examples[@]}"; do
   echo
 done
 
+# Two runs that share one run folder: the second opens the document and the database the first kept.
+out=$(mktemp -d)
+for name in pdms-catalogue-save pdms-import-reopened; do
+  file=examples/$name.kys
+  title=$(sed -n '1s/^# *//p' "$file")
+  echo "==== $file: $title"
+  if "$bin/kyhost" --out "$out" "$file"; then
+    summary+=("ok      $file: $title")
+  else
+    summary+=("FAILED  $file: $title")
+    failed=1
+  fi
+  echo
+done
+rm -rf "$out"
+
 echo "==== the installer's dry run (scripts/setup-run.sh)"
 if "$root/scripts/setup-run.sh"; then
   summary+=("ok      installer dry run: setup /i /passive on a stand-in machine, prerequisite, package, restart asked")
