@@ -7,6 +7,8 @@
 
 #include <KyrDebug.h>
 
+#include <cmath>
+
 double RouteSketchScale() {
   if (!gpKyDocManager)
     return 1.0;
@@ -75,8 +77,23 @@ KyGePoint3d KyRouteManager::WorldPosition(const KyRoutePoint& point) const {
 bool KyRouteManager::UpdateMatrices() {
   const KyGePoint3d worldOrigin(0.0, 0.0, 0.0);
   const KyGeVector3d x(1.0, 0.0, 0.0), y(0.0, 1.0, 0.0), z(0.0, 0.0, 1.0);
-  m_worldToRoute = KyGeMatrix3d::alignCoordSys(m_origin, m_xAxis, m_yAxis, m_zAxis, worldOrigin, x, y, z);
   m_routeToWorld = KyGeMatrix3d::alignCoordSys(worldOrigin, x, y, z, m_origin, m_xAxis, m_yAxis, m_zAxis);
+  // The way in is the inverse of the way out, so that a point read and stored again stays where
+  // it stands whatever the base's axes. Aligned on their own, the two disagree on axes that are
+  // far from orthonormal: the way in falls back to a bare shift while the way out still scales.
+  m_worldToRoute = m_routeToWorld.inverse();
+  // Axes (as a stored base may hold) whose inverse doubles cannot carry, or that span no space:
+  // a bare shift both ways, as the geometry library takes a frame it cannot align.
+  const KyGeMatrix3d product = m_routeToWorld * m_worldToRoute;
+  bool inverse = true;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c)
+      inverse = inverse && std::isfinite(m_worldToRoute.entry[r][c]) &&
+                (c == 3 || std::fabs(product.entry[r][c] - (r == c ? 1.0 : 0.0)) <= 1e-9);
+  if (!inverse) {
+    m_routeToWorld = KyGeMatrix3d::translation(m_origin - worldOrigin);
+    m_worldToRoute = KyGeMatrix3d::translation(worldOrigin - m_origin);
+  }
   return true;
 }
 

@@ -44,6 +44,37 @@ TEST_F(RouteManagerFrame, PointsAreStoredInRouteCoordinatesAndReadBackInWorldCoo
   EXPECT_TRUE(Near(m.FindPoint(id)->m_xAxis, KyGeVector3d(0, -1, 0), 1e-12));
 }
 
+// A base as a stored route may hold it: axes not of unit length, far from orthonormal, with an
+// inverse beyond doubles, or spanning no space. A point added, read back and stored again with new
+// flags keeps its world position: the way into the route and the way out agree.
+TEST_F(RouteManagerFrame, APointStoredAgainKeepsItsWorldPositionWhateverTheBaseAxes) {
+  struct Case {
+    const char* name;
+    KyGeVector3d x, y, z;
+    KyGePoint3d at;
+  };
+  const Case cases[] = {
+      {"longer X axis", KyGeVector3d(1.0022, 0, 0), KyGeVector3d(0, 1, 0), KyGeVector3d(0, 0, 1), P(1000, 0, 0)},
+      {"far from orthonormal", KyGeVector3d(1.0022, 0, 0), KyGeVector3d(0, 1, 0),
+       KyGeVector3d(0, -5.48612e303, 3.05176e-05), P(1000, 0, 0)},
+      {"inverse beyond doubles", KyGeVector3d(0.5, 0, 0), KyGeVector3d(0, 1, 0),
+       KyGeVector3d(0, -5.50755e303, 3.05176e-05), P(1000, 0, 0)},
+      {"no Z axis", KyGeVector3d(1, 0, 0), KyGeVector3d(0, 1, 0), KyGeVector3d(0, 0, 0), P(1000, 0, 50)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager m;
+    ASSERT_TRUE(m.SetBaseCoordinateSystem(P(0, 0), c.x, c.y, c.z));
+    const int id = AddPointAt(m, c.at);
+    EXPECT_TRUE(Near(WorldPosition(m, id), c.at, 1e-6));
+    KyRoutePoint point;
+    ASSERT_TRUE(m.GetPoint(id, point));
+    point.m_dwFlags ^= KYRROUTE_CUTTING_IN;
+    ASSERT_TRUE(m.SetPoint(id, point));
+    EXPECT_TRUE(Near(WorldPosition(m, id), c.at, 1e-6));
+  }
+}
+
 TEST_F(RouteManagerFrame, MovingTheBaseSystemKeepsWorldPositionsAndMarksNothing) {
   KyRouteManager m;
   BuildL(m);
