@@ -90,6 +90,10 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
   tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
   Check(tools);
   tools->SetupCoordinateSystem();
+  // The part carries no pipe parameters: a pipe of sizes the store takes, so that only the path
+  // decides what it writes.
+  tools->m_diameter = 57.0;
+  tools->m_wall = 3.0;
   if (tools->LoadPath() == S_OK) {
     const Arrays loaded = Snapshot(*tools);
     const bool arcs = tools->m_arcVertices.GetSize() > 0;
