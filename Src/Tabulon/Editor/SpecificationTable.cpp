@@ -1191,15 +1191,18 @@ void CSpecificationTable::WithRecordsTheRowsStandFor(KyrIntArray& rows, int key)
   ListSection(listed, key);
   m_pSpecification->SortInOrder(listed);
   const std::unordered_set<int> shown(rows.GetData(), rows.GetData() + rows.GetSize());
+  // Rows are looked up by a hash of Position, Name and Mark, RemovedAsDuplicateOf deciding.
   auto itemKey = [this](int id) {
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+    auto text = [record](int field) -> size_t {
+      const KYRVariant* value = record ? record->FindValue(field) : nullptr;
+      return value && !value->IsEmpty() ? KyrHashKey<const WCHAR*>(static_cast<const WCHAR*>(value->ToString())) : 0;
+    };
     const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
-    const std::string number = std::to_string(position ? position->GetInt() : 0);
-    return std::u16string(number.begin(), number.end()) + u'\x01' +
-           spc_grid::TextOf(record, SPC_FIELD_NAME).GetString() + u'\x01' +
-           spc_grid::TextOf(record, SPC_FIELD_MARK).GetString();
+    return (std::hash<LONG>()(position ? position->GetInt() : 0) * 1000003u ^ text(SPC_FIELD_NAME)) * 1000003u ^
+           text(SPC_FIELD_MARK);
   };
-  std::unordered_map<std::u16string, std::vector<int>> rowsByKey; // row places by Position, Name, Mark
+  std::unordered_map<size_t, std::vector<int>> rowsByKey; // row places by that hash
   for (int i = 0; i < rows.GetSize(); ++i)
     rowsByKey[itemKey(rows[i])].push_back(i);
   std::vector<std::vector<int>> followers(static_cast<size_t>(rows.GetSize()));

@@ -758,25 +758,35 @@ struct DuplicateFields {
     removesNothing = name.IsEmpty() && mark.IsEmpty() && position <= 0;
   }
   bool SameClass(const DuplicateFields& other) const {
-    return position == other.position && lstrcmpW(name, other.name) == 0 && lstrcmpW(mark, other.mark) == 0;
+    // Texts of the same code units compare equal in any collation: the collation is asked only
+    // where they differ.
+    auto same = [](const KyrStringW& a, const KyrStringW& b) { return a == b || lstrcmpW(a, b) == 0; };
+    return position == other.position && same(name, other.name) && same(mark, other.mark);
   }
 };
 
 } // namespace
 
 void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
+  std::vector<std::pair<int, int>> folded;
+  RemoveDuplicatesFolding(ids, folded);
+}
+
+void CSpecification::RemoveDuplicatesFolding(KyrIntArray& ids, std::vector<std::pair<int, int>>& folded) {
   // A record goes when an earlier record that stays, with a name, a mark or a positive
   // Position, has its Position (as an integer), its name and its mark (lstrcmpW equal), unless
   // it is a record of a performance without a Position, or both have the integer Position 0.
   // The records that stay are gathered by those three in one walk: a record goes when its class
-  // holds such an earlier record (one whose Position is not the integer 0, when its own is).
+  // holds such an earlier record (one whose Position is not the integer 0, when its own is), and
+  // folds into the first of them.
   struct Class {
     DuplicateFields fields;
-    size_t models = 0;         // records that stay and remove their equals
-    size_t notIntegerZero = 0; // those of them whose Position is not the integer 0
+    int firstModel = -1;          // place of the first record that stays and removes its equals
+    int firstNotIntegerZero = -1; // of the first of them whose Position is not the integer 0
   };
   std::vector<Class> classes;
   std::unordered_map<size_t, std::vector<size_t>> byHash;
+  folded.clear();
   const int size = ids.GetSize();
   int kept = 0;
   for (int j = 0; j < size; ++j) {
@@ -791,10 +801,14 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
         own = &classes[c];
         break;
       }
-    const bool removed =
-        own && !fields.performanceWithoutPosition && (fields.integerZero ? own->notIntegerZero > 0 : own->models > 0);
-    if (removed)
+    const int into = !own || fields.performanceWithoutPosition ? -1
+                     : fields.integerZero                      ? own->firstNotIntegerZero
+                                                               : own->firstModel;
+    if (into >= 0) {
+      folded.emplace_back(into, ids[j]);
       continue;
+    }
+    const int place = kept;
     ids[kept++] = ids[j];
     if (fields.removesNothing)
       continue;
@@ -804,9 +818,10 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
       classes.push_back({std::move(fields)});
       own = &classes.back();
     }
-    ++own->models;
-    if (!integerZero)
-      ++own->notIntegerZero;
+    if (own->firstModel < 0)
+      own->firstModel = place;
+    if (!integerZero && own->firstNotIntegerZero < 0)
+      own->firstNotIntegerZero = place;
   }
   ids.SetSize(kept);
 }
@@ -818,6 +833,22 @@ bool CSpecification::RemovedAsDuplicateOf(int kept, int other) {
     return false;
   const DuplicateFields second(FindRecord(other));
   return first.SameClass(second) && !second.performanceWithoutPosition && (!second.integerZero || !first.integerZero);
+}
+
+std::vector<int> CSpecification::RemovedAsDuplicatesOf(int kept, const KyrIntArray& others) {
+  // RemovedAsDuplicateOf for each, the kept record read once.
+  std::vector<int> removed;
+  const DuplicateFields first(FindRecord(kept));
+  if (first.removesNothing)
+    return removed;
+  for (int i = 0; i < others.GetSize(); ++i) {
+    if (others[i] == kept)
+      continue;
+    const DuplicateFields second(FindRecord(others[i]));
+    if (first.SameClass(second) && !second.performanceWithoutPosition && (!second.integerZero || !first.integerZero))
+      removed.push_back(others[i]);
+  }
+  return removed;
 }
 
 // ---- The kept table exporter ----

@@ -6,18 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <functional>
-#include <unordered_map>
-#include <unordered_set>
 
 std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal) {
-  std::vector<int> others;
-  for (int i = 0; i < equal.GetSize(); ++i)
-    if (equal[i] != id && specification.RemovedAsDuplicateOf(id, equal[i]))
-      others.push_back(equal[i]);
-  return others;
+  return specification.RemovedAsDuplicatesOf(id, equal);
 }
 
 std::vector<int> SpcItemOf(CSpecification& specification, int id) {
@@ -97,53 +90,29 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
   else
     specification.GetRecordIds(listed, SPC_LIST_SECTION, key);
   // (Which record of an item the listing keeps on its row depends on the order; which records make
-  // the item does not.)
+  // the item does not.) A row's item: the row's record and those the listing folds into it, which
+  // only a few rows of a section of thousands have.
   KyrIntArray rows;
   rows.Copy(listed);
-  specification.RemoveDuplicates(rows);
-  // A row's item: the row's record and those the listing folds into it. Only the rows that fold
-  // records have more than their own (a section of thousands of rows has a few).
-  std::unordered_set<int> isRow;
-  isRow.reserve(static_cast<size_t>(rows.GetSize()));
-  for (int i = 0; i < rows.GetSize(); ++i)
-    isRow.insert(rows[i]);
-  std::vector<int> folded;
-  for (int i = 0; i < listed.GetSize(); ++i)
-    if (!isRow.count(listed[i]))
-      folded.push_back(listed[i]);
-  std::unordered_map<int, std::vector<int>> foldedInto; // row record -> the records folded into it
-  if (!folded.empty()) {
-    // Each folded record joins the first row of its Position, Name and Mark that takes it (the rows
-    // looked up by a hash of the three, RemovedAsDuplicateOf deciding).
-    auto classOf = [&](int id) {
-      CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
-      const KYRVariant* position = record ? record->FindValue(SPC_FIELD_POSITION) : nullptr;
-      const std::hash<std::u16string> text;
-      return std::hash<LONG>()(position ? position->GetInt() : 0) * 1000003u ^
-             text(TextField(record, SPC_FIELD_NAME)) * 31u ^ text(TextField(record, SPC_FIELD_MARK));
-    };
-    std::unordered_map<size_t, std::vector<int>> rowsByClass;
-    for (int i = 0; i < rows.GetSize(); ++i)
-      rowsByClass[classOf(rows[i])].push_back(rows[i]);
-    for (const int id : folded) {
-      const auto found = rowsByClass.find(classOf(id));
-      for (size_t k = 0; found != rowsByClass.end() && k < found->second.size(); ++k)
-        if (specification.RemovedAsDuplicateOf(found->second[k], id)) {
-          foldedInto[found->second[k]].push_back(id);
-          break;
-        }
-    }
-  }
+  std::vector<std::pair<int, int>> folded; // (row's place, record folded into it)
+  specification.RemoveDuplicatesFolding(rows, folded);
+  std::stable_sort(folded.begin(), folded.end(),
+                   [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
   // One record a performance, and the records agreeing, in each item that holds more than its row.
-  for (int i = 0; i < rows.GetSize(); ++i) {
-    const int row = rows[i];
-    const auto others = foldedInto.find(row);
+  std::vector<std::pair<LONG, int>> byPerformance; // an item's performances, each with its first record
+  for (size_t g = 0; g < folded.size();) {
+    const int row = rows[folded[g].first];
+    size_t groupEnd = g;
+    while (groupEnd < folded.size() && folded[groupEnd].first == folded[g].first)
+      ++groupEnd;
     CRecord* first = dynamic_cast<CRecord*>(specification.GetRecord(row));
-    if (others == foldedInto.end() || !first)
+    if (!first) {
+      g = groupEnd;
       continue;
-    std::map<LONG, int> byPerformance;
-    byPerformance.emplace(std::max<LONG>(IntField(first, SPC_FIELD_PERFORMANCE, -1), -1), row);
-    for (const int id : others->second) {
+    }
+    byPerformance.assign(1, {std::max<LONG>(IntField(first, SPC_FIELD_PERFORMANCE, -1), -1), row});
+    for (; g < groupEnd; ++g) {
+      const int id = folded[g].second;
       CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
       if (!record)
         continue;
@@ -161,14 +130,19 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
           break;
         }
       const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
-      const auto [at, inserted] = byPerformance.emplace(performance < 0 ? -1 : performance, id);
-      if (!inserted)
+      const LONG number = performance < 0 ? -1 : performance;
+      const auto at = std::find_if(byPerformance.begin(), byPerformance.end(),
+                                   [number](const std::pair<LONG, int>& p) { return p.first == number; });
+      if (at == byPerformance.end())
+        byPerformance.emplace_back(number, id);
+      else
         faults.push_back({SpcRule::kItemPerformance,
                           {at->second, id},
                           u"Item " + ItemText(first) + u" in " + SectionText(specification, partition) +
                               u" holds two records of " + PerformanceText(performance) + u"."});
     }
   }
+
   // One item a Position: the rows by Position, in row order within one.
   std::vector<std::pair<LONG, int>> positioned; // (Position, place among the rows)
   for (int i = 0; i < rows.GetSize(); ++i) {

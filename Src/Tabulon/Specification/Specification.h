@@ -359,8 +359,13 @@ public:
   int FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) override;
   int GetRecordIds(KyrIntArray& result, int kind, int key) override;
   void RemoveDuplicates(KyrIntArray& ids) override;
+  // RemoveDuplicates, noting each record removed with the place, among the ids kept, of the first
+  // kept record that removes it (the row the listing folds it into).
+  void RemoveDuplicatesFolding(KyrIntArray& ids, std::vector<std::pair<int, int>>& folded);
   // Whether RemoveDuplicates of the two records, in that order, removes the other one.
   bool RemovedAsDuplicateOf(int kept, int other);
+  // The records of `others` that RemovedAsDuplicateOf(kept, other) holds for, in their order.
+  std::vector<int> RemovedAsDuplicatesOf(int kept, const KyrIntArray& others);
   bool CanExport(int kind) override;
   int Export(int kind) override;
   int SetTableExporter(IMObject* exporter) override;

@@ -13,8 +13,10 @@
 #include <KYRVariant.h>
 #include <KyPdmHost.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -411,7 +413,8 @@ TEST_F(RecordAdmin, RemoveDuplicates) {
 // The rule record by record: each record that stays, with a name, a mark or a positive Position,
 // removes the later records of its Position, name and mark, but records of a performance without a
 // Position, and records of the integer Position 0 when it has that Position too.
-std::vector<int> ReferenceRemoveDuplicates(CSpecification& spc, std::vector<int> ids) {
+std::vector<int> ReferenceRemoveDuplicates(CSpecification& spc, std::vector<int> ids,
+                                           std::vector<std::pair<int, int>>* folded = nullptr) {
   auto text = [&](int id, int field) { return Value(spc, id, field).ToString(); };
   for (size_t i = 0; i < ids.size(); ++i) {
     const KYRVariant position = Value(spc, ids[i], SPC_FIELD_POSITION);
@@ -427,6 +430,9 @@ std::vector<int> ReferenceRemoveDuplicates(CSpecification& spc, std::vector<int>
                           other.GetInt() == 0);
       if (!stays && other.GetInt() == position.GetInt() && lstrcmpW(text(ids[j], SPC_FIELD_NAME), name) == 0 &&
           lstrcmpW(text(ids[j], SPC_FIELD_MARK), mark) == 0) {
+        // Every record before the model stays, so its place here is its place in the list kept.
+        if (folded)
+          folded->emplace_back(static_cast<int>(i), ids[j]);
         ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(j));
         continue;
       }
@@ -464,10 +470,27 @@ TEST_F(RecordAdmin, RemoveDuplicatesOfRandomLists) {
       spec.mark = texts[pick(texts.size())];
       ids.push_back(Add(*spc, spec));
     }
-    const std::vector<int> want = ReferenceRemoveDuplicates(*spc, ids);
+    std::vector<std::pair<int, int>> wantFolded;
+    const std::vector<int> want = ReferenceRemoveDuplicates(*spc, ids, &wantFolded);
     KyrIntArray list = IdArray(ids);
     spc->RemoveDuplicates(list);
     EXPECT_EQ(Ids(list), want) << "round " << round;
+    // Each record removed folds into the first record kept that removes it.
+    list = IdArray(ids);
+    std::vector<std::pair<int, int>> folded;
+    spc->RemoveDuplicatesFolding(list, folded);
+    EXPECT_EQ(Ids(list), want) << "round " << round;
+    std::sort(folded.begin(), folded.end());
+    std::sort(wantFolded.begin(), wantFolded.end());
+    EXPECT_EQ(folded, wantFolded) << "round " << round;
+    // The records a kept one removes, asked of a whole list at once, are those the pair check names.
+    for (const int kept : want) {
+      std::vector<int> pairs;
+      for (const int other : ids)
+        if (other != kept && spc->RemovedAsDuplicateOf(kept, other))
+          pairs.push_back(other);
+      EXPECT_EQ(spc->RemovedAsDuplicatesOf(kept, IdArray(ids)), pairs) << "round " << round << ", record " << kept;
+    }
   }
 }
 
