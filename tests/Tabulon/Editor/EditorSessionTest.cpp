@@ -499,7 +499,7 @@ TEST(EditorSession, OneItemIsWhatItsRowShowsAndEveryStoreIsSound) {
   const std::string out = kytest::ReadWholeFile(dir / "out");
   const std::string err = kytest::ReadWholeFile(dir / "err");
   std::map<std::string, std::vector<std::vector<std::string>>> dbf;
-  for (const char* name : {"added", "disk", "position", "gasket", "odd", "wiring", "document"})
+  for (const char* name : {"added", "disk", "position", "gasket", "odd", "wiring", "document", "linked"})
     dbf[name] = DbfRead(dir / (std::string(name) + ".dbf"));
   std::filesystem::remove_all(dir);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
@@ -560,6 +560,21 @@ TEST(EditorSession, OneItemIsWhatItsRowShowsAndEveryStoreIsSound) {
             std::string::npos);
   const std::vector<std::string> document = lastBlock(dbf["document"]);
   EXPECT_EQ(document, (std::vector<std::string>{" Assembly Drawing", " Axle"}));
+  // On the host whose specification links no files the File cell says so.
+  EXPECT_NE(out.find("box: \"Can't link file: on this host the specification links no files to its records.\""),
+            std::string::npos);
+  // The drawing linked on Gasket's row names the whole item: one line of both counts, and every
+  // record of it, in each performance's block (S6 Mark, S7 Name), is the drawing's "SH.001 Shaft".
+  EXPECT_EQ(lastBlock(dbf["linked"]), (std::vector<std::string>{"1 Shaft | -- 3 | -01 5"}));
+  std::vector<std::string> items;
+  for (const std::vector<std::string>& record : dbf["linked"])
+    if (record.size() >= 10 && record[1] == "RZD")
+      items.push_back(record[6] + " " + record[7]);
+  EXPECT_EQ(items, (std::vector<std::string>(3, "SH.001 Shaft"))) << "the blocks of 00, -01 and all";
+  const size_t linked = out.find("== group B: a drawing linked through the File column names the whole item");
+  ASSERT_NE(linked, std::string::npos);
+  EXPECT_NE(out.find("  L12 'SH.001' format @\n  AG12 'Shaft' format @\n", linked), std::string::npos);
+  EXPECT_EQ(out.find("Gasket", linked), std::string::npos) << out.substr(linked);
 }
 
 } // namespace
