@@ -95,10 +95,11 @@ const struct {
   const char* session;
   const char* fault;
 } kUnmended[] = {
-    // The native mode: the new leader's link keeps an entry for the part it points at, through the
-    // part's source link, whose record the next update is to make; the stored source keeps no values
-    // (they are read again from the part by the drawing leaders' update, which only runs outside the
-    // native mode), so no update makes the record and the entry names none.
+    // The native mode: "Position" on a drawing part opens the new leader's editor without the
+    // drawing leaders' update that, outside the native mode, fills the part's source link and makes
+    // its record first. The leader's entry for the part names that source, stored without values
+    // and without a record; no update of the native mode reads the part again, so no record is
+    // ever made and the entry names none.
     {"tests/Tabulon/Editor/editor_leader_order.kys",
      "Entry 1 of a drawing object's link names record -1, which the specification does not have."},
 };
