@@ -1338,6 +1338,15 @@ void Session::UnloadAll() {
   // plug-ins'.
   ReleaseCalculator();
   ReleaseSpc();
+  // The documents left open keep their specifications too (the test seam), each made active for
+  // its entities to be found.
+  if (std::getenv("KYHOST_KEEP_SPECIFICATIONS"))
+    for (const kyrWorkID& document : kytyp::Documents())
+      try {
+        kytyp::SetActiveDocument(document);
+        KeepSpecifications(document);
+      } catch (...) {
+      }
   kytyp::CloseAllDocuments();
   while (!plugins_.empty()) {
     Plugin plugin = plugins_.back();
@@ -1998,6 +2007,7 @@ void Session::DbFail(const std::string& args) {
 
 void Session::DocClose(const std::string&) {
   const kyrWorkID id = ActiveDocumentOrFail("doc-close");
+  KeepSpecifications(id);
   // The sinks hear of the document's erasure while it is still there.
   IKyDocument* document = nullptr;
   if (gpKyDocManager && gpKyDocManager->getDocumentById(id, &document) == S_OK && document)

@@ -10,6 +10,7 @@
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
+#include <KyrStream.h>
 #include <ILinkedFileManager.h>
 #include <KySpecNativeCodeUtilities.h>
 #include <SpcEntityObject.h>
@@ -18,7 +19,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <optional>
 #include <vector>
@@ -377,6 +381,76 @@ ISpcBase* HeldSpecification() { return gHeld; }
 
 kyrWorkID SpecificationEntityId(const std::string& text) { return EntityId(text); }
 
+namespace {
+
+// The test seam's folder (KYHOST_KEEP_SPECIFICATIONS), or null when the seam is off.
+const char* KeptFolder() {
+  const char* folder = std::getenv("KYHOST_KEEP_SPECIFICATIONS");
+  return folder && *folder ? folder : nullptr;
+}
+
+// A specification as it saves itself, in hexadecimal; empty when it does not save.
+std::string SavedHex(ISpcBase* specification) {
+  IKyrStream* stream = nullptr;
+  KyrStringW hex;
+  const bool saved = specification && SUCCEEDED(kyrCreateStream(&stream, 0)) && stream &&
+                     SUCCEEDED(specification->Save(stream)) && SUCCEEDED(stream->saveToText(&hex));
+  if (stream)
+    stream->Release();
+  return saved ? Text(hex) : std::string();
+}
+
+// One file of the seam's folder, numbered in the order kept.
+void WriteKept(const std::string& text) {
+  static int kept = 0;
+  std::ofstream(std::filesystem::path(KeptFolder()) / (std::to_string(++kept) + ".spc"), std::ios::binary) << text;
+}
+
+} // namespace
+
+// Test seam: the specifications of a closing document, written to the folder that
+// KYHOST_KEEP_SPECIFICATIONS names, one file a document, as the document and its entities hold
+// them: each named data of the document ("named NAME BYTES", the name's UTF-8 bytes) and the
+// specification of each specification entity ("entity {ID} BYTES", as the entity saves it), all in
+// hexadecimal; ReleaseSpc keeps the specification the spc actions held ("held - BYTES"), stored or
+// not. A test reads them back and checks each whole. The document must be the active one for its
+// entities to be found. Nothing the session prints or keeps changes.
+void KeepSpecifications(const kyrWorkID& document) {
+  if (!KeptFolder() || !gpKyDocManager)
+    return;
+  IKyDocument* held = nullptr;
+  if (gpKyDocManager->getDocumentById(document, &held) != S_OK || !held) {
+    if (held)
+      held->Release();
+    return;
+  }
+  std::string text;
+  KyrArray<KyrStringW, const WCHAR*> names;
+  if (SUCCEEDED(held->getNamedDataNames(names, 1)))
+    for (int i = 0; i < names.GetSize(); ++i) {
+      const std::string name = kywin::Utf16ToUtf8(std::u16string(static_cast<const WCHAR*>(names[i])));
+      const std::optional<std::vector<BYTE>> bytes = kytyp::NamedData(document, static_cast<const WCHAR*>(names[i]));
+      if (bytes)
+        text += "named " + script::HexText(std::vector<BYTE>(name.begin(), name.end())) + " " +
+                script::HexText(*bytes) + "\n";
+    }
+  held->Release();
+  const std::optional<kyrWorkID> active = kytyp::ActiveDocument();
+  if (active && *active == document && gpKyObjManager) {
+    const kyrWorkIDArray ids = EntityIds();
+    for (int i = 0; i < ids.GetSize(); ++i)
+      try {
+        EntityRef entity(ids[i]);
+        const std::string hex = SavedHex(SpecificationOf(entity.p));
+        if (!hex.empty())
+          text += "entity " + IdText(ids[i]) + " " + hex + "\n";
+      } catch (const ScriptError&) {
+        // no entity after all: the others are kept
+      }
+  }
+  WriteKept(text);
+}
+
 void ReleaseSpcOf(const kyrWorkID& document) {
   if (gHeld && gHeldDocument == document) {
     ReleaseSpc();
@@ -389,6 +463,12 @@ void ReleaseSpc() {
   if (gHeld) {
     ISpcBase* held = gHeld;
     gHeld = nullptr;
+    // The test seam keeps what the spc actions made of it, stored or not.
+    if (KeptFolder()) {
+      const std::string hex = SavedHex(held);
+      if (!hex.empty())
+        WriteKept("held - " + hex + "\n");
+    }
     held->release();
   }
 }

@@ -40,6 +40,11 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon);
 // The entity actions and entity-print.
 void EntityAction(std::ostream& out, const std::string& args);
 void EntityPrint(std::ostream& out, const std::string& args);
+// Test seam: with KYHOST_KEEP_SPECIFICATIONS naming a folder, writes there the specifications a
+// closing document holds (in its named data and its specification entities) for a test to read
+// back (and ReleaseSpc the held one); the document must be the active one for its entities to be
+// found.
+void KeepSpecifications(const kyrWorkID& document);
 // Gives back the held specification (before its plug-in goes).
 void ReleaseSpc();
 // Gives back the held specification when it belongs to that document (which is closing).

@@ -14,6 +14,7 @@ constexpr UINT IDS_SHEET = 57698;
 
 // Messages of linked files.
 constexpr UINT IDS_CANT_LINK_FILE = 57780;
+constexpr UINT IDS_NO_FILE_LINKS_HERE = 57901;
 constexpr UINT IDS_CANT_VIEW_FILE = 57781;
 
 // The broken-link question (Resources/TabulonDialogs.cpp) and its controls.

@@ -19,27 +19,7 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = KY_SOURCE_DIR;
 
-// The session's action lines with their source-root paths made absolute and the paths it writes
-// to moved into dir; comment lines stay as they are.
-std::string Relocated(const std::string& script, const fs::path& dir) {
-  static const std::regex written(R"((^|[ "])(/tmp/|build/examples/))");
-  static const std::regex source(R"((^|[ "])(examples/|tests/data/))");
-  std::string result;
-  size_t from = 0;
-  while (from < script.size()) {
-    size_t end = script.find('\n', from);
-    if (end == std::string::npos)
-      end = script.size();
-    std::string line = script.substr(from, end - from);
-    if (line.rfind("#", 0) != 0) {
-      line = std::regex_replace(line, written, "$1" + dir.string() + "/");
-      line = std::regex_replace(line, source, "$1" + kSource.string() + "/$2");
-    }
-    result += line + '\n';
-    from = end + 1;
-  }
-  return result;
-}
+using kytest::Relocated;
 
 kytest::KyhostRun Play(const fs::path& session, const std::string& prefix) {
   const fs::path dir = kytest::TestFolder(prefix);

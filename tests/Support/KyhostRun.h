@@ -78,6 +78,29 @@ inline std::string WithPaths(std::string out, const std::vector<std::pair<std::s
   return out;
 }
 
+// A session as the suites play it from a folder of their own: its action lines with the paths
+// it names from the source root (examples/, tests/data/) made absolute and the paths it writes to
+// (/tmp/, build/examples/) moved into dir; comment lines stay as they are.
+inline std::string Relocated(const std::string& script, const std::filesystem::path& dir) {
+  static const std::regex written(R"((^|[ "])(/tmp/|build/examples/))");
+  static const std::regex source(R"((^|[ "])(examples/|tests/data/))");
+  std::string result;
+  size_t from = 0;
+  while (from < script.size()) {
+    size_t end = script.find('\n', from);
+    if (end == std::string::npos)
+      end = script.size();
+    std::string line = script.substr(from, end - from);
+    if (line.rfind("#", 0) != 0) {
+      line = std::regex_replace(line, written, "$1" + dir.string() + "/");
+      line = std::regex_replace(line, source, "$1" + std::string(KY_SOURCE_DIR) + "/$2");
+    }
+    result += line + '\n';
+    from = end + 1;
+  }
+  return result;
+}
+
 // Writes script to dir/session.kys and runs kyhost on it with its traces and exact numbers, keeping
 // the run's files
 // in dir (or runs kyhost with arguments, when given, in place of the options and the script's

@@ -2852,8 +2852,11 @@ int CSpecificationTable::LinkFile(CRecord* record) {
     return 0;
   MObjPtr<CLinkedFileManager> manager;
   manager.Attach(m_pSpecification->GetLinkedFileManager());
-  if (!manager)
+  if (!manager) {
+    // A specification without an owner to link through: say so rather than do nothing.
+    Message(IDS_CANT_LINK_FILE);
     return 0;
+  }
   KyrStringW path(spc_grid::TextOf(record, SPC_FIELD_FILE).GetString());
   if (!manager->LinkFile(path))
     return 0;

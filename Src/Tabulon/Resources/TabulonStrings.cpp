@@ -18,6 +18,7 @@ KYWIN_STRING_TABLE = {
     {1049, IDS_STD_OST, u"ОСТ"},
     {1033, IDS_SHEET, u"Sheet"},
     {1033, IDS_CANT_LINK_FILE, u"Can't link file"},
+    {1033, IDS_NO_FILE_LINKS_HERE, u"Can't link file: on this host the specification links no files to its records."},
     {1033, IDS_CANT_VIEW_FILE, u"Can't view file"},
     {1033, IDS_ITEM_OBJECTS_NOT_FOUND, u"Drawing objects referred to specification item \"%s\", not found."},
     {1033, IDS_ITEM_OBJECTS_NOT_FOUND_POSITION,

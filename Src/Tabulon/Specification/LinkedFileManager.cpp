@@ -405,8 +405,11 @@ int CLinkedFileManager::Link(const WCHAR* path, ULONGLONG* fileTime, const kyrWo
 }
 
 bool CLinkedFileManager::LinkFile(KyrStringW& path) {
-  if (UsesNativeSpecification(false))
+  // The user asked for a link: a refusal without a word would look like a link that did nothing.
+  if (UsesNativeSpecification(false)) {
+    ShowMessage(IDS_NO_FILE_LINKS_HERE);
     return false;
+  }
   int relative = 0;
   if (!ResolveLinkPath(path, &relative))
     return false;

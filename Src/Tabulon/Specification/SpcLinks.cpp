@@ -8,6 +8,7 @@
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/SpcStyleBlocks.h"
 #include "TabulonModule.h"
@@ -400,6 +401,13 @@ int CSpecification::CheckLinkedFiles(IRecord* record) {
   ULONGLONG time = StoredFileTime(record);
   int result = manager->Link(path, &time, nullptr, true, false);
   if (result == LFM_LINKED) {
+    // Group B: the drawing names the record's whole item, as the listing shows it before the
+    // names change; the record's own values alone would split the item into two rows.
+    std::vector<int> others;
+    if (GetDocumentType() == SPC_DOC_GROUP_B && GetRecord(record->GetId()) == record) {
+      others = SpcItemOf(*this, record->GetId());
+      others.erase(others.begin());
+    }
     StoreFileTime(record, time);
     KyrArray<KyrStringW> names;
     manager->GetPropertyNames(names);
@@ -423,6 +431,12 @@ int CSpecification::CheckLinkedFiles(IRecord* record) {
     }
     if (PartitionUnset(record))
       SetInt(record, SPC_FIELD_PARTITION, manager->CountLeaders() != 0 ? 2 : 3);
+    for (const int other : others)
+      if (IRecord* member = GetRecord(other))
+        for (const int field : {SPC_FIELD_POSITION, SPC_FIELD_PARTITION, SPC_FIELD_NAME, SPC_FIELD_MARK}) {
+          const KYRVariant value = ValueOf(record, field);
+          member->SetValue(field, value);
+        }
   } else if (result < 0 && ask != 0) {
     KyrStringW shown = manager->GetPath();
     if (shown.IsEmpty()) {

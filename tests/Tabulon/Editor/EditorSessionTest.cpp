@@ -499,7 +499,7 @@ TEST(EditorSession, OneItemIsWhatItsRowShowsAndEveryStoreIsSound) {
   const std::string out = kytest::ReadWholeFile(dir / "out");
   const std::string err = kytest::ReadWholeFile(dir / "err");
   std::map<std::string, std::vector<std::vector<std::string>>> dbf;
-  for (const char* name : {"added", "disk", "position", "gasket", "odd", "wiring", "document"})
+  for (const char* name : {"added", "disk", "position", "gasket", "odd", "wiring", "document", "linked", "renamed"})
     dbf[name] = DbfRead(dir / (std::string(name) + ".dbf"));
   std::filesystem::remove_all(dir);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
@@ -560,6 +560,34 @@ TEST(EditorSession, OneItemIsWhatItsRowShowsAndEveryStoreIsSound) {
             std::string::npos);
   const std::vector<std::string> document = lastBlock(dbf["document"]);
   EXPECT_EQ(document, (std::vector<std::string>{" Assembly Drawing", " Axle"}));
+  // On the host whose specification links no files the File cell says so.
+  EXPECT_NE(out.find("box: \"Can't link file: on this host the specification links no files to its records.\""),
+            std::string::npos);
+  // The drawing linked on Gasket's row names the whole item: one line of both counts, and every
+  // record of it, in each performance's block (S6 Mark, S7 Name), is the drawing's "SH.001 Shaft".
+  EXPECT_EQ(lastBlock(dbf["linked"]), (std::vector<std::string>{"1 Shaft | -- 3 | -01 5"}));
+  std::vector<std::string> items;
+  for (const std::vector<std::string>& record : dbf["linked"])
+    if (record.size() >= 10 && record[1] == "RZD")
+      items.push_back(record[6] + " " + record[7]);
+  EXPECT_EQ(items, (std::vector<std::string>(3, "SH.001 Shaft"))) << "the blocks of 00, -01 and all";
+  const size_t linked = out.find("== group B: a drawing linked through the File column names the whole item");
+  const size_t renamed = out.find("== group B: the linked drawing renamed names the whole item anew");
+  ASSERT_NE(linked, std::string::npos);
+  ASSERT_NE(renamed, std::string::npos);
+  const std::string linkedOut = out.substr(linked, renamed - linked);
+  EXPECT_NE(linkedOut.find("  L12 'SH.001' format @\n  AG12 'Shaft' format @\n"), std::string::npos) << linkedOut;
+  EXPECT_EQ(linkedOut.find("Gasket"), std::string::npos) << linkedOut;
+  // The drawing saved again as "Axle", "AX.002": the host's update names both records anew.
+  EXPECT_EQ(lastBlock(dbf["renamed"]), (std::vector<std::string>{"1 Axle | -- 3 | -01 5"}));
+  items.clear();
+  for (const std::vector<std::string>& record : dbf["renamed"])
+    if (record.size() >= 10 && record[1] == "RZD")
+      items.push_back(record[6] + " " + record[7]);
+  EXPECT_EQ(items, (std::vector<std::string>(3, "AX.002 Axle"))) << "the blocks of 00, -01 and all";
+  const std::string renamedOut = out.substr(renamed);
+  EXPECT_NE(renamedOut.find("  L12 'AX.002' format @\n  AG12 'Axle' format @\n"), std::string::npos) << renamedOut;
+  EXPECT_EQ(renamedOut.find("Shaft\""), std::string::npos) << renamedOut;
 }
 
 } // namespace

@@ -3383,6 +3383,64 @@ TEST_F(SpcTableGroupB, ADrawingLinkedOnAnItemsRowNamesTheWholeItem) {
   EXPECT_EQ(shafts, 1);
 }
 
+// The linked-file manager of a document's own specification, as the host gives it.
+class DocumentLinkingSpecification final : public CSpecification {
+public:
+  CLinkedFileManager* GetLinkedFileManager() override { return new CLinkedFileManager; }
+};
+
+// A File cell that cannot link says why in a box and leaves the item as it was: on a host whose
+// specification links no files (the manager refused in silence), and for a specification with no
+// owner to link through (no manager: nothing happened either).
+TEST_F(SpcTableGroupB, AFileCellThatCannotLinkSaysWhy) {
+  const struct {
+    const char* name;
+    int hostType;
+    bool manager;
+    const char16_t* box;
+  } cases[] = {
+      {"native host", 32768, true, u"Can't link file: on this host the specification links no files to its records."},
+      {"no manager", 4096, false, u"Can't link file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kytyp::SetHostType(c.hostType);
+    MObjPtr<CSpecification> made;
+    if (c.manager)
+      made.Attach(new DocumentLinkingSpecification());
+    OpenB(made);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    if (style->FindFieldIndex(SPC_FIELD_FILE) < 0)
+      style->AddField(style->GetFieldCount(), SPC_FIELD_FILE, u"File", KYRVT_STRING, 0);
+    style->SetFieldWidth(SPC_FIELD_FILE, 1, 1);
+    const int parts = spc_->GetPartitionId(0);
+    std::vector<int> item;
+    for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
+      item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                      {SPC_FIELD_POSITION, Int(1)},
+                                      {SPC_FIELD_NAME, Text(u"Gasket")},
+                                      {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                      {SPC_FIELD_COUNT, Int(count)}}));
+    DropGrid();
+    MakeGrid(2);
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    const int row = HeadingRow(PartsKey()) + 1;
+    const int file = grid_->FindColumnByKey(SPC_FIELD_FILE);
+    ASSERT_GE(file, 0);
+    grid_->SelectItem(row, file);
+    Boxes();
+    EXPECT_EQ(grid_->BeforeEdit(row, file), 0);
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{c.box});
+    for (const int id : item) {
+      EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), "Gasket") << id;
+      EXPECT_TRUE(Value(id, SPC_FIELD_FILE).IsEmpty()) << id;
+    }
+    DropGrid();
+    if (dialog_.m_hWnd)
+      dialog_.DestroyWindow();
+  }
+}
+
 // The store checks the whole of what it stores: a change made behind the grid that puts two items
 // under one Position is refused at Refresh, with a box naming the rule; every change since the
 // last store is undone and the rows show the specification as stored.

@@ -4,6 +4,7 @@
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcStyleBlocks.h"
 
 #include "SourceTestSupport.h"
@@ -827,6 +828,56 @@ TEST_F(LinkedFiles, AnUnchangedFileKeepsTheRecordsValues) {
   EXPECT_EQ(S(Field(spc, id, SPC_FIELD_NAME).ToString()), u"Kept");
   EXPECT_TRUE(Field(spc, id, SPC_FIELD_FILE_TIME).IsEmpty());
   EXPECT_EQ(TakeBrokenLinkQuestions().shown, 0);
+}
+
+// Group B: a linked drawing that changed names the record's whole item, "Shaft" at Position 1
+// with a record for 00 (which holds the File) and one for 01, at the link check and at the refresh
+// (the check filled the File's record alone, and the item fell apart into two rows of Position 1).
+// Another item keeps its own values, and outside group B each record is one of its own.
+TEST_F(LinkedFiles, AChangedDrawingNamesTheWholeGroupBItem) {
+  const struct {
+    const char* name;
+    int type;
+    bool whole;
+  } cases[] = {{"group B", 2, true}, {"simple", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<ManagedSpecification> spc = NewManaged(c.type);
+    spc->script.properties = {{u"DrawingName", KYRVariant(u"Axle")}, {u"Designation", KYRVariant(u"AX.002")}};
+    const int parts = spc->GetPartitionId(0);
+    auto member = [&](int performance) {
+      return NewRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                             {SPC_FIELD_POSITION, Int(1)},
+                             {SPC_FIELD_NAME, KYRVariant(u"Shaft")},
+                             {SPC_FIELD_MARK, KYRVariant(u"SH.001")},
+                             {SPC_FIELD_PERFORMANCE, Int(performance)}});
+    };
+    const int linked = member(0);
+    const int other = member(1);
+    Set(spc, linked, SPC_FIELD_FILE, KYRVariant(u"shaft.kyd"));
+    const int key = NewRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                                    {SPC_FIELD_POSITION, Int(2)},
+                                    {SPC_FIELD_NAME, KYRVariant(u"Key")},
+                                    {SPC_FIELD_PERFORMANCE, Int(0)}});
+    EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(linked)), 0);
+    EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_NAME).ToString()), u"Axle");
+    EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_MARK).ToString()), u"AX.002");
+    EXPECT_EQ(S(Field(spc, other, SPC_FIELD_NAME).ToString()), c.whole ? u"Axle" : u"Shaft");
+    EXPECT_EQ(S(Field(spc, other, SPC_FIELD_MARK).ToString()), c.whole ? u"AX.002" : u"SH.001");
+    EXPECT_EQ(Field(spc, other, SPC_FIELD_POSITION).GetInt(), 1);
+    EXPECT_EQ(S(Field(spc, key, SPC_FIELD_NAME).ToString()), u"Key");
+    if (!c.whole)
+      continue;
+    EXPECT_TRUE(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+    // The drawing renamed again: the refresh's link check names both records.
+    spc->script.properties = {{u"DrawingName", KYRVariant(u"Rod")}, {u"Designation", KYRVariant(u"RD.003")}};
+    spc->UpdateFromDrawing(1);
+    for (const int id : {linked, other}) {
+      EXPECT_EQ(S(Field(spc, id, SPC_FIELD_NAME).ToString()), u"Rod") << id;
+      EXPECT_EQ(S(Field(spc, id, SPC_FIELD_MARK).ToString()), u"RD.003") << id;
+    }
+    EXPECT_TRUE(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+  }
 }
 
 TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
