@@ -80,6 +80,15 @@ bool SameValue(CRecord* a, CRecord* b, int field) {
   return x->GetType() == y->GetType() && *x == *y;
 }
 
+// An entry for a drawing part whose source is stored without a record as yet: the leaders' update
+// makes the record from the source and the entry then names it.
+bool AwaitsItsRecord(CSpecification& specification, const ObjectLinkItem& item, int id) {
+  if (id != -1 || item.sourceKey.IsEmpty())
+    return false;
+  const SourceLink* source = specification.SourceLinkAt(specification.IndexOfSourceLink(item.sourceKey));
+  return source && source->nRecordId == -1;
+}
+
 // The item rules over the section of one partition (group B, under its heading).
 void CheckItems(CSpecification& specification, int partition, const SpcCheckListers& listers,
                 std::vector<SpcFault>& faults) {
@@ -206,11 +215,12 @@ std::vector<SpcFault> CheckSpecification(CSpecification& specification, const Sp
     specification.GetNextObjectLink(at, link);
     for (int e = 0; e < link.items.GetSize(); ++e) {
       const int id = specification.GetObjectLinkRecordId(link, e);
-      if (!specification.GetRecord(id))
-        faults.push_back({SpcRule::kLinkEntry,
-                          {id},
-                          u"Entry " + Number(e + 1) + u" of a drawing object's link names record " + Number(id) +
-                              u", which the specification does not have."});
+      if (specification.GetRecord(id) || AwaitsItsRecord(specification, link.items[e], id))
+        continue;
+      faults.push_back({SpcRule::kLinkEntry,
+                        {id},
+                        u"Entry " + Number(e + 1) + u" of a drawing object's link names record " + Number(id) +
+                            u", which the specification does not have."});
     }
   }
   return faults;

@@ -1,8 +1,8 @@
 // The check of a whole specification: a sound group B specification passes (items of their own
 // for rows made by "Add record", an unnumbered item with one record a performance, a record no
-// section names, a link naming live records), and each rule broken alone is one fault that names
-// the rule's item and, where it matters, the performance. The journal behind the editor's refused
-// store puts values, records and links back as they were, and brings them again.
+// section names, a link naming live records, a part's entry whose record is still to be made), and each rule broken
+// alone is one fault that names the rule's item and, where it matters, the performance. The journal behind the editor's
+// refused store puts values, records and links back as they were, and brings them again.
 
 #include "AdminTestSupport.h"
 
@@ -63,6 +63,18 @@ Sample SoundSample(int type) {
   item.nRecordId = s.disk0;
   link.items.Add(item);
   s.spc->SetObjectLink(link);
+  // A leader's entry for a drawing part whose record the leaders' next update makes from its
+  // stored source.
+  SourceLink source;
+  source.key = KYRVariant(LONG{77});
+  s.spc->SetSourceLink(source);
+  ObjectLink leader;
+  leader.key = KYRVariant(LONG{6});
+  ObjectLinkItem pending;
+  pending.nRecordId = -1;
+  pending.sourceKey = source.key;
+  leader.items.Add(pending);
+  s.spc->SetObjectLink(leader);
   return s;
 }
 
@@ -131,6 +143,8 @@ TEST_F(SoundnessTest, EachRuleBrokenAloneIsOneFault) {
        SpcRule::kItemPosition, "Items \"Key\" (Position 2) and \"Gear\" (Position 2)"},
       {"a link entry naming a deleted record", [](Sample& s) { s.spc->DeleteRecord(s.disk0); }, SpcRule::kLinkEntry,
        "names record"},
+      {"a part's entry whose source is gone", [](Sample& s) { s.spc->RemoveSourceLink(KYRVariant(LONG{77})); },
+       SpcRule::kLinkEntry, "names record -1"},
   };
   for (const Case& c : cases) {
     Sample s = SoundSample(2);

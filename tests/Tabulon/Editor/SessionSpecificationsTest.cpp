@@ -89,21 +89,6 @@ std::vector<Kept> KeptSpecifications(const fs::path& folder) {
   return kept;
 }
 
-// The faults a session's specification has today and no mend has reached yet, each with its cause.
-// A fault not listed fails the test, and so does a listed one that no longer shows (drop it here).
-const struct {
-  const char* session;
-  const char* fault;
-} kUnmended[] = {
-    // The native mode: "Position" on a drawing part opens the new leader's editor without the
-    // drawing leaders' update that, outside the native mode, fills the part's source link and makes
-    // its record first. The leader's entry for the part names that source, stored without values
-    // and without a record; no update of the native mode reads the part again, so no record is
-    // ever made and the entry names none.
-    {"tests/Tabulon/Editor/editor_leader_order.kys",
-     "Entry 1 of a drawing object's link names record -1, which the specification does not have."},
-};
-
 class SessionSpecifications : public FrameTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(SessionSpecifications, EveryKeptSpecificationIsSound) {
@@ -124,7 +109,6 @@ TEST_P(SessionSpecifications, EveryKeptSpecificationIsSound) {
   fs::remove_all(dir);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session << "\n" << err;
   EXPECT_FALSE(kept.empty()) << session << " keeps no specification";
-  std::vector<std::string> faults;
   for (const Kept& k : kept) {
     SCOPED_TRACE(session + ": " + k.what);
     MComQIPtr<IKyrStream, &IID_IKyrStream> stream;
@@ -139,18 +123,8 @@ TEST_P(SessionSpecifications, EveryKeptSpecificationIsSound) {
       continue;
     ASSERT_EQ(loaded, S_OK);
     const bool groupB = specification->GetDocumentType() == SPC_DOC_GROUP_B;
-    for (const SpcFault& fault : CheckSpecification(*specification, SpcCheckScope{}, groupB)) {
-      const std::string text = kywin::Utf16ToUtf8(fault.text);
-      faults.push_back(text);
-      const bool known = std::any_of(std::begin(kUnmended), std::end(kUnmended),
-                                     [&](const auto& u) { return session == u.session && text == u.fault; });
-      EXPECT_TRUE(known) << text;
-    }
-  }
-  for (const auto& u : kUnmended) {
-    if (session == u.session) {
-      EXPECT_NE(std::find(faults.begin(), faults.end(), u.fault), faults.end()) << "mended: " << u.fault;
-    }
+    for (const SpcFault& fault : CheckSpecification(*specification, SpcCheckScope{}, groupB))
+      ADD_FAILURE() << kywin::Utf16ToUtf8(fault.text);
   }
 }
 
