@@ -1162,6 +1162,28 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
     return false;
   if (a.mode == 6 || a.mode == 7)
     return SlideCornerAlongOther(a);
+  // The turns read the own segment's subroute from its bound end outward (across a bend, the
+  // other segment and the bend in front). Another selection, a line's subroute walked over the
+  // corner, holds no such chain: turned from it, the value changed nothing or turned the other
+  // segment, and was taken as applied. It is refused.
+  const bool ownStartsAtCorner = !StartOf(a.own.m_geometry).isEqualTo(a.ownFar, gModuleTol);
+  const int boundId = ownStartsAtCorner ? a.own.m_nEnd : a.own.m_nStart;
+  const auto fromBound = [&](const SubrouteChain& chain, bool first) {
+    const int own = a.kind2 && first ? 2 : 0;
+    const auto segmentIs = [&](int i, int id) {
+      return chain.m_segments.GetSize() > i && chain.m_segments.GetData()[i].m_nId == id;
+    };
+    if (own == 2 && (!segmentIs(0, a.otherId) || !segmentIs(1, a.bendId)))
+      return false;
+    return segmentIs(own, a.ownId) &&
+           (chain.m_points.GetSize() <= own || chain.m_points.GetData()[own].m_nId == boundId);
+  };
+  if (m_subrouteChains.GetSize() == 0 || !fromBound(m_subrouteChains.GetData()[0], true))
+    return false;
+  if ((a.mode == 10 || a.mode == 11) && !a.kind2)
+    for (int c = 1; c < m_subrouteChains.GetSize(); ++c)
+      if (!fromBound(m_subrouteChains.GetData()[c], false))
+        return false;
   if (a.mode == 8 || a.mode == 9)
     return TurnOwnSegment(a);
   // Modes 10 and 11: the attached branch turns about the corner.

@@ -533,6 +533,43 @@ TEST_F(Reshape, ASlidingCornerReadsALinesSubrouteFromTheCorner) {
   }
 }
 
+// Angles that turn the own line (modes 8 to 11) set while a line's subroute of L is the
+// selection. Where that subroute is the own line's from its bound end (line 4's, its end
+// (1000,1000,0) moving, for modes 9 and 11) the value is made as on the dimension's own
+// subroute: line 4 turned to (1000,0) + 1000·(−cos 60°, sin 60°) = (500, 866.025). Where it is
+// not, the value is refused and the route left as it was: line 2's subroute in modes 8 and 9
+// (taken as applied while the angle stayed 90°), in mode 11, and line 4's in mode 10 (which
+// turned line 4, storing 120°).
+TEST_F(Reshape, AnAngleTurnedOverALinesSubrouteIsMadeOrRefused) {
+  const struct {
+    int mode, line;
+    bool made;
+  } cases[] = {{8, 2, false}, {9, 2, false}, {10, 4, false}, {11, 2, false}, {9, 4, true}, {11, 4, true}};
+  const DimensionKey key{2, 4, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", line " + std::to_string(c.line));
+    KyRouteManager& m = Fresh();
+    BuildL(m);
+    ASSERT_TRUE(m.ShowAll(true));
+    ASSERT_TRUE(m.ShowDimensions(true, false));
+    ASSERT_TRUE(SelectAngle(m, key, c.mode));
+    ASSERT_TRUE(SelectSegment(m, c.line, 5));
+    const RoutePicture before = Picture(m);
+    EXPECT_EQ(m.SetDimensionValue(key, 60), c.made);
+    if (!c.made) {
+      EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Invalid new dimension"});
+      EXPECT_TRUE(Picture(m) == before);
+      continue;
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(Near(WorldPosition(m, 0), P(0, 0), 1e-3));
+    EXPECT_TRUE(Near(WorldPosition(m, 1), P(1000, 0), 1e-3));
+    EXPECT_TRUE(Near(WorldPosition(m, 3), P(500, 866.025), 1e-3));
+    EXPECT_TRUE(LineIs(m, 4, P(1000, 0), P(500, 866.025)));
+    EXPECT_NEAR(AngleAt(m, 2, 4), 60.0, 1e-6);
+  }
+}
+
 // The same slide where the own line's far end goes on into a bend: a line's subroute walked
 // from that end holds nothing beyond it, and turning line 6 about (0,900,0) would leave bend 4
 // off its tangent. The value is refused and the route left as it was; on the dimension's own
