@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
