@@ -13,8 +13,10 @@
 #include <KyrDebug.h>
 #include <KyrTolerance.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,8 @@ double TangentLength(double r, double angle) {
 
 // A chain read the other way: points and segments in reverse order, direction flags
 // and oriented geometries rebuilt so that each segment follows on from the one before.
+// A chain's point i is where its segment i ends, so the last segment's far end, where a
+// walk listed it, is the fixed end of the chain read back and no point of it.
 bool ReverseChain(SubrouteChain& chain) {
   const int n = chain.m_segments.GetSize();
   if (n == 0 || chain.m_directions.GetSize() != n)
@@ -97,7 +101,7 @@ bool ReverseChain(SubrouteChain& chain) {
   const bool first = chain.m_directions.GetData()[n - 1] == 0;
   KyRoutePointArray points;
   KyRouteSegmentArray segments;
-  for (int i = chain.m_points.GetSize(); i-- > 0;)
+  for (int i = std::min(chain.m_points.GetSize(), n - 1); i-- > 0;)
     points.Add(chain.m_points.GetData()[i]);
   for (int i = n; i-- > 0;)
     segments.Add(chain.m_segments.GetData()[i]);
@@ -911,6 +915,55 @@ bool KyRouteManager::ReshapeLineAsMode3(KyRouteSegment segment, double length, b
 }
 
 bool KyRouteManager::SlideCornerAlongOther(const AngleReshape& a) {
+  const bool otherStartsAtCorner = !StartOf(a.other.m_geometry).isEqualTo(a.otherFar, gModuleTol);
+  const int cornerId = otherStartsAtCorner ? a.other.m_nStart : a.other.m_nEnd;
+  // Every chain is read from the corner: the other segment first, ending at the corner, then
+  // what lies beyond it. A line's subroute walked across the corner from the own segment holds
+  // the two the other way round; it is read back for this value only. Its walk stopped at the
+  // own segment's far end, so a bend there, which the slide would have to lay again, is not
+  // in it: such a value is refused rather than made with the bend left off its tangent.
+  const auto fromCorner = [&](const SubrouteChain& chain) {
+    return chain.m_segments.GetSize() > 0 && chain.m_segments.GetData()[0].m_nId == a.otherId &&
+           chain.m_points.GetSize() > 0 && chain.m_points.GetData()[0].m_nId == cornerId;
+  };
+  const auto bendBeyond = [&](const SubrouteChain& chain) {
+    const int n = chain.m_segments.GetSize();
+    if (n < 2 || chain.m_points.GetSize() < n - 1)
+      return true;
+    const KyRouteSegment& last = chain.m_segments.GetData()[n - 1];
+    const int far = last.m_nStart == chain.m_points.GetData()[n - 2].m_nId ? last.m_nEnd : last.m_nStart;
+    const KyRoutePoint* point = FindPoint(far);
+    if (!point)
+      return true;
+    for (const KyrIntArray* list : {&point->m_incoming, &point->m_outgoing})
+      for (int i = 0; i < list->GetSize(); ++i)
+        if (const KyRouteSegment* segment = FindSegment(list->GetData()[i]); segment && IsArc(segment->m_geometry))
+          return true;
+    return false;
+  };
+  struct KeepChains {
+    explicit KeepChains(SubrouteChainArray& held) : chains(held), selected(held) {}
+    KeepChains(const KeepChains&) = delete;
+    KeepChains& operator=(const KeepChains&) = delete;
+    ~KeepChains() { chains = selected; }
+    SubrouteChainArray& chains;
+    const SubrouteChainArray selected;
+  };
+  std::optional<KeepChains> keep;
+  for (int c = 0; c < m_subrouteChains.GetSize(); ++c) {
+    if (fromCorner(m_subrouteChains.GetData()[c]))
+      continue;
+    const SubrouteChain& held = m_subrouteChains.GetData()[c];
+    const int n = held.m_segments.GetSize();
+    // The slide's patterns have five segments at most: a longer chain is refused uncopied.
+    if (n < 2 || n > 5 || held.m_segments.GetData()[n - 1].m_nId != a.otherId)
+      return false;
+    if (!keep)
+      keep.emplace(m_subrouteChains);
+    SubrouteChain& chain = m_subrouteChains.GetData()[c];
+    if (!ReverseChain(chain) || !fromCorner(chain) || bendBeyond(chain))
+      return false;
+  }
   const SubrouteChain& first = m_subrouteChains.GetData()[0];
   const std::u16string pattern = PatternOf(first);
   if (pattern != u"LL" && pattern != u"LBL" && pattern != u"LLBL" && pattern != u"LBLBL")
@@ -931,7 +984,6 @@ bool KyRouteManager::SlideCornerAlongOther(const AngleReshape& a) {
       (a.otherFar - m).dotProduct(a.u2) <= 0.0)
     return false;
   const double length = a.otherFar.distanceTo(m) - a.t;
-  const bool otherStartsAtCorner = !StartOf(a.other.m_geometry).isEqualTo(a.otherFar, gModuleTol);
   return ReshapeLineAsMode3(a.other, length, otherStartsAtCorner);
 }
 
@@ -1110,6 +1162,28 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
     return false;
   if (a.mode == 6 || a.mode == 7)
     return SlideCornerAlongOther(a);
+  // The turns read the own segment's subroute from its bound end outward (across a bend, the
+  // other segment and the bend in front). Another selection, a line's subroute walked over the
+  // corner, holds no such chain: turned from it, the value changed nothing or turned the other
+  // segment, and was taken as applied. It is refused.
+  const bool ownStartsAtCorner = !StartOf(a.own.m_geometry).isEqualTo(a.ownFar, gModuleTol);
+  const int boundId = ownStartsAtCorner ? a.own.m_nEnd : a.own.m_nStart;
+  const auto fromBound = [&](const SubrouteChain& chain, bool first) {
+    const int own = a.kind2 && first ? 2 : 0;
+    const auto segmentIs = [&](int i, int id) {
+      return chain.m_segments.GetSize() > i && chain.m_segments.GetData()[i].m_nId == id;
+    };
+    if (own == 2 && (!segmentIs(0, a.otherId) || !segmentIs(1, a.bendId)))
+      return false;
+    return segmentIs(own, a.ownId) &&
+           (chain.m_points.GetSize() <= own || chain.m_points.GetData()[own].m_nId == boundId);
+  };
+  if (m_subrouteChains.GetSize() == 0 || !fromBound(m_subrouteChains.GetData()[0], true))
+    return false;
+  if ((a.mode == 10 || a.mode == 11) && !a.kind2)
+    for (int c = 1; c < m_subrouteChains.GetSize(); ++c)
+      if (!fromBound(m_subrouteChains.GetData()[c], false))
+        return false;
   if (a.mode == 8 || a.mode == 9)
     return TurnOwnSegment(a);
   // Modes 10 and 11: the attached branch turns about the corner.

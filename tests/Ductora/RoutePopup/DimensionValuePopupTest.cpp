@@ -694,39 +694,70 @@ TEST_F(PopupTest, SetNewDimensionValueAppliesOnceAndDropsTheTypedMark) {
   EXPECT_FALSE(p->IsMeasureDown());
 }
 
-// The angle of L picked with line 2 highlighted, then -76 set: the corner slid up line 4 to
-// (1000,249.3,0) while line 2 kept its end at (1000,0,0), so the segments no longer met point 1.
-// The value is refused as the popup's other refusals are and the route stays as it was.
-TEST_F(PopupTest, AnAngleThatLeavesASegmentOffItsPointIsRefusedWhole) {
-  L();
-  ASSERT_TRUE(M().ShowDimensions(true, false));
-  RoutingState& s = TestFields(c).m_state;
-  s.m_nMode = 28;
-  const auto* keys = M().GetDimensionKeysOf(2);
-  ASSERT_TRUE(keys && keys->GetSize() > 0);
-  s.m_nPickedSegment = s.m_nPreviousPickedSegment = -1;
-  s.m_dimension = s.m_previousDimension = keys->GetData()[7 % keys->GetSize()];
-  ASSERT_TRUE(M().HighlightSegment(2, true));
-  ASSERT_TRUE(p->ShowForDimension(true));
-  kytyp::ClearHostCalls();
-  SetEdit(u"-76");
-  SendMessageW(p->GetWindow(), WM_COMMAND, MAKEWPARAM(ID_DVP_APPLY, 0), 0);
-  EXPECT_EQ(M().GetUndoStepCount(), 0);
-  EXPECT_FALSE(M().IsStepOpen());
-  KyRoutePoint corner;
-  KyRouteSegment line2, line4;
-  KyGePoint3d at, a, b, e, f;
-  ASSERT_TRUE(M().GetPoint(1, corner) && corner.m_geometry.getPoint(at));
-  ASSERT_TRUE(M().GetSegment(2, line2) && line2.m_geometry.getLine(a, b));
-  ASSERT_TRUE(M().GetSegment(4, line4) && line4.m_geometry.getLine(e, f));
-  EXPECT_TRUE(at.isEqualTo(KyGePoint3d(1000, 0, 0)));
-  EXPECT_TRUE(b.isEqualTo(KyGePoint3d(1000, 0, 0)));
-  EXPECT_TRUE(e.isEqualTo(KyGePoint3d(1000, 0, 0)));
-  // The store's refusal reaches the user as the popup's others do (the host records the text quoted).
-  bool told = false;
-  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
-    told = told || (call.call == "IKyContext::showMessage" && call.args.at(0) == u"\"Invalid new dimension\"");
-  EXPECT_TRUE(told);
+// The angle of L at point 1 picked while line 2's subroute is still the selection (mode 28,
+// line 2 highlighted: its chain runs from point 0 over the corner up line 4), then a value set in
+// the popup. In the dimension's mode 6 the corner slides along line 4 while line 2 turns about
+// point 0, so line 2 from (0,0,0) at θ to line 4 meets x = 1000 at y = 1000 tan(θ − 90°): −76 is
+// read modulo a half turn as 104°, (1000, 1000 tan 14°, 0) = (1000, 249.328, 0); 60 gives
+// (1000, −1000 tan 30°, 0) = (1000, −577.350, 0). Both lines still end at the corner. Values the
+// slide cannot make are refused whole with the popup's message: at 134° line 4 would be left
+// 1000 − 1000 tan 44° = 34.3 long, under the minimum of 40; at 150° line 2's new line meets
+// line 4's beyond point 3.
+TEST_F(PopupTest, AnAngleSetOverALinesSelectionSlidesTheCornerOrIsRefusedWhole) {
+  const struct {
+    const WCHAR* text;
+    double angle; // degrees; 0: refused
+    double cornerY;
+  } kCases[] = {{u"-76", 104.0, 249.328003}, {u"60", 60.0, -577.350269}, {u"134", 0.0, 0.0}, {u"150", 0.0, 0.0}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(Narrow(k.text));
+    MakeCommand();
+    L();
+    ASSERT_TRUE(M().ShowDimensions(true, false));
+    RoutingState& s = TestFields(c).m_state;
+    s.m_nMode = 28;
+    const DimensionKey key = Key(2, 4, 1);
+    const RouteDimension* dimension = M().FindDimension(key);
+    ASSERT_NE(dimension, nullptr);
+    ASSERT_EQ(dimension->m_nFlags & 0x3F00, 0x100) << "the corner slides along line 4";
+    s.m_nPickedSegment = s.m_nPreviousPickedSegment = -1;
+    s.m_dimension = s.m_previousDimension = key;
+    ASSERT_TRUE(M().HighlightSegment(2, true));
+    ASSERT_TRUE(p->ShowForDimension(true));
+    kytyp::ClearHostCalls();
+    SetEdit(k.text);
+    SendMessageW(p->GetWindow(), WM_COMMAND, MAKEWPARAM(ID_DVP_APPLY, 0), 0);
+    EXPECT_FALSE(M().IsStepOpen());
+    const bool applied = k.angle > 0.0;
+    EXPECT_EQ(M().GetUndoStepCount(), applied ? 1 : 0);
+    const KyGePoint3d p0(0, 0, 0), p1(1000, applied ? k.cornerY : 0.0, 0), p3(1000, 1000, 0);
+    KyRoutePoint point;
+    KyRouteSegment line2, line4;
+    KyGePoint3d at[3], a, b, e, f;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(M().GetPoint(i == 0 ? 0 : i == 1 ? 1 : 3, point) && point.m_geometry.getPoint(at[i]));
+    ASSERT_TRUE(M().GetSegment(2, line2) && line2.m_geometry.getLine(a, b));
+    ASSERT_TRUE(M().GetSegment(4, line4) && line4.m_geometry.getLine(e, f));
+    const KyGeTol tol(1e-5, 1e-5);
+    EXPECT_TRUE(at[0].isEqualTo(p0, tol) && a.isEqualTo(p0, tol));
+    EXPECT_TRUE(at[1].isEqualTo(p1, tol)) << at[1].x << " " << at[1].y << " " << at[1].z;
+    EXPECT_TRUE(b.isEqualTo(p1, tol)) << "line 2 ends at the corner: " << b.x << " " << b.y;
+    EXPECT_TRUE(e.isEqualTo(p1, tol)) << "line 4 starts at the corner: " << e.x << " " << e.y;
+    EXPECT_TRUE(at[2].isEqualTo(p3, tol) && f.isEqualTo(p3, tol));
+    bool told = false;
+    for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+      told = told || (call.call == "IKyContext::showMessage" && call.args.at(0) == u"\"Invalid new dimension\"");
+    EXPECT_EQ(told, !applied);
+    if (!applied)
+      continue;
+    // The angle asked for is the angle stored, between the lines as they lie and on the label.
+    EXPECT_NEAR((a - b).angleTo(f - e) * 180.0 / std::numbers::pi, k.angle, 1e-6);
+    dimension = M().FindDimension(key);
+    ASSERT_TRUE(dimension && dimension->m_pGraphics);
+    KyrStringW label;
+    dimension->m_pGraphics->geometry(false).GetData()[0].getDimText(label);
+    EXPECT_EQ(Narrow(label), std::to_string(static_cast<int>(k.angle)) + "\xB0");
+  }
 }
 
 TEST_F(PopupTest, ChangeSideReappliesTheValueAtOnceWithoutATimer) {

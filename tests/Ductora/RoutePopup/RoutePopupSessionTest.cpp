@@ -11,8 +11,9 @@ namespace {
 
 const std::filesystem::path kPopupHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/RoutePopup";
 
-// A typed length previewed 100 ms later and applied; a measured one written into the edit.
-TEST(RoutePopupSession, ATypedLengthIsPreviewedThenAppliedAndAMeasuredOneIsWritten) {
+// A typed length previewed 100 ms later and applied; a measured one written into the edit; an
+// angle typed while a line's subroute is the selection applied with both lines at the corner.
+TEST(RoutePopupSession, TypedValuesArePreviewedAndAppliedAndAMeasuredOneIsWritten) {
   const std::string script = kytest::ReadWholeFile(kPopupHere / "route_popup_probe.kys");
   ASSERT_FALSE(script.empty());
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-popup", script);

@@ -15,6 +15,17 @@ using namespace reshapetest;
 
 class Reshape : public ReshapeHost {};
 
+// The angle between two straight segments, each read from the corner outwards (degrees).
+double AngleAt(const KyRouteManager& m, int own, int other) {
+  KyRouteSegment a, b;
+  KyGePoint3d a1, a2, b1, b2;
+  if (!m.GetSegment(own, a) || !m.GetSegment(other, b) || !a.m_geometry.getLine(a1, a2) ||
+      !b.m_geometry.getLine(b1, b2))
+    return -1.0;
+  // Own runs towards the corner, other away from it.
+  return (a1 - a2).angleTo(b2 - b1) * 180.0 / std::numbers::pi;
+}
+
 // LLL: L and line 6 from point 3 to point 5 (2000,1000,0).
 void BuildLLL(KyRouteManager& m) {
   BuildL(m);
@@ -470,6 +481,117 @@ TEST_F(Reshape, UndoStepsOfTheirOwn) {
   (void)before;
 }
 
+// An angle whose corner slides (mode 6) set while a line's subroute is the selection: that
+// chain runs from the own line over the corner along the other, and the slide reads it back
+// from the corner. L, line 2's subroute in modes 3, 4 and 5, 60°: line 2 turns about (0,0,0)
+// to meet x = 1000 at (1000, −1000 tan 30°) = (1000, −577.350). LBL {2,6,4}, line 2's subroute,
+// 60°: the virtual corner goes to (1000, −577.350) as on L; the bend of radius 100 takes its
+// tangent length 100 / tan 30° = 173.205 from it on each leg: on line 6 at (1000, −404.145), on
+// line 2 at (1000, −577.350) − 173.205 (cos 30°, −sin 30°) = (850, −490.748); its centre 100 left
+// of the first, (900, −404.145).
+TEST_F(Reshape, ASlidingCornerReadsALinesSubrouteFromTheCorner) {
+  const struct {
+    const char* name;
+    bool bend;
+    int lineMode;
+    KyGePoint3d own, otherStart;
+  } cases[] = {
+      {"L, line 2 in mode 3", false, 3, P(1000, -577.350), P(1000, -577.350)},
+      {"L, line 2 in mode 4", false, 4, P(1000, -577.350), P(1000, -577.350)},
+      {"L, line 2 in mode 5", false, 5, P(1000, -577.350), P(1000, -577.350)},
+      {"LBL, line 2 in mode 3", true, 3, P(850, -490.748), P(1000, -404.145)},
+      {"LBL, line 2 in mode 5", true, 5, P(850, -490.748), P(1000, -404.145)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager& m = Fresh();
+    c.bend ? BuildLBL(m) : BuildL(m);
+    ASSERT_TRUE(m.ShowAll(true));
+    ASSERT_TRUE(m.ShowDimensions(true, false));
+    const DimensionKey key = c.bend ? DimensionKey{2, 6, 4} : DimensionKey{2, 4, 1};
+    const int other = c.bend ? 6 : 4, far = c.bend ? 5 : 3;
+    ASSERT_TRUE(SelectAngle(m, key, 6));
+    ASSERT_TRUE(SelectSegment(m, 2, c.lineMode));
+    ASSERT_EQ(m.GetSubrouteChains().GetData()[0].m_segments.GetData()[0].m_nId, 2) << "the line's own subroute";
+    ASSERT_TRUE(m.SetDimensionValue(key, 60));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(Near(WorldPosition(m, 0), P(0, 0), 1e-3));
+    EXPECT_TRUE(Near(WorldPosition(m, 1), c.own, 1e-3));
+    EXPECT_TRUE(LineIs(m, 2, P(0, 0), c.own));
+    const int corner = c.bend ? 3 : 1;
+    EXPECT_TRUE(Near(WorldPosition(m, corner), c.otherStart, 1e-3));
+    EXPECT_TRUE(LineIs(m, other, c.otherStart, P(1000, 1000)));
+    EXPECT_TRUE(Near(WorldPosition(m, far), P(1000, 1000), 1e-3));
+    if (c.bend) {
+      const KyGeCircArc3d arc = ArcOf(m, 4);
+      EXPECT_TRUE(Near(arc.center(), P(900, -404.145), 1e-3));
+      EXPECT_NEAR(arc.radius(), 100.0, 1e-9);
+      EXPECT_TRUE(Near(arc.startPoint(), c.own, 1e-3));
+      EXPECT_TRUE(Near(arc.endPoint(), c.otherStart, 1e-3));
+    }
+    EXPECT_NEAR(AngleAt(m, 2, other), 60.0, 1e-6);
+  }
+}
+
+// Angles that turn the own line (modes 8 to 11) set while a line's subroute of L is the
+// selection. Where that subroute is the own line's from its bound end (line 4's, its end
+// (1000,1000,0) moving, for modes 9 and 11) the value is made as on the dimension's own
+// subroute: line 4 turned to (1000,0) + 1000·(−cos 60°, sin 60°) = (500, 866.025). Where it is
+// not, the value is refused and the route left as it was: line 2's subroute in modes 8 and 9
+// (taken as applied while the angle stayed 90°), in mode 11, and line 4's in mode 10 (which
+// turned line 4, storing 120°).
+TEST_F(Reshape, AnAngleTurnedOverALinesSubrouteIsMadeOrRefused) {
+  const struct {
+    int mode, line;
+    bool made;
+  } cases[] = {{8, 2, false}, {9, 2, false}, {10, 4, false}, {11, 2, false}, {9, 4, true}, {11, 4, true}};
+  const DimensionKey key{2, 4, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", line " + std::to_string(c.line));
+    KyRouteManager& m = Fresh();
+    BuildL(m);
+    ASSERT_TRUE(m.ShowAll(true));
+    ASSERT_TRUE(m.ShowDimensions(true, false));
+    ASSERT_TRUE(SelectAngle(m, key, c.mode));
+    ASSERT_TRUE(SelectSegment(m, c.line, 5));
+    const RoutePicture before = Picture(m);
+    EXPECT_EQ(m.SetDimensionValue(key, 60), c.made);
+    if (!c.made) {
+      EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Invalid new dimension"});
+      EXPECT_TRUE(Picture(m) == before);
+      continue;
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(Near(WorldPosition(m, 0), P(0, 0), 1e-3));
+    EXPECT_TRUE(Near(WorldPosition(m, 1), P(1000, 0), 1e-3));
+    EXPECT_TRUE(Near(WorldPosition(m, 3), P(500, 866.025), 1e-3));
+    EXPECT_TRUE(LineIs(m, 4, P(1000, 0), P(500, 866.025)));
+    EXPECT_NEAR(AngleAt(m, 2, 4), 60.0, 1e-6);
+  }
+}
+
+// The same slide where the own line's far end goes on into a bend: a line's subroute walked
+// from that end holds nothing beyond it, and turning line 6 about (0,900,0) would leave bend 4
+// off its tangent. The value is refused and the route left as it was; on the dimension's own
+// subroute, which holds the bend, the same value is made.
+TEST_F(Reshape, ASlidingCornerIsRefusedWhereTheLinesSubrouteLeavesABendOut) {
+  KyRouteManager& m = Fresh();
+  // Line 2, bend 4 at (0,1000,0), line 6 to the corner point 5 at (0,0,0), line 8 to (1000,0,0).
+  BuildPath(m, {P(-1000, 1000), P(0, 1000), P(0, 0), P(1000, 0)}, {100, 0});
+  ASSERT_TRUE(m.ShowAll(true));
+  ASSERT_TRUE(m.ShowDimensions(true, false));
+  const DimensionKey key{6, 8, 5};
+  ASSERT_TRUE(SelectAngle(m, key, 6));
+  ASSERT_TRUE(SelectSegment(m, 6, 5));
+  const RoutePicture before = Picture(m);
+  EXPECT_FALSE(m.SetDimensionValue(key, 60));
+  EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Invalid new dimension"});
+  EXPECT_TRUE(Picture(m) == before);
+  ASSERT_TRUE(SelectAngle(m, key, 6));
+  EXPECT_TRUE(m.SetDimensionValue(key, 60));
+  EXPECT_NEAR(AngleAt(m, 6, 8), 60.0, 1e-6);
+}
+
 } // namespace
 
 namespace {
@@ -595,17 +717,6 @@ void BuildCornerBetweenBends(KyRouteManager& m) {
 // line 10, bend 12, line 14. The angle dimension across bend 8 is {6, 10, 8}.
 void BuildBendBetweenBends(KyRouteManager& m) {
   BuildPath(m, {P(-1000, 1000), P(0, 1000), P(0, 0), P(1000, 0), P(1000, -1000)}, {100, 100, 100});
-}
-
-// The angle between two straight segments, each read from the corner outwards (degrees).
-double AngleAt(const KyRouteManager& m, int own, int other) {
-  KyRouteSegment a, b;
-  KyGePoint3d a1, a2, b1, b2;
-  if (!m.GetSegment(own, a) || !m.GetSegment(other, b) || !a.m_geometry.getLine(a1, a2) ||
-      !b.m_geometry.getLine(b1, b2))
-    return -1.0;
-  // Own runs towards the corner, other away from it.
-  return (a1 - a2).angleTo(b2 - b1) * 180.0 / std::numbers::pi;
 }
 
 // A second value typed on the selection the first one left (the routing page does not select
