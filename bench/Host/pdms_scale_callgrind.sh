@@ -4,8 +4,8 @@
 # size at a time, each run single-core. Prints per size the import's instructions (callgrind's
 # "Collected" from the command's entry), their ratio to the size before against the bound (1.05
 # times the linear growth: 2.1 a doubling), and libxml2's parse of the same file (xmlReadFile in
-# xmllint --noout, what BM_LibXmlParse times). Uses the build of the tree it lies in; keeps the
-# callgrind files and kyhost's output in OUT_DIR when given.
+# xmllint --noout, what BM_LibXmlParse times); a step over its bound fails the run. Uses the
+# build of the tree it lies in; keeps the callgrind files and kyhost's output in OUT_DIR when given.
 #   bench/Host/pdms_scale_callgrind.sh [-b BUILD_DIR] [-o OUT_DIR] N...   (e.g. 1000 2000 4000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,6 +20,10 @@ while getopts "b:o:" opt; do
 done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || set -- 1000 2000 4000
+[ -x "$build/bin/kyhost" ] || {
+  echo "no kyhost in $build/bin: build kyhost and Ductora first" >&2
+  exit 1
+}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 [ -n "$out" ] || out=$scratch
@@ -27,6 +31,7 @@ mkdir -p "$out"
 data="$root/tests/data/Ductora"
 previous=""
 previous_n=""
+over=0
 for n in "$@"; do
   xml="$scratch/branches-$n.xml"
   {
@@ -48,8 +53,13 @@ run ImportPDMStubes
 SESSION
   log="$out/callgrind-$n.log"
   valgrind --tool=callgrind --toggle-collect='ImportPdmsTubes*' --callgrind-out-file="$out/callgrind.out.$n" \
-    "$build/bin/kyhost" "$session" >"$out/kyhost-$n.txt" 2>"$log"
+    "$build/bin/kyhost" "$session" >"$out/kyhost-$n.txt" 2>"$log" || {
+    trap - EXIT # kept to be read
+    echo "$n: kyhost under callgrind failed (see $log and $out/kyhost-$n.txt)" >&2
+    exit 1
+  }
   grep -q ": $n branches read, $n routes made, $n tubes built, 0 items skipped." "$out/kyhost-$n.txt" || {
+    trap - EXIT
     echo "$n: not every branch was built (see $out/kyhost-$n.txt)" >&2
     exit 1
   }
@@ -61,7 +71,10 @@ SESSION
     printf "%6d branches: %14.0f instructions (%.0f a branch); libxml2 parse %.0f, import %.0f x the parse", n, c, c / n, x, c / x
     if (p != "") printf "; %.3f x the %d before (linear %.3f, bound %.3f: %s)", c / p, pn, n / pn, 1.05 * n / pn,
       c / p <= 1.05 * n / pn ? "within" : "OVER"
-    printf "\n" }'
+    printf "\n"
+    exit p != "" && c / p > 1.05 * n / pn }' || over=1
   previous=$count
   previous_n=$n
 done
+# A step over its bound fails the run.
+exit "$over"
