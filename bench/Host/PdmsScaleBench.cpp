@@ -18,7 +18,8 @@
 // the sessions, runs them so (one size after another, each on one core), counts libxml2's parse
 // of each file alike (xmlReadFile in xmllint --noout) and prints the ratios:
 //   bench/Host/pdms_scale_callgrind.sh 1000 2000 4000 8000 16000 20000
-// Counted so (callgrind 3.19, the default build; millions of instructions):
+// Counted so (callgrind 3.19, the default build, RelWithDebInfo; millions of instructions; runs
+// of one size differ by at most 0.3 %, 20 000 against 16 000 gave 1.247 to 1.250):
 //   branches   import   a branch   against the size before       libxml2's parse   import / parse
 //      1 000    1 735     1.73                                          21.0              82
 //      2 000    3 403     1.70     x1.96                                42.1              81
