@@ -8,12 +8,35 @@
 // import of the file costs.
 //
 // Every branch costs the same, so each doubling of the branches may cost at most 2.1 times the
-// instructions, up to 20 000. Where the machine gives no counter the ratios of the instructions
-// say "not counted" and the times stand alone; the instructions are then counted under callgrind,
-// a file of n branches at a time, in kyhost with the session the benchmark plays:
+// instructions, up to 20 000 (a step of 1.25, 16 000 to 20 000, at most 1.25 x 1.05). Where the
+// machine gives no counter the ratios of the instructions say "not counted" and the times stand
+// alone; the instructions are then counted under callgrind, a file of n branches at a time, in
+// kyhost with the session the benchmark plays:
 //   valgrind --tool=callgrind --toggle-collect='ImportPdmsTubes*' --callgrind-out-file=import.%p
 //     build/default/bin/kyhost SESSION
-// and read from the "Collected" line (1 000 branches: 1 737 million).
+// and read from the "Collected" line. bench/Host/pdms_scale_callgrind.sh writes the files and
+// the sessions, runs them so (one size after another, each on one core), counts libxml2's parse
+// of each file alike (xmlReadFile in xmllint --noout) and prints the ratios:
+//   bench/Host/pdms_scale_callgrind.sh 1000 2000 4000 8000 16000 20000
+// Counted so (callgrind 3.19, the default build, RelWithDebInfo; millions of instructions; runs
+// of one size differ by at most 0.3 %, 20 000 against 16 000 gave 1.247 to 1.250):
+//   branches   import   a branch   against the size before       libxml2's parse   import / parse
+//      1 000    1 735     1.73                                          21.0              82
+//      2 000    3 403     1.70     x1.96                                42.1              81
+//      4 000    6 733     1.68     x1.98                                84.1              80
+//      8 000   13 403     1.68     x1.99                               168.3              80
+//     10 000   16 736     1.67                                         210.3              80
+//     16 000   26 758     1.67     x2.00 (8 000)                       336.8              79
+//     20 000   33 442     1.67     x1.250 (16 000; bound 1.3125)       421.1              79
+//                                  x1.998 (10 000; bound 2.1)
+// Each function's inclusive count grows as the branches do (callgrind_annotate --inclusive=yes of
+// two sizes side by side, 1 000 to 20 000), glibc's malloc among them (68 to 1 351); only the
+// host's sketches by id text (a map: 13 to 372, about 1 % at 20 000) add their logarithm, and the
+// host's call record drops its earliest half in steps (3 to 230). The times, on the loaded
+// machine: 0.34-0.40 s at 1 000, 1.9-2.0 s at 8 000, 4.7-5.3 s at 20 000; libxml2's parse 2.3 ms
+// and 82-85 ms (the import 145-171 and 57-62 times the parse). Times grow faster than the
+// instructions at some steps: glibc's malloc takes a larger share of the time over a larger heap
+// (perf, cpu-clock: 7 % at 2 000, 12 % at 16 000) while its instructions grow as the branches do.
 
 #include "BenchRatios.h"
 #include "InstructionCounter.h"
@@ -71,7 +94,7 @@ void Count(benchmark::State& state, const kybench::InstructionCounter& counter, 
     state.counters["instructions"] = each;
     state.counters["instructions/branch"] = each / n;
   } else {
-    state.SetLabel("no instruction counter on this machine");
+    state.SetLabel("no instruction counter on this machine: bench/Host/pdms_scale_callgrind.sh");
   }
 }
 
