@@ -73,6 +73,16 @@ bool RouteGeometrySound(const KyrEntityGeometry& geometry, const RouteGeometryPl
          a.distanceTo(b) > kApart && endsAtPoints(a, b);
 }
 
+KyrEntityGeometry KyRouteManager::ReadBack(const KyrEntityGeometry& world) const {
+  // Stored in the route's coordinates, read in the world's: what the store judges is what every
+  // reader gets, not the caller's geometry a rounding away from it (an end just within the
+  // tolerance of its point could lie just beyond it once read).
+  KyrEntityGeometry geometry = world;
+  geometry.transformBy(m_worldToRoute);
+  geometry.transformBy(m_routeToWorld);
+  return geometry;
+}
+
 RouteGeometryPlace KyRouteManager::SegmentPlace(int start, int end) const {
   RouteGeometryPlace place;
   place.base = m_origin;
@@ -372,9 +382,9 @@ bool KyRouteManager::RefreshPointFlags(RoutePointEntryArray& entries) const {
 // ---- Segments ----
 
 bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
-  // A segment joins its points: its ends lie where they are.
+  // A segment joins its points: its ends lie where they are, as a reader gets it back.
   if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) ||
-      !RouteGeometrySound(segment.m_geometry, SegmentPlace(segment.m_nStart, segment.m_nEnd)))
+      !RouteGeometrySound(ReadBack(segment.m_geometry), SegmentPlace(segment.m_nStart, segment.m_nEnd)))
     return false;
   if (m_nIdCounter == std::numeric_limits<int>::max())
     return false;
@@ -421,8 +431,9 @@ bool KyRouteManager::SetSegment(int id, const KyRouteSegment& segment) {
   KyrEntityGeometry geometry = segment.m_geometry;
   geometry.transformBy(m_worldToRoute);
   // A segment read from a stored route may keep its geometry; its ends meet its points whatever.
-  if (!RouteGeometrySound(segment.m_geometry, SegmentPlace(stored->m_nStart, stored->m_nEnd)) &&
-      stored->m_geometry != geometry)
+  KyrEntityGeometry readBack = geometry;
+  readBack.transformBy(m_routeToWorld);
+  if (!RouteGeometrySound(readBack, SegmentPlace(stored->m_nStart, stored->m_nEnd)) && stored->m_geometry != geometry)
     return false;
   if (!EndsMatch(geometry, Position(*start), Position(*end)))
     return false;

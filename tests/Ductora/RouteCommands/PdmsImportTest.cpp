@@ -661,6 +661,47 @@ TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
     }
 }
 
+// Two tubes whose shared end the file gives 1e-4 apart, (1100, 100.0002) and (1100, 100.0003): the
+// ends are one node, one route point. What the route holds ends at its points as every reader gets
+// it back; a tube that would not is skipped and named. Before, the second tube was stored: the store
+// judged its line 1e-4 from its point before storing it, and it read back 1e-4 and a rounding away,
+// beyond the route's tolerance (found by fuzz_pdms_import's check of the whole route).
+TEST_F(PdmsImportTest, WhatTheRouteHoldsEndsAtItsPointsAsReadBack) {
+  PdmsBranch branch;
+  branch.m_strName = u"B-1";
+  const KyGePoint3d ends[2][2] = {{{1100, 100.0002, 0}, {11, 5871, 0}}, {{1100, 100.0003, 0}, {1100, 0, 0}}};
+  for (int t = 0; t < 2; ++t) {
+    PdmsTube tube;
+    tube.m_start = ends[t][0];
+    tube.m_end = ends[t][1];
+    tube.m_nStartNode = branch.m_registry.Register(tube.m_start, PDMS_TUBE, t, branch.m_nodes);
+    tube.m_nEndNode = branch.m_registry.Register(tube.m_end, PDMS_TUBE, t, branch.m_nodes);
+    branch.m_tubes.push_back(tube);
+  }
+  ASSERT_EQ(branch.m_nodes.size(), 3u) << "the two starts are one node";
+  CKyPDMSTool tool;
+  const PdmsAxes axes = tool.ComputeBranchAxes(branch);
+  KyRouteManager m;
+  ASSERT_TRUE(m.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z));
+  const int added = tool.AddBranchGeometry(branch, m, axes);
+  EXPECT_GE(added, 1);
+  EXPECT_EQ(added + tool.m_nSkipped, 2) << "a tube left out is named";
+  int segments = 0;
+  for (int id = 0; id < m.GetIdCounter(); ++id) {
+    KyRouteSegment segment;
+    if (!m.GetSegment(id, segment))
+      continue;
+    ++segments;
+    KyRoutePoint start, end;
+    KyGePoint3d a, b, p, q;
+    ASSERT_TRUE(m.GetPoint(segment.m_nStart, start) && m.GetPoint(segment.m_nEnd, end) &&
+                start.m_geometry.getPoint(p) && end.m_geometry.getPoint(q) && segment.m_geometry.getLine(a, b));
+    EXPECT_LE(a.distanceTo(p), 1e-4) << "segment " << id;
+    EXPECT_LE(b.distanceTo(q), 1e-4) << "segment " << id;
+  }
+  EXPECT_EQ(segments, added);
+}
+
 // Every element the import cannot make as the file gives it is skipped and named in the box with
 // its branch, its element and why (tests/data/Ductora/pdms-skips/named-skips.xml): a tube from
 // X="1e99,9" (read as 1e99), a bend of R 50 whose tangents give 100, one whose tangents are 200
