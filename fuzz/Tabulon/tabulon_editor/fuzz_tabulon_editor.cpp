@@ -151,10 +151,14 @@ void Run(const uint8_t* data, size_t size) {
     selection.owner = KYRVariant(u"leader");
   // The position editor's grid shows one drawing object's records, not items.
   const bool groupB = type == 2 && !position;
-  // Between the user's actions, inside the editor's loop: every action that changes records stores
-  // them (the editor's store checks and refuses what would break a rule), so what the specification
-  // holds there is stored, and sound. The whole of it, as the target cannot tell which sections an
-  // action touched.
+  // Between the user's actions, inside the editor's loop. The editor changes the specification in
+  // place, and its store checks what the changes since the last store did, refusing and undoing
+  // them all when they break a rule. An insert, a move or a paste stores as it ends (in group B
+  // also a delete and a typed Name, Mark, Position or Partition); the other actions, a count typed
+  // in group B among them (it adds or drops records of the item), wait for a later store, Close at
+  // the latest. They must leave the specification sound too, or that store would undo a later
+  // action with them. So it is sound between any two actions: the whole of it, as the target
+  // cannot tell which sections an action touched (a few records: the whole check costs little).
   kywin::SetBeforeUserActs([&] { CheckSound(*specification, groupB, "between actions"); });
   const int result = EditTabulon(specification, &selection, nullptr);
   kywin::SetBeforeUserActs(nullptr);
