@@ -15,6 +15,7 @@
 #include "Export/SpcExportDriver.h"
 #include "Export/SpecificationExport.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcStyleBlocks.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
@@ -412,10 +413,30 @@ inline bool HasName(CSpecification* spc, int id) {
          !std::u16string(static_cast<const WCHAR*>(value.ToString())).empty();
 }
 
+// How often the specification breaks each rule of the whole specification's check (a generated
+// one may break them: the exports take records as they stand).
+inline std::map<SpcRule, int> Faults(CSpecification* spc) {
+  std::map<SpcRule, int> count;
+  for (const SpcFault& fault : CheckSpecification(*spc, SpcCheckScope{}, spc->GetDocumentType() == SPC_DOC_GROUP_B))
+    ++count[fault.rule];
+  return count;
+}
+
 // An export of the kind: it answers 1 and says it succeeded exactly when what it wrote, read back
 // from outside it, leaves out nothing by the rule; otherwise its box names what is left out. An
-// export that failed (its error box) is not looked at further.
+// export that failed (its error box) is not looked at further. An export writes records (the PDM
+// product's item numbers): it breaks no rule of the whole specification's check more often than
+// the specification did.
 inline void CheckExport(CSpecification* spc, int kind) {
+  std::map<SpcRule, int> before = Faults(spc);
+  struct SoundAfter {
+    CSpecification* spc;
+    std::map<SpcRule, int>& before;
+    ~SoundAfter() {
+      for (const auto& [rule, count] : Faults(spc))
+        Check(count <= before[rule], "an export breaks no rule of the whole specification's check");
+    }
+  } soundAfter{spc, before};
   const std::string path = DbfPath();
   if (kind == SPC_EXPORT_DBF)
     kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, U16(path));

@@ -26,6 +26,17 @@ std::uint64_t gActionsTaken = 0;
 std::uint64_t gActionBudget = UINT64_MAX;
 
 bool ActionReady() { return !gActions.empty() && gActionBudget != 0; }
+std::function<void()> gBeforeUserActs;
+bool gInBeforeUserActs = false;
+void BeforeUserActs() {
+  if (!gBeforeUserActs || gInBeforeUserActs)
+    return;
+  gInBeforeUserActs = true;
+  // A copy: the call may remove itself.
+  const std::function<void()> call = gBeforeUserActs;
+  call();
+  gInBeforeUserActs = false;
+}
 kywin::UiAction PopAction() {
   kywin::UiAction a = gActions.front();
   gActions.pop_front();
@@ -33,6 +44,11 @@ kywin::UiAction PopAction() {
   if (gActionBudget != UINT64_MAX)
     --gActionBudget;
   return a;
+}
+// A pump plays the next action: the user acts.
+void PlayNextAction() {
+  BeforeUserActs();
+  PlayUi(PopAction());
 }
 constexpr DWORD kClockStart = 1000;
 DWORD gClock = kClockStart;
@@ -195,7 +211,7 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     if (found)
       continue;
     if (remove && !gWaiting && ActionReady()) {
-      PlayUi(PopAction());
+      PlayNextAction();
       continue;
     }
     if (HWND h = PaintPending(filter, first, last)) {
@@ -279,6 +295,7 @@ void ResetInput() {
   std::fill(std::begin(gKeys), std::end(gKeys), 0);
   gModal.clear();
   gRanOutFor.clear();
+  gBeforeUserActs = nullptr;
 }
 
 int LiveTimers() { return static_cast<int>(gTimers.size()); }
@@ -295,6 +312,7 @@ bool CloseForRunOut() {
   HWND modal = gModal.back();
   if (std::find(gRanOutFor.begin(), gRanOutFor.end(), modal) != gRanOutFor.end())
     return false;
+  BeforeUserActs();
   gRanOutFor.push_back(modal);
   Log(u"input ran out: close " + Describe(modal));
   PostMessageW(modal, WM_CLOSE, 0, 0);
@@ -357,7 +375,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
     }
     if (running) {
       if (ActionReady() && !gWaiting) {
-        PlayUi(PopAction());
+        PlayNextAction();
         continue;
       }
       if (gWaiting) {
@@ -390,7 +408,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
         gClock += dwMilliseconds;
       return WAIT_TIMEOUT;
     }
-    PlayUi(PopAction());
+    PlayNextAction();
   }
   return WAIT_OBJECT_0 + nCount;
 }
@@ -567,6 +585,7 @@ void QueueUi(const UiAction& action) {
   ++detail::gActionsQueued;
 }
 std::size_t PendingUi() { return detail::gActions.size(); }
+void SetBeforeUserActs(std::function<void()> call) { detail::gBeforeUserActs = std::move(call); }
 std::vector<UiAction> TakeLeftoverUi() {
   std::vector<UiAction> out(detail::gActions.begin(), detail::gActions.end());
   detail::gActionsTaken += detail::gActions.size();

@@ -11,6 +11,7 @@
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcRecord.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 #include "resource.h"
 
@@ -18,6 +19,7 @@
 #include <KyrPtr.h>
 #include <afx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -130,12 +132,33 @@ void PerformancePartitionIds(CSpecification& spc, CSpecification::SectionReading
   spc.SortInOrder(ids);
 }
 
+namespace {
+
+// The records of the item of a record that the group documents' walks write as one: those listed
+// as equal to it, in group type B its item only.
+void WalkItemGroupOf(CSpecification& spc, const SpcEqualRecords& equal, int id, KyrIntArray& group) {
+  equal.Equal(id, group);
+  if (spc.GetDocumentType() != SPC_DOC_GROUP_B)
+    return;
+  // The item the editor's row shows (SpcSoundness.h), in the order of the listing: a record with no
+  // Name, no Mark and no Position above 0 is an item of its own, though equal records are listed
+  // with it.
+  const std::vector<int> others = SpcOthersOfItem(spc, id, group);
+  int kept = 0;
+  for (int i = 0; i < group.GetSize(); ++i)
+    if (group[i] == id || std::find(others.begin(), others.end(), group[i]) != others.end())
+      group[kept++] = group[i];
+  group.SetSize(kept);
+}
+
+} // namespace
+
 std::map<int, std::set<int>> CommonOfPerformances(CSpecification& spc, const SpcEqualRecords& equal,
                                                   const SpcPerformanceSets& sets) {
   std::map<int, std::set<int>> common;
   for (const int id : sets.common) {
     KyrIntArray group;
-    equal.Equal(id, group);
+    WalkItemGroupOf(spc, equal, id, group);
     // A record without a Count beside counted ones of its item belongs to its own performance.
     bool counted = false;
     for (int i = 0; i < group.GetSize(); ++i)
@@ -245,7 +268,7 @@ SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const S
     if (placed.count(id))
       continue;
     KyrIntArray group;
-    equal.Equal(id, group);
+    WalkItemGroupOf(*specification, equal, id, group);
     int at = -1;
     if (!group.Find(id, at))
       group.Add(id);
@@ -341,7 +364,7 @@ void WritePartitionRecords(CSpecification& spc, const SpcEqualRecords& equal, IS
       ledger->Wrote(id, place);
     if (ownPerformance) {
       KyrIntArray group;
-      equal.Equal(id, group);
+      WalkItemGroupOf(spc, equal, id, group);
       int at = -1;
       if (!group.Find(id, at))
         group.InsertAt(0, id);

@@ -6,6 +6,7 @@
 #include "TabulonModule.h"
 #include "Specification/SpcEqualRecords.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcStyleBlocks.h"
 #include "Specification/Specification.h"
 #include "resource.h"
@@ -245,11 +246,13 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
 std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const SpcExportLedger& ledger) {
   const SpcExportRule rule(spc, kind);
   std::vector<SpcLeftOut> out;
-  // The item group of a record, asked for where the rule takes it.
+  // The records listed as equal to a record, among which its item is found where the rule takes it.
   CSpecification::SectionReading reading(spc);
   KyrIntArray listed;
   reading.ListAll(listed);
   const SpcEqualRecords equal(&spc, listed);
+  KyrIntArray listedEqual;
+  const bool groupB = spc.GetDocumentType() == SPC_DOC_GROUP_B;
   for (const int id : rule.Live()) {
     const SpcExportDestination to = rule.Destination(id, ledger);
     if (to.kind == SpcExportDestination::OnPurpose)
@@ -258,15 +261,24 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
       out.push_back({id, to.number, to.number, to.reason});
       continue;
     }
-    KyrIntArray members;
-    if (to.byItemGroup)
-      equal.Equal(id, members);
-    int at = -1;
-    if (!members.Find(id, at))
-      members.Add(id);
+    // Group type B: the record's item as the editor's row shows it (SpcSoundness.h), so a record
+    // the listing keeps on a row of its own is covered only by itself, though equal records are
+    // listed with it. Group type A's files group the records listed as equal.
+    std::vector<int> members{id};
+    if (to.byItemGroup) {
+      equal.Equal(id, listedEqual);
+      if (groupB) {
+        const std::vector<int> others = SpcOthersOfItem(spc, id, listedEqual);
+        members.insert(members.end(), others.begin(), others.end());
+      } else {
+        for (int i = 0; i < listedEqual.GetSize(); ++i)
+          if (listedEqual[i] != id)
+            members.push_back(listedEqual[i]);
+      }
+    }
     auto covered = [&](int place, bool anywhere) {
-      for (int m = 0; m < members.GetSize(); ++m)
-        if (anywhere ? ledger.WroteAnywhere(members[m]) : ledger.WroteIn(members[m], place))
+      for (const int member : members)
+        if (anywhere ? ledger.WroteAnywhere(member) : ledger.WroteIn(member, place))
           return true;
       return false;
     };

@@ -55,7 +55,8 @@ struct SpcLeftOut {
 struct SpcExportDestination {
   enum Kind { Carried, OnPurpose, LeftOut } kind = Carried;
   // Carried: the places it must be written into (empty: anywhere), found through its item group
-  // (a record equal to it written there stands for it).
+  // (another record of its item written there stands for it: in group type B the item the
+  // editor's row shows, SpcItemOf; in group type A the records listed as equal to it).
   std::vector<int> places;
   bool byItemGroup = false;
   SpcLeftOutReason reason = SpcLeftOutReason::NotWritten; // LeftOut, or why a Carried one is missing

@@ -29,7 +29,9 @@ struct SpcPerformanceSets {
 // each performance with one equal Count of at least 1; otherwise each record with a Count of at
 // least 0 into the set of its performance (ExportPerformance; the common set when it has none),
 // and each record without a Count into the common set.
-// The groups are those equal lists (GetRecordIds SPC_LIST_EQUAL).
+// The groups are those equal lists (GetRecordIds SPC_LIST_EQUAL); in group type B the records of
+// one item as the editor's row shows it (SpcItemOf), so that a record with no Name, no Mark and no
+// Position above 0 is a group of its own.
 SpcPerformanceSets CollectPerformanceSets(CSpecification* specification, const SpcEqualRecords& equal);
 
 // Appends the section list of the key (ListSectionInOrder) from the reading.

@@ -1,11 +1,15 @@
 // The input is the named data "KYRSpecification" of an older drawing (outside the native mode)
 // with a leader that belongs to no entity. The conversion either finds no readable specification
 // and changes nothing, or makes one active entity holding every stored record under its id (and
-// one entity per assembly unit's record below it), gives it the leader and erases the data.
+// one entity per assembly unit's record below it), gives it the leader and erases the data. The
+// conversion writes records (it marks copies of the document record): the whole specification's
+// check (SpcSoundness.h) finds the converted specification breaking no rule more often than the
+// stored one did (stored data may come with faults, which a reader takes as they stand).
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/TabulonCommands.h"
+#include "Specification/SpcSoundness.h"
 #include "TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "FuzzHost.h"
@@ -71,6 +76,15 @@ std::vector<int> RecordIds(CSpecification* specification) {
   return ids;
 }
 
+// How often the specification breaks each rule of the whole specification's check.
+std::map<SpcRule, int> Faults(CSpecification& specification) {
+  std::map<SpcRule, int> count;
+  const bool groupB = specification.GetDocumentType() == SPC_DOC_GROUP_B;
+  for (const SpcFault& fault : CheckSpecification(specification, SpcCheckScope{}, groupB))
+    ++count[fault.rule];
+  return count;
+}
+
 } // namespace
 
 KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_conversion, data, size) {
@@ -82,6 +96,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_conversion, data, size) {
   const kyrWorkID leaderId = kytyp::AddPluginObject(kyrWorkID(), CLSID_KySpcLeader);
 
   std::vector<int> stored;
+  std::map<SpcRule, int> storedFaults;
   bool readable = false;
   {
     MComQIPtr<IKyDocument, &IID_IKyDocument> held;
@@ -91,6 +106,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_conversion, data, size) {
     if (spc) {
       readable = true;
       stored = RecordIds(spc);
+      storedFaults = Faults(*spc);
     }
   }
   // Old performances stay as they are: the question is declined.
@@ -110,6 +126,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_conversion, data, size) {
     Check(entity && entity->IsActive());
     CSpecification* converted = entity->GetSpecification();
     const std::vector<int> ids = RecordIds(converted);
+    for (const auto& [rule, count] : Faults(*converted))
+      Check(count <= storedFaults[rule]);
     converted->release();
     for (int id : stored)
       Check(std::find(ids.begin(), ids.end(), id) != ids.end());

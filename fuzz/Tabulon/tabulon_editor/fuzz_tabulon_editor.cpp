@@ -4,7 +4,8 @@
 // 1, the host's modal state was entered as often as it was left, the beep is on again, and the
 // stored specification loads back with the same records, field by field, and stores as many
 // bytes again (records are stored in the record map's order, which a load may change); and the
-// whole specification's check (SpcSoundness.h) finds it sound, as it started.
+// whole specification's check (SpcSoundness.h) finds it sound, as it started, between every two
+// actions and after Close.
 
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
@@ -21,6 +22,7 @@
 #include <kywin/testing.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -106,6 +108,16 @@ std::map<int, std::map<int, KYRVariant>> Records(CSpecification* specification) 
   return records;
 }
 
+// Stops the run when the whole specification's check finds a fault, naming it.
+void CheckSound(CSpecification& specification, bool groupB, const char* when) {
+  const std::vector<SpcFault> faults = CheckSpecification(specification, SpcCheckScope{}, groupB);
+  if (faults.empty())
+    return;
+  const std::u16string& text = faults.front().text;
+  std::fprintf(stderr, "unsound %s: %s\n", when, std::string(text.begin(), text.end()).c_str());
+  std::abort();
+}
+
 std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
   static const char* const kKeys[] = {"enter",       "escape", "up",     "down",  "left", "right", "tab",  "ctrl+enter",
                                       "ctrl+delete", "ctrl+z", "delete", "space", "a",    "1",     "home", "end"};
@@ -137,7 +149,19 @@ void Run(const uint8_t* data, size_t size) {
   SpcSelection selection;
   if (position)
     selection.owner = KYRVariant(u"leader");
+  // The position editor's grid shows one drawing object's records, not items.
+  const bool groupB = type == 2 && !position;
+  // Between the user's actions, inside the editor's loop. The editor changes the specification in
+  // place, and its store checks what the changes since the last store did, refusing and undoing
+  // them all when they break a rule. An insert, a move or a paste stores as it ends (in group B
+  // also a delete and a typed Name, Mark, Position or Partition); the other actions, a count typed
+  // in group B among them (it adds or drops records of the item), wait for a later store, Close at
+  // the latest. They must leave the specification sound too, or that store would undo a later
+  // action with them. So it is sound between any two actions: the whole of it, as the target
+  // cannot tell which sections an action touched (a few records: the whole check costs little).
+  kywin::SetBeforeUserActs([&] { CheckSound(*specification, groupB, "between actions"); });
   const int result = EditTabulon(specification, &selection, nullptr);
+  kywin::SetBeforeUserActs(nullptr);
   kywin::TakeLeftoverUi();
   // The host idles after the command: MFC frees the temporary window objects the editor made.
   // Without it they pile up, and every input ends with more allocations than frees, which makes
@@ -153,9 +177,8 @@ void Run(const uint8_t* data, size_t size) {
   Check(entered == left);
   Check(kywin::GetScreen().beep);
   // The specification starts sound, and the editor's stores refuse what would break it (Close
-  // among them): what it leaves is sound as a whole. The position editor's grid shows one drawing
-  // object's records, not items.
-  Check(CheckSpecification(*specification, SpcCheckScope{}, type == 2 && !position).empty());
+  // among them): what it leaves is sound as a whole.
+  CheckSound(*specification, groupB, "after Close");
   // What the editor left loads back: the same records with the same fields, and as many bytes.
   const std::vector<BYTE> bytes = Stored(specification);
   MObjPtr<CSpecification> loaded;

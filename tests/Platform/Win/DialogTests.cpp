@@ -281,6 +281,46 @@ TEST_F(DialogTest, InputRunningOutClosesAModalDialogByItsCancelPath) {
   EXPECT_TRUE(Logged(u"refused click 2/1: no such window")) << LogText();
 }
 
+// The call between the user's actions: inside the dialog's modal loop, before each queued action
+// with everything the one before posted handled, and before the close for input running out.
+TEST_F(DialogTest, TheCallBetweenActionsSeesEachActionsWholeEffect) {
+  int changes = 0;
+  int handled = 0;
+  script.handler = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    if (m == WM_COMMAND && LOWORD(w) == kEdit && HIWORD(w) == EN_CHANGE) {
+      ++changes;
+      PostMessageW(h, WM_APP, 0, 0); // the rest of the change, as a program defers it
+    }
+    if (m == WM_APP) {
+      ++handled;
+      return TRUE;
+    }
+    return -1;
+  };
+  struct Seen {
+    std::u16string text;
+    bool allHandled;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  kywin::SetBeforeUserActs([&] {
+    WCHAR text[16] = {};
+    GetDlgItemTextW(kywin::FindDialog(0), kEdit, text, 16);
+    seen.push_back({text, handled == changes});
+  });
+  Queue("set 1001 42");
+  Queue("set 1001 9");
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kDialog, nullptr, uitest::RecordingDialog, 0), IDCANCEL);
+  EXPECT_EQ(seen, (std::vector<Seen>{{u"", true}, {u"42", true}, {u"9", true}}));
+  EXPECT_GT(changes, 0);
+  // Taken away by ResetAll: the next dialog is played without it.
+  kywin::ResetAll();
+  uitest::gScript = &script;
+  Queue("set 1001 5");
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kDialog, nullptr, uitest::RecordingDialog, 0), IDCANCEL);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 TEST_F(DialogTest, ADialogThatIgnoresClosingEndsOnQuit) {
   script.endOnOkCancel = false;
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kDialog, nullptr, uitest::RecordingDialog, 0), -1);

@@ -368,6 +368,36 @@ TEST_F(DbfExport, GroupTypeB) {
                                                  title("*D-1"), plate, bolt, first}));
 }
 
+// Group type B: two rows made by "Add record" (no Name, no Mark, Position -1) of equal other fields,
+// one of performance 0 and one of performance 1, each counted 2, are two items, as the editor lists
+// them: each in its own performance's document and both in the final one, each with its
+// performance. Taken as one item counted 2 in every performance, the file held one row and the
+// export named the other as left out.
+TEST_F(DbfExport, GroupTypeBRowsWithoutNameOrPositionAreItemsOfTheirOwn) {
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  Property(u"DrawingName", u"Pump");
+  Property(u"Designation", u"D-1");
+  SetStylePerformances(spc, {0, 1});
+  for (const int performance : {0, 1})
+    Add(3, {{SPC_FIELD_POSITION, Int(-1)},
+            {SPC_FIELD_ZONE, Txt(u"A1")},
+            {SPC_FIELD_COUNT, Int(2)},
+            {SPC_FIELD_PERFORMANCE, Int(performance)}});
+  std::vector<std::u16string> messages;
+  ASSERT_EQ(Export(dir / "b.dbf", &messages), 1);
+  EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Specification exported successfully\""});
+  const DbfRead read = ReadDbf(dir / "b.dbf");
+  ASSERT_EQ(read.status, 0) << read.counts;
+  const std::string row = DbfLine({{1, "RZD"}, {2, "ДЕ"}, {4, "A1"}});
+  const std::string base = DbfLine({{1, "ISP"}, {6, "--"}, {7, "Основное исполнение"}, {9, "2"}});
+  const std::string first = DbfLine({{1, "ISP"}, {6, "-01"}, {7, "Исполнение -01"}, {9, "2"}});
+  auto title = [](const char* designation) {
+    return DbfLine({{1, "ZGL"}, {2, "СБ"}, {6, designation}, {7, "Pump"}, {10, "шт"}});
+  };
+  EXPECT_EQ(read.rows, (std::vector<std::string>{title("D-1"), row, base, title("D-1-01"), row, first, title("*D-1"),
+                                                 row, base, row, first}));
+}
+
 // A record of performance 40000, as the 3D platform's object list may give one. A section key
 // holds 16 bits of a performance: the export wrote a document for every number from 0 to 40000,
 // group type A's record of 40000 in none (the key of 40000 lists those of -25536), and reported

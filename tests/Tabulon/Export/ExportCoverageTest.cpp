@@ -10,6 +10,7 @@
 #include "Specification/SpcStyleBlocks.h"
 
 #include <functional>
+#include <string>
 
 namespace export_coverage_test {
 
@@ -384,6 +385,48 @@ TEST_F(ExportCoverage, EachKindAndDocumentType) {
       want.emplace_back(ids[e.row], e.reason, e.number);
     EXPECT_EQ(got, want);
   }
+}
+
+// Group type B: a record with no Name, no Mark and a Position of 0 or below is an item of its own,
+// as the editor's row and the exports' counts have it, though the list of equal records holds its
+// twins: each must be written for itself, one written does not stand for the other.
+TEST_F(ExportCoverage, AnUnnamedUnnumberedRecordIsAnItemOfItsOwn) {
+  struct Shape {
+    const char* name;
+    Fields fields;
+  };
+  const std::vector<Shape> shapes = {
+      {"no Position", {Count(2)}},
+      {"Position 0", {Pos(0), Count(2)}},
+      {"Position -1", {Pos(-1), Count(2)}},
+  };
+  struct Kind {
+    int kind;
+    std::vector<int> opened;
+    int place; // where the first is written, the second missing
+  };
+  const std::vector<Kind> kinds = {
+      {SPC_EXPORT_DRAWING_TABLE, {}, -1}, {SPC_EXPORT_EXCEL, {}, -1}, {SPC_EXPORT_DBF, {kFinal}, kFinal}};
+  for (const Shape& shape : shapes)
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(shape.name) + ", kind " + std::to_string(kind.kind));
+      Case c{"", kind.kind, SPC_DOC_GROUP_B, {0}, {}, false, true, kind.opened, {}, {}};
+      c.rows.push_back({kParts, shape.fields, {}});
+      c.rows.push_back({kParts, shape.fields, {}});
+      Make(c);
+      SpcExportLedger ledger;
+      for (const int place : kind.opened)
+        ledger.Open(place);
+      ledger.Wrote(ids[0], kind.place == -1 ? 0 : kind.place);
+      const std::vector<SpcLeftOut> found = CheckExportCoverage(*spc, c.kind, ledger);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].id, ids[1]);
+      EXPECT_EQ(found[0].reason, R::NotWritten);
+      EXPECT_EQ(found[0].place, kind.place);
+      // Both written: nothing named.
+      ledger.Wrote(ids[1], kind.place == -1 ? 0 : kind.place);
+      EXPECT_TRUE(CheckExportCoverage(*spc, c.kind, ledger).empty());
+    }
 }
 
 // The box names each record by Name (or Mark), partition and number, with its reason; past 20 it

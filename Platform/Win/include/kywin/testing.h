@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -204,6 +205,12 @@ KYWIN_API void QueueUi(const UiAction& action);
 KYWIN_API std::size_t PendingUi();
 // Takes the actions left over (for a note), emptying the queue.
 KYWIN_API std::vector<UiAction> TakeLeftoverUi();
+// Called wherever the user acts next: as a pump is about to play the next queued action (every
+// message the earlier ones posted to the windows the pump serves handled), and as a modal window
+// is about to be closed for input running out. A test reads the program's state between the
+// actions there, inside the modal loops that play them; the function must not pump. An empty
+// function (and ResetAll) removes it; it is not called while it runs.
+KYWIN_API void SetBeforeUserActs(std::function<void()> call);
 // Plays what is queued outside a modal loop (posted messages, actions, paints, timers) until
 // nothing is left; never closes anything for input running out.
 KYWIN_API void PumpUi();
