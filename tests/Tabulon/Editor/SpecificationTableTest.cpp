@@ -1518,6 +1518,36 @@ protected:
     MakeGrid(2);
   }
   int CountColumn(unsigned long index) { return grid_->FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + index); }
+  // "Gasket" at Position 1 of the first section, counted 3 in 00 and 5 in 01, its row selected on a
+  // File column the style shows: the item's records, and the row and column of that cell.
+  struct FileCell {
+    std::vector<int> item;
+    int row = -1;
+    int column = -1;
+  };
+  FileCell GasketsFileCell(MObjPtr<CSpecification> made) {
+    OpenB(made);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    if (style->FindFieldIndex(SPC_FIELD_FILE) < 0)
+      style->AddField(style->GetFieldCount(), SPC_FIELD_FILE, u"File", KYRVT_STRING, 0);
+    style->SetFieldWidth(SPC_FIELD_FILE, 1, 1);
+    const int parts = spc_->GetPartitionId(0);
+    FileCell cell;
+    for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
+      cell.item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                           {SPC_FIELD_POSITION, Int(1)},
+                                           {SPC_FIELD_NAME, Text(u"Gasket")},
+                                           {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                           {SPC_FIELD_COUNT, Int(count)}}));
+    DropGrid();
+    MakeGrid(2);
+    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
+    cell.row = HeadingRow(PartsKey()) + 1;
+    cell.column = grid_->FindColumnByKey(SPC_FIELD_FILE);
+    if (cell.column >= 0)
+      grid_->SelectItem(cell.row, cell.column);
+    return cell;
+  }
   std::string CountCell(int row, unsigned long index) {
     return Narrow(grid_->GetItemText(row, CountColumn(index)).GetString());
   }
@@ -3344,28 +3374,10 @@ public:
 TEST_F(SpcTableGroupB, ADrawingLinkedOnAnItemsRowNamesTheWholeItem) {
   MObjPtr<CSpecification> made;
   made.Attach(new ShaftLinkingSpecification());
-  OpenB(made);
-  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
-  if (style->FindFieldIndex(SPC_FIELD_FILE) < 0)
-    style->AddField(style->GetFieldCount(), SPC_FIELD_FILE, u"File", KYRVT_STRING, 0);
-  style->SetFieldWidth(SPC_FIELD_FILE, 1, 1);
-  const int parts = spc_->GetPartitionId(0);
-  std::vector<int> item;
-  for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
-    item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
-                                    {SPC_FIELD_POSITION, Int(1)},
-                                    {SPC_FIELD_NAME, Text(u"Gasket")},
-                                    {SPC_FIELD_PERFORMANCE, Int(performance)},
-                                    {SPC_FIELD_COUNT, Int(count)}}));
-  DropGrid();
-  MakeGrid(2);
-  grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
-  const int row = HeadingRow(PartsKey()) + 1;
-  const int file = grid_->FindColumnByKey(SPC_FIELD_FILE);
-  ASSERT_GE(file, 0);
-  grid_->SelectItem(row, file);
-  EXPECT_EQ(grid_->BeforeEdit(row, file), 0) << "the File cell links, it opens no editor";
-  for (const int id : item) {
+  const FileCell cell = GasketsFileCell(made);
+  ASSERT_GE(cell.column, 0);
+  EXPECT_EQ(grid_->BeforeEdit(cell.row, cell.column), 0) << "the File cell links, it opens no editor";
+  for (const int id : cell.item) {
     EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), "Shaft") << id;
     EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_MARK).ToString())), "SH.001") << id;
     EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), 1) << id;
@@ -3408,30 +3420,12 @@ TEST_F(SpcTableGroupB, AFileCellThatCannotLinkSaysWhy) {
     MObjPtr<CSpecification> made;
     if (c.manager)
       made.Attach(new DocumentLinkingSpecification());
-    OpenB(made);
-    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
-    if (style->FindFieldIndex(SPC_FIELD_FILE) < 0)
-      style->AddField(style->GetFieldCount(), SPC_FIELD_FILE, u"File", KYRVT_STRING, 0);
-    style->SetFieldWidth(SPC_FIELD_FILE, 1, 1);
-    const int parts = spc_->GetPartitionId(0);
-    std::vector<int> item;
-    for (const auto& [performance, count] : {std::pair{0, 3}, std::pair{1, 5}})
-      item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
-                                      {SPC_FIELD_POSITION, Int(1)},
-                                      {SPC_FIELD_NAME, Text(u"Gasket")},
-                                      {SPC_FIELD_PERFORMANCE, Int(performance)},
-                                      {SPC_FIELD_COUNT, Int(count)}}));
-    DropGrid();
-    MakeGrid(2);
-    grid_->RecordAction(HeadingRow(PartsKey()), -1, -1);
-    const int row = HeadingRow(PartsKey()) + 1;
-    const int file = grid_->FindColumnByKey(SPC_FIELD_FILE);
-    ASSERT_GE(file, 0);
-    grid_->SelectItem(row, file);
+    const FileCell cell = GasketsFileCell(made);
+    ASSERT_GE(cell.column, 0);
     Boxes();
-    EXPECT_EQ(grid_->BeforeEdit(row, file), 0);
+    EXPECT_EQ(grid_->BeforeEdit(cell.row, cell.column), 0);
     EXPECT_EQ(Boxes(), std::vector<std::u16string>{c.box});
-    for (const int id : item) {
+    for (const int id : cell.item) {
       EXPECT_EQ(Narrow(static_cast<const WCHAR*>(Value(id, SPC_FIELD_NAME).ToString())), "Gasket") << id;
       EXPECT_TRUE(Value(id, SPC_FIELD_FILE).IsEmpty()) << id;
     }
