@@ -1365,6 +1365,24 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
   return false;
 }
 
+void CSpecificationTable::NameStoredFaults() {
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
+    return;
+  const std::vector<SpcFault> faults =
+      CheckSpecification(*m_pSpecification, SpcCheckScope{}, m_nMode == SPC_GRID_GROUP_B);
+  if (faults.empty() || !gpKyContext)
+    return;
+  constexpr size_t kNamedAtMost = 20;
+  std::u16string text = u"The specification was stored with faults; a change that adds to them is not stored:";
+  for (size_t i = 0; i < faults.size() && i < kNamedAtMost; ++i)
+    text += u"\n" + faults[i].text;
+  if (faults.size() > kNamedAtMost) {
+    const std::string more = std::to_string(faults.size() - kNamedAtMost);
+    text += u"\n... and " + std::u16string(more.begin(), more.end()) + u" more.";
+  }
+  gpKyContext->showMessageBox(CString(text.c_str()), MB_ICONEXCLAMATION);
+}
+
 int CSpecificationTable::GetRowPartitionKey(int row) {
   if (!m_pSpecification)
     return -1;

@@ -123,6 +123,9 @@ public:
   virtual int RelinkRecordText(int* recordId, int field, const WCHAR* text, int row);
   int LinkFile(CRecord* record);
   void ShowTotalMass();
+  // Names in a box the faults the specification was stored with (the whole check, the item rules
+  // in group B), which a store then keeps from growing; nothing when it is sound.
+  void NameStoredFaults();
   void SetNewSheetFlag(bool on);
   void SetMergeCellsFlag(bool on);
   void SetHeadingFlag(bool on, void (CSpecification::*byName)(KyrStringW, bool),

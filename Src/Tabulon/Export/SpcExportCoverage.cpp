@@ -114,6 +114,10 @@ struct SpcExportRule::Data {
   SpcPerformanceSets sets;
   // The wiring sets of the style: the main part and its additional partitions.
   std::set<int> styleSets{0};
+  // What the check calls unsound: records of a Partition the style lacks, and the second record of
+  // each unsound item with the check's words for it.
+  std::set<int> strayPartition;
+  std::vector<std::pair<int, std::u16string>> unsoundItems;
   Data(CSpecification& s, int k) : spc(s), kind(k), type(s.GetDocumentType()) {}
 };
 
@@ -136,7 +140,16 @@ SpcExportRule::SpcExportRule(CSpecification& spc, int kind) : m_data(new Data(sp
       if (style->GetHeaderItem(i, &item))
         m_data->styleSets.insert(item.nKey);
   }
+  for (const SpcFault& fault : CheckSpecification(spc, SpcCheckScope{}, m_data->type == SPC_DOC_GROUP_B)) {
+    if (fault.rule == SpcRule::kPartition && !fault.records.empty())
+      m_data->strayPartition.insert(fault.records[0]);
+    else if ((fault.rule == SpcRule::kItemPerformance || fault.rule == SpcRule::kItemAgreement) &&
+             fault.records.size() > 1)
+      m_data->unsoundItems.emplace_back(fault.records[1], fault.text);
+  }
 }
+
+const std::vector<std::pair<int, std::u16string>>& SpcExportRule::UnsoundItems() const { return m_data->unsoundItems; }
 
 SpcExportRule::~SpcExportRule() { delete m_data; }
 
@@ -167,6 +180,10 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
   // The records of no partition of the style.
   if (spc.FindPartitionIndex(partition) < 0) {
     if (!unclassifiedOn) {
+      // Those of no partition go on purpose; one of a Partition the style lacks (its partition
+      // deleted in the settings, say) is named.
+      if (m_data->strayPartition.count(id))
+        return leftOut(SpcLeftOutReason::NoPartition, partition);
       to.kind = SpcExportDestination::OnPurpose;
       return to;
     }
@@ -293,8 +310,20 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
         break;
       }
   }
+  auto named = [&out](int id) {
+    return std::any_of(out.begin(), out.end(), [id](const SpcLeftOut& item) { return item.id == id; });
+  };
+  // A record a cell of which the file refused is not in it as it should be.
+  for (const int id : ledger.RefusedRecords())
+    if (spc.GetRecord(id) && !named(id))
+      out.push_back({id, -1, -1, SpcLeftOutReason::CellRefused});
+  // An item the check calls unsound has no one count a file can hold: its second record is named,
+  // whatever the export wrote of it.
+  for (const auto& [id, text] : rule.UnsoundItems())
+    if (!named(id))
+      out.push_back({id, -1, -1, SpcLeftOutReason::UnsoundItem, text});
   // Named by number, as the user finds them.
-  std::sort(out.begin(), out.end(), [](const SpcLeftOut& x, const SpcLeftOut& y) { return x.id < y.id; });
+  std::stable_sort(out.begin(), out.end(), [](const SpcLeftOut& x, const SpcLeftOut& y) { return x.id < y.id; });
   return out;
 }
 
@@ -327,6 +356,12 @@ KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftO
       text += CoverageWithNumber(IDS_LEFT_OUT_TREE_COMMON_ONLY, item.number);
       break;
     case SpcLeftOutReason::NoDocumentOfItsOwn: text += CoverageWithNumber(IDS_LEFT_OUT_NO_DOCUMENT, item.number); break;
+    case SpcLeftOutReason::UnsoundItem:
+      text += CoverageResource(IDS_LEFT_OUT_UNSOUND_ITEM);
+      if (!item.detail.empty())
+        text += u" (" + item.detail + u")";
+      break;
+    case SpcLeftOutReason::CellRefused: text += CoverageResource(IDS_LEFT_OUT_CELL_REFUSED); break;
     case SpcLeftOutReason::NotWritten:
       text += item.place == kExportPlaceFinal ? CoverageResource(IDS_LEFT_OUT_NOT_IN_FINAL)
               : item.place == -1              ? CoverageResource(IDS_LEFT_OUT_NOT_WRITTEN_AT_ALL)

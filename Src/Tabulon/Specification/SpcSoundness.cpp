@@ -120,7 +120,7 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
   if (listers.section)
     listers.section(key, listed);
   else
-    specification.GetRecordIds(listed, SPC_LIST_SECTION, key);
+    specification.ListSectionInOrder(listed, key);
   // (Which record of an item the listing keeps on its row depends on the order; which records make
   // the item does not.) A row's item: the row's record and those the listing folds into it, which
   // only a few rows of a section of thousands have.
@@ -219,7 +219,7 @@ std::vector<SpcFault> CheckSpecification(CSpecification& specification, const Sp
     if (listers.section)
       listers.section(-1, all);
     else
-      specification.GetRecordIds(all, SPC_LIST_SECTION, -1);
+      specification.ListSectionInOrder(all, -1);
   }
   for (int i = 0; i < all.GetSize(); ++i) {
     CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(all[i]));

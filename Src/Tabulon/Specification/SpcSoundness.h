@@ -49,7 +49,9 @@ struct SpcCheckScope {
 };
 
 // Lists a section as GetRecordIds (SPC_LIST_SECTION, key) does: a caller that read the records
-// once passes its own.
+// once passes its own. Without one the check lists as ListSectionInOrder does: it stores no order
+// (a list of records without a SortOrder would be given one), so an export that checks first
+// writes the order it would have written.
 struct SpcCheckListers {
   std::function<void(int key, KyrIntArray& ids)> section;
 };
