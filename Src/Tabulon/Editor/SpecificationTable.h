@@ -295,6 +295,9 @@ private:
   // change since then is undone, the rows show the specification as stored, a box names the rule
   // broken, and false.
   bool StoreIsSound(const Sections& sections);
+  // Whether the rows edit group B items: the full editor of a group B document, or its position
+  // editor.
+  bool GroupBItems();
   // Whether a move or paste of the record onto the row is refused (with a box): a document record
   // leaves its section only by its title block.
   bool RefusesDocumentRecordMove(CRecord* record, int to);

@@ -308,6 +308,9 @@ void CSpecificationTable::OnAddPosition() {
   if (m_selectionObject.GetType() == KYRVT_WORKID)
     RefreshLeader(m_selectionObject.GetWorkId(), true);
   FillRows();
+  // Stored as it ends, through the check: a record made for a performance of the position joins
+  // its item.
+  StoreSections(AllSections());
 }
 
 // A new record of the position in a performance it has no record of yet.
