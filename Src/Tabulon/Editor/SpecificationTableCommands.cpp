@@ -7,6 +7,7 @@
 #include "Editor/PositionConnectionDlg.h"
 #include "Editor/SpcColumns.h"
 #include "Editor/SpcFieldText.h"
+#include "Specification/SpcSoundness.h"
 #include "Editor/SpcGridValues.h"
 #include "Editor/SpcItemFill.h"
 #include "Editor/SpcLeaderAttach.h"
@@ -463,6 +464,7 @@ void CSpecificationTable::OnSpecificationSettings() {
   const SpcStyleFacts before = StyleFactsOf(style);
   CSpcStyleDlg dialog(this);
   dialog.SetStyle(style, m_pSpecification->Is3D() ? 1 : 0);
+  dialog.SetRecordsByPartition(SpcRecordsByPartition(*m_pSpecification));
   if (dialog.DoModal() != IDOK)
     return;
   MObjPtr<ISpecificationStyle> edited;

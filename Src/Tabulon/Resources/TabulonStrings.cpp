@@ -199,6 +199,9 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_LEFT_OUT_UNSOUND_ITEM,
      u"its item was stored unsound, so the file cannot hold it as the editor shows it"},
     {1033, IDS_LEFT_OUT_CELL_REFUSED, u"the file refused a cell of it"},
+    {1033, IDS_PARTITION_HOLDS_RECORDS,
+     u"Partition \"%s\" holds %i records of the specification: it is not deleted. Move or delete its records "
+     u"first."},
     {1033, IDS_PDM_ADD_ITEM_FAILED, u"Create record in document failed."},
     {1033, IDS_DESIGNATION_NOT_FILLED, u"Designation of the document is not filled!"},
     {1033, IDS_PERMANENT_PERFORMANCE_DATA, u"Permanent performance data"},

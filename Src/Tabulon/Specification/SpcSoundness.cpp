@@ -25,6 +25,18 @@ std::vector<int> SpcItemOf(CSpecification& specification, int id) {
   return item;
 }
 
+std::map<int, int> SpcRecordsByPartition(CSpecification& specification) {
+  std::map<int, int> records;
+  for (KYRPOSITION pos = specification.GetFirstRecordPosition(); pos;) {
+    CRecord* record = nullptr;
+    specification.GetNextRecord(pos, record);
+    const KYRVariant* partition = record ? record->FindValue(SPC_FIELD_PARTITION) : nullptr;
+    if (partition && partition->GetType() == KYRVT_INT)
+      ++records[partition->GetInt()];
+  }
+  return records;
+}
+
 namespace {
 
 std::u16string Widened(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }

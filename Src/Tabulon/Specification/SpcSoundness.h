@@ -7,6 +7,7 @@
 #include <kyrtempl.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ class CSpecification;
 std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal);
 // The record and the others of its item, the record first.
 std::vector<int> SpcItemOf(CSpecification& specification, int id);
+
+// The records of each partition id the specification's records hold (as the check reads the
+// Partition: an integer), those excluded from the lists too: a partition the style drops leaves
+// them behind whatever their flags.
+std::map<int, int> SpcRecordsByPartition(CSpecification& specification);
 
 // The rules of a sound specification.
 enum class SpcRule {
