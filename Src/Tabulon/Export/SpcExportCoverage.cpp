@@ -169,8 +169,10 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
   };
   const bool drawing = kind == SPC_EXPORT_DRAWING_TABLE || kind == SPC_EXPORT_EXCEL;
   // Group type B's workbook and table write one line for the records of an item (the others are
-  // removed as its duplicates), those of no partition too.
-  to.byItemGroup = drawing && type == SPC_DOC_GROUP_B;
+  // removed as its duplicates), those of no partition too; but a record's Count is in the file only
+  // where a cell took it, so a counted record is covered by itself alone.
+  const bool counted = RecordCount(record) >= 0;
+  to.byItemGroup = drawing && type == SPC_DOC_GROUP_B && !counted;
   const bool unclassifiedOn = m_data->settings.bExportUnclassified != 0;
   const int partition = CoverageInt(record, SPC_FIELD_PARTITION, -1);
   const int rawPerformance = CoverageInt(record, SPC_FIELD_PERFORMANCE, -1);
@@ -232,9 +234,12 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
     if (type == SPC_DOC_GROUP_A) {
       to.places = {performance};
     } else if (type == SPC_DOC_GROUP_B) {
-      to.byItemGroup = true;
+      to.byItemGroup = !counted;
       if (performance >= 0 && spc.FindPerformance(performance) < 0) {
         to.reason = SpcLeftOutReason::PerformanceNotInStyle;
+        to.number = performance;
+      } else if (counted) {
+        to.reason = SpcLeftOutReason::CountNotInFile;
         to.number = performance;
       }
     }
@@ -270,7 +275,11 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
   const SpcEqualRecords equal(&spc, listed);
   KyrIntArray listedEqual;
   const bool groupB = spc.GetDocumentType() == SPC_DOC_GROUP_B;
+  const std::set<int>& refused = ledger.RefusedRecords();
   for (const int id : rule.Live()) {
+    // A record a cell of which the file refused is named for that, below.
+    if (refused.count(id))
+      continue;
     const SpcExportDestination to = rule.Destination(id, ledger);
     if (to.kind == SpcExportDestination::OnPurpose)
       continue;
@@ -300,8 +309,19 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
       return false;
     };
     if (to.places.empty()) {
-      if (!covered(0, true))
-        out.push_back({id, to.number, to.number, to.reason});
+      if (!covered(0, true)) {
+        // A counted record whose item was not written at all is not written, not only its count.
+        SpcLeftOutReason reason = to.reason;
+        if (reason == SpcLeftOutReason::CountNotInFile) {
+          equal.Equal(id, listedEqual);
+          bool itemWritten = false;
+          for (const int other : SpcOthersOfItem(spc, id, listedEqual))
+            itemWritten = itemWritten || ledger.WroteAnywhere(other);
+          if (!itemWritten)
+            reason = SpcLeftOutReason::NotWritten;
+        }
+        out.push_back({id, reason == SpcLeftOutReason::NotWritten ? -1 : to.number, to.number, reason});
+      }
       continue;
     }
     for (const int place : to.places)
@@ -313,8 +333,12 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
   auto named = [&out](int id) {
     return std::any_of(out.begin(), out.end(), [id](const SpcLeftOut& item) { return item.id == id; });
   };
+  // A record whose count another record's replaced in a document is not in it as it should be.
+  for (const auto& [id, place] : ledger.ReplacedRecords())
+    if (spc.GetRecord(id) && !named(id))
+      out.push_back({id, place, place, SpcLeftOutReason::CountReplaced});
   // A record a cell of which the file refused is not in it as it should be.
-  for (const int id : ledger.RefusedRecords())
+  for (const int id : refused)
     if (spc.GetRecord(id) && !named(id))
       out.push_back({id, -1, -1, SpcLeftOutReason::CellRefused});
   // An item the check calls unsound has no one count a file can hold: its second record is named,
@@ -362,6 +386,11 @@ KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftO
         text += u" (" + item.detail + u")";
       break;
     case SpcLeftOutReason::CellRefused: text += CoverageResource(IDS_LEFT_OUT_CELL_REFUSED); break;
+    case SpcLeftOutReason::CountReplaced: text += CoverageWithNumber(IDS_LEFT_OUT_COUNT_REPLACED, item.number); break;
+    case SpcLeftOutReason::CountNotInFile:
+      text += item.number < 0 ? CoverageResource(IDS_LEFT_OUT_BASE_COUNT_NO_CELL)
+                              : CoverageWithNumber(IDS_LEFT_OUT_COUNT_NO_CELL, item.number);
+      break;
     case SpcLeftOutReason::NotWritten:
       text += item.place == kExportPlaceFinal ? CoverageResource(IDS_LEFT_OUT_NOT_IN_FINAL)
               : item.place == -1              ? CoverageResource(IDS_LEFT_OUT_NOT_WRITTEN_AT_ALL)

@@ -27,15 +27,20 @@ public:
   // A cell of the record the file refused: the record is not in the file as it should be, wherever
   // else it was written.
   void Refused(int id) { m_refused.insert(id); }
+  // The record was written into the place, and a later record took its item there with another
+  // count (a document holds one item per designation and name): its count is no longer in it.
+  void Replaced(int id, int place) { m_replaced.emplace(id, place); }
   bool Opened(int place) const { return m_opened.count(place) != 0; }
   bool WroteIn(int id, int place) const;
   bool WroteAnywhere(int id) const { return m_written.count(id) != 0; }
   const std::set<int>& RefusedRecords() const { return m_refused; }
+  const std::set<std::pair<int, int>>& ReplacedRecords() const { return m_replaced; }
 
 private:
   std::set<int> m_opened;
   std::map<int, std::set<int>> m_written;
   std::set<int> m_refused;
+  std::set<std::pair<int, int>> m_replaced;
 };
 
 // Why a record is not where the rule puts it.
@@ -51,6 +56,8 @@ enum class SpcLeftOutReason {
   UnsoundItem,           // the check calls its item unsound (two counts of one performance, records
                          // stored apart): the second record of such an item, whatever was written
   CellRefused,           // the file refused a cell of it (the ledger's refusals)
+  CountNotInFile,        // group type B's workbook and table: no cell of the form took its Count
+  CountReplaced,         // another record took its item in that document with another count
 };
 
 struct SpcLeftOut {
@@ -85,7 +92,8 @@ struct SpcExportDestination {
 //  - a wiring document's record goes into its set: every set in the dBASE file, the PDM product
 //    and the project tree; the style's sets in the workbook and the table, which name the others;
 //  - group type A in the workbook and the table: into the group of its performance (-1 the common
-//    one); group type B: anywhere, by item group;
+//    one); group type B: anywhere, by item group, but a record with a Count only where a cell took
+//    its count (a form without its performance's column names it);
 //  - a group document's dBASE file: every record into the final document, a record of a
 //    performance into that performance's document when it has one, a common record into every
 //    performance's document, each by item group; the PDM product the same without the final

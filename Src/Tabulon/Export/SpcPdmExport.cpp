@@ -18,7 +18,9 @@
 #include <KyrPtr.h>
 #include <afx.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -402,6 +404,9 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
       const auto common = commonOf.find(number);
       KyrArray<KyrStringW> designations;
       KyrArray<KyrStringW> names;
+      // The document holds one item per designation and name: a record sent onto an item another
+      // record of this document made takes its place, and a count it replaces is no longer there.
+      std::map<std::pair<std::u16string, std::u16string>, std::pair<int, double>> items;
       for (int i = 0; i < spc.GetPartitionCount(); ++i) {
         const int partitionId = spc.GetPartitionId(i);
         KyrIntArray ids;
@@ -432,8 +437,16 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
           if (!SpcExport::ExportRecordToPdm(spc, gateway, designations, names, spc.GetPartitionName(partitionId), sent,
                                             prefixOf(partitionId)))
             failed = true;
-          else if (designations.GetSize() > before)
+          else if (designations.GetSize() > before) {
+            const std::pair<std::u16string, std::u16string> item(static_cast<const WCHAR*>(designations[before]),
+                                                                 static_cast<const WCHAR*>(names[before]));
+            const double count = FieldNumber(sent, SPC_FIELD_COUNT);
+            const auto held = items.find(item);
+            if (held != items.end() && held->second.second != count)
+              ledger.Replaced(held->second.first, number);
+            items[item] = {ids[r], count};
             ledger.Wrote(ids[r], number);
+          }
           KYRVariant id;
           if (copy && copy->GetValue(SPC_FIELD_FBVID, id))
             record->SetValue(SPC_FIELD_FBVID, id);

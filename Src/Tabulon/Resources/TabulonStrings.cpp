@@ -199,6 +199,10 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_LEFT_OUT_UNSOUND_ITEM,
      u"its item was stored unsound, so the file cannot hold it as the editor shows it"},
     {1033, IDS_LEFT_OUT_CELL_REFUSED, u"the file refused a cell of it"},
+    {1033, IDS_LEFT_OUT_COUNT_REPLACED,
+     u"the document of performance %i holds one item for it and another record, with the other's count"},
+    {1033, IDS_LEFT_OUT_COUNT_NO_CELL, u"its count, of performance %i, has no cell in the export's form"},
+    {1033, IDS_LEFT_OUT_BASE_COUNT_NO_CELL, u"its count, of every performance, has no cell in the export's form"},
     {1033, IDS_PARTITION_HOLDS_RECORDS,
      u"Partition \"%s\" holds %i records of the specification: it is not deleted. Move or delete its records "
      u"first."},
