@@ -1373,8 +1373,7 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
 void CSpecificationTable::NameStoredFaults() {
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
     return;
-  const std::vector<SpcFault> faults =
-      CheckSpecification(*m_pSpecification, SpcCheckScope{}, GroupBItems());
+  const std::vector<SpcFault> faults = CheckSpecification(*m_pSpecification, SpcCheckScope{}, GroupBItems());
   if (faults.empty() || !gpKyContext)
     return;
   constexpr size_t kNamedAtMost = 20;
@@ -1992,6 +1991,11 @@ void CSpecificationTable::OnPasteRecord() {
     --m_nHoldCommit;
     const int newId = m_nNewRecord;
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
+    // Above every heading (among the records no section names, such as one of a performance the
+    // style lacks) the insert names no partition: the copy keeps its source's, as a cut or a drag
+    // there keeps the record's own, rather than stand in none.
+    const bool keepsPartition =
+        m_nMode != SPC_GRID_LEADER && record && spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1) == -1;
     auto copyColumns = [&](CRecord* copy, int from) {
       for (size_t c = 0; c < keys.size(); ++c) {
         const long key = keys[c];
@@ -2035,6 +2039,9 @@ void CSpecificationTable::OnPasteRecord() {
         }
       }
       copyColumns(copy, from);
+      if (keepsPartition && from >= 0)
+        if (const KYRVariant* partition = valueOf(from, SPC_FIELD_PARTITION))
+          copy->SetValue(SPC_FIELD_PARTITION, *partition);
       if (m_nMode == SPC_GRID_GROUP_B && from >= 0)
         for (const int field : {SPC_FIELD_PERFORMANCE, SPC_FIELD_COUNT}) {
           const KYRVariant* value = valueOf(from, field);

@@ -1609,6 +1609,17 @@ bool CSpecification::NumberingRun::NumberSections(LONG first) {
         next = last + settings.nIncreaseAfter;
     }
   }
+  // A record no section of the style lists (its wiring set or partition gone from the style, or a
+  // partition without leaders) is given no number: it keeps the one it had, not this run's mark,
+  // which would stand for good and leave it without a Position in the exports.
+  for (size_t i = 0; i < count; ++i)
+    if (present[i] && current[i] < -9 && before[i] > 0) {
+      if (writeAtOnce)
+        all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
+      else
+        changed[i] = false;
+      current[i] = before[i];
+    }
   return true;
 }
 

@@ -689,6 +689,50 @@ TEST_F(Numbering, SharedNumbersStaySharedAndNegativeOnesStay) {
                      {a, "1"}, {b, "2"}, {c, "1"}, {d, "-3"}, {e, "3"}, {f, "4"}, {g, "4"}, {h, "5"}}));
 }
 
+// A record no section of the style lists gets no number and keeps its own: a wiring set deleted
+// from the style (its Lamp became -14 for good, and the dBASE file wrote it without a Position), a
+// partition without leaders; in each document type that reaches it.
+TEST_F(Numbering, ARecordNoSectionListsKeepsTheNumberItHad) {
+  struct Case {
+    const char* what;
+    int type;
+    int partition;
+    int set; // additional partition (wiring documents)
+  } cases[] = {
+      {"wiring, a set the style lacks", SPC_DOC_WIRING, 3, 5},
+      {"simple, a partition without leaders", SPC_DOC_SIMPLE, 0, 0},
+      {"group B, a partition without leaders", SPC_DOC_GROUP_B, 0, 0},
+      {"group A, a partition without leaders", SPC_DOC_GROUP_A, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_spc = SpecificationWithStyle(c.type);
+    MObjPtr<ISpecificationStyle> style = StyleOf(m_spc);
+    style->SetNumberingStart(1);
+    StyleHeaderItem item;
+    item.nKey = 1;
+    item.strText = u"Panel";
+    ASSERT_TRUE(style->SetHeaderItem(&item));
+    RecordSpec relay;
+    relay.partition = 3;
+    relay.position = Int(3);
+    relay.name = u"Relay";
+    relay.sortOrder = Int(1);
+    const int numbered = Add(*m_spc, relay);
+    RecordSpec lamp;
+    lamp.partition = c.partition;
+    lamp.position = Int(4);
+    lamp.name = u"Lamp";
+    lamp.sortOrder = Int(2);
+    const int kept = Add(*m_spc, lamp);
+    if (c.set)
+      m_spc->GetRecord(kept)->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, Int(c.set));
+    ASSERT_TRUE(m_spc->DoNumbering());
+    EXPECT_EQ(PositionText(*m_spc, numbered), "1");
+    EXPECT_EQ(PositionText(*m_spc, kept), "4");
+  }
+}
+
 // The numbering lists a section in the order of SortOrder, records without one last, and skips
 // excluded records; a list of one record stores its order as SortRecords does (SortOrder 1).
 TEST_F(Numbering, OrderOfTheListsAndExcludedRecords) {
@@ -1012,8 +1056,10 @@ TEST_F(RandomNumbering, EachNumberingAsOnAFreshCopy) {
       }
     }
   }
-  // The numbers this run gave before the numbering kept its table.
-  EXPECT_EQ(digest, 18083292854887283575ull);
+  // The numbers this run gives, as worked out record by record before the numbering kept its table,
+  // with a record no numbered section lists keeping its own number and, in group type B, a record
+  // without a number yet a row of its own.
+  EXPECT_EQ(digest, 3777742934968077748ull);
 }
 
 } // namespace
