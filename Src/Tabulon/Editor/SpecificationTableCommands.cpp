@@ -474,6 +474,10 @@ void CSpecificationTable::OnSpecificationSettings() {
       FillRows();
     if (m_nMode != SPC_GRID_LEADER)
       SetMode(m_pSpecification->GetDocumentType());
+    // Another document type reads the records by other rules (group B's items): what they find
+    // unsound is named as an opening names it.
+    if (before.documentType != m_pSpecification->GetDocumentType())
+      NameStoredFaults();
   }
   ShowTotalMass();
 }
