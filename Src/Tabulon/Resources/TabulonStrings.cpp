@@ -204,7 +204,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_LEFT_OUT_COUNT_NO_CELL, u"its count, of performance %i, has no cell in the export's form"},
     {1033, IDS_LEFT_OUT_BASE_COUNT_NO_CELL, u"its count, of every performance, has no cell in the export's form"},
     {1033, IDS_PARTITION_HOLDS_RECORDS,
-     u"Partition \"%s\" holds %i records of the specification: it is not deleted. Move or delete its records "
+     u"Partition \"%s\" holds records of the specification (%i): it is not deleted. Move or delete its records "
      u"first."},
     {1033, IDS_PDM_ADD_ITEM_FAILED, u"Create record in document failed."},
     {1033, IDS_DESIGNATION_NOT_FILLED, u"Designation of the document is not filled!"},

@@ -370,8 +370,8 @@ TEST_F(ListPages, APartitionThatHoldsRecordsIsNotDeleted) {
                                    "select 27731/3004 Others", "click 27731/27701", "click 27718/1"},
                                   {{6, 2}, {3, 1}, {5, 0}});
   EXPECT_FALSE(Logged(u"refused"));
-  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Partition \"Materials\" holds 2 records of the specification: it "
-                                                 u"is not deleted. Move or delete its records first."});
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Partition \"Materials\" holds records of the specification (2): "
+                                                 u"it is not deleted. Move or delete its records first."});
   std::vector<PartitionState> want = before;
   want.erase(std::find_if(want.begin(), want.end(), [](const PartitionState& p) { return p.id == 5; }));
   EXPECT_EQ(Partitions(run.edited), want);
