@@ -254,12 +254,27 @@ private:
       for (const int id : at->second) {
         if (m_refused)
           m_seen.Refused(id);
-        else
+        else if (!CountWithoutColumn(id))
           m_seen.Wrote(id, m_place);
       }
     m_name.clear();
     m_mark.clear();
     m_refused = false;
+  }
+  // Group type B: a record whose Count belongs to a performance on none of the pages of counts
+  // (ten columns a page, as many pages as the style's performances fill) has no column, so its
+  // count is in no line the observer takes.
+  bool CountWithoutColumn(int id) const {
+    if (m_spc->GetDocumentType() != SPC_DOC_GROUP_B)
+      return false;
+    IRecord* record = m_spc->GetRecord(id);
+    KYRVariant count;
+    KYRVariant performance;
+    if (!record || !record->GetValue(SPC_FIELD_COUNT, count) || count.IsEmpty())
+      return false;
+    const long long columns = (m_spc->GetPerformanceCount() + 9) / 10 * 10LL;
+    return record->GetValue(SPC_FIELD_PERFORMANCE, performance) && performance.GetType() == KYRVT_INT &&
+           performance.GetInt() >= columns;
   }
   static constexpr int kLastLine = 40;
   CSpecification* m_spc;
@@ -376,8 +391,20 @@ inline SpcExportLedger ReadDbfBack(CSpecification* spc) {
   return seen;
 }
 
+// A record's Count as the PDM product takes it (none: 0).
+inline double PdmCount(IRecord* record) {
+  KYRVariant value;
+  if (!record || !record->GetValue(SPC_FIELD_COUNT, value) || value.IsEmpty())
+    return 0;
+  KYRVariant number;
+  return value.GetType() == KYRVT_STRING ? (number.FromString(KYRVT_DOUBLE, value.ToString()) ? number.GetDouble() : 0)
+                                         : value.GetDouble();
+}
+
 // What the PDM product holds after the export, from the host's lines: each document's items
-// ("D", "D-NN"), known by Name (the drawing name's ". " before it in partition 0) or Mark.
+// ("D", "D-NN"), known by Name (the drawing name's ". " before it in partition 0) or Mark. A
+// document holds one item per designation and name: a record of the item whose Count it does not
+// hold has had its count replaced there.
 inline SpcExportLedger ReadPdmBack(CSpecification* spc) {
   SpcExportLedger seen;
   const int type = spc->GetDocumentType();
@@ -385,6 +412,7 @@ inline SpcExportLedger ReadPdmBack(CSpecification* spc) {
   const std::map<std::u16string, std::vector<int>> ids = ByIdentity(spc);
   const std::regex document(R"re(^document [0-9]+ key -?[0-9]+ "([^"]*)")re");
   const std::regex item(R"re(^  item [0-9]+ "([^"]*)" "([^"]*)")re");
+  const std::regex counted(R"re( Count="([^"]*)")re");
   int place = 0;
   for (const std::string& line : kytyp::PdmLines()) {
     std::smatch m;
@@ -397,10 +425,16 @@ inline SpcExportLedger ReadPdmBack(CSpecification* spc) {
       if (name.compare(0, 3, "P. ") == 0)
         name = name.substr(3);
       const std::string identity = name.empty() ? std::string(m[1]) : name;
+      std::smatch c;
+      const double count = std::regex_search(line, c, counted) ? std::atof(c[1].str().c_str()) : 0;
       const auto at = ids.find(U16(identity));
       if (!identity.empty() && at != ids.end())
-        for (const int id : at->second)
-          seen.Wrote(id, group ? place : type == SPC_DOC_WIRING ? ExportSet(spc->GetRecord(id)) : 0);
+        for (const int id : at->second) {
+          const int where = group ? place : type == SPC_DOC_WIRING ? ExportSet(spc->GetRecord(id)) : 0;
+          seen.Wrote(id, where);
+          if (PdmCount(spc->GetRecord(id)) != count)
+            seen.Replaced(id, where);
+        }
     }
   }
   return seen;

@@ -333,13 +333,20 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
   auto named = [&out](int id) {
     return std::any_of(out.begin(), out.end(), [id](const SpcLeftOut& item) { return item.id == id; });
   };
-  // A record whose count another record's replaced in a document is not in it as it should be.
-  for (const auto& [id, place] : ledger.ReplacedRecords())
-    if (spc.GetRecord(id) && !named(id))
+  // A record whose count another record's replaced in a document the rule puts it in is not in it
+  // as it should be.
+  const std::set<int> live(rule.Live().begin(), rule.Live().end());
+  for (const auto& [id, place] : ledger.ReplacedRecords()) {
+    if (!live.count(id) || named(id))
+      continue;
+    const SpcExportDestination to = rule.Destination(id, ledger);
+    if (to.kind == SpcExportDestination::Carried &&
+        (to.places.empty() || std::find(to.places.begin(), to.places.end(), place) != to.places.end()))
       out.push_back({id, place, place, SpcLeftOutReason::CountReplaced});
+  }
   // A record a cell of which the file refused is not in it as it should be.
   for (const int id : refused)
-    if (spc.GetRecord(id) && !named(id))
+    if (live.count(id) && !named(id))
       out.push_back({id, -1, -1, SpcLeftOutReason::CellRefused});
   // An item the check calls unsound has no one count a file can hold: its second record is named,
   // whatever the export wrote of it.

@@ -557,12 +557,20 @@ void ExportRun::NoteWritten(int id, int refusedBefore, const std::set<int>& coun
   }
   // A form with no count cell at all (a table template without counts) leaves every count out by its
   // design, the row stands for its item as before; one that took some count of the row keeps the
-  // others out, which are named. A record of a performance the style lacks has no page of counts.
+  // others out, which are named. A count of a performance on none of the pages the run writes (ten
+  // performance columns a page, as many pages as the style's performances fill) has no column: its
+  // record is named, as one alone in its item is (the row's Count cell holds a count of no
+  // performance the file names).
   for (const int member : SpcItemOf(*m_spc, id)) {
     IRecord* record = m_spc->GetRecord(member);
     const int performance = ExportPerformance(record);
-    const bool ownPage = performance < 0 || m_spc->FindPerformance(performance) >= 0;
-    if (counts.count(member) || (member == id && RecordCount(record) < 0) || (counts.empty() && ownPage))
+    const bool counted = RecordCount(record) >= 0;
+    const bool column =
+        performance < 0 || static_cast<long long>(performance) < kPerformancesPerGroup * (m_lastGroup + 1LL);
+    if (counted && !column)
+      continue;
+    // A record without a Count has none to leave out: the row stands for it.
+    if (!counted || counts.count(member) || counts.empty())
       m_ledger->Wrote(member, m_place);
   }
 }
