@@ -421,8 +421,29 @@ constexpr UINT IDS_ROUTE_RUN_TOO_MANY_POINTS = 57961;
 constexpr UINT IDS_P2D_ALIGN_REFUSED = 57962;
 constexpr UINT IDS_P2D_ALIGN_PARALLEL_BEFORE = 57963;
 constexpr UINT IDS_P2D_ALIGN_DOES_NOT_FIT = 57964;
-// The route wizard's step whose bend radius does not fit between its straights.
+// The routing command's corner left sharp where the bend of the radius in use does not fit
+// between its straights.
 constexpr UINT IDS_ROUTE_BEND_DOES_NOT_FIT = 57965;
+// Why a step typed on the routing page or in the dimension popup is not made.
+constexpr UINT IDS_ROUTE_STEP_ON_POINT = 57980;
+constexpr UINT IDS_ROUTE_STEP_FOLDS_BACK = 57981;
+constexpr UINT IDS_ROUTE_STEP_NOT_TAKEN = 57982;
+constexpr UINT IDS_ROUTE_STEP_NOT_NUMBER = 57983;
+constexpr UINT IDS_DVP_VALUE_NOT_NUMBER = 57984;
+constexpr UINT IDS_ROUTE_STEP_BACK_AT_START = 57997;
+// Dialog 1090: a typed length, radius or segment number not applied as typed, and why.
+constexpr UINT IDS_P2D_LENGTH_NOT_NUMBER = 57985;
+constexpr UINT IDS_P2D_RADIUS_NOT_NUMBER = 57986;
+constexpr UINT IDS_P2D_LENGTH_RAISED = 57987;
+constexpr UINT IDS_P2D_RADIUS_RAISED = 57988;
+constexpr UINT IDS_P2D_LENGTH_MIDDLE = 57989;
+constexpr UINT IDS_P2D_LENGTH_CONNECTED = 57990;
+constexpr UINT IDS_P2D_LENGTH_NOT_FITTED = 57991;
+constexpr UINT IDS_P2D_RADIUS_NOT_FITTED = 57992;
+constexpr UINT IDS_P2D_SEGMENT_WRAPPED = 57993;
+constexpr UINT IDS_P2D_SEGMENT_NOT_NUMBER = 57994;
+constexpr UINT IDS_P2D_LENGTH_BEYOND_REACH = 57995;
+constexpr UINT IDS_P2D_ALIGN_LAST_SHORT = 57996;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;

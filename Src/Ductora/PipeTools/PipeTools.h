@@ -147,6 +147,9 @@ public:
   double GetTurnLength() const { return m_minBendRadius + m_minStraight; }
   double GetRiserLength() const { return 3.0 * m_minBendRadius + 2.0 * m_minStraight; }
   double GetRiserReach() const { return 4.0 * m_minBendRadius + 3.0 * m_minStraight; }
+  // The shortest straight at an end of that direction and point: room for the riser the rebuild
+  // adds there (along Z, or off the plane), else the minimal straight.
+  double EndStraightRoom(const KyGeVector3d& direction, const KyGePoint3d& point) const;
 
   // ---- The path ----
 
@@ -394,7 +397,6 @@ private:
   // The grip move's steps: the line the grip moves along and where it goes (false:
   // refused), then the refit of a one-bend plan or of the two-bend window round the grip.
   struct GripMove;
-  double EndStraightRoom(const KyGeVector3d& direction, const KyGePoint3d& point) const;
   bool PlaceGripLine(GripMove& grip) const;
   bool MoveGripAlongLine(GripMove& grip, const KyGeVector3d& move, const RadiusRequest* request) const;
   HRESULT MoveOneBend(const GripMove& grip, const RadiusRequest* request);

@@ -29,8 +29,43 @@ KYWIN_STRING_TABLE = {
      u"The straight was not aligned %g from the line: its bends and the straights beside it do not fit with it "
      u"there."},
     {1033, IDS_ROUTE_BEND_DOES_NOT_FIT,
-     u"A bend of radius %g does not fit between the straights at the corner: the step is not made. Type a smaller "
-     u"radius, longer straights, or turn bending off for a sharp corner."},
+     u"The corner at (%s) stays sharp: a bend of radius %s does not fit between its straights, each of which "
+     u"must keep at least the minimal straight length."},
+    {1033, IDS_ROUTE_STEP_ON_POINT,
+     u"The step is not made: it would end where it starts, at (%s). Type a step of some length."},
+    {1033, IDS_ROUTE_STEP_FOLDS_BACK,
+     u"The step is not made: it would run straight back along the route, which runs along (%s) there."},
+    {1033, IDS_ROUTE_STEP_BACK_AT_START,
+     u"The step is not made: the route starts along (%s) from its first point, and the step would run straight "
+     u"back against it."},
+    {1033, IDS_ROUTE_STEP_NOT_TAKEN, u"The step to (%s) is not made: the route cannot take a segment there."},
+    {1033, IDS_ROUTE_STEP_NOT_NUMBER, u"The step is not made: %s holds \"%s\", which is no number."},
+    {1033, IDS_DVP_VALUE_NOT_NUMBER, u"The value \"%s\" is no number: nothing is applied."},
+    {1033, IDS_P2D_LENGTH_NOT_NUMBER, u"The length \"%s\" is no number: segment %d keeps its length."},
+    {1033, IDS_P2D_RADIUS_NOT_NUMBER, u"The bend radius \"%s\" is no number: segment %d keeps its radius."},
+    {1033, IDS_P2D_LENGTH_RAISED,
+     u"The length %s is below the shortest straight of this pipe, %s: segment %d is made %s long."},
+    {1033, IDS_P2D_RADIUS_RAISED,
+     u"The bend radius %s is below the smallest of this pipe, %s: segment %d is bent with %s."},
+    {1033, IDS_P2D_LENGTH_MIDDLE,
+     u"The length %s is not applied: segment 2, the straight between the two bends of this pipe, keeps its length "
+     u"here; align it, or change the straights at the ends."},
+    {1033, IDS_P2D_LENGTH_CONNECTED,
+     u"The length %s is not applied: the pipe's end is connected to an object, so its one straight keeps its "
+     u"length."},
+    {1033, IDS_P2D_LENGTH_NOT_FITTED,
+     u"The length %s is not applied to segment %d: the bends and straights beside it cannot be refitted to it."},
+    {1033, IDS_P2D_RADIUS_NOT_FITTED,
+     u"The bend radius %s is not applied to segment %d: the bend of that radius does not fit between its "
+     u"straights."},
+    {1033, IDS_P2D_SEGMENT_WRAPPED, u"There is no segment %s: the pipe has segments 0 to %d, and segment %d is shown."},
+    {1033, IDS_P2D_SEGMENT_NOT_NUMBER, u"\"%s\" is no segment number: segment %d stays shown."},
+    {1033, IDS_P2D_LENGTH_BEYOND_REACH,
+     u"The length %s is not applied to segment %d: a point of the pipe would lie more than %.0lf from the origin on "
+     u"an axis."},
+    {1033, IDS_P2D_ALIGN_LAST_SHORT,
+     u"The straight was not aligned %g from the line: the last straight would be %s long there, shorter than its "
+     u"shortest, %s."},
     {1033, IDS_ROUTE_RUN_TOO_MANY_POINTS,
      u"The tube from point %d to point %d is not built: too many points in Pipe's path. Now supported %d points."},
     {1033, IDS_PIPE3D_SELECT_ALIGN_EDGE, u"Select edge for alignment"},
