@@ -418,9 +418,10 @@ int CPipe2DModifyDialog::AlignAtDistance() {
   v.z = 0.0;
   if (v.length() <= kTol)
     return 0;
-  // The bend after slides along the straight after it: where that is the last straight, the length
-  // it would keep is checked here and named, rather than left to a refit that turns the straight
-  // off the line (which was then refused as a straight that cannot be turned parallel).
+  // The bend after slides along the straight after it as the straight, parallel again after the
+  // command's last pass, stands at its new place: where that is the last straight, the length it
+  // would keep is checked here and named (before, the move went on, the last pass could not turn
+  // the straight parallel again, and the refusal said it could not be turned parallel).
   if (s + 3 == n - 1) {
     const KyGePoint3d e = Row(s + 2), f = Row(s + 3);
     KyGePoint3d corner, moved;
@@ -452,10 +453,6 @@ int CPipe2DModifyDialog::AlignAtDistance() {
   const KyGePoint3d axis = a + (Centre(m_tools->m_sections[s - 1]) - cp);
   const double distance = KyGeVector3d(axis - l1).dotProduct(u);
   if (std::fabs(distance - o.dotProduct(u)) > kTol)
-    return 1;
-  // Nor is a straight the refit turned off the line.
-  const KyGeVector3d along = PlanUnit(Row(s + 1) - Row(s)), line = PlanUnit(l2 - l1);
-  if (!(std::fabs(along.x * line.y - along.y * line.x) <= kTol))
     return 1;
   m_alignRefusal = 0;
   return 0;
