@@ -429,6 +429,10 @@ int CPipe2DModifyDialog::AlignAtDistance() {
       const KyGeVector3d onward = PlanUnit(f - e);
       const double kept = f.distanceTo(e) - (moved - corner).dotProduct(onward);
       const double shortest = m_tools->EndStraightRoom(m_tools->m_endDir, m_tools->m_endPoint);
+      if (kept <= kTol) {
+        m_alignRefusal = IDS_P2D_ALIGN_PAST_LAST;
+        return 1;
+      }
       if (kept < shortest - kTol) {
         m_alignRefusal = IDS_P2D_ALIGN_LAST_SHORT;
         m_alignKept = kept;
