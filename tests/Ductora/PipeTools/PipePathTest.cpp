@@ -751,6 +751,19 @@ TEST_F(PipePath, FillPathFromEntity) {
   const kyrWorkID bad = AddPart(PipeBase(u"Hose"));
   SetBytes(bad, Block(2, ThreePoints()));
   EXPECT_EQ(FillPathFromEntity(bad, &vertices, &arcs, &link), E_FAIL);
+  // A stored path the store would not write (two points at one place) is not read: its fault's
+  // code, nothing filled, and a box says why (the pipe joined or taken over by a command).
+  PathInput together = ThreePoints();
+  together.vertices[1] = together.vertices[0];
+  const kyrWorkID unsound = PlacedPipe(2, together);
+  vertices.Add(V(1, 1, 1));
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(FillPathFromEntity(unsound, &vertices, &arcs, &link), kPathPointsTogether);
+  EXPECT_EQ(vertices.GetSize(), 0);
+  int boxes = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    boxes += call.call == "IKyContext::showMessage" ? 1 : 0;
+  EXPECT_EQ(boxes, 1);
 }
 
 TEST_F(PipePath, GetPipeEndScriptFunction) {
