@@ -622,8 +622,14 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   if (!RunArcs(points, segments, start.point, end.point, arcs))
     return false;
   MObjPtr<CManipulationTools> engine = OpenEngine(tube);
-  if (!engine || FAILED(engine->LoadPath()))
+  if (!engine)
     return false;
+  // A stored path the store would not write is not re-pathed over unseen: the box says why.
+  if (FAILED(engine->LoadPath())) {
+    if (FAILED(engine->m_loadFault.fault.code))
+      engine->ShowStoredPathRefusal();
+    return false;
+  }
   // The codes the tube's ends had before: a flared end stays flared. They are written with the
   // path, in one store.
   const int startCode = engine->m_startCode;
