@@ -7,10 +7,10 @@
 // radius (a double). Doubles are taken bit for bit, so that NaN, infinities and huge values
 // come in. After every operation each point, segment and UCS value is a finite number, and each
 // point and segment passes the store's test of the whole shape; a step made with bending on (a
-// bend radius above 0.01) that leaves a corner sharp (two lines that turn at a point, no bend
-// between them) says so in the host's message list, a notice for each such corner it made: a
-// corner is never silent; at the end, undoing every step leaves the empty route and the state
-// the command started with.
+// bend radius above 0.01, in a mode that bends: not 14) that leaves a corner sharp (two lines
+// that turn at a point, no bend between them) says so in the host's message list, a notice for
+// each such corner it made: a corner is never silent; at the end, undoing every step leaves the
+// empty route and the state the command started with.
 
 #include "DuctoraModule.h"
 #include "PipeSettings.h"
@@ -207,8 +207,10 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_routing_steps, data, size) {
   for (int step = 0; step < 64 && in.more(); ++step) {
     const std::vector<std::array<int, 3>> cornersBefore = SharpCorners(TestFields(c).m_routeManager);
     const size_t noticesBefore = SharpCornerNotices();
-    // A bend of 0.01 or less is no bend (the commit adds no arc for it): none is asked for.
-    const bool bending = s.m_bBendingOn != 0 && !(TestFields(c).m_dBendRadius <= 0.01);
+    // A bend of 0.01 or less is no bend (the commit adds no arc for it): none is asked for. Mode
+    // 14 draws the straight that starts a branch, and no bend: a branch leaves its segment at a
+    // tee, not at a corner.
+    const bool bending = s.m_bBendingOn != 0 && !(TestFields(c).m_dBendRadius <= 0.01) && s.m_nMode != 14;
     const int operation = in.byte() % 12;
     switch (operation) {
     case 0: {

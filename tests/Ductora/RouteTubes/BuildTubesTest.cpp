@@ -762,8 +762,9 @@ TEST_F(BuildTubes, ATubeWhoseStoredPathIsNotUsedIsNamedWhenRepathed) {
   for (const kytyp::HostCall& call : kytyp::HostCalls())
     if (call.call == "IKyContext::showMessage")
       boxes.push_back(call.args.at(0));
-  EXPECT_EQ(boxes, std::vector<std::u16string>{
-                       u"\"The pipe's stored path is not used: it is stored for Dn 0 and wall 3, which make no pipe.\""});
+  EXPECT_EQ(boxes,
+            std::vector<std::u16string>{
+                u"\"The pipe's stored path is not used: it is stored for Dn 0 and wall 3, which make no pipe.\""});
 }
 
 TEST_F(BuildTubes, APipelineWithoutTubesBuildsNothing) {
