@@ -446,6 +446,7 @@ constexpr UINT IDS_P2D_SEGMENT_NOT_NUMBER = 57994;
 constexpr UINT IDS_P2D_LENGTH_BEYOND_REACH = 57995;
 constexpr UINT IDS_P2D_ALIGN_LAST_SHORT = 57996;
 constexpr UINT IDS_P2D_ALIGN_PAST_LAST = 58131;
+constexpr UINT IDS_P2D_LENGTH_REFITTED = 58132;
 // A stored pipe path that is not used, and why: its block, its sizes or its shape.
 constexpr UINT IDS_STORED_PATH_SIZES = 58107;
 constexpr UINT IDS_STORED_PATH_TOO_FEW = 58108;

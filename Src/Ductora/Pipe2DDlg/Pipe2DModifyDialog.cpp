@@ -302,7 +302,13 @@ void CPipe2DModifyDialog::EnterNumber(bool length) {
       const double shortest = PipeDisplaySettings.minStraightRatio * m_tools->m_diameter;
       const double applied = std::max(value, shortest);
       result = SetSegmentLength(applied);
-      if (result == 0 && applied != value)
+      // The refit round the straight may leave it another length (a sharp corner beside it given
+      // a bend): what was made is said.
+      const int s = m_segment;
+      const double made = s >= 0 && s + 1 < Rows() ? Row(s).distanceTo(Row(s + 1)) : applied;
+      if (result == 0 && !(std::fabs(made - applied) <= std::max(1e-4, 1e-9 * std::fabs(applied))))
+        say(IDS_P2D_LENGTH_REFITTED, static_cast<const WCHAR*>(typed), m_segment, made);
+      else if (result == 0 && applied != value)
         say(IDS_P2D_LENGTH_RAISED, static_cast<const WCHAR*>(typed),
             static_cast<const WCHAR*>(ShortestNumberText(shortest)), m_segment,
             static_cast<const WCHAR*>(ShortestNumberText(applied)));

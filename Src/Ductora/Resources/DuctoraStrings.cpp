@@ -58,6 +58,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_P2D_RADIUS_NOT_FITTED,
      u"The bend radius %s is not applied to segment %d: the bend of that radius does not fit between its "
      u"straights."},
+    {1033, IDS_P2D_LENGTH_REFITTED,
+     u"The length %s is not kept as typed: refitting the bends beside it made segment %d %.3f long."},
     {1033, IDS_P2D_SEGMENT_WRAPPED, u"There is no segment %s: the pipe has segments 0 to %d, and segment %d is shown."},
     {1033, IDS_P2D_SEGMENT_NOT_NUMBER, u"\"%s\" is no segment number: segment %d stays shown."},
     {1033, IDS_P2D_LENGTH_BEYOND_REACH,

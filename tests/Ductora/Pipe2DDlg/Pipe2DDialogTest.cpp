@@ -223,6 +223,23 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
   }
 }
 
+// A straight beside a sharp corner (a plan path whose bend row holds no bend, as the store keeps
+// it): the refit round a new length of the first straight bends that corner, and the straight
+// comes out 100 - 20 / sqrt 2 = 85.858 long, not 80; the box says what was made (before, nothing
+// was said), and the value counts as applied.
+TEST_F(Pipe2DDialog, ALengthTheRefitDoesNotKeepIsSaid) {
+  Open({{0, 0}, {100, 0}, {150, 50}, {150, 200}}, true);
+  SetText(IDC_P2D_NUMBER, u"0");
+  SetText(IDC_P2D_LENGTH, u"80");
+  kytyp::ClearHostCalls();
+  EXPECT_TRUE(Key(IDC_P2D_LENGTH, VK_RETURN));
+  ASSERT_EQ(Rows().size(), 4u);
+  EXPECT_NEAR(Rows()[1].x, 100 - 20 / std::sqrt(2.0), 1e-9);
+  EXPECT_EQ(Shown(), std::vector<std::u16string>{u"\"The length 80 is not kept as typed: refitting the bends beside it "
+                                                 u"made segment 0 85.858 long.\""});
+  EXPECT_FALSE(dialog->m_editDropped);
+}
+
 // The refusals that lie in the pipe's shape, each with its reason and the path kept: the middle
 // straight of a pipe with two bends (S: segment 2 keeps its length whatever is typed, -100 as
 // much as 300), the one straight of a pipe whose end is connected to an existing object, and a
