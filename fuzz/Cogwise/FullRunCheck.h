@@ -165,7 +165,7 @@ inline void CheckSectionsOnTooth(CKyGearCalculator& calc) {
 // formula gives, 0.5 (d_ae - d') (1 / tan DEL_a + tan DEL) cos DEL, worked out here from the values
 // read by name, places the section at the outer end (straight teeth, kyr_l_x) or wants it there
 // (circular teeth, kyr_l''_x) when it lies within the tolerance, and where the formula puts it
-// when it lies clearly beyond.
+// when it lies clearly beyond. After a full run, which works them all out.
 inline void CheckBluntedTips(CKyGearCalculator& calc, bool straight) {
   const double Re = RealByName(calc, u"kyr_R_e");
   if (!HasNumber(Re))
@@ -289,7 +289,8 @@ inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr, bool fullRun) 
         std::abort();
     }
     CheckSectionsOnTooth(calc);
-    CheckBluntedTips(calc, straight);
+    if (fullRun) // a run from a later step keeps what it starts after, tips and distances as edited
+      CheckBluntedTips(calc, straight);
   }
   readWarnings();
   CheckNamedWithoutValue(calc, warnings);
