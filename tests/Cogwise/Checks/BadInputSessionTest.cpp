@@ -5,6 +5,7 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cctype>
 #include <cstdio>
@@ -149,11 +150,10 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
   ASSERT_EQ(pair.exitCode, 0) << pair.err << pair.out;
   const double Re = PrintedNumber(pair.out, "kyr_R_e"), tolerance = 1e-5 * Re;
   ASSERT_NEAR(Re, 1.25 * zc, 1e-12 * Re);
-  const std::string circular = "calc set kyr_GearType_i 3\n", debug = "setting Cogwise.dll CalculatorDebugMode 1\n";
+  const std::string circular = "calc set kyr_GearType_i 3\n";
   const std::string face = " lies outside [0, 41] (0 to kyr_b_i, from the outer end).";
   const std::string cone = " lies outside [%3, %4] (kyr_R_e - kyr_b_i to kyr_R_e).";
   const struct {
-    std::string setting; // before the plug-in loads
     std::string sets;    // before the run, %1 where the value goes
     double bound;        // the value crossed
     double past;         // +1e-7 or -1e-7: the side of the bound refused
@@ -161,41 +161,54 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
     std::string refusal; // after "Incorrect data. ": %1 the value, %2 a number worked out, %3 and %4 R_e - b and R_e
     double worked;       // what %2 reads as, within 1e-12 of it; NaN: R_e - %1, the distance a cone distance places
   } cases[] = {
-      {"", circular + "calc set kyr_CogForm_i 2\ncalc set kyr_d_0_i %1\n", least, -1e-7, "0",
+      {circular + "calc set kyr_CogForm_i 2\ncalc set kyr_d_0_i %1\n", least, -1e-7, "0",
        "kyr_d_0_i = %1 is not above %2 mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at "
        "or above the pitch cones).",
        least},
-      {"", circular + "calc set kyr_d_0_i %1\n", sineOne, -1e-7, "0",
+      {circular + "calc set kyr_d_0_i %1\n", sineOne, -1e-7, "0",
        "kyr_d_0_i = %1 leaves a spiral angle without a value: sin kyr_BETA_ne = (R / Rk) sin kyr_BETA_n_i + R (Rk / R "
        "- R / Rk) / kyr_d_0_i with Rk = R_e would be %2, beyond 1 (the cutter head does not suit the cone distances).",
        sine(sineOne - 1e-7)},
-      {"", "calc set kyr_l_x1_i %1\n", 41 + tolerance, 1e-7, "0",
+      {"calc set kyr_l_x1_i %1\n", 41 + tolerance, 1e-7, "0",
        "kyr_l_x1_i = %1 puts the measured section off the tooth: kyr_l_x1 = %1" + face, 0},
       // A typed cone distance places the distance from the outer end first, and that is named.
-      {"", "calc set kyr_R_x1_i %1\ncalc set kyr_R_x2_i 130\n", Re - 41 - tolerance, -1e-7, "0",
+      {"calc set kyr_R_x1_i %1\ncalc set kyr_R_x2_i 130\n", Re - 41 - tolerance, -1e-7, "0",
        "kyr_R_x1_i = %1 puts the measured section off the tooth: kyr_l_x1 = %2" + face, NAN},
-      {"", "calc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i %1\n", Re + tolerance, 1e-7, "0",
+      {"calc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i %1\n", Re + tolerance, 1e-7, "0",
        "kyr_R_x2_i = %1 puts the measured section off the tooth: kyr_l_x2 = %2" + face, NAN},
-      {debug, "calc calculate\ncalc set kyr_l_x1 %1\n", 41 + tolerance, 1e-7, "52",
+      {"calc calculate\ncalc set kyr_l_x1 %1\n", 41 + tolerance, 1e-7, "52",
        "The result kyr_l_x1 = %1 puts the measured section off the tooth: it" + face, 0},
-      {debug, "calc calculate\ncalc set kyr_R_x1 %1\n", Re - 41 - tolerance, -1e-7, "50",
+      {"calc calculate\ncalc set kyr_R_x1 %1\n", Re - 41 - tolerance, -1e-7, "50",
        "The result kyr_R_x1 = %1 puts the measured section off the tooth: it" + cone, 0},
-      {debug, "calc calculate\ncalc set kyr_R_x2 %1\n", Re + tolerance, 1e-7, "50",
+      {"calc calculate\ncalc set kyr_R_x2 %1\n", Re + tolerance, 1e-7, "50",
        "The result kyr_R_x2 = %1 puts the measured section off the tooth: it" + cone, 0},
-      {"", "calc set kyr_m_e_i %1\n", 100, 1e-7, "0", "kyr_m_e_i = %1 lies outside (0, 100].", 0},
+      {"calc set kyr_m_e_i %1\n", 100, 1e-7, "0", "kyr_m_e_i = %1 lies outside (0, 100].", 0},
   };
+  // One session plays each case past its bound and on its inner side, in debug mode, where the
+  // results dialog lets the user overwrite a result (the runs that type inputs do not need it).
+  const auto typed = [&number](const std::string& sets, double value) {
+    std::string text = sets;
+    text.replace(text.find("%1"), 2, number(value));
+    return text;
+  };
+  std::string script = "setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\n";
+  for (const auto& c : cases)
+    for (const double side : {c.past, -c.past})
+      script += "calc new " + kBevelGeometry + "\n" + typed(c.sets, c.bound + side) + "calc calculate " + c.from +
+                "\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  size_t k = 0;
   for (const auto& c : cases) {
     for (const double side : {c.past, -c.past}) {
       const double value = c.bound + side;
-      std::string sets = c.sets;
-      sets.replace(sets.find("%1"), 2, number(value));
-      SCOPED_TRACE(sets);
-      const KyhostRun run = RunKyhost(c.setting + "load Cogwise\ncalc new " + kBevelGeometry + "\n" + sets +
-                                      "calc calculate " + c.from + "\ncalc release\nunload Cogwise\n");
-      ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-      const size_t line = run.out.rfind("calculate " + c.from + ": ");
-      ASSERT_NE(line, std::string::npos) << run.out;
-      const std::string said = run.out.substr(line, run.out.find('\n', line) - line);
+      SCOPED_TRACE(typed(c.sets, value));
+      if (c.sets.find("calc calculate\n") != std::string::npos)
+        ++k; // the run whose result is overwritten
+      ASSERT_LT(k, each.size()) << run.out;
+      const std::string said = each[k].substr(0, each[k].find('\n'));
+      ++k;
       if (side != c.past)
         EXPECT_EQ(said, "calculate " + c.from + ": ok");
       else
@@ -204,6 +217,7 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
                       {0, std::isnan(c.worked) ? 0 : 1e-12, 0, 0});
     }
   }
+  EXPECT_EQ(k, each.size()) << run.out;
 }
 
 // An input is judged only where the run reads it, and there by its own name (RefusedByNameBeforeAnyStep):
@@ -252,17 +266,23 @@ TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
       {kBevelStrength, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_n_i -0.1\n", "calc set kyr_GearType_i 0\n",
        strength},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sets);
-    const auto play = [&c](const std::string& sets) {
-      const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + sets + "calc calculate\ncalc print " +
-                                      c.print + "\ncalc release\nunload Cogwise\n");
-      EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
-      EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
-      std::string printed = run.out.substr(run.out.find("calculate 0:"));
-      return printed.substr(0, printed.find("kyr_h*_g_i")); // the height itself differs, as typed
-    };
-    EXPECT_EQ(play(c.sets), play(c.same));
+  // One session plays each case and its sound twin; each prints what the other prints.
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    for (const std::string& sets : {c.sets, c.same})
+      script += "calc new " + c.cls + "\n" + sets + "calc calculate\ncalc print " + c.print + "\ncalc release\n";
+  const KyhostRun played = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
+  const std::vector<std::string> each = EachCalculation(played.out);
+  ASSERT_EQ(each.size(), 2 * std::size(cases)) << played.out;
+  const auto printed = [](const std::string& out) {
+    EXPECT_EQ(out.rfind("calculate 0: ok\n", 0), 0u) << out;
+    // The height itself differs, as typed; the last run is followed by the plug-in's unloading.
+    return out.substr(0, std::min(out.find("kyr_h*_g_i"), out.find("debug: ")));
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].sets);
+    EXPECT_EQ(printed(each[2 * i]), printed(each[2 * i + 1]));
   }
   // Read, each is judged: the height of modified teeth.
   const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
@@ -298,21 +318,24 @@ TEST(BadInputSession, ACoreHardnessUnitIsJudgedWhereTheReportReadsIt) {
       {kSpurTest, unitOnly + "calc set kyr_H_KU1_i 2\n", "", "Core: 400 HV\n"},
       {kBevelStrength, "calc set kyr_H_KU1_i 0\n", "", "Hardness of heart of gears\t\t"},
   };
-  for (const auto& c : cases) {
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    script += "calc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print kyr_SIG_H\ncalc report\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.sets);
-    const KyhostRun run =
-        RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets +
-                  "calc calculate\ncalc print kyr_SIG_H\ncalc report\ncalc release\nunload Cogwise\n");
-    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     if (c.refused.empty()) {
-      EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
-      EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+      EXPECT_EQ(each[i].rfind("calculate 0: ok\n", 0), 0u) << each[i];
+      EXPECT_NE(each[i].find(c.shown), std::string::npos) << each[i];
       continue;
     }
-    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. " + c.refused + " is none of 0, 1, 2.\n"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("kyr_SIG_H = undefined\n"), std::string::npos) << run.out;
+    EXPECT_EQ(each[i].rfind("calculate 0: 0x80070057 Incorrect data. " + c.refused + " is none of 0, 1, 2.\n", 0), 0u)
+        << each[i];
+    EXPECT_NE(each[i].find("kyr_SIG_H = undefined\n"), std::string::npos) << each[i];
   }
 }
 

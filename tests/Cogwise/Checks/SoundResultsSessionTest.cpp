@@ -366,12 +366,7 @@ TEST(SoundResultsSession, ATipTypedAsTheTipDiameterShowsIsTheUnbluntedTip) {
   }
   const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-  std::vector<std::string> outputs; // each run's, from its calculate line
-  for (size_t at = run.out.find("calculate 0: "); at != std::string::npos;) {
-    const size_t next = run.out.find("calculate 0: ", at + 1);
-    outputs.push_back(run.out.substr(at, next == std::string::npos ? next : next - at));
-    at = next;
-  }
+  const std::vector<std::string> outputs = EachCalculation(run.out);
   ASSERT_EQ(outputs.size(), std::size(pairs) * (kAlike + 2)) << run.out;
   const std::regex refused("calculate 0: 0x80070057 Incorrect data\\. kyr_d'_ae2_i = ([0-9.]+) puts the measured "
                            "section off the tooth: it lies above the tip diameter kyr_d_ae2 = ([0-9.]+), and "
@@ -466,27 +461,34 @@ TEST(SoundResultsSession, AFormTwoRunNamesTheResultsTheCoefficientsFeed) {
       {circular + outer + "calc set kyr_FinishingMethod_i 1\n", {}},
       {circular + "calc set kyr_d'_ae1_i 180\ncalc set kyr_d'_ae2_i 350\n", {}},
   };
-  // The results each run leaves without a value, and the names of its warning line.
-  const auto play = [&every](const std::string& sets, std::set<std::string>& none, std::string& line) {
-    const KyhostRun run =
-        RunKyhost("load Cogwise\ncalc new " + kBevelGeometry + "\n" + sets + "calc calculate\ncalc print" + every +
-                  "\ncalc report\ncalc release\nunload Cogwise\n");
-    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
-    std::istringstream lines(run.out);
+  // One session plays every case in forms II, I and III. What each run leaves without a value, and
+  // the names of its warning line.
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    for (const char* form : {"2", "1", "4"})
+      script += "calc new " + kBevelGeometry + "\n" + c.sets + "calc set kyr_CogForm_i " + form +
+                "\ncalc calculate\ncalc print" + every + "\ncalc report\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), 3 * std::size(cases)) << run.out;
+  const auto read = [](const std::string& out, std::set<std::string>& none, std::string& line) {
+    ASSERT_EQ(out.rfind("calculate 0: ok\n", 0), 0u) << out;
+    std::istringstream lines(out);
     for (std::string text; std::getline(lines, text);)
       if (text.size() > 12 && text.compare(text.size() - 12, 12, " = undefined") == 0)
         none.insert(text.substr(0, text.size() - 12));
-    const size_t at = run.out.find("Warning: without a value: ");
-    line = at == std::string::npos ? "" : run.out.substr(at, run.out.find('\n', at) - at);
+    const size_t at = out.find("Warning: without a value: ");
+    line = at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
   };
-  for (const auto& c : cases) {
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.sets);
     std::set<std::string> noneII, noneI, noneIII;
     std::string lineII, lineI, lineIII;
-    play(c.sets + "calc set kyr_CogForm_i 2\n", noneII, lineII);
-    play(c.sets + "calc set kyr_CogForm_i 1\n", noneI, lineI);
-    play(c.sets + "calc set kyr_CogForm_i 4\n", noneIII, lineIII);
+    read(each[3 * i], noneII, lineII);
+    read(each[3 * i + 1], noneI, lineI);
+    read(each[3 * i + 2], noneIII, lineIII);
     EXPECT_EQ(lineI, "");
     EXPECT_EQ(lineIII, "");
     ASSERT_NE(lineII, "");
