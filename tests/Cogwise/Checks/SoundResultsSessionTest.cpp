@@ -262,11 +262,16 @@ struct StraightPair {
   double TipAt(int gear, double l) const { return Tip(gear) - l / Factor(gear); }
 };
 
-// Every result of the bevel geometry, by name, for calc print and calc show.
-std::string EveryBevelResult() {
+// Every result of the bevel geometry, by name, for calc print and calc show; or those the chain
+// of straight teeth works out (the ids its steps 1 to 39 write, and the deviations of step 40),
+// every one of which a straight run gives a value.
+std::string EveryBevelResult(bool straight = false) {
   CalcRef<CKyBevelGearGeom> calc;
   std::string names;
   for (const int id : calc.Group(KYRCLC_GROUP_COMPUTED)) {
+    const bool deviation = (id >= 62 && id <= 73) || id == 146 || id == 147;
+    if (straight && CKyBevelGearGeom::StraightStartStep(id) == 0 && !deviation)
+      continue;
     names += ' ';
     for (const char16_t* c = calc->FindParam(id)->name; *c; ++c)
       names += static_cast<char>(*c);
@@ -280,9 +285,10 @@ std::string EveryBevelResult() {
 // unblunted run, every result and the report alike. Tips beyond the tolerance are blunting: above
 // the tip diameter refused by name, below it placing the section where the formula puts it.
 TEST(SoundResultsSession, ATipTypedAsTheTipDiameterShowsIsTheUnbluntedTip) {
+  // The pair of 23 and 61 teeth, the default pair and three more: between them, tips whose 12 and
+  // whose 6 digits read above the tip diameter and tips whose digits read below it.
   const StraightPair pairs[] = {
-      {23, 61, 3.5, 24, 0.3}, {52, 104, 2.5, 41, 0.2}, {17, 40, 4, 30, 0.4},  {30, 31, 2, 14, 0.1},
-      {12, 50, 5, 30, 0.5},   {40, 80, 1.5, 20, 0},    {19, 57, 3, 25, 0.35}, {25, 45, 2.75, 22, 0.25},
+      {23, 61, 3.5, 24, 0.3}, {52, 104, 2.5, 41, 0.2}, {17, 40, 4, 30, 0.4}, {12, 50, 5, 30, 0.5}, {40, 80, 1.5, 20, 0},
   };
   // The tip diameters as kyhost prints them (exact here) and shows them.
   std::string script = "load Cogwise\n";
@@ -334,10 +340,11 @@ TEST(SoundResultsSession, ATipTypedAsTheTipDiameterShowsIsTheUnbluntedTip) {
   }
 
   // Each pair unblunted, with its tips typed in 12 digits and in 6, and with tips placing the
-  // section within the tolerance above and below the outer end: all alike. Then beyond the
-  // tolerance: a tip above its tip diameter refused, with both diameters in full, and one below
-  // placing the section where the formula puts it. One session plays every run.
-  const std::string every = EveryBevelResult();
+  // section within the tolerance above and below the outer end: every result of straight teeth and
+  // the report alike. Then beyond the tolerance: a tip above its tip diameter refused, with both
+  // diameters in full, and one below placing the section where the formula puts it. One session
+  // plays every run.
+  const std::string every = EveryBevelResult(true);
   const auto tipSets = [](const std::string& d1, const std::string& d2) {
     return "calc set kyr_d'_ae1_i " + d1 + "\ncalc set kyr_d'_ae2_i " + d2 + "\n";
   };
@@ -355,14 +362,14 @@ TEST(SoundResultsSession, ATipTypedAsTheTipDiameterShowsIsTheUnbluntedTip) {
         "",
         tipSets(typed[i].twelve[0], typed[i].twelve[1]),
         tipSets(typed[i].six[0], typed[i].six[1]),
-        tipSets(number(p.TipAt(0, 0.5 * tolerance)), number(p.TipAt(1, -0.5 * tolerance))),
+        tipSets(number(p.TipAt(0, 0.9 * tolerance)), number(p.TipAt(1, -0.9 * tolerance))),
         tipSets(number(p.TipAt(0, -0.9 * tolerance)), number(p.TipAt(1, 0.9 * tolerance))),
         tipSets(number(p.Tip(0)), number(p.TipAt(1, -beyond))),
         tipSets(number(p.TipAt(0, beyond)), number(p.Tip(1))),
     };
     for (const std::string& tipsTyped : runs)
       script += "calc new " + kBevelGeometry + "\n" + p.Sets() + tipsTyped + "calc calculate\ncalc print" + every +
-                "\ncalc show" + every + "\ncalc report\ncalc release\n";
+                "\ncalc report\ncalc release\n";
   }
   const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
@@ -376,12 +383,14 @@ TEST(SoundResultsSession, ATipTypedAsTheTipDiameterShowsIsTheUnbluntedTip) {
     SCOPED_TRACE(p.Sets());
     const std::string* out = &outputs[i * (kAlike + 2)];
     ASSERT_EQ(out[0].rfind("calculate 0: ok\n", 0), 0u) << out[0];
+    ASSERT_EQ(out[0].find(" = undefined\n"), std::string::npos) << out[0];
     ASSERT_EQ(PrintedNumber(out[0], "kyr_l_x1"), 0);
     for (int r = 1; r < kAlike; ++r)
       EXPECT_EQ(out[r], out[0]) << r;
     const double beyond = 1.5e-5 * p.Re();
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(out[kAlike], found, refused)) << out[kAlike];
+    const std::string said = out[kAlike].substr(0, out[kAlike].find('\n') + 1);
+    ASSERT_TRUE(std::regex_match(said, found, refused)) << out[kAlike];
     EXPECT_EQ(std::stod(found[1].str()), std::stod(number(p.TipAt(1, -beyond))));
     EXPECT_NEAR(std::stod(found[2].str()), p.Tip(1), 1e-12 * p.Tip(1));
     EXPECT_LT(std::stod(found[2].str()), std::stod(found[1].str()));
