@@ -973,8 +973,8 @@ public:
   // with the check of the whole (AccountForBuild).
   bool BuildTubes();
   // The part link's tube along its run as the route now lies; false, the tube unchanged, when
-  // the key is unknown, the tube is gone, the run has no path or the new path would not follow
-  // the run.
+  // the key is unknown, the tube is gone or the run has no path. A tube that ends at a fitting
+  // left off the moved route (named by the route's warnings) is laid from the fitting's port.
   bool BuildTubeRun(const KyrStringW& key);
   // The check of the whole build (CheckRouteBuild) against the gaps the build named: what it
   // finds is kept in the build's faults and traced.

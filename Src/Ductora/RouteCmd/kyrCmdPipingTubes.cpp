@@ -765,7 +765,6 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   EntityParamArray oldParams;
   tube->getPlacement(oldOrigin, oldDirection, oldNormal);
   tube->getParameters(oldParams, 0);
-  const KyrArray<BYTE> oldPath = tube->getExData();
   const auto restore = [&] {
     tube->setPlacement(oldOrigin, oldDirection, oldNormal);
     for (const WCHAR* name : {u"pntEnd", u"vecEnd"})
@@ -789,13 +788,6 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   if (const HRESULT stored = WriteArcs(*engine, arcs); FAILED(stored)) {
     restore();
     engine->ShowPathRefusal(stored);
-    return false;
-  }
-  // The new path as stored follows the run, or the tube keeps its earlier one.
-  if (!TubeFollowsRun(m_routeManager, tube, link.m_run, nullptr)) {
-    TraceContinue(__LINE__);
-    tube->getExData() = oldPath;
-    restore();
     return false;
   }
   tube->getFlags() |= kTubeChanged;

@@ -14,7 +14,6 @@ namespace {
 
 using namespace buildtest;
 
-
 class BuildCheck : public BuildHost {
 protected:
   std::vector<BuildFaultKind> Kinds(const std::vector<BuildGap>& gaps) {

@@ -705,7 +705,7 @@ TEST_F(PdmsImportTest, WhatTheRouteHoldsEndsAtItsPointsAsReadBack) {
 
 // Every element the import cannot make as the file gives it is skipped and named in the box with
 // its branch, its element and why (tests/data/Ductora/pdms-skips/named-skips.xml): a tube from
-// X="1e99,9" (read as 1e99), a bend of R 50 whose tangents give 100, one whose tangents are 200
+// X="1e99", a bend of R 50 whose tangents give 100, one whose tangents are 200
 // and 100 long, a 45-degree bend of R 100 whose centre lies 50 beyond the reach, and tubes of Dn
 // 57 with walls of 40 and 57. Before, the first was stored as a route based at 1e99 whose points
 // both read back at (0, 0, 0), the two bends were stored as arcs ending 50 and 100 from their
@@ -728,7 +728,7 @@ TEST_F(PdmsImportTest, ElementsThatCannotBeMadeAreNamedAndNothingUnsoundIsStored
   const std::string reach = " (more than 100000000000 from the origin on an axis)";
   EXPECT_EQ(Narrow(tool.ImportMessage(1)),
             "6 items of the file " + file.string() +
-                " were skipped: Branch <N-1> element 1 has a value that is no decimal number: <start X=\"1e99,9\">"
+                " were skipped: Branch <N-1> element 1 has a point beyond the drawing's reach" + reach +
                 "; Branch <S-3> element 2: no pipe can be made of Dn 57 and wall 40 (Dn above 0, the wall below "
                 "half of Dn); Branch <S-3> element 3: no pipe can be made of Dn 57 and wall 57 (Dn above 0, the wall "
                 "below half of Dn); Branch <B-2> element 2 (bend 1) has the radius R 50 where its tangents give 100; "

@@ -144,8 +144,9 @@ TEST(RouteWizardWalkSession, ABendThatDoesNotFitIsRefusedNeverACorner) {
 }
 
 // "Build all" on a version-2 host (route_wizard_version2_build.kys): the run of 22 straights and
-// 21 bends would need 23 corner points where the host's pipes hold 21; no tube is made, and a box
-// names the run and the limit (before, nothing was shown and no tube was made).
+// 21 bends would need 23 corner points where the host's pipes hold 21; no tube is made, and the
+// build's one message names the run and the limit (before, nothing was shown and no tube was
+// made).
 TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
   std::string script = kytest::ReadWholeFile(kHere / "route_wizard_version2_build.kys");
   ASSERT_FALSE(script.empty());
@@ -153,11 +154,10 @@ TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
     script.replace(at, 6, KY_SOURCE_DIR);
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-version2", script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const size_t box = r.out.find("box: \"The tube from point ");
-  ASSERT_NE(box, std::string::npos) << r.out;
-  EXPECT_NE(
-      r.out.find(" is not built: too many points in Pipe's path. Now supported 21 points.\" [kyhost] -> 1\n", box),
-      std::string::npos)
+  const size_t notice = r.out.find("notice: Some parts of the route could not be built\nnotice: The tube from point ");
+  ASSERT_NE(notice, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" is not built: too many points in Pipe's path. Now supported 21 points.\n", notice),
+            std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("path version 2"), std::string::npos) << r.out;
 }
