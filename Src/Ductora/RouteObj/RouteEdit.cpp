@@ -118,8 +118,15 @@ bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyG
 
 // ---- Points ----
 
+// Whether the point, stored in the route's coordinates, reads back where it was given: a base
+// whose axes all but span no space (a skew of 1e-15) keeps positions the doubles cannot carry back.
+bool KyRouteManager::ReadsBackAt(const KyrEntityGeometry& world) const {
+  KyGePoint3d given, back;
+  return !world.getPoint(given) || (ReadBack(world).getPoint(back) && RouteJoins(given, back));
+}
+
 bool KyRouteManager::AddPoint(KyRoutePoint& point) {
-  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}))
+  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}) || !ReadsBackAt(point.m_geometry))
     return false;
   // The counter comes from the stored route: at the highest int it has no id left to hand out.
   if (m_nIdCounter == std::numeric_limits<int>::max())
@@ -153,7 +160,7 @@ bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
   // A point read from a stored route stays where it was; only a new place is held to the whole
   // shape.
   KyGePoint3d at;
-  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}) &&
+  if ((!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}) || !ReadsBackAt(point.m_geometry)) &&
       !(geometry.getPoint(at) && at.isEqualTo(Position(*stored), gModuleTol)))
     return false;
   if (m_bStepOpen && m_bTentative) {

@@ -530,6 +530,7 @@ private:
   bool BuildAxesGeometry(KyRoutePoint* point);
   bool BuildFittingMarkerGeometry(KyRoutePoint* point);
   KyrEntityGeometry ReadBack(const KyrEntityGeometry& world) const;
+  bool ReadsBackAt(const KyrEntityGeometry& world) const;
   KyGePoint3d WorldPosition(const KyRoutePoint& point) const;
   // Where a segment joining the two points would be judged (RouteGeometrySound); the base only
   // for a missing point.

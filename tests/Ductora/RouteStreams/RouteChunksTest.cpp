@@ -798,6 +798,32 @@ TEST_F(RouteChunksTest, ALowIdCounterIsRaisedAboveTheLargestId) {
   }
 }
 
+// A route read with its base beyond the drawing's reach (at 1e99, as a damaged drawing may hold
+// it) keeps its base as read, but takes no new point on it: relative to such a base the point's
+// position would be lost (a point at (100, 2, 3) would read back at (0, 2, 3)).
+TEST_F(RouteChunksTest, APointAddedToARouteReadWithItsBaseBeyondTheReachIsRefused) {
+  KyRouteManager source;
+  ChunkStream s;
+  kyrGeomEntArray shown;
+  ASSERT_EQ(source.WriteGeometry(s, shown), S_OK);
+  std::vector<BYTE> bytes = ChunkBytes(s);
+  // The origin follows the chunk head (9 bytes): its tag byte, then X as 8 bytes.
+  const double far = 1e99;
+  std::memcpy(&bytes[10], &far, sizeof far);
+  ChunkStream far99;
+  SetChunkBytes(far99, bytes, bytes.size());
+  KyRouteManager m;
+  ASSERT_EQ(m.ReadGeometry(far99), S_OK);
+  KyGePoint3d origin;
+  KyGeVector3d x, y, z;
+  ASSERT_TRUE(m.GetBaseCoordinateSystem(origin, x, y, z));
+  ASSERT_EQ(origin.x, 1e99);
+  KyRoutePoint point;
+  point.m_geometry.setPoint(P(100, 2, 3));
+  EXPECT_FALSE(m.AddPoint(point));
+  EXPECT_EQ(m.GetPointCount(), 0);
+}
+
 // A stored point or segment id of the highest int leaves no next id: the chunk is refused and
 // the manager stays as it was; one below it reads, and the next id is the highest int.
 TEST_F(RouteChunksTest, AnIdOfTheHighestIntIsRefused) {
