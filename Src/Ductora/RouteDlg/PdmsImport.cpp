@@ -1376,6 +1376,7 @@ void CKyPDMSTool::NameBuildGaps(const PdmsBranch& branch, const kyrCmdPiping& co
     SkipItems(reason, 0, __LINE__);
   }
   for (const BuildFault& fault : command.BuildFaults()) {
+    ++m_nBuildFaults;
     KyrStringW reason;
     reason.Format(u"Branch <%s>: %s", name, static_cast<const WCHAR*>(fault.what));
     SkipItems(reason, 0, __LINE__);
@@ -1386,6 +1387,7 @@ int CKyPDMSTool::BuildBranchRoute() {
   int built = 0;
   m_bNoWeldJoint = false;
   m_catalogueNotes.clear();
+  m_nBuildFaults = 0;
   m_nRefused = 0;
   m_strRefused.Empty();
   m_bRefusedTooLong = false;

@@ -277,6 +277,9 @@ public:
   // How many reasons were named (listed or beyond the list): an item may be named without being
   // counted (a point left without a fitting), and one reason may count many items.
   int m_nNamed = 0;
+  // What the last build's checks of the whole found beyond the runs they named (CheckRouteBuild):
+  // named all the same, and none when the builder is sound.
+  int m_nBuildFaults = 0;
 
 private:
   // A left-out item: traced, counted, and its reason kept when it is the first.
