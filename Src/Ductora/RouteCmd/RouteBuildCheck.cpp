@@ -143,16 +143,6 @@ bool TubePieces(IKyPartObject* tube, std::vector<Piece>& pieces) {
   return !pieces.empty();
 }
 
-// A straight of the tube on the bend's circle that stays within the tolerance of it: the short
-// chord between the two bends of a split half circle.
-bool ChordOf(const Piece& chord, const Piece& bend) {
-  if (chord.bend || std::fabs(chord.a.distanceTo(bend.centre) - bend.radius) > kTubeFollowTol ||
-      std::fabs(chord.b.distanceTo(bend.centre) - bend.radius) > kTubeFollowTol)
-    return false;
-  const double half = chord.a.distanceTo(chord.b) / 2.0;
-  return bend.radius - std::sqrt(std::fmax(bend.radius * bend.radius - half * half, 0.0)) <= kTubeFollowTol;
-}
-
 bool SameCircle(const Piece& a, const Piece& b) {
   return a.bend && Near(a.centre, b.centre) && std::fabs(a.radius - b.radius) <= kTubeFollowTol;
 }
@@ -189,19 +179,19 @@ bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const Tube
                               got.b.distanceTo(want.b)));
       continue;
     }
-    // A bend: one bend of the tube, or a half circle's two bends and their chord.
+    // A bend: one bend of the tube, or bends of its circle one after the other (a half circle).
     const Piece& start = pieces[k];
     if (!SameCircle(start, want) || !Near(start.a, want.a))
       return Fail(why, Text("the run's bend %g (radius %g) is not a bend of the tube about its centre",
                             static_cast<double>(j + 1), want.radius));
     KyGePoint3d reached = start.b;
     ++k;
-    while (!Near(reached, want.b) && k < pieces.size() && (SameCircle(pieces[k], want) || ChordOf(pieces[k], want)) &&
+    while (!Near(reached, want.b) && k < pieces.size() && SameCircle(pieces[k], want) &&
            Near(pieces[k].a, reached)) {
       reached = pieces[k].b;
       ++k;
     }
-    if (!Near(reached, want.b) || !pieces[k - 1].bend)
+    if (!Near(reached, want.b))
       return Fail(why, Text("the tube's bend for the run's bend %g ends %g from its end", static_cast<double>(j + 1),
                             reached.distanceTo(want.b)));
   }

@@ -42,8 +42,9 @@ inline constexpr double kTubeFollowTol = 2e-4;
 
 // Whether the tube, as its stored path reads back in world coordinates, follows the run: one
 // straight of the tube per line (or per lines that run on in one direction), one bend of the
-// same centre and radius per arc between the same ends (a half circle as the two bends and the
-// short chord the builder splits it into), in the run's order and nothing more. Where the run
+// same centre and radius per arc between the same ends (a half circle as the two quarter bends
+// that touch, which the tube's corners make of the builder's split), in the run's order and
+// nothing more. Where the run
 // ends at a fitting or a route-end link the tube may end anywhere along its straight (at the
 // port); elsewhere it ends on the run's point. False, with what differs in why, otherwise.
 bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const TubeRun& run, KyrStringW* why = nullptr);

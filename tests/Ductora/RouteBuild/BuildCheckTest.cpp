@@ -43,6 +43,12 @@ protected:
       tools->m_vertices.Add(v);
     ASSERT_EQ(tools->SavePath(2, 0), S_OK);
   }
+  // The radius of the bend at the corner (200,-50,0) whose tangent points are (0,0,0) and
+  // (150,150,0): the tangent length times tan of half the corner's angle.
+  static double OtherRadius() {
+    const KyGeVector3d toStart = P(0, 0) - P(200, -50), toEnd = P(150, 150) - P(200, -50);
+    return toStart.length() * std::tan(toStart.angleTo(toEnd) / 2);
+  }
   static PathVertex V(double x, double y, double radius = 0.0) {
     PathVertex v;
     v.x = x, v.y = y, v.z = 0, v.radius = radius;
@@ -123,6 +129,55 @@ TEST_F(BuildCheck, EverySegmentIsFollowedOnceOrNamed) {
   }
 }
 
+// Build all against a fitting whose port lies off the route (the elbow at point 1 with its port
+// on line 4 moved to (1010,40,0), as a fitting left behind by a moved route has it): the tube of
+// that run would not lie on its line, so none is kept and the run is named with why; the other
+// run's tube is built. The check of the whole then finds nothing more.
+TEST_F(BuildCheck, ATubeThatWouldNotFollowItsRunIsNotKeptAndItsRunIsNamed) {
+  Elbow();
+  RouteElement elbow;
+  ASSERT_TRUE(m().GetElement(1, elbow, true));
+  elbow.m_ends[0].m_position = P(1010, 40);
+  ASSERT_TRUE(m().SetElement(1, elbow, true));
+  m().FindPoint(1)->m_dwFlags |= 0x800;
+  kytyp::ClearHostCalls();
+  ASSERT_TRUE(command->BuildAll());
+  ASSERT_EQ(m().GetFittingData().m_partLinks.GetCount(), 1);
+  EXPECT_EQ(LinkAlong(2).second.m_run.m_segments.GetSize(), 1);
+  ASSERT_EQ(TestFields(command).m_buildGaps.size(), 1u);
+  const BuildGap& gap = TestFields(command).m_buildGaps[0];
+  EXPECT_EQ(gap.segments, std::vector<int>{4});
+  EXPECT_EQ(Utf8(static_cast<const WCHAR*>(gap.reason)),
+            "its tube would not follow the route: its straight 1 is off the run's line");
+  EXPECT_TRUE(TestFields(command).m_buildFaults.empty());
+  ExpectEveryPartKnownOnce();
+}
+
+// A tube built before that no longer follows its run (its route moved in place, not re-pathed):
+// Build all does not build that run again, and its check of the whole names the tube in the
+// build's one message.
+TEST_F(BuildCheck, BuildAllNamesATubeThatNoLongerFollowsItsRun) {
+  ASSERT_TRUE(command->BuildAll());
+  m().FindPoint(3)->m_geometry.setPoint(P(1000, 1200));
+  m().FindSegment(4)->m_geometry.setLine(P(1000, 0), P(1000, 1200));
+  kytyp::ClearHostCalls();
+  ASSERT_TRUE(command->BuildAll());
+  const std::vector<BuildFault>& faults = TestFields(command).m_buildFaults;
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].kind, BuildFaultKind::OffRoute);
+  EXPECT_EQ(faults[1].kind, BuildFaultKind::Uncovered);
+  const std::vector<std::u16string> notices = Notices();
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0], u"\"Some parts of the route could not be built\"");
+  EXPECT_EQ(Utf8(notices[1]).rfind("\"The build does not follow the route: the tube recorded as 1 3 4 4 0 -1 does "
+                                    "not follow its run: its straight 1 ends off the run's point (200 from it).\"",
+                                    0),
+            0u)
+      << Utf8(notices[1]);
+  EXPECT_EQ(Utf8(notices[2]), "\"The build does not follow the route: no tube follows segment 4 and no reason is "
+                              "given.\"");
+}
+
 // One tube laid against its run: each run built by BuildTubes (no fittings, so each is one
 // tube), then read back; a path another writer left is laid against the same run.
 TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
@@ -166,7 +221,9 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
        {},
        true,
        ""},
-      // The U of R 150 about (500,150,0): two bends and the short chord between them.
+      // The U of R 150 about (500,150,0): the builder splits it into two bends with a short chord
+      // between, and the tube's corners (650,0,0) and (650,300,0) hold it as two quarter bends
+      // that touch.
       {"a half circle",
        [this, arc] {
          AddPointAt(m(), P(0, 0));
@@ -215,6 +272,18 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
        {V(0, 0), V(1000, 0), V(1000, 500)},
        false,
        "it runs on beyond its run (1 pieces more)"},
+      // A route of one quarter bend about (0,150,0) from (0,0,0) to (150,150,0); the tube's bend
+      // written through the same ends from the corner (200,-50,0), whose tangents to both ends are
+      // as long: an arc between the run's ends about another centre.
+      {"a bend through the run's ends about another centre",
+       [this, arc] {
+         AddPointAt(m(), P(0, 0));
+         AddPointAt(m(), P(150, 150));
+         AddArc(m(), 0, arc(0, 150, 1.5 * std::numbers::pi, std::numbers::pi / 2), 1);
+       },
+       {V(0, 0), V(200, -50, OtherRadius()), V(150, 150)},
+       false,
+       "the run's bend 1 (radius 150) is not a bend of the tube about its centre"},
       {"a tube off its run's line",
        [this, arc] {
          AddPointAt(m(), P(0, 0));

@@ -150,6 +150,33 @@ TEST_F(TubeRuns, TheRouteDividesIntoRunsBetweenFittings) {
        {{{0, 1, 3, 5, 0}, {2, 4, 6, 7}}},
        false},
       // From the fitting round to it again: point 0 has no fitting to end a run at.
+      // The same ring added bend first: its run still begins on a line, so that its tube begins
+      // and ends in a straight.
+      {"a ring whose first segment is a bend: its run begins on a line",
+       [](KyRouteManager& m) {
+         const auto quarter = [](double cx, double cy, double from) {
+           return KyGeCircArc3d(P(cx, cy), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0, from,
+                                from + std::numbers::pi / 2);
+         };
+         AddPointAt(m, P(900, 0));
+         AddPointAt(m, P(1000, 100));
+         AddArc(m, 0, quarter(900, 100, 1.5 * std::numbers::pi), 1);
+         AddPointAt(m, P(1000, 900));
+         AddLine(m, 1, 3);
+         AddPointAt(m, P(900, 1000));
+         AddArc(m, 3, quarter(900, 900, 0), 5);
+         AddPointAt(m, P(100, 1000));
+         AddLine(m, 5, 7);
+         AddPointAt(m, P(0, 900));
+         AddArc(m, 7, quarter(100, 900, 0.5 * std::numbers::pi), 9);
+         AddPointAt(m, P(0, 100));
+         AddLine(m, 9, 11);
+         AddPointAt(m, P(100, 0));
+         AddArc(m, 11, quarter(100, 100, std::numbers::pi), 13);
+         AddLine(m, 13, 0);
+       },
+       {{{1, 3, 5, 7, 9, 11, 13, 0, 1}, {4, 6, 8, 10, 12, 14, 15, 2}}},
+       false},
       {"a ring with a fitting",
        [](KyRouteManager& m) { BuildRing(m), SetFlags(m, 3, 0x40); },
        {{{3, 5, 0, 1, 3}, {6, 7, 2, 4}}},
