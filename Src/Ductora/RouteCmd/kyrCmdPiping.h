@@ -970,7 +970,8 @@ public:
   // route's part links (RouteCmd/kyrCmdPipingTubes.cpp); false only when the pipeline's joint
   // chains have no tube. A tube that cannot be bound or read back, or that would not follow its
   // run, is erased again, and its run is kept with why among the build's gaps; the build ends
-  // with the check of the whole (AccountForBuild).
+  // with the check of the whole (AccountForBuild) and names what it left out in one host message
+  // (ReportBuildGaps), as BuildAll does.
   bool BuildTubes();
   // The part link's tube along its run as the route now lies; false, the tube unchanged, when
   // the key is unknown, the tube is gone or the run has no path. A tube that ends at a fitting

@@ -716,8 +716,13 @@ bool kyrCmdPiping::BuildTubeRuns() {
 }
 
 bool kyrCmdPiping::BuildTubes() {
+  // A build of tubes alone places no fitting: what it leaves out are its runs.
+  m_buildFailedPoints.RemoveAll();
+  m_buildFaults.clear();
   const bool built = BuildTubeRuns();
   AccountForBuild();
+  if (m_bReportBuild)
+    ReportBuildGaps();
   return built;
 }
 
