@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -517,14 +518,13 @@ std::vector<std::string> HeldAt(const std::string& step, const fs::path& hold) {
           "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
 }
 
-// Waits (a minute at most) until done() holds; false when it never did.
+// Waits until done() holds, and says so. Each test's done() holds once a run it started has
+// ended, if not before, so a wait lasts no longer than the runs, however slowly they run: no
+// deadline decides what a test sees.
 bool Await(const std::function<bool()>& done) {
-  for (int i = 0; i < 6000; ++i) {
-    if (done())
-      return true;
+  while (!done())
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+  return true;
 }
 
 // Whether the run ended (its status taken, the code in code: -1 when it did not end normally).
@@ -949,6 +949,11 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
   ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
   const fs::path docs = dir_ / "docs";
   ASSERT_EQ(::mkfifo((docs / "fifo.kyd").c_str(), 0644), 0);
+  // A reader on the fifo all along: a save that opened it would not wait for one but write into
+  // it, which shows, so no run waits for ever, and none is judged by how long it took.
+  const int reader = ::open((docs / "fifo.kyd").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::unique_ptr<const int, void (*)(const int*)> closing(&reader, [](const int* fd) { ::close(*fd); });
   const struct Case {
     std::string path, reason;
   } cases[] = {
@@ -968,13 +973,9 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
                                           : SaveSession(c.path, 1, 1),
                                  {}, name);
       ASSERT_GT(saving, 0);
-      int code = -2;
-      if (!Await([&] { return Ended(saving, code); })) {
-        ::kill(saving, SIGKILL);
-        Finish(saving);
-        ADD_FAILURE() << "the save waits";
-      }
-      EXPECT_EQ(code, 2);
+      EXPECT_EQ(Finish(saving), 2);
+      char byte = 0;
+      EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing written into the fifo";
       EXPECT_NE(
           Bytes(dir_ / (name + ".err")).find("cannot write '" + c.path + "': " + c.reason + "; nothing was written"),
           std::string::npos)

@@ -57,22 +57,28 @@ SYSTEMTIME FromTm(const std::tm& tm, WORD milliseconds) {
   return st;
 }
 
+// The time a test set the clock to, as seconds since 1970 and milliseconds; false while the real
+// clock runs.
+bool SetTime(time_t& seconds, WORD& milliseconds) {
+  std::lock_guard lock(gMutex);
+  if (!gClock)
+    return false;
+  std::tm tm{};
+  tm.tm_year = gClock->wYear - 1900;
+  tm.tm_mon = gClock->wMonth - 1;
+  tm.tm_mday = gClock->wDay;
+  tm.tm_hour = gClock->wHour;
+  tm.tm_min = gClock->wMinute;
+  tm.tm_sec = gClock->wSecond;
+  seconds = timegm(&tm);
+  milliseconds = gClock->wMilliseconds;
+  return true;
+}
+
 // The current time as seconds since 1970 and milliseconds.
 void Now(time_t& seconds, WORD& milliseconds) {
-  std::unique_lock lock(gMutex);
-  if (gClock) {
-    std::tm tm{};
-    tm.tm_year = gClock->wYear - 1900;
-    tm.tm_mon = gClock->wMonth - 1;
-    tm.tm_mday = gClock->wDay;
-    tm.tm_hour = gClock->wHour;
-    tm.tm_min = gClock->wMinute;
-    tm.tm_sec = gClock->wSecond;
-    seconds = timegm(&tm);
-    milliseconds = gClock->wMilliseconds;
+  if (SetTime(seconds, milliseconds))
     return;
-  }
-  lock.unlock();
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   seconds = ts.tv_sec;
@@ -80,6 +86,14 @@ void Now(time_t& seconds, WORD& milliseconds) {
 }
 
 } // namespace
+
+std::optional<timespec> SetClockTime() {
+  time_t seconds;
+  WORD milliseconds;
+  if (!SetTime(seconds, milliseconds))
+    return std::nullopt;
+  return timespec{seconds, milliseconds * 1000000L};
+}
 
 void ResetProcess() {
   std::lock_guard lock(gMutex);

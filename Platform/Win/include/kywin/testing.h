@@ -101,7 +101,8 @@ KYWIN_API void ClearDebugOutput();
 
 // ---- Clock ----
 // Freezes GetSystemTime at this UTC time (GetLocalTime converts it to the process's zone;
-// wDayOfWeek is recomputed). UseRealClock returns to the system clock.
+// wDayOfWeek is recomputed); a file saved whole meanwhile (WholeFile) is last written at it.
+// UseRealClock returns to the system clock.
 KYWIN_API void SetClock(const SYSTEMTIME& utc);
 KYWIN_API void UseRealClock();
 
