@@ -186,8 +186,7 @@ bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const Tube
                             static_cast<double>(j + 1), want.radius));
     KyGePoint3d reached = start.b;
     ++k;
-    while (!Near(reached, want.b) && k < pieces.size() && SameCircle(pieces[k], want) &&
-           Near(pieces[k].a, reached)) {
+    while (!Near(reached, want.b) && k < pieces.size() && SameCircle(pieces[k], want) && Near(pieces[k].a, reached)) {
       reached = pieces[k].b;
       ++k;
     }

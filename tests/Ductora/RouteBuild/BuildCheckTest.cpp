@@ -169,9 +169,10 @@ TEST_F(BuildCheck, BuildAllNamesATubeThatNoLongerFollowsItsRun) {
   const std::vector<std::u16string> notices = Notices();
   ASSERT_EQ(notices.size(), 3u);
   EXPECT_EQ(notices[0], u"\"Some parts of the route could not be built\"");
-  EXPECT_EQ(Utf8(notices[1]).rfind("\"The build does not follow the route: the tube recorded as 1 3 4 4 0 -1 does "
-                                    "not follow its run: its straight 1 ends off the run's point (200 from it).\"",
-                                    0),
+  EXPECT_EQ(Utf8(notices[1])
+                .rfind("\"The build does not follow the route: the tube recorded as 1 3 4 4 0 -1 does "
+                       "not follow its run: its straight 1 ends off the run's point (200 from it).\"",
+                       0),
             0u)
       << Utf8(notices[1]);
   EXPECT_EQ(Utf8(notices[2]), "\"The build does not follow the route: no tube follows segment 4 and no reason is "
