@@ -256,7 +256,7 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
        false,
        "its straight 1 ends off the run's point (62.132 from it)"},
       {"a tube that stops short of its run's end",
-       [this, arc] {
+       [this] {
          AddPointAt(m(), P(0, 0));
          AddPointAt(m(), P(1000, 0));
          AddLine(m(), 0, 1);
@@ -265,7 +265,7 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
        false,
        "its straight 1 ends off the run's point (100 from it)"},
       {"a tube that goes on past its run",
-       [this, arc] {
+       [this] {
          AddPointAt(m(), P(0, 0));
          AddPointAt(m(), P(1000, 0));
          AddLine(m(), 0, 1);
@@ -286,7 +286,7 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
        false,
        "the run's bend 1 (radius 150) is not a bend of the tube about its centre"},
       {"a tube off its run's line",
-       [this, arc] {
+       [this] {
          AddPointAt(m(), P(0, 0));
          AddPointAt(m(), P(1000, 0));
          AddLine(m(), 0, 1);
