@@ -50,11 +50,38 @@ constexpr UINT IDS_PASSAGE_DIAMETER = 57850;
 constexpr UINT IDS_SERIES_THREAD = 57851;
 constexpr UINT IDS_ROUTE_CAPTION = 57873;
 constexpr UINT IDS_CANT_ERASE_READONLY = 57867;
-// The build's grouped message of what could not be built, and its lines (a point id; a tube
-// run's first and last point and segment).
+// The build's grouped message of what could not be built, and its lines (a point id).
 constexpr UINT IDS_BUILD_ITEMS_FAILED = 57871;
 constexpr UINT IDS_BUILD_FAILED_POINT = 58391;
-constexpr UINT IDS_BUILD_FAILED_RUN = 58392;
+// A run the build left without a tube: its first and last point and why; the reasons, and a
+// fault the check of the whole build found.
+constexpr UINT IDS_BUILD_GAP = 58400;
+constexpr UINT IDS_GAP_RUN_MISSING = 58401;
+constexpr UINT IDS_GAP_FITTING_NO_PART = 58402;
+constexpr UINT IDS_GAP_NO_PORT = 58403;
+constexpr UINT IDS_GAP_END_NOT_PLACEABLE = 58404;
+constexpr UINT IDS_GAP_NO_TEMPLATE = 58405;
+constexpr UINT IDS_GAP_NOT_COMMITTED = 58406;
+constexpr UINT IDS_GAP_NO_PARAMETERS = 58407;
+constexpr UINT IDS_GAP_NOT_BOUND = 58408;
+constexpr UINT IDS_GAP_BEND_OFF_END = 58409;
+constexpr UINT IDS_GAP_HALF_CIRCLE = 58410;
+constexpr UINT IDS_GAP_FOLDS_BACK = 58411;
+constexpr UINT IDS_GAP_NOT_TANGENT = 58412;
+constexpr UINT IDS_GAP_NOT_FINITE = 58413;
+constexpr UINT IDS_GAP_BAD_GEOMETRY = 58414;
+constexpr UINT IDS_GAP_TOO_MANY_POINTS = 58415;
+constexpr UINT IDS_GAP_PATH_REFUSED = 58416;
+constexpr UINT IDS_GAP_END_CODES = 58417;
+constexpr UINT IDS_GAP_OFF_ROUTE = 58418;
+constexpr UINT IDS_GAP_NO_TUBE_KIND = 58419;
+constexpr UINT IDS_GAP_REFUSED = 58420;
+constexpr UINT IDS_BUILD_FAULT = 58421;
+constexpr UINT IDS_GAP_SHAPE_COLLAPSED = 58422;
+constexpr UINT IDS_GAP_SHAPE_TOGETHER = 58423;
+constexpr UINT IDS_GAP_SHAPE_MISSHAPEN = 58424;
+constexpr UINT IDS_GAP_SHAPE_MALFORMED = 58425;
+constexpr UINT IDS_GAP_SHAPE_BEYOND_REACH = 58426;
 constexpr UINT IDS_CUTTING_IN_NEEDS_TUBE = 59952;
 constexpr UINT IDS_DIVIDE_LONG = 59953;
 constexpr UINT IDS_YES = 59954;

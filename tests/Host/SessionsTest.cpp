@@ -96,6 +96,15 @@ const ExampleCase kExamples[] = {
     {"route-wizard.kys",
      {"plug-in object", "line (0, 0, 0) (950, 0, 0)", "radius 50", "line (1000, 50, 0) (1000, 1000, 0)"}},
     {"pdms-import.kys", {"7 points, 4 segments", "\"Tube\" part origin (0 0 0)", "\"Tube\" part origin (1100 1200 0)"}},
+    // Every bend a corner of r 150 in a tube, where its tangents meet (worked out in the header).
+    {"pdms-plant.kys",
+     {"3 branches read, 3 routes made, 4 tubes built, 0 items skipped.",
+      "    1: (0, 0, 0) r 0 ucs 0\n    2: (650, 0, 0) r 150 ucs 0\n    3: (650, 300, 0) r 150 ucs 0\n    4: (1500, "
+      "300, "
+      "0) r 0 ucs 0\n",
+      "    1: (0, 0, 0) r 0 ucs 0\n    2: (400, 0, 0) r 0 ucs 0\n",
+      "    1: (0, 0, 0) r 0 ucs 0\n    2: (150, 0, 0) r 150 ucs 0\n    3: (150, 800, 0) r 0 ucs 0\n",
+      "    2: (650, 0, 0) r 150 ucs 0\n    3: (650, 650, 0) r 150 ucs 0\n    4: (800, 650, 0) r 0 ucs 0\n"}},
 };
 
 class Example : public ::testing::TestWithParam<ExampleCase> {};

@@ -107,6 +107,30 @@ bool StoreStamp(KyrByteWriter out, const SYSTEMTIME& t) noexcept {
 
 KyGePoint3d PointOf(const PathVertex& v) noexcept { return KyGePoint3d(v.x, v.y, v.z); }
 KyGePoint3d PointOf(const PathArcVertex& v) noexcept { return KyGePoint3d(v.x, v.y, v.z); }
+
+// The corner of the bend that begins on the record and ends at the point: where its tangents
+// there meet, about the record's centre. False when there is none (the ends at one place, or
+// on opposite sides of the centre, or numbers that are not finite).
+bool BendCorner(const PathArcVertex& bend, const KyGePoint3d& end, KyGePoint3d& corner) {
+  const KyGePoint3d centre(bend.cx, bend.cy, bend.cz);
+  const KyGeVector3d a = PointOf(bend) - centre;
+  const KyGeVector3d b = end - centre;
+  const double la = a.length();
+  const double lb = b.length();
+  if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb))
+    return false;
+  const KyGeVector3d ua = a / la;
+  const KyGeVector3d ub = b / lb;
+  const double cosine = ua.dotProduct(ub);
+  // At the centre's distance r / cos(sweep / 2) along the bisector: (ua + ub) r / (1 + cos).
+  if (!(1.0 + cosine > 1e-12) || !(cosine < 1.0))
+    return false;
+  corner = centre + (ua + ub) * ((la + lb) / 2.0 / (1.0 + cosine));
+  return std::isfinite(corner.x) && std::isfinite(corner.y) && std::isfinite(corner.z);
+}
+
+// A straight of the path has a length: two records closer than the pipe's 1e-4 make none.
+bool StraightBetween(const KyGePoint3d& a, const KyGePoint3d& b) noexcept { return a.distanceTo(b) > 1e-4; }
 KyGePoint3d CentreOf(const PathArcVertex& v) noexcept { return KyGePoint3d(v.cx, v.cy, v.cz); }
 
 bool NoBend(double value) noexcept { return IsNearlyEqual(value, 0.0, 1e-4); }
@@ -633,7 +657,9 @@ HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* p
     KyGePoint3d previous = PointOf((*pArcs)[0]);
     // An arc takes two records (its start and its end) and gives back the corner where
     // its two straights meet. A record without bulge is a corner of its own and takes
-    // one, so the arcs after it still pair up.
+    // one, so the arcs after it still pair up. A bend with no straight before it (the path
+    // begins with it) or after it (the path ends with it, or the next bend begins where it
+    // ends) has its corner where its own tangents meet: the records around it give no line.
     int i = 1;
     while (i + 1 < count) {
       const PathArcVertex& a = (*pArcs)[i];
@@ -643,12 +669,17 @@ HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* p
         ++i;
         continue;
       }
-      if (i + 2 >= count)
-        return E_FAIL; // the arc ends the path: no straight after it to find the corner by
       const PathArcVertex& b = (*pArcs)[i + 1];
-      const PathArcVertex& d = (*pArcs)[i + 2];
+      const bool nextBend = b.bulge != 0.0;
+      const bool straightBefore = StraightBetween(previous, PointOf(a));
+      const bool straightAfter = !nextBend && i + 2 < count && StraightBetween(PointOf(b), PointOf((*pArcs)[i + 2]));
+      // The straights' lines meet at the corner; far from the origin they may miss each other
+      // by more than the fine tolerance through rounding alone (a bend of radius 4e10), and the
+      // bend's own tangents give the same corner.
       KyGePoint3d point;
-      if (!IntersectLines(previous, PointOf(a), PointOf(b), PointOf(d), point, 0))
+      if (!(straightBefore && straightAfter &&
+            IntersectLines(previous, PointOf(a), PointOf(b), PointOf((*pArcs)[i + 2]), point, 0)) &&
+          !BendCorner(a, PointOf(b), point))
         return E_FAIL;
       PathVertex v;
       v.x = point.x;
@@ -657,8 +688,9 @@ HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* p
       v.radius = a.radius;
       v.ucsLink = a.ucsLink;
       pVertices->Add(v);
-      previous = PointOf(b);
-      i += 2;
+      // The next bend begins on b: its straight before is the tangent through this corner.
+      previous = nextBend ? point : PointOf(b);
+      i += nextBend ? 1 : 2;
     }
     pVertices->Add(corner((*pArcs)[count - 1]));
     return S_OK;

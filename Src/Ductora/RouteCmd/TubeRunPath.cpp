@@ -51,11 +51,6 @@ bool LegIsFinite(const TubeRunLeg& leg) {
   return true;
 }
 
-bool IsLine(const TubeRunLeg& leg) {
-  KyGePoint3d a, b;
-  return leg.geometry.getLine(a, b);
-}
-
 // The point of the circle about centre at the angle from radial (centre to where the run
 // enters), turning about axis.
 KyGePoint3d AtAngle(const KyGePoint3d& centre, const KyGeVector3d& radial, const KyGeVector3d& axis, double angle) {
@@ -112,44 +107,128 @@ double HalfCircleSplitAngle(double radius) {
   return 0.0;
 }
 
+namespace {
+
+// How the run passes through one leg: where it enters and leaves it, and its unit direction
+// there. False when the leg has no direction to give (a line of no length, an arc of no
+// radius).
+struct LegTravel {
+  KyGePoint3d entry;
+  KyGePoint3d exit;
+  KyGeVector3d in;
+  KyGeVector3d out;
+  bool line = false;
+};
+
+bool UnitOf(const KyGeVector3d& v, KyGeVector3d& unit) {
+  const double length = v.length();
+  if (!(length > 0.0) || !std::isfinite(length))
+    return false;
+  unit = v / length;
+  return Finite(unit);
+}
+
+bool TravelOf(const TubeRunLeg& leg, LegTravel& travel) {
+  KyGePoint3d a, b;
+  KyGeCircArc3d arc;
+  if (leg.geometry.getLine(a, b)) {
+    travel.line = true;
+    const bool forward = leg.start.distanceTo(a) <= leg.start.distanceTo(b);
+    travel.entry = forward ? a : b;
+    travel.exit = forward ? b : a;
+    if (!UnitOf(travel.exit - travel.entry, travel.in))
+      return false;
+    travel.out = travel.in;
+    return true;
+  }
+  if (!leg.geometry.getArc(arc))
+    return false;
+  travel.line = false;
+  const bool fromEnd = leg.start.distanceTo(arc.endPoint()) < leg.start.distanceTo(arc.startPoint());
+  travel.entry = fromEnd ? arc.endPoint() : arc.startPoint();
+  travel.exit = fromEnd ? arc.startPoint() : arc.endPoint();
+  const KyGeVector3d axis = fromEnd ? -arc.normal() : arc.normal();
+  const KyGePoint3d centre = arc.center();
+  return UnitOf(axis.crossProduct(travel.entry - centre), travel.in) &&
+         UnitOf(axis.crossProduct(travel.exit - centre), travel.out);
+}
+
+bool SameDirection(const KyGeVector3d& a, const KyGeVector3d& b) {
+  return std::fabs(a.x - b.x) <= kTubeRunTangentTol && std::fabs(a.y - b.y) <= kTubeRunTangentTol &&
+         std::fabs(a.z - b.z) <= kTubeRunTangentTol;
+}
+
+// Where a run that begins or ends with a bend must begin or end: on the bend's end, by the
+// route's rule for joins (each coordinate within 1e-4).
+bool AtBendEnd(const KyGePoint3d& runEnd, const KyGePoint3d& bendEnd) {
+  return std::fabs(runEnd.x - bendEnd.x) <= 1e-4 && std::fabs(runEnd.y - bendEnd.y) <= 1e-4 &&
+         std::fabs(runEnd.z - bendEnd.z) <= 1e-4;
+}
+
+} // namespace
+
 bool BuildTubeRunPath(const KyGePoint3d& runStart, const KyGePoint3d& runEnd, const std::vector<TubeRunLeg>& legs,
-                      KyrArray<PathArcVertex>& out, TubeRunPathError* errorOut) {
+                      KyrArray<PathArcVertex>& out, TubeRunPathError* errorOut, TubeRunPathFault* faultOut) {
   out.RemoveAll();
   TubeRunPathError error = TubeRunPathError::None;
-  const auto fail = [&](TubeRunPathError why) {
+  const auto fail = [&](TubeRunPathError why, int leg) {
     out.RemoveAll();
     if (errorOut)
       *errorOut = why;
+    if (faultOut)
+      *faultOut = TubeRunPathFault{why, leg};
     return false;
   };
   if (legs.empty())
-    return fail(TubeRunPathError::Empty);
-  if (!IsLine(legs.front()) || !IsLine(legs.back()))
-    return fail(TubeRunPathError::NotStraightEnd);
+    return fail(TubeRunPathError::Empty, -1);
   // Refused before anything is built: the engine must never see a number that is not one.
   if (!Finite(runStart) || !Finite(runEnd))
-    return fail(TubeRunPathError::NotFinite);
-  for (const TubeRunLeg& leg : legs)
-    if (!LegIsFinite(leg))
-      return fail(TubeRunPathError::NotFinite);
+    return fail(TubeRunPathError::NotFinite, -1);
+  for (size_t i = 0; i < legs.size(); ++i)
+    if (!LegIsFinite(legs[i]))
+      return fail(TubeRunPathError::NotFinite, static_cast<int>(i));
+  std::vector<LegTravel> travels(legs.size());
+  for (size_t i = 0; i < legs.size(); ++i)
+    if (!TravelOf(legs[i], travels[i]))
+      return fail(TubeRunPathError::BadGeometry, static_cast<int>(i));
+  // A bend at either end of the run is the tube's own end: the run must end where it does.
+  if (!travels.front().line && !AtBendEnd(runStart, travels.front().entry))
+    return fail(TubeRunPathError::EndOffBend, 0);
+  if (!travels.back().line && !AtBendEnd(runEnd, travels.back().exit))
+    return fail(TubeRunPathError::EndOffBend, static_cast<int>(legs.size()) - 1);
+  // A bend runs on from what comes before it and into what comes after it along its tangents;
+  // two lines may meet at a corner (a point the build gave no fitting), never run back over
+  // each other.
+  for (size_t i = 1; i < legs.size(); ++i) {
+    const LegTravel& before = travels[i - 1];
+    const LegTravel& after = travels[i];
+    if (before.line && after.line) {
+      if (before.out.dotProduct(after.in) < 0.0 && before.out.isParallelTo(after.in, gModuleTol))
+        return fail(TubeRunPathError::FoldsBack, static_cast<int>(i));
+    } else if (!SameDirection(before.out, after.in)) {
+      return fail(TubeRunPathError::NotTangent, static_cast<int>(i));
+    }
+  }
 
-  KyGeVector3d previous;
   bool previousStraight = false;
-  for (const TubeRunLeg& leg : legs) {
-    KyGePoint3d a, b;
+  for (size_t i = 0; i < legs.size(); ++i) {
+    const TubeRunLeg& leg = legs[i];
     KyGeCircArc3d arc;
-    if (leg.geometry.getLine(a, b)) {
-      const KyGeVector3d direction = b - a;
-      if (!(previousStraight && direction.isParallelTo(previous, gModuleTol)))
+    if (travels[i].line) {
+      // Lines that run on in one direction make one straight leg.
+      if (!(previousStraight && travels[i].in.isCodirectionalTo(travels[i - 1].out, gModuleTol)))
         out.Add(Corner(leg.start));
-      previous = direction;
       previousStraight = true;
     } else if (leg.geometry.getArc(arc)) {
-      if (!AddArc(leg, arc, out, error))
-        return fail(error);
+      // A run that begins with a bend: its start, then the bend beginning there.
+      if (i == 0)
+        out.Add(Corner(runStart));
+      TubeRunLeg entered = leg;
+      if (i == 0)
+        entered.start = runStart;
+      if (!AddArc(entered, arc, out, error))
+        return fail(error, static_cast<int>(i));
       previousStraight = false;
-    } else {
-      return fail(TubeRunPathError::BadGeometry);
     }
   }
   PathArcVertex& first = out[0];
@@ -160,9 +239,11 @@ bool BuildTubeRunPath(const KyGePoint3d& runStart, const KyGePoint3d& runEnd, co
     const PathArcVertex& v = out[i];
     if (!Finite(v.x) || !Finite(v.y) || !Finite(v.z) || !Finite(v.bulge) || !Finite(v.radius) || !Finite(v.cx) ||
         !Finite(v.cy) || !Finite(v.cz))
-      return fail(TubeRunPathError::NotFinite);
+      return fail(TubeRunPathError::NotFinite, -1);
   }
   if (errorOut)
     *errorOut = TubeRunPathError::None;
+  if (faultOut)
+    *faultOut = TubeRunPathFault();
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "RouteCmd/RouteBuildCheck.h"
 #include "RouteCmd/RouteWizardCallbacks.h"
 #include "RouteCmd/RouteWizardCommand.h"
 #include "RouteObj/RouteEntity.h"
@@ -275,11 +276,15 @@ struct kyrCmdPipingFields {
   // The section template's database node, opened on first use.
   MObjPtr<IKyDbNode> m_pBendSectionTemplate;
 
-  // ---- Build: what the last BuildAll could not build ----
-  // The points left without a fitting and the runs left without a tube (their point and segment
-  // ids, "first last first-segment last-segment").
+  // ---- Build: what the last build could not build ----
+  // The points left without a fitting, the runs left without a tube with why, and what the
+  // check of the whole build found beyond them (a fault of the builder, named all the same).
   KyrIntArray m_buildFailedPoints;
-  KyrArray<KyrStringW, const KyrStringW&> m_buildFailedRuns;
+  std::vector<BuildGap> m_buildGaps;
+  std::vector<BuildFault> m_buildFaults;
+  // BuildAll names what it left out in one host message; a caller that names it its own way
+  // (the PDMS import, by branch) turns that off.
+  bool m_bReportBuild = true;
 
   // ---- Build: editing the placed fittings ----
   // The wizard's place-fittings page sets the selection: the chosen fitting's record (object,
@@ -364,8 +369,15 @@ public:
   bool BuiltPartsShown() const override { return m_bBuiltPartsShown != 0; }
   const PartRecord& SelectedFitting() const override { return m_selectedFitting; }
   int SelectedPoint() const override { return m_nSelectedPoint; }
-  // Whether the last BuildAll left points without a fitting or runs without a tube.
-  bool BuildLeftParts() const { return m_buildFailedPoints.GetSize() > 0 || m_buildFailedRuns.GetSize() > 0; }
+  // Whether the last build left points without a fitting or runs without a tube.
+  bool BuildLeftParts() const {
+    return m_buildFailedPoints.GetSize() > 0 || !m_buildGaps.empty() || !m_buildFaults.empty();
+  }
+  // The runs the last build left without a tube, and what its check of the whole found.
+  const std::vector<BuildGap>& BuildGaps() const { return m_buildGaps; }
+  const std::vector<BuildFault>& BuildFaults() const { return m_buildFaults; }
+  const KyrIntArray& BuildFailedPoints() const { return m_buildFailedPoints; }
+  void SetBuildReport(bool report) { m_bReportBuild = report; }
 
   // The route services store the route in a new route entity; null when the host makes none.
   IKyRouteEntity* MakeRouteEntity();
@@ -661,6 +673,8 @@ public:
   bool ChangeDimensionSide() override;
 
 private:
+  // BuildTubes without the check of the whole, which BuildAll makes once at its end.
+  bool BuildTubeRuns();
   // Steps of the operations above, for the command's own members.
   bool RefreshAfterUndo();
   bool BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d& corner);
@@ -968,11 +982,21 @@ public:
   // ---- Tubes (RouteCmd/kyrCmdPipingTubes.cpp) ----
   // The missing tubes of the route's runs, each bound to what it ends at and recorded in the
   // route's part links (RouteCmd/kyrCmdPipingTubes.cpp); false only when the pipeline's joint
-  // chains have no tube. A tube that cannot be bound or read back is erased again.
+  // chains have no tube. A tube that cannot be bound or read back, or that would not follow its
+  // run, is erased again, and its run is kept with why among the build's gaps; the build ends
+  // with the check of the whole (AccountForBuild) and names what it left out in one host message
+  // (ReportBuildGaps), as BuildAll does.
   bool BuildTubes();
   // The part link's tube along its run as the route now lies; false, the tube unchanged, when
-  // the key is unknown, the tube is gone or the run has no path.
+  // the key is unknown, the tube is gone or the run has no path. A tube that ends at a fitting
+  // left off the moved route (named by the route's warnings) is laid from the fitting's port.
   bool BuildTubeRun(const KyrStringW& key);
+  // The check of the whole build (CheckRouteBuild) against the gaps the build named: what it
+  // finds is kept in the build's faults and traced.
+  void AccountForBuild();
+  // One host message naming the points left without a fitting, the runs left without a tube
+  // and the faults of the last build; nothing when there are none.
+  void ReportBuildGaps() const;
 
 private:
   // Steps of the operations above, for the command's own members.

@@ -240,20 +240,6 @@ CheckCost CountCheckCost(KyRouteManager& manager, double limit) {
   return cost;
 }
 
-std::string RunKey(const TubeRun& run) {
-  if (run.m_points.GetSize() == 0 || run.m_segments.GetSize() == 0)
-    return std::string();
-  return std::to_string(run.m_points[0]) + " " + std::to_string(run.m_points[run.m_points.GetSize() - 1]) + " " +
-         std::to_string(run.m_segments[0]) + " " + std::to_string(run.m_segments[run.m_segments.GetSize() - 1]);
-}
-
-KyrStringW Wide(const std::string& text) {
-  KyrStringW out;
-  for (char c : text)
-    out += static_cast<WCHAR>(c);
-  return out;
-}
-
 } // namespace
 
 bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
@@ -421,16 +407,31 @@ bool kyrCmdPiping::RunLengthCheck(int* splitCount) {
 bool kyrCmdPiping::BuildAll() {
   ClearUndoStack();
   m_buildFailedPoints.RemoveAll();
-  m_buildFailedRuns.RemoveAll();
+  m_buildGaps.clear();
+  m_buildFaults.clear();
   RouteHeader& header = m_routeManager.GetHeader();
   if (header.m_dwFlags & kCheckBeforeBuild) {
     int total = 0;
-    if (!RunLengthCheck(&total)) {
+    bool refused = !RunLengthCheck(&total);
+    if (refused)
       ReportWarnings();
+    else if (total != 0 && FAILED(SyncWithHost()))
+      refused = true;
+    if (refused) {
+      // Nothing is built: every segment no tube follows yet lies in one gap with the refusal.
+      std::unordered_set<int> linked;
+      m_routeManager.CollectLinkedSegments(linked);
+      BuildGap gap;
+      m_routeManager.ForEachStoredSegmentById([&](int id, const KyRouteSegment&) {
+        if (!linked.count(id))
+          gap.segments.push_back(id);
+      });
+      LoadResString(gap.reason, IDS_GAP_REFUSED);
+      if (!gap.segments.empty())
+        m_buildGaps.push_back(std::move(gap));
+      AccountForBuild();
       return false;
     }
-    if (total != 0 && FAILED(SyncWithHost()))
-      return false;
     header.m_dwFlags &= ~(kModified | kTooLongRuns);
   }
   m_routeManager.UpdatePointFittingKinds();
@@ -440,54 +441,54 @@ bool kyrCmdPiping::BuildAll() {
   // A point that still needs a fitting got not even a virtual one.
   m_routeManager.CollectPointsWithoutFitting(m_buildFailedPoints);
   PlaceJointPartsBeforeTubes();
-  BuildTubes();
+  BuildTubeRuns();
   PlaceJointPartsAfterTubes();
   if (gpKyObjManager)
     gpKyObjManager->regenerateAll();
   FindTubes();
-
-  // The runs a tube can follow (straight at both ends) that have none: no part link holds any
-  // of their segments.
-  TubeRunArray runs;
-  m_routeManager.CollectTubeRuns(runs);
-  std::unordered_set<int> linked;
-  m_routeManager.CollectLinkedSegments(linked);
-  for (int r = 0; r < runs.GetSize(); ++r) {
-    const TubeRun& run = runs[r];
-    KyRouteSegment first, last;
-    if (run.m_segments.GetSize() == 0 || !m_routeManager.GetSegment(run.m_segments[0], first) ||
-        !m_routeManager.GetSegment(run.m_segments[run.m_segments.GetSize() - 1], last) || !IsLine(first.m_geometry) ||
-        !IsLine(last.m_geometry))
-      continue;
-    if (std::any_of(run.m_segments.GetData(), run.m_segments.GetData() + run.m_segments.GetSize(),
-                    [&](int id) { return linked.count(id) != 0; }))
-      continue;
-    m_buildFailedRuns.Add(Wide(RunKey(run)));
-  }
-  if (m_buildFailedPoints.GetSize() == 0 && m_buildFailedRuns.GetSize() == 0)
-    return true;
-
-  // One message for the build, one line under it for each item, in the user's language. The
-  // build still answers true: what could be built is built, and the wizard and the import go on.
+  // The build as a whole, after the tubes' ends were fixed: every segment followed once, or
+  // named with why. What could be built is built; the wizard and the import go on.
   std::sort(m_buildFailedPoints.GetData(), m_buildFailedPoints.GetData() + m_buildFailedPoints.GetSize());
-  if (gpKyNotificator) {
-    KyrStringW title, pointFormat, runFormat;
-    LoadResString(title, IDS_BUILD_ITEMS_FAILED);
-    LoadResString(pointFormat, IDS_BUILD_FAILED_POINT);
-    LoadResString(runFormat, IDS_BUILD_FAILED_RUN);
-    const LONGLONG parent = gpKyNotificator->addMessage(title, 1, 0, nullptr, 0);
-    for (int i = 0; i < m_buildFailedPoints.GetSize(); ++i) {
-      KyrStringW line;
-      line.Format(pointFormat, m_buildFailedPoints[i]);
-      gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
-    }
-    for (int i = 0; i < m_buildFailedRuns.GetSize(); ++i) {
-      KyrStringW line;
-      line.Format(runFormat, static_cast<const WCHAR*>(m_buildFailedRuns[i]));
-      gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
-    }
-  }
+  AccountForBuild();
+  if (m_bReportBuild)
+    ReportBuildGaps();
   return true;
+}
+
+void kyrCmdPiping::AccountForBuild() {
+  m_buildFaults = CheckRouteBuild(m_routeManager, m_buildGaps);
+  for (const BuildFault& fault : m_buildFaults) {
+    KyrStringW text(u"ERRCONTINUE : ");
+    text += fault.what;
+    Trace(text, __LINE__);
+  }
+}
+
+void kyrCmdPiping::ReportBuildGaps() const {
+  if (!BuildLeftParts() || !gpKyNotificator)
+    return;
+  // One message for the build, one line under it for each item, in the user's language.
+  KyrStringW title, pointFormat, gapFormat, faultFormat;
+  LoadResString(title, IDS_BUILD_ITEMS_FAILED);
+  LoadResString(pointFormat, IDS_BUILD_FAILED_POINT);
+  LoadResString(gapFormat, IDS_BUILD_GAP);
+  LoadResString(faultFormat, IDS_BUILD_FAULT);
+  const LONGLONG parent = gpKyNotificator->addMessage(title, 1, 0, nullptr, 0);
+  for (int i = 0; i < m_buildFailedPoints.GetSize(); ++i) {
+    KyrStringW line;
+    line.Format(pointFormat, m_buildFailedPoints[i]);
+    gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
+  }
+  for (const BuildGap& gap : m_buildGaps) {
+    KyrStringW line;
+    line.Format(gapFormat, gap.firstPoint, gap.lastPoint, static_cast<const WCHAR*>(gap.reason));
+    gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
+  }
+  for (const BuildFault& fault : m_buildFaults) {
+    KyrStringW line;
+    line.Format(faultFormat, static_cast<const WCHAR*>(fault.what));
+    gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
+  }
 }
 
 bool kyrCmdPiping::BuildPointFittings() {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -55,25 +56,31 @@ struct TubeEnd {
   int endLink = -1;       // the route-end link of the point, when one was found
 };
 
-bool IsLineSegment(const KyRouteSegment& segment) {
-  KyGePoint3d a, b;
-  return segment.m_geometry.getLine(a, b);
-}
-
 KyGePoint3d PositionOf(const KyRoutePoint& point) {
   KyGePoint3d at;
   point.m_geometry.getPoint(at);
   return at;
 }
 
-// Step 1 of an end: the point's position and the segment's direction away from the point. A
-// segment too short to give a direction keeps its own (short) vector, which Placeable refuses.
+// Step 1 of an end: the point's position and the segment's direction away from the point (a
+// bend's tangent there, when the run begins or ends with its bend). A segment too short to give
+// a direction keeps its own (short) vector, which Placeable refuses.
 void PlainEnd(const KyRoutePoint& point, const KyRouteSegment& segment, TubeEnd& end) {
   end.point = PositionOf(point);
   KyGePoint3d a, b;
-  segment.m_geometry.getLine(a, b);
-  const KyGeVector3d along = (b - a).normal();
-  end.direction = segment.m_nStart == point.m_nId ? along : -along;
+  KyGeCircArc3d arc;
+  if (segment.m_geometry.getLine(a, b)) {
+    const KyGeVector3d along = (b - a).normal();
+    end.direction = segment.m_nStart == point.m_nId ? along : -along;
+  } else if (segment.m_geometry.getArc(arc)) {
+    // Into the run: along the arc from its start, back along it from its end.
+    const bool atStart = segment.m_nStart == point.m_nId;
+    const KyGePoint3d on = atStart ? arc.startPoint() : arc.endPoint();
+    const KyGeVector3d tangent = arc.normal().crossProduct(on - arc.center()).normal();
+    end.direction = atStart ? tangent : -tangent;
+  } else {
+    end.direction = KyGeVector3d(0, 0, 0);
+  }
 }
 
 // The port (0 or 1) of a two-sided element that meets the segment; -1 for none.
@@ -98,11 +105,24 @@ void TakePort(const RouteElementPort& port, int index, TubeEnd& end) {
   end.index = index;
 }
 
-// Where a tube that runs along the segment ends at the point: false (traced) when the run
-// gets no tube. direct: the tube attaches to fittings themselves, else to the part of kind
+KyrStringW Reason(UINT id) {
+  KyrStringW text;
+  LoadResString(text, id);
+  return text;
+}
+
+KyrStringW Reason(UINT id, int value) {
+  KyrStringW format, text;
+  LoadResString(format, id);
+  text.Format(format, value);
+  return text;
+}
+
+// Where a tube that runs along the segment ends at the point: false (traced, why said) when the
+// run gets no tube. direct: the tube attaches to fittings themselves, else to the part of kind
 // `before` at their ports.
 bool WorkOutEnd(KyRouteManager& m, const KyRoutePoint& point, const KyRouteSegment& segment, bool direct, int before,
-                TubeEnd& end) {
+                TubeEnd& end, KyrStringW& why) {
   end = TubeEnd();
   PlainEnd(point, segment, end);
   const int id = point.m_nId;
@@ -111,6 +131,7 @@ bool WorkOutEnd(KyRouteManager& m, const KyRoutePoint& point, const KyRouteSegme
     RouteElement element;
     if (!m.GetElement(id, element, true) || kyrIsNullWorkID(element.m_part.m_idObject)) {
       TraceContinue(__LINE__);
+      why = Reason(IDS_GAP_FITTING_NO_PART, id);
       return false;
     }
     const int kind = element.m_part.m_nKind;
@@ -125,6 +146,7 @@ bool WorkOutEnd(KyRouteManager& m, const KyRoutePoint& point, const KyRouteSegme
       const int side = found ? SideOf(element, segmentId) : -1;
       if (side < 0) {
         TraceContinue(__LINE__);
+        why = Reason(IDS_GAP_NO_PORT, id);
         return false;
       }
       TakePort(element.m_ends[side], side, end);
@@ -140,6 +162,7 @@ bool WorkOutEnd(KyRouteManager& m, const KyRoutePoint& point, const KyRouteSegme
           port = i;
       if (port < 0) {
         TraceContinue(__LINE__);
+        why = Reason(IDS_GAP_NO_PORT, id);
         return false;
       }
       TakePort(element.m_ends[port], port, end);
@@ -160,6 +183,7 @@ bool WorkOutEnd(KyRouteManager& m, const KyRoutePoint& point, const KyRouteSegme
       const int side = elementRead ? SideOf(element, segmentId) : -1;
       if (side < 0) {
         TraceContinue(__LINE__);
+        why = Reason(IDS_GAP_NO_PORT, id);
         return false;
       }
       TakePort(element.m_ends[side], side, end);
@@ -205,19 +229,69 @@ bool ReadRun(const KyRouteManager& m, const TubeRun& run, std::vector<KyRoutePoi
   return true;
 }
 
-// A run a tube can follow: points and segments, straight at both ends.
+// A run a tube can follow: a point more than it has segments. A bend at either end is the
+// tube's own end, as the path store holds it (a bend begun or ended with a straight of no
+// length), not a part of the route left out.
 bool Buildable(const std::vector<KyRoutePoint>& points, const std::vector<KyRouteSegment>& segments) {
-  return !points.empty() && !segments.empty() && IsLineSegment(segments.front()) && IsLineSegment(segments.back());
+  return !segments.empty() && points.size() == segments.size() + 1;
 }
 
-// The arc records of the run's path from start to end; false when the run has none.
+// Why the run's path cannot be made, naming the run's point at fault.
+KyrStringW PathReason(const TubeRunPathFault& fault, const std::vector<KyRoutePoint>& points) {
+  const size_t leg = fault.leg < 0 ? 0 : static_cast<size_t>(fault.leg);
+  const int at = points.empty() ? -1 : points[std::min(leg, points.size() - 1)].m_nId;
+  switch (fault.error) {
+  case TubeRunPathError::EndOffBend:
+    return Reason(IDS_GAP_BEND_OFF_END, fault.leg == 0 ? at : (points.empty() ? -1 : points.back().m_nId));
+  case TubeRunPathError::HalfCircleTooSmall: return Reason(IDS_GAP_HALF_CIRCLE, at);
+  case TubeRunPathError::FoldsBack: return Reason(IDS_GAP_FOLDS_BACK, at);
+  case TubeRunPathError::NotTangent: return Reason(IDS_GAP_NOT_TANGENT, at);
+  case TubeRunPathError::NotFinite: return Reason(IDS_GAP_NOT_FINITE);
+  default: return Reason(IDS_GAP_BAD_GEOMETRY);
+  }
+}
+
+// The arc records of the run's path from start to end; false, why said, when the run has none.
 bool RunArcs(const std::vector<KyRoutePoint>& points, const std::vector<KyRouteSegment>& segments,
-             const KyGePoint3d& start, const KyGePoint3d& end, KyrArray<PathArcVertex>& arcs) {
+             const KyGePoint3d& start, const KyGePoint3d& end, KyrArray<PathArcVertex>& arcs, KyrStringW* why) {
   std::vector<TubeRunLeg> legs;
   legs.reserve(segments.size());
   for (size_t i = 0; i < segments.size(); ++i)
     legs.push_back({i < points.size() ? PositionOf(points[i]) : KyGePoint3d(), segments[i].m_geometry});
-  return BuildTubeRunPath(start, end, legs, arcs);
+  TubeRunPathFault fault;
+  if (BuildTubeRunPath(start, end, legs, arcs, nullptr, &fault))
+    return true;
+  if (why)
+    *why = PathReason(fault, points);
+  return false;
+}
+
+// Why the pipe's store refused the path: the point of the path at fault and the rule.
+KyrStringW StoreReason(HRESULT stored, const CManipulationTools& engine) {
+  if (stored == kPathTooManyRows)
+    return Reason(IDS_GAP_TOO_MANY_POINTS, kShortBlockRows);
+  UINT shape = 0;
+  if (stored == kPathBendCollapsed)
+    shape = IDS_GAP_SHAPE_COLLAPSED;
+  else if (stored == kPathPointsTogether)
+    shape = IDS_GAP_SHAPE_TOGETHER;
+  else if (stored == kPathBendMisshapen)
+    shape = IDS_GAP_SHAPE_MISSHAPEN;
+  else if (stored == kPathMalformed)
+    shape = IDS_GAP_SHAPE_MALFORMED;
+  else if (stored == kPathBeyondReach)
+    shape = IDS_GAP_SHAPE_BEYOND_REACH;
+  if (!shape) {
+    // The store's own words, without their full stop: the line that names the run ends it.
+    KyrStringW text = Reason(IDS_PIPE_PATH_NOT_STORED);
+    text.TrimRight(u".");
+    return text;
+  }
+  KyrStringW format, text;
+  LoadResString(format, IDS_GAP_PATH_REFUSED);
+  text.Format(format, engine.m_shapeFault.code == stored ? engine.m_shapeFault.point : 0,
+              static_cast<const WCHAR*>(Reason(shape)));
+  return text;
 }
 
 // The arc records as corner vertices written into the engine's pipe.
@@ -436,32 +510,51 @@ void StoreTubeAtEnds(KyRouteManager& m, const PartLinkRecord& link, const TubeEn
 }
 
 // One BuildTubes call: how tubes attach at fittings (directly, or to the part of kind `before`
-// at their ports), the route's id for the tubes, and the run being built.
+// at their ports), the route's id for the tubes, the run being built, and the runs left without
+// a tube with why.
 class RunTubeBuilder {
 public:
-  RunTubeBuilder(kyrCmdPiping& command, KyRouteManager& manager, bool direct, int before, const KyrStringW& routeId)
-      : m_command(command), m_manager(manager), m_direct(direct), m_before(before), m_routeId(routeId) {}
+  RunTubeBuilder(kyrCmdPiping& command, KyRouteManager& manager, bool direct, int before, const KyrStringW& routeId,
+                 std::vector<BuildGap>& gaps)
+      : m_command(command), m_manager(manager), m_direct(direct), m_before(before), m_routeId(routeId), m_gaps(gaps) {}
 
-  // The run's tube, when the run has none yet and one can be made, bound and recorded.
+  // The run's tube, when the run has none yet and one can be made, bound, laid along the run and
+  // recorded; else the run is kept among the gaps with why.
   void Build(const TubeRun& run);
 
 private:
-  bool ReadEnds(const TubeRun& run, TubeEnd& start, TubeEnd& end);
-  bool MakeTube(const TubeEnd& start, PipePartPtr& tube);
+  bool ReadEnds(const TubeRun& run, TubeEnd& start, TubeEnd& end, KyrStringW& why);
+  bool MakeTube(const TubeEnd& start, PipePartPtr& tube, KyrStringW& why);
+  void Gap(const TubeRun& run, const KyrStringW& why);
 
   kyrCmdPiping& m_command;
   KyRouteManager& m_manager;
   const bool m_direct;
   const int m_before;
   const KyrStringW& m_routeId;
+  std::vector<BuildGap>& m_gaps;
   std::vector<KyRoutePoint> m_points;
   std::vector<KyRouteSegment> m_segments;
 };
 
+void RunTubeBuilder::Gap(const TubeRun& run, const KyrStringW& why) {
+  BuildGap gap;
+  if (run.m_points.GetSize() > 0) {
+    gap.firstPoint = run.m_points[0];
+    gap.lastPoint = run.m_points[run.m_points.GetSize() - 1];
+  }
+  gap.segments.assign(run.m_segments.GetData(), run.m_segments.GetData() + run.m_segments.GetSize());
+  gap.reason = why;
+  m_gaps.push_back(std::move(gap));
+}
+
 void RunTubeBuilder::Build(const TubeRun& run) {
   TubeEnd start, end;
-  if (!ReadEnds(run, start, end))
+  KyrStringW why;
+  if (!ReadEnds(run, start, end, why)) {
+    Gap(run, why);
     return;
+  }
   PartLinkRecord link;
   link.m_nFirstPoint = m_points.front().m_nId;
   link.m_nLastPoint = m_points.back().m_nId;
@@ -473,48 +566,65 @@ void RunTubeBuilder::Build(const TubeRun& run) {
   if (m_manager.HasPartLink(key))
     return;
 
+  // The path first: a run that has none gets no tube made for it.
+  KyrArray<PathArcVertex> arcs;
+  if (!RunArcs(m_points, m_segments, start.point, end.point, arcs, &why)) {
+    TraceContinue(__LINE__);
+    Gap(run, why);
+    return;
+  }
   PipePartPtr tube;
   UnboundTube guard{tube};
-  if (!MakeTube(start, tube))
+  if (!MakeTube(start, tube, why)) {
+    Gap(run, why);
     return;
+  }
   MObjPtr<CManipulationTools> engine = OpenEngine(tube);
   if (!engine) {
     TraceContinue(__LINE__);
+    Gap(run, Reason(IDS_GAP_NO_PARAMETERS));
     return;
   }
   engine->m_startPoint = start.point;
   engine->m_startDir = start.direction;
   engine->m_endPoint = end.point;
-  if (!kyrIsNullWorkID(start.object) && !BindStart(tube, engine, start, end))
+  if (!kyrIsNullWorkID(start.object) && !BindStart(tube, engine, start, end)) {
+    Gap(run, Reason(IDS_GAP_NOT_BOUND, link.m_nFirstPoint));
     return;
-  KyrArray<PathArcVertex> arcs;
-  if (!RunArcs(m_points, m_segments, start.point, end.point, arcs)) {
+  }
+  // The start bound to its part may have moved to the part's port: the path begins there.
+  if (!RunArcs(m_points, m_segments, start.point, end.point, arcs, &why)) {
     TraceContinue(__LINE__);
+    Gap(run, why);
     return;
   }
   if (const HRESULT stored = WriteArcs(*engine, arcs); FAILED(stored)) {
     TraceContinue(__LINE__);
-    // A run with more corners than the host's pipe version holds gets no tube: the user is told
-    // which run, as the pipe's own dialogs tell the limit.
-    if (stored == kPathTooManyRows && gpKyContext) {
-      KyrStringW format, text;
-      LoadResString(format, IDS_ROUTE_RUN_TOO_MANY_POINTS);
-      text.Format(format, m_points.front().m_nId, m_points.back().m_nId, kShortBlockRows);
-      gpKyContext->showMessage(text, 0);
-    }
+    Gap(run, StoreReason(stored, *engine));
     return;
   }
   if (!kyrIsNullWorkID(end.object) && FAILED(Bind(tube, end.object, 1, &end.point))) {
     TraceContinue(__LINE__);
+    Gap(run, Reason(IDS_GAP_NOT_BOUND, link.m_nLastPoint));
     return;
   }
   if (!KeepEndCodes(tube, start, end)) {
     TraceContinue(__LINE__);
+    Gap(run, Reason(IDS_GAP_END_CODES));
     return;
   }
   SetEndParameters(tube, m_manager.GetPipelineSettings(), start, end);
   tube->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters);
   tube->update(-1);
+  // The tube as stored follows its run, or it is not kept: route and tube never disagree.
+  if (!TubeFollowsRun(m_manager, tube, run, &why)) {
+    TraceContinue(__LINE__);
+    KyrStringW format, text;
+    LoadResString(format, IDS_GAP_OFF_ROUTE);
+    text.Format(format, static_cast<const WCHAR*>(why));
+    Gap(run, text);
+    return;
+  }
 
   link.m_idTube = IdOf(tube);
   link.m_run = run;
@@ -524,31 +634,32 @@ void RunTubeBuilder::Build(const TubeRun& run) {
   StoreTubeAtEnds(m_manager, link, start, end);
 }
 
-// The run's points and segments and where its tube would end on both sides; false for a run
-// that gets no tube.
-bool RunTubeBuilder::ReadEnds(const TubeRun& run, TubeEnd& start, TubeEnd& end) {
-  if (!ReadRun(m_manager, run, m_points, m_segments)) {
+// The run's points and segments and where its tube would end on both sides; false, why said,
+// for a run that gets no tube.
+bool RunTubeBuilder::ReadEnds(const TubeRun& run, TubeEnd& start, TubeEnd& end, KyrStringW& why) {
+  if (!ReadRun(m_manager, run, m_points, m_segments) || !Buildable(m_points, m_segments)) {
     TraceContinue(__LINE__);
+    why = Reason(IDS_GAP_RUN_MISSING);
     return false;
   }
-  if (!Buildable(m_points, m_segments))
-    return false;
-  if (!WorkOutEnd(m_manager, m_points.front(), m_segments.front(), m_direct, m_before, start) ||
-      !WorkOutEnd(m_manager, m_points.back(), m_segments.back(), m_direct, m_before, end))
+  if (!WorkOutEnd(m_manager, m_points.front(), m_segments.front(), m_direct, m_before, start, why) ||
+      !WorkOutEnd(m_manager, m_points.back(), m_segments.back(), m_direct, m_before, end, why))
     return false;
   // Nothing is made for ends the tube cannot be placed at.
   if (!Placeable(start) || !Placeable(end)) {
     TraceContinue(__LINE__);
+    why = Reason(IDS_GAP_END_NOT_PLACEABLE, Placeable(start) ? m_points.back().m_nId : m_points.front().m_nId);
     return false;
   }
   return true;
 }
 
 // The tube made at the start from the straight-tube template, given the route's id and
-// committed; false (traced) when it cannot be made or committed.
-bool RunTubeBuilder::MakeTube(const TubeEnd& start, PipePartPtr& tube) {
+// committed; false (traced, why said) when it cannot be made or committed.
+bool RunTubeBuilder::MakeTube(const TubeEnd& start, PipePartPtr& tube, KyrStringW& why) {
   if (!m_command.SetReferencePipeParameters(start.point, start.direction, tube)) {
     TraceContinue(__LINE__);
+    why = Reason(IDS_GAP_NO_TEMPLATE);
     return false;
   }
   if (!m_routeId.IsEmpty()) {
@@ -564,6 +675,7 @@ bool RunTubeBuilder::MakeTube(const TubeEnd& start, PipePartPtr& tube) {
     object->Release();
   if (FAILED(hr)) {
     TraceContinue(__LINE__);
+    why = Reason(IDS_GAP_NOT_COMMITTED);
     return false;
   }
   m_manager.GetHeader().m_dwFlags |= kPartsAdded;
@@ -572,22 +684,49 @@ bool RunTubeBuilder::MakeTube(const TubeEnd& start, PipePartPtr& tube) {
 
 } // namespace
 
-bool kyrCmdPiping::BuildTubes() {
-  PipelineSettings& settings = m_routeManager.GetPipelineSettings();
-  int before = 0, after = 0;
-  if (!GetElementPorts(settings, 1, before, after))
-    return false;
-  const bool direct = IsMultiPortElement(before);
-
+bool kyrCmdPiping::BuildTubeRuns() {
+  m_buildGaps.clear();
   TubeRunArray runs;
   m_routeManager.CollectTubeRuns(runs);
+  PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+  int before = 0, after = 0;
+  if (!GetElementPorts(settings, 1, before, after)) {
+    // No tube in the pipeline's joints: every run that has none is named.
+    std::unordered_set<int> linked;
+    m_routeManager.CollectLinkedSegments(linked);
+    for (int r = 0; r < runs.GetSize(); ++r) {
+      const TubeRun& run = runs[r];
+      if (std::any_of(run.m_segments.GetData(), run.m_segments.GetData() + run.m_segments.GetSize(),
+                      [&](int id) { return linked.count(id) != 0; }))
+        continue;
+      BuildGap gap;
+      gap.firstPoint = run.m_points.GetSize() ? run.m_points[0] : -1;
+      gap.lastPoint = run.m_points.GetSize() ? run.m_points[run.m_points.GetSize() - 1] : -1;
+      gap.segments.assign(run.m_segments.GetData(), run.m_segments.GetData() + run.m_segments.GetSize());
+      gap.reason = Reason(IDS_GAP_NO_TUBE_KIND);
+      m_buildGaps.push_back(std::move(gap));
+    }
+    return false;
+  }
+  const bool direct = IsMultiPortElement(before);
   KyrStringW routeId;
   if (IKyRouteEntity* entity = m_pRouteEntity)
     GuidToText(entity->getWorkId().id, routeId);
-  RunTubeBuilder builder(*this, m_routeManager, direct, before, routeId);
+  RunTubeBuilder builder(*this, m_routeManager, direct, before, routeId, m_buildGaps);
   for (int r = 0; r < runs.GetSize(); ++r)
     builder.Build(runs[r]);
   return true;
+}
+
+bool kyrCmdPiping::BuildTubes() {
+  // A build of tubes alone places no fitting: what it leaves out are its runs.
+  m_buildFailedPoints.RemoveAll();
+  m_buildFaults.clear();
+  const bool built = BuildTubeRuns();
+  AccountForBuild();
+  if (m_bReportBuild)
+    ReportBuildGaps();
+  return built;
 }
 
 bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
@@ -619,7 +758,7 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
 
   // A run without a path leaves the tube as it is.
   KyrArray<PathArcVertex> arcs;
-  if (!RunArcs(points, segments, start.point, end.point, arcs))
+  if (!RunArcs(points, segments, start.point, end.point, arcs, nullptr))
     return false;
   MObjPtr<CManipulationTools> engine = OpenEngine(tube);
   if (!engine)
@@ -640,6 +779,12 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   EntityParamArray oldParams;
   tube->getPlacement(oldOrigin, oldDirection, oldNormal);
   tube->getParameters(oldParams, 0);
+  const auto restore = [&] {
+    tube->setPlacement(oldOrigin, oldDirection, oldNormal);
+    for (const WCHAR* name : {u"pntEnd", u"vecEnd"})
+      if (EntityParam old; oldParams.Lookup(name, old))
+        tube->setParam(old);
+  };
 
   tube->writeEnabled(0);
   const KyGeVector3d normal = start.direction.perpVector();
@@ -655,10 +800,7 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   engine->m_startCode = startCode;
   engine->m_endCode = endCode;
   if (const HRESULT stored = WriteArcs(*engine, arcs); FAILED(stored)) {
-    tube->setPlacement(oldOrigin, oldDirection, oldNormal);
-    for (const WCHAR* name : {u"pntEnd", u"vecEnd"})
-      if (EntityParam old; oldParams.Lookup(name, old))
-        tube->setParam(old);
+    restore();
     engine->ShowPathRefusal(stored);
     return false;
   }

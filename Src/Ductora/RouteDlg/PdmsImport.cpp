@@ -2,6 +2,7 @@
 
 #include "DuctoraModule.h"
 #include "PipeTools/PipeGeometry.h"
+#include "RouteCmd/TubeRunPath.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteTools/RouteServices.h"
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -162,7 +165,44 @@ bool IsSizeValue(int kind, int index) {
   }
 }
 
-double Number(const KyrStringW& text) { return text.ToDoubleAnySeparator(u".,"); }
+// A number of the file: a decimal text as it stands, with "." or "," as its separator: a sign,
+// digits with at most one separator among them, an exponent (e, a sign, digits), blanks around
+// it. Anything else ("abc", "", "0x10", "300mm", "1.000,5") is no number of the file: read by
+// its leading digits or as 0 it would make a part the file does not describe.
+bool Number(const KyrStringW& text, double& value) {
+  const WCHAR* p = text;
+  const auto blank = [](WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  const auto digit = [](WCHAR c) { return c >= u'0' && c <= u'9'; };
+  while (blank(*p))
+    ++p;
+  if (*p == u'+' || *p == u'-')
+    ++p;
+  int digits = 0;
+  while (digit(*p))
+    ++p, ++digits;
+  if (*p == u'.' || *p == u',') {
+    ++p;
+    while (digit(*p))
+      ++p, ++digits;
+  }
+  if (digits == 0)
+    return false;
+  if (*p == u'e' || *p == u'E') {
+    ++p;
+    if (*p == u'+' || *p == u'-')
+      ++p;
+    if (!digit(*p))
+      return false;
+    while (digit(*p))
+      ++p;
+  }
+  while (blank(*p))
+    ++p;
+  if (*p)
+    return false;
+  value = text.ToDoubleAnySeparator(u".,");
+  return true;
+}
 
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -498,9 +538,12 @@ void CKyPDMSTool::TraceDomError(const WCHAR* prefix, int line) {
   SysFreeString(source);
 }
 
-void CKyPDMSTool::Skip(const KyrStringW& reason, int line) {
+void CKyPDMSTool::Skip(const KyrStringW& reason, int line) { SkipItems(reason, 1, line); }
+
+void CKyPDMSTool::SkipItems(const KyrStringW& reason, int items, int line) {
   Note(reason, line);
-  ++m_nSkipped;
+  m_nSkipped += items;
+  ++m_nNamed;
   if (m_skipped.size() < static_cast<size_t>(kImportMessageItems))
     m_skipped.push_back(reason);
 }
@@ -590,17 +633,24 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsElement* part) {
   double* values[7] = {};
   PdmsElementValues(*part, values);
   m_strMissingChild.Empty();
+  m_strBadValue.Empty();
   static const std::vector<const WCHAR*> xyz = {u"X", u"Y", u"Z"};
   std::vector<KyrStringW> texts;
   auto fail = [&](HRESULT hr) {
     TraceError(KyrStringW(u"ERRRET : "), __LINE__);
     return hr;
   };
+  // A value that is no number of the file fails its element, named as the file writes it.
+  auto number = [&](const WCHAR* child, const WCHAR* attribute, const KyrStringW& text, double& out) {
+    if (Number(text, out))
+      return S_OK;
+    m_strBadValue.Format(u"<%s %s=\"%s\">", child, attribute, static_cast<const WCHAR*>(text));
+    return E_FAIL;
+  };
   auto readPoint = [&](const WCHAR* child, double* const* out) {
-    const HRESULT hr = ReadPointAttribute(node, child, xyz, texts);
-    if (SUCCEEDED(hr))
-      for (int i = 0; i < 3; ++i)
-        *out[i] = Number(texts[static_cast<size_t>(i)]);
+    HRESULT hr = ReadPointAttribute(node, child, xyz, texts);
+    for (int i = 0; i < 3 && SUCCEEDED(hr); ++i)
+      hr = number(child, xyz[static_cast<size_t>(i)], texts[static_cast<size_t>(i)], *out[i]);
     return hr;
   };
   double start[3] = {0, 0, 0};
@@ -628,9 +678,11 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsElement* part) {
       }
       if (outlet) {
         hr = ReadPointAttribute(node, u"outdia", {u"d"}, texts);
+        if (SUCCEEDED(hr))
+          hr = number(u"outdia", u"d", texts[0], *values[slot]);
         if (FAILED(hr))
           return fail(hr);
-        *values[slot++] = Number(texts[0]);
+        ++slot;
       } else {
         *values[slot] = *values[0];
         ++slot;
@@ -642,7 +694,7 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsElement* part) {
     } else {
       hr = ReadPointAttribute(node, read.child, {read.attribute}, texts);
       if (SUCCEEDED(hr))
-        *values[slot] = Number(texts[0]);
+        hr = number(read.child, read.attribute, texts[0], *values[slot]);
       ++slot;
     }
     if (FAILED(hr))
@@ -659,6 +711,7 @@ int CKyPDMSTool::Import() {
   std::vector<PdmsBranch> previous;
   previous.swap(m_branches);
   m_nSkipped = 0;
+  m_nNamed = 0;
   m_strReason.Empty();
   m_skipped.clear();
 
@@ -762,6 +815,9 @@ int CKyPDMSTool::Import() {
             reason += u" has no child <";
             reason += m_strMissingChild;
             reason += u">";
+          } else if (!m_strBadValue.IsEmpty()) {
+            reason += u" has a value that is no decimal number: ";
+            reason += m_strBadValue;
           } else {
             reason += u" lacks a value";
           }
@@ -794,6 +850,17 @@ int CKyPDMSTool::Import() {
             (part.m_nKind == PDMS_TEE && !WithinDrawingReach(static_cast<const PdmsTee&>(part).m_outlet))) {
           KyrStringW reason;
           reason.Format(u"%s has a point beyond the drawing's reach (more than %.0f from the origin on an axis)",
+                        static_cast<const WCHAR*>(where()), kPipeDrawingReach);
+          Skip(reason, __LINE__);
+          continue;
+        }
+        // A size beyond the drawing's reach makes no part that can be drawn (a Dn of 1e308).
+        bool drawable = true;
+        for (int i = 0; i < count && drawable; ++i)
+          drawable = !IsSizeValue(part.m_nKind, i) || *values[i] <= kPipeDrawingReach;
+        if (!drawable) {
+          KyrStringW reason;
+          reason.Format(u"%s has a size beyond the drawing's reach (more than %.0f)",
                         static_cast<const WCHAR*>(where()), kPipeDrawingReach);
           Skip(reason, __LINE__);
           continue;
@@ -1032,19 +1099,41 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
       text.Format(u"Branch <%s> %s %d", name, what, static_cast<int>(index) + 1);
     return text;
   };
+  // Tubes and bends the shape of the branch leaves out, each named once (below).
+  std::vector<char> tubeOut(branch.m_tubes.size(), 0);
+  std::vector<char> bendOut(branch.m_bends.size(), 0);
+  JudgeJoins(branch, tubeOut, bendOut, named);
   int added = 0;
-  // A segment the route's store refuses is named as the elements left out before it are.
-  auto add = [&](const KyrEntityGeometry& geometry, int start, int end, const KyrStringW& element) {
+  // A segment the route's store refuses is named by the rule it breaks.
+  auto add = [&](const KyrEntityGeometry& geometry, int start, int end, const KyrStringW& element, int& made) {
     KyRouteSegment segment;
     segment.m_nStart = start;
     segment.m_nEnd = end;
     segment.m_geometry = geometry;
     segment.m_dwFlags = 0;
-    if (manager.AddSegment(segment))
+    if (manager.AddSegment(segment)) {
+      made = segment.m_nId;
       ++added;
-    else
-      Skip(element + u" is no shape the route can hold (beyond the drawing's reach, or not ending at its points)",
-           __LINE__);
+      return;
+    }
+    const WCHAR* why = u"is no shape the route can hold";
+    switch (manager.SegmentFault(segment)) {
+    case RouteGeometryFault::BaseBeyondReach:
+      why = u"lies in a route whose origin is beyond the drawing's reach";
+      break;
+    case RouteGeometryFault::BeyondReach:
+      why = u"reaches beyond the drawing's reach as the route holds it (more than 1e11 from the origin on an axis)";
+      break;
+    case RouteGeometryFault::NoLength: why = u"has no length as the route holds it (its ends within 1e-4)"; break;
+    case RouteGeometryFault::StartOffPoint:
+      why = u"does not begin at its node as the route holds it (more than 1e-4 off on an axis)";
+      break;
+    case RouteGeometryFault::EndOffPoint:
+      why = u"does not end at its node as the route holds it (more than 1e-4 off on an axis)";
+      break;
+    default: break;
+    }
+    Skip(element + u" " + why, __LINE__);
   };
   // Both ends need a route point of their own: traced and skipped otherwise.
   auto ends = [&](const PdmsElement& part, const WCHAR* what, size_t index, int& start, int& end) {
@@ -1058,11 +1147,12 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     Skip(reason, __LINE__);
     return false;
   };
-  const std::vector<PdmsTube>& tubes = branch.m_tubes;
+  std::vector<PdmsTube>& tubes = branch.m_tubes;
   for (size_t t = 0; t < tubes.size(); ++t) {
+    tubes[t].m_nSegment = -1;
     int start = -1;
     int end = -1;
-    if (!ends(tubes[t], u"tube", t, start, end))
+    if (tubeOut[t] || !ends(tubes[t], u"tube", t, start, end))
       continue;
     if (!FiniteInRoute(manager, tubes[t].m_start) || !FiniteInRoute(manager, tubes[t].m_end)) {
       reason = named(tubes[t], u"tube", t) + u" lies too far from the route's origin";
@@ -1071,13 +1161,14 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     }
     KyrEntityGeometry line;
     line.setLine(tubes[t].m_start, tubes[t].m_end);
-    add(line, start, end, named(tubes[t], u"tube", t));
+    add(line, start, end, named(tubes[t], u"tube", t), tubes[t].m_nSegment);
   }
-  const std::vector<PdmsBend>& bends = branch.m_bends;
+  std::vector<PdmsBend>& bends = branch.m_bends;
   for (size_t b = 0; b < bends.size(); ++b) {
+    bends[b].m_nSegment = -1;
     int start = -1;
     int end = -1;
-    if (!ends(bends[b], u"bend", b, start, end))
+    if (bendOut[b] || !ends(bends[b], u"bend", b, start, end))
       continue;
     KyGeCircArc3d arc;
     const PdmsBend& bend = bends[b];
@@ -1109,9 +1200,83 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     }
     KyrEntityGeometry geometry;
     geometry.setArc(arc);
-    add(geometry, start, end, named(bend, u"bend", b));
+    add(geometry, start, end, named(bend, u"bend", b), bends[b].m_nSegment);
   }
   return added;
+}
+
+void CKyPDMSTool::JudgeJoins(const PdmsBranch& branch, std::vector<char>& tubeOut, std::vector<char>& bendOut,
+                             const std::function<KyrStringW(const PdmsElement&, const WCHAR*, size_t)>& named) {
+  // Each tube or bend at a node, with the way it leaves the node: a tube towards its other end,
+  // a bend along its tangent (towards its corner).
+  struct Leaving {
+    int kind;
+    size_t index;
+    KyGeVector3d direction;
+  };
+  std::vector<Leaving> leaving;
+  const auto unit = [](const KyGeVector3d& v, KyGeVector3d& out) {
+    const double length = v.length();
+    if (!(length > 0.0) || !std::isfinite(length))
+      return false;
+    out = v / length;
+    return true;
+  };
+  const auto same = [](const KyGeVector3d& a, const KyGeVector3d& b) {
+    return std::fabs(a.x - b.x) <= kTubeRunTangentTol && std::fabs(a.y - b.y) <= kTubeRunTangentTol &&
+           std::fabs(a.z - b.z) <= kTubeRunTangentTol;
+  };
+  const auto left = [&](const Leaving& l) -> char& {
+    return l.kind == PDMS_TUBE ? tubeOut[l.index] : bendOut[l.index];
+  };
+  const auto name = [&](const Leaving& l) {
+    return l.kind == PDMS_TUBE ? named(branch.m_tubes[l.index], u"tube", l.index)
+                               : named(branch.m_bends[l.index], u"bend", l.index);
+  };
+  for (size_t n = 0; n < branch.m_nodes.size(); ++n) {
+    const PdmsNode& node = branch.m_nodes[n];
+    leaving.clear();
+    for (const PdmsNodeRef& ref : node.m_references) {
+      if (ref.m_nKind != PDMS_TUBE && ref.m_nKind != PDMS_BEND)
+        continue;
+      const size_t index = static_cast<size_t>(ref.m_nIndex);
+      const PdmsElement& part = branch.Element(ref.m_nKind, index);
+      // An element with both ends here is named as such where its segment is made.
+      if (part.m_nStartNode == part.m_nEndNode)
+        continue;
+      const bool atStart = part.m_nStartNode == static_cast<int>(n);
+      const KyGePoint3d here = atStart ? part.m_start : part.m_end;
+      const KyGePoint3d toward = ref.m_nKind == PDMS_TUBE ? (atStart ? part.m_end : part.m_start)
+                                                          : static_cast<const PdmsBend&>(part).m_corner;
+      Leaving l{ref.m_nKind, index, KyGeVector3d()};
+      if (unit(toward - here, l.direction))
+        leaving.push_back(l);
+    }
+    // Two that leave the node the same way lie over each other: the later one is left out.
+    for (size_t j = 1; j < leaving.size(); ++j)
+      for (size_t i = 0; i < j; ++i)
+        if (!left(leaving[i]) && !left(leaving[j]) && same(leaving[i].direction, leaving[j].direction)) {
+          left(leaving[j]) = 1;
+          const PdmsElement& under = branch.Element(leaving[i].kind, leaving[i].index);
+          KyrStringW over;
+          over.Format(u" lies over element %d (%s %d)", under.m_nElement,
+                      leaving[i].kind == PDMS_TUBE ? u"tube" : u"bend", static_cast<int>(leaving[i].index) + 1);
+          Skip(name(leaving[j]) + over, __LINE__);
+        }
+    // Where a bend meets one other tube or bend, it runs on from it along its tangent.
+    const Leaving* kept[3] = {};
+    size_t count = 0;
+    for (const Leaving& l : leaving)
+      if (!left(l) && count < 3)
+        kept[count++] = &l;
+    if (count != 2 || (kept[0]->kind != PDMS_BEND && kept[1]->kind != PDMS_BEND))
+      continue;
+    if (!same(kept[0]->direction, -kept[1]->direction)) {
+      const Leaving& bend = kept[1]->kind == PDMS_BEND ? *kept[1] : *kept[0];
+      left(bend) = 1;
+      Skip(name(bend) + u": its tangents do not run on from the tubes at its ends", __LINE__);
+    }
+  }
 }
 
 bool CKyPDMSTool::SelectCategoryEntry(FittingCategory& category, const DbId& key) {
@@ -1129,39 +1294,100 @@ bool CKyPDMSTool::SelectCategoryEntry(FittingCategory& category, const DbId& key
 bool CKyPDMSTool::SelectBranchPipeline(kyrCmdPiping& command) {
   command.PartInfos().RemoveAll();
   PipelineSettings& settings = command.RouteManager().GetPipelineSettings();
-  bool tube = false;
-  bool tee = false;
-  bool bend = false;
+  // Each of the weld joint's three parts: chosen in its category and read, or said which is not
+  // there (the import builds with what there is; a catalogue without the tube builds no tube).
+  struct Wanted {
+    int category;
+    unsigned long long key;
+    const WCHAR* what;
+    bool chosen = false;
+    bool read = false;
+  } wanted[3] = {{1, kWeldTubeKey, u"tube type"}, {3, kWeldTeeKey, u"tee"}, {26, kWeldBendKey, u"bend"}};
   for (int c = 0; c < settings.m_categories.GetSize(); ++c) {
     FittingCategory& category = settings.m_categories[c];
-    switch (category.m_nId) {
-    case 1:
-      if (SelectCategoryEntry(category, KeyOf(kWeldTubeKey))) {
-        command.FindTubeType(KeyOf(kWeldTubeKey));
-        tube = true;
+    for (Wanted& w : wanted)
+      if (category.m_nId == w.category && !w.chosen && SelectCategoryEntry(category, KeyOf(w.key))) {
+        w.chosen = true;
+        w.read = w.category == 1 ? command.FindTubeType(KeyOf(w.key)) >= 0
+                                 : command.FindPartInfo(KeyOf(w.key), w.category, false) >= 0;
       }
-      break;
-    case 3:
-      if (SelectCategoryEntry(category, KeyOf(kWeldTeeKey))) {
-        command.FindPartInfo(KeyOf(kWeldTeeKey), 3, false);
-        tee = true;
-      }
-      break;
-    case 26:
-      if (SelectCategoryEntry(category, KeyOf(kWeldBendKey))) {
-        command.FindPartInfo(KeyOf(kWeldBendKey), 26, false);
-        bend = true;
-      }
-      break;
-    default: break;
+  }
+  for (const Wanted& w : wanted) {
+    // A part there but not read is the build's to name, at the runs or points it could not build.
+    if (w.chosen)
+      continue;
+    KyrStringW text;
+    text.Format(u"the catalogue's weld joint has no %s %016llX in its category %d", w.what, w.key, w.category);
+    if (std::find(m_catalogueNotes.begin(), m_catalogueNotes.end(), text) == m_catalogueNotes.end()) {
+      m_catalogueNotes.push_back(text);
+      TraceWarning(text, __LINE__);
     }
   }
-  return tube && tee && bend;
+  return wanted[0].chosen && wanted[1].chosen && wanted[2].chosen;
+}
+
+void CKyPDMSTool::NameBuildGaps(const PdmsBranch& branch, const kyrCmdPiping& command, bool built) {
+  // The element each segment was made of.
+  std::unordered_map<int, std::pair<int, size_t>> madeOf;
+  for (size_t t = 0; t < branch.m_tubes.size(); ++t)
+    if (branch.m_tubes[t].m_nSegment >= 0)
+      madeOf[branch.m_tubes[t].m_nSegment] = {PDMS_TUBE, t};
+  for (size_t b = 0; b < branch.m_bends.size(); ++b)
+    if (branch.m_bends[b].m_nSegment >= 0)
+      madeOf[branch.m_bends[b].m_nSegment] = {PDMS_BEND, b};
+  const WCHAR* name = branch.m_strName;
+  for (const BuildGap& gap : command.BuildGaps()) {
+    KyrStringW elements;
+    int count = 0;
+    for (const int segment : gap.segments) {
+      const auto found = madeOf.find(segment);
+      if (found == madeOf.end())
+        continue;
+      const auto [kind, index] = found->second;
+      const PdmsElement& part = branch.Element(kind, index);
+      if (count < 3) {
+        KyrStringW one;
+        one.Format(u"%selement %d (%s %d)", count ? u", " : u"", part.m_nElement, kind == PDMS_TUBE ? u"tube" : u"bend",
+                   static_cast<int>(index) + 1);
+        elements += one;
+      } else if (count == 3) {
+        elements += u", ...";
+      }
+      ++count;
+    }
+    // A route refused whole is named by branch below (ImportMessage): its elements count.
+    if (!built) {
+      m_nSkipped += count;
+      continue;
+    }
+    KyrStringW reason;
+    reason.Format(u"Branch <%s>: no tube was built along %s: %s", name, static_cast<const WCHAR*>(elements),
+                  static_cast<const WCHAR*>(gap.reason));
+    SkipItems(reason, count, __LINE__);
+  }
+  const KyrIntArray& points = command.BuildFailedPoints();
+  for (int i = 0; i < points.GetSize(); ++i) {
+    KyRoutePoint point;
+    KyGePoint3d at;
+    if (!command.RouteManager().GetPoint(points[i], point) || !point.m_geometry.getPoint(at))
+      continue;
+    KyrStringW reason;
+    reason.Format(u"Branch <%s>: no fitting could be placed at (%.10g, %.10g, %.10g)", name, at.x, at.y, at.z);
+    SkipItems(reason, 0, __LINE__);
+  }
+  for (const BuildFault& fault : command.BuildFaults()) {
+    ++m_nBuildFaults;
+    KyrStringW reason;
+    reason.Format(u"Branch <%s>: %s", name, static_cast<const WCHAR*>(fault.what));
+    SkipItems(reason, 0, __LINE__);
+  }
 }
 
 int CKyPDMSTool::BuildBranchRoute() {
   int built = 0;
   m_bNoWeldJoint = false;
+  m_catalogueNotes.clear();
+  m_nBuildFaults = 0;
   m_nRefused = 0;
   m_strRefused.Empty();
   m_bRefusedTooLong = false;
@@ -1230,9 +1456,12 @@ int CKyPDMSTool::BuildBranchRoute() {
     }
     command->SyncWithHost();
     SelectBranchPipeline(*command);
-    // The route is stored even when some parts could not be built: BuildAll lists those in the
-    // host's messages, and the stored route lets the user build them again.
-    if (!command->BuildAll()) {
+    // The route is stored even when some parts could not be built: the import names them by
+    // branch and element, and the stored route lets the user build them again.
+    command->SetBuildReport(false);
+    const bool builtAll = command->BuildAll();
+    NameBuildGaps(branch, *command, builtAll);
+    if (!builtAll) {
       text.Format(u"Branch <%s>: the route was refused before its parts were built", name);
       TraceWarning(text, __LINE__);
       // The user is told in the import's box: a route stored without its parts is no success.
@@ -1274,7 +1503,7 @@ KyrStringW CKyPDMSTool::ImportMessage(int result) const {
     text.Format(u"The file %s was not imported: the tube-joint catalogue of the host database (KYR "
                 u"System/Pipe_Route_Fittings_References) has no weld joint.",
                 static_cast<const WCHAR*>(m_strFile));
-  } else if (m_nSkipped > 0) {
+  } else if (m_nSkipped > 0 || m_nNamed > 0) {
     // Each item named, so that the user finds it in the file; a long list ends with how many more
     // the trace names.
     KyrStringW items;
@@ -1285,13 +1514,30 @@ KyrStringW CKyPDMSTool::ImportMessage(int result) const {
     }
     if (items.IsEmpty())
       items = m_strReason;
-    if (m_nSkipped > static_cast<int>(m_skipped.size()) && !m_skipped.empty()) {
+    if (m_nNamed > static_cast<int>(m_skipped.size()) && !m_skipped.empty()) {
       KyrStringW more;
-      more.Format(u"; and %d more, named in the trace", m_nSkipped - static_cast<int>(m_skipped.size()));
+      more.Format(u"; and %d more, named in the trace", m_nNamed - static_cast<int>(m_skipped.size()));
       items += more;
     }
-    text.Format(u"%d items of the file %s were skipped: %s.", m_nSkipped, static_cast<const WCHAR*>(m_strFile),
-                static_cast<const WCHAR*>(items));
+    if (m_nSkipped > 0)
+      text.Format(u"%d items of the file %s were skipped: %s.", m_nSkipped, static_cast<const WCHAR*>(m_strFile),
+                  static_cast<const WCHAR*>(items));
+    else
+      text.Format(u"Not all of the file %s was built: %s.", static_cast<const WCHAR*>(m_strFile),
+                  static_cast<const WCHAR*>(items));
+  }
+  if (result >= 0 && !m_bNoWeldJoint && !m_catalogueNotes.empty()) {
+    KyrStringW notes;
+    for (const KyrStringW& note : m_catalogueNotes) {
+      if (!notes.IsEmpty())
+        notes += u"; ";
+      notes += note;
+    }
+    if (!text.IsEmpty())
+      text += u" ";
+    text += u"The catalogue: ";
+    text += notes;
+    text += u".";
   }
   if (result >= 0 && m_nRefused > 0) {
     KyrStringW refused;
@@ -1346,7 +1592,7 @@ void RunImport() {
     tool.BuildBranchRoute();
     // What the run made, in the host's log: an import that made or left out anything ends with
     // it, whatever the box says (a file with nothing to import still shows nothing).
-    if (gpKyContext && (tool.m_nRoutes > 0 || tool.m_nSkipped > 0))
+    if (gpKyContext && (tool.m_nRoutes > 0 || tool.m_nSkipped > 0 || tool.m_nNamed > 0))
       gpKyContext->logMessage(tool.SummaryLine());
   }
   // One message for the whole run: a refused file, or what was skipped reading or building.

@@ -12,6 +12,7 @@
 #include <KyrString.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -59,6 +60,8 @@ struct PdmsElement {
   // The element's number in its branch as the file gives it (from 1; 0: not read from a file),
   // by which a skipped element is named.
   int m_nElement = 0;
+  // The route segment made of a tube or bend (-1: none), by which the build's gaps are named.
+  int m_nSegment = -1;
 };
 
 struct PdmsTube : PdmsElement {
@@ -228,7 +231,8 @@ public:
   // or do not meet are skipped with a trace. Answers the number of segments added.
   int AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, const PdmsAxes& axes);
   // Selects the weld joint's tube, tee and bend in their categories and asks the command for
-  // their part descriptions; true when all three were there.
+  // their part descriptions; true when all three were there. Each the catalogue lacks is kept in
+  // m_catalogueNotes, which the import's box says.
   bool SelectBranchPipeline(kyrCmdPiping& command);
   // The entry of the key in state 1 and every other entry of the category in state 4; false,
   // the category unchanged, when it has no entry of that key.
@@ -267,13 +271,38 @@ public:
   KyrStringW m_strRefused;
   bool m_bRefusedTooLong = false;
 
+  // What the catalogue lacks of the weld joint's three parts (tube type, tee, bend), each said
+  // once in the import's box.
+  std::vector<KyrStringW> m_catalogueNotes;
+  // How many reasons were named (listed or beyond the list): an item may be named without being
+  // counted (a point left without a fitting), and one reason may count many items.
+  int m_nNamed = 0;
+  // What the last build's checks of the whole found beyond the runs they named (CheckRouteBuild):
+  // named all the same, and none when the builder is sound.
+  int m_nBuildFaults = 0;
+
 private:
   // A left-out item: traced, counted, and its reason kept when it is the first.
   void Skip(const KyrStringW& reason, int line);
+  // The same for a reason that stands for that many items of the file (0: none, such as a
+  // point left without a fitting).
+  void SkipItems(const KyrStringW& reason, int items, int line);
+  // The runs the branch's build left without a tube, named by branch and element with why (each
+  // element counted as skipped), the points left without a fitting, and what the check of the
+  // whole build found; for a route refused whole (built false), only its elements counted.
+  void NameBuildGaps(const PdmsBranch& branch, const kyrCmdPiping& command, bool built);
   // The same for what is no item of the file (a node): traced and kept, not counted.
   void Note(const KyrStringW& reason, int line);
   void TraceDomError(const WCHAR* prefix, int line);
+  // The joins of the branch's tubes and bends at its nodes: of two that leave a node the same
+  // way the later lies over the earlier, and a bend that meets one other tube or bend at a node
+  // runs on from it along its tangent (else it is no bend of that line). What breaks either is
+  // marked left out and named.
+  void JudgeJoins(const PdmsBranch& branch, std::vector<char>& tubeOut, std::vector<char>& bendOut,
+                  const std::function<KyrStringW(const PdmsElement&, const WCHAR*, size_t)>& named);
   KyrStringW m_strMissingChild;
+  // The value of the last element read that is no number of the file, as the file writes it.
+  KyrStringW m_strBadValue;
 };
 
 // The element record for the type text (compared without case); kind 0 for any other text.

@@ -49,28 +49,41 @@ KyGePoint3d Position(const KyRouteObject& object) {
 
 } // namespace
 
-bool RouteGeometrySound(const KyrEntityGeometry& geometry, const RouteGeometryPlace& place) {
+RouteGeometryFault RouteGeometryCheck(const KyrEntityGeometry& geometry, const RouteGeometryPlace& place) {
+  using Fault = RouteGeometryFault;
   constexpr double kApart = 1e-4;
   if (!WithinDrawingReach(place.base))
-    return false;
-  // A segment's ends where its points are, when the points are given.
+    return Fault::BaseBeyondReach;
+  // A segment's ends meet its points, when the points are given.
   const auto endsAtPoints = [&place](const KyGePoint3d& a, const KyGePoint3d& b) {
-    return (!place.start || a.distanceTo(*place.start) <= kApart) && (!place.end || b.distanceTo(*place.end) <= kApart);
+    if (place.start && !RouteJoins(a, *place.start))
+      return Fault::StartOffPoint;
+    if (place.end && !RouteJoins(b, *place.end))
+      return Fault::EndOffPoint;
+    return Fault::None;
   };
   KyGePoint3d a, b;
   if (geometry.getPoint(a))
-    return WithinDrawingReach(a);
-  if (geometry.getLine(a, b))
-    return WithinDrawingReach(a) && WithinDrawingReach(b) && a.distanceTo(b) > kApart && endsAtPoints(a, b);
+    return WithinDrawingReach(a) ? Fault::None : Fault::BeyondReach;
+  if (geometry.getLine(a, b)) {
+    if (!WithinDrawingReach(a) || !WithinDrawingReach(b))
+      return Fault::BeyondReach;
+    if (!(a.distanceTo(b) > kApart))
+      return Fault::NoLength;
+    return endsAtPoints(a, b);
+  }
   KyGeCircArc3d arc;
   if (!geometry.getArc(arc))
-    return false;
+    return Fault::NoShape;
   const KyGePoint3d centre = arc.center();
   const double r = arc.radius();
   a = arc.startPoint();
   b = arc.endPoint();
-  return WithinDrawingReach(centre) && WithinDrawingReach(a) && WithinDrawingReach(b) && r > kApart &&
-         a.distanceTo(b) > kApart && endsAtPoints(a, b);
+  if (!WithinDrawingReach(centre) || !WithinDrawingReach(a) || !WithinDrawingReach(b))
+    return Fault::BeyondReach;
+  if (!(r > kApart) || !(a.distanceTo(b) > kApart))
+    return Fault::NoLength;
+  return endsAtPoints(a, b);
 }
 
 KyrEntityGeometry KyRouteManager::ReadBack(const KyrEntityGeometry& world) const {
@@ -95,16 +108,25 @@ RouteGeometryPlace KyRouteManager::SegmentPlace(int start, int end) const {
 
 bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start,
                                const KyGePoint3d& end) const {
+  KyrEntityGeometry world = routeGeometry;
+  world.transformBy(m_routeToWorld);
   KyGePoint3d s, e;
-  if (!GeometryEnds(routeGeometry, s, e))
+  if (!GeometryEnds(world, s, e))
     return false;
-  return s.isEqualTo(start, gModuleTol) && e.isEqualTo(end, gModuleTol);
+  return RouteJoins(s, m_routeToWorld * start) && RouteJoins(e, m_routeToWorld * end);
 }
 
 // ---- Points ----
 
+// Whether the point, stored in the route's coordinates, reads back where it was given: a base
+// whose axes all but span no space (a skew of 1e-15) keeps positions the doubles cannot carry back.
+bool KyRouteManager::ReadsBackAt(const KyrEntityGeometry& world) const {
+  KyGePoint3d given, back;
+  return !world.getPoint(given) || (ReadBack(world).getPoint(back) && RouteJoins(given, back));
+}
+
 bool KyRouteManager::AddPoint(KyRoutePoint& point) {
-  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}))
+  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}) || !ReadsBackAt(point.m_geometry))
     return false;
   // The counter comes from the stored route: at the highest int it has no id left to hand out.
   if (m_nIdCounter == std::numeric_limits<int>::max())
@@ -138,7 +160,7 @@ bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
   // A point read from a stored route stays where it was; only a new place is held to the whole
   // shape.
   KyGePoint3d at;
-  if (!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}) &&
+  if ((!RouteGeometrySound(point.m_geometry, RouteGeometryPlace{m_origin, {}, {}}) || !ReadsBackAt(point.m_geometry)) &&
       !(geometry.getPoint(at) && at.isEqualTo(Position(*stored), gModuleTol)))
     return false;
   if (m_bStepOpen && m_bTentative) {
@@ -381,10 +403,13 @@ bool KyRouteManager::RefreshPointFlags(RoutePointEntryArray& entries) const {
 
 // ---- Segments ----
 
-bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
+RouteGeometryFault KyRouteManager::SegmentFault(const KyRouteSegment& segment) const {
   // A segment joins its points: its ends lie where they are, as a reader gets it back.
-  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) ||
-      !RouteGeometrySound(ReadBack(segment.m_geometry), SegmentPlace(segment.m_nStart, segment.m_nEnd)))
+  return RouteGeometryCheck(ReadBack(segment.m_geometry), SegmentPlace(segment.m_nStart, segment.m_nEnd));
+}
+
+bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
+  if (!FindPoint(segment.m_nStart) || !FindPoint(segment.m_nEnd) || SegmentFault(segment) != RouteGeometryFault::None)
     return false;
   if (m_nIdCounter == std::numeric_limits<int>::max())
     return false;
@@ -430,12 +455,12 @@ bool KyRouteManager::SetSegment(int id, const KyRouteSegment& segment) {
     return false;
   KyrEntityGeometry geometry = segment.m_geometry;
   geometry.transformBy(m_worldToRoute);
-  // A segment read from a stored route may keep its geometry; its ends meet its points whatever.
+  // Judged as a reader gets it back, at its points. A segment read from a stored route may keep
+  // its geometry as it was stored (beyond the reach, say); its ends meet its points whatever.
   KyrEntityGeometry readBack = geometry;
   readBack.transformBy(m_routeToWorld);
-  if (!RouteGeometrySound(readBack, SegmentPlace(stored->m_nStart, stored->m_nEnd)) && stored->m_geometry != geometry)
-    return false;
-  if (!EndsMatch(geometry, Position(*start), Position(*end)))
+  if (!RouteGeometrySound(readBack, SegmentPlace(stored->m_nStart, stored->m_nEnd)) &&
+      (stored->m_geometry != geometry || !EndsMatch(geometry, Position(*start), Position(*end))))
     return false;
   if (m_bStepOpen && m_bTentative) {
     m_openStep.m_segmentGeometry.Add(GeometryBackup{id, stored->m_geometry, geometry});

@@ -246,10 +246,13 @@ private:
 struct RunPoint {
   int id;
   DWORD flags;
-  int segmentCount;   // SegmentCount: both lists as they are
-  bool passedThrough; // two segments and a through fitting (kind 6 or 39) already placed
-  int firstSegment;   // its segments that exist, outgoing first, each once: places in the
-  int endSegment;     // segment copy, in RunCopy::adjacent[firstSegment, endSegment)
+  int segmentCount; // SegmentCount: both lists as they are
+  int firstSegment; // its segments that exist, outgoing first, each once: places in the
+  int endSegment;   // segment copy, in RunCopy::adjacent[firstSegment, endSegment)
+  // A tube runs on through the point: two segments and no fitting that ends a run (a point in
+  // line, the ends of a bend, a corner left without a fitting). A run begins and ends only at
+  // the other points, so that no bend is cut off at a run's end it need not lie at.
+  bool PassedThrough() const { return segmentCount == 2 && !(flags & KYRROUTE_RUN_END_MASK); }
 };
 
 struct RunSegment {
@@ -316,7 +319,6 @@ void CopyPoints(const RouteObjectStore<KyRoutePoint>& store, RunCopy& copy) {
       __builtin_prefetch(&ahead->m_dwFlags);
       __builtin_prefetch(&ahead->m_outgoing);
       __builtin_prefetch(&ahead->m_incoming);
-      __builtin_prefetch(&ahead->m_fittingKinds);
     }
     if (i + kFieldsAhead < records.size()) {
       const KyRoutePoint* ahead = records[i + kFieldsAhead];
@@ -324,9 +326,7 @@ void CopyPoints(const RouteObjectStore<KyRoutePoint>& store, RunCopy& copy) {
       __builtin_prefetch(ahead->m_incoming.GetData());
     }
     const KyRoutePoint& point = *records[i];
-    RunPoint entry{ids[i], point.m_dwFlags, SegmentCount(point), false, static_cast<int>(copy.adjacent.size()), 0};
-    entry.passedThrough =
-        entry.segmentCount == 2 && (HasKind(point.m_fittingKinds, 6) || HasKind(point.m_fittingKinds, 39));
+    RunPoint entry{ids[i], point.m_dwFlags, SegmentCount(point), static_cast<int>(copy.adjacent.size()), 0};
     const KyrIntArray* lists[2] = {&point.m_outgoing, &point.m_incoming};
     for (const KyrIntArray* list : lists)
       for (int k = 0; k < list->GetSize(); ++k) {
@@ -356,6 +356,8 @@ public:
       : copy_(copy), runs_(runs), visitedPoints_(copy.points.size(), 0), visitedSegments_(copy.segments.size(), 0) {}
 
   bool AllSegmentsVisited() const { return visitedSegmentCount_ >= static_cast<int>(copy_.segments.size()); }
+  // A run is open that has not been grown yet.
+  bool Growing() const { return growing_ != runs_.GetSize(); }
 
   // A run of one segment from the point to the segment's other end.
   void Open(int from, int segmentPlace) {
@@ -373,6 +375,30 @@ public:
     VisitSegment(segmentPlace);
   }
 
+  // The first run, on the segment the route's end search found: opened from its route end (or
+  // from an end no tube passes through), so that it grows along the route and not off its
+  // end. A segment both of whose ends a tube passes through opens nothing here: the search
+  // for the next run finds where its run begins.
+  void OpenFirst(int segmentPlace) {
+    if (segmentPlace < 0)
+      return;
+    const RunSegment& segment = copy_.segments[static_cast<size_t>(segmentPlace)];
+    const auto point = [this](int id) -> const RunPoint* {
+      const int place = id == -1 ? -1 : copy_.pointPlaces.Find(id);
+      return place < 0 ? nullptr : &copy_.points[static_cast<size_t>(place)];
+    };
+    const RunPoint* start = point(segment.start);
+    const RunPoint* end = point(segment.end);
+    const auto routeEnd = [](const RunPoint* p) { return p && p->segmentCount == 1; };
+    const auto runEnd = [](const RunPoint* p) { return !p || !p->PassedThrough(); };
+    if (routeEnd(end) && !routeEnd(start))
+      Open(segment.end, segmentPlace);
+    else if (routeEnd(start) || runEnd(start))
+      Open(segment.start, segmentPlace);
+    else if (runEnd(end))
+      Open(segment.end, segmentPlace);
+  }
+
   // With no run left to grow, opens the next one where a run may start; false when there is
   // none (the division is over).
   bool FindRunToGrow() {
@@ -385,20 +411,21 @@ public:
       if (next_.size() == 1)
         Open(point.id, next_[0]);
     }
-    // A point that no tube passes through.
+    // A point that no tube passes through: a fitting, a fork.
     for (size_t i = 0; growing_ == runs_.GetSize() && i < copy_.points.size(); ++i) {
       const RunPoint& point = copy_.points[i];
-      if (PointVisited(static_cast<int>(i)) || point.passedThrough)
+      if (point.PassedThrough())
         continue;
       Unvisited(point, next_);
       if (!next_.empty())
         Open(point.id, next_[0]);
     }
-    // Segments no start point reaches (between visited points, or a ring of in-line
-    // points): each starts a run of its own, so that the division ends.
-    for (size_t i = 0; growing_ == runs_.GetSize() && i < copy_.segments.size(); ++i)
-      if (!visitedSegments_[i])
-        Open(copy_.segments[i].start, static_cast<int>(i));
+    // Segments no start point reaches (a ring that no fitting breaks): a run of its own,
+    // begun on a line where the ring has one, so that it begins and ends in a straight.
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; growing_ == runs_.GetSize() && i < copy_.segments.size(); ++i)
+        if (!visitedSegments_[i] && (pass == 1 || copy_.segments[i].line))
+          Open(copy_.segments[i].start, static_cast<int>(i));
     return growing_ != runs_.GetSize();
   }
 
@@ -480,28 +507,6 @@ private:
   std::vector<int> next_;
 };
 
-// Arcs at the ends of a run are no tube: trimmed off with their outer points. A run left
-// without segments goes.
-void TrimArcEnds(const RunCopy& copy, TubeRunArray& runs) {
-  auto isArc = [&](int id) {
-    const int place = id == -1 ? -1 : copy.segmentPlaces.Find(id);
-    return place >= 0 && !copy.segments[static_cast<size_t>(place)].line;
-  };
-  for (int r = runs.GetSize() - 1; r >= 0; --r) {
-    TubeRun& run = runs.GetData()[r];
-    while (run.m_segments.GetSize() > 0 && isArc(run.m_segments.GetData()[0])) {
-      run.m_segments.RemoveAt(0);
-      run.m_points.RemoveAt(0);
-    }
-    while (run.m_segments.GetSize() > 1 && isArc(run.m_segments.GetData()[run.m_segments.GetSize() - 1])) {
-      run.m_segments.RemoveAt(run.m_segments.GetSize() - 1);
-      run.m_points.RemoveAt(run.m_points.GetSize() - 1);
-    }
-    if (run.m_segments.GetSize() == 0)
-      runs.RemoveAt(r);
-  }
-}
-
 } // namespace
 
 bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
@@ -513,21 +518,17 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
   CopySegments(m_segments, copy);
   CopyPoints(m_points, copy);
 
+  // Every segment lands in one run, a bend at a run's end too: a tube may begin or end with
+  // its bend, and a route of bends alone still has its runs.
   RunWalk walk(copy, runs);
-  bool firstPass = true;
-  while (!walk.AllSegmentsVisited()) {
-    if (firstPass) {
-      firstPass = false;
-      int segment, start, end;
-      if (!FindEndSegment(segment, start, end))
-        return false;
-      walk.Open(start, copy.segmentPlaces.Find(segment));
-    }
-    if (!walk.FindRunToGrow())
+  int segment, start, end;
+  if (FindEndSegment(segment, start, end))
+    walk.OpenFirst(copy.segmentPlaces.Find(segment));
+  while (!walk.AllSegmentsVisited() || walk.Growing()) {
+    if (!walk.Growing() && !walk.FindRunToGrow())
       break;
     walk.GrowRuns();
   }
-  TrimArcEnds(copy, runs);
   return runs.GetSize() > 0;
 }
 

@@ -23,6 +23,7 @@
 
 #include <KyrMap.h>
 
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,15 +90,38 @@ struct RouteGeometryPlace {
   std::optional<KyGePoint3d> end;
 };
 
+// Two places of a route are one join when each coordinate differs by at most 1e-4: a segment's
+// end and the point it joins, as two ends of a PDMS file are one node. The store and the import
+// judge a join by this one rule.
+inline constexpr double kRouteJoinTol = 1e-4;
+inline bool RouteJoins(const KyGePoint3d& a, const KyGePoint3d& b) {
+  return std::fabs(a.x - b.x) <= kRouteJoinTol && std::fabs(a.y - b.y) <= kRouteJoinTol &&
+         std::fabs(a.z - b.z) <= kRouteJoinTol;
+}
+
+// The first rule of the route's test of the whole a point or segment breaks (None: none).
+enum class RouteGeometryFault {
+  None,
+  BaseBeyondReach, // the route's base origin lies beyond the drawing's reach
+  NoShape,         // neither a point, a line nor an arc
+  BeyondReach,     // a coordinate (an arc's centre too) not a number within the drawing's reach
+  NoLength,        // the two ends lie within 1e-4 of each other, or an arc's radius is not above it
+  StartOffPoint,   // the start does not meet the point it starts at
+  EndOffPoint,     // the end does not meet the point it ends at
+};
+
 // The route's test of the whole, for a point or segment it stores (world coordinates): a point,
 // or a line or an arc whose two ends lie more than 1e-4 apart (an arc neither of no sweep nor a
 // full circle), every coordinate a number within the drawing's reach, an arc's centre too, and an
 // arc's radius above 1e-4 (its ends lie at that radius from its centre as the arc is kept); a
-// segment's start and end within 1e-4 of the positions of the points it joins; and the route's
-// base origin within the reach, since every position is kept relative to it. The route's store
-// (AddPoint, SetPoint, AddSegment, SetSegment) takes no other, whoever computed it: no pipe could
-// be built and stored along it.
-bool RouteGeometrySound(const KyrEntityGeometry& geometry, const RouteGeometryPlace& place = {});
+// segment's start and end each a join (RouteJoins) with the position of the point it joins; and
+// the route's base origin within the reach, since every position is kept relative to it. The
+// route's store (AddPoint, SetPoint, AddSegment, SetSegment) takes no other, whoever computed it:
+// no pipe could be built and stored along it.
+RouteGeometryFault RouteGeometryCheck(const KyrEntityGeometry& geometry, const RouteGeometryPlace& place = {});
+inline bool RouteGeometrySound(const KyrEntityGeometry& geometry, const RouteGeometryPlace& place = {}) {
+  return RouteGeometryCheck(geometry, place) == RouteGeometryFault::None;
+}
 
 class KyRouteManager {
 public:
@@ -154,6 +178,7 @@ public:
   PipelineSettings& GetPipelineSettings() { return m_settings; }
   KyrMap<kyrWorkID, PartRecord>& GetPartRecords() { return m_fittings.m_partRecords; }
   RouteFittingData& GetFittingData() { return m_fittings; }
+  const RouteFittingData& GetFittingData() const { return m_fittings; }
   int GetIdCounter() const { return m_nIdCounter; }
   int GetSubrouteMode() const { return m_nSubrouteMode; }
   double GetDimensionOffset() const { return m_dDimensionOffset; }
@@ -215,6 +240,9 @@ public:
   // ---- Segments ----
 
   bool AddSegment(KyRouteSegment& segment);
+  // The rule of the store's test a new segment breaks, judged as AddSegment judges it (its
+  // geometry as a reader gets it back, at its points): why AddSegment refused it.
+  RouteGeometryFault SegmentFault(const KyRouteSegment& segment) const;
   bool GetSegment(int id, KyRouteSegment& segment) const;
   bool SetSegment(int id, const KyRouteSegment& segment);
   bool SetSegmentReferences(int id, const kyrWorkID& refB, const kyrWorkID& refA);
@@ -502,6 +530,7 @@ private:
   bool BuildAxesGeometry(KyRoutePoint* point);
   bool BuildFittingMarkerGeometry(KyRoutePoint* point);
   KyrEntityGeometry ReadBack(const KyrEntityGeometry& world) const;
+  bool ReadsBackAt(const KyrEntityGeometry& world) const;
   KyGePoint3d WorldPosition(const KyRoutePoint& point) const;
   // Where a segment joining the two points would be judged (RouteGeometrySound); the base only
   // for a missing point.
@@ -514,7 +543,8 @@ private:
   void UpdateTubeSketchPoints(int first, int last);
   // Whether the point carries a port connection that still meets its part's workplane.
   bool PortConnectionHolds(const KyRoutePoint& point, const PortConnection& connection) const;
-  // Whether a geometry's ends lie on two world positions (route geometry, world positions).
+  // Whether a geometry's ends meet two positions as joins (RouteJoins), both in the route's
+  // coordinates and judged in the world's.
   bool EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start, const KyGePoint3d& end) const;
   // Whether every segment at an end of the listed segments still ends at its points: a reshape
   // that moved a point without its other segments left the route unsound (ApplyValueStep).

@@ -2,12 +2,29 @@
 // branches whose parts, nodes, sizes and axes are all finite numbers; each branch's geometry,
 // added to a fresh route manager, stores only finite points, lines and arcs that pass the
 // store's test of the whole shape (with the route's base, each segment ending at its points).
-// Nothing read lies beyond the drawing's reach, and no tube or bend is of sizes no pipe may have. Nothing outside
-// the file is ever asked for.
+// Nothing read lies beyond the drawing's reach, and no tube or bend is of sizes no pipe may have.
+// Then the branches are built as the command builds them, on a catalogue with the weld joint's
+// tube type, tee and bend: each build's own check of the whole found nothing it did not name, and
+// every route stored reads back with its tubes following their runs, no segment followed twice.
+// Nothing outside the file is ever asked for.
 
+#include "DuctoraModule.h"
+#include "PipeSettings.h"
 #include "PipeTools/PipeGeometry.h"
+#include "RouteCmd/RouteBuildCheck.h"
+#include "RouteCmd/RouteCommands.h"
+#include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/PdmsImport.h"
+#include "RouteObj/PipelineCommander.h"
+#include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
+#include "RouteTools/TubeJointCatalogue.h"
+
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyTypHostParts.h>
+#include <KyrStream.h>
+#include <bit>
 
 #include <msxml2.h>
 #include <objbase.h>
@@ -59,6 +76,109 @@ void CheckStoredGeometry(const KyRouteManager& manager, int segments) {
   }
 }
 
+// The weld joint's tube type, tee and bend under the ids the import chooses, the tube type's
+// size table and part, and the straight-tube template: what a catalogue the import builds from
+// holds.
+constexpr unsigned long long kWeldTube = 0x52315BBAD8F3CE21ull;
+constexpr unsigned long long kWeldTee = 0x486FB624B7B2817Dull;
+constexpr unsigned long long kWeldBend = 0x4EDF451ACF6A545Aull;
+
+kytyp::ParamImage Param(const char16_t* name, int type, double a = 0, double b = 0, double c = 0,
+                        const char16_t* text = u"") {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = type;
+  image.number = a;
+  image.point[0] = image.vector[0] = a;
+  image.point[1] = image.vector[1] = b;
+  image.point[2] = image.vector[2] = c;
+  image.text = text;
+  return image;
+}
+
+void StartHost() {
+  gModuleTol = KyGeTol(1e-4, 1e-4);
+  kytyp::ResetHost();
+  InitPipeSettings();
+  gPartInfoCache = new PartInfoCache;
+  gTubeTypeCache = new TubeTypeCache;
+  InstallRoutingCommand(true);
+  kytyp::Set3dSiteAvailable(true);
+  const auto folder = [](const std::u16string& path, const std::u16string& caption, int value) {
+    Check(kytyp::AddDbFolder(path, caption, value));
+  };
+  const auto element = [](const std::u16string& where, unsigned long long id, const std::u16string& name) {
+    kytyp::DbElementImage image;
+    image.id = id;
+    image.folder = where;
+    image.name = name;
+    image.stamp = 1;
+    Check(kytyp::AddDbElement(image));
+  };
+  const std::u16string weld = u"KYR System/Pipe_Route_Fittings_References/4";
+  folder(u"KYR System", u"KYR System", 0);
+  folder(u"KYR System/Pipe_Route_Fittings_References", u"Pipe route fittings", 0);
+  folder(weld, u"Weld joint", 4);
+  folder(weld + u"/1", u"Tubes", 0);
+  element(weld + u"/1", kWeldTube, u"Weld tube 57/3");
+  folder(weld + u"/3", u"T-joints", 0);
+  element(weld + u"/3", kWeldTee, u"Weld tee 57");
+  folder(weld + u"/26", u"Bends", 0);
+  element(weld + u"/26", kWeldBend, u"Weld bend 57/90");
+  Check(kytyp::AddDbTable(kWeldTube, 2));
+  Check(kytyp::SetDbTableColumns(kWeldTube, {u"Dn", u"s"}));
+  kytyp::DbCell dn, s;
+  dn.number = 57;
+  s.number = 3;
+  Check(kytyp::AddDbTableRow(kWeldTube, {dn, s}));
+  const std::vector<kytyp::ParamImage> names = {Param(u"strTheName", KYRPARAM_TEXT, 0, 0, 0, u"Tube"),
+                                                Param(u"strTheType", KYRPARAM_TEXT, 0, 0, 0, u"Tube"),
+                                                Param(u"strTheSubType", KYRPARAM_TEXT, 0, 0, 0, u"Round")};
+  std::vector<kytyp::ParamImage> tube = names;
+  tube.push_back(Param(u"B", KYRPARAM_NUMBER, 57));
+  tube.push_back(Param(u"s", KYRPARAM_NUMBER, 3));
+  kytyp::AddBrowserNode(u"Weld tube 57/3", kytyp::DbIdFromBits(kWeldTube), tube);
+  std::vector<kytyp::ParamImage> straight = names;
+  straight.push_back(Param(u"pntEnd", KYRPARAM_POINT, 100, 0, 0));
+  straight.push_back(Param(u"vecEnd", KYRPARAM_VECTOR, -1, 0, 0));
+  kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), straight);
+}
+
+// The route entities the build stored, each read back into a manager of its own.
+std::vector<std::unique_ptr<KyRouteManager>> StoredRoutes() {
+  std::vector<std::unique_ptr<KyRouteManager>> routes;
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyRouteEntity);
+  kyrWorkIDArray ids;
+  Check(SUCCEEDED(gpKyObjManager->queryObjects(query, ids)));
+  using Getter = HRESULT (IKyRouteEntity::*)(RouteStreamHolder&);
+  using Reader = HRESULT (KyRouteManager::*)(IKyrStream*);
+  // Header, geometry, settings, extra, fittings: the readers' order.
+  const Getter getters[5] = {&IKyRouteEntity::getHeaderStream, &IKyRouteEntity::getGeometryStream,
+                             &IKyRouteEntity::getSettingsStream, &IKyRouteEntity::getExtraStream,
+                             &IKyRouteEntity::getFittingsStream};
+  const Reader readers[5] = {&KyRouteManager::ReadHeader, &KyRouteManager::ReadGeometry,
+                             &KyRouteManager::ReadPipelineSettings, &KyRouteManager::ReadExtra,
+                             &KyRouteManager::ReadFittings};
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    IKyObject* object = nullptr;
+    Check(SUCCEEDED(gpKyObjManager->getObject(&object, ids[i])) && object);
+    void* found = nullptr;
+    object->QueryInterface(IID_IKyRouteEntity, &found);
+    object->Release();
+    IKyRouteEntity* entity = static_cast<IKyRouteEntity*>(found);
+    Check(entity != nullptr);
+    auto route = std::make_unique<KyRouteManager>();
+    for (int n = 0; n < 5; ++n) {
+      RouteStreamHolder stream;
+      Check((entity->*getters[n])(stream) == S_OK && (route.get()->*readers[n])(stream) == S_OK);
+    }
+    entity->Release();
+    routes.push_back(std::move(route));
+  }
+  return routes;
+}
+
 std::string FilePath() {
   static const std::string path = "/tmp/fuzz-pdms-import-" + std::to_string(::getpid()) + ".xml";
   return path;
@@ -66,10 +186,36 @@ std::string FilePath() {
 
 } // namespace
 
+KY_FUZZ_INITIALIZE(fuzz_pdms_import) {
+  StartHost();
+  kyfuzz::ClearHostRecords();
+  return 0;
+}
+
 KY_FUZZ_TEST_ONE_INPUT(fuzz_pdms_import, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   static const bool comReady = (CoInitialize(nullptr), true);
   (void)comReady;
+  // Each input has a document of its own, closed with what the build left in it; the plug-in's
+  // caches (which hold parts of it) are emptied first.
+  struct InputDocument {
+    InputDocument() {
+      gPartInfoCache->RemoveAll();
+      gTubeTypeCache->RemoveAll();
+      id = kytyp::NewDocument(u"Model");
+      gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
+      gpKyObjManager->registerClass(CLSID_KyPipelineCommander, CreatePipelineCommander, nullptr, -1, nullptr, 0);
+    }
+    InputDocument(const InputDocument&) = delete;
+    InputDocument& operator=(const InputDocument&) = delete;
+    ~InputDocument() {
+      gPartInfoCache->RemoveAll();
+      gTubeTypeCache->RemoveAll();
+      kytyp::CloseDocument(id);
+      kytyp::ClearNotifications();
+    }
+    kyrWorkID id;
+  } document;
   const std::string name = FilePath();
   FILE* file = std::fopen(name.c_str(), "wb");
   Check(file != nullptr);
@@ -126,6 +272,17 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pdms_import, data, size) {
     const int segments = tool.AddBranchGeometry(branch, manager, axes);
     Check(segments >= 0 && segments <= static_cast<int>(branch.m_tubes.size() + branch.m_bends.size()));
     CheckStoredGeometry(manager, segments);
+  }
+
+  // Built as the command builds them: each build's own check found nothing it did not name, and
+  // every stored route's tubes follow their runs, no segment followed twice (a segment no tube
+  // follows was named by the build, whose gaps are the build's own).
+  if (result == 1) {
+    tool.BuildBranchRoute();
+    Check(tool.m_nBuildFaults == 0);
+    for (const auto& route : StoredRoutes())
+      for (const BuildFault& fault : CheckRouteBuild(*route, {}))
+        Check(fault.kind == BuildFaultKind::Uncovered);
   }
   Check(XmlDomExternalLoads() == 0);
   return 0;

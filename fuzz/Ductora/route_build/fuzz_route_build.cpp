@@ -6,7 +6,8 @@
 // whole; then per edit byte: a point moved with the lines that meet it (and built again), the fitting at a point
 // erased, turned or edited, the tubes erased, a build again, the fittings suppressed; at the end everything is erased.
 // After each step every object the build left in the document is known to the route and none twice, and each path
-// stored and each point and segment of the route pass the store's test of the whole shape; erase all leaves none.
+// stored and each point and segment of the route pass the store's test of the whole shape; after each build the
+// build is whole (every segment followed once by a tube that follows its run, or named); erase all leaves none.
 //
 // The routes are kept to what an input does in well under libFuzzer's timeout in the fuzz build
 // (sanitizers, the slowest build the checks run): with the length check on, a route that the
@@ -15,6 +16,7 @@
 
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
+#include "RouteCmd/RouteBuildCheck.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteObj/RouteManagerUtil.h"
@@ -314,10 +316,21 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
   }
 
   // After the build and every edit, each path stored and each point and segment of the route
-  // pass the store's test of the whole shape.
+  // pass the store's test of the whole shape. After every build of a route its tubes follow,
+  // the build is whole (CheckRouteBuild: every segment followed once or named with why), and the
+  // build's own check found nothing more; unless a point was moved in place under tubes built
+  // before (the route's edits re-path them; this target does not), which the build names.
   fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
+  bool movedUnderTubes = false;
+  const auto requireWholeBuild = [&] {
+    if (movedUnderTubes)
+      return;
+    Check(TestFields(command).m_buildFaults.empty());
+    Check(CheckRouteBuild(m, TestFields(command).m_buildGaps).empty());
+  };
   KeepTubesFew(m);
   command->BuildAll();
+  requireWholeBuild();
   CheckKnownOnce(*command, templates);
   fuzzshape::RequireSoundNewPaths(stored);
   fuzzshape::RequireSoundRoute(m);
@@ -353,19 +366,28 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build, data, size) {
           movable = movable && a.distanceTo(b) > 1e-3;
         }
         point.m_geometry.setPoint(at);
-        if (movable && m.SetPoint(pointId, point))
+        if (movable && m.SetPoint(pointId, point)) {
           for (int i = 0; i < attached.GetSize(); ++i)
             Check(m.SetSegment(attached[i].m_nId, attached[i]));
+          movedUnderTubes = movedUnderTubes || m.GetFittingData().m_partLinks.GetCount() > 0;
+        }
       }
       KeepTubesFew(m);
       command->BuildAll();
+      requireWholeBuild();
       break;
     }
     case 1: command->EraseSelectedPointFitting(what & 0x40); break;
     case 2: command->ChangeFittingPlacement(); break;
     case 3: command->EditPointFittingParameters(); break;
-    case 4: command->EraseAllTubes(); break;
-    case 5: command->BuildAll(); break;
+    case 4:
+      command->EraseAllTubes();
+      movedUnderTubes = movedUnderTubes && m.GetFittingData().m_partLinks.GetCount() > 0;
+      break;
+    case 5:
+      command->BuildAll();
+      requireWholeBuild();
+      break;
     default: command->ReleaseBuiltState(what & 0x40); break;
     }
     CheckKnownOnce(*command, templates);

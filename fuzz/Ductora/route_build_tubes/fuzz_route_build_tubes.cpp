@@ -5,15 +5,17 @@
 // and a segment byte each (which may name another segment or none), a joint of tubes (0x400)
 // of a kind byte with a raw flare length, or an assembled bend (0x100) with or without
 // sections. Every second point is joined back to an earlier one when a byte says so (rings and
-// branches). The tubes are built twice and every built one re-pathed. The builder must end;
-// every part link names a tube of the document whose path holds only finite numbers, a
+// branches), by a line or by an arc of any sweep below a half turn. The tubes are built twice and every built one
+// re-pathed. The builder must end; every part link names a tube of the document whose path holds only finite numbers, a
 // second build makes no tube, and no tube is left without its part link; after every build and
 // re-path, each path it stored and each point and segment of the route pass the store's test of
-// the whole shape.
+// the whole shape, and after every build the build is whole: every segment followed once by a
+// recorded tube that follows its run, or named with why.
 
 #include "../FuzzShape.h"
 #include "DuctoraModule.h"
 #include "PipeTools/PipeTools.h"
+#include "RouteCmd/RouteBuildCheck.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
 #include "RouteTools/TubeJointCatalogue.h"
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "../../FuzzBytes.h"
@@ -190,13 +193,30 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build_tubes, data, size) {
     const size_t n = points.size();
     if (n < 2)
       continue;
-    // Joined to the previous point, or (when the byte says so) to an earlier one.
+    // Joined to the previous point, or (when the byte says so) to an earlier one, by a line or
+    // (when another bit says so) by an arc of a sweep from 1 to 178 degrees in a plane through
+    // the chord, its normal raw.
     const uint8_t join = in.Byte();
     const size_t from = (join & 0x80) ? join % (n - 1) : n - 2;
     KyRouteSegment segment;
     segment.m_nStart = points[from];
     segment.m_nEnd = point.m_nId;
     segment.m_geometry.setLine(positions[from], positions[n - 1]);
+    if (join & 0x40) {
+      const KyGePoint3d a = positions[from], b = positions[n - 1];
+      const double sweep = (1 + in.Byte() % 178) * std::numbers::pi / 180.0;
+      const KyGePoint3d raw = in.RawPoint();
+      KyGeVector3d normal(raw.x, raw.y, raw.z);
+      const KyGeVector3d chord = b - a;
+      const KyGeVector3d side = normal.crossProduct(chord);
+      const double half = chord.length() / 2.0;
+      if (side.length() > 0.0 && normal.length() > 0.0 && half > 0.0) {
+        const KyGePoint3d centre = a + chord / 2.0 + side.normal() * (half / std::tan(sweep / 2.0));
+        const KyGeVector3d ref = (a - centre).normal();
+        KyGeVector3d axis = ref.crossProduct((b - centre).normal()).normal();
+        segment.m_geometry.setArc(KyGeCircArc3d(centre, axis, ref, (a - centre).length(), 0.0, sweep));
+      }
+    }
     if (m.AddSegment(segment))
       segments.push_back(segment.m_nId);
   }
@@ -255,27 +275,34 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build_tubes, data, size) {
   }
 
   // After every build and re-path: each path it stored and each point and segment of the route
-  // pass the store's test of the whole shape.
-  const auto act = [&](const std::function<void()>& action) {
+  // pass the store's test of the whole shape. After every build the build is whole
+  // (CheckRouteBuild: every segment followed once by a tube that follows its run, or named in a
+  // gap with why), as the build's own check found it. (A re-path lays a tube from the port of a
+  // fitting wherever the port lies, as a fitting left off a moved route has it.)
+  const auto act = [&](const std::function<void()>& action, bool build) {
     const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
     action();
     fuzzshape::RequireSoundNewPaths(stored);
     fuzzshape::RequireSoundRoute(m);
+    if (build) {
+      Check(TestFields(command).m_buildFaults.empty());
+      Check(CheckRouteBuild(m, TestFields(command).m_buildGaps).empty());
+    }
   };
   const int before = DocumentObjects();
-  act([&] { command->BuildTubes(); });
+  act([&] { command->BuildTubes(); }, true);
   CheckTubes(*command);
   const int links = m.GetFittingData().m_partLinks.GetCount();
   const int objects = DocumentObjects();
   Check(objects == before + links);
-  act([&] { command->BuildTubes(); });
+  act([&] { command->BuildTubes(); }, true);
   Check(m.GetFittingData().m_partLinks.GetCount() == links);
   Check(DocumentObjects() == objects);
   std::vector<KyrStringW> keys;
   m.GetFittingData().m_partLinks.ForEachAhead(
       [&](const KyrStringW& key, const PartLinkRecord&) { keys.push_back(key); });
   for (const KyrStringW& key : keys)
-    act([&] { command->BuildTubeRun(key); });
+    act([&] { command->BuildTubeRun(key); }, false);
   CheckTubes(*command);
   Check(DocumentObjects() == objects);
   command.reset();

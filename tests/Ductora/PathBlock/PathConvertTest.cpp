@@ -120,6 +120,10 @@ TEST_F(PathConvertTest, RoundTrip) {
        {Vertex(0, 0, 0), Vertex(10, 0, 0, 0, 1), Vertex(10, 10, 0, 0, 2), Vertex(20, 10, 0)},
        4},
       {"first vertex with a radius", {Vertex(0, 0, 0, 3, 9), Vertex(10, 0, 0, 2, 3), Vertex(10, 10, 0)}, 4},
+      // The S of R 150: the two bends touch at (650,150,0), with no straight between them.
+      {"two bends that touch",
+       {Vertex(0, 0, 0), Vertex(650, 0, 0, 150, 1), Vertex(650, 300, 0, 150, 2), Vertex(1500, 300, 0)},
+       6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,16 +217,60 @@ TEST_F(PathConvertTest, NoCornerToFind) {
       // The straights before and after the arc run side by side.
       {"parallel straights",
        ArrayOf({ArcRecord(0, 0, 0), ArcRecord(5, 0, 0, 1, 0.5, 5, 1, 0), ArcRecord(5, 2, 0), ArcRecord(10, 2, 0)})},
-      // The arc ends the path: no straight after it.
-      {"arc at the end", ArrayOf({ArcRecord(0, 0, 0), ArcRecord(5, 0, 0, 2, 0.4, 5, 2, 0), ArcRecord(7, 2, 0)})},
-      // The arc starts where the path starts: no straight before it.
-      {"arc at the start",
-       ArrayOf({ArcRecord(0, 0, 0), ArcRecord(0, 0, 0, 2, 0.4, 0, 2, 0), ArcRecord(2, 2, 0), ArcRecord(2, 9, 0)})},
+      // A bend with no straight after it whose ends lie across its centre from each other.
+      {"a half circle at the end",
+       ArrayOf({ArcRecord(0, 0, 0), ArcRecord(5, 0, 0, 2, 1.0, 5, 2, 0), ArcRecord(5, 4, 0)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KyrArray<PathVertex> vertices;
     EXPECT_EQ(m_manager->ConvertToVertices(&c.arcs, &vertices), E_FAIL);
+  }
+}
+
+// A bend with no straight on one side has its corner where its own tangents meet: a path that
+// ends or begins with a bend, two bends that touch (the second turning back, or out of the
+// first one's plane), and a bend so large that its straights' lines miss each other by more
+// than the fine tolerance through rounding alone.
+TEST_F(PathConvertTest, BendsWithoutAStraightOnOneSideTakeTheirOwnCorner) {
+  const double q = std::tan(std::numbers::pi / 8); // a quarter turn's bulge
+  const double big = 4e10;
+  const struct {
+    const char* name;
+    KyrArray<PathArcVertex> arcs;
+    std::vector<PathVertex> vertices;
+  } cases[] = {
+      {"a bend at the end",
+       ArrayOf({ArcRecord(0, 0, 0), ArcRecord(5, 0, 0, 2, q, 5, 2, 0, 3), ArcRecord(7, 2, 0)}),
+       {Vertex(0, 0, 0), Vertex(7, 0, 0, 2, 3), Vertex(7, 2, 0)}},
+      {"a bend at the start",
+       ArrayOf({ArcRecord(0, 0, 0), ArcRecord(0, 0, 0, 2, q, 0, 2, 0, 3), ArcRecord(2, 2, 0), ArcRecord(2, 9, 0)}),
+       {Vertex(0, 0, 0), Vertex(2, 0, 0, 2, 3), Vertex(2, 9, 0)}},
+      // From (500,0,0) about (500,150,0) to (650,150,0), then about (800,150,0) to (800,300,0):
+      // the corners (650,0,0) and (650,300,0).
+      {"an S of two bends that touch",
+       ArrayOf({ArcRecord(0, 0, 0), ArcRecord(500, 0, 0, 150, q, 500, 150, 0, 1),
+                ArcRecord(650, 150, 0, 150, -q, 800, 150, 0, 2), ArcRecord(800, 300, 0), ArcRecord(1500, 300, 0)}),
+       {Vertex(0, 0, 0), Vertex(650, 0, 0, 150, 1), Vertex(650, 300, 0, 150, 2), Vertex(1500, 300, 0)}},
+      // The second bend about (650,150,150) turns up out of the first one's plane.
+      {"two bends that touch in two planes",
+       ArrayOf({ArcRecord(0, 0, 0), ArcRecord(500, 0, 0, 150, q, 500, 150, 0, 1),
+                ArcRecord(650, 150, 0, 150, q, 650, 150, 150, 2), ArcRecord(650, 300, 150), ArcRecord(650, 300, 800)}),
+       {Vertex(0, 0, 0), Vertex(650, 0, 0, 150, 1), Vertex(650, 300, 0, 150, 2), Vertex(650, 300, 800)}},
+      // A quarter bend of R 4e10 from (1000,0,0) about (1000,4e10,0): the corner (1000+4e10,0,0).
+      {"a bend of R 4e10",
+       ArrayOf({ArcRecord(0, 0, 0), ArcRecord(1000, 0, 0, big, q, 1000, big, 0, 1), ArcRecord(1000 + big, big, 0),
+                ArcRecord(1000 + big, big + 1000, 0)}),
+       {Vertex(0, 0, 0), Vertex(1000 + big, 0, 0, big, 1), Vertex(1000 + big, big + 1000, 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyrArray<PathVertex> vertices;
+    ASSERT_EQ(m_manager->ConvertToVertices(&c.arcs, &vertices), S_OK);
+    ASSERT_EQ(vertices.GetSize(), static_cast<int>(c.vertices.size()));
+    const double tol = std::string(c.name) == "a bend of R 4e10" ? 1e-4 : 1e-9;
+    for (int i = 0; i < vertices.GetSize(); ++i)
+      EXPECT_TRUE(NearVertex(vertices[i], c.vertices[static_cast<size_t>(i)], tol)) << i;
   }
 }
 

@@ -109,7 +109,7 @@ TEST(PlaceFittingsSession, AZigzagOfRunsNeedingNoCutIsBuiltByBuildAll) {
   EXPECT_EQ(LinesStartingWith(r.out, "log: point"), 1301) << "no cut";
   EXPECT_EQ(LinesStartingWith(r.out, "notice: There are too long tube paths"), 0);
   EXPECT_EQ(LinesStartingWith(r.out, "notice: Some parts of the route could not be built"), 1) << "the build ran";
-  EXPECT_EQ(LinesStartingWith(r.out, "notice: tube run "), 1300);
+  EXPECT_EQ(LinesStartingWith(r.out, "notice: The tube from point "), 1300);
 }
 
 // One line of 1 500 000 with a maximal pipe length of 1000 needs 1499 cuts, one per pass, each

@@ -68,8 +68,8 @@ TEST_F(BuildAll, RouteLBecomesTheElbowAndTwoTubesAndASecondBuildAddsNothing) {
   EXPECT_TRUE(SamePath(tubes.at(u"0 1 2 2 -1 1"), {P(0, 0), P(960, 0)}));
   EXPECT_TRUE(SamePath(tubes.at(u"1 3 4 4 0 -1"), {P(1000, 40), P(1000, 1000)}));
   EXPECT_TRUE(Header() & 0x200);
-  EXPECT_TRUE(TestFields(command).m_buildFailedPoints.GetSize() == 0 &&
-              TestFields(command).m_buildFailedRuns.GetSize() == 0);
+  EXPECT_TRUE(TestFields(command).m_buildFailedPoints.GetSize() == 0 && TestFields(command).m_buildGaps.empty() &&
+              TestFields(command).m_buildFaults.empty());
   ExpectEveryPartKnownOnce();
 
   const std::vector<std::u16string> before = DocumentIds();
@@ -79,20 +79,34 @@ TEST_F(BuildAll, RouteLBecomesTheElbowAndTwoTubesAndASecondBuildAddsNothing) {
   EXPECT_TRUE(Notices().empty());
 }
 
+// The line that names the run the build left without a tube, as the user reads it: the run's
+// ends and why, in the language of the host.
+std::u16string GapLine(const BuildGap& gap) {
+  KyrStringW format, line;
+  LoadResString(format, IDS_BUILD_GAP);
+  line.Format(format, gap.firstPoint, gap.lastPoint, static_cast<const WCHAR*>(gap.reason));
+  return u"\"" + std::u16string(static_cast<const WCHAR*>(line)) + u"\"";
+}
+
 // A tube whose bind fails: the other run is still built and the build answers true (the wizard
-// and the import go on with what was built); the run is kept and named in one message with one
-// line under it.
+// and the import go on with what was built); the run is kept with why and named in one message
+// with one line under it.
 TEST_F(BuildAll, ATubeThatCannotBeBoundIsNamedOnceAndTheBuildStillAnswersTrue) {
   kytyp::ClearHostCalls();
   kytyp::FailCall("IKyPartObject::setPartReferences", 1, E_FAIL);
   EXPECT_TRUE(command->BuildAll());
   EXPECT_EQ(Tubes().size(), 1u);
-  ASSERT_EQ(TestFields(command).m_buildFailedRuns.GetSize(), 1);
-  const std::u16string run = static_cast<const WCHAR*>(TestFields(command).m_buildFailedRuns[0]);
-  EXPECT_TRUE(run == u"0 1 2 2" || run == u"1 3 4 4") << Utf8(run);
+  ASSERT_EQ(TestFields(command).m_buildGaps.size(), 1u);
+  const BuildGap gap = TestFields(command).m_buildGaps[0];
+  // The run of line 2 meets the elbow at its end, the run of line 4 at its start.
+  const bool first = gap.segments == std::vector<int>{2};
+  EXPECT_TRUE(first || gap.segments == std::vector<int>{4});
+  EXPECT_EQ(gap.firstPoint, first ? 0 : 1);
+  EXPECT_EQ(gap.lastPoint, first ? 1 : 3);
+  EXPECT_EQ(Utf8(static_cast<const WCHAR*>(gap.reason)), "the tube could not be bound to the part at point 1");
+  EXPECT_TRUE(TestFields(command).m_buildFaults.empty());
   EXPECT_EQ(TestFields(command).m_buildFailedPoints.GetSize(), 0);
-  EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"Some parts of the route could not be built\"",
-                                                    u"\"tube run " + run + u"\""}));
+  EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"Some parts of the route could not be built\"", GapLine(gap)}));
   ExpectEveryPartKnownOnce();
 
   // Built again, the missing tube is made and the build succeeds.
@@ -108,9 +122,12 @@ TEST_F(BuildAll, TheGroupedMessageOfUnbuiltItemsIsInTheUsersLanguage) {
     LANGID language;
     std::u16string title, run;
   } cases[] = {
-      {1033, u"Some parts of the route could not be built", u"tube run "},
-      {1049, u"Некоторые части трассы не удалось построить", u"участок трубы "},
-      {3082, u"Algunas partes de la ruta no se pudieron construir", u"tramo de tubo "},
+      {1033, u"Some parts of the route could not be built",
+       u"The tube from point 0 to point 1 is not built: the tube could not be bound to the part at point 1."},
+      {1049, u"Некоторые части трассы не удалось построить",
+       u"Труба от точки 0 до точки 1 не построена: трубу не удалось привязать к детали в точке 1."},
+      {3082, u"Algunas partes de la ruta no se pudieron construir",
+       u"El tubo del punto 0 al punto 1 no se ha construido: el tubo no se pudo unir a la pieza del punto 1."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -120,9 +137,9 @@ TEST_F(BuildAll, TheGroupedMessageOfUnbuiltItemsIsInTheUsersLanguage) {
     kytyp::ClearHostCalls();
     kytyp::FailCall("IKyPartObject::setPartReferences", 1, E_FAIL);
     EXPECT_TRUE(command->BuildAll());
-    ASSERT_EQ(TestFields(command).m_buildFailedRuns.GetSize(), 1);
-    const std::u16string run = static_cast<const WCHAR*>(TestFields(command).m_buildFailedRuns[0]);
-    EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"" + c.title + u"\"", u"\"" + c.run + run + u"\""}));
+    ASSERT_EQ(TestFields(command).m_buildGaps.size(), 1u);
+    ASSERT_EQ(TestFields(command).m_buildGaps[0].segments, std::vector<int>{2});
+    EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"" + c.title + u"\"", u"\"" + c.run + u"\""}));
   }
   kywin::SetUILanguage(1033);
 

@@ -1,5 +1,6 @@
 // The tube path of a run: collinear legs as one, arcs with their bulge, half circles split
-// into two arcs and a short straight piece, and the runs that get no path.
+// into two arcs and a short straight piece, runs that begin or end with a bend, and the runs
+// that get no path.
 #include "RouteCmd/TubeRunPath.h"
 
 #include <KyGeCircArc3d.h>
@@ -70,12 +71,12 @@ TEST(TubeRunPath, AnArcIsOneRecordWithItsBulgeRadiusAndCentre) {
   EXPECT_DOUBLE_EQ(out[1].cy, 100);
   EXPECT_EQ(out[2].radius, 0) << "a corner carries no arc";
 
-  // The same arc run backwards turns the other way.
-  ASSERT_TRUE(BuildTubeRunPath({300, 100, 0}, {0, 0, 0},
-                               {Line({300, 100, 0}, {200, 100, 0}), Arc({100, 100, 0}, 100, -kPi / 2, kPi / 2, true),
+  // The same arc run backwards turns the other way: down from (200,200,0), round to (100,0,0).
+  ASSERT_TRUE(BuildTubeRunPath({200, 200, 0}, {0, 0, 0},
+                               {Line({200, 200, 0}, {200, 100, 0}), Arc({100, 100, 0}, 100, -kPi / 2, kPi / 2, true),
                                 Line({100, 0, 0}, {0, 0, 0})},
                                out));
-  ExpectPath(out, {{300, 100, 0, 0}, {200, 100, 0, -std::tan(kPi / 8)}, {100, 0, 0, 0}, {0, 0, 0, 0}});
+  ExpectPath(out, {{200, 200, 0, 0}, {200, 100, 0, -std::tan(kPi / 8)}, {100, 0, 0, 0}, {0, 0, 0, 0}});
 }
 
 // The U-turn of radius 100 from (100,0,0) through (200,100,0) to (100,200,0): a = 89.99 degrees,
@@ -125,6 +126,35 @@ TEST(TubeRunPath, TheSplitAngleOfSmallHalfCircles) {
   EXPECT_EQ(out.GetSize(), 0);
 }
 
+// A run may begin or end with its bend: the path then begins with a plain record and the bend's
+// record at the same place (a straight of no length before the bend), or ends on the bend's end.
+TEST(TubeRunPath, ARunBeginsOrEndsWithItsBend) {
+  const TubeRunLeg quarter = Arc({100, 100, 0}, 100, -kPi / 2, kPi / 2); // (100,0,0) to (200,100,0)
+  KyrArray<PathArcVertex> out;
+  TubeRunPathError error = TubeRunPathError::EndOffBend;
+  ASSERT_TRUE(BuildTubeRunPath({100, 0, 0}, {200, 200, 0}, {quarter, Line({200, 100, 0}, {200, 200, 0})}, out, &error));
+  EXPECT_EQ(error, TubeRunPathError::None);
+  ExpectPath(out, {{100, 0, 0, 0}, {100, 0, 0, std::tan(kPi / 8)}, {200, 100, 0, 0}, {200, 200, 0, 0}});
+  EXPECT_DOUBLE_EQ(out[1].radius, 100);
+
+  ASSERT_TRUE(BuildTubeRunPath({0, 0, 0}, {200, 100, 0}, {Line({0, 0, 0}, {100, 0, 0}), quarter}, out));
+  ExpectPath(out, {{0, 0, 0, 0}, {100, 0, 0, std::tan(kPi / 8)}, {200, 100, 0, 0}});
+
+  // Two bends one after the other with no straight between, the second turning back: the S of
+  // R 150 from (500,0,0) through (650,150,0) to (800,300,0). Each bend is its own record.
+  ASSERT_TRUE(BuildTubeRunPath({0, 0, 0}, {1500, 300, 0},
+                               {Line({0, 0, 0}, {500, 0, 0}), Arc({500, 150, 0}, 150, -kPi / 2, kPi / 2),
+                                Arc({800, 150, 0}, 150, kPi / 2, kPi / 2, true), Line({800, 300, 0}, {1500, 300, 0})},
+                               out));
+  ExpectPath(out, {{0, 0, 0, 0},
+                   {500, 0, 0, std::tan(kPi / 8)},
+                   {650, 150, 0, -std::tan(kPi / 8)},
+                   {800, 300, 0, 0},
+                   {1500, 300, 0, 0}});
+  EXPECT_DOUBLE_EQ(out[2].cx, 800);
+  EXPECT_DOUBLE_EQ(out[2].cy, 150);
+}
+
 TEST(TubeRunPath, RunsThatGetNoPath) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -139,8 +169,22 @@ TEST(TubeRunPath, RunsThatGetNoPath) {
     TubeRunPathError error;
   } cases[] = {
       {"no segment", {0, 0, 0}, {}, TubeRunPathError::Empty},
-      {"starts on an arc", {100, 0, 0}, {arc, Line({200, 100, 0}, {200, 200, 0})}, TubeRunPathError::NotStraightEnd},
-      {"ends on an arc", {0, 0, 0}, {line, arc}, TubeRunPathError::NotStraightEnd},
+      // The run's end must be the bend's own end when the run begins or ends with it.
+      {"begins on a bend elsewhere",
+       {90, 0, 0},
+       {arc, Line({200, 100, 0}, {200, 200, 0})},
+       TubeRunPathError::EndOffBend},
+      {"ends on a bend elsewhere", {0, 0, 0}, {line, arc}, TubeRunPathError::EndOffBend},
+      // The route's kink: a bend about (650,0,0) entered at (500,0,0) turns off the line along +Y.
+      {"a bend that does not run on from its line",
+       {0, 0, 0},
+       {Line({0, 0, 0}, {500, 0, 0}), Arc({650, 0, 0}, 150, kPi / 2, kPi / 2, true),
+        Line({650, 150, 0}, {650, 800, 0})},
+       TubeRunPathError::NotTangent},
+      {"a line that runs back over the one before",
+       {0, 0, 0},
+       {line, Line({100, 0, 0}, {50, 0, 0})},
+       TubeRunPathError::FoldsBack},
       {"a start not finite", {nan, 0, 0}, {line}, TubeRunPathError::NotFinite},
       {"a leg not finite", {0, 0, 0}, {line, Line({100, 0, 0}, {inf, 0, 0})}, TubeRunPathError::NotFinite},
       {"a radius not finite",

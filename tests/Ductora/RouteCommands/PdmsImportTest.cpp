@@ -6,6 +6,7 @@
 
 #include "PipeTools/PipeGeometry.h"
 #include "PipeTools/PipeTools.h"
+#include "RouteCmd/RouteBuildCheck.h"
 #include "RouteDlg/PdmsImport.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/TubeJointCatalogue.h"
@@ -704,7 +705,7 @@ TEST_F(PdmsImportTest, WhatTheRouteHoldsEndsAtItsPointsAsReadBack) {
 
 // Every element the import cannot make as the file gives it is skipped and named in the box with
 // its branch, its element and why (tests/data/Ductora/pdms-skips/named-skips.xml): a tube from
-// X="1e99,9" (read as 1e99), a bend of R 50 whose tangents give 100, one whose tangents are 200
+// X="1e99", a bend of R 50 whose tangents give 100, one whose tangents are 200
 // and 100 long, a 45-degree bend of R 100 whose centre lies 50 beyond the reach, and tubes of Dn
 // 57 with walls of 40 and 57. Before, the first was stored as a route based at 1e99 whose points
 // both read back at (0, 0, 0), the two bends were stored as arcs ending 50 and 100 from their
@@ -735,7 +736,7 @@ TEST_F(PdmsImportTest, ElementsThatCannotBeMadeAreNamedAndNothingUnsoundIsStored
                 "from its corner; Branch <B-2> element 4 (bend 3) has its centre beyond the drawing's reach" +
                 reach + ".");
   EXPECT_EQ(Narrow(tool.SummaryLine()),
-            "PDMS import of " + file.string() + ": 3 branches read, 3 routes made, 3 tubes built, 6 items skipped.");
+            "PDMS import of " + file.string() + ": 3 branches read, 3 routes made, 4 tubes built, 6 items skipped.");
 
   std::vector<StoredRoute> routes = StoredRoutes();
   ASSERT_EQ(routes.size(), 3u);
@@ -764,8 +765,9 @@ TEST_F(PdmsImportTest, ElementsThatCannotBeMadeAreNamedAndNothingUnsoundIsStored
         EXPECT_TRUE(RouteGeometrySound(segment.m_geometry, place)) << id;
       }
     }
-    // The weld joint's tube of 57 x 3 is all that was built.
-    EXPECT_EQ(m.GetFittingData().m_partLinks.GetCount(), 1);
+    // The weld joint's tube of 57 x 3 is all that was built: B-2's first tube, and its bend that
+    // stands alone a tube of its own.
+    EXPECT_EQ(m.GetFittingData().m_partLinks.GetCount(), expected[r].name == std::string("B-2") ? 2 : 1);
     EXPECT_EQ(m.GetPipelineSettings().m_dDiameter, 57.0);
     EXPECT_EQ(m.GetPipelineSettings().m_dWall, 3.0);
   }
@@ -1261,8 +1263,9 @@ TEST_F(PdmsImportTest, HandlerChoosesImportsAndTellsTheUser) {
 
   EXPECT_TRUE(StoredRoutes().empty());
 
-  // A file read whole: no message, the branch stored as a route named after it.
+  // A file read and built whole: no message, the branch stored as a route named after it.
   WeldCatalogue();
+  WeldTubeType();
   kywin::ClearMessageBoxLog();
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, Wide((kPdmsData / "line-bend.xml").string()));
   ImportPdmsTubes(nullptr);
@@ -1397,6 +1400,365 @@ TEST_F(PdmsImportTest, FixturesReadAsBefore) {
   const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(dump, expected);
   DebugLines();
+}
+
+// ---- Tubes that follow their route ----
+
+std::string Num(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+std::string Xyz(const char* tag, const KyGePoint3d& p) {
+  return std::string("<") + tag + " X=\"" + Num(p.x) + "\" Y=\"" + Num(p.y) + "\" Z=\"" + Num(p.z) + "\"/>";
+}
+
+std::string Tubi(const KyGePoint3d& a, const KyGePoint3d& b) {
+  return "<element type=\"TUBI\">" + Xyz("start", a) + Xyz("end", b) + "<dia d=\"57\"/><thk s=\"3\"/></element>";
+}
+
+std::string Bend(const KyGePoint3d& a, const KyGePoint3d& b, const KyGePoint3d& corner, double r) {
+  return "<element type=\"BEND\">" + Xyz("start", a) + Xyz("end", b) + Xyz("Pos", corner) +
+         "<dia d=\"57\"/><thk s=\"3\"/><radi R=\"" + Num(r) + "\"/></element>";
+}
+
+std::string Valve(const KyGePoint3d& a, const KyGePoint3d& b) {
+  return "<element type=\"VALVE\">" + Xyz("start", a) + Xyz("end", b) + "<dia d=\"57\"/><thk s=\"3\"/></element>";
+}
+
+std::string Tee(const KyGePoint3d& a, const KyGePoint3d& b, const KyGePoint3d& outlet) {
+  return "<element type=\"TEE\">" + Xyz("start", a) + Xyz("end", b) + Xyz("PosOut", outlet) +
+         "<dia d=\"57\"/><thk s=\"3\"/><diaOut d=\"57\"/><thkOut s=\"3\"/></element>";
+}
+
+using BranchElements = std::pair<std::string, std::vector<std::string>>;
+
+std::string PlantFile(const std::vector<BranchElements>& branches) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pipe>\n";
+  for (const auto& [name, elements] : branches) {
+    xml += "<Branch name=\"" + name + "\">\n";
+    for (const std::string& element : elements)
+      xml += element + "\n";
+    xml += "</Branch>\n";
+  }
+  return xml + "</Pipe>\n";
+}
+
+// A corner of a tube's path: where its straights meet, and the bend's radius there (0: none).
+struct Corner {
+  KyGePoint3d at;
+  double radius = 0.0;
+};
+
+// The tube's corners in world coordinates as the pipe engine reads its path back.
+std::vector<Corner> TubeCorners(const kyrWorkID& id) {
+  std::vector<Corner> corners;
+  MObjPtr<IKyObject> object;
+  if (!gpKyObjManager || FAILED(gpKyObjManager->getObject(object, id)) || !object)
+    return corners;
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(PipePartPtr(static_cast<IKyObject*>(object))));
+  if (FAILED(tools->SetupCoordinateSystem()) || FAILED(tools->LoadPath()))
+    return corners;
+  for (int i = 0; i < tools->m_vertices.GetSize(); ++i) {
+    const PathVertex& v = tools->m_vertices[i];
+    corners.push_back({KyGePoint3d(v.x, v.y, v.z), v.radius});
+  }
+  return corners;
+}
+
+// The corners as the case expects them, in either direction (the build may run a tube from
+// either end); the tolerance grows with the coordinates.
+bool SameCorners(const std::vector<Corner>& got, std::vector<Corner> want) {
+  const auto same = [](const std::vector<Corner>& a, const std::vector<Corner>& b) {
+    if (a.size() != b.size())
+      return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const double scale = std::max({1.0, std::fabs(b[i].at.x), std::fabs(b[i].at.y), std::fabs(b[i].at.z)});
+      if (a[i].at.distanceTo(b[i].at) > 1e-9 * scale || std::fabs(a[i].radius - b[i].radius) > 1e-9 * scale)
+        return false;
+    }
+    return true;
+  };
+  if (same(got, want))
+    return true;
+  std::reverse(want.begin(), want.end());
+  return same(got, want);
+}
+
+std::string Text(const std::vector<Corner>& corners) {
+  std::string out;
+  for (const Corner& c : corners)
+    out += "(" + Num(c.at.x) + ", " + Num(c.at.y) + ", " + Num(c.at.z) + ") r " + Num(c.radius) + "; ";
+  return out;
+}
+
+// A plant of one branch per shape, each built into tubes that follow its route: the tubes'
+// corners worked out by hand (the corner of a bend is where the tangents at its ends meet, its
+// radius the bend's), and the whole build of each stored route sound (CheckRouteBuild). The
+// bends are 57 x 3 of R 150 unless said.
+TEST_F(PdmsImportTest, EveryShapeIsBuiltIntoTubesThatFollowItsRoute) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const KyGePoint3d o(0, 0, 0);
+  // The L: tube 1 (0,0,0)-(500,0,0), the bend about (500,150,0) to (650,150,0), tube 2 up to
+  // (650,800,0): one tube with its corner at (650,0,0).
+  const std::string t1 = Tubi(o, {500, 0, 0});
+  const std::string b1 = Bend({500, 0, 0}, {650, 150, 0}, {650, 0, 0}, 150);
+  const std::string t2 = Tubi({650, 150, 0}, {650, 800, 0});
+  const std::vector<Corner> l = {{o}, {{650, 0, 0}, 150}, {{650, 800, 0}}};
+  const double big = 4e10;
+  const struct Shape {
+    const char* name;
+    std::vector<std::string> elements;
+    std::vector<std::vector<Corner>> tubes;
+  } shapes[] = {
+      {"L-1", {t1, b1, t2}, {l}},
+      {"L-2", {t1, t2, b1}, {l}},
+      {"L-3", {b1, t1, t2}, {l}},
+      {"L-4", {b1, t2, t1}, {l}},
+      {"L-5", {t2, t1, b1}, {l}},
+      {"L-6", {t2, b1, t1}, {l}},
+      // The S of two bends that touch at (650,150,0): corners (650,0,0) and (650,300,0).
+      {"S",
+       {t1, b1, Bend({650, 150, 0}, {800, 300, 0}, {650, 300, 0}, 150), Tubi({800, 300, 0}, {1500, 300, 0})},
+       {{{o}, {{650, 0, 0}, 150}, {{650, 300, 0}, 150}, {{1500, 300, 0}}}}},
+      // The second bend turns up out of the first one's plane, about (650,150,150).
+      {"S-up",
+       {t1, b1, Bend({650, 150, 0}, {650, 300, 150}, {650, 300, 0}, 150), Tubi({650, 300, 150}, {650, 300, 800})},
+       {{{o}, {{650, 0, 0}, 150}, {{650, 300, 0}, 150}, {{650, 300, 800}}}}},
+      {"three",
+       {t1, b1, Bend({650, 150, 0}, {800, 300, 0}, {650, 300, 0}, 150),
+        Bend({800, 300, 0}, {950, 450, 0}, {950, 300, 0}, 150), Tubi({950, 450, 0}, {950, 1000, 0})},
+       {{{o}, {{650, 0, 0}, 150}, {{650, 300, 0}, 150}, {{950, 300, 0}, 150}, {{950, 1000, 0}}}}},
+      // Three bends: up out of the plane, then along +X at Z 300.
+      {"three-up",
+       {t1, b1, Bend({650, 150, 0}, {650, 300, 150}, {650, 300, 0}, 150),
+        Bend({650, 300, 150}, {800, 300, 300}, {650, 300, 300}, 150), Tubi({800, 300, 300}, {1500, 300, 300})},
+       {{{o}, {{650, 0, 0}, 150}, {{650, 300, 0}, 150}, {{650, 300, 300}, 150}, {{1500, 300, 300}}}}},
+      // A valve or a tee right before the bend: the tube after it begins with the bend.
+      {"valve",
+       {Tubi(o, {400, 0, 0}), Valve({400, 0, 0}, {500, 0, 0}), b1, t2},
+       {{{o}, {{400, 0, 0}}}, {{{500, 0, 0}}, {{650, 0, 0}, 150}, {{650, 800, 0}}}}},
+      {"tee",
+       {Tubi(o, {400, 0, 0}), Tee({400, 0, 0}, {500, 0, 0}, {450, 100, 0}), b1, t2},
+       {{{o}, {{400, 0, 0}}}, {{{500, 0, 0}}, {{650, 0, 0}, 150}, {{650, 800, 0}}}}},
+      // The line forks at (500,0,0), the branch beginning with a bend about (650,0,0) that
+      // leaves across the line: no fitting stands there, each way its own tube.
+      {"fork",
+       {t1, Tubi({500, 0, 0}, {1000, 0, 0}), Bend({500, 0, 0}, {650, 150, 0}, {500, 150, 0}, 150),
+        Tubi({650, 150, 0}, {1500, 150, 0})},
+       {{{o}, {{500, 0, 0}}},
+        {{{500, 0, 0}}, {{1000, 0, 0}}},
+        {{{500, 0, 0}}, {{500, 150, 0}, 150}, {{1500, 150, 0}}}}},
+      // A branch that begins and ends with a bend.
+      {"ends",
+       {Bend(o, {150, 150, 0}, {150, 0, 0}, 150), Tubi({150, 150, 0}, {150, 800, 0}),
+        Bend({150, 800, 0}, {300, 950, 0}, {150, 950, 0}, 150)},
+       {{{o}, {{150, 0, 0}, 150}, {{150, 950, 0}, 150}, {{300, 950, 0}}}}},
+      // A square ring of side 1000 with its corners bent to R 100: one tube round it, closed
+      // by its last bend.
+      {"ring",
+       {Tubi({100, 0, 0}, {900, 0, 0}), Bend({900, 0, 0}, {1000, 100, 0}, {1000, 0, 0}, 100),
+        Tubi({1000, 100, 0}, {1000, 900, 0}), Bend({1000, 900, 0}, {900, 1000, 0}, {1000, 1000, 0}, 100),
+        Tubi({900, 1000, 0}, {100, 1000, 0}), Bend({100, 1000, 0}, {0, 900, 0}, {0, 1000, 0}, 100),
+        Tubi({0, 900, 0}, {0, 100, 0}), Bend({0, 100, 0}, {100, 0, 0}, o, 100)},
+       {{{{100, 0, 0}}, {{1000, 0, 0}, 100}, {{1000, 1000, 0}, 100}, {{0, 1000, 0}, 100}, {o, 100}, {{100, 0, 0}}}}},
+      // A quarter bend of R 4e10 within the reach: its corner at (4e10 + 1000, 0, 0).
+      {"reach",
+       {Tubi(o, {1000, 0, 0}), Bend({1000, 0, 0}, {1000 + big, big, 0}, {1000 + big, 0, 0}, big),
+        Tubi({1000 + big, big, 0}, {1000 + big, big + 1000, 0})},
+       {{{o}, {{1000 + big, 0, 0}, big}, {{1000 + big, big + 1000, 0}}}}},
+  };
+  std::vector<BranchElements> branches;
+  for (const Shape& shape : shapes)
+    branches.push_back({shape.name, shape.elements});
+  const fs::path file = Write("plant.xml", PlantFile(branches));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), static_cast<int>(std::size(shapes)));
+  EXPECT_EQ(tool.m_nSkipped, 0);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)), "");
+
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), std::size(shapes));
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const auto route =
+        std::find_if(routes.begin(), routes.end(), [&](const StoredRoute& r) { return r.name == shape.name; });
+    ASSERT_NE(route, routes.end());
+    KyRouteManager& m = *route->manager;
+    std::vector<std::vector<Corner>> tubes;
+    ForEachValue(m.GetFittingData().m_partLinks,
+                 [&](const KyrStringW&, const PartLinkRecord& link) { tubes.push_back(TubeCorners(link.m_idTube)); });
+    ASSERT_EQ(tubes.size(), shape.tubes.size());
+    for (const std::vector<Corner>& want : shape.tubes) {
+      const bool found =
+          std::any_of(tubes.begin(), tubes.end(), [&](const auto& got) { return SameCorners(got, want); });
+      EXPECT_TRUE(found) << "no tube " << Text(want);
+    }
+    if (::testing::Test::HasFailure())
+      for (const auto& got : tubes)
+        ADD_FAILURE() << "built " << Text(got);
+    // The route as stored and its tubes: every segment followed once.
+    for (const BuildFault& fault : CheckRouteBuild(m, {}))
+      ADD_FAILURE() << Narrow(fault.what);
+  }
+}
+
+// What the import cannot build is named by branch and element, with why, in the box and the
+// summary; "0 items skipped" is never said of a file not built whole.
+TEST_F(PdmsImportTest, WhatCannotBeBuiltIsNamedByBranch) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const KyGePoint3d o(0, 0, 0);
+  const std::string far = "<element type=\"TUBI\"><start X=\"-1e11\" Y=\"-1e11\" Z=\"-1e11\"/><end X=\"1e11\" "
+                          "Y=\"1e11\" Z=\"1e11\"/><dia d=\"57\"/><thk s=\"3\"/></element>";
+  const std::string wide = "<element type=\"TUBI\"><start X=\"0\" Y=\"0\" Z=\"0\"/><end X=\"1000\" Y=\"0\" "
+                           "Z=\"0\"/><dia d=\"1e308\"/><thk s=\"3\"/></element>";
+  const fs::path file =
+      Write("named.xml",
+            PlantFile({// A bend about (650,0,0) whose tangents leave the tubes at its ends at 90 degrees.
+                       {"K",
+                        {Tubi(o, {500, 0, 0}), Bend({500, 0, 0}, {650, 150, 0}, {500, 150, 0}, 150),
+                         Tubi({650, 150, 0}, {650, 800, 0})}},
+                       {"BO", {Tubi(o, {1000, 0, 0}), Tubi({1000, 0, 0}, {500, 0, 0})}},
+                       {"TW", {Tubi(o, {1000, 0, 0}), Tubi(o, {1000, 0, 0})}},
+                       {"DN", {wide}},
+                       {"F", {far}}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 3);
+  EXPECT_EQ(tool.m_nSkipped, 5);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "5 items of the file " + file.string() +
+                " were skipped: Branch <DN> element 1 has a size beyond the drawing's reach (more than "
+                "100000000000); Branch <K> element 2 (bend 1): its tangents do not run on from the tubes at its "
+                "ends; Branch <BO> element 2 (tube 2) lies over element 1 (tube 1); Branch <TW> element 2 (tube 2) "
+                "lies over element 1 (tube 1); Branch <F> element 1 (tube 1) reaches beyond the drawing's reach as "
+                "the route holds it (more than 1e11 from the origin on an axis).");
+  EXPECT_EQ(Narrow(tool.SummaryLine()),
+            "PDMS import of " + file.string() + ": 5 branches read, 3 routes made, 4 tubes built, 5 items skipped.");
+  // What was left out is no part of the routes: each is built whole.
+  for (const StoredRoute& route : StoredRoutes()) {
+    SCOPED_TRACE(route.name);
+    EXPECT_TRUE(CheckRouteBuild(*route.manager, {}).empty());
+  }
+}
+
+// Numbers are decimal texts with "." or "," as they stand: any other text is no number, and its
+// element is named with the value as the file writes it.
+TEST_F(PdmsImportTest, ATextThatIsNoDecimalNumberSkipsItsElement) {
+  const struct {
+    const char* text;
+    bool number;
+    double value;
+  } cases[] = {{"250", true, 250},  {"-1.5", true, -1.5}, {"1,5", true, 1.5},    {" 7 ", true, 7},
+               {"+2", true, 2},     {".5", true, 0.5},    {"5.", true, 5},       {"1.5e2", true, 150},
+               {"1E-1", true, 0.1}, {"abc", false, 0},    {"", false, 0},        {"0x10", false, 0},
+               {"300mm", false, 0}, {"100abc", false, 0}, {"1.000,5", false, 0}, {"1e", false, 0},
+               {"--1", false, 0},   {"nan", false, 0},    {"inf", false, 0},     {".", false, 0},
+               {"1 2", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string element = std::string("<element type=\"TUBI\"><start X=\"0\" Y=\"0\" Z=\"0\"/><end X=\"") +
+                                c.text + "\" Y=\"0\" Z=\"1000\"/><dia d=\"57\"/><thk s=\"3\"/></element>";
+    CKyPDMSTool tool;
+    ASSERT_EQ(ImportFile(tool, Write("number.xml", PlantFile({{"N", {element}}}))), 1);
+    ASSERT_EQ(tool.m_branches.size(), 1u);
+    if (c.number) {
+      ASSERT_EQ(tool.m_branches[0].m_tubes.size(), 1u);
+      EXPECT_EQ(tool.m_branches[0].m_tubes[0].m_end.x, c.value);
+      EXPECT_EQ(tool.m_nSkipped, 0);
+    } else {
+      EXPECT_TRUE(tool.m_branches[0].m_tubes.empty());
+      EXPECT_EQ(tool.m_nSkipped, 1);
+      EXPECT_EQ(Narrow(tool.m_skipped.at(0)),
+                std::string("Branch <N> element 1 has a value that is no decimal number: <end X=\"") + c.text + "\">");
+    }
+  }
+}
+
+// Two tube ends within 1e-4 on each axis are one node, and the route takes the tube's own line
+// from there: both tubes are built (the second's start lies 1.13e-4 from the node).
+TEST_F(PdmsImportTest, EndsWithinTheNodeRuleJoinAndBothTubesAreBuilt) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const fs::path file = Write(
+      "join.xml", PlantFile({{"J",
+                              {Tubi({0, 0, 0}, {1000, 0, 0}),
+                               "<element type=\"TUBI\"><start X=\"1000.00008\" Y=\"0.00008\" Z=\"0\"/><end "
+                               "X=\"1000.00008\" Y=\"1000\" Z=\"0\"/><dia d=\"57\"/><thk s=\"3\"/></element>"}}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  ASSERT_EQ(tool.m_branches.at(0).m_nodes.size(), 3u);
+  EXPECT_EQ(tool.BuildBranchRoute(), 1);
+  EXPECT_EQ(tool.m_nSkipped, 0);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)), "");
+  const std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  KyRouteManager& m = *routes[0].manager;
+  EXPECT_EQ(m.GetSegmentCount(), 2);
+  EXPECT_EQ(m.GetFittingData().m_partLinks.GetCount(), 2);
+  EXPECT_TRUE(CheckRouteBuild(m, {}).empty());
+}
+
+// On a host whose pipes hold at most 21 path points, a branch of 60 bends in a row needs more:
+// its tube is not built, and the box names the branch and its elements, not route points.
+TEST_F(PdmsImportTest, ATubeTheHostCannotHoldIsNamedByItsBranch) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  kytyp::SetNativeVersion(0x0A000000);
+  // A staircase: tubes of 100 along +X and +Y in turn, joined by quarter bends of R 10.
+  std::vector<std::string> elements;
+  KyGePoint3d at(0, 0, 0);
+  for (int i = 0; i < 60; ++i) {
+    const bool alongX = i % 2 == 0;
+    const KyGePoint3d end = alongX ? KyGePoint3d(at.x + 100, at.y, 0) : KyGePoint3d(at.x, at.y + 100, 0);
+    elements.push_back(Tubi(at, end));
+    const KyGePoint3d corner = alongX ? KyGePoint3d(end.x + 10, end.y, 0) : KyGePoint3d(end.x, end.y + 10, 0);
+    const KyGePoint3d next = alongX ? KyGePoint3d(corner.x, corner.y + 10, 0) : KyGePoint3d(corner.x + 10, corner.y, 0);
+    elements.push_back(Bend(end, next, corner, 10));
+    at = next;
+  }
+  elements.push_back(Tubi(at, {at.x + 100, at.y, 0}));
+  const fs::path file = Write("stairs.xml", PlantFile({{"Z", elements}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 1);
+  EXPECT_EQ(tool.m_nSkipped, 121);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "121 items of the file " + file.string() +
+                " were skipped: Branch <Z>: no tube was built along element 1 (tube 1), element 2 (bend 1), element 3 "
+                "(tube 2), ...: too many points in Pipe's path. Now supported 21 points.");
+  EXPECT_EQ(Narrow(tool.SummaryLine()),
+            "PDMS import of " + file.string() + ": 1 branches read, 1 routes made, 0 tubes built, 121 items skipped.");
+  kytyp::SetNativeVersion(0x10000000);
+}
+
+// A catalogue written without the weld joint's three parts: the box says which it did not find.
+TEST_F(PdmsImportTest, TheBoxNamesTheWeldJointsPartsTheCatalogueLacks) {
+  Folder(kWeld, u"Weld joint");
+  Folder(kWeld + u"/1", u"Tubes");
+  Element(kWeld + u"/1", 0x4011, u"Tube 57x3");
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const fs::path file = Write("plain.xml", PlantFile({{"P", {Tubi({0, 0, 0}, {1000, 0, 0})}}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 1);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "1 items of the file " + file.string() +
+                " were skipped: Branch <P>: no tube was built along element 1 (tube 1): no tube could be made of the "
+                "pipeline's tube type and the straight-tube template (database node 568d865cf0a2f1ff). The "
+                "catalogue: the catalogue's weld joint has no tube type 52315BBAD8F3CE21 in its category 1; the "
+                "catalogue's weld joint has no tee 486FB624B7B2817D in its category 3; the catalogue's weld joint "
+                "has no bend 4EDF451ACF6A545A in its category 26.");
 }
 
 } // namespace pdmsimporttest

@@ -138,6 +138,16 @@ TEST(RouteCommanderSession, PdmsElementsThatCannotBeMadeAreNamed) {
   EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_named_skips.expected"));
 }
 
+// A plant of one branch per shape of bends: every bend a corner of a tube where its tangents meet,
+// each tube read back with part-print (the hand values in the session's header).
+TEST(RouteCommanderSession, PdmsShapesOfBendsAreBuiltIntoTubesThatFollowThem) {
+  const std::string shown = RunPdmsSession("pdms_shapes");
+  EXPECT_NE(shown.find("16 branches read, 16 routes made, 20 tubes built, 0 items skipped."), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("box:"), std::string::npos) << shown;
+  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_shapes.expected"));
+}
+
 // A branch whose elements were all left out gets no route entity; the others do, and the
 // message counts the three elements.
 TEST(RouteCommanderSession, PdmsBranchWithEveryElementLeftOutGetsNoRoute) {

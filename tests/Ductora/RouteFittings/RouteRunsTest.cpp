@@ -47,6 +47,48 @@ void BuildLineArc(KyRouteManager& m) {
          3);
 }
 
+// The L of a PDMS branch listed tube 2, bend, tube 1: point 0 (650,150,0) where the bend ends,
+// 1 (650,800,0); line 2 (0->1); point 3 (500,0,0), the bend 4 (3->0) about (650,0,0); point 5
+// (0,0,0) and line 6 (5->3). The route's end search finds line 2, whose route end is its end.
+void BuildLListedBackwards(KyRouteManager& m) {
+  AddPointAt(m, P(650, 150));
+  AddPointAt(m, P(650, 800));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(500, 0));
+  AddArc(m, 3,
+         KyGeCircArc3d(P(650, 0), KyGeVector3d(0, 0, -1), KyGeVector3d(1, 0, 0), 150.0, std::numbers::pi,
+                       1.5 * std::numbers::pi),
+         0);
+  AddPointAt(m, P(0, 0));
+  AddLine(m, 5, 3);
+}
+
+// A square of side 1000 with corners bent to R 100 and no fitting: lines 2, 6, 10, 14 and the
+// bends 4, 8, 12, 15, the last closing the ring at point 0 (100,0,0).
+void BuildBentRing(KyRouteManager& m) {
+  const double pi = std::numbers::pi;
+  const auto arc = [](double cx, double cy, double from) {
+    return KyGeCircArc3d(P(cx, cy), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0, from,
+                         from + std::numbers::pi / 2);
+  };
+  AddPointAt(m, P(100, 0));
+  AddPointAt(m, P(900, 0));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(1000, 100));
+  AddArc(m, 1, arc(900, 100, 1.5 * pi), 3);
+  AddPointAt(m, P(1000, 900));
+  AddLine(m, 3, 5);
+  AddPointAt(m, P(900, 1000));
+  AddArc(m, 5, arc(900, 900, 0), 7);
+  AddPointAt(m, P(100, 1000));
+  AddLine(m, 7, 9);
+  AddPointAt(m, P(0, 900));
+  AddArc(m, 9, arc(100, 900, 0.5 * pi), 11);
+  AddPointAt(m, P(0, 100));
+  AddLine(m, 11, 13);
+  AddArc(m, 13, arc(100, 100, pi), 0);
+}
+
 TEST_F(TubeRuns, TheRouteDividesIntoRunsBetweenFittings) {
   const struct Case {
     const char* name;
@@ -64,15 +106,37 @@ TEST_F(TubeRuns, TheRouteDividesIntoRunsBetweenFittings) {
        [](KyRouteManager& m) { BuildL(m), SetFlags(m, 1, 0x8000); },
        {{{0, 1, 3}, {2, 4}}},
        false},
-      {"LBL with a fitting at point 1: the leading arc is trimmed",
+      // A bend at a run's end is the tube's own end: no run leaves it out.
+      {"LBL with a fitting at point 1: the run after it begins with the bend",
        [](KyRouteManager& m) { BuildLBL(m), SetFlags(m, 1, 0x800); },
-       {{{0, 1}, {2}}, {{3, 5}, {6}}},
+       {{{0, 1}, {2}}, {{1, 3, 5}, {4, 6}}},
        false},
       {"LBL without fittings: one run through the bend",
        [](KyRouteManager& m) { BuildLBL(m); },
        {{{0, 1, 3, 5}, {2, 4, 6}}},
        false},
-      {"a trailing arc is trimmed", [](KyRouteManager& m) { BuildLineArc(m); }, {{{0, 1}, {2}}}, false},
+      {"a route that ends in a bend: the run ends with it",
+       [](KyRouteManager& m) { BuildLineArc(m); },
+       {{{0, 1, 3}, {2, 4}}},
+       false},
+      {"a route of one bend: a run of its own",
+       [](KyRouteManager& m) {
+         AddPointAt(m, P(900, 0));
+         AddPointAt(m, P(1000, 100));
+         AddArc(m, 0, LblArc(), 1);
+       },
+       {{{0, 1}, {2}}},
+       false},
+      // The run begins at the route end the search found, not at the found line's start, so
+      // the bend lies inside it.
+      {"an L whose found line ends at its route end",
+       [](KyRouteManager& m) { BuildLListedBackwards(m); },
+       {{{1, 0, 3, 5}, {2, 4, 6}}},
+       false},
+      {"a ring of lines and bends: one run from a line back to it through the closing bend",
+       [](KyRouteManager& m) { BuildBentRing(m); },
+       {{{0, 1, 3, 5, 7, 9, 11, 13, 0}, {2, 4, 6, 8, 10, 12, 14, 15}}},
+       false},
       {"tee without a fitting: split with an alert",
        [](KyRouteManager& m) { BuildTee(m); },
        {{{0, 1}, {2}}, {{1, 3}, {4}}, {{1, 5}, {6}}},
@@ -85,9 +149,37 @@ TEST_F(TubeRuns, TheRouteDividesIntoRunsBetweenFittings) {
        [](KyRouteManager& m) { BuildRing(m); },
        {{{0, 1, 3, 5, 0}, {2, 4, 6, 7}}},
        false},
+      // From the fitting round to it again: point 0 has no fitting to end a run at.
+      // The same ring added bend first: its run still begins on a line, so that its tube begins
+      // and ends in a straight.
+      {"a ring whose first segment is a bend: its run begins on a line",
+       [](KyRouteManager& m) {
+         const auto quarter = [](double cx, double cy, double from) {
+           return KyGeCircArc3d(P(cx, cy), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0, from,
+                                from + std::numbers::pi / 2);
+         };
+         AddPointAt(m, P(900, 0));
+         AddPointAt(m, P(1000, 100));
+         AddArc(m, 0, quarter(900, 100, 1.5 * std::numbers::pi), 1);
+         AddPointAt(m, P(1000, 900));
+         AddLine(m, 1, 3);
+         AddPointAt(m, P(900, 1000));
+         AddArc(m, 3, quarter(900, 900, 0), 5);
+         AddPointAt(m, P(100, 1000));
+         AddLine(m, 5, 7);
+         AddPointAt(m, P(0, 900));
+         AddArc(m, 7, quarter(100, 900, 0.5 * std::numbers::pi), 9);
+         AddPointAt(m, P(0, 100));
+         AddLine(m, 9, 11);
+         AddPointAt(m, P(100, 0));
+         AddArc(m, 11, quarter(100, 100, std::numbers::pi), 13);
+         AddLine(m, 13, 0);
+       },
+       {{{1, 3, 5, 7, 9, 11, 13, 0, 1}, {4, 6, 8, 10, 12, 14, 15, 2}}},
+       false},
       {"a ring with a fitting",
        [](KyRouteManager& m) { BuildRing(m), SetFlags(m, 3, 0x40); },
-       {{{0, 1, 3}, {2, 4}}, {{3, 5, 0}, {6, 7}}},
+       {{{3, 5, 0, 1, 3}, {6, 7, 2, 4}}},
        false},
       // The segment beyond the fitting ends there (3 -> 1): its run still starts at the
       // fitting and goes on through point 3, which has no fitting.
@@ -133,19 +225,13 @@ TEST_F(TubeRuns, TheRouteDividesIntoRunsBetweenFittings) {
   }
 }
 
-TEST_F(TubeRuns, RoutesWithoutAStraightSegmentGiveNoRun) {
+TEST_F(TubeRuns, RoutesWithoutSegmentsGiveNoRun) {
   const struct Case {
     const char* name;
     std::function<void(KyRouteManager&)> build;
   } cases[] = {
       {"empty", [](KyRouteManager&) {}},
       {"points only", [](KyRouteManager& m) { AddPointAt(m, P(0, 0)), AddPointAt(m, P(5, 0)); }},
-      {"one arc",
-       [](KyRouteManager& m) {
-         AddPointAt(m, P(900, 0));
-         AddPointAt(m, P(1000, 100));
-         AddArc(m, 0, LblArc(), 1);
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

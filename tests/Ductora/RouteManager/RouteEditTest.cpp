@@ -335,7 +335,8 @@ TEST(RouteShape, WhatTheStoreTakes) {
 }
 
 // The route's test of the whole with where the object lies, worked out by hand: a segment ends at
-// the points it joins (1e-4), and the route's base lies within the reach (1e11 on an axis), for a
+// the points it joins (each coordinate within 1e-4, the PDMS import's node rule), and the route's
+// base lies within the reach (1e11 on an axis), for a
 // point as for a segment. The bend of R 50 between (1000, 0) and (1100, 100) about the
 // corner (1100, 0), whose tangents give 100, runs from (1000, 50) to (1050, 100): 50 from both.
 TEST(RouteShape, ASegmentEndsAtItsPointsAndTheBaseLiesWithinTheReach) {
@@ -368,6 +369,11 @@ TEST(RouteShape, ASegmentEndsAtItsPointsAndTheBaseLiesWithinTheReach) {
       {"a line at its points", line(P(0, 0), P(100, 0)), place(origin, P(0, 0), P(100, 0)), true},
       {"a line 5e-5 off its end", line(P(0, 0), P(100, 0)), place(origin, P(0, 0), P(100, 5e-5)), true},
       {"a line 2e-4 off its end", line(P(0, 0), P(100, 0)), place(origin, P(0, 0), P(100, 2e-4)), false},
+      // The node rule: each coordinate within 1e-4, whatever the distance (here 1.39e-4).
+      {"a line 8e-5 off its end on three axes", line(P(0, 0), P(100, 0)),
+       place(origin, P(0, 0), P(100.00008, 8e-5, -8e-5)), true},
+      {"a line 1.01e-4 off its start on one axis", line(P(0, 0), P(100, 0)), place(origin, P(0, 0, 1.01e-4), P(100, 0)),
+       false},
       {"a line reversed", line(P(0, 0), P(100, 0)), place(origin, P(100, 0), P(0, 0)), false},
       {"a line off its start", line(P(0, 0), P(100, 0)), place(origin, P(0, 1), P(100, 0)), false},
       {"the bend of R 100 at its points", arc(P(1000, 100), 100), place(origin, P(1000, 0), P(1100, 100)), true},
@@ -428,6 +434,82 @@ TEST_F(RouteEdit, TheStoreHoldsSegmentEndsAndTheBase) {
   EXPECT_TRUE(WorldPosition(m, b).isEqualTo(P(1100, 100), KyGeTol(1e-4, 1e-4)));
   const int c = AddPointAt(m, P(100, 0));
   EXPECT_TRUE(WorldPosition(m, c).isEqualTo(P(100, 0), KyGeTol(1e-4, 1e-4)));
+}
+
+// SetSegment judges a new geometry at its points in the world. On a base whose axes are 10 long
+// the route's own coordinates are a tenth of the world's: an end 1.6e-4 off its point in the
+// world lies 1.6e-5 off in the route's coordinates, and is refused all the same; an end 8e-5 off
+// on two axes is a join by the rule (each coordinate within 1e-4) and is taken.
+TEST_F(RouteEdit, SetSegmentIsJudgedAtItsPointsInTheWorld) {
+  KyRouteManager m;
+  ASSERT_TRUE(
+      m.SetBaseCoordinateSystem(P(0, 0), KyGeVector3d(10, 0, 0), KyGeVector3d(0, 10, 0), KyGeVector3d(0, 0, 10)));
+  const int a = AddPointAt(m, P(0, 0));
+  const int b = AddPointAt(m, P(1000, 0));
+  const int line = AddLine(m, a, b);
+  // The route's coordinates are the world's scaled down.
+  KyGePoint3d stored;
+  ASSERT_TRUE(m.FindPoint(b)->m_geometry.getPoint(stored));
+  ASSERT_NEAR(stored.x, 100, 1e-9);
+  const KyrEntityGeometry before = m.FindSegment(line)->m_geometry;
+  const struct {
+    const char* name;
+    KyGePoint3d end;
+    bool taken;
+  } cases[] = {{"1.6e-4 off along X", P(1000.00016, 0), false}, {"8e-5 off on two axes", P(1000.00008, 0.00008), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteSegment s;
+    ASSERT_TRUE(m.GetSegment(line, s));
+    s.m_geometry.setLine(P(0, 0), c.end);
+    EXPECT_EQ(m.SetSegment(line, s), c.taken);
+    if (!c.taken) {
+      EXPECT_TRUE(m.FindSegment(line)->m_geometry == before);
+    }
+  }
+}
+
+// The way into the route is the exact inverse of the way out, whatever the base's axes: on a base
+// far from orthonormal (origin (10, 20, 30), X (1, 0, 0), Y (0.5, 1, 0), Z (0, 0.2, 1)) a point
+// added at (1000, 400, 30) is kept at its coordinates in the base's frame, worked out by hand:
+// (990, 380, 0) = a X + b Y + c Z gives c = 0, b = 380, a = 990 - 0.5 b = 800; and reads back where
+// it was added.
+TEST_F(RouteEdit, APointIsKeptInTheBasesFrameOnABaseFarFromOrthonormal) {
+  KyRouteManager m;
+  ASSERT_TRUE(m.SetBaseCoordinateSystem(P(10, 20, 30), KyGeVector3d(1, 0, 0), KyGeVector3d(0.5, 1, 0),
+                                        KyGeVector3d(0, 0.2, 1)));
+  const int id = AddPointAt(m, P(1000, 400, 30));
+  KyGePoint3d kept;
+  ASSERT_TRUE(m.FindPoint(id)->m_geometry.getPoint(kept));
+  EXPECT_TRUE(kept.isEqualTo(P(800, 380, 0), KyGeTol(1e-9, 1e-9))) << kept.x << " " << kept.y << " " << kept.z;
+  EXPECT_TRUE(WorldPosition(m, id).isEqualTo(P(1000, 400, 30), KyGeTol(1e-9, 1e-9)));
+}
+
+// Axes that span no space (Y along X): the way in and the way out are a bare shift both ways, so
+// a point added at (1000, 400, 30) reads back there (the inverse taken as it came, the identity a
+// singular frame gives, would read it back at (1400, 0, 30)). Axes that all but span no space (Y
+// 1e-15 off X) keep positions the doubles cannot carry back (the point would read back at (1024,
+// 400, 30)): the store takes no point there, the route as it was.
+TEST_F(RouteEdit, APointReadsBackWhereItWasAddedOrIsRefused) {
+  const struct {
+    double off;
+    bool added;
+  } cases[] = {{0.0, true}, {1e-15, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.off);
+    KyRouteManager m;
+    ASSERT_TRUE(
+        m.SetBaseCoordinateSystem(P(0, 0, 0), KyGeVector3d(1, 0, 0), KyGeVector3d(1, c.off, 0), KyGeVector3d(0, 0, 1)));
+    KyRoutePoint point;
+    point.m_geometry.setPoint(P(1000, 400, 30));
+    ASSERT_EQ(m.AddPoint(point), c.added);
+    if (!c.added) {
+      EXPECT_EQ(m.GetPointCount(), 0);
+      continue;
+    }
+    const KyGePoint3d back = WorldPosition(m, point.m_nId);
+    EXPECT_TRUE(back.isEqualTo(P(1000, 400, 30), KyGeTol(1e-9, 1e-9))) << back.x << " " << back.y << " " << back.z;
+  }
 }
 
 // SetSegment takes only a whole shape too: LBL's bend from (900, 0) to (1000, 100) laid again as

@@ -146,8 +146,11 @@ void LogBuilt(kyrCmdPiping& c) {
 void LogFailed(kyrCmdPiping& c) {
   for (int i = 0; i < TestFields(c).m_buildFailedPoints.GetSize(); ++i)
     RouteProbeLog("  failed point " + std::to_string(TestFields(c).m_buildFailedPoints[i]));
-  for (int i = 0; i < TestFields(c).m_buildFailedRuns.GetSize(); ++i)
-    RouteProbeLog("  failed run " + Utf8(TestFields(c).m_buildFailedRuns[i]));
+  for (const BuildGap& gap : TestFields(c).m_buildGaps)
+    RouteProbeLog("  gap " + std::to_string(gap.firstPoint) + " " + std::to_string(gap.lastPoint) + ": " +
+                  Utf8(gap.reason));
+  for (const BuildFault& fault : TestFields(c).m_buildFaults)
+    RouteProbeLog("  fault " + Utf8(fault.what));
 }
 
 int RP_Choose(int argc, EntityParam* args, const kyrWorkID&, void*) {

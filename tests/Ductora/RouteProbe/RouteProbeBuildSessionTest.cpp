@@ -37,6 +37,22 @@ TEST(RouteProbeSession, TheWeldSessionRouteBuiltWholePrintsAsExpected) {
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build_weld.expected"));
 }
 
+// Shapes of bends through "Build all" (route_build_shapes.kys): two and three bends in a row in and
+// out of the plane, an L whose lines run out from its bend, a run that begins and ends with a
+// bend, a ring closed by its bend and a bend of R 4e10; every bend a corner of its tube where its
+// tangents meet (worked out in the session's header), nothing left out.
+TEST(RouteProbeSession, EveryShapeOfBendsIsBuiltIntoATubeThatFollowsIt) {
+  const std::string script = kytest::ReadWholeFile(kBuildHere / "route_build_shapes.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-build-shapes", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = kytest::WithoutMadeIds(r.out, script);
+  EXPECT_EQ(out.find("  gap "), std::string::npos) << out;
+  EXPECT_EQ(out.find("  fault "), std::string::npos) << out;
+  EXPECT_EQ(out, kytest::ReadWholeFile(kBuildHere / "route_build_shapes.expected"));
+}
+
 // The session route with E at (1000,1200,3000) and the length check at 1250: two passes cut the
 // last run, the route is synchronised once, joints of tubes go at the new points and no tube is
 // longer than the limit.

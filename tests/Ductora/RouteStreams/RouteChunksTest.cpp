@@ -798,6 +798,46 @@ TEST_F(RouteChunksTest, ALowIdCounterIsRaisedAboveTheLargestId) {
   }
 }
 
+// A route read with its base beyond the drawing's reach (as a damaged drawing may hold it) keeps
+// its base as read, but takes no new point on it, every position being kept relative to the
+// base: at 1e99 the point's position would be lost (a point at (100, 2, 3) would read back at
+// (0, 2, 3)); at 2e11 the doubles carry it back exactly, and the base alone is at fault. A base
+// at the reach (1e11) takes the point.
+TEST_F(RouteChunksTest, APointAddedToARouteReadWithItsBaseBeyondTheReachIsRefused) {
+  const struct {
+    double x;
+    bool added;
+  } cases[] = {{1e99, false}, {2e11, false}, {1e11, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    KyRouteManager source;
+    ChunkStream s;
+    kyrGeomEntArray shown;
+    ASSERT_EQ(source.WriteGeometry(s, shown), S_OK);
+    std::vector<BYTE> bytes = ChunkBytes(s);
+    // The origin follows the chunk head (9 bytes): its tag byte, then X as 8 bytes.
+    std::memcpy(&bytes[10], &c.x, sizeof c.x);
+    ChunkStream far;
+    SetChunkBytes(far, bytes, bytes.size());
+    KyRouteManager m;
+    ASSERT_EQ(m.ReadGeometry(far), S_OK);
+    KyGePoint3d origin;
+    KyGeVector3d x, y, z;
+    ASSERT_TRUE(m.GetBaseCoordinateSystem(origin, x, y, z));
+    ASSERT_EQ(origin.x, c.x);
+    KyRoutePoint point;
+    point.m_geometry.setPoint(P(100, 2, 3));
+    EXPECT_EQ(m.AddPoint(point), c.added);
+    EXPECT_EQ(m.GetPointCount(), c.added ? 1 : 0);
+    if (c.added) {
+      KyRoutePoint back;
+      KyGePoint3d at;
+      ASSERT_TRUE(m.GetPoint(point.m_nId, back) && back.m_geometry.getPoint(at));
+      EXPECT_EQ(at, P(100, 2, 3));
+    }
+  }
+}
+
 // A stored point or segment id of the highest int leaves no next id: the chunk is refused and
 // the manager stays as it was; one below it reads, and the next id is the highest int.
 TEST_F(RouteChunksTest, AnIdOfTheHighestIntIsRefused) {

@@ -220,11 +220,12 @@ TEST(RouteWizardWalkSession, ACornerWhoseBendDoesNotFitStaysSharpAndIsSaid) {
 }
 
 // "Build all" on a version-2 host (route_wizard_version2_build.kys): the run of 22 straights and
-// 21 bends would need 23 corner points where the host's pipes hold 21; no tube is made, and a box
-// names the run and the limit (before, nothing was shown and no tube was made). Every typed step
-// of the session is taken, so the route is the one its header describes: a staircase of steps of
-// 200 from the origin to (2200, 2200, 0), each corner bent with a radius of 50 (before, five of
-// its steps were refused as their edits were disabled, and the test saw only the box).
+// 21 bends would need 23 corner points where the host's pipes hold 21; no tube is made, and the
+// build's one message names the run and the limit (before, nothing was shown and no tube was
+// made). Every typed step of the session is taken, so the route is the one its header describes:
+// a staircase of steps of 200 from the origin to (2200, 2200, 0), each corner bent with a radius
+// of 50 (before, five of its steps were refused as their edits were disabled, and the test saw
+// only the box).
 TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
   std::string script = kytest::ReadWholeFile(kHere / "route_wizard_version2_build.kys");
   ASSERT_FALSE(script.empty());
@@ -233,11 +234,10 @@ TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-version2", script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("ui: refused"), std::string::npos) << r.out;
-  const size_t box = r.out.find("box: \"The tube from point ");
-  ASSERT_NE(box, std::string::npos) << r.out;
-  EXPECT_NE(
-      r.out.find(" is not built: too many points in Pipe's path. Now supported 21 points.\" [kyhost] -> 1\n", box),
-      std::string::npos)
+  const size_t notice = r.out.find("notice: Some parts of the route could not be built\nnotice: The tube from point ");
+  ASSERT_NE(notice, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" is not built: too many points in Pipe's path. Now supported 21 points.\n", notice),
+            std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("path version 2"), std::string::npos) << r.out;
   // The route's 43 segments: a line and a bend for each step but the last, in turn along X and Y.
