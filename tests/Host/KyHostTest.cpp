@@ -141,8 +141,7 @@ TEST_F(KyHostTest, DraftingStandardsThatAreNoXmlAreRefused) {
   std::ofstream(path) << "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>";
   RunResult r = Run("host standards " + path + "\n");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("cannot take drafting standards '" + path +
-                       "': not well-formed XML, or XML with a document type declaration"),
+  EXPECT_NE(r.err.find("cannot take drafting standards '" + path + "': document type declarations are not accepted"),
             std::string::npos)
       << r.err;
 }

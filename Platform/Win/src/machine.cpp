@@ -306,11 +306,16 @@ void AppendMachineRecord(std::u16string_view line) {
       flat += c;
   }
   const std::string bytes = Utf16ToUtf8(flat) + "\n";
-  const int fd = open(MachinePath("record.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Appended to a regular file only: a fifo there would hold the program (a kyhost save inside
+  // its run folder's turn among them) until something read it, and a device would keep nothing.
+  const int fd = open(MachinePath("record.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
-  const ssize_t written = write(fd, bytes.data(), bytes.size());
-  (void)written;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    (void)written;
+  }
   close(fd);
 }
 

@@ -853,17 +853,21 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
   using namespace host;
   TableGrid made;
   bool haveColumns = false;
-  std::istringstream in(text);
-  std::string line;
+  // Which cells a merged block holds, row by row: an overlap is found in the block's own cells.
+  std::vector<std::vector<bool>> merged;
+  size_t cells = 0;
   int number = 0;
   auto fail = [&](const std::string& why) {
     if (error)
       *error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
-  while (std::getline(in, line)) {
+  // Line by line, each piece taken where it stands: a long row is never copied again for each cell.
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string trimmed = Trim(text.substr(at, end - at));
+    at = end + 1;
     ++number;
-    const std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == '#')
       continue;
     const size_t bar = trimmed.find('|');
@@ -893,22 +897,27 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
         return fail("row needs a height 1 to 100000");
       if (made.heights.size() >= static_cast<size_t>(kMaxRows))
         return fail("more than 10000 rows");
-      std::vector<TableCell> cells(made.widths.size());
+      // What a template makes is bounded as its bytes are: each cell is a record of its own.
+      if (cells + made.widths.size() > kMaxTemplateCells)
+        return fail("more than " + std::to_string(kMaxTemplateCells) + " cells (rows times columns)");
+      cells += made.widths.size();
+      std::vector<TableCell> row(made.widths.size());
       if (bar != std::string::npos) {
-        std::string rest = trimmed.substr(bar + 1);
         size_t column = 0;
-        for (;;) {
-          const size_t next = rest.find('|');
-          if (column >= cells.size())
+        for (size_t from = bar + 1;;) {
+          const size_t next = trimmed.find('|', from);
+          if (column >= row.size())
             return fail("more cells than columns");
-          cells[column++].text = kywin::Utf8ToUtf16(Trim(rest.substr(0, next)));
+          row[column++].text = kywin::Utf8ToUtf16(
+              Trim(trimmed.substr(from, next == std::string::npos ? std::string::npos : next - from)));
           if (next == std::string::npos)
             break;
-          rest = rest.substr(next + 1);
+          from = next + 1;
         }
       }
       made.heights.push_back(static_cast<int>(height));
-      made.cells.push_back(std::move(cells));
+      made.cells.push_back(std::move(row));
+      merged.emplace_back(made.widths.size(), false);
     } else if (verb == "merge") {
       long v[4] = {};
       if (words.size() != 5 || bar != std::string::npos)
@@ -921,11 +930,16 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
       if (range.left > range.right || range.top > range.bottom || !Inside(made, range.top, range.left) ||
           !Inside(made, range.bottom, range.right))
         return fail("merge outside the rows given so far");
-      for (const RECT& other : made.merges)
-        if (Overlap(other, range))
-          return fail("merge overlaps an earlier one");
-      if (range.left != range.right || range.top != range.bottom)
-        made.merges.push_back(range);
+      for (LONG r = range.top; r <= range.bottom; ++r)
+        for (LONG c = range.left; c <= range.right; ++c)
+          if (merged[static_cast<size_t>(r)][static_cast<size_t>(c)])
+            return fail("merge overlaps an earlier one");
+      if (range.left == range.right && range.top == range.bottom)
+        continue;
+      for (LONG r = range.top; r <= range.bottom; ++r)
+        for (LONG c = range.left; c <= range.right; ++c)
+          merged[static_cast<size_t>(r)][static_cast<size_t>(c)] = true;
+      made.merges.push_back(range);
     } else if (verb == "format") {
       long row = 0;
       long column = 0;
@@ -959,17 +973,27 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
 }
 
 bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error) {
-  std::string content, reason;
-  if (!kywin::ReadWholeFile(path, kMaxTemplateFileBytes, content, reason)) {
+  // The bytes and the cells are bounded; what is left is the memory itself, and running out of it
+  // is said as that, not as a file that cannot be read.
+  try {
+    TableGrid grid;
+    {
+      std::string content, reason;
+      if (!kywin::ReadWholeFile(path, kMaxTemplateFileBytes, content, reason)) {
+        if (error)
+          *error = "cannot read " + path + ": " + reason;
+        return false;
+      }
+      if (!ParseTableTemplateText(content, &grid, error))
+        return false;
+    }
+    host::GetState().tableGrids[nodeId] = std::move(grid);
+    return true;
+  } catch (const std::bad_alloc&) {
     if (error)
-      *error = "cannot read " + path + ": " + reason;
+      *error = "cannot take " + path + ": out of memory (the host has too little memory for the template)";
     return false;
   }
-  TableGrid grid;
-  if (!ParseTableTemplateText(content, &grid, error))
-    return false;
-  SetTableTemplateGrid(nodeId, grid);
-  return true;
 }
 
 bool GetTableImage(IUnknown* table, TableImage* image) {
