@@ -177,6 +177,33 @@ FactsParse ParseMachineFacts(std::string_view text) {
         (name == "AnsiCodePage" ? f.ansiCodePage : f.oemCodePage) = static_cast<UINT>(n[0]);
     } else if (name == "SystemDirectory") {
       f.systemDirectory = Utf8ToUtf16(value);
+    } else if (name == "Clock") {
+      // YYYY-MM-DDTHH:MM:SS.mmm
+      unsigned long part[7] = {};
+      const char separators[] = "--T::.";
+      std::string_view rest = value;
+      for (int i = 0; ok && i < 7; ++i) {
+        const size_t end = i < 6 ? rest.find(separators[i]) : rest.size();
+        ok = end != std::string_view::npos && ParseUnsigned(rest.substr(0, end), part[i], 9999);
+        rest.remove_prefix(i < 6 && ok ? end + 1 : 0);
+      }
+      ok = ok && part[0] >= 1601 && part[1] >= 1 && part[1] <= 12 && part[2] >= 1 && part[2] <= 31 && part[3] < 24 &&
+           part[4] < 60 && part[5] < 60 && part[6] < 1000;
+      if (ok) {
+        SYSTEMTIME t{};
+        t.wYear = static_cast<WORD>(part[0]);
+        t.wMonth = static_cast<WORD>(part[1]);
+        t.wDay = static_cast<WORD>(part[2]);
+        t.wHour = static_cast<WORD>(part[3]);
+        t.wMinute = static_cast<WORD>(part[4]);
+        t.wSecond = static_cast<WORD>(part[5]);
+        t.wMilliseconds = static_cast<WORD>(part[6]);
+        f.clock = t;
+      }
+    } else if (name == "ClockStep") {
+      ok = ParseUnsigned(value, n[0], 86400000ul);
+      if (ok)
+        f.clockStep = static_cast<DWORD>(n[0]);
     }
     if (!ok && result.error.empty())
       result.error = "machine.txt line " + std::to_string(lineNo) + ": cannot read \"" + line.substr(0, 80) + "\"";
@@ -202,6 +229,14 @@ std::string FormatMachineFacts(const MachineFacts& f) {
   out += "OemCodePage=" + std::to_string(f.oemCodePage) + "\n";
   if (!f.systemDirectory.empty())
     out += "SystemDirectory=" + Utf16ToUtf8(f.systemDirectory) + "\n";
+  if (f.clock) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Clock=%04u-%02u-%02uT%02u:%02u:%02u.%03u\n", f.clock->wYear, f.clock->wMonth,
+                  f.clock->wDay, f.clock->wHour, f.clock->wMinute, f.clock->wSecond, f.clock->wMilliseconds);
+    out += text;
+  }
+  if (f.clockStep)
+    out += "ClockStep=" + std::to_string(f.clockStep) + "\n";
   return out;
 }
 
@@ -228,12 +263,14 @@ std::string NamedMachineFolder() {
     }
     folder = gFolder;
   }
-  // A process started on a named machine takes its code pages.
+  // A process started on a named machine takes its code pages, and its clock where it has one.
   static std::once_flag applied;
   std::call_once(applied, [&folder] {
     if (gExplicit) {
       const MachineFacts f = ParseMachineFacts(ReadWhole(folder + "/machine.txt")).facts;
       SetCodePages(f.ansiCodePage, f.oemCodePage);
+      if (f.clock)
+        SetClock(*f.clock, f.clockStep);
     }
   });
   return folder;

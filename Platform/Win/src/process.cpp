@@ -1,5 +1,6 @@
 // Last error, process and thread ids, process end, debug output and the clock.
 #include "internal.h"
+#include "machine.h"
 
 #include <kywin/testing.h>
 
@@ -21,6 +22,7 @@ std::vector<std::u16string> gDebugOutput;
 bool gTrapTermination = false;
 std::optional<UINT> gTerminationCode;
 std::optional<SYSTEMTIME> gClock; // UTC; none: the real clock
+DWORD gClockStep = 0;             // milliseconds gClock moves on after each reading
 
 HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
@@ -59,6 +61,9 @@ SYSTEMTIME FromTm(const std::tm& tm, WORD milliseconds) {
 
 // The current time as seconds since 1970 and milliseconds.
 void Now(time_t& seconds, WORD& milliseconds) {
+  // A process started on a named machine takes the machine's clock, if it has one, before its
+  // first reading.
+  NamedMachineFolder();
   std::unique_lock lock(gMutex);
   if (gClock) {
     std::tm tm{};
@@ -70,6 +75,13 @@ void Now(time_t& seconds, WORD& milliseconds) {
     tm.tm_sec = gClock->wSecond;
     seconds = timegm(&tm);
     milliseconds = gClock->wMilliseconds;
+    if (gClockStep) {
+      const long long next = (static_cast<long long>(seconds) * 1000 + milliseconds + gClockStep);
+      const time_t nextSeconds = static_cast<time_t>(next / 1000);
+      std::tm moved{};
+      gmtime_r(&nextSeconds, &moved);
+      gClock = FromTm(moved, static_cast<WORD>(next % 1000));
+    }
     return;
   }
   lock.unlock();
@@ -87,6 +99,7 @@ void ResetProcess() {
   gTrapTermination = false;
   gTerminationCode.reset();
   gClock.reset();
+  gClockStep = 0;
 }
 
 } // namespace kywin::detail
@@ -181,14 +194,16 @@ void ClearDebugOutput() {
   gDebugOutput.clear();
 }
 
-void SetClock(const SYSTEMTIME& utc) {
+void SetClock(const SYSTEMTIME& utc, DWORD stepMilliseconds) {
   std::lock_guard lock(gMutex);
   gClock = utc;
+  gClockStep = stepMilliseconds;
 }
 
 void UseRealClock() {
   std::lock_guard lock(gMutex);
   gClock.reset();
+  gClockStep = 0;
 }
 
 void ResetAll() {
