@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -576,6 +577,40 @@ bool Ended(pid_t run, int& code) {
     return false;
   code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return true;
+}
+
+// The dBASE export onto a fifo that no process reads (answer file naming one, spc export 3)
+// waited for a reader for ever. The fifo is opened without waiting now and refused by name, as
+// doc-save refuses it; one that a process reads is written as a pipe is (pipes allowed).
+TEST_F(SaveWhole, ADbaseExportOntoAFifoNoProcessReadsIsRefused) {
+  const fs::path fifo = dir_ / "docs" / "pump.dbf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string exported = "answer file " + fifo.string() + "\nspc export 3\n";
+  std::string name;
+  const pid_t alone = Start(SpecificationSession("D-1", exported), {}, name);
+  int code = -2;
+  if (!Await([&] { return Ended(alone, code); })) {
+    ::kill(alone, SIGKILL);
+    Finish(alone);
+    ADD_FAILURE() << "the export waits";
+  }
+  EXPECT_EQ(code, 0) << Bytes(dir_ / (name + ".err"));
+  const std::string out = Bytes(dir_ / (name + ".out"));
+  EXPECT_NE(out.find("box: \"Error exporting specification"), std::string::npos) << out;
+  EXPECT_NE(out.find("No process is on the other end of the pipe."), std::string::npos) << out;
+  // With a reader on the other end the file goes down the pipe.
+  std::string read;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const Played piped = Play(SpecificationSession("D-1", exported));
+  reader.join();
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_NE(piped.out.find("box: \"Specification exported successfully\""), std::string::npos) << piped.out;
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(read[0], '\x03') << "a dBASE III file";
+  EXPECT_EQ((read.size() - 578) % 891, 0u) << read.size();
 }
 
 // Two saves of one document at once (one --out) both took the next number from the run folder:

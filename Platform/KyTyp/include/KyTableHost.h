@@ -76,8 +76,7 @@ KYTYP_API bool ParseTableTemplateText(const std::string& text, TableGrid* grid, 
 // kMaxTemplateFileBytes makes is bounded as well as its bytes.
 inline constexpr size_t kMaxTemplateCells = 1000000;
 // Reads a template file into the store under that node id; false with the message. At most
-// kMaxTemplateFileBytes are read: a folder, a larger file or a stream that holds more is refused;
-// a host without the memory for it says "out of memory".
+// kMaxTemplateFileBytes are read: a folder, a larger file or a stream that holds more is refused.
 inline constexpr size_t kMaxTemplateFileBytes = size_t{64} << 20;
 KYTYP_API bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error);
 KYTYP_API void SetTableTemplateGrid(ULONGLONG nodeId, const TableGrid& grid);

@@ -973,27 +973,21 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
 }
 
 bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error) {
-  // The bytes and the cells are bounded; what is left is the memory itself, and running out of it
-  // is said as that, not as a file that cannot be read.
-  try {
-    TableGrid grid;
-    {
-      std::string content, reason;
-      if (!kywin::ReadWholeFile(path, kMaxTemplateFileBytes, content, reason)) {
-        if (error)
-          *error = "cannot read " + path + ": " + reason;
-        return false;
-      }
-      if (!ParseTableTemplateText(content, &grid, error))
-        return false;
+  // The bytes and the cells are bounded; the file's text goes before the grid is stored, so that
+  // the least is held at once.
+  TableGrid grid;
+  {
+    std::string content, reason;
+    if (!kywin::ReadWholeFile(path, kMaxTemplateFileBytes, content, reason)) {
+      if (error)
+        *error = "cannot read " + path + ": " + reason;
+      return false;
     }
-    host::GetState().tableGrids[nodeId] = std::move(grid);
-    return true;
-  } catch (const std::bad_alloc&) {
-    if (error)
-      *error = "cannot take " + path + ": out of memory (the host has too little memory for the template)";
-    return false;
+    if (!ParseTableTemplateText(content, &grid, error))
+      return false;
   }
+  host::GetState().tableGrids[nodeId] = std::move(grid);
+  return true;
 }
 
 bool GetTableImage(IUnknown* table, TableImage* image) {
