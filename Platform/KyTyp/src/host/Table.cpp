@@ -166,6 +166,7 @@ public:
     if (found == templates.end())
       return 0;
     m_grid = found->second;
+    IndexMerges();
     return 1;
   }
   int GetRowCount() override { return static_cast<int>(m_grid.heights.size()); }
@@ -227,12 +228,8 @@ public:
   bool GetMergedRange(int row, int column, RECT* range) override {
     if (!range || !Inside(m_grid, row, column))
       return false;
-    for (const RECT& merged : m_grid.merges)
-      if (Holds(merged, row, column)) {
-        *range = merged;
-        return true;
-      }
-    *range = RECT{column, row, column, row};
+    const int merged = m_mergeOf[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    *range = merged >= 0 ? m_grid.merges[static_cast<size_t>(merged)] : RECT{column, row, column, row};
     return true;
   }
   bool MergeRange(const RECT& range) override {
@@ -240,25 +237,23 @@ public:
     if (range.left > range.right || range.top > range.bottom || !Inside(m_grid, range.top, range.left) ||
         !Inside(m_grid, range.bottom, range.right))
       return false;
-    auto& merges = m_grid.merges;
-    merges.erase(std::remove_if(merges.begin(), merges.end(), [&](const RECT& m) { return Overlap(m, range); }),
-                 merges.end());
-    if (range.left != range.right || range.top != range.bottom)
-      merges.push_back(range);
+    // The blocks it overlaps go: each holds a cell of the range.
+    RemoveMerges(MergesIn(range, [](const RECT&) { return true; }));
+    if (range.left != range.right || range.top != range.bottom) {
+      m_grid.merges.push_back(range);
+      Mark(range, static_cast<int>(m_grid.merges.size()) - 1);
+    }
     return true;
   }
   bool UnmergeRange(const RECT& range) override {
     Record("IKyTable::UnmergeRange",
            {ArgInt(range.left), ArgInt(range.top), ArgInt(range.right), ArgInt(range.bottom)});
-    auto& merges = m_grid.merges;
-    const size_t before = merges.size();
-    merges.erase(std::remove_if(merges.begin(), merges.end(),
-                                [&](const RECT& m) {
-                                  return m.left >= range.left && m.right <= range.right && m.top >= range.top &&
-                                         m.bottom <= range.bottom;
-                                }),
-                 merges.end());
-    return merges.size() != before;
+    // The blocks that lie wholly inside the range: each holds a cell of it.
+    const std::vector<int> inside = MergesIn(range, [&range](const RECT& m) {
+      return m.left >= range.left && m.right <= range.right && m.top >= range.top && m.bottom <= range.bottom;
+    });
+    RemoveMerges(inside);
+    return !inside.empty();
   }
   bool GetCellBorder(int row, int column, int side, int* valueA, int* valueB) override {
     const int index = SideIndex(side);
@@ -325,19 +320,22 @@ public:
     Record("IKyTable::DeleteRow", {ArgInt(row)});
     if (row < 0 || static_cast<size_t>(row) >= m_grid.heights.size())
       return E_INVALIDARG;
+    // The blocks that reach the row or lie below it: those are the ones that change.
+    const std::vector<int> reaching = MergesFromRow(row);
     m_grid.heights.erase(m_grid.heights.begin() + row);
     m_grid.cells.erase(m_grid.cells.begin() + row);
-    auto& merges = m_grid.merges;
-    for (RECT& m : merges) {
+    m_mergeOf.erase(m_mergeOf.begin() + row);
+    std::vector<int> gone;
+    for (const int i : reaching) {
+      RECT& m = m_grid.merges[static_cast<size_t>(i)];
       if (m.top > row)
         --m.top;
       if (m.bottom >= row)
         --m.bottom;
+      if (m.bottom < m.top || (m.bottom == m.top && m.left == m.right))
+        gone.push_back(i);
     }
-    merges.erase(
-        std::remove_if(merges.begin(), merges.end(),
-                       [](const RECT& m) { return m.bottom < m.top || (m.bottom == m.top && m.left == m.right); }),
-        merges.end());
+    RemoveMerges(gone);
     return S_OK;
   }
   HRESULT SetPosition(const KyGePoint3d& point) override {
@@ -707,6 +705,7 @@ public:
       return false;
     }
     m_grid = std::move(grid);
+    IndexMerges();
     m_position = position;
     m_settingB = settingB;
     m_properties = std::move(properties);
@@ -761,16 +760,90 @@ private:
     merges.erase(
         std::remove_if(merges.begin(), merges.end(), [&](const RECT& m) { return !Inside(m_grid, m.bottom, m.right); }),
         merges.end());
+    IndexMerges();
   }
   static constexpr WORD kStateChunk = 0x7AB1;
-  // Rows from row on moved down by count: blocks below move, blocks across the row grow.
+  // count rows were put in at row: blocks below move, blocks across the row grow over the new
+  // rows. Only the blocks that reach the row are looked at (an export adds its rows near the end).
   void ShiftMerges(int row, int count) {
-    for (RECT& m : m_grid.merges) {
+    const size_t at = static_cast<size_t>(row);
+    std::vector<int> reaching;
+    std::vector<char> seen(m_grid.merges.size(), 0);
+    for (size_t r = at; r < m_mergeOf.size(); ++r)
+      for (const int i : m_mergeOf[r])
+        if (i >= 0 && !seen[static_cast<size_t>(i)]) {
+          seen[static_cast<size_t>(i)] = 1;
+          reaching.push_back(i);
+        }
+    // The new rows' cells lie in the blocks across the row.
+    std::vector<int> across(m_grid.widths.size(), -1);
+    for (const int i : reaching) {
+      RECT& m = m_grid.merges[static_cast<size_t>(i)];
+      if (m.top < row)
+        for (LONG c = m.left; c <= m.right; ++c)
+          across[static_cast<size_t>(c)] = i;
       if (m.top >= row)
         m.top += count;
-      if (m.bottom >= row)
-        m.bottom += count;
+      m.bottom += count;
     }
+    m_mergeOf.insert(m_mergeOf.begin() + static_cast<long>(at), static_cast<size_t>(count), across);
+  }
+  // Which block holds each cell, from the blocks themselves.
+  void IndexMerges() {
+    m_mergeOf.assign(m_grid.heights.size(), std::vector<int>(m_grid.widths.size(), -1));
+    for (size_t i = 0; i < m_grid.merges.size(); ++i)
+      Mark(m_grid.merges[i], static_cast<int>(i));
+  }
+  void Mark(const RECT& m, int index) {
+    for (LONG r = m.top; r <= m.bottom; ++r)
+      for (LONG c = m.left; c <= m.right; ++c)
+        m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] = index;
+  }
+  // The blocks holding a cell of the range (clipped to the grid) that `take` accepts, each once.
+  template <class Take> std::vector<int> MergesIn(const RECT& range, Take take) const {
+    std::vector<int> found;
+    const long long rows = static_cast<long long>(m_mergeOf.size()),
+                    columns = static_cast<long long>(m_grid.widths.size());
+    for (long long r = std::max<long long>(range.top, 0); r <= std::min<long long>(range.bottom, rows - 1); ++r)
+      for (long long c = std::max<long long>(range.left, 0); c <= std::min<long long>(range.right, columns - 1); ++c) {
+        const int i = m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        if (i >= 0 && std::find(found.begin(), found.end(), i) == found.end() &&
+            take(m_grid.merges[static_cast<size_t>(i)]))
+          found.push_back(i);
+      }
+    return found;
+  }
+  // The blocks with a cell in the row or below it.
+  std::vector<int> MergesFromRow(int row) const {
+    std::vector<int> found;
+    std::vector<char> seen(m_grid.merges.size(), 0);
+    for (size_t r = static_cast<size_t>(row); r < m_mergeOf.size(); ++r)
+      for (const int i : m_mergeOf[r])
+        if (i >= 0 && !seen[static_cast<size_t>(i)]) {
+          seen[static_cast<size_t>(i)] = 1;
+          found.push_back(i);
+        }
+    return found;
+  }
+  // Takes the blocks away, keeping the others in their order: the cells of those after the first
+  // one taken are marked with their new places.
+  void RemoveMerges(std::vector<int> indices) {
+    if (indices.empty())
+      return;
+    std::sort(indices.begin(), indices.end());
+    auto& merges = m_grid.merges;
+    for (const int i : indices) {
+      const RECT& m = merges[static_cast<size_t>(i)];
+      // A block cut short by a deleted row may reach past the grid's end no longer.
+      for (LONG r = m.top; r <= m.bottom && static_cast<size_t>(r) < m_mergeOf.size(); ++r)
+        for (LONG c = m.left; c <= m.right; ++c)
+          if (m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] == i)
+            m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] = -1;
+    }
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+      merges.erase(merges.begin() + *it);
+    for (size_t i = static_cast<size_t>(indices.front()); i < merges.size(); ++i)
+      Mark(merges[i], static_cast<int>(i));
   }
   // A table joins the active drawing when it is first committed, moved or placed.
   void JoinDrawing() {
@@ -780,6 +853,9 @@ private:
 
   kyrWorkID m_id;
   TableGrid m_grid;
+  // For each cell (row by row, as m_grid.cells), the index in m_grid.merges of the block that
+  // holds it, or -1: a cell's block is found at once, however many blocks the table holds.
+  std::vector<std::vector<int>> m_mergeOf;
   KyGePoint3d m_position;
   std::map<std::u16string, KYRVariant> m_properties;
   int m_settingB = 0;
