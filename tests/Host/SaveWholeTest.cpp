@@ -1102,17 +1102,19 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
       std::ofstream(at, std::ios::binary) << kept;
     }
   }
-  // The record, at a fifo and at a link to one, under a message box and a save.
+  // The record, at a fifo and at a link to one that a process reads, under a message box and a
+  // save: nothing waits, and nothing goes down the fifo.
   const fs::path record = run / "machine" / "record.txt", fifo = dir_ / "fifo";
   fs::create_directories(record.parent_path());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   for (const bool linked : {false, true}) {
-    SCOPED_TRACE(linked ? "a link to a fifo" : "a fifo");
+    SCOPED_TRACE(linked ? "a link to a fifo a process reads" : "a fifo");
     fs::remove(record);
     if (linked)
       fs::create_symlink(fifo, record);
     else
       ASSERT_EQ(::mkfifo(record.c_str(), 0644), 0);
+    const int reader = linked ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     std::string name;
     const pid_t saving =
         Start("load Cogwise\ncalc new spur-design\ncalc run\n" + SaveSession(other.string(), 1, 1), {}, name);
@@ -1128,6 +1130,11 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
         << Bytes(dir_ / (name + ".out"));
     EXPECT_TRUE(fs::exists(other));
     fs::remove(other);
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing written into the fifo";
+      ::close(reader);
+    }
   }
 }
 
