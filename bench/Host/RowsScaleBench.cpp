@@ -23,25 +23,13 @@
 // before, 0.29 s after; the session of 20 000 records and their export 7.3 s before, 1.7 s after.
 
 #include "BenchRatios.h"
-#include "InstructionCounter.h"
-#include "Session.h"
-
-#include <KyTypHost.h>
+#include "CountedSession.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <sstream>
 #include <string>
 
 namespace {
-
-// Discards what the session prints.
-class NullBuffer : public std::streambuf {
-protected:
-  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // The rows of a db-table of three columns: a number, a number and a text.
 std::string DbRows(int n) {
@@ -65,66 +53,18 @@ std::string Records(int n) {
   return lines + "spc table-settings 63 63\n";
 }
 
-void Count(benchmark::State& state, const kybench::InstructionCounter& counter, std::uint64_t instructions) {
-  const double n = static_cast<double>(state.range(0));
-  state.counters["rows"] = n;
-  if (counter.Available() && state.iterations() > 0) {
-    const double each = static_cast<double>(instructions) / static_cast<double>(state.iterations());
-    state.counters["instructions"] = each;
-    state.counters["instructions/row"] = each / n;
-  } else {
-    state.SetLabel("no instruction counter on this machine: bench/Host/rows_callgrind.sh");
-  }
-}
-
-// Plays setUp, then counts run, then plays after; what run and after printed must hold `expected`.
-void Play(benchmark::State& state, const std::string& setUp, const std::string& run, const std::string& expected,
-          const std::string& after = {}) {
-  kybench::InstructionCounter counter;
-  std::uint64_t instructions = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    kytyp::ResetHost();
-    NullBuffer nothing;
-    std::ostream out(&nothing);
-    std::ostringstream shown;
-    {
-      kyhost::Session session(out);
-      if (session.RunLines(setUp, "set-up") != 0) {
-        state.SkipWithError("the set-up stopped");
-        break;
-      }
-      out.rdbuf(shown.rdbuf());
-      state.ResumeTiming();
-      counter.Start();
-      const int code = session.RunLines(run, "counted");
-      instructions += counter.Stop();
-      state.PauseTiming();
-      if (!after.empty())
-        session.RunLines(after, "after");
-      out.rdbuf(&nothing);
-      if (code != 0 || shown.str().find(expected) == std::string::npos) {
-        state.SkipWithError(("not every row was made: " + shown.str().substr(0, 2000)).c_str());
-        break;
-      }
-      session.UnloadAll();
-    }
-    kytyp::ResetHost();
-    state.ResumeTiming();
-  }
-  Count(state, counter, instructions);
-}
-
 void BM_DbRow(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   // The table is read after the counted lines.
-  Play(state, "db-table A1 3\n", DbRows(n), "table 0xA1 \"Table\": 3 columns, " + std::to_string(n) + " rows\n",
-       "db-print A1\n");
+  kybench::PlayCounted(state, "db-table A1 3\n", DbRows(n), "db-print A1\n",
+                       "table 0xA1 \"Table\": 3 columns, " + std::to_string(n) + " rows\n", "rows", "row",
+                       "bench/Host/rows_callgrind.sh");
 }
 
 void BM_TableExport(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Play(state, Records(n), "spc export 0\n", "spc: export 0 result 1\n", "spc release\ndoc-close\n");
+  kybench::PlayCounted(state, Records(n), "spc export 0\n", "spc release\ndoc-close\n", "spc: export 0 result 1\n",
+                       "rows", "row", "bench/Host/rows_callgrind.sh");
 }
 
 BENCHMARK(BM_DbRow)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);

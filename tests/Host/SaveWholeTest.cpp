@@ -114,6 +114,10 @@ protected:
     ::execl(kyhost.c_str(), "kyhost", "--out", run.c_str(), file.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  // Starts the script as Start does and lets the run end on its own: one that waits instead (for a
+  // fifo's reader, for a turn no one gives) is killed, and the test fails naming what waits. The
+  // exit code; the run's output in NAME.out and NAME.err.
+  int PlayToItsEnd(const std::string& script, std::string& name, const char* what);
   // The exit code of a run Start began, once it ended (-1 when it did not end normally).
   static int Finish(pid_t child) {
     int status = 0;
@@ -548,27 +552,18 @@ std::vector<std::string> HeldAt(const std::string& step, const fs::path& hold) {
           "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
 }
 
-// Waits (a minute at most) until done() holds; false when it never did.
-bool Await(const std::function<bool()>& done) {
-  for (int i = 0; i < 6000; ++i) {
+// Waits until done() holds, for seconds at most; false when it never did. A step that ends for
+// certain, however loaded the machine is (a run reaching its held step, its wait for a lock or
+// its end), is given ten minutes, so that only a run that will never get there is given up on.
+bool Await(const std::function<bool()>& done, int seconds = 60) {
+  for (int i = 0; i < seconds * 100; ++i) {
     if (done())
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return done();
 }
-
-// The same for a step that ends for certain, however loaded the machine is (a run reaching its
-// held step or its wait for a lock): ten minutes at most, so that only a run that will never get
-// there is given up on.
-bool AwaitLong(const std::function<bool()>& done) {
-  for (int i = 0; i < 60000; ++i) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
+bool AwaitLong(const std::function<bool()>& done) { return Await(done, 600); }
 
 // Whether the run ended (its status taken, the code in code: -1 when it did not end normally).
 bool Ended(pid_t run, int& code) {
@@ -579,6 +574,19 @@ bool Ended(pid_t run, int& code) {
   return true;
 }
 
+int SaveWhole::PlayToItsEnd(const std::string& script, std::string& name, const char* what) {
+  const pid_t run = Start(script, {}, name);
+  int code = -2;
+  if (run <= 0 || !AwaitLong([&] { return Ended(run, code); })) {
+    if (run > 0) {
+      ::kill(run, SIGKILL);
+      Finish(run);
+    }
+    ADD_FAILURE() << what << " waits";
+  }
+  return code;
+}
+
 // The dBASE export onto a fifo that no process reads (answer file naming one, spc export 3)
 // waited for a reader for ever. The fifo is opened without waiting now and refused by name, as
 // doc-save refuses it; one that a process reads is written as a pipe is (pipes allowed).
@@ -587,13 +595,7 @@ TEST_F(SaveWhole, ADbaseExportOntoAFifoNoProcessReadsIsRefused) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string exported = "answer file " + fifo.string() + "\nspc export 3\n";
   std::string name;
-  const pid_t alone = Start(SpecificationSession("D-1", exported), {}, name);
-  int code = -2;
-  if (!Await([&] { return Ended(alone, code); })) {
-    ::kill(alone, SIGKILL);
-    Finish(alone);
-    ADD_FAILURE() << "the export waits";
-  }
+  const int code = PlayToItsEnd(SpecificationSession("D-1", exported), name, "the export");
   EXPECT_EQ(code, 0) << Bytes(dir_ / (name + ".err"));
   const std::string out = Bytes(dir_ / (name + ".out"));
   EXPECT_NE(out.find("box: \"Error exporting specification"), std::string::npos) << out;
@@ -941,13 +943,7 @@ TEST_F(SaveWhole, ALockThatIsNotKyhostsIsRefusedAndLeftAsItWas) {
     struct stat before {};
     ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
     std::string name;
-    const pid_t saving = Start(SaveSession(Doc(), 2, 7), {}, name);
-    int code = -2;
-    if (!Await([&] { return Ended(saving, code); })) {
-      ::kill(saving, SIGKILL);
-      Finish(saving);
-      ADD_FAILURE() << "the save waits";
-    }
+    const int code = PlayToItsEnd(SaveSession(Doc(), 2, 7), name, "the save");
     EXPECT_EQ(code, 2);
     const std::string err = Bytes(dir_ / (name + ".err"));
     EXPECT_NE(err.find("cannot save the document: "), std::string::npos) << err;
@@ -1077,13 +1073,7 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
       fs::remove(at);
       kind.plant(at);
       std::string name;
-      const pid_t saving = Start(SaveSession(other.string(), 1, 1), {}, name);
-      int code = -2;
-      if (!Await([&] { return Ended(saving, code); })) {
-        ::kill(saving, SIGKILL);
-        Finish(saving);
-        ADD_FAILURE() << "the save waits";
-      }
+      const int code = PlayToItsEnd(SaveSession(other.string(), 1, 1), name, "the save");
       EXPECT_EQ(code, 2);
       EXPECT_NE(Bytes(dir_ / (name + ".err"))
                     .find("cannot write '" + at.string() + "': " + kind.saveReason + "; nothing was written"),
@@ -1116,14 +1106,8 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
       ASSERT_EQ(::mkfifo(record.c_str(), 0644), 0);
     const int reader = linked ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     std::string name;
-    const pid_t saving =
-        Start("load Cogwise\ncalc new spur-design\ncalc run\n" + SaveSession(other.string(), 1, 1), {}, name);
-    int code = -2;
-    if (!Await([&] { return Ended(saving, code); })) {
-      ::kill(saving, SIGKILL);
-      Finish(saving);
-      ADD_FAILURE() << "the run waits";
-    }
+    const int code = PlayToItsEnd("load Cogwise\ncalc new spur-design\ncalc run\n" + SaveSession(other.string(), 1, 1),
+                                  name, "the run");
     EXPECT_EQ(code, 0) << Bytes(dir_ / (name + ".err"));
     EXPECT_NE(Bytes(dir_ / (name + ".out")).find("box: \"Databese of materials of gears is not found\""),
               std::string::npos)
@@ -1265,16 +1249,9 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
     for (const bool workbook : {false, true}) {
       SCOPED_TRACE(c.path + (workbook ? ", excel save" : ", doc-save"));
       std::string name;
-      const pid_t saving = Start(workbook ? SpecificationSession("D-1", "spc export 1\nexcel save " + c.path + "\n")
-                                          : SaveSession(c.path, 1, 1),
-                                 {}, name);
-      ASSERT_GT(saving, 0);
-      int code = -2;
-      if (!Await([&] { return Ended(saving, code); })) {
-        ::kill(saving, SIGKILL);
-        Finish(saving);
-        ADD_FAILURE() << "the save waits";
-      }
+      const int code = PlayToItsEnd(workbook ? SpecificationSession("D-1", "spc export 1\nexcel save " + c.path + "\n")
+                                             : SaveSession(c.path, 1, 1),
+                                    name, "the save");
       EXPECT_EQ(code, 2);
       EXPECT_NE(
           Bytes(dir_ / (name + ".err")).find("cannot write '" + c.path + "': " + c.reason + "; nothing was written"),

@@ -86,8 +86,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_kytyp_table_template, data, size) {
   Check(kytyp::GetTableImage(table, &image));
   Check(!kytyp::DumpTable(image).empty());
   // Every cell's merged block, as the table finds it, is the block of the grid that holds it.
-  for (long r = 0; r < rows; ++r)
-    for (long c = 0; c < columns; ++c) {
+  for (LONG r = 0; r < rows; ++r)
+    for (LONG c = 0; c < columns; ++c) {
       RECT expected{c, r, c, r};
       for (const RECT& m : image.grid.merges)
         if (c >= m.left && c <= m.right && r >= m.top && r <= m.bottom)
