@@ -1092,19 +1092,20 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
       std::ofstream(at, std::ios::binary) << kept;
     }
   }
-  // The record, at a fifo and at a link to one that a process reads, under a message box and a
-  // save: nothing waits, and nothing goes down the fifo.
+  // The record, at a fifo, at a link to one that a process reads and at a link to /dev/null, under
+  // a message box and a save: nothing waits, and nothing goes down the fifo.
   const fs::path record = run / "machine" / "record.txt", fifo = dir_ / "fifo";
   fs::create_directories(record.parent_path());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  for (const bool linked : {false, true}) {
-    SCOPED_TRACE(linked ? "a link to a fifo a process reads" : "a fifo");
+  for (const char* at : {"a fifo", "a link to a fifo a process reads", "a link to /dev/null"}) {
+    SCOPED_TRACE(at);
+    const std::string kind = at;
     fs::remove(record);
-    if (linked)
-      fs::create_symlink(fifo, record);
-    else
+    if (kind == "a fifo")
       ASSERT_EQ(::mkfifo(record.c_str(), 0644), 0);
-    const int reader = linked ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    else
+      fs::create_symlink(kind == "a link to /dev/null" ? fs::path("/dev/null") : fifo, record);
+    const int reader = kind == "a link to a fifo a process reads" ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     std::string name;
     const int code = PlayToItsEnd("load Cogwise\ncalc new spur-design\ncalc run\n" + SaveSession(other.string(), 1, 1),
                                   name, "the run");
