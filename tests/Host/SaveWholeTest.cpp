@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -552,18 +553,21 @@ std::vector<std::string> HeldAt(const std::string& step, const fs::path& hold) {
           "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
 }
 
-// Waits until done() holds, for seconds at most; false when it never did. A step that ends for
-// certain, however loaded the machine is (a run reaching its held step, its wait for a lock or
-// its end), is given ten minutes, so that only a run that will never get there is given up on.
-bool Await(const std::function<bool()>& done, int seconds = 60) {
-  for (int i = 0; i < seconds * 100; ++i) {
-    if (done())
-      return true;
+// Waits until done() holds, and says so. Each test's done() holds once a run it started has
+// ended, if not before, so a wait lasts no longer than the runs, however slowly they run: no
+// deadline decides what a test sees.
+bool Await(const std::function<bool()>& done) {
+  while (!done())
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+  return true;
 }
-bool AwaitLong(const std::function<bool()>& done) { return Await(done, 600); }
+
+// Whether the process waits in the kernel for a fifo's other end (opening one without it).
+bool WaitsForAFifosPartner(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  return std::getline(wchan, where) && where == "wait_for_partner";
+}
 
 // Whether the run ended (its status taken, the code in code: -1 when it did not end normally).
 bool Ended(pid_t run, int& code) {
@@ -577,12 +581,16 @@ bool Ended(pid_t run, int& code) {
 int SaveWhole::PlayToItsEnd(const std::string& script, std::string& name, const char* what) {
   const pid_t run = Start(script, {}, name);
   int code = -2;
-  if (run <= 0 || !AwaitLong([&] { return Ended(run, code); })) {
-    if (run > 0) {
-      ::kill(run, SIGKILL);
-      Finish(run);
-    }
-    ADD_FAILURE() << what << " waits";
+  bool waits = false;
+  if (run <= 0) {
+    ADD_FAILURE() << what << " did not start";
+    return code;
+  }
+  Await([&] { return Ended(run, code) || (waits = WaitsForAFifosPartner(run)); });
+  if (waits) {
+    ::kill(run, SIGKILL);
+    Finish(run);
+    ADD_FAILURE() << what << " waits for a fifo's other end";
   }
   return code;
 }
@@ -1200,15 +1208,14 @@ TEST_F(SaveWhole, ALockDeletedWhileARunWaitsOnItIsTakenAgainAtItsName) {
   ASSERT_GT(holding, 0);
   int holdingCode = -2;
   const bool held =
-      AwaitLong([&] { return fs::exists(hold / "held") || Ended(holding, holdingCode); }) && fs::exists(hold / "held");
+      Await([&] { return fs::exists(hold / "held") || Ended(holding, holdingCode); }) && fs::exists(hold / "held");
   if (!held)
     std::ofstream(hold / "go") << "go";
   ASSERT_TRUE(held) << Bytes(dir_ / (holdingName + ".err"));
   const pid_t waiting = Start(SaveSession(Doc(), 3, 7), {}, waitingName);
   ASSERT_GT(waiting, 0);
   int waitingCode = -2;
-  const bool waited =
-      AwaitLong([&] { return Ended(waiting, waitingCode) || WaitsForALock(waiting); }) && waitingCode == -2;
+  const bool waited = Await([&] { return Ended(waiting, waitingCode) || WaitsForALock(waiting); }) && waitingCode == -2;
   fs::remove(lock);
   std::ofstream(hold / "go") << "go";
   EXPECT_EQ(Finish(holding), 0) << Bytes(dir_ / (holdingName + ".err"));
@@ -1235,6 +1242,11 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
   ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
   const fs::path docs = dir_ / "docs";
   ASSERT_EQ(::mkfifo((docs / "fifo.kyd").c_str(), 0644), 0);
+  // A reader on the fifo all along: a save that opened it would not wait for one but write into
+  // it, which shows, so no run waits for ever, and none is judged by how long it took.
+  const int reader = ::open((docs / "fifo.kyd").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::unique_ptr<const int, void (*)(const int*)> closing(&reader, [](const int* fd) { ::close(*fd); });
   const struct Case {
     std::string path, reason;
   } cases[] = {
@@ -1250,10 +1262,13 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
     for (const bool workbook : {false, true}) {
       SCOPED_TRACE(c.path + (workbook ? ", excel save" : ", doc-save"));
       std::string name;
-      const int code = PlayToItsEnd(workbook ? SpecificationSession("D-1", "spc export 1\nexcel save " + c.path + "\n")
-                                             : SaveSession(c.path, 1, 1),
-                                    name, "the save");
-      EXPECT_EQ(code, 2);
+      const pid_t saving = Start(workbook ? SpecificationSession("D-1", "spc export 1\nexcel save " + c.path + "\n")
+                                          : SaveSession(c.path, 1, 1),
+                                 {}, name);
+      ASSERT_GT(saving, 0);
+      EXPECT_EQ(Finish(saving), 2);
+      char byte = 0;
+      EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing written into the fifo";
       EXPECT_NE(
           Bytes(dir_ / (name + ".err")).find("cannot write '" + c.path + "': " + c.reason + "; nothing was written"),
           std::string::npos)

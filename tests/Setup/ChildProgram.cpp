@@ -8,12 +8,15 @@
 //   stdin FILE      reads standard input to its end and writes the byte count to FILE
 //   copyinit FILE   copies the file named by the "/init=" argument to FILE
 //   raw HEX         writes the bytes of HEX to standard output
-//   sleep MS        waits MS milliseconds
-//   waitfor FILE    waits until FILE exists (a minute at most), so a test decides when it ends
+//   waitfor FILE    waits until FILE exists, so a test decides when it ends; a wait ends too when
+//                   the test is gone (the process KYTEST_OWNER names, else the one that started
+//                   this), so that a test that fails never leaves it waiting
 #include <windows.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +39,14 @@ std::string Unescape(const char* text) {
   return out;
 }
 
+// Whether the test that started this program still runs.
+bool OwnerRuns(pid_t owner) { return owner > 1 && (kill(owner, 0) == 0 || errno == EPERM); }
+
 } // namespace
 
 int main(int argc, char** argv) {
+  const char* ownerText = std::getenv("KYTEST_OWNER");
+  const pid_t owner = ownerText ? static_cast<pid_t>(std::strtol(ownerText, nullptr, 10)) : getppid();
   UINT code = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string action = argv[i];
@@ -68,11 +76,8 @@ int main(int argc, char** argv) {
         std::fputc(static_cast<int>(std::strtoul(hex, nullptr, 16)), stdout);
       }
       ++i;
-    } else if (action == "sleep") {
-      usleep(static_cast<useconds_t>(std::strtoul(value, nullptr, 10) * 1000));
-      ++i;
     } else if (action == "waitfor") {
-      for (int tries = 0; tries < 6000 && access(value, F_OK) != 0; ++tries)
+      while (access(value, F_OK) != 0 && OwnerRuns(owner))
         usleep(10000);
       ++i;
     } else if (action == "stdin") {

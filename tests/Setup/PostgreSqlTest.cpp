@@ -10,9 +10,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +23,6 @@
 #include <set>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 using setuptest::FromUtf16Le;
@@ -425,7 +426,8 @@ protected:
   std::string Start(const std::string& listen) const {
     return AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -w -s -l " +
                         kytest::ShellQuoted((cluster_ / "log").string()) + " -o \"-p " + std::to_string(port_) +
-                        " -k '" + SocketName() + "' -c listen_addresses='" + listen + "' -c fsync=off\" start");
+                        " -k '" + SocketName() + "' -c listen_addresses='" + listen +
+                        "' -c fsync=off -c lc_messages=C\" start");
   }
   // The server's socket in the abstract namespace: a socket path may not pass 107 bytes, which a
   // folder below a long TMPDIR does, and the namespace leaves no file behind.
@@ -453,20 +455,51 @@ protected:
                         "local   all             postgres                                peer\n\n");
     return text;
   }
+  // The server reads its files again. Its log says so before it reads pg_hba.conf, in the one
+  // process that takes connections, so every connection after that line meets the new rules;
+  // the test waits for the line, however long the server takes to come to it.
   void Reload() {
+    const size_t before = Reloads();
     std::string out;
     ASSERT_EQ(Shell(AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -s reload"), &out), 0)
         << out;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int server = ServerHandle();
+    ASSERT_GE(server, 0) << "no server runs";
+    while (Reloads() == before && !Ended(server, 10)) {
+    }
+    ::close(server);
+    ASSERT_GT(Reloads(), before) << "the server ended: " << ReadBytes(cluster_ / "log");
   }
-  // Stops the server by the pid it wrote, and waits until it is gone.
+  size_t Reloads() const {
+    const std::string log = ReadBytes(cluster_ / "log"),
+                      line = "LOG:  received SIGHUP, reloading configuration files\n";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+      ++count;
+    return count;
+  }
+  // A handle on the server by the pid it wrote (-1 when none runs); it tells when the server is
+  // gone, as a signal sent through it never reaches another process that took the pid since.
+  int ServerHandle() const {
+    const pid_t pid = static_cast<pid_t>(std::atoi(ReadBytes(data_ / "postmaster.pid").c_str()));
+    return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+  }
+  // Whether the server has ended, waited for up to the milliseconds given (-1: until it has).
+  static bool Ended(int server, int milliseconds) {
+    pollfd gone{server, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&gone, 1, milliseconds)) < 0 && errno == EINTR) {
+    }
+    return ready != 0;
+  }
+  // Stops the server at once, and waits until it is gone.
   void StopServer() {
-    const std::string text = ReadBytes(data_ / "postmaster.pid");
-    const pid_t pid = static_cast<pid_t>(std::atoi(text.c_str()));
-    if (pid <= 0 || kill(pid, SIGQUIT) != 0)
+    const int server = ServerHandle();
+    if (server < 0)
       return;
-    for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (::syscall(SYS_pidfd_send_signal, server, SIGQUIT, nullptr, 0) == 0)
+      Ended(server, -1);
+    ::close(server);
   }
   bool root_ = false;
   bool apart_ = false; // the cluster lies outside the test's folder
@@ -516,6 +549,7 @@ TEST_F(PostgreSqlServerTest, LoopbackStaysOpenAndOtherHostsAreRefused) {
       AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -s -m immediate stop") +
       "; exit $rc";
   EXPECT_NE(Shell("unshare -n sh -c " + kytest::ShellQuoted(inside), &out), 0);
+  StopServer(); // should pg_ctl have given up waiting for it
   EXPECT_NE(out.find("2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("pg_hba.conf rejects connection for host \"192.0.2.10\""), std::string::npos) << out;
 }
@@ -594,6 +628,7 @@ TEST_F(PostgreSqlServerTest, SiteFilesStayReadableAndCloseBothFamilies) {
         Psql("::1", "select 3") + "; " + Psql("192.0.2.10", "select 4") + "; " + Psql("2001:db8::10", "select 5") +
         "; " + AsServerUser(kPgBin + "/pg_ctl -D " + kytest::ShellQuoted(data_.string()) + " -s -m immediate stop");
     Shell("unshare -n sh -c " + kytest::ShellQuoted(inside), &out);
+    StopServer(); // should pg_ctl have given up waiting for it, before the next case starts one
     EXPECT_NE(out.find("2\n3\n"), std::string::npos) << out;
     EXPECT_NE(out.find("rejects connection for host \"192.0.2.10\""), std::string::npos) << out;
     EXPECT_NE(out.find("rejects connection for host \"2001:db8::10\""), std::string::npos) << out;

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <vector>
 
 using setuptest::Argument;
@@ -180,12 +181,16 @@ TEST_F(ProcessTest, ElevatedRunsAreRecordedAndMayBeRefused) {
   EXPECT_EQ(record.back(), U16("runas refused " + kProcessChild));
 }
 
-std::filesystem::path gDoneFile;
+std::filesystem::path gDoneFile, gReleaseFile;
 std::vector<bool> gChildRunning; // whether the child had not yet finished when a message came
 
+// The child ends only once both messages were handled: it waits for the file the second makes.
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_APP + 1)
+  if (message == WM_APP + 1) {
     gChildRunning.push_back(!std::filesystem::exists(gDoneFile));
+    if (gChildRunning.size() == 2)
+      std::ofstream(gReleaseFile) << "go";
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -197,10 +202,11 @@ TEST_F(ProcessTest, PostedMessagesAreHandledWhileTheChildRuns) {
   HWND window = CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   gDoneFile = Temp() / "done.txt";
+  gReleaseFile = Temp() / "release.txt";
   gChildRunning.clear();
   PostMessageW(window, WM_APP + 1, 0, 0);
   PostMessageW(window, WM_APP + 1, 0, 0);
-  EXPECT_EQ(RunProcess(Child("sleep 300 args " + Argument(gDoneFile) + " exit 7")), 7u);
+  EXPECT_EQ(RunProcess(Child("waitfor " + Argument(gReleaseFile) + " args " + Argument(gDoneFile) + " exit 7")), 7u);
   EXPECT_EQ(gChildRunning, (std::vector<bool>{true, true}));
   EXPECT_TRUE(std::filesystem::exists(gDoneFile));
   DestroyWindow(window);

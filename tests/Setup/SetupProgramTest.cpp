@@ -5,15 +5,14 @@
 #include "ShellQuoted.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <ctime>
 #include <cstdio>
-#include <thread>
 
 using setuptest::Argument;
 using setuptest::FromUtf16Le;
@@ -98,12 +97,21 @@ TEST_F(SetupProgramTest, TwoStartedAtOnce) {
   WriteBytes(program_ / "setup.ini",
              "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n" +
                  Component("PreReq0", "args " + Argument(started) + " waitfor " + Argument(release) + " exit 0"));
-  FILE* first = popen(Command("/i /passive").c_str(), "r");
+  // The prerequisite's wait ends with this test too, should it end first.
+  FILE* first = popen(("KYTEST_OWNER=" + std::to_string(::getpid()) + " " + Command("/i /passive")).c_str(), "r");
   ASSERT_NE(first, nullptr);
-  // Generous: a sanitized program on a loaded machine can take seconds to start.
-  for (int i = 0; i < 6000 && !std::filesystem::exists(started); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(std::filesystem::exists(started));
+  // Until the prerequisite has started, or the first run has ended without it (its output ends),
+  // however long either takes.
+  bool ended = false;
+  while (!std::filesystem::exists(started) && !ended) {
+    pollfd output{::fileno(first), POLLIN, 0};
+    char byte = 0;
+    ended = ::poll(&output, 1, 10) == 1 && ::read(output.fd, &byte, 1) <= 0;
+  }
+  if (!std::filesystem::exists(started)) {
+    pclose(first);
+    FAIL() << "the first run ended before its prerequisite started";
+  }
   EXPECT_EQ(Run("/i"), 3);
   WriteBytes(release, "");
   const int status = pclose(first);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,9 @@ HMODULE LoadDataImage(LPCWSTR name);
 bool FreeDataImage(HMODULE module);
 DWORD ReadVersionResource(std::string_view bytes, std::string& block);
 bool FixedFileInfo(std::string_view block, size_t& offset);
+
+// The time a test set the clock to (kywin::SetClock); none while the real clock runs.
+std::optional<timespec> SetClockTime();
 
 // Process state kept for kywin::ResetAll.
 void ResetModules();

@@ -59,32 +59,49 @@ SYSTEMTIME FromTm(const std::tm& tm, WORD milliseconds) {
   return st;
 }
 
+// A clock's time as seconds since 1970 and milliseconds.
+void TimeOf(const SYSTEMTIME& clock, time_t& seconds, WORD& milliseconds) {
+  std::tm tm{};
+  tm.tm_year = clock.wYear - 1900;
+  tm.tm_mon = clock.wMonth - 1;
+  tm.tm_mday = clock.wDay;
+  tm.tm_hour = clock.wHour;
+  tm.tm_min = clock.wMinute;
+  tm.tm_sec = clock.wSecond;
+  seconds = timegm(&tm);
+  milliseconds = clock.wMilliseconds;
+}
+
+// The time a test set the clock to, as seconds since 1970 and milliseconds; false while the real
+// clock runs.
+bool SetTime(time_t& seconds, WORD& milliseconds) {
+  std::lock_guard lock(gMutex);
+  if (!gClock)
+    return false;
+  TimeOf(*gClock, seconds, milliseconds);
+  return true;
+}
+
 // The current time as seconds since 1970 and milliseconds.
 void Now(time_t& seconds, WORD& milliseconds) {
   // A process started on a named machine takes the machine's clock, if it has one, before its
   // first reading.
   NamedMachineFolder();
-  std::unique_lock lock(gMutex);
-  if (gClock) {
-    std::tm tm{};
-    tm.tm_year = gClock->wYear - 1900;
-    tm.tm_mon = gClock->wMonth - 1;
-    tm.tm_mday = gClock->wDay;
-    tm.tm_hour = gClock->wHour;
-    tm.tm_min = gClock->wMinute;
-    tm.tm_sec = gClock->wSecond;
-    seconds = timegm(&tm);
-    milliseconds = gClock->wMilliseconds;
-    if (gClockStep) {
-      const long long next = (static_cast<long long>(seconds) * 1000 + milliseconds + gClockStep);
-      const time_t nextSeconds = static_cast<time_t>(next / 1000);
-      std::tm moved{};
-      gmtime_r(&nextSeconds, &moved);
-      gClock = FromTm(moved, static_cast<WORD>(next % 1000));
+  {
+    std::lock_guard lock(gMutex);
+    if (gClock) {
+      TimeOf(*gClock, seconds, milliseconds);
+      // A clock with a step moves on once read.
+      if (gClockStep) {
+        const long long next = static_cast<long long>(seconds) * 1000 + milliseconds + gClockStep;
+        const time_t nextSeconds = static_cast<time_t>(next / 1000);
+        std::tm moved{};
+        gmtime_r(&nextSeconds, &moved);
+        gClock = FromTm(moved, static_cast<WORD>(next % 1000));
+      }
+      return;
     }
-    return;
   }
-  lock.unlock();
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   seconds = ts.tv_sec;
@@ -92,6 +109,14 @@ void Now(time_t& seconds, WORD& milliseconds) {
 }
 
 } // namespace
+
+std::optional<timespec> SetClockTime() {
+  time_t seconds;
+  WORD milliseconds;
+  if (!SetTime(seconds, milliseconds))
+    return std::nullopt;
+  return timespec{seconds, milliseconds * 1000000L};
+}
 
 void ResetProcess() {
   std::lock_guard lock(gMutex);

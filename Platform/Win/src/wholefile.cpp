@@ -414,6 +414,13 @@ bool WholeFile::Ready(bool replace) {
     if (!Close())
       return false;
     synced_ = true;
+    // While a test has set the clock, the file is last written at that time, as on a machine
+    // whose clock reads it: the test, not the speed of the machine, decides whether two saves
+    // of a file differ in time.
+    if (const std::optional<timespec> now = detail::SetClockTime()) {
+      const timespec times[2] = {*now, *now};
+      utimensat(AT_FDCWD, temporary_.c_str(), times, 0);
+    }
   }
   ownerNotKept_.reset();
   struct stat st;

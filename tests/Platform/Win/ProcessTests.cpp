@@ -143,10 +143,26 @@ TEST_F(WinProcessTest, ClockSetByTheTest) {
   EXPECT_EQ(st.wHour, 1);
   EXPECT_EQ(st.wDayOfWeek, 5);
 
+  // The real clock again: the time the system reads around the call, whatever it reads, to the
+  // second (the milliseconds within it).
   kywin::UseRealClock();
+  const time_t before = std::time(nullptr);
   GetSystemTime(&st);
-  EXPECT_GE(st.wYear, 2024);
-  EXPECT_NE(st.wMonth, 0);
+  const time_t after = std::time(nullptr);
+  std::tm read{};
+  read.tm_year = st.wYear - 1900;
+  read.tm_mon = st.wMonth - 1;
+  read.tm_mday = st.wDay;
+  read.tm_hour = st.wHour;
+  read.tm_min = st.wMinute;
+  read.tm_sec = st.wSecond;
+  const time_t seconds = timegm(&read);
+  EXPECT_LE(before, seconds);
+  EXPECT_LE(seconds, after);
+  EXPECT_LT(st.wMilliseconds, 1000);
+  std::tm expected{};
+  gmtime_r(&seconds, &expected);
+  EXPECT_EQ(st.wDayOfWeek, expected.tm_wday);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,6 +74,37 @@ protected:
   }
   fs::path dir_;
 };
+
+// A file saved whole is last written at the time a test set the clock to, as on a machine whose
+// clock reads it, so that whether two saves of a file differ in time is the test's to say, not
+// the machine's speed (two saves within one tick of the system's clock carried one time); with
+// the real clock, at the system's time.
+TEST_F(WholeFiles, ASavedFileIsLastWrittenAtTheTimeTheTestSetTheClockTo) {
+  const std::string path = (dir_ / "doc.kyd").string();
+  const auto save = [&path] {
+    kywin::WholeFile file;
+    return file.Open(path) && file.Write("x", 1) && file.Commit();
+  };
+  const auto written = [&path] {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mtim;
+  };
+  for (const WORD second : {5, 6}) {
+    SYSTEMTIME t{};
+    t.wYear = 2030, t.wMonth = 1, t.wDay = 1, t.wSecond = second, t.wMilliseconds = 250;
+    kywin::SetClock(t);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(written().tv_sec, 1893456000 + second) << "2030-01-01 00:00:0" << second << " UTC";
+    EXPECT_EQ(written().tv_nsec, 250000000);
+  }
+  kywin::UseRealClock();
+  const time_t before = ::time(nullptr);
+  ASSERT_TRUE(save());
+  const time_t after = ::time(nullptr);
+  EXPECT_LE(before, written().tv_sec);
+  EXPECT_LE(written().tv_sec, after);
+}
 
 // ENOSPC and EFBIG are a full disk to Windows: /dev/full answers ENOSPC to every write, and a
 // write past the file-size limit fails with EFBIG.

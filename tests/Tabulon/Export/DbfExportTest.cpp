@@ -19,9 +19,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -104,6 +107,10 @@ protected:
   void SetUp() override {
     RecordTest::SetUp();
     gTabulonModule = ::GetModuleHandleW(nullptr);
+    // The file is dated by the local clock: noon of 5 March, UTC, in every time zone.
+    zone = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    setenv("TZ", "UTC", 1);
+    tzset();
     SYSTEMTIME noon{};
     noon.wYear = 2026;
     noon.wMonth = 3;
@@ -121,6 +128,11 @@ protected:
   }
   void TearDown() override {
     kywin::UseRealClock();
+    if (zone)
+      setenv("TZ", zone->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
     spc = MObjPtr<CSpecification>();
     fs::remove_all(dir);
     RecordTest::TearDown();
@@ -154,6 +166,7 @@ protected:
   }
   fs::path dir;
   MObjPtr<CSpecification> spc;
+  std::optional<std::string> zone; // the process's TZ before the test, none when unset
 };
 
 const std::string kTitle = DbfLine({{1, "ZGL"}, {2, "СБ"}, {6, "D-1"}, {7, "Pump"}, {10, "шт"}, {16, "2"}});
