@@ -1129,6 +1129,16 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
       ::close(reader);
     }
   }
+  // The machine's facts (machine/machine.txt), which the box reads, at a fifo: read as none, not
+  // waited on, so the run plays and saves.
+  fs::remove(record);
+  ASSERT_EQ(::mkfifo((run / "machine" / "machine.txt").c_str(), 0644), 0);
+  std::string name;
+  EXPECT_EQ(PlayToItsEnd("load Cogwise\ncalc new spur-design\ncalc run\n" + SaveSession(other.string(), 1, 1), name,
+                         "the run"),
+            0)
+      << Bytes(dir_ / (name + ".err"));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 // A save whose folder cannot be flushed at all after its rename (the folder may not be read, and

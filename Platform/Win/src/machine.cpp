@@ -14,7 +14,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -59,11 +58,13 @@ bool ParseDotted(std::string_view text, unsigned long* parts, size_t count, size
 
 void MakeFolder(const std::string& path, mode_t mode) { mkdir(path.c_str(), mode); }
 
+// A regular file's bytes, never waited on: a fifo at the name (in a kyhost run folder, one a user
+// left there) held the program until something wrote into it. Anything else, and a file above a
+// bound far beyond any the machine writes, reads as a file that cannot be opened does: as none.
 std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  constexpr size_t kMostRead = size_t{1} << 30;
+  std::string bytes, reason;
+  return ReadWholeFile(path, kMostRead, bytes, reason, true) ? bytes : std::string();
 }
 
 // Runs `change` on the text of a file of the folder in a turn of its writers, so that two
