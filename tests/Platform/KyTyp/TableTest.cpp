@@ -164,6 +164,27 @@ TEST_F(HostTableTest, RowsInsertedAndDeletedCarryTheMergedBlocks) {
   entity->Release();
 }
 
+// A host's template may hold blocks past the grid's edges and blocks that overlap: the index of
+// the cells' blocks wrote past its rows for the first, and a cell of two blocks is the first's,
+// as a scan of the blocks in order finds it; rows put in across such a block and taken out keep it.
+TEST_F(HostTableTest, BlocksPastTheEdgesOrOverlappingAreFoundAsTheFirstThatHoldsTheCell) {
+  IKyTable* table = Made("columns 10 10\nrow 8\nrow 8\n");
+  kytyp::TableGrid grid;
+  std::string error;
+  ASSERT_TRUE(kytyp::ParseTableTemplateText("columns 10 10\nrow 8\nrow 8\n", &grid, &error)) << error;
+  grid.merges = {RECT{1, 1, 4, 6}, RECT{0, 0, 1, 1}};
+  kytyp::SetTableTemplateGrid(9, grid);
+  ASSERT_NE(table->LoadTemplate(9), 0);
+  EXPECT_EQ(Range(table, 1, 1), (std::vector<long>{1, 1, 4, 6})) << "the first of the two blocks";
+  EXPECT_EQ(Range(table, 0, 0), (std::vector<long>{0, 0, 1, 1}));
+  EXPECT_EQ(Range(table, 1, 0), (std::vector<long>{0, 0, 1, 1}));
+  EXPECT_EQ(table->InsertRowAt(u"", 1), 1);
+  EXPECT_EQ(Range(table, 2, 1), (std::vector<long>{1, 2, 4, 7}));
+  EXPECT_EQ(Range(table, 1, 0), (std::vector<long>{0, 0, 1, 2}));
+  EXPECT_EQ(table->DeleteRow(2), S_OK);
+  EXPECT_EQ(Range(table, 1, 0), (std::vector<long>{0, 0, 1, 1}));
+}
+
 // A cell's merged block was found by scanning every block of the table, so an export that adds
 // rows and blocks as it goes cost as much per cell as the table held. The table finds it at once
 // now, from an index of the cells that every change to rows and blocks keeps. Random runs of

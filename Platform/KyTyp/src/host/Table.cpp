@@ -780,8 +780,10 @@ private:
     for (const int i : reaching) {
       RECT& m = m_grid.merges[static_cast<size_t>(i)];
       if (m.top < row)
-        for (LONG c = m.left; c <= m.right; ++c)
-          across[static_cast<size_t>(c)] = i;
+        for (LONG c = std::max<LONG>(m.left, 0); c <= std::min<LONG>(m.right, static_cast<LONG>(across.size()) - 1);
+             ++c)
+          if (across[static_cast<size_t>(c)] < 0 || across[static_cast<size_t>(c)] > i)
+            across[static_cast<size_t>(c)] = i;
       if (m.top >= row)
         m.top += count;
       m.bottom += count;
@@ -794,10 +796,16 @@ private:
     for (size_t i = 0; i < m_grid.merges.size(); ++i)
       Mark(m_grid.merges[i], static_cast<int>(i));
   }
+  // A block may reach past the grid's edges (a host's template may hold one), and where blocks
+  // overlap a cell is the first one's, as a scan of the blocks in order finds it.
   void Mark(const RECT& m, int index) {
-    for (LONG r = m.top; r <= m.bottom; ++r)
-      for (LONG c = m.left; c <= m.right; ++c)
-        m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] = index;
+    const LONG rows = static_cast<LONG>(m_mergeOf.size()), columns = static_cast<LONG>(m_grid.widths.size());
+    for (LONG r = std::max<LONG>(m.top, 0); r <= std::min<LONG>(m.bottom, rows - 1); ++r)
+      for (LONG c = std::max<LONG>(m.left, 0); c <= std::min<LONG>(m.right, columns - 1); ++c) {
+        int& at = m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        if (at < 0 || at > index)
+          at = index;
+      }
   }
   // The blocks holding a cell of the range (clipped to the grid) that `take` accepts, each once.
   template <class Take> std::vector<int> MergesIn(const RECT& range, Take take) const {
@@ -835,8 +843,8 @@ private:
     for (const int i : indices) {
       const RECT& m = merges[static_cast<size_t>(i)];
       // A block cut short by a deleted row may reach past the grid's end no longer.
-      for (LONG r = m.top; r <= m.bottom && static_cast<size_t>(r) < m_mergeOf.size(); ++r)
-        for (LONG c = m.left; c <= m.right; ++c)
+      for (LONG r = std::max<LONG>(m.top, 0); r <= m.bottom && static_cast<size_t>(r) < m_mergeOf.size(); ++r)
+        for (LONG c = std::max<LONG>(m.left, 0); c <= m.right && static_cast<size_t>(c) < m_grid.widths.size(); ++c)
           if (m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] == i)
             m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] = -1;
     }
