@@ -490,6 +490,15 @@ constexpr const char* kLockFile = "kyhost.lock";
 // The file a path names, its links followed and its folder resolved: two spellings of one file
 // (relative or absolute, through "..", through a linked folder or a link to the file) give one
 // path, also for a file not made yet.
+// The path name a document keeps, as a host keeps it: whole, from the root, however the session
+// named it (a link relative to the document is taken against its folder, which a path relative
+// to the session's folder would name twice).
+std::string DocumentPathName(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path at = std::filesystem::absolute(path, error);
+  return error ? path : at.lexically_normal().string();
+}
+
 std::filesystem::path FileNamed(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -1640,7 +1649,7 @@ void Session::DocOpen(const std::string& args) {
   if (mark && mark->series == saveSeries_)
     KnowSave(*mark);
   std::vector<std::u16string> problems;
-  kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), kywin::Utf8ToUtf16(args));
+  kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), kywin::Utf8ToUtf16(DocumentPathName(args)));
   for (const std::u16string& problem : problems)
     out_ << "note: " << kywin::Utf16ToUtf8(problem) << " (kept as stored)\n";
   // The host's event 0: a document was opened.
@@ -1831,7 +1840,7 @@ void Session::DocSave(const std::string& args) {
   }
   out_ << document.Commit();
   target.Keep();
-  kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(args));
+  kytyp::SetDocumentPath(active, kywin::Utf8ToUtf16(DocumentPathName(args)));
   try {
     out_ << settings.Commit();
     out_ << database.Commit();

@@ -307,9 +307,12 @@ struct GroupBSetup {
 //     --benchmark_filter='BM_GroupBAdd/5000/5000$' --benchmark_min_time=0
 // counts the instructions of every Add the run made (callgrind_annotate --tree=caller gives
 // their number). Counted so (one action each, the whole-specification check included), at 1 000 /
-// 5 000 / 1 000 of 5 000 records: Add 9.6 / 47.4 / 12.4 M, Move 9.2 / 45.8 / 11.2 M, drag 11.7 /
-// 58.3 / 14.7 M, cut and paste 33.9 / 169.6 / 41.4 M; before the check: Add 8.7 / 42.9 / 11.4 M,
-// Move 8.3 / 41.4 / 10.2 M, drag 10.9 / 54.4 / 13.8 M, cut and paste 31.6 / 158.1 / 38.6 M.
+// 5 000 / 1 000 of 5 000 records: Add 9.1 / 44.8 / 11.9 M, Move 8.6 / 43.1 / 10.7 M, drag 11.1 /
+// 55.3 / 14.1 M, cut and paste 32.2 / 161.0 / 39.6 M; before one comparison made an item (the
+// listing's fold with its rules for Position 0 and a record of no performance): Add 9.6 / 47.4 /
+// 12.4 M, Move 9.2 / 45.8 / 11.2 M, drag 11.7 / 58.2 / 14.7 M, cut and paste 34.0 / 169.5 / 41.3 M;
+// before the check: Add 8.7 / 42.9 / 11.4 M, Move 8.3 / 41.4 / 10.2 M, drag 10.9 / 54.4 / 13.8 M,
+// cut and paste 31.6 / 158.1 / 38.6 M.
 [[gnu::noinline]] void GroupBAddAction(GroupBSetup& setup) { setup.Command(ID_CMD_ADD_RECORD); }
 [[gnu::noinline]] void GroupBMoveAction(GroupBSetup& setup, bool down) {
   setup.Command(down ? ID_CMD_MOVE_DOWN : ID_CMD_MOVE_UP);

@@ -1,6 +1,7 @@
 // Specifications generated from a fuzz input and walked through the exports, each export's claim
 // checked against what it wrote as seen from outside it: the workbook's and the table's walk (the
-// export driver) over an exporter that notes the Names it is given in each group, the dBASE file
+// export driver) over an exporter that notes the Names it is given in each group (and refuses some
+// cells, as a workbook may: the record is named, not counted as written), the dBASE file
 // read back from its bytes, the PDM product's documents and the project tree from the host's
 // lines. The records are told apart by Name (or Mark): each record has its
 // own, but the other records of its item (same Position, partition, Name and Mark, another
@@ -181,10 +182,14 @@ inline std::set<int> Named(CSpecification* spc, const std::vector<SpcLeftOut>& l
   return ids;
 }
 
-// An exporter that notes the Name and Mark cells of each line under the place of its group.
-class Observer final : public ISpecificationExport {
+// An exporter that notes the Name and Mark cells of each line under the place of its group. It
+// refuses every refuseEvery-th Name or Mark cell of a record no other record shares its identity
+// with (0: none), as a workbook whose cell write fails: the line's record is then refused, not
+// written, and the driver's ledger must say so too.
+class Observer final : public ISpecificationExport, public SpcRefusedCells {
 public:
-  Observer(CSpecification* spc, SpcExportLedger& seen) : m_spc(spc), m_seen(seen), m_ids(ByIdentity(spc)) {}
+  Observer(CSpecification* spc, SpcExportLedger& seen, int refuseEvery = 0)
+      : m_spc(spc), m_seen(seen), m_ids(ByIdentity(spc)), m_refuseEvery(refuseEvery) {}
   int Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) override { return 0; }
   int End() override {
     Line();
@@ -217,6 +222,13 @@ public:
       m_name = text ? text : u"";
     else if (k == u"Mark")
       m_mark = text ? text : u"";
+    if ((k == u"Name" || k == u"Mark") && m_refuseEvery > 0 && text) {
+      const auto at = m_ids.find(text);
+      if (at != m_ids.end() && at->second.size() == 1 && ++m_cells % m_refuseEvery == 0) {
+        NoteRefusedCell();
+        m_refused = true;
+      }
+    }
     return 0;
   }
   int NextLine() override {
@@ -239,10 +251,30 @@ private:
     const std::u16string identity = m_name.empty() ? m_mark : m_name;
     const auto at = m_ids.find(identity);
     if (!identity.empty() && at != m_ids.end())
-      for (const int id : at->second)
-        m_seen.Wrote(id, m_place);
+      for (const int id : at->second) {
+        if (m_refused)
+          m_seen.Refused(id);
+        else if (!CountWithoutColumn(id))
+          m_seen.Wrote(id, m_place);
+      }
     m_name.clear();
     m_mark.clear();
+    m_refused = false;
+  }
+  // Group type B: a record whose Count belongs to a performance on none of the pages of counts
+  // (ten columns a page, as many pages as the style's performances fill) has no column, so its
+  // count is in no line the observer takes.
+  bool CountWithoutColumn(int id) const {
+    if (m_spc->GetDocumentType() != SPC_DOC_GROUP_B)
+      return false;
+    IRecord* record = m_spc->GetRecord(id);
+    KYRVariant count;
+    KYRVariant performance;
+    if (!record || !record->GetValue(SPC_FIELD_COUNT, count) || count.IsEmpty())
+      return false;
+    const long long columns = (m_spc->GetPerformanceCount() + 9) / 10 * 10LL;
+    return record->GetValue(SPC_FIELD_PERFORMANCE, performance) && performance.GetType() == KYRVT_INT &&
+           performance.GetInt() >= columns;
   }
   static constexpr int kLastLine = 40;
   CSpecification* m_spc;
@@ -252,6 +284,9 @@ private:
   std::u16string m_mark;
   int m_place = 0;
   int m_line = 1;
+  int m_refuseEvery = 0;
+  int m_cells = 0;
+  bool m_refused = false;
 };
 
 // The specification and the two lists of records left out, on the error stream.
@@ -289,11 +324,11 @@ inline void Describe(CSpecification* spc, const std::set<int>& own, const std::s
 
 // The walk of the workbook and the table: the records its ledger names as left out are those
 // the Names it wrote leave out, by the rule of both kinds.
-inline void CheckDriver(CSpecification* spc) {
+inline void CheckDriver(CSpecification* spc, int refuseEvery = 0) {
   SpcExportLedger seen;
   SpcExportLedger ledger;
   MObjPtr<Observer> observer;
-  observer.Attach(new Observer(spc, seen));
+  observer.Attach(new Observer(spc, seen, refuseEvery));
   Check(RunSpecificationExport(spc, observer, &ledger), "the driver runs to its end");
   for (const int kind : {SPC_EXPORT_DRAWING_TABLE, SPC_EXPORT_EXCEL}) {
     const std::set<int> own = Named(spc, CheckExportCoverage(*spc, kind, ledger));
@@ -356,8 +391,20 @@ inline SpcExportLedger ReadDbfBack(CSpecification* spc) {
   return seen;
 }
 
+// A record's Count as the PDM product takes it (none: 0).
+inline double PdmCount(IRecord* record) {
+  KYRVariant value;
+  if (!record || !record->GetValue(SPC_FIELD_COUNT, value) || value.IsEmpty())
+    return 0;
+  KYRVariant number;
+  return value.GetType() == KYRVT_STRING ? (number.FromString(KYRVT_DOUBLE, value.ToString()) ? number.GetDouble() : 0)
+                                         : value.GetDouble();
+}
+
 // What the PDM product holds after the export, from the host's lines: each document's items
-// ("D", "D-NN"), known by Name (the drawing name's ". " before it in partition 0) or Mark.
+// ("D", "D-NN"), known by Name (the drawing name's ". " before it in partition 0) or Mark. A
+// document holds one item per designation and name: a record of the item whose Count it does not
+// hold has had its count replaced there.
 inline SpcExportLedger ReadPdmBack(CSpecification* spc) {
   SpcExportLedger seen;
   const int type = spc->GetDocumentType();
@@ -365,6 +412,7 @@ inline SpcExportLedger ReadPdmBack(CSpecification* spc) {
   const std::map<std::u16string, std::vector<int>> ids = ByIdentity(spc);
   const std::regex document(R"re(^document [0-9]+ key -?[0-9]+ "([^"]*)")re");
   const std::regex item(R"re(^  item [0-9]+ "([^"]*)" "([^"]*)")re");
+  const std::regex counted(R"re( Count="([^"]*)")re");
   int place = 0;
   for (const std::string& line : kytyp::PdmLines()) {
     std::smatch m;
@@ -377,10 +425,16 @@ inline SpcExportLedger ReadPdmBack(CSpecification* spc) {
       if (name.compare(0, 3, "P. ") == 0)
         name = name.substr(3);
       const std::string identity = name.empty() ? std::string(m[1]) : name;
+      std::smatch c;
+      const double count = std::regex_search(line, c, counted) ? std::atof(c[1].str().c_str()) : 0;
       const auto at = ids.find(U16(identity));
       if (!identity.empty() && at != ids.end())
-        for (const int id : at->second)
-          seen.Wrote(id, group ? place : type == SPC_DOC_WIRING ? ExportSet(spc->GetRecord(id)) : 0);
+        for (const int id : at->second) {
+          const int where = group ? place : type == SPC_DOC_WIRING ? ExportSet(spc->GetRecord(id)) : 0;
+          seen.Wrote(id, where);
+          if (PdmCount(spc->GetRecord(id)) != count)
+            seen.Replaced(id, where);
+        }
     }
   }
   return seen;
@@ -494,6 +548,9 @@ inline void Walk(const uint8_t* data, size_t size) {
     Bytes in{data, size};
     MObjPtr<CSpecification> spc = Generate(in);
     CheckDriver(spc);
+    // Again with cells refused, where the input asks for it.
+    if (const int refuseEvery = in.Byte() % 8)
+      CheckDriver(spc, refuseEvery);
     for (const int kind : {SPC_EXPORT_DBF, SPC_EXPORT_PDM, SPC_EXPORT_PROJECT_TREE})
       CheckExport(spc, kind);
   }

@@ -546,9 +546,16 @@ std::string UnprivilegedCannotRun(const fs::path& dir) {
 
 // The environment of a run held by the tests' hold library (HoldRun.cpp), which makes "held" and
 // waits for "go" in the folder hold.
+// The loader splits LD_PRELOAD at spaces, so a tree cloned under a folder with one in its name
+// would load no hold: the library is named alone and found through LD_LIBRARY_PATH, which splits
+// at colons only.
 std::vector<std::string> HeldAt(const std::string& step, const fs::path& hold) {
   const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  return {"LD_PRELOAD=" KY_HOLD_RUN, step, "KYTEST_HOLD_FOLDER=" + hold.string(),
+  const std::string libraries = std::getenv("LD_LIBRARY_PATH") ? std::getenv("LD_LIBRARY_PATH") : "";
+  return {"LD_PRELOAD=" KY_HOLD_RUN_NAME,
+          std::string("LD_LIBRARY_PATH=") + KY_HOLD_RUN_DIR + (libraries.empty() ? "" : ":") + libraries,
+          step,
+          "KYTEST_HOLD_FOLDER=" + hold.string(),
           // the hold is loaded before the sanitizer's library of a checked build
           "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
 }

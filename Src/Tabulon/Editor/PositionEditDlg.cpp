@@ -238,8 +238,13 @@ BOOL CPositionEditDlg::PreTranslateMessage(MSG* pMsg) {
 
 BOOL CPositionEditDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
-  if (m_grid.GetSafeHwnd() && m_grid.SendMessage(WM_COMMAND, wParam, lParam))
+  if (m_grid.GetSafeHwnd() && m_grid.SendMessage(WM_COMMAND, wParam, lParam)) {
+    // What a command of the grid wrote (a file linked, a material, a paste) is stored as it ends,
+    // through the check of the whole specification.
+    if (m_grid.GetSpecification())
+      m_grid.StoreOpenedPartitions();
     return TRUE;
+  }
   switch (id) {
   case ID_SPECIFICATION_DIALOG:
     m_openFullEditor = 1;

@@ -244,11 +244,8 @@ void CSpecificationTable::Reload() {
   if (!m_pSpecification || !m_hWnd)
     return;
   // The grid shows the specification anew: what it holds now (changed by others since the last
-  // store, maybe) is what a refused store puts back. Leader mode stores no sections, and keeps no
-  // journal that would grow without a store.
-  if (m_nMode == SPC_GRID_LEADER)
-    m_pJournal.reset();
-  else if (!m_pJournal)
+  // store, maybe) is what a refused store puts back.
+  if (!m_pJournal)
     m_pJournal = std::make_unique<SpcChangeJournal>(*m_pSpecification);
   else
     m_pJournal->Commit();
@@ -1237,9 +1234,15 @@ void CSpecificationTable::StoreOpenedPartitions() { StoreSections(AllSections())
 void CSpecificationTable::StoreSections(const Sections& sections) {
   // A grid that never showed the specification (its dialog's set-up stopped before the rows were
   // made) has no headings: storing none would wipe those the user left open.
-  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || CountColumns() == 0)
+  if (!m_pSpecification || CountColumns() == 0)
     return;
   ReadingScope scope(*this);
+  // The position editor stores no order and no headings, but what it wrote goes through the same
+  // check: its records stand in any section.
+  if (m_nMode == SPC_GRID_LEADER) {
+    StoreIsSound(AllSections());
+    return;
+  }
   if (!StoreIsSound(sections))
     return;
   // What this store writes (the order, the open headings) is the stored state itself.
@@ -1319,8 +1322,10 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
     if (key != -1)
       scope.partitions.push_back(KeyPartition(key));
   SpcCheckListers listers;
-  listers.section = [this](int key, KyrIntArray& ids) { ListSection(ids, key); };
-  const bool groupB = m_nMode == SPC_GRID_GROUP_B;
+  // The position editor shows no sections: the check lists them without storing an order.
+  if (m_nMode != SPC_GRID_LEADER)
+    listers.section = [this](int key, KyrIntArray& ids) { ListSection(ids, key); };
+  const bool groupB = GroupBItems();
   const std::vector<SpcFault> now = CheckSpecification(*m_pSpecification, scope, groupB, listers);
   if (now.empty()) {
     if (m_nHoldCommit == 0)
@@ -1363,6 +1368,23 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
   if (gpKyContext)
     gpKyContext->showMessageBox(CString(text.c_str()), MB_ICONEXCLAMATION);
   return false;
+}
+
+void CSpecificationTable::NameStoredFaults() {
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
+    return;
+  const std::vector<SpcFault> faults = CheckSpecification(*m_pSpecification, SpcCheckScope{}, GroupBItems());
+  if (faults.empty() || !gpKyContext)
+    return;
+  constexpr size_t kNamedAtMost = 20;
+  std::u16string text = u"The specification was stored with faults; a change that adds to them is not stored:";
+  for (size_t i = 0; i < faults.size() && i < kNamedAtMost; ++i)
+    text += u"\n" + faults[i].text;
+  if (faults.size() > kNamedAtMost) {
+    const std::string more = std::to_string(faults.size() - kNamedAtMost);
+    text += u"\n... and " + std::u16string(more.begin(), more.end()) + u" more.";
+  }
+  gpKyContext->showMessageBox(CString(text.c_str()), MB_ICONEXCLAMATION);
 }
 
 int CSpecificationTable::GetRowPartitionKey(int row) {
@@ -1772,6 +1794,8 @@ void CSpecificationTable::DeleteRecord() {
   // one record per Position, Name and Mark) shows now.
   if (m_nMode == SPC_GRID_GROUP_B)
     RefillShownSections(deleted);
+  else if (m_nMode == SPC_GRID_LEADER)
+    StoreSections(AllSections());
   CheckEmptyHeadings();
   ShowTotalMass();
 }
@@ -1967,6 +1991,11 @@ void CSpecificationTable::OnPasteRecord() {
     --m_nHoldCommit;
     const int newId = m_nNewRecord;
     CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
+    // Above every heading (among the records no section names, such as one of a performance the
+    // style lacks) the insert names no partition: the copy keeps its source's, as a cut or a drag
+    // there keeps the record's own, rather than stand in none.
+    const bool keepsPartition =
+        m_nMode != SPC_GRID_LEADER && record && spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1) == -1;
     auto copyColumns = [&](CRecord* copy, int from) {
       for (size_t c = 0; c < keys.size(); ++c) {
         const long key = keys[c];
@@ -2010,6 +2039,9 @@ void CSpecificationTable::OnPasteRecord() {
         }
       }
       copyColumns(copy, from);
+      if (keepsPartition && from >= 0)
+        if (const KYRVariant* partition = valueOf(from, SPC_FIELD_PARTITION))
+          copy->SetValue(SPC_FIELD_PARTITION, *partition);
       if (m_nMode == SPC_GRID_GROUP_B && from >= 0)
         for (const int field : {SPC_FIELD_PERFORMANCE, SPC_FIELD_COUNT}) {
           const KYRVariant* value = valueOf(from, field);
@@ -2139,9 +2171,16 @@ void CSpecificationTable::RememberClipboard(int row) {
   }
 }
 
+bool CSpecificationTable::GroupBItems() {
+  return m_pSpecification && (m_nMode == SPC_GRID_GROUP_B ||
+                              (m_nMode == SPC_GRID_LEADER && m_pSpecification->GetDocumentType() == SPC_DOC_GROUP_B));
+}
+
 std::vector<int> CSpecificationTable::OthersOfItem(int id) {
   std::vector<int> others;
-  if (m_nMode != SPC_GRID_GROUP_B || !m_pSpecification || !m_pSpecification->GetRecord(id))
+  // The position editor of a group B document edits items too: what it types into one record of
+  // an item goes into the others.
+  if (!GroupBItems() || !m_pSpecification->GetRecord(id))
     return others;
   KyrIntArray equal;
   ListEqual(id, equal);
@@ -2497,6 +2536,8 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     SetRecordLinkedData(row, static_cast<unsigned int>(id), nullptr);
     RowsChanged();
     FillRow(row);
+    if (m_nMode == SPC_GRID_LEADER)
+      StoreSections(AllSections());
     return;
   }
   if (m_nMode == SPC_GRID_LEADER && key == static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
@@ -2509,6 +2550,7 @@ void CSpecificationTable::AfterEdit(int row, int column) {
         m_pSpecification->UpdateRecordCount(id);
     }
     FillRow(row);
+    StoreSections(AllSections());
     return;
   }
   // Group B: the row stands for its item. What makes the item (its Position, Partition, Name and
@@ -2547,6 +2589,9 @@ void CSpecificationTable::AfterEdit(int row, int column) {
                         (field == SPC_FIELD_POSITION || field == SPC_FIELD_NAME || field == SPC_FIELD_MARK));
   if (placing)
     RefillShownSections();
+  // The position editor's typed values are stored as they end.
+  if (m_nMode == SPC_GRID_LEADER)
+    StoreSections(AllSections());
 }
 
 void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>& changed) {

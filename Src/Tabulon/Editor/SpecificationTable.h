@@ -123,6 +123,9 @@ public:
   virtual int RelinkRecordText(int* recordId, int field, const WCHAR* text, int row);
   int LinkFile(CRecord* record);
   void ShowTotalMass();
+  // Names in a box the faults the specification was stored with (the whole check, the item rules
+  // in group B), which a store then keeps from growing; nothing when it is sound.
+  void NameStoredFaults();
   void SetNewSheetFlag(bool on);
   void SetMergeCellsFlag(bool on);
   void SetHeadingFlag(bool on, void (CSpecification::*byName)(KyrStringW, bool),
@@ -292,6 +295,9 @@ private:
   // change since then is undone, the rows show the specification as stored, a box names the rule
   // broken, and false.
   bool StoreIsSound(const Sections& sections);
+  // Whether the rows edit group B items: the full editor of a group B document, or its position
+  // editor.
+  bool GroupBItems();
   // Whether a move or paste of the record onto the row is refused (with a box): a document record
   // leaves its section only by its title block.
   bool RefusesDocumentRecordMove(CRecord* record, int to);

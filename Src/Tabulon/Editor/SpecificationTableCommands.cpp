@@ -7,6 +7,7 @@
 #include "Editor/PositionConnectionDlg.h"
 #include "Editor/SpcColumns.h"
 #include "Editor/SpcFieldText.h"
+#include "Specification/SpcSoundness.h"
 #include "Editor/SpcGridValues.h"
 #include "Editor/SpcItemFill.h"
 #include "Editor/SpcLeaderAttach.h"
@@ -308,6 +309,9 @@ void CSpecificationTable::OnAddPosition() {
   if (m_selectionObject.GetType() == KYRVT_WORKID)
     RefreshLeader(m_selectionObject.GetWorkId(), true);
   FillRows();
+  // Stored as it ends, through the check: a record made for a performance of the position joins
+  // its item.
+  StoreSections(AllSections());
 }
 
 // A new record of the position in a performance it has no record of yet.
@@ -460,6 +464,7 @@ void CSpecificationTable::OnSpecificationSettings() {
   const SpcStyleFacts before = StyleFactsOf(style);
   CSpcStyleDlg dialog(this);
   dialog.SetStyle(style, m_pSpecification->Is3D() ? 1 : 0);
+  dialog.SetRecordsByPartition(SpcRecordsByPartition(*m_pSpecification));
   if (dialog.DoModal() != IDOK)
     return;
   MObjPtr<ISpecificationStyle> edited;
@@ -469,6 +474,10 @@ void CSpecificationTable::OnSpecificationSettings() {
       FillRows();
     if (m_nMode != SPC_GRID_LEADER)
       SetMode(m_pSpecification->GetDocumentType());
+    // Another document type reads the records by other rules (group B's items): what they find
+    // unsound is named as an opening names it.
+    if (before.documentType != m_pSpecification->GetDocumentType())
+      NameStoredFaults();
   }
   ShowTotalMass();
 }

@@ -190,6 +190,7 @@ BOOL CTabulon::OnInitDialog() {
     return TRUE;
   }
   m_grid.SetMode(-1);
+  m_grid.NameStoredFaults();
   // Outside the native mode the enabling step below shows the total mass: summed once, the open of
   // a large specification reads every record's fields once less.
   if (native)

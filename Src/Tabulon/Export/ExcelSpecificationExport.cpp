@@ -655,26 +655,29 @@ int ExcelSpecificationExport::WriteCell(const WCHAR* keyName, const WCHAR*, cons
   if (column <= 0)
     return -1;
   const bool asText = field == SPC_FIELD_MARK || field == SPC_FIELD_NAME || field == SPC_FIELD_MASS;
-  if (m_cells.m_lpDispatch)
-    Try([&] {
-      COleDispatchDriver cell = Cell(m_cells, RowOfLine(m_line), column);
-      COleDispatchDriver area = Get(cell, kMergeArea);
-      if (asText)
-        PutText(area, kNumberFormat, u"@");
-      std::vector<StackedRun> runs;
-      const std::u16string rendered = RenderStackedText(value, &runs);
-      PutText(area, kValue, rendered);
-      for (const StackedRun& run : runs) {
-        if (run.start < 1 || run.length < 1 || static_cast<size_t>(run.start - 1 + run.length) > rendered.size())
-          continue;
-        const Variant start(run.start), length(run.length);
-        COleDispatchDriver characters = GetWith(area, kCharacters, start, length);
-        COleDispatchDriver font = Get(characters, kFont);
-        PutBool(font, run.superscript ? kSuperscript : kSubscript, true);
-      }
-      if (format != -1 && (format & 1))
-        PutInt(area, kHorizontalAlignment, kCentre);
-    });
+  // A cell the application refuses is not in the workbook: counted, so the export names its record.
+  if (!m_cells.m_lpDispatch)
+    NoteRefusedCell();
+  else if (!Try([&] {
+             COleDispatchDriver cell = Cell(m_cells, RowOfLine(m_line), column);
+             COleDispatchDriver area = Get(cell, kMergeArea);
+             if (asText)
+               PutText(area, kNumberFormat, u"@");
+             std::vector<StackedRun> runs;
+             const std::u16string rendered = RenderStackedText(value, &runs);
+             PutText(area, kValue, rendered);
+             for (const StackedRun& run : runs) {
+               if (run.start < 1 || run.length < 1 || static_cast<size_t>(run.start - 1 + run.length) > rendered.size())
+                 continue;
+               const Variant start(run.start), length(run.length);
+               COleDispatchDriver characters = GetWith(area, kCharacters, start, length);
+               COleDispatchDriver font = Get(characters, kFont);
+               PutBool(font, run.superscript ? kSuperscript : kSubscript, true);
+             }
+             if (format != -1 && (format & 1))
+               PutInt(area, kHorizontalAlignment, kCentre);
+           }))
+    NoteRefusedCell();
   m_sheetEmpty = false;
   return 0;
 }

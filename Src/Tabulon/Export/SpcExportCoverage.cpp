@@ -114,6 +114,10 @@ struct SpcExportRule::Data {
   SpcPerformanceSets sets;
   // The wiring sets of the style: the main part and its additional partitions.
   std::set<int> styleSets{0};
+  // What the check calls unsound: records of a Partition the style lacks, and the second record of
+  // each unsound item with the check's words for it.
+  std::set<int> strayPartition;
+  std::vector<std::pair<int, std::u16string>> unsoundItems;
   Data(CSpecification& s, int k) : spc(s), kind(k), type(s.GetDocumentType()) {}
 };
 
@@ -136,7 +140,16 @@ SpcExportRule::SpcExportRule(CSpecification& spc, int kind) : m_data(new Data(sp
       if (style->GetHeaderItem(i, &item))
         m_data->styleSets.insert(item.nKey);
   }
+  for (const SpcFault& fault : CheckSpecification(spc, SpcCheckScope{}, m_data->type == SPC_DOC_GROUP_B)) {
+    if (fault.rule == SpcRule::kPartition && !fault.records.empty())
+      m_data->strayPartition.insert(fault.records[0]);
+    else if ((fault.rule == SpcRule::kItemPerformance || fault.rule == SpcRule::kItemAgreement) &&
+             fault.records.size() > 1)
+      m_data->unsoundItems.emplace_back(fault.records[1], fault.text);
+  }
 }
+
+const std::vector<std::pair<int, std::u16string>>& SpcExportRule::UnsoundItems() const { return m_data->unsoundItems; }
 
 SpcExportRule::~SpcExportRule() { delete m_data; }
 
@@ -156,8 +169,10 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
   };
   const bool drawing = kind == SPC_EXPORT_DRAWING_TABLE || kind == SPC_EXPORT_EXCEL;
   // Group type B's workbook and table write one line for the records of an item (the others are
-  // removed as its duplicates), those of no partition too.
-  to.byItemGroup = drawing && type == SPC_DOC_GROUP_B;
+  // removed as its duplicates), those of no partition too; but a record's Count is in the file only
+  // where a cell took it, so a counted record is covered by itself alone.
+  const bool counted = RecordCount(record) >= 0;
+  to.byItemGroup = drawing && type == SPC_DOC_GROUP_B && !counted;
   const bool unclassifiedOn = m_data->settings.bExportUnclassified != 0;
   const int partition = CoverageInt(record, SPC_FIELD_PARTITION, -1);
   const int rawPerformance = CoverageInt(record, SPC_FIELD_PERFORMANCE, -1);
@@ -167,6 +182,10 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
   // The records of no partition of the style.
   if (spc.FindPartitionIndex(partition) < 0) {
     if (!unclassifiedOn) {
+      // Those of no partition go on purpose; one of a Partition the style lacks (its partition
+      // deleted in the settings, say) is named.
+      if (m_data->strayPartition.count(id))
+        return leftOut(SpcLeftOutReason::NoPartition, partition);
       to.kind = SpcExportDestination::OnPurpose;
       return to;
     }
@@ -215,9 +234,12 @@ SpcExportDestination SpcExportRule::Destination(int id, const SpcExportLedger& l
     if (type == SPC_DOC_GROUP_A) {
       to.places = {performance};
     } else if (type == SPC_DOC_GROUP_B) {
-      to.byItemGroup = true;
+      to.byItemGroup = !counted;
       if (performance >= 0 && spc.FindPerformance(performance) < 0) {
         to.reason = SpcLeftOutReason::PerformanceNotInStyle;
+        to.number = performance;
+      } else if (counted) {
+        to.reason = SpcLeftOutReason::CountNotInFile;
         to.number = performance;
       }
     }
@@ -253,7 +275,11 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
   const SpcEqualRecords equal(&spc, listed);
   KyrIntArray listedEqual;
   const bool groupB = spc.GetDocumentType() == SPC_DOC_GROUP_B;
+  const std::set<int>& refused = ledger.RefusedRecords();
   for (const int id : rule.Live()) {
+    // A record a cell of which the file refused is named for that, below.
+    if (refused.count(id))
+      continue;
     const SpcExportDestination to = rule.Destination(id, ledger);
     if (to.kind == SpcExportDestination::OnPurpose)
       continue;
@@ -283,8 +309,19 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
       return false;
     };
     if (to.places.empty()) {
-      if (!covered(0, true))
-        out.push_back({id, to.number, to.number, to.reason});
+      if (!covered(0, true)) {
+        // A counted record whose item was not written at all is not written, not only its count.
+        SpcLeftOutReason reason = to.reason;
+        if (reason == SpcLeftOutReason::CountNotInFile) {
+          equal.Equal(id, listedEqual);
+          bool itemWritten = false;
+          for (const int other : SpcOthersOfItem(spc, id, listedEqual))
+            itemWritten = itemWritten || ledger.WroteAnywhere(other);
+          if (!itemWritten)
+            reason = SpcLeftOutReason::NotWritten;
+        }
+        out.push_back({id, reason == SpcLeftOutReason::NotWritten ? -1 : to.number, to.number, reason});
+      }
       continue;
     }
     for (const int place : to.places)
@@ -293,8 +330,31 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
         break;
       }
   }
+  auto named = [&out](int id) {
+    return std::any_of(out.begin(), out.end(), [id](const SpcLeftOut& item) { return item.id == id; });
+  };
+  // A record whose count another record's replaced in a document the rule puts it in is not in it
+  // as it should be.
+  const std::set<int> live(rule.Live().begin(), rule.Live().end());
+  for (const auto& [id, place] : ledger.ReplacedRecords()) {
+    if (!live.count(id) || named(id))
+      continue;
+    const SpcExportDestination to = rule.Destination(id, ledger);
+    if (to.kind == SpcExportDestination::Carried &&
+        (to.places.empty() || std::find(to.places.begin(), to.places.end(), place) != to.places.end()))
+      out.push_back({id, place, place, SpcLeftOutReason::CountReplaced});
+  }
+  // A record a cell of which the file refused is not in it as it should be.
+  for (const int id : refused)
+    if (live.count(id) && !named(id))
+      out.push_back({id, -1, -1, SpcLeftOutReason::CellRefused});
+  // An item the check calls unsound has no one count a file can hold: its second record is named,
+  // whatever the export wrote of it.
+  for (const auto& [id, text] : rule.UnsoundItems())
+    if (!named(id))
+      out.push_back({id, -1, -1, SpcLeftOutReason::UnsoundItem, text});
   // Named by number, as the user finds them.
-  std::sort(out.begin(), out.end(), [](const SpcLeftOut& x, const SpcLeftOut& y) { return x.id < y.id; });
+  std::stable_sort(out.begin(), out.end(), [](const SpcLeftOut& x, const SpcLeftOut& y) { return x.id < y.id; });
   return out;
 }
 
@@ -327,6 +387,17 @@ KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftO
       text += CoverageWithNumber(IDS_LEFT_OUT_TREE_COMMON_ONLY, item.number);
       break;
     case SpcLeftOutReason::NoDocumentOfItsOwn: text += CoverageWithNumber(IDS_LEFT_OUT_NO_DOCUMENT, item.number); break;
+    case SpcLeftOutReason::UnsoundItem:
+      text += CoverageResource(IDS_LEFT_OUT_UNSOUND_ITEM);
+      if (!item.detail.empty())
+        text += u" (" + item.detail + u")";
+      break;
+    case SpcLeftOutReason::CellRefused: text += CoverageResource(IDS_LEFT_OUT_CELL_REFUSED); break;
+    case SpcLeftOutReason::CountReplaced: text += CoverageWithNumber(IDS_LEFT_OUT_COUNT_REPLACED, item.number); break;
+    case SpcLeftOutReason::CountNotInFile:
+      text += item.number < 0 ? CoverageResource(IDS_LEFT_OUT_BASE_COUNT_NO_CELL)
+                              : CoverageWithNumber(IDS_LEFT_OUT_COUNT_NO_CELL, item.number);
+      break;
     case SpcLeftOutReason::NotWritten:
       text += item.place == kExportPlaceFinal ? CoverageResource(IDS_LEFT_OUT_NOT_IN_FINAL)
               : item.place == -1              ? CoverageResource(IDS_LEFT_OUT_NOT_WRITTEN_AT_ALL)

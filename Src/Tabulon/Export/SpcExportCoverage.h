@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSpecification;
@@ -23,13 +24,23 @@ class SpcExportLedger {
 public:
   void Open(int place) { m_opened.insert(place); }
   void Wrote(int id, int place) { m_written[id].insert(place); }
+  // A cell of the record the file refused: the record is not in the file as it should be, wherever
+  // else it was written.
+  void Refused(int id) { m_refused.insert(id); }
+  // The record was written into the place, and a later record took its item there with another
+  // count (a document holds one item per designation and name): its count is no longer in it.
+  void Replaced(int id, int place) { m_replaced.emplace(id, place); }
   bool Opened(int place) const { return m_opened.count(place) != 0; }
   bool WroteIn(int id, int place) const;
   bool WroteAnywhere(int id) const { return m_written.count(id) != 0; }
+  const std::set<int>& RefusedRecords() const { return m_refused; }
+  const std::set<std::pair<int, int>>& ReplacedRecords() const { return m_replaced; }
 
 private:
   std::set<int> m_opened;
   std::map<int, std::set<int>> m_written;
+  std::set<int> m_refused;
+  std::set<std::pair<int, int>> m_replaced;
 };
 
 // Why a record is not where the rule puts it.
@@ -42,6 +53,11 @@ enum class SpcLeftOutReason {
   TreeHoldsCommonOnly,   // the project tree holds the records common to every performance
   NoDocumentOfItsOwn,    // the PDM product opens no document for a performance without a counted record
   NotWritten,            // the rule puts it in, the export did not write it
+  UnsoundItem,           // the check calls its item unsound (two counts of one performance, records
+                         // stored apart): the second record of such an item, whatever was written
+  CellRefused,           // the file refused a cell of it (the ledger's refusals)
+  CountNotInFile,        // group type B's workbook and table: no cell of the form took its Count
+  CountReplaced,         // another record took its item in that document with another count
 };
 
 struct SpcLeftOut {
@@ -49,6 +65,7 @@ struct SpcLeftOut {
   int place;  // where it was missing (the record's performance or set; kExportPlaceFinal)
   int number; // the performance or set the reason names
   SpcLeftOutReason reason;
+  std::u16string detail = {}; // UnsoundItem: the check's words for the item
 };
 
 // Where the rule puts one record in an export of the kind.
@@ -67,14 +84,16 @@ struct SpcExportDestination {
 //  - the records of no partition of the style (and a simple document's records of a performance,
 //    and in group type A those of a performance the style lacks) are the workbook's and the
 //    table's only when ExportUnclassified is on, and then anywhere; with it off they are left out
-//    on purpose (those of no partition) or named (the others). The dBASE file, the PDM product and
+//    on purpose (those of no partition: -1 or none) or named (the others, and a record whose
+//    Partition the style lacks, which the check calls unsound). The dBASE file, the PDM product and
 //    the project tree walk the style's partitions only: with ExportUnclassified on, they name them;
 //  - the document record (partition 0, flag 0x20, or a negative id) with ExportAssemblyDrawingRecord
 //    off is left out of the workbook and the table on purpose;
 //  - a wiring document's record goes into its set: every set in the dBASE file, the PDM product
 //    and the project tree; the style's sets in the workbook and the table, which name the others;
 //  - group type A in the workbook and the table: into the group of its performance (-1 the common
-//    one); group type B: anywhere, by item group;
+//    one); group type B: anywhere, by item group, but a record with a Count only where a cell took
+//    its count (a form without its performance's column names it);
 //  - a group document's dBASE file: every record into the final document, a record of a
 //    performance into that performance's document when it has one, a common record into every
 //    performance's document, each by item group; the PDM product the same without the final
@@ -90,6 +109,8 @@ public:
   SpcExportDestination Destination(int id, const SpcExportLedger& ledger) const;
   // The live records (not excluded), in the store's order.
   const std::vector<int>& Live() const;
+  // The second record of each item the check calls unsound, with the check's words for it.
+  const std::vector<std::pair<int, std::u16string>>& UnsoundItems() const;
 
 private:
   struct Data;
@@ -97,8 +118,10 @@ private:
 };
 
 // The live records the ledger does not cover by the rule of the kind, by record number: those
-// the rule names as left out by the export's design, and those it carries that were not written
-// where it puts them.
+// the rule names as left out by the export's design, those it carries that were not written
+// where it puts them, those a cell of which the file refused, and the second record of each item
+// the check calls unsound (group type B: two records counting in one performance, or records of
+// one item stored apart), which no file holds as the editor shows it.
 std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const SpcExportLedger& ledger);
 
 // The box text naming each record left out and why (at most 20 named, then how many more).

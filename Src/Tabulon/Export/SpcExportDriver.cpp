@@ -230,6 +230,11 @@ public:
   ExportRun(CSpecification* specification, ISpecificationExport* exporter, SpcExportLedger* ledger)
       : m_spc(specification), m_exporter(exporter), m_ledger(ledger) {}
   bool Run();
+  // The ledger after a record's cells were written: a cell the file refused names the record;
+  // in group type B each record of its item whose Count a cell took is written too, and a counted
+  // record whose count no cell took while another's was (a performance without a column in the
+  // form) is not.
+  void NoteWritten(int id, int refusedBefore, const std::set<int>& counts);
 
 private:
   void Blank(int count) { SkipExportLines(m_exporter, m_skip, count, false); }
@@ -539,6 +544,37 @@ void ExportRun::Partition(int index, int g) {
     m_exporter->NewSheet();
 }
 
+void ExportRun::NoteWritten(int id, int refusedBefore, const std::set<int>& counts) {
+  if (!m_ledger)
+    return;
+  if (RefusedCellsOf(m_exporter) > refusedBefore) {
+    m_ledger->Refused(id);
+    return;
+  }
+  if (m_documentType != SPC_DOC_GROUP_B) {
+    m_ledger->Wrote(id, m_place);
+    return;
+  }
+  // A form with no count cell at all (a table template without counts) leaves every count out by its
+  // design, the row stands for its item as before; one that took some count of the row keeps the
+  // others out, which are named. A count of a performance on none of the pages the run writes (ten
+  // performance columns a page, as many pages as the style's performances fill) has no column: its
+  // record is named, as one alone in its item is (the row's Count cell holds a count of no
+  // performance the file names).
+  for (const int member : SpcItemOf(*m_spc, id)) {
+    IRecord* record = m_spc->GetRecord(member);
+    const int performance = ExportPerformance(record);
+    const bool counted = RecordCount(record) >= 0;
+    const bool column =
+        performance < 0 || static_cast<long long>(performance) < kPerformancesPerGroup * (m_lastGroup + 1LL);
+    if (counted && !column)
+      continue;
+    // A record without a Count has none to leave out: the row stands for it.
+    if (!counted || counts.count(member) || counts.empty())
+      m_ledger->Wrote(member, m_place);
+  }
+}
+
 // Whether record j + 1 exists and its Name splits into the type and an equal standard: by its
 // '$' marks, or (standard items) by its standard reference with nothing behind it.
 bool ExportRun::NextSplitsInto(const KyrIntArray& ids, int j, const Text& type, const Text& standard, bool dollar) {
@@ -581,9 +617,15 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
     IRecord* source = m_spc->GetRecord(ids[j]);
     if (!source)
       continue;
-    // Written below, alone or as a member of a group under its heading.
-    if (m_ledger)
-      m_ledger->Wrote(ids[j], m_place);
+    // Written below, alone or as a member of a group under its heading; noted in the ledger once
+    // its cells are written, as the file took them.
+    struct Noted {
+      ExportRun& run;
+      int id;
+      int refusedBefore;
+      std::set<int> counts;
+      ~Noted() { run.NoteWritten(id, refusedBefore, counts); }
+    } noted{*this, ids[j], RefusedCellsOf(m_exporter), {}};
     MObjPtr<IRecord> record = CopyOf(m_spc, source);
     const int p = FieldInt(record, SPC_FIELD_POSITION);
     const Text mark = FieldText(record, SPC_FIELD_MARK);
@@ -648,13 +690,15 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
         const Text standard = Trimmed(ToText(after));
         const Text heading = type + u" " + standard;
         if (type == state.groupType && standard == state.dollarStandard) {
-          SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), false);
+          SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), false,
+                                        &noted.counts);
           grouped = true;
         } else if (NextSplitsInto(ids, j, type, standard, true)) {
           if (state.groupOpen && !through && m_settings.bSkipLineAfterGroup)
             Blank(1);
           state.groupOpen = true;
-          SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), true);
+          SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item), ToKyr(heading), true,
+                                        &noted.counts);
           grouped = true;
         }
         if (grouped) {
@@ -686,7 +730,7 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
             state.groupOpen = true;
           }
           SpcExport::WriteGroupedRecord(*m_spc, m_exporter, m_settings, g, record, ToKyr(item),
-                                        ToKyr(splitType + u" " + splitStandard), starts);
+                                        ToKyr(splitType + u" " + splitStandard), starts, &noted.counts);
           state.groupType = splitType;
           state.itemStandard = splitStandard;
           continue;
@@ -701,7 +745,7 @@ void ExportRun::Records(const KyrIntArray& ids, int partitionId, int g) {
     SpcExport::PrepareRecordLines(*m_spc, m_exporter, record, lines, m_settings);
     EnsureFreeLines(m_exporter, static_cast<int>(lines.size()), m_skip);
     for (const MObjPtr<IRecord>& line : lines)
-      WriteRecordCells(m_exporter, m_spc, line, &m_settings, g, nullptr);
+      WriteRecordCells(m_exporter, m_spc, line, &m_settings, g, nullptr, &noted.counts);
     if (through &&
         (lines.size() >= 2 || !FieldText(record, SPC_FIELD_NAME).empty() || !FieldText(record, SPC_FIELD_MARK).empty()))
       Blank(1);
@@ -1011,7 +1055,8 @@ bool SpcExport::PrepareRecordLines(CSpecification& spc, ISpecificationExport* ex
 
 void SpcExport::WriteGroupedRecord(CSpecification& spc, ISpecificationExport* exporter,
                                    const SpcExportSettings& settings, int group, IRecord* record,
-                                   const KyrStringW& item, const KyrStringW& heading, bool withHeading) {
+                                   const KyrStringW& item, const KyrStringW& heading, bool withHeading,
+                                   std::set<int>* countsTaken) {
   if (!exporter || !record)
     return;
   const bool skip = settings.bSkipFirstAndLastLines != 0;
@@ -1037,7 +1082,7 @@ void SpcExport::WriteGroupedRecord(CSpecification& spc, ISpecificationExport* ex
       SkipExportLines(exporter, skip, 1, true);
   }
   for (const MObjPtr<IRecord>& line : lines)
-    WriteRecordCells(exporter, &spc, line, &settings, group, nullptr);
+    WriteRecordCells(exporter, &spc, line, &settings, group, nullptr, countsTaken);
   if (settings.bOutputThroughLine)
     SkipExportLines(exporter, skip, 1, false);
 }

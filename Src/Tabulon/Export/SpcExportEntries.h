@@ -75,9 +75,9 @@ bool WrapRecordLines(CSpecification& spc, ISpecificationExport* exporter, const 
 int SplitCellText(CSpecification& spc, int mode, ISpecificationExport* exporter, int fieldId, const KyrStringW& text,
                   KyrArray<KyrStringW>& parts);
 // Writes one member of a group of equal items under the group's heading; the heading repeats at
-// the top of every sheet the group goes on to.
+// the top of every sheet the group goes on to. countsTaken: as for WriteRecordCells.
 void WriteGroupedRecord(CSpecification& spc, ISpecificationExport* exporter, const SpcExportSettings& settings,
-                        int group, IRecord* record, const KyrStringW& item, const KyrStringW& heading,
-                        bool withHeading);
+                        int group, IRecord* record, const KyrStringW& item, const KyrStringW& heading, bool withHeading,
+                        std::set<int>* countsTaken = nullptr);
 
 } // namespace SpcExport

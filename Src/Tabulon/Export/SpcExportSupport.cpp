@@ -89,7 +89,8 @@ KyrStringW WithoutMarks(const KyrStringW& name) {
 } // namespace
 
 void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specification, IRecord* record,
-                      const SpcExportSettings* block, int performancePage, const KyrStringW* prefix) {
+                      const SpcExportSettings* block, int performancePage, const KyrStringW* prefix,
+                      std::set<int>* countsTaken) {
   if (!exporter || !specification || !record)
     return;
   const TabulonResourceScope resources;
@@ -112,7 +113,7 @@ void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specificat
     KyrStringW key;
     specification->GetFieldCaption(&caption, field);
     specification->GetFieldName(&key, field);
-    exporter->WriteCell(key, caption, text, option);
+    return exporter->WriteCell(key, caption, text, option);
   };
 
   int field = -1;
@@ -135,7 +136,11 @@ void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specificat
       cell(field, name, 4);
       break;
     }
-    case SPC_FIELD_COUNT: cell(field, partitionText.IsEmpty() ? PlainText(value) : partitionText, -1); break;
+    case SPC_FIELD_COUNT:
+      // A count the target has a cell for is in the file.
+      if (cell(field, partitionText.IsEmpty() ? PlainText(value) : partitionText, -1) >= 0 && countsTaken)
+        countsTaken->insert(record->GetId());
+      break;
     case SPC_FIELD_MASS: {
       double mass = 0.0;
       if (value.GetType() == KYRVT_DOUBLE || value.GetType() == KYRVT_INT)
@@ -196,7 +201,8 @@ void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specificat
       const KyrStringW text = partitionText.IsEmpty() ? Format("%g", count.GetDouble()) : partitionText;
       auto place = [&](int at) {
         const KyrStringW key = FormatInt("0%ld", at);
-        exporter->WriteCell(key, key, text, -1);
+        if (exporter->WriteCell(key, key, text, -1) >= 0 && countsTaken)
+          countsTaken->insert(item[i]);
       };
       const int performance = ExportPerformance(other);
       if (performance >= 0) {

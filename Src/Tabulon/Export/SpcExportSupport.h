@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 
 class CSpecification;
 class IRecord;
@@ -17,9 +18,12 @@ struct SpcExportSettings;
 
 // Writes one record as cells, then steps the exporter one line on. block: the style's export
 // settings or null; performancePage: the page of ten performance columns (group type B); prefix:
-// put before the Name with ". ", or null.
+// put before the Name with ". ", or null; countsTaken, when given, gets the id of each record whose
+// Count went into a cell the exporter took (the record's own Count cell, or in group type B the
+// performance cell of each record of its item).
 void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specification, IRecord* record,
-                      const SpcExportSettings* block, int performancePage, const KyrStringW* prefix);
+                      const SpcExportSettings* block, int performancePage, const KyrStringW* prefix,
+                      std::set<int>* countsTaken = nullptr);
 // Passes each named property (name, caption, value) to the exporter; 1, or 0 without an exporter.
 int ExportProperties(CSpecification* specification, ISpecificationExport* exporter, const KyrArray<KyrStringW>& names);
 // Keeps the ids whose group has a performance within first..last (or, unless performancesOnly,

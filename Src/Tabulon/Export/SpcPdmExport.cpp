@@ -18,7 +18,9 @@
 #include <KyrPtr.h>
 #include <afx.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -323,6 +325,39 @@ bool SpcExport::ExportRecordToPdm(CSpecification& spc, IFbvPdmGateway* gateway, 
   return true;
 }
 
+namespace {
+
+// The items sent into one document: it holds one item per designation and name, so a record sent
+// onto an item another record made takes its place, and the item keeps the count sent last: a
+// record sent there with another count has no count of its own in the document.
+class PdmDocumentItems {
+public:
+  void Sent(SpcExportLedger& ledger, int id, IRecord* sent, const KyrStringW& designation, const KyrStringW& name,
+            int place) {
+    m_items[{static_cast<const WCHAR*>(designation), static_cast<const WCHAR*>(name)}].push_back(
+        {id, FieldNumber(sent, SPC_FIELD_COUNT), place});
+    ledger.Wrote(id, place);
+  }
+  // The document is complete: the records whose count its items do not hold.
+  void Finish(SpcExportLedger& ledger) {
+    for (const auto& [item, sent] : m_items)
+      for (const Held& held : sent)
+        if (held.count != sent.back().count)
+          ledger.Replaced(held.id, held.place);
+    m_items.clear();
+  }
+
+private:
+  struct Held {
+    int id;
+    double count;
+    int place;
+  };
+  std::map<std::pair<std::u16string, std::u16string>, std::vector<Held>> m_items;
+};
+
+} // namespace
+
 int SpcExport::ExportToPdm(CSpecification& spc) {
   KyrArray<KyrStringW> chosen;
   if (!SpcExport::ExportTitleBlock(spc, chosen, false))
@@ -355,6 +390,7 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
     CSpecification::SectionReading reading(spc);
     KyrArray<KyrStringW> designations;
     KyrArray<KyrStringW> names;
+    PdmDocumentItems items;
     const std::vector<int> sets = type == SPC_DOC_WIRING ? WiringSets(spc) : std::vector<int>{0};
     for (int i = 0; i < spc.GetPartitionCount(); ++i) {
       const int partitionId = spc.GetPartitionId(i);
@@ -369,10 +405,12 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
                                           prefixOf(partitionId)))
           failed = true;
         else if (designations.GetSize() > before)
-          ledger.Wrote(ids[r], type == SPC_DOC_WIRING ? ExportSet(record) : 0);
+          items.Sent(ledger, ids[r], record, designations[before], names[before],
+                     type == SPC_DOC_WIRING ? ExportSet(record) : 0);
         gateway->SaveItem();
       }
     }
+    items.Finish(ledger);
     DeleteStaleItems(gateway, designations, names);
     spc.SetPdmDocument(documentId, documentKey);
   } else {
@@ -402,6 +440,7 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
       const auto common = commonOf.find(number);
       KyrArray<KyrStringW> designations;
       KyrArray<KyrStringW> names;
+      PdmDocumentItems items;
       for (int i = 0; i < spc.GetPartitionCount(); ++i) {
         const int partitionId = spc.GetPartitionId(i);
         KyrIntArray ids;
@@ -433,12 +472,13 @@ int SpcExport::ExportToPdm(CSpecification& spc) {
                                             prefixOf(partitionId)))
             failed = true;
           else if (designations.GetSize() > before)
-            ledger.Wrote(ids[r], number);
+            items.Sent(ledger, ids[r], sent, designations[before], names[before], number);
           KYRVariant id;
           if (copy && copy->GetValue(SPC_FIELD_FBVID, id))
             record->SetValue(SPC_FIELD_FBVID, id);
         }
       }
+      items.Finish(ledger);
       DeleteStaleItems(gateway, designations, names);
     }
     spc.SetPdmDocument(documentId, documentKey);

@@ -70,14 +70,34 @@ public:
   virtual bool HasTableTemplate() = 0;
 };
 
+// What a target refused of the cells it was given: an exporter whose cell write can fail (a
+// workbook cell the application refuses) counts them, so the export names the record rather than
+// count it as written.
+class SpcRefusedCells {
+public:
+  int RefusedCells() const { return m_refusedCells; }
+
+protected:
+  ~SpcRefusedCells() = default;
+  void NoteRefusedCell() { ++m_refusedCells; }
+
+private:
+  int m_refusedCells = 0;
+};
+
 // The Excel exporter's type: the export does not cut designations for it. The exporter itself
 // derives from this class.
-class CExcelSpecificationExport : public ISpecificationExport {};
+class CExcelSpecificationExport : public ISpecificationExport, public SpcRefusedCells {};
 
 // The exporter queries of the export: which of the typed exporters a given one is.
 inline bool IsDbfExporter(ISpecificationExport* exporter) { return dynamic_cast<CExportSpcDbf*>(exporter) != nullptr; }
 inline bool IsExcelExporter(ISpecificationExport* exporter) {
   return dynamic_cast<CExcelSpecificationExport*>(exporter) != nullptr;
+}
+// The cells the exporter refused so far (0 for one that cannot be refused a cell).
+inline int RefusedCellsOf(ISpecificationExport* exporter) {
+  const SpcRefusedCells* refused = dynamic_cast<const SpcRefusedCells*>(exporter);
+  return refused ? refused->RefusedCells() : 0;
 }
 // A drawing-table exporter that lays its sheets out by a table template.
 inline bool HasTableTemplate(ISpecificationExport* exporter) {

@@ -39,7 +39,8 @@ bool ActivateDataSourceSheet();
 
 // The style settings dialog: IDOK with the edited style (one reference, the caller's) in edited,
 // else IDCANCEL. is3D offers simple documents only.
-int RunSpcStyleDialog(ISpecificationStyle* style, bool is3D, ISpecificationStyle** edited);
+int RunSpcStyleDialog(ISpecificationStyle* style, bool is3D, ISpecificationStyle** edited,
+                      CSpecification* specification = nullptr);
 // What the settings command does after OK with the edited style: host-mode defaults, the new
 // style, the page sets of a changed document type, sorting after a switched-on auto sort, and
 // one store.

@@ -22,6 +22,7 @@
 #include "KYRSpcLeader/KYRSpcLeaderAlign.h"
 #include "KYRSpcLeader/KYRSpcLeaderMaker.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcSoundness.h"
 #include "Style/SpecificationStyle.h"
 #include "StyleDialog/SelectSpecTemplate.h"
 #include "StyleDialog/SpcStyleDialog.h"
@@ -226,12 +227,15 @@ void SpecificationCommand(KYRVariant* /*argument*/) {
     specification->release();
 }
 
-int RunSpcStyleDialog(ISpecificationStyle* style, bool is3D, ISpecificationStyle** edited) {
+int RunSpcStyleDialog(ISpecificationStyle* style, bool is3D, ISpecificationStyle** edited,
+                      CSpecification* specification) {
   if (edited)
     *edited = nullptr;
   CSpcStyleDlg dialog(CWnd::FromHandle(gpKyContext ? gpKyContext->getMainWindow() : nullptr));
   if (style)
     dialog.SetStyle(style, is3D ? 1 : 0);
+  if (specification)
+    dialog.SetRecordsByPartition(SpcRecordsByPartition(*specification));
   const int answer = static_cast<int>(dialog.DoModal());
   if (answer == IDOK && edited)
     *edited = dialog.GetStyle();
@@ -278,7 +282,7 @@ void SpecSettingsCommand(KYRVariant* /*argument*/) {
     previousAutoSort = style->GetAutoSortOnOpen();
   }
   ISpecificationStyle* edited = nullptr;
-  if (RunSpcStyleDialog(style, specification->Is3D(), &edited) == IDOK && edited) {
+  if (RunSpcStyleDialog(style, specification->Is3D(), &edited, specification) == IDOK && edited) {
     ApplyEditedStyle(specification, edited, previousType, previousAutoSort);
     edited->release();
   }

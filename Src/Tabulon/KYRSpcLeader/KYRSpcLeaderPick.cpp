@@ -36,8 +36,10 @@ int CSpcDlgReactor::PickLeader(ISpcBase* specification, int /*recordId*/, KYRVar
     leaderId.SetWorkId(picked[0]);
     return 0;
   }
+  // Placed as "Position" places one: the part picked first is the one the leader is attached to
+  // (the selection mode would take only an existing leader there, and attach the new one to none).
   CSpcLeaderMaker maker{kyrWorkID()};
-  if (!maker.Run(1) || kyrIsNullWorkID(maker.GetPickedId()))
+  if (!maker.Run(0) || kyrIsNullWorkID(maker.GetPickedId()))
     return -1;
   const kyrWorkID placed = maker.GetPickedId();
   KYRVariant key;

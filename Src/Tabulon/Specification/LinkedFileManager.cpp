@@ -143,11 +143,15 @@ KyrStringW LoadMessage(UINT id) {
   return KyrStringW(static_cast<const WCHAR*>(text));
 }
 
-void ShowMessage(UINT id) {
+void ShowMessage(UINT id, const WCHAR* path = nullptr) {
   // The texts are the plug-in's own, whoever called the manager.
   const TabulonResourceScope resources;
+  KyrStringW text = LoadMessage(id);
+  // The file the user chose, where there is one: the box says which could not be linked.
+  if (path && *path)
+    text = KyrStringW((std::u16string(static_cast<const WCHAR*>(text)) + u": \"" + path + u"\"").c_str());
   if (gpKyContext)
-    gpKyContext->showMessageBox(LoadMessage(id), 48);
+    gpKyContext->showMessageBox(text, 48);
 }
 
 template <class T> void ReleaseAndClear(T*& object) {
@@ -167,8 +171,10 @@ IKyDocument* NativeCurrentDocument() {
   return document;
 }
 
+// A drive's path, a share's, or on this host one from the root ("/home/..."), which no folder
+// of the active document's prefixes.
 bool IsAbsoluteLinkPath(const WCHAR* path) {
-  return path && path[0] && (path[1] == u':' || (path[0] == u'\\' && path[1] == u'\\'));
+  return path && path[0] && (path[1] == u':' || (path[0] == u'\\' && path[1] == u'\\') || path[0] == u'/');
 }
 
 } // namespace
@@ -210,7 +216,9 @@ KyrStringW GetObjectName(IKyObject* object) {
   return name;
 }
 
-bool ResolveLinkPath(KyrStringW& path, int* relative) {
+bool ResolveLinkPath(KyrStringW& path, int* relative, bool* cancelled) {
+  if (cancelled)
+    *cancelled = false;
   if (!gpKyDocManager)
     return false;
   const KyrStringW active = GetActiveDocumentName();
@@ -223,8 +231,12 @@ bool ResolveLinkPath(KyrStringW& path, int* relative) {
     path = static_cast<const WCHAR*>(full);
   }
   int request[4] = {0, 0, isRelative, active.IsEmpty() ? 2 : 3};
-  if (gpKyDocManager->findDocument(&path, request) != S_OK)
+  const HRESULT found = gpKyDocManager->findDocument(&path, request);
+  if (found != S_OK) {
+    if (cancelled)
+      *cancelled = found == S_FALSE;
     return false;
+  }
   isRelative = request[2];
   if (isRelative) {
     CString shortened;
@@ -411,11 +423,16 @@ bool CLinkedFileManager::LinkFile(KyrStringW& path) {
     return false;
   }
   int relative = 0;
-  if (!ResolveLinkPath(path, &relative))
+  bool cancelled = false;
+  if (!ResolveLinkPath(path, &relative, &cancelled)) {
+    // A file chosen that cannot be found is named; a cancelled choice wants no word.
+    if (!cancelled)
+      ShowMessage(IDS_CANT_LINK_FILE, path);
     return false;
+  }
   if (Link(path, nullptr, nullptr, true, false) >= 0)
     return true;
-  ShowMessage(IDS_CANT_LINK_FILE);
+  ShowMessage(IDS_CANT_LINK_FILE, path);
   return false;
 }
 

@@ -56,8 +56,10 @@ KyrStringW GetActiveDocumentName();
 KyrStringW GetObjectName(IKyObject* object);
 // Prepares a path to link: the user chooses the file in the host's dialog, which starts from path
 // and checks that the file exists; the chosen path comes back relative to the active document
-// when the host says it may stay relative (*relative in and out). False when cancelled.
-bool ResolveLinkPath(KyrStringW& path, int* relative);
+// when the host says it may stay relative (*relative in and out). A path from the root ("/...")
+// is absolute on this host, as a drive's or a share's is. False when cancelled (*cancelled then
+// true) or when the file chosen is not found.
+bool ResolveLinkPath(KyrStringW& path, int* relative, bool* cancelled = nullptr);
 // The main format of a document through the plug-in's exported GetMainFormat, with a reference;
 // null when the library or the export is missing.
 IKyFormat* CallGetMainFormat(IKyDocument* document, int start, HINSTANCE module);

@@ -21,6 +21,7 @@
 #include <KyManagers.h>
 #include <KyrElements.h>
 #include <KyrPtr.h>
+#include <kywin/collation.h>
 
 #include <algorithm>
 #include <bit>
@@ -113,63 +114,59 @@ private:
   std::unordered_map<int, size_t> m_map;
 };
 
-// The fields the list of records equal to a record (SPC_LIST_EQUAL) compares.
+// The one comparison of an item's texts (its Name, its Mark), which the listing folds rows by:
+// lstrcmpW, so texts the user cannot tell apart (a soft hyphen or a zero-width space more, a
+// letter composed or decomposed) are one text, and texts of another case are two. An empty value
+// is the empty text.
+bool SameItemText(const KyrStringW& a, const KyrStringW& b) {
+  // Texts of the same code units are equal in any collation: the collation is asked only where
+  // they differ.
+  return a == b || ::lstrcmpW(a, b) == 0;
+}
+
+// The fields the list of records equal to a record (SPC_LIST_EQUAL) compares, as the listing
+// reads them: Position and Partition by their numbers (GetInt: an empty Position and the
+// Position 0 are both "no number yet"), Name and Mark by SameItemText.
 struct EqualFields {
-  KYRVariant position;
-  KYRVariant partition;
-  KYRVariant name;
-  KYRVariant mark;
+  LONG position = 0;
+  LONG partition = -1;
+  KyrStringW name;
+  KyrStringW mark;
   KYRVariant performance;
 
   explicit EqualFields(IRecord* record) {
-    Field(record, SPC_FIELD_POSITION, position);
-    Field(record, SPC_FIELD_PARTITION, partition);
-    Field(record, SPC_FIELD_NAME, name);
-    Field(record, SPC_FIELD_MARK, mark);
+    KYRVariant value;
+    if (Field(record, SPC_FIELD_POSITION, value))
+      position = value.GetInt();
+    if (Field(record, SPC_FIELD_PARTITION, value) && !value.IsEmpty())
+      partition = value.GetInt();
+    if (Field(record, SPC_FIELD_NAME, value) && !value.IsEmpty())
+      name = value.ToString();
+    if (Field(record, SPC_FIELD_MARK, value) && !value.IsEmpty())
+      mark = value.ToString();
     Field(record, SPC_FIELD_PERFORMANCE, performance);
   }
 };
 
 // Whether the other record is listed among those equal to the model.
 bool ListedAsEqual(const EqualFields& model, const EqualFields& other) {
-  if (other.position != model.position || other.position.GetType() != model.position.GetType() ||
-      other.partition != model.partition || other.name != model.name || other.mark != model.mark)
+  if (other.position != model.position || other.partition != model.partition || !SameItemText(other.name, model.name) ||
+      !SameItemText(other.mark, model.mark))
     return false;
-  // Unnumbered records are told apart by their performance.
-  if (model.position.GetType() == KYRVT_INT && model.position.GetInt() == 0 &&
-      model.performance.GetType() == KYRVT_INT && other.performance.GetType() == KYRVT_INT &&
-      other.performance.GetInt() != model.performance.GetInt())
-    return false;
-  if (model.position.IsEmpty() && other.performance.GetType() == KYRVT_INT &&
+  // Records without a number yet are told apart by their performance.
+  if (model.position == 0 && other.performance.GetType() == KYRVT_INT &&
       !(model.performance.GetType() == KYRVT_INT && other.performance.GetInt() == model.performance.GetInt()))
     return false;
   return true;
 }
 
-// What two values equal by KYRVariant == have in common, mixed into seed: numbers their value,
-// texts their length (texts are equal only at one length), other kinds their type.
-size_t MixEqualityClass(size_t seed, const KYRVariant& value) {
-  size_t part;
-  switch (value.GetType()) {
-  case KYRVT_INT:
-  case KYRVT_DOUBLE:
-  case KYRVT_BOOL:
-    part = std::hash<double>()(value.GetDouble() + 0.0); // -0.0 and 0.0 alike
-    break;
-  case KYRVT_STRING: part = static_cast<size_t>(value.ToString().GetLength()) * 31 + KYRVT_STRING; break;
-  default: part = static_cast<size_t>(value.GetType()) * 1000003; break;
-  }
-  return seed ^ (part + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
-}
-
-// Records listed as equal share the class of their Position (and its type), Partition, Name and
-// Mark.
+// Records listed as equal share the class of their Position, Partition, Name and Mark: the
+// numbers, and the texts' collation hash (the same for texts lstrcmpW calls equal).
 size_t EqualityClass(const EqualFields& fields) {
-  size_t seed = static_cast<size_t>(fields.position.GetType());
-  seed = MixEqualityClass(seed, fields.position);
-  seed = MixEqualityClass(seed, fields.partition);
-  seed = MixEqualityClass(seed, fields.name);
-  return MixEqualityClass(seed, fields.mark);
+  size_t seed = std::hash<LONG>()(fields.position);
+  seed = seed * 1000003u ^ std::hash<LONG>()(fields.partition);
+  seed = seed * 1000003u ^ kywin::CollationHash(fields.name);
+  return seed * 1000003u ^ kywin::CollationHash(fields.mark);
 }
 
 // Records grouped by a value, as a map from the value to its records would hold them, but kept in
@@ -542,18 +539,16 @@ void CSpecification::SectionReading::ListStored(KyrIntArray& ids, int key) {
 }
 
 // The records read, by Partition and Position as their section values hold them: records listed
-// as equal have equal Partitions and Positions (of one type), which read alike there. Each
+// as equal have equal Partitions and Positions as numbers, which read alike there. Each
 // record's compared fields are read when a list first needs them.
 struct CSpecification::SectionReading::EqualGroups {
   std::unordered_map<uint64_t, std::vector<size_t>> byPlace; // places in the reading
   std::unordered_set<LONG> partitions;                       // those grouped so far
   std::unordered_map<size_t, EqualFields> fields;
 
+  // An empty Position reads as 0 there, as the list compares it.
   static uint64_t Place(LONG partition, const CRecord::SectionValues& values) {
-    const bool positioned = values.Has(CRecord::SectionValues::kPosition);
-    return (uint64_t{static_cast<uint32_t>(partition)} << 32 |
-            static_cast<uint32_t>(positioned ? values.position : 0)) ^
-           (positioned ? 0 : 0x8000000000000000ull);
+    return uint64_t{static_cast<uint32_t>(partition)} << 32 | static_cast<uint32_t>(values.position);
   }
 };
 
@@ -732,9 +727,7 @@ struct DuplicateFields {
   LONG position;
   KyrStringW name;
   KyrStringW mark;
-  bool performanceWithoutPosition; // never removed
-  bool integerZero;                // the integer Position 0
-  bool removesNothing;             // no name, no mark and no positive Position
+  bool removesNothing; // an item of its own: no number yet, or no name, no mark and no positive Position
 
   // Read in place: a walk over a section reads thousands of records.
   explicit DuplicateFields(const CRecord* record) {
@@ -743,26 +736,23 @@ struct DuplicateFields {
       const KYRVariant* value = record ? record->FindValue(fieldId) : nullptr;
       return value ? *value : kNone;
     };
-    const KYRVariant& value = field(SPC_FIELD_POSITION);
     const KYRVariant& nameValue = field(SPC_FIELD_NAME);
     const KYRVariant& markValue = field(SPC_FIELD_MARK);
     if (!nameValue.IsEmpty())
       name = nameValue.ToString();
     if (!markValue.IsEmpty())
       mark = markValue.ToString();
-    LONG performance = 0;
-    performanceWithoutPosition =
-        IntegerField(record, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && value.IsEmpty();
-    integerZero = value.GetType() == KYRVT_INT && value.GetInt() == 0;
-    position = value.GetInt();
-    removesNothing = name.IsEmpty() && mark.IsEmpty() && position <= 0;
+    // An empty Position and the Position 0 both wait for a number: the numbering gives each such
+    // row a number of its own, so each is an item of its own.
+    position = field(SPC_FIELD_POSITION).GetInt();
+    removesNothing = position == 0 || (name.IsEmpty() && mark.IsEmpty() && position < 0);
   }
   bool SameClass(const DuplicateFields& other) const {
-    // Texts of the same code units compare equal in any collation: the collation is asked only
-    // where they differ.
-    auto same = [](const KyrStringW& a, const KyrStringW& b) { return a == b || lstrcmpW(a, b) == 0; };
-    return position == other.position && same(name, other.name) && same(mark, other.mark);
+    return position == other.position && SameItemText(name, other.name) && SameItemText(mark, other.mark);
   }
+  // Whether the listing folds the other record into this one's row: one comparison for the
+  // listing, the item, the check and the exports.
+  bool Removes(const DuplicateFields& other) const { return !removesNothing && SameClass(other); }
 };
 
 } // namespace
@@ -773,16 +763,13 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
 }
 
 void CSpecification::RemoveDuplicatesFolding(KyrIntArray& ids, std::vector<std::pair<int, int>>& folded) {
-  // A record goes when an earlier record that stays, with a name, a mark or a positive
-  // Position, has its Position (as an integer), its name and its mark (lstrcmpW equal), unless
-  // it is a record of a performance without a Position, or both have the integer Position 0.
-  // The records that stay are gathered by those three in one walk: a record goes when its class
-  // holds such an earlier record (one whose Position is not the integer 0, when its own is), and
-  // folds into the first of them.
+  // A record goes when an earlier record that stays has its Position (a number other than 0), its
+  // name and its mark (SameItemText), and that record has a name, a mark or a positive Position.
+  // Records of one class are equal to one another, so a record goes when its class holds such an
+  // earlier record, and folds into the first of them.
   struct Class {
     DuplicateFields fields;
-    int firstModel = -1;          // place of the first record that stays and removes its equals
-    int firstNotIntegerZero = -1; // of the first of them whose Position is not the integer 0
+    int firstModel = -1; // place of the first record that stays and removes its equals
   };
   std::vector<Class> classes;
   std::unordered_map<size_t, std::vector<size_t>> byHash;
@@ -791,9 +778,14 @@ void CSpecification::RemoveDuplicatesFolding(KyrIntArray& ids, std::vector<std::
   int kept = 0;
   for (int j = 0; j < size; ++j) {
     DuplicateFields fields(FindRecord(ids[j]));
+    // No record without a number yet removes one, or is removed.
+    if (fields.position == 0) {
+      ids[kept++] = ids[j];
+      continue;
+    }
     size_t hash = std::hash<LONG>()(fields.position);
-    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(fields.name);
-    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(fields.mark);
+    hash = hash * 1000003u ^ kywin::CollationHash(fields.name);
+    hash = hash * 1000003u ^ kywin::CollationHash(fields.mark);
     std::vector<size_t>& candidates = byHash[hash];
     Class* own = nullptr;
     for (const size_t c : candidates)
@@ -801,38 +793,26 @@ void CSpecification::RemoveDuplicatesFolding(KyrIntArray& ids, std::vector<std::
         own = &classes[c];
         break;
       }
-    const int into = !own || fields.performanceWithoutPosition ? -1
-                     : fields.integerZero                      ? own->firstNotIntegerZero
-                                                               : own->firstModel;
-    if (into >= 0) {
-      folded.emplace_back(into, ids[j]);
+    if (own && own->firstModel >= 0) {
+      folded.emplace_back(own->firstModel, ids[j]);
       continue;
     }
     const int place = kept;
     ids[kept++] = ids[j];
     if (fields.removesNothing)
       continue;
-    const bool integerZero = fields.integerZero;
     if (!own) {
       candidates.push_back(classes.size());
       classes.push_back({std::move(fields)});
       own = &classes.back();
     }
-    if (own->firstModel < 0)
-      own->firstModel = place;
-    if (!integerZero && own->firstNotIntegerZero < 0)
-      own->firstNotIntegerZero = place;
+    own->firstModel = place;
   }
   ids.SetSize(kept);
 }
 
 bool CSpecification::RemovedAsDuplicateOf(int kept, int other) {
-  // RemoveDuplicates of the two, in that order, without the classes of a long list.
-  const DuplicateFields first(FindRecord(kept));
-  if (first.removesNothing)
-    return false;
-  const DuplicateFields second(FindRecord(other));
-  return first.SameClass(second) && !second.performanceWithoutPosition && (!second.integerZero || !first.integerZero);
+  return DuplicateFields(FindRecord(kept)).Removes(DuplicateFields(FindRecord(other)));
 }
 
 std::vector<int> CSpecification::RemovedAsDuplicatesOf(int kept, const KyrIntArray& others) {
@@ -841,13 +821,9 @@ std::vector<int> CSpecification::RemovedAsDuplicatesOf(int kept, const KyrIntArr
   const DuplicateFields first(FindRecord(kept));
   if (first.removesNothing)
     return removed;
-  for (int i = 0; i < others.GetSize(); ++i) {
-    if (others[i] == kept)
-      continue;
-    const DuplicateFields second(FindRecord(others[i]));
-    if (first.SameClass(second) && !second.performanceWithoutPosition && (!second.integerZero || !first.integerZero))
+  for (int i = 0; i < others.GetSize(); ++i)
+    if (others[i] != kept && first.Removes(DuplicateFields(FindRecord(others[i]))))
       removed.push_back(others[i]);
-  }
   return removed;
 }
 
@@ -1633,6 +1609,17 @@ bool CSpecification::NumberingRun::NumberSections(LONG first) {
         next = last + settings.nIncreaseAfter;
     }
   }
+  // A record no section of the style lists (its wiring set or partition gone from the style, or a
+  // partition without leaders) is given no number: it keeps the one it had, not this run's mark,
+  // which would stand for good and leave it without a Position in the exports.
+  for (size_t i = 0; i < count; ++i)
+    if (present[i] && current[i] < -9 && before[i] > 0) {
+      if (writeAtOnce)
+        all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
+      else
+        changed[i] = false;
+      current[i] = before[i];
+    }
   return true;
 }
 

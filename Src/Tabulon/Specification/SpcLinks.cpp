@@ -17,7 +17,9 @@
 #include <KyManagers.h>
 #include <KyrPtr.h>
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -404,10 +406,25 @@ int CSpecification::CheckLinkedFiles(IRecord* record) {
     // Group B: the drawing names the record's whole item, as the listing shows it before the
     // names change; the record's own values alone would split the item into two rows.
     std::vector<int> others;
-    if (GetDocumentType() == SPC_DOC_GROUP_B && GetRecord(record->GetId()) == record) {
+    const bool item = GetDocumentType() == SPC_DOC_GROUP_B && GetRecord(record->GetId()) == record;
+    if (item) {
       others = SpcItemOf(*this, record->GetId());
       others.erase(others.begin());
     }
+    // What the update writes, as it was: an update that would break the item rule (the drawing
+    // saved under the Name and Mark of another item of the section, which the item would join with
+    // a second record of a performance) is put back and the clash named.
+    std::vector<std::tuple<IRecord*, int, KYRVariant>> before;
+    auto keep = [&before](IRecord* member, int field) {
+      for (const auto& [kept, keptField, value] : before)
+        if (kept == member && keptField == field)
+          return;
+      before.emplace_back(member, field, ValueOf(member, field));
+    };
+    const std::vector<SpcFault> faultsBefore =
+        item ? CheckSpecification(*this, SpcCheckScope{}, true) : std::vector<SpcFault>();
+    keep(record, SPC_FIELD_FILE_TIME);
+    keep(record, SPC_FIELD_PARTITION);
     StoreFileTime(record, time);
     KyrArray<KyrStringW> names;
     manager->GetPropertyNames(names);
@@ -427,6 +444,7 @@ int CSpecification::CheckLinkedFiles(IRecord* record) {
         continue;
       if (fieldId == SPC_FIELD_PARTITION && !PartitionUnset(record))
         continue;
+      keep(record, fieldId);
       record->SetValue(fieldId, value);
     }
     if (PartitionUnset(record))
@@ -435,8 +453,31 @@ int CSpecification::CheckLinkedFiles(IRecord* record) {
       if (IRecord* member = GetRecord(other))
         for (const int field : {SPC_FIELD_POSITION, SPC_FIELD_PARTITION, SPC_FIELD_NAME, SPC_FIELD_MARK}) {
           const KYRVariant value = ValueOf(record, field);
+          keep(member, field);
           member->SetValue(field, value);
         }
+    if (item) {
+      const std::vector<SpcFault> faults = CheckSpecification(*this, SpcCheckScope{}, true);
+      const SpcFault* fresh = nullptr;
+      for (const SpcFault& fault : faults) {
+        auto count = [&fault](const std::vector<SpcFault>& all) {
+          return std::count_if(all.begin(), all.end(), [&fault](const SpcFault& f) { return f.rule == fault.rule; });
+        };
+        if (count(faults) > count(faultsBefore)) {
+          fresh = &fault;
+          break;
+        }
+      }
+      if (fresh) {
+        const std::u16string text = u"The linked drawing \"" + std::u16string(static_cast<const WCHAR*>(path)) +
+                                    u"\" is not taken into the specification: " + fresh->text +
+                                    u" The records keep their values.";
+        for (auto at = before.rbegin(); at != before.rend(); ++at)
+          std::get<0>(*at)->SetValue(std::get<1>(*at), std::get<2>(*at));
+        if (gpKyContext)
+          gpKyContext->showMessageBox(KyrStringW(text.c_str()), MB_ICONEXCLAMATION);
+      }
+    }
   } else if (result < 0 && ask != 0) {
     KyrStringW shown = manager->GetPath();
     if (shown.IsEmpty()) {

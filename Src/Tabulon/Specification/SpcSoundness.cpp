@@ -25,6 +25,18 @@ std::vector<int> SpcItemOf(CSpecification& specification, int id) {
   return item;
 }
 
+std::map<int, int> SpcRecordsByPartition(CSpecification& specification) {
+  std::map<int, int> records;
+  for (KYRPOSITION pos = specification.GetFirstRecordPosition(); pos;) {
+    CRecord* record = nullptr;
+    specification.GetNextRecord(pos, record);
+    const KYRVariant* partition = record ? record->FindValue(SPC_FIELD_PARTITION) : nullptr;
+    if (partition && partition->GetType() == KYRVT_INT)
+      ++records[partition->GetInt()];
+  }
+  return records;
+}
+
 namespace {
 
 std::u16string Widened(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
@@ -72,12 +84,35 @@ std::u16string SectionText(CSpecification& specification, int partition) {
   return name && *name ? u"\"" + std::u16string(name) + u"\"" : u"partition " + Number(partition);
 }
 
-bool SameValue(CRecord* a, CRecord* b, int field) {
+// The records of an item hold one value of each field it is told by, stored alike: of one type,
+// and a text of the same code units, so every reader and every export takes the same value from
+// any of them (the listing takes texts the user cannot tell apart as one, the files do not).
+bool StoredAlike(CRecord* a, CRecord* b, int field) {
   const KYRVariant* x = a->FindValue(field);
   const KYRVariant* y = b->FindValue(field);
-  if (!x || !y)
-    return !x == !y;
-  return x->GetType() == y->GetType() && *x == *y;
+  auto empty = [](const KYRVariant* v) {
+    return !v || v->IsEmpty() || (v->GetType() == KYRVT_STRING && v->ToString().GetLength() == 0);
+  };
+  const bool xEmpty = empty(x);
+  const bool yEmpty = empty(y);
+  if (xEmpty || yEmpty)
+    return xEmpty == yEmpty;
+  if (x->GetType() != y->GetType())
+    return false;
+  if (x->GetType() == KYRVT_STRING) {
+    const KyrStringW tx = x->ToString();
+    const KyrStringW ty = y->ToString();
+    return tx.GetLength() == ty.GetLength() &&
+           std::char_traits<WCHAR>::compare(tx, ty, static_cast<size_t>(tx.GetLength())) == 0;
+  }
+  return *x == *y;
+}
+
+// A record's performance as the item rule reads it: its number, or -1 for none (no value, not an
+// integer, or negative), which counts in every performance.
+LONG ItemPerformance(CRecord* record) {
+  const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
+  return performance < 0 ? -1 : performance;
 }
 
 // An entry for a drawing part whose source is stored without a record as yet: the leaders' update
@@ -97,7 +132,7 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
   if (listers.section)
     listers.section(key, listed);
   else
-    specification.GetRecordIds(listed, SPC_LIST_SECTION, key);
+    specification.ListSectionInOrder(listed, key);
   // (Which record of an item the listing keeps on its row depends on the order; which records make
   // the item does not.) A row's item: the row's record and those the listing folds into it, which
   // only a few rows of a section of thousands have.
@@ -108,6 +143,8 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
   std::stable_sort(folded.begin(), folded.end(),
                    [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
   // One record a performance, and the records agreeing, in each item that holds more than its row.
+  // A record of no performance counts in every performance: beside any other record of its item
+  // it makes two counts of one performance.
   std::vector<std::pair<LONG, int>> byPerformance; // an item's performances, each with its first record
   for (size_t g = 0; g < folded.size();) {
     const int row = rows[folded[g].first];
@@ -119,14 +156,14 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
       g = groupEnd;
       continue;
     }
-    byPerformance.assign(1, {std::max<LONG>(IntField(first, SPC_FIELD_PERFORMANCE, -1), -1), row});
+    byPerformance.assign(1, {ItemPerformance(first), row});
     for (; g < groupEnd; ++g) {
       const int id = folded[g].second;
       CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(id));
       if (!record)
         continue;
       for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION})
-        if (!SameValue(first, record, field)) {
+        if (!StoredAlike(first, record, field)) {
           faults.push_back({SpcRule::kItemAgreement,
                             {row, id},
                             u"The records of item " + ItemText(first) + u" in " +
@@ -138,17 +175,24 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
                                 u"."});
           break;
         }
-      const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
-      const LONG number = performance < 0 ? -1 : performance;
-      const auto at = std::find_if(byPerformance.begin(), byPerformance.end(),
-                                   [number](const std::pair<LONG, int>& p) { return p.first == number; });
-      if (at == byPerformance.end())
+      const LONG number = ItemPerformance(record);
+      // The record it clashes with: a record of its performance, or any when either counts in all.
+      const auto at = std::find_if(byPerformance.begin(), byPerformance.end(), [number](const std::pair<LONG, int>& p) {
+        return p.first == number || p.first == -1 || number == -1;
+      });
+      if (at == byPerformance.end()) {
         byPerformance.emplace_back(number, id);
+        continue;
+      }
+      std::u16string what;
+      if (at->first == number)
+        what = u" holds two records of " + PerformanceText(number) + u".";
       else
-        faults.push_back({SpcRule::kItemPerformance,
-                          {at->second, id},
-                          u"Item " + ItemText(first) + u" in " + SectionText(specification, partition) +
-                              u" holds two records of " + PerformanceText(performance) + u"."});
+        what = u" holds a record of the base performance, which counts in every performance, beside one of " +
+               PerformanceText(std::max(at->first, number)) + u".";
+      faults.push_back({SpcRule::kItemPerformance,
+                        {at->second, id},
+                        u"Item " + ItemText(first) + u" in " + SectionText(specification, partition) + what});
     }
   }
 
@@ -187,7 +231,7 @@ std::vector<SpcFault> CheckSpecification(CSpecification& specification, const Sp
     if (listers.section)
       listers.section(-1, all);
     else
-      specification.GetRecordIds(all, SPC_LIST_SECTION, -1);
+      specification.ListSectionInOrder(all, -1);
   }
   for (int i = 0; i < all.GetSize(); ++i) {
     CRecord* record = dynamic_cast<CRecord*>(specification.GetRecord(all[i]));

@@ -7,6 +7,7 @@
 #include <kyrtempl.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,27 @@ class CSpecification;
 
 // Group type B: the records the row of record `id` stands for besides it (its item), among the
 // records listed as equal to it (`equal`, GetRecordIds SPC_LIST_EQUAL, id): those the listing folds
-// into its row. A record with neither Name nor Mark and a Position of 0 or less (a row made by
-// "Add record", an unnumbered part) is an item of its own, as the listing shows it.
+// into its row. One comparison makes an item everywhere: the Position's number, and the Name and
+// the Mark as the listing compares texts (lstrcmpW: a soft hyphen, a zero-width space or a letter
+// composed apart make no other text; another case does). A record without a number yet (an empty
+// Position or 0, such as a new leader's part) and one with neither Name nor Mark and a Position
+// below 0 (a row made by "Add record") are items of their own, as the listing shows them.
 std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal);
 // The record and the others of its item, the record first.
 std::vector<int> SpcItemOf(CSpecification& specification, int id);
 
+// The records of each partition id the specification's records hold (as the check reads the
+// Partition: an integer), those excluded from the lists too: a partition the style drops leaves
+// them behind whatever their flags.
+std::map<int, int> SpcRecordsByPartition(CSpecification& specification);
+
 // The rules of a sound specification.
 enum class SpcRule {
   kPartition = 1,   // a record's Partition is none (-1 or no value) or one the style has
-  kItemPerformance, // group B: an item holds one record per performance
-  kItemAgreement,   // group B: the records of an item agree on Name, Mark, Position, Partition
+  kItemPerformance, // group B: an item holds one record per performance; a record of no
+                    // performance counts in every one, so it stands alone in its item
+  kItemAgreement,   // group B: the records of an item hold their Name, Mark, Position and
+                    // Partition stored alike (one type; a text of the same code units)
   kItemPosition,    // group B: no two items of a section stand under one Position
   kLinkEntry,       // every entry of a drawing object's link names a live record
 };
@@ -44,7 +55,9 @@ struct SpcCheckScope {
 };
 
 // Lists a section as GetRecordIds (SPC_LIST_SECTION, key) does: a caller that read the records
-// once passes its own.
+// once passes its own. Without one the check lists as ListSectionInOrder does: it stores no order
+// (a list of records without a SortOrder would be given one), so an export that checks first
+// writes the order it would have written.
 struct SpcCheckListers {
   std::function<void(int key, KyrIntArray& ids)> section;
 };

@@ -418,7 +418,8 @@ CString& MakeAbsolutePath(CString& out, LPCWSTR path, LPCWSTR base) {
     out.Empty();
     return out;
   }
-  if (!base || (text.GetLength() >= 2 && text[1] == u':') || text.Left(2) == u"\\\\") {
+  // On this host a path from the root ("/home/...") is absolute as well.
+  if (!base || (text.GetLength() >= 2 && text[1] == u':') || text.Left(2) == u"\\\\" || text[0] == u'/') {
     out = text;
     return out;
   }
@@ -426,7 +427,7 @@ CString& MakeAbsolutePath(CString& out, LPCWSTR path, LPCWSTR base) {
   GetFolderOfPath(folder, base);
   const int root = RootLength(folder);
   int from = 0;
-  while (text.Mid(from, 3) == u"..\\") {
+  while (text.Mid(from, 3) == u"..\\" || text.Mid(from, 3) == u"../") {
     const int length = folder.GetLength();
     if (length <= root) {
       // Nothing above a root: "C:\..\x" is "C:\x". A relative folder keeps the climb.

@@ -16,6 +16,7 @@
 #include <KyrArray.h>
 #include <KyrString.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -320,6 +321,9 @@ public:
   explicit CSpcStylePartitionsEmb(CWnd* parent = nullptr);
   void SetStyle(ISpecificationStyle* style) override;
   int UserIdCounter() const { return m_nLastUserId; }
+  // The records of the specification the style is edited for, by partition id: a partition that
+  // holds some is not deleted (they would stand in a partition the style lacks).
+  void SetRecordsByPartition(std::map<int, int> records) { m_records = std::move(records); }
 
 protected:
   void Write() override;
@@ -334,6 +338,7 @@ protected:
 
 private:
   int m_nLastUserId = 100;
+  std::map<int, int> m_records;
 };
 
 class CInsertPartitionDlg : public CDialog {
@@ -409,6 +414,8 @@ public:
   // The copy with a reference for the caller (after writing the open pages into it); null when
   // there is none.
   ISpecificationStyle* GetStyle();
+  // The records of the specification the style is edited for, by partition id (none: a style alone).
+  void SetRecordsByPartition(std::map<int, int> records) { m_partitionsPage.SetRecordsByPartition(std::move(records)); }
 
   BOOL OnInitDialog() override;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -111,7 +112,22 @@ int CSpcStylePartitionsEmb::Add(int selected) {
   return selected;
 }
 
-void CSpcStylePartitionsEmb::Remove(int index) { m_style->RemovePartitionAt(index); }
+void CSpcStylePartitionsEmb::Remove(int index) {
+  // The records of a partition deleted from the style would keep a Partition it lacks: shown above
+  // every heading and left out of every export. The user moves or deletes them first.
+  const int id = m_style->GetPartitionId(index);
+  const auto held = m_records.find(id);
+  if (held != m_records.end() && held->second > 0) {
+    CString text = Text(IDS_PARTITION_HOLDS_RECORDS);
+    text.Replace(u"%s", m_style->GetPartitionName(id));
+    const std::string count = std::to_string(held->second);
+    text.Replace(u"%i", CString(std::u16string(count.begin(), count.end()).c_str()));
+    if (gpKyContext)
+      gpKyContext->showMessageBox(text, MB_ICONEXCLAMATION);
+    return;
+  }
+  m_style->RemovePartitionAt(index);
+}
 
 void CSpcStylePartitionsEmb::Move(int to, int from) { m_style->MovePartition(to, from); }
 

@@ -1,4 +1,5 @@
-// The first byte chooses the document type (0 to 4) and whether the position editor opens first;
+// The first byte chooses the document type (0 to 4) and whether the position editor opens first
+// (its records go through the same check, the item rules in group B);
 // the rest is a list of user actions (keys, cell clicks, menu commands, Escape, the close box,
 // typed texts) played on the editor over a small specification. Afterwards: EditTabulon answered
 // 1, the host's modal state was entered as often as it was left, the beep is on again, and the
@@ -121,13 +122,13 @@ void CheckSound(CSpecification& specification, bool groupB, const char* when) {
 std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
   static const char* const kKeys[] = {"enter",       "escape", "up",     "down",  "left", "right", "tab",  "ctrl+enter",
                                       "ctrl+delete", "ctrl+z", "delete", "space", "a",    "1",     "home", "end"};
-  static const int kCommands[] = {32775, 32776, 32777, 32778, 32781, 32782, 32783, 32785, 32787, 32800,
-                                  32801, 32771, 27760, 32914, 32915, 32917, 32918, 32920, 32921, 33000};
+  static const int kCommands[] = {32775, 32776, 32777, 32778, 32781, 32782, 32783, 32785, 32787, 32800, 32801, 32771,
+                                  27760, 32914, 32915, 32917, 32918, 32920, 32921, 33000, 32828, 32828, 32775, 32783};
   const std::string d = std::to_string(dialog);
   switch (kind % 6) {
   case 0: return "key " + std::string(kKeys[a % 16]);
   case 1: return "cell " + d + "/3004 " + std::to_string(a % 12) + " " + std::to_string(b % 8);
-  case 2: return "menu " + std::to_string(kCommands[a % 20]);
+  case 2: return "menu " + std::to_string(kCommands[a % 24]);
   case 3: return "type focus " + std::string(1, static_cast<char>('0' + a % 10)) + "x";
   case 4: return "key escape";
   default: return b % 4 == 0 ? "close " + d + "/" : "answer-none";
@@ -149,8 +150,9 @@ void Run(const uint8_t* data, size_t size) {
   SpcSelection selection;
   if (position)
     selection.owner = KYRVariant(u"leader");
-  // The position editor's grid shows one drawing object's records, not items.
-  const bool groupB = type == 2 && !position;
+  // The position editor of a group B document edits items as the full editor does: both keep the
+  // item rules.
+  const bool groupB = type == 2;
   // Between the user's actions, inside the editor's loop. The editor changes the specification in
   // place, and its store checks what the changes since the last store did, refusing and undoing
   // them all when they break a rule. An insert, a move or a paste stores as it ends (in group B

@@ -6,6 +6,10 @@
 // numbering edits): after every action row i of each list shows entry i, the dialog repeats no
 // id (a stored style may already repeat one), and writing a list page puts each row's checks and
 // symbol on its own entry.
+// The dialog is given the records of a specification by partition, one record in each of the
+// style's first partitions: a partition holding records is never deleted (its records would stand
+// in a partition the style lacks), after every action and in the style OK gives, which the
+// specification then takes without a fault of the whole check's partition rule.
 // Blocks, named data and numbering live in hash maps and are written in map order, which a copy
 // (the dialog edits one) may change for keys sharing a bucket; readers find them by key. So the
 // comparisons sort each run of neighbouring chunks inside the style's chunk.
@@ -13,6 +17,9 @@
 #include "FuzzStyle.h"
 
 #include "TabulonModule.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
+#include "Specification/Specification.h"
 #include "StyleDialog/SpcStyleDialog.h"
 #include "resource.h"
 
@@ -22,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,12 +272,44 @@ std::vector<std::string> Action(uint8_t op, uint8_t arg, int fieldRows, int part
   }
 }
 
+// Every partition that holds records is still one of the style's.
+void CheckHeldPartitionsKept(ISpecificationStyle* style, const std::map<int, int>& held) {
+  for (const auto& [id, records] : held)
+    if (records > 0)
+      stylefuzz::Check(style->FindPartitionIndex(id) >= 0);
+}
+
+// A specification of the style with one record in each of its first three partitions.
+MObjPtr<CSpecification> SpecificationOf(ISpecificationStyle* style) {
+  MObjPtr<CSpecification> specification;
+  specification.Attach(new CSpecification());
+  specification->Initialize();
+  specification->SetStyle(style);
+  for (int i = 0; i < style->GetPartitionCount() && i < 3; ++i) {
+    const int id = specification->AddRecord(-1);
+    IRecord* record = specification->GetRecord(id);
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(style->GetPartitionId(i))));
+    record->SetValue(SPC_FIELD_NAME, KYRVariant(u"Held"));
+  }
+  return specification;
+}
+
+size_t PartitionFaults(CSpecification& specification) {
+  const std::vector<SpcFault> faults = CheckSpecification(specification, SpcCheckScope{}, false);
+  return static_cast<size_t>(std::count_if(faults.begin(), faults.end(),
+                                           [](const SpcFault& fault) { return fault.rule == SpcRule::kPartition; }));
+}
+
 // The user's actions on the open dialog, checked after each.
 void PlayActions(ISpecificationStyle* style, const uint8_t* data, size_t size) {
   constexpr size_t kMaxActions = 48;
   const RepeatedIds stored = CountRepeatedIds(style);
+  MObjPtr<CSpecification> specification = SpecificationOf(style);
+  const size_t faultsBefore = PartitionFaults(*specification);
+  const std::map<int, int> held = SpcRecordsByPartition(*specification);
   CSpcStyleDlg dialog(nullptr);
   dialog.SetStyle(style, 0);
+  dialog.SetRecordsByPartition(held);
   stylefuzz::Check(dialog.Create(IDD_SPC_STYLE, nullptr) != FALSE);
   dialog.ShowWindow(SW_SHOW);
   auto* fieldsPage = static_cast<CSpcStyleHeaderEmb*>(dialog.GetPage(2));
@@ -282,13 +322,18 @@ void PlayActions(ISpecificationStyle* style, const uint8_t* data, size_t size) {
     kywin::PumpUi();
     CheckFieldRows(fieldsPage);
     CheckPartitionRows(partitionsPage);
-    if (ISpecificationStyle* copy = fieldsPage->GetStyle())
+    if (ISpecificationStyle* copy = fieldsPage->GetStyle()) {
       CheckNoNewRepeatedIds(copy, stored);
+      CheckHeldPartitionsKept(copy, held);
+    }
   }
   MObjPtr<ISpecificationStyle> edited;
   edited.Attach(dialog.GetStyle());
   stylefuzz::Check(edited != nullptr);
   CheckNoNewRepeatedIds(edited, stored);
+  CheckHeldPartitionsKept(edited, held);
+  specification->SetStyle(edited);
+  stylefuzz::Check(PartitionFaults(*specification) <= faultsBefore);
   stylefuzz::Snapshot(edited); // writes
   dialog.DestroyWindow();
   kywin::TakeLeftoverUi();

@@ -347,7 +347,7 @@ TEST_F(RecordAdmin, EqualRecords) {
   otherName.name = u"Plate 2";
   Case cases[] = {
       {"same", samePerformance, true},         {"another performance of an unnumbered record", otherPerformance, false},
-      {"no performance", noPerformance, true}, {"a Position of another type", doublePosition, false},
+      {"no performance", noPerformance, true}, {"a Position of another type, the same number", doublePosition, true},
       {"another name", otherName, false},
   };
   for (const Case& c : cases) {
@@ -360,7 +360,7 @@ TEST_F(RecordAdmin, EqualRecords) {
     EXPECT_NE(std::find(got.begin(), got.end(), modelId), got.end());
     spc->DeleteRecord(id);
   }
-  // Without a Position the performance tells records apart.
+  // Without a Position, as at Position 0, the performance tells records apart.
   RecordSpec unpositioned = model;
   unpositioned.position = KYRVariant();
   const int a = Add(*spc, unpositioned);
@@ -372,7 +372,7 @@ TEST_F(RecordAdmin, EqualRecords) {
   spc->GetRecordIds(ids, SPC_LIST_EQUAL, a);
   std::vector<int> got = Ids(ids);
   std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (std::vector<int>{a, c}));
+  EXPECT_EQ(got, (std::vector<int>{modelId, a, c}));
   (void)b;
 }
 
@@ -404,32 +404,28 @@ TEST_F(RecordAdmin, RemoveDuplicates) {
   KyrIntArray ids = IdArray({first, other, twin, u1, u2, blank1, blank2, variant, 999});
   spc->RemoveDuplicates(ids);
   EXPECT_EQ(Ids(ids), (std::vector<int>{first, other, u1, u2, blank1, blank2, variant, 999}));
-  // A record without a Position counts as Position 0 against the later ones.
+  // A record without a Position waits for a number as one at Position 0 does: each keeps its row,
+  // which the numbering gives a number of its own.
   ids = IdArray({variant, u1, u2});
   spc->RemoveDuplicates(ids);
-  EXPECT_EQ(Ids(ids), (std::vector<int>{variant}));
+  EXPECT_EQ(Ids(ids), (std::vector<int>{variant, u1, u2}));
 }
 
-// The rule record by record: each record that stays, with a name, a mark or a positive Position,
-// removes the later records of its Position, name and mark, but records of a performance without a
-// Position, and records of the integer Position 0 when it has that Position too.
+// The rule record by record: each record that stays, with a Position of a number other than 0 and
+// with a name, a mark or a positive Position, removes the later records of its Position, name and
+// mark; a record without a number yet (no Position, or one that reads 0) is a row of its own.
 std::vector<int> ReferenceRemoveDuplicates(CSpecification& spc, std::vector<int> ids,
                                            std::vector<std::pair<int, int>>* folded = nullptr) {
   auto text = [&](int id, int field) { return Value(spc, id, field).ToString(); };
   for (size_t i = 0; i < ids.size(); ++i) {
-    const KYRVariant position = Value(spc, ids[i], SPC_FIELD_POSITION);
+    const LONG position = Value(spc, ids[i], SPC_FIELD_POSITION).GetInt();
     const KyrStringW name = text(ids[i], SPC_FIELD_NAME);
     const KyrStringW mark = text(ids[i], SPC_FIELD_MARK);
-    if (name.IsEmpty() && mark.IsEmpty() && position.GetInt() <= 0)
+    if (position == 0 || (name.IsEmpty() && mark.IsEmpty() && position < 0))
       continue;
     for (size_t j = i + 1; j < ids.size();) {
-      const KYRVariant other = Value(spc, ids[j], SPC_FIELD_POSITION);
-      const KYRVariant performance = Value(spc, ids[j], SPC_FIELD_PERFORMANCE);
-      const bool stays = (performance.GetType() == KYRVT_INT && performance.GetInt() >= 0 && other.IsEmpty()) ||
-                         (position.GetType() == KYRVT_INT && other.GetType() == KYRVT_INT && position.GetInt() == 0 &&
-                          other.GetInt() == 0);
-      if (!stays && other.GetInt() == position.GetInt() && lstrcmpW(text(ids[j], SPC_FIELD_NAME), name) == 0 &&
-          lstrcmpW(text(ids[j], SPC_FIELD_MARK), mark) == 0) {
+      if (Value(spc, ids[j], SPC_FIELD_POSITION).GetInt() == position &&
+          lstrcmpW(text(ids[j], SPC_FIELD_NAME), name) == 0 && lstrcmpW(text(ids[j], SPC_FIELD_MARK), mark) == 0) {
         // Every record before the model stays, so its place here is its place in the list kept.
         if (folded)
           folded->emplace_back(static_cast<int>(i), ids[j]);
@@ -691,6 +687,50 @@ TEST_F(Numbering, SharedNumbersStaySharedAndNegativeOnesStay) {
     got[id] = PositionText(*m_spc, id);
   EXPECT_EQ(got, (std::map<int, std::string>{
                      {a, "1"}, {b, "2"}, {c, "1"}, {d, "-3"}, {e, "3"}, {f, "4"}, {g, "4"}, {h, "5"}}));
+}
+
+// A record no section of the style lists gets no number and keeps its own: a wiring set deleted
+// from the style (its Lamp became -14 for good, and the dBASE file wrote it without a Position), a
+// partition without leaders; in each document type that reaches it.
+TEST_F(Numbering, ARecordNoSectionListsKeepsTheNumberItHad) {
+  struct Case {
+    const char* what;
+    int type;
+    int partition;
+    int set; // additional partition (wiring documents)
+  } cases[] = {
+      {"wiring, a set the style lacks", SPC_DOC_WIRING, 3, 5},
+      {"simple, a partition without leaders", SPC_DOC_SIMPLE, 0, 0},
+      {"group B, a partition without leaders", SPC_DOC_GROUP_B, 0, 0},
+      {"group A, a partition without leaders", SPC_DOC_GROUP_A, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_spc = SpecificationWithStyle(c.type);
+    MObjPtr<ISpecificationStyle> style = StyleOf(m_spc);
+    style->SetNumberingStart(1);
+    StyleHeaderItem item;
+    item.nKey = 1;
+    item.strText = u"Panel";
+    ASSERT_TRUE(style->SetHeaderItem(&item));
+    RecordSpec relay;
+    relay.partition = 3;
+    relay.position = Int(3);
+    relay.name = u"Relay";
+    relay.sortOrder = Int(1);
+    const int numbered = Add(*m_spc, relay);
+    RecordSpec lamp;
+    lamp.partition = c.partition;
+    lamp.position = Int(4);
+    lamp.name = u"Lamp";
+    lamp.sortOrder = Int(2);
+    const int kept = Add(*m_spc, lamp);
+    if (c.set)
+      m_spc->GetRecord(kept)->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, Int(c.set));
+    ASSERT_TRUE(m_spc->DoNumbering());
+    EXPECT_EQ(PositionText(*m_spc, numbered), "1");
+    EXPECT_EQ(PositionText(*m_spc, kept), "4");
+  }
 }
 
 // The numbering lists a section in the order of SortOrder, records without one last, and skips
@@ -1016,8 +1056,10 @@ TEST_F(RandomNumbering, EachNumberingAsOnAFreshCopy) {
       }
     }
   }
-  // The numbers this run gave before the numbering kept its table.
-  EXPECT_EQ(digest, 18083292854887283575ull);
+  // The numbers this run gives, as worked out record by record before the numbering kept its table,
+  // with a record no numbered section lists keeping its own number and, in group type B, a record
+  // without a number yet a row of its own.
+  EXPECT_EQ(digest, 3777742934968077748ull);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <KYRVariant.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +132,36 @@ TEST_F(SoundnessTest, EachRuleBrokenAloneIsOneFault) {
       {"an item's records disagreeing on the type of their Position",
        [](Sample& s) { s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_POSITION, KYRVariant(1.0)); },
        SpcRule::kItemAgreement, "disagree on its Position"},
+      // The listing shows texts the user cannot tell apart as one, so they make one item; the files
+      // would not hold one text for it.
+      {"a soft hyphen in the Name of one record of an item",
+       [](Sample& s) { s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_NAME, KYRVariant(u"Di\u00ADsk")); },
+       SpcRule::kItemAgreement, "disagree on its Name"},
+      {"a soft hyphen in the Mark of one record of an item",
+       [](Sample& s) {
+         s.spc->GetRecord(s.disk0)->SetValue(SPC_FIELD_MARK, KYRVariant(u"DK.01"));
+         s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_MARK, KYRVariant(u"DK.\u00AD01"));
+       },
+       SpcRule::kItemAgreement, "disagree on its Mark"},
+      {"a Partition stored as a real number in one record of an item",
+       [](Sample& s) {
+         s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<double>(s.parts)));
+       },
+       SpcRule::kItemAgreement, "disagree on its Partition"},
+      // A record of no performance counts in every performance: -1 and -5 are both the base one.
+      {"two negative performances in one item",
+       [](Sample& s) {
+         s.spc->GetRecord(s.disk0)->SetValue(SPC_FIELD_PERFORMANCE, Int(-1));
+         s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_PERFORMANCE, Int(-5));
+       },
+       SpcRule::kItemPerformance, "holds two records of the base performance"},
+      {"a record of performance -5 beside one of 00",
+       [](Sample& s) { s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_PERFORMANCE, Int(-5)); },
+       SpcRule::kItemPerformance,
+       "holds a record of the base performance, which counts in every performance, beside one of performance 00"},
+      {"a row's record of no performance beside one of 01",
+       [](Sample& s) { s.spc->GetRecord(s.disk0)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant()); },
+       SpcRule::kItemPerformance, "beside one of performance 01"},
       {"two items under Position 2",
        [](Sample& s) {
          RecordSpec spec;
@@ -176,6 +207,146 @@ TEST_F(SoundnessTest, ItemRulesReadGroupBOnlyAndTheScopeGiven) {
   materials.all = false;
   materials.partitions = {s.materials};
   EXPECT_EQ(CheckSpecification(*s.spc, materials, true).size(), 1u);
+}
+
+TEST_F(SoundnessTest, ThePartitionRuleReadsTheRecordsNoSectionNames) {
+  Sample s = SoundSample(2);
+  RecordSpec spec;
+  spec.partition = 77;
+  spec.position = Int(5);
+  spec.name = u"Oil";
+  Add(*s.spc, spec);
+  // A store of the records above the headings alone (a scope of that one section) reads them.
+  SpcCheckScope top;
+  top.all = false;
+  top.top = true;
+  const std::vector<SpcFault> faults = CheckSpecification(*s.spc, top, true);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].rule, SpcRule::kPartition);
+  // A store of one partition's section does not.
+  SpcCheckScope parts;
+  parts.all = false;
+  parts.partitions = {s.parts};
+  EXPECT_TRUE(CheckSpecification(*s.spc, parts, true).empty());
+}
+
+// One comparison makes an item: the rows the listing shows (RemoveDuplicates), the item of a row
+// (SpcItemOf, what every action and export takes), the records listed as equal and the check's items
+// agree, case by case. Two records of "Parts" each; the second of each pair is the one varied.
+TEST_F(SoundnessTest, TheListingTheItemAndTheCheckTakeOneComparison) {
+  struct Case {
+    const char* what;
+    KYRVariant position[2];
+    const char16_t* name[2];
+    const char16_t* mark[2];
+    KYRVariant performance[2];
+    bool oneItem; // one row, one item of both records
+    int faults;   // the check's faults
+    SpcRule rule; // of the first fault
+  };
+  const KYRVariant none;
+  const std::vector<Case> cases = {
+      {"the same Name and Position, 00 and 01",
+       {Int(3), Int(3)},
+       {u"Disk", u"Disk"},
+       {u"", u""},
+       {Int(0), Int(1)},
+       true,
+       0,
+       {}},
+      {"a soft hyphen in a Name",
+       {Int(3), Int(3)},
+       {u"Disk", u"Di\u00ADsk"},
+       {u"", u""},
+       {Int(0), Int(1)},
+       true,
+       1,
+       SpcRule::kItemAgreement},
+      {"a zero-width space in a Mark",
+       {Int(3), Int(3)},
+       {u"Disk", u"Disk"},
+       {u"DK.01", u"DK\u200B.01"},
+       {Int(0), Int(1)},
+       true,
+       1,
+       SpcRule::kItemAgreement},
+      {"a letter composed and decomposed",
+       {Int(3), Int(3)},
+       {u"Rondelle \u00E9", u"Rondelle e\u0301"},
+       {u"", u""},
+       {Int(0), Int(1)},
+       true,
+       1,
+       SpcRule::kItemAgreement},
+      {"another case",
+       {Int(3), Int(3)},
+       {u"Disk", u"disk"},
+       {u"", u""},
+       {Int(0), Int(1)},
+       false,
+       1,
+       SpcRule::kItemPosition},
+      {"Position 0 and none", {Int(0), none}, {u"Disk", u"Disk"}, {u"", u""}, {Int(0), Int(1)}, false, 0, {}},
+      {"Position 0 and none, the second of no performance",
+       {Int(0), none},
+       {u"Disk", u"Disk"},
+       {u"", u""},
+       {Int(0), none},
+       false,
+       0,
+       {}},
+      {"no performance beside 00",
+       {Int(3), Int(3)},
+       {u"Disk", u"Disk"},
+       {u"", u""},
+       {Int(0), none},
+       true,
+       1,
+       SpcRule::kItemPerformance},
+      {"a Position of another type",
+       {Int(3), KYRVariant(3.0)},
+       {u"Disk", u"Disk"},
+       {u"", u""},
+       {Int(0), Int(1)},
+       true,
+       1,
+       SpcRule::kItemAgreement},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(2);
+    const int parts = spc->GetPartitionId(3);
+    int ids[2];
+    for (int i = 0; i < 2; ++i) {
+      RecordSpec spec;
+      spec.partition = parts;
+      spec.position = c.position[i];
+      spec.name = c.name[i];
+      spec.mark = c.mark[i];
+      spec.performance = c.performance[i];
+      ids[i] = Add(*spc, spec);
+    }
+    KyrIntArray rows;
+    spc->GetRecordIds(rows, SPC_LIST_SECTION, static_cast<int>(0xFFFF0000u | static_cast<unsigned>(parts)));
+    spc->RemoveDuplicates(rows);
+    EXPECT_EQ(rows.GetSize(), c.oneItem ? 1 : 2);
+    for (int i = 0; i < 2; ++i) {
+      std::vector<int> item = SpcItemOf(*spc, ids[i]);
+      std::sort(item.begin(), item.end());
+      const std::vector<int> want = c.oneItem ? std::vector<int>{ids[0], ids[1]} : std::vector<int>{ids[i]};
+      EXPECT_EQ(item, want) << "record " << i;
+    }
+    if (c.oneItem) {
+      KyrIntArray equal;
+      spc->GetRecordIds(equal, SPC_LIST_EQUAL, ids[0]);
+      EXPECT_EQ(Ids(equal).size(), 2u);
+    }
+    const std::vector<SpcFault> faults = CheckSpecification(*spc, SpcCheckScope{}, true);
+    ASSERT_EQ(static_cast<int>(faults.size()), c.faults);
+    if (c.faults > 0) {
+      EXPECT_EQ(faults[0].rule, c.rule);
+    }
+  }
 }
 
 TEST_F(SoundnessTest, AnItemIsWhatItsRowShows) {

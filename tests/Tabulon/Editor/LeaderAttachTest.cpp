@@ -64,6 +64,30 @@ TEST_F(LeaderAttach, TheRecordJoinsTheLeadersLinkWithItsPosition) {
   }
 }
 
+// The entry the record gets is shown: the leader draws the record's number once it is numbered (it
+// held the number and drew nothing). A record another entry shows already is a duplicate, not shown,
+// as the stored links mark them.
+TEST_F(LeaderAttach, TheNewEntryIsShownUnlessAnotherShowsTheRecord) {
+  auto shown = [this](const KYRVariant& key) {
+    ObjectLink link;
+    std::vector<int> flags;
+    if (spc_->GetObjectLink(key, link))
+      for (int i = 0; i < link.items.GetSize(); ++i)
+        flags.push_back(link.items[i].bShown);
+    return flags;
+  };
+  const int id = AddRecord(spc_, {});
+  EXPECT_TRUE(AttachRecordToLeader(spc_, id, leader_, true));
+  EXPECT_EQ(shown(leader_), (std::vector<int>{0, 1}));
+  // On a second leader the record is shown by the first already.
+  const KYRVariant second(kyrGenerateWorkID());
+  ObjectLink link;
+  link.key = second;
+  spc_->SetObjectLink(link);
+  EXPECT_TRUE(AttachRecordToLeader(spc_, id, second, false));
+  EXPECT_EQ(shown(second), (std::vector<int>{0}));
+}
+
 // Mend: a Position of 0 without a link entry would mark the record as on a leader that never shows
 // it, with "Add leader" offered no more, and the cell cannot take the Position back.
 TEST_F(LeaderAttach, ALeaderWithoutALinkChangesNothing) {

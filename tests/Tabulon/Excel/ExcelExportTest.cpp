@@ -415,12 +415,14 @@ TEST_F(ExcelExport, BeginFailures) {
 }
 
 TEST_F(ExcelExport, InjectedFailuresLetTheExportGoOn) {
-  // A failing value put skips that cell only.
+  // A failing value put skips that cell only, and is counted.
   Make(1);
   ASSERT_EQ(exporter->Begin(u"Drawing", u"AB.123", 0, u""), 0);
   kyexcel::FailMember(6, 1);
   EXPECT_EQ(Write(SPC_FIELD_NAME, u"Lost"), 0);
+  EXPECT_EQ(exporter->RefusedCells(), 1) << "counted, so the export names the record";
   EXPECT_EQ(Write(SPC_FIELD_MARK, u"Kept"), 0);
+  EXPECT_EQ(exporter->RefusedCells(), 1);
   ASSERT_EQ(exporter->End(), 0);
   ReadBack read = excel_test::SaveAndReadOpenWorkbook("failed-cell");
   EXPECT_EQ(read.Value(1, "AG6"), "");

@@ -200,6 +200,17 @@ TEST_F(ExportCoverage, EachKindAndDocumentType) {
        {},
        {{kParts, Named(u"Bolt", {Perf(2)}), {}}},
        {{0, R::SimplePerformance, 2}}},
+      // Performance 1 is one of those; 0 is a simple document's own.
+      {"dBASE, simple, performances 1 and 0",
+       dbf,
+       simple,
+       {},
+       {},
+       false,
+       true,
+       {},
+       {{kParts, Named(u"Bolt", {Perf(1)}), {}}, {kParts, Named(u"Nut", {Perf(0)}), {0}}},
+       {{0, R::SimplePerformance, 1}}},
       {"workbook, simple, performance, switch on",
        excel,
        simple,
@@ -430,23 +441,80 @@ TEST_F(ExportCoverage, AnUnnamedUnnumberedRecordIsAnItemOfItsOwn) {
 }
 
 // The box names each record by Name (or Mark), partition and number, with its reason; past 20 it
-// says how many more.
+// says how many more: of 25 left out, 20 lines name one each and one counts the other 5.
 TEST_F(ExportCoverage, TheBoxNamesTheRecordsAndWhy) {
   Case c{"", SPC_EXPORT_EXCEL, SPC_DOC_GROUP_A, {0}, {}, false, true, {}, {}, {}};
   c.rows.push_back({kParts, Named(u"Nut", {Perf(40000)}), {}});
   c.rows.push_back({kParts, {{SPC_FIELD_MARK, Txt(u"M-1")}}, {}});
-  for (int i = 0; i < 21; ++i)
+  for (int i = 0; i < 23; ++i)
     c.rows.push_back({kParts, Named(u"Pin", {Perf(70000)}), {}});
   Make(c);
   const std::vector<SpcLeftOut> found = CheckExportCoverage(*spc, c.kind, SpcExportLedger());
-  ASSERT_EQ(found.size(), 23u);
+  ASSERT_EQ(found.size(), 25u);
   const std::u16string text(static_cast<const WCHAR*>(LeftOutText(*spc, found)));
   const std::u16string head = u"Specification exported, but these records were left out of it:\n"
                               u"\"Nut\" (Parts, record 1): performance 40000 is none of the style's; this export has "
                               u"groups for the style's performances only\n"
                               u"\"M-1\" (Parts, record 2): not written by the export\n";
   EXPECT_EQ(text.substr(0, head.size()), head);
-  EXPECT_EQ(text.substr(text.size() - 11), u"\nand 3 more");
+  std::vector<std::u16string> lines;
+  for (size_t from = 0, at; from <= text.size(); from = at + 1) {
+    at = text.find(u'\n', from);
+    if (at == std::u16string::npos)
+      at = text.size();
+    lines.push_back(text.substr(from, at - from));
+  }
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[20].substr(0, 26), u"\"Pin\" (Parts, record 20): ");
+  EXPECT_EQ(lines[21], u"and 5 more");
+}
+
+// What the check calls unsound is named by every export, whatever it wrote: the second record of
+// an item stored with two records of one performance (files the tree before could save, which
+// exported three different counts and answered success), and a record whose Partition the style
+// lacks (its partition deleted in the settings), which left every export in silence.
+TEST_F(ExportCoverage, WhatTheCheckCallsUnsoundIsNamedByEveryExport) {
+  struct Kind {
+    int kind;
+    std::vector<int> opened;
+    std::vector<int> places; // where each record is written
+  };
+  const std::vector<Kind> kinds = {{SPC_EXPORT_DRAWING_TABLE, {}, {0}},
+                                   {SPC_EXPORT_EXCEL, {}, {0}},
+                                   {SPC_EXPORT_DBF, {0, kFinal}, {0, kFinal}},
+                                   {SPC_EXPORT_PDM, {0}, {0}},
+                                   {SPC_EXPORT_PROJECT_TREE, {}, {0}}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE("kind " + std::to_string(kind.kind));
+    Case c{"", kind.kind, SPC_DOC_GROUP_B, {0, 1}, {}, false, true, kind.opened, {}, {}};
+    c.rows.push_back({kParts, Named(u"Disk", {Pos(1), Perf(0), Count(3)}), kind.places});
+    c.rows.push_back({kParts, Named(u"Disk", {Pos(1), Perf(0), Count(7)}), kind.places});
+    c.rows.push_back({kParts, Named(u"Oil", {Pos(2), Count(1)}), {}});
+    Make(c);
+    // Oil's partition goes from the style, the record keeps it.
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+    ASSERT_GE(style->FindPartitionIndex(kParts), 0);
+    KYRVariant materials = Int(6);
+    spc->SetRecordValue(ids[2], SPC_FIELD_PARTITION, materials);
+    style->RemovePartitionAt(style->FindPartitionIndex(6));
+    SpcExportLedger ledger;
+    for (const int place : kind.opened)
+      ledger.Open(place);
+    for (size_t i = 0; i < 2; ++i)
+      for (const int place : kind.places)
+        ledger.Wrote(ids[i], place);
+    const std::vector<SpcLeftOut> found = CheckExportCoverage(*spc, kind.kind, ledger);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].id, ids[1]);
+    EXPECT_EQ(found[0].reason, R::UnsoundItem);
+    const std::u16string text(static_cast<const WCHAR*>(LeftOutText(*spc, found)));
+    EXPECT_NE(text.find(u"\"Disk\" (Parts, record 2): its item was stored unsound, so the file cannot hold it as "
+                        u"the editor shows it (Item \"Disk\" (Position 1) in \"Parts\" holds two records of "
+                        u"performance 00.)"),
+              std::u16string::npos);
+    EXPECT_EQ(found[1].id, ids[2]);
+    EXPECT_EQ(found[1].reason, R::NoPartition);
+  }
 }
 
 } // namespace export_coverage_test

@@ -4,6 +4,7 @@
 #include "../Records/SpecificationTestSupport.h"
 #include "RecordingExporter.h"
 
+#include "Export/SpcExportCoverage.h"
 #include "Export/SpcExportDriver.h"
 #include "Export/SpcExportSupport.h"
 #include "TabulonModule.h"
@@ -12,7 +13,10 @@
 
 #include <KyTypHost.h>
 
+#include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 namespace export_driver_test {
 
@@ -491,6 +495,72 @@ TEST_F(ExportDriver, GroupTypeBJoinsTheZonesOfAnItemSortedWhenBothSwitchesAreOn)
     const std::string out = Run(exporter);
     EXPECT_NE(out.find("WriteCell Note|*) " + std::string(c.zones) + "|-1\n"), std::string::npos) << out;
   }
+}
+
+// What the file took is what the ledger counts. A form without a column for a performance (the
+// simple workbook form in a group type B document: one Count column) keeps one count of an item:
+// the others' records are named, as is a record of a performance the style lacks though its item
+// was written (it was covered by the item's other record, and the export answered 1). A cell the
+// target refuses names its record.
+TEST_F(ExportDriver, TheLedgerCountsWhatTheFileTook) {
+  class Form : public RecordingExporter, public SpcRefusedCells {
+  public:
+    using RecordingExporter::RecordingExporter;
+    std::set<std::string> columns; // the keys the form has a cell for
+    std::string refusedName;       // the Name whose cell the target refuses
+    int WriteCell(const WCHAR* key, const WCHAR* display, const WCHAR* text, int format) override {
+      const std::string k = U8(key);
+      if (!columns.count(k))
+        return -1;
+      if (k == "Name" && U8(text) == refusedName)
+        NoteRefusedCell();
+      return RecordingExporter::WriteCell(key, display, text, format);
+    }
+  };
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  SetPerformances(spc, {{0, 0}, {1, 0}});
+  auto add = [&](int position, const char16_t* name, LONG performance, LONG count) {
+    return Add(3, {{SPC_FIELD_POSITION, Num(position)},
+                   {SPC_FIELD_NAME, Txt(name)},
+                   {SPC_FIELD_PERFORMANCE, Num(performance)},
+                   {SPC_FIELD_COUNT, Num(count)}});
+  };
+  const int gasket0 = add(1, u"Gasket", 0, 3);
+  const int gasket1 = add(1, u"Gasket", 1, 5);
+  const int odd = add(1, u"Gasket", 40000, 9);
+  const int key = add(2, u"Key", 0, 1);
+  struct Case {
+    const char* what;
+    std::set<std::string> columns;
+    std::string refusedName;
+    std::vector<std::tuple<int, SpcLeftOutReason, int>> named;
+  } cases[] = {
+      {"the group type B form",
+       {"Name", "Position", "00", "01"},
+       "",
+       {{odd, SpcLeftOutReason::PerformanceNotInStyle, 40000}}},
+      {"the simple form: one Count column",
+       {"Name", "Position", "Count"},
+       "",
+       {{gasket1, SpcLeftOutReason::CountNotInFile, 1}, {odd, SpcLeftOutReason::PerformanceNotInStyle, 40000}}},
+      {"a refused Name cell",
+       {"Name", "Position", "00", "01"},
+       "Key",
+       {{odd, SpcLeftOutReason::PerformanceNotInStyle, 40000}, {key, SpcLeftOutReason::CellRefused, -1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form form(1, 40);
+    form.columns = c.columns;
+    form.refusedName = c.refusedName;
+    SpcExportLedger ledger;
+    EXPECT_TRUE(RunSpecificationExport(spc, &form, &ledger));
+    std::vector<std::tuple<int, SpcLeftOutReason, int>> named;
+    for (const SpcLeftOut& item : CheckExportCoverage(*spc, SPC_EXPORT_EXCEL, ledger))
+      named.emplace_back(item.id, item.reason, item.number);
+    EXPECT_EQ(named, c.named);
+  }
+  (void)gasket0;
 }
 
 TEST_F(ExportDriver, NewSheetAndMergeToPageEndOfPartitions) {

@@ -2,12 +2,13 @@
 // records in a group type A document's workbook and dBASE file (read back with openpyxl and
 // dbfread), the sheet area dragged from its first corner, records given a partition the style
 // lacks, and what each export covers: every wiring set, the records of performances the style
-// lacks, a record without a Count.
+// lacks, a record without a Count; and every writer of the specification as a user plays it.
 
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -570,6 +571,130 @@ TEST(KyHostExportCoverage, AGroupARecordWithAPerformanceAndNoCountIsInTheFinalDo
   } else {
     GTEST_SKIP() << "read back by our own reader only: python3-dbfread is not installed";
   }
+}
+
+// The item lines of a dBASE file as dbfread reads it, block by block (a title row starts one):
+// "Position Name" for each RZD row, " | performance count" for each ISP row after it.
+std::vector<std::vector<std::string>> DbfreadBlocks(const fs::path& file) {
+  std::vector<std::vector<std::string>> blocks;
+  const std::vector<std::string> lines = ReadBack("Export/read_dbf.py", file);
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const std::vector<std::string> c = Columns(lines[i]);
+    if (c.size() != 17)
+      continue;
+    if (c[1] == "ZGL")
+      blocks.emplace_back();
+    else if (c[1] == "RZD" && !blocks.empty())
+      blocks.back().push_back(c[5] + " " + c[7]);
+    else if (c[1] == "ISP" && !blocks.empty() && !blocks.back().empty())
+      blocks.back().back() += " | " + c[6] + " " + c[9];
+  }
+  return blocks;
+}
+
+// Every writer keeps the specification sound and every export says what its file holds, played
+// as a user plays them (export_writers.kys): the position editor's records, one comparison making
+// an item, an item stored unsound named, the settings' partition Delete, the host's update of a
+// linked drawing and a drawing linked from a folder, numbering after a wiring set was deleted, a
+// copy pasted beside a record of a performance the style lacks, and a leader the editor adds. The
+// dBASE files are read back with dbfread, the workbooks with openpyxl.
+TEST(KyHostExportSession, EveryWriterKeepsTheSpecificationSoundAndEveryExportSaysWhatItHolds) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-writers");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<std::pair<std::string, std::string>> paths;
+  for (const char* file : {"a.dbf", "a.xlsx", "b1.dbf", "b2.dbf", "b2.xlsx", "c.dbf", "c.xlsx", "d.dbf", "d.xlsx",
+                           "e.dbf", "f.dbf", "f.xlsx", "parts/", "work/"})
+    paths.emplace_back(std::string("/tmp/kyhost-tabulon-writers-") + file, file);
+  const std::string script = Script("export_writers.kys", dir, paths);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  const bool dbfread = PythonHas("dbfread");
+  const bool openpyxl = PythonHas("openpyxl");
+  std::map<std::string, std::vector<std::vector<std::string>>> dbf;
+  std::map<std::string, std::vector<std::string>> book;
+  for (const char* name : {"a", "b1", "b2", "c", "d", "e", "f"})
+    if (dbfread)
+      dbf[name] = DbfreadBlocks(dir / (std::string(name) + ".dbf"));
+  // Every text cell (the Names stand in column AG of the simple form, AC of group type B's).
+  const std::regex cell(R"(^S[0-9]+ [A-Z]+[0-9]+ s:(.*?) fmt=)");
+  for (const char* name : {"a", "b2", "c", "d", "f"})
+    if (openpyxl)
+      for (const std::string& line : ReadBack("Excel/read_forms.py", dir / (std::string(name) + ".xlsx"))) {
+        std::smatch m;
+        if (std::regex_search(line, m, cell))
+          book[name].push_back(m[1]);
+      }
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  auto boxed = [&out](const std::string& text) { return out.find("box: \"" + text) != std::string::npos; };
+  auto count = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::count(names.begin(), names.end(), name);
+  };
+
+  // A. The position editor's Partition that would put two items under Position 1 is refused; the
+  // leader's Disk, waiting for a number, is an item of its own: two Disks in each export.
+  EXPECT_TRUE(boxed("The change is not stored. Items \\\"Disk\\\" (Position 1) and \\\"Key\\\" (Position 1) "
+                    "stand under one Position in \\\"Materials\\\".\""))
+      << out;
+  // The workbook's form has one Count column: Disk's count of 01 is named.
+  EXPECT_TRUE(boxed("Specification exported, but these records were left out of it:\\n\\\"Disk\\\" (Parts, "
+                    "record 2): its count, of performance 1, has no cell in the export's form\""))
+      << out;
+  // B. The opening names both items stored unsound; the first exports name their second records;
+  // the Change Partition that joins a record of no performance to Disk's 00 is refused.
+  EXPECT_TRUE(boxed("The specification was stored with faults; a change that adds to them is not stored:\\nThe "
+                    "records of item \\\"Washer\\\" (Position 3) in \\\"Parts\\\" disagree on its Name.\\nItem "
+                    "\\\"Disk\\\" (Position 2) in \\\"Parts\\\" holds two records of performance 00.\""))
+      << out;
+  EXPECT_NE(out.find("(Parts, record 12): its item was stored unsound, so the file cannot hold it as the editor "
+                     "shows it"),
+            std::string::npos);
+  EXPECT_NE(out.find("(Parts, record 14): its item was stored unsound"), std::string::npos);
+  EXPECT_TRUE(boxed("The change is not stored. Item \\\"Disk\\\" (Position 2) in \\\"Parts\\\" holds a record of "
+                    "the base performance, which counts in every performance, beside one of performance 00.\""));
+  // C. Materials, holding Oil, is not deleted.
+  EXPECT_TRUE(boxed("Partition \\\"Materials\\\" holds records of the specification (1): it is not deleted."));
+  // D. The missing file is named; the update that would join Shaft to Axle is put back.
+  EXPECT_TRUE(boxed("Can't link file: \\\"" + (dir / "work/parts/missing.kyd").string() + "\\\"\""));
+  EXPECT_TRUE(boxed("The linked drawing \\\"" + (dir / "parts/shaft.kyd").string() +
+                    "\\\" is not taken into the specification: Item \\\"Axle\\\" in \\\"Parts\\\" holds two "
+                    "records of performance 00. The records keep their values.\""))
+      << out;
+  // G. The leader "Add leader" placed is attached to the part and draws the number Bolt was given.
+  const size_t leader = out.find("== G:");
+  ASSERT_NE(leader, std::string::npos);
+  EXPECT_NE(out.find("      id {B1000000-0000-4000-8000-000000000009}/-1", leader), std::string::npos);
+  EXPECT_NE(out.find("  text (40, 30, 0) dir (1, 0, 0) \"1\"", leader), std::string::npos);
+
+  if (dbfread) {
+    // A: the last block (every performance): Disk of 00 and 01, the leader's Disk (written at the
+    // Position of the Disk before it, as the dBASE file writes an unnumbered record of the Name
+    // just written), Key.
+    ASSERT_FALSE(dbf["a"].empty());
+    EXPECT_EQ(dbf["a"].back(), (std::vector<std::string>{"1 Disk | -- 4 | -01 5", "1 Disk", "1 Key | -- 1"}));
+    // B: Disk's two counts of 00 were both written before the fix (named in the box); after it
+    // Washer holds both its counts and Disk of Parts is gone.
+    EXPECT_EQ(dbf["b1"].back(), (std::vector<std::string>{" Assembly Drawing", "3 Washer | -- 2 | -01 6",
+                                                          "2 Disk | -- 3 | -- 7", "2 Disk"}));
+    EXPECT_EQ(dbf["b2"].back(), (std::vector<std::string>{" Assembly Drawing", "3 Washer | -- 2 | -01 6", "2 Disk"}));
+    EXPECT_EQ(dbf["c"].back(), (std::vector<std::string>{" Assembly Drawing", " Oil"}));
+    EXPECT_EQ(dbf["d"].back(), (std::vector<std::string>{" Shaft | -- 3", " Axle | -- 7"}));
+    // E: Lamp keeps 4.
+    EXPECT_EQ(dbf["e"].back(), (std::vector<std::string>{" Assembly Drawing", "1 Relay", "4 Lamp"}));
+    // F: the copy of Nut is in Standard parts beside the original.
+    EXPECT_EQ(dbf["f"].back(), (std::vector<std::string>{" Assembly Drawing", " Odd", " Nut", " Nut"}));
+  }
+  if (openpyxl) {
+    EXPECT_EQ(count(book["a"], "Disk"), 2);
+    EXPECT_EQ(count(book["b2"], "Washer"), 1);
+    EXPECT_EQ(count(book["c"], "Oil"), 1);
+    EXPECT_EQ(count(book["d"], "Shaft") + count(book["d"], "Axle"), 2);
+    EXPECT_EQ(count(book["f"], "Nut"), 2);
+  }
+  if (!dbfread || !openpyxl)
+    GTEST_SKIP() << "the files were not read back: python3-dbfread " << (dbfread ? "is" : "is not")
+                 << " installed, python3-openpyxl " << (openpyxl ? "is" : "is not");
 }
 
 } // namespace kyhost_export_coverage_test

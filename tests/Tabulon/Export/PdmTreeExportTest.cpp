@@ -251,6 +251,39 @@ TEST_F(PdmTreeExport, PdmAPerformanceBeyondSixteenBitsHasItsOwnDocument) {
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 + 3) << all;
 }
 
+// Group type A: "Bolt" of no performance (3) and its record of performance 1 (2) both go into the
+// document of performance 1, where the product holds one item per designation and name: the one
+// sent last took the item with its count, and the other count was not in the file though the
+// export answered 1. Now the record whose count was replaced is named.
+TEST_F(PdmTreeExport, PdmADocumentKeepsEveryCountOfAnItemOrNamesTheRecord) {
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_A);
+  Property(u"DrawingName", u"Pump");
+  Property(u"Designation", u"D-1");
+  SetStylePerformances(spc, {0, 1});
+  const int common = Add(3, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Txt(u"Bolt")}, {SPC_FIELD_COUNT, Int(3)}});
+  const int own = Add(3, {{SPC_FIELD_POSITION, Int(1)},
+                          {SPC_FIELD_NAME, Txt(u"Bolt")},
+                          {SPC_FIELD_COUNT, Int(2)},
+                          {SPC_FIELD_PERFORMANCE, Int(1)}});
+  std::vector<std::string> boxes;
+  EXPECT_EQ(Export(SPC_EXPORT_PDM, "IFbvPdmGateway::", nullptr, &boxes), 0);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(SPC_ERROR_EXPORT_INCOMPLETE));
+  const std::string all = Joined(kytyp::PdmLines());
+  // The document of performance 1 holds one Bolt, with the count sent last.
+  const size_t document = all.find("\"D-1-01\" \"Pump-01\"");
+  ASSERT_NE(document, std::string::npos) << all;
+  EXPECT_EQ(all.find("\"Bolt\"", document), all.rfind("\"Bolt\"")) << all;
+  const bool ownLast = all.find("Count=\"2\"", document) != std::string::npos;
+  const int replaced = ownLast ? common : own;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("(Parts, record " + std::to_string(replaced) +
+                          "): the document of performance 1 holds one item for it and another record, with the "
+                          "other's count"),
+            std::string::npos)
+      << boxes[0] << "\n"
+      << all;
+}
+
 // ---- Document tree ----
 
 TEST_F(PdmTreeExport, TreeNodesOfTheSpecification) {

@@ -405,6 +405,27 @@ TEST_F(LeaderMaker, TheReactorPicksALeaderOrPlacesOne) {
   KYRVariant cancelled;
   EXPECT_EQ(reactor->PickLeader(nullptr, 3, cancelled, 1), -1);
   EXPECT_EQ(LeaderIds().GetSize(), 2);
+  // "Add leader" places the new leader on the part picked first, as "Position" does: the part is
+  // attached (it was not: the maker ran in the mode that takes only an existing leader).
+  Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=10,20,0 g=1");
+  Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+  KYRVariant onPart;
+  EXPECT_EQ(reactor->PickLeader(nullptr, 3, onPart, 1), 0);
+  ASSERT_EQ(onPart.GetType(), KYRVT_WORKID);
+  EXPECT_EQ(LeaderIds().GetSize(), 3);
+  MObjPtr<CKySpcLeader> leader = LeaderHost::Leader(onPart.GetWorkId());
+  ASSERT_TRUE(leader);
+  kyrWorkID attached;
+  leader->GetAttachedObjectId(attached);
+  EXPECT_EQ(attached, kPart);
+  // Over an existing leader the new one is still placed, not exchanged for it.
+  Answer(kytyp::PickAnswer::Move, "o=" + MakerGuid(existing->getWorkId()) + " p=2,2,0");
+  Answer(kytyp::PickAnswer::Point, "p=3,3,0 g=1");
+  Answer(kytyp::PickAnswer::Point, "p=9,9,0");
+  KYRVariant beside;
+  EXPECT_EQ(reactor->PickLeader(nullptr, 3, beside, 1), 0);
+  EXPECT_NE(beside.GetWorkId(), existing->getWorkId());
+  EXPECT_EQ(LeaderIds().GetSize(), 4);
   reactor->release();
 }
 

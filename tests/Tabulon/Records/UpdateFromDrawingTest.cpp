@@ -880,6 +880,57 @@ TEST_F(LinkedFiles, AChangedDrawingNamesTheWholeGroupBItem) {
   }
 }
 
+// Group B: an unnumbered item (Position -1) linked through its File, the drawing saved again under
+// the Name and Mark of another such item of the section. The update would make one item of the two
+// with two records of 00 (the grid showed one count, the workbook another, dBASE both): it is put
+// back, every value it wrote, and a box names the clash; the other item stays as it was.
+TEST_F(LinkedFiles, AnUpdateThatWouldJoinTwoItemsIsPutBackAndNamed) {
+  MObjPtr<ManagedSpecification> spc = NewManaged(2);
+  const int parts = spc->GetPartitionId(0);
+  auto item = [&](const char16_t* name, const char16_t* mark, int count) {
+    return NewRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                           {SPC_FIELD_POSITION, Int(-1)},
+                           {SPC_FIELD_NAME, KYRVariant(name)},
+                           {SPC_FIELD_MARK, KYRVariant(mark)},
+                           {SPC_FIELD_PERFORMANCE, Int(0)},
+                           {SPC_FIELD_COUNT, Int(count)}});
+  };
+  const int linked = item(u"Shaft", u"SH.001", 3);
+  const int other = item(u"Axle", u"AX.002", 7);
+  Set(spc, linked, SPC_FIELD_FILE, KYRVariant(u"shaft.kyd"));
+  ASSERT_TRUE(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+  spc->script.properties = {{u"DrawingName", KYRVariant(u"Axle")},
+                            {u"Designation", KYRVariant(u"AX.002")},
+                            {u"Notes", KYRVariant(u"renamed")}};
+  spc->script.propertyFields = {{u"Notes", u"Note"}};
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(linked)), 0);
+  std::vector<std::u16string> boxes;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyContext::showMessageBox")
+      boxes.push_back(call.args[0]);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(u"The linked drawing \\\"shaft.kyd\\\" is not taken into the specification: Item "
+                          u"\\\"Axle\\\" in"),
+            std::u16string::npos)
+      << std::string(boxes[0].begin(), boxes[0].end());
+  EXPECT_NE(boxes[0].find(u"holds two records of performance 00"), std::u16string::npos);
+  EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_NAME).ToString()), u"Shaft");
+  EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_MARK).ToString()), u"SH.001");
+  EXPECT_TRUE(Field(spc, linked, SPC_FIELD_NOTE).IsEmpty()) << "every value the update wrote goes back";
+  EXPECT_TRUE(Field(spc, linked, SPC_FIELD_FILE_TIME).IsEmpty());
+  EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_FILE).ToString()), u"shaft.kyd") << "the link stays";
+  EXPECT_EQ(S(Field(spc, other, SPC_FIELD_NAME).ToString()), u"Axle");
+  EXPECT_TRUE(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+  // Saved again under a Name and Mark of its own: taken.
+  spc->script.properties = {{u"DrawingName", KYRVariant(u"Rod")}, {u"Designation", KYRVariant(u"RD.003")}};
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(linked)), 0);
+  EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_NAME).ToString()), u"Rod");
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    EXPECT_NE(call.call, "IKyContext::showMessageBox");
+}
+
 TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
   MObjPtr<ManagedSpecification> spc = NewManaged();
   const int id = NewRecord(spc, {{SPC_FIELD_NAME, KYRVariant(u"No file")}});

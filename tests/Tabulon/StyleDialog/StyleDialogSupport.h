@@ -19,6 +19,7 @@
 
 #include <afx.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,9 +150,11 @@ struct DialogRun {
   MObjPtr<ISpecificationStyle> edited;
   std::vector<int> tabs;
 };
-inline DialogRun RunDialog(ISpecificationStyle* style, int simpleOnly, const std::vector<std::string>& actions) {
+inline DialogRun RunDialog(ISpecificationStyle* style, int simpleOnly, const std::vector<std::string>& actions,
+                           const std::map<int, int>& recordsByPartition = {}) {
   CSpcStyleDlg dialog(nullptr);
   dialog.SetStyle(style, simpleOnly);
+  dialog.SetRecordsByPartition(recordsByPartition);
   QueueAll(actions);
   DialogRun run;
   run.answer = static_cast<int>(dialog.DoModal());

@@ -357,6 +357,26 @@ TEST_F(ListPages, PartitionsAddedMovedRenamedAndDeletedKeepTheirChecksAndSymbols
   (void)standard;
 }
 
+// A partition that holds records of the specification is not deleted: its records would keep a
+// Partition the style lacks, stand above every heading and leave every export in silence. The box
+// names it and how many records it holds; an empty one goes.
+TEST_F(ListPages, APartitionThatHoldsRecordsIsNotDeleted) {
+  kywin::ClearUiLog();
+  kywin::ClearMessageBoxLog();
+  const MObjPtr<ISpecificationStyle> style = StyleOf(SPC_DOC_GROUP_A);
+  const std::vector<PartitionState> before = Partitions(style);
+  const DialogRun run = RunDialog(style, 0,
+                                  {"select 27718/27708 Partitions", "select 27731/3004 Materials", "click 27731/27701",
+                                   "select 27731/3004 Others", "click 27731/27701", "click 27718/1"},
+                                  {{6, 2}, {3, 1}, {5, 0}});
+  EXPECT_FALSE(Logged(u"refused"));
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Partition \"Materials\" holds records of the specification (2): "
+                                                 u"it is not deleted. Move or delete its records first."});
+  std::vector<PartitionState> want = before;
+  want.erase(std::find_if(want.begin(), want.end(), [](const PartitionState& p) { return p.id == 5; }));
+  EXPECT_EQ(Partitions(run.edited), want);
+}
+
 TEST_F(ListPages, ThePartitionDialogOffersTheDefaultsNotInUse) {
   kywin::ClearUiLog();
   RunDialog(StyleOf(SPC_DOC_GROUP_A), 0,

@@ -292,6 +292,10 @@ TEST_F(SpcText, MakeAbsolutePath) {
       {u"..\\..\\x.dwg", u"a\\doc.dwg", u"..\\x.dwg"},
       {u"..\\x.dwg", u"doc.dwg", u"..\\x.dwg"},
       {u"..\\x.dwg", u"C:/a/b/doc.dwg", u"C:/a/x.dwg"},
+      // On this host a path from the root is whole (a drawing saved in a folder links one), and
+      // the steps up may be written with '/'.
+      {u"/home/parts/x.kyd", u"/home/work/doc.kyd", u"/home/parts/x.kyd"},
+      {u"../parts/x.kyd", u"/home/work/doc.kyd", u"/home/parts/x.kyd"},
   };
   for (const Case& c : cases) {
     CString out(u"old");

@@ -1734,7 +1734,9 @@ public:
     std::u16string full = chosen.data();
     if (full.empty())
       return E_FAIL;
-    const bool absolute = full.size() > 1 && (full[1] == u':' || (full[0] == u'\\' && full[1] == u'\\'));
+    // A drive's path, a share's, or this machine's from its root.
+    const bool absolute =
+        full[0] == u'/' || (full.size() > 1 && (full[1] == u':' || (full[0] == u'\\' && full[1] == u'\\')));
     if (!absolute) {
       HostDocument* active = GetState().active;
       if (!active || active->m_path.empty())
