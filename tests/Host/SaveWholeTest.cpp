@@ -553,8 +553,7 @@ std::vector<std::string> HeldAt(const std::string& step, const fs::path& hold) {
   const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   const std::string libraries = std::getenv("LD_LIBRARY_PATH") ? std::getenv("LD_LIBRARY_PATH") : "";
   return {"LD_PRELOAD=" KY_HOLD_RUN_NAME,
-          std::string("LD_LIBRARY_PATH=") + KY_HOLD_RUN_DIR + (libraries.empty() ? "" : ":") + libraries,
-          step,
+          std::string("LD_LIBRARY_PATH=") + KY_HOLD_RUN_DIR + (libraries.empty() ? "" : ":") + libraries, step,
           "KYTEST_HOLD_FOLDER=" + hold.string(),
           // the hold is loaded before the sanitizer's library of a checked build
           "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
