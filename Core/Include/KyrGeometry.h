@@ -260,8 +260,12 @@ inline bool PipeConnection::FitStraights(double x, bool growStart, int& shape) {
           FilletTangentPoint(s, b, c, m_dStartRadius, 1, outer1) != 0 ||
           FilletTangentPoint(b, c, e, m_dEndRadius, 2, outer2) != 0)
         return false; // a bend that cannot be built: no connection of this shape
-      if (IsNearlyEqual((t2 - t1).angleTo(c - b), 0.0, 1e-4) && t1.distanceTo(t2) >= x && outer1.distanceTo(s) >= x &&
-          outer2.distanceTo(e) >= x) {
+      // A straight is too short only when it falls below x by more than 1e-4, as everywhere a
+      // pipe's straights are judged: one exactly x long, computed a last bit short, fits (a
+      // reset leaving a middle straight of the minimum was refused, its lengths grown in vain).
+      const double least = x - 1e-4;
+      if (IsNearlyEqual((t2 - t1).angleTo(c - b), 0.0, 1e-4) && t1.distanceTo(t2) >= least &&
+          outer1.distanceTo(s) >= least && outer2.distanceTo(e) >= least) {
         int sigma = 0;
         return turnSenseOf(s, b, c, e, sigma) == 0 && sigma == sigma0;
       }

@@ -1201,7 +1201,10 @@ const std::vector<SpcEntry>& SpcEntries() {
       {{"store", "spc store", "write the held specification to the document; print the result"}, SpcStore},
       {{"load", "spc load", "read the held specification from the document; print the result"}, SpcStore},
       {{"print", "spc print", "print everything the held specification holds"}, SpcPrint},
-      {{"number", "spc number", "number the records (the leaders follow)"}, SpcNumber},
+      {{"number", "spc number",
+        "number the records (the drawing's position leaders follow, except on a host with specifications of its "
+        "own: a host type with bit 0x2000, 0x8000 or 0x100000)"},
+       SpcNumber},
       {{"entity", "spc entity new|add {ID}|#N|{ID}",
         "make a specification entity (new: added, initialised and active; add: as an older drawing holds it), or hold "
         "an entity's specification"},

@@ -2,6 +2,8 @@
 
 #include <KYRTypes.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -83,3 +85,31 @@ void LoadResString(KyrStringW& text, UINT id) {
 }
 
 bool IsEmptyWorkID(const kyrWorkID& id) { return std::memcmp(&id.id, &gNullWorkId.id, sizeof(id.id)) == 0; }
+
+KyrStringW ShortestNumberText(double value) {
+  char digits[32] = {};
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, value);
+  *end.ptr = 0;
+  KyrStringW text;
+  for (const char* c = digits; *c; ++c)
+    text += static_cast<WCHAR>(*c);
+  return text;
+}
+
+KyrStringW PointText(const KyGePoint3d& point) {
+  // Computed coordinates carry the doubles' noise below the tolerance: 1e-4 is what the user
+  // tells apart.
+  const auto coordinate = [](double v) {
+    const double rounded = std::round(v * 1e4) / 1e4;
+    double shown = std::isfinite(rounded) ? rounded : v;
+    if (shown == 0.0)
+      shown = 0.0; // no "-0"
+    return ShortestNumberText(shown);
+  };
+  KyrStringW text = coordinate(point.x);
+  text += u", ";
+  text += coordinate(point.y);
+  text += u", ";
+  text += coordinate(point.z);
+  return text;
+}

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <KyGeL.h>
 #include <KyrGeometry.h>
 #include <KyrString.h>
 #include <kyrWorkID.h>
@@ -122,3 +123,9 @@ void LoadResString(KyrStringW& text, UINT id);
 // Whether the id's 16 bytes are those of the null id (all zero). The sub-identifier is
 // not looked at. Pipe commands test ids with it before asking the host for the object.
 bool IsEmptyWorkID(const kyrWorkID& id);
+
+// A number as the user typed it, in the shortest form that reads back as the same double
+// ("560.0002", "1e+09"): a message that names a typed value never rounds it into another.
+KyrStringW ShortestNumberText(double value);
+// A point as a message names it, "x, y, z", each coordinate to 1e-4 and no trailing zeros.
+KyrStringW PointText(const KyGePoint3d& point);

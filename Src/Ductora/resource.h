@@ -411,6 +411,7 @@ constexpr UINT IDS_ROUTE_NOTHING_ROUTED = 57921;
 constexpr UINT IDS_PIPE_NO_BORE = 57922;
 // A pipe whose Dn or wall parameter holds no number (a text): named, with what it holds.
 constexpr UINT IDS_PIPE_SIZE_NOT_NUMBER = 57923;
+constexpr UINT IDS_PIPE_SIZE_MISSING = 58130;
 // Enter at the 2D pipe's length prompt where its last straight cannot be drawn: beyond the
 // drawing's reach, or with no direction in the drawing's plane yet.
 constexpr UINT IDS_PIPE2D_LAST_STRAIGHT_BEYOND_REACH = 57933;
@@ -421,8 +422,59 @@ constexpr UINT IDS_ROUTE_RUN_TOO_MANY_POINTS = 57961;
 constexpr UINT IDS_P2D_ALIGN_REFUSED = 57962;
 constexpr UINT IDS_P2D_ALIGN_PARALLEL_BEFORE = 57963;
 constexpr UINT IDS_P2D_ALIGN_DOES_NOT_FIT = 57964;
-// The route wizard's step whose bend radius does not fit between its straights.
+// The routing command's corner left sharp where the bend of the radius in use does not fit
+// between its straights.
 constexpr UINT IDS_ROUTE_BEND_DOES_NOT_FIT = 57965;
+// Why a step typed on the routing page or in the dimension popup is not made.
+constexpr UINT IDS_ROUTE_STEP_ON_POINT = 57980;
+constexpr UINT IDS_ROUTE_STEP_FOLDS_BACK = 57981;
+constexpr UINT IDS_ROUTE_STEP_NOT_TAKEN = 57982;
+constexpr UINT IDS_ROUTE_STEP_NOT_NUMBER = 57983;
+constexpr UINT IDS_DVP_VALUE_NOT_NUMBER = 57984;
+constexpr UINT IDS_ROUTE_STEP_BACK_AT_START = 57997;
+// Dialog 1090: a typed length, radius or segment number not applied as typed, and why.
+constexpr UINT IDS_P2D_LENGTH_NOT_NUMBER = 57985;
+constexpr UINT IDS_P2D_RADIUS_NOT_NUMBER = 57986;
+constexpr UINT IDS_P2D_LENGTH_RAISED = 57987;
+constexpr UINT IDS_P2D_RADIUS_RAISED = 57988;
+constexpr UINT IDS_P2D_LENGTH_MIDDLE = 57989;
+constexpr UINT IDS_P2D_LENGTH_CONNECTED = 57990;
+constexpr UINT IDS_P2D_LENGTH_NOT_FITTED = 57991;
+constexpr UINT IDS_P2D_RADIUS_NOT_FITTED = 57992;
+constexpr UINT IDS_P2D_SEGMENT_WRAPPED = 57993;
+constexpr UINT IDS_P2D_SEGMENT_NOT_NUMBER = 57994;
+constexpr UINT IDS_P2D_LENGTH_BEYOND_REACH = 57995;
+constexpr UINT IDS_P2D_ALIGN_LAST_SHORT = 57996;
+constexpr UINT IDS_P2D_ALIGN_PAST_LAST = 58131;
+constexpr UINT IDS_P2D_LENGTH_REFITTED = 58132;
+// A stored pipe path that is not used, and why: its block, its sizes or its shape.
+constexpr UINT IDS_STORED_PATH_SIZES = 58107;
+constexpr UINT IDS_STORED_PATH_TOO_FEW = 58108;
+// Why an end reset is refused, each a sentence after "Cannot reset pipe's path."
+constexpr UINT IDS_RESET_NO_PATH = 58110;
+constexpr UINT IDS_RESET_NO_DIRECTION = 58111;
+constexpr UINT IDS_RESET_BEYOND_REACH = 58112;
+constexpr UINT IDS_RESET_STRAIGHT_DIRECTION = 58113;
+constexpr UINT IDS_RESET_STRAIGHT_OFF_LINE = 58114;
+constexpr UINT IDS_RESET_SHORT_STRAIGHT = 58115;
+constexpr UINT IDS_RESET_NO_CORNER = 58116;
+constexpr UINT IDS_RESET_CORNER_BEHIND = 58117;
+constexpr UINT IDS_RESET_BEND_NO_FIT = 58118;
+constexpr UINT IDS_RESET_NO_CONNECTION = 58119;
+constexpr UINT IDS_RESET_FACING = 58120;
+constexpr UINT IDS_RESET_BENDS_OVERLAP = 58121;
+constexpr UINT IDS_RESET_NO_WINDOW = 58122;
+constexpr UINT IDS_RESET_RISER = 58123;
+constexpr UINT IDS_RESET_HALF_TURN = 58124;
+constexpr UINT IDS_RESET_APART = 58125;
+constexpr UINT IDS_RESET_LARGER = 58126;
+constexpr UINT IDS_STORED_PATH_BEYOND_REACH = 58100;
+constexpr UINT IDS_STORED_PATH_BEND_COLLAPSED = 58101;
+constexpr UINT IDS_STORED_PATH_POINTS_TOGETHER = 58102;
+constexpr UINT IDS_STORED_PATH_BEND_MISSHAPEN = 58103;
+constexpr UINT IDS_STORED_PATH_MALFORMED = 58104;
+constexpr UINT IDS_STORED_PATH_TOO_MANY = 58105;
+constexpr UINT IDS_STORED_PATH_UNREADABLE = 58106;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;

@@ -4,7 +4,9 @@
 // held table at or below zero, shown or not (the measured section and the whole tooth height
 // among them, named here as well), nor (after a full run) one without a value that its report
 // does not name with the reason, nor a measured section off the tooth, and every tooth thickness of its kind at or
-// below zero is a warning line of its report naming it; a full run answered ok gives no span below zero, nor a
+// below zero is a warning line of its report naming it, every result its report names as without a value has none,
+// and blunted tips within the section's tolerance of the tip diameters are the tips; a refused value reads back
+// as the value held; a full run answered ok gives no span below zero, nor a
 // recommended one of no length; a full run refused for an input (a refusal that does not name a
 // result) leaves no id it resets with a value, of whatever type, and its refusal names an input;
 // a full run that got past its inputs left none of them with the earlier run's value among the
@@ -17,6 +19,7 @@
 #include <KyReportList.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -138,13 +141,14 @@ inline bool NamedWithoutValue(const std::u16string& warnings, const std::u16stri
 }
 
 // The bevel geometry's measured sections lie on the tooth: each at 0 to b from the outer end, its
-// cone distance from R_e - b to R_e (within a billionth of R_e), as read by name.
+// cone distance from R_e - b to R_e (within their tolerance, a hundred-thousandth of R_e), as read
+// by name.
 inline void CheckSectionsOnTooth(CKyGearCalculator& calc) {
   const double Re = RealByName(calc, u"kyr_R_e");
   const double b = RealByName(calc, u"kyr_b_i");
   if (!HasNumber(Re) || !HasNumber(b))
     return;
-  const double margin = 1e-9 * std::fabs(Re);
+  const double margin = 1e-5 * std::fabs(Re);
   for (const char16_t* name : {u"kyr_l_x1", u"kyr_l_x2"}) {
     const double l = RealByName(calc, name);
     if (HasNumber(l) && !(l >= -margin && l <= b + margin))
@@ -155,6 +159,95 @@ inline void CheckSectionsOnTooth(CKyGearCalculator& calc) {
     if (HasNumber(Rx) && !(Rx >= Re - b - margin && Rx <= Re + margin))
       std::abort();
   }
+}
+
+// Blunted tips within the section's tolerance of the tip diameters are the tips: the distance the
+// formula gives, 0.5 (d_ae - d') (1 / tan DEL_a + tan DEL) cos DEL, worked out here from the values
+// read by name, places the section at the outer end (straight teeth, kyr_l_x) or wants it there
+// (circular teeth, kyr_l''_x) when it lies within the tolerance, and where the formula puts it
+// when it lies clearly beyond. After a full run, which works them all out.
+inline void CheckBluntedTips(CKyGearCalculator& calc, bool straight) {
+  const double Re = RealByName(calc, u"kyr_R_e");
+  if (!HasNumber(Re))
+    return;
+  const double tolerance = 1e-5 * std::fabs(Re);
+  const char16_t* const names[2][5] = {{u"kyr_d_ae1", u"kyr_d'_ae1_i", u"kyr_DEL1", u"kyr_DEL_a1", u"kyr_l''_x1"},
+                                       {u"kyr_d_ae2", u"kyr_d'_ae2_i", u"kyr_DEL2", u"kyr_DEL_a2", u"kyr_l''_x2"}};
+  const bool blunted = HasNumber(RealByName(calc, names[0][1])) && HasNumber(RealByName(calc, names[1][1]));
+  for (int gear = 0; blunted && gear < 2; ++gear) {
+    const double dae = RealByName(calc, names[gear][0]), tip = RealByName(calc, names[gear][1]);
+    const double delta = RealByName(calc, names[gear][2]), deltaA = RealByName(calc, names[gear][3]);
+    const double placed = RealByName(calc, straight ? (gear == 0 ? u"kyr_l_x1" : u"kyr_l_x2") : names[gear][4]);
+    if (!HasNumber(dae) || !HasNumber(delta) || !HasNumber(deltaA) || !HasNumber(placed))
+      continue;
+    const double l = 0.5 * (dae - tip) * (1 / std::tan(deltaA) + std::tan(delta)) * std::cos(delta);
+    if (!std::isfinite(l))
+      continue;
+    if (std::fabs(l) <= 0.999 * tolerance && placed != 0)
+      std::abort(); // a tip typed as the tip diameter taken as blunting
+    if (std::fabs(l) >= 1.001 * tolerance && !(std::fabs(placed - l) <= 1e-9 * std::fabs(l)))
+      std::abort(); // blunting beyond the tolerance not placed where the formula puts it
+  }
+}
+
+// A report's results without a value for a reason (its warnings) are each without a value.
+inline void CheckNamedWithoutValue(CKyGearCalculator& calc, const std::u16string& warnings) {
+  const std::u16string head = u"Warning: without a value: ";
+  for (size_t line = warnings.find(head); line != std::u16string::npos; line = warnings.find(head, line + 1)) {
+    const size_t end = warnings.find(u": ", line + head.size());
+    if (end == std::u16string::npos)
+      std::abort();
+    const std::u16string names = warnings.substr(line + head.size(), end - line - head.size());
+    for (size_t from = 0; from <= names.size();) {
+      const size_t comma = names.find(u", ", from);
+      const std::u16string name = names.substr(from, comma == std::u16string::npos ? comma : comma - from);
+      if (!calc.FindParamByName(name.c_str()) || HasValue(calc, calc.FindParamByName(name.c_str())->id))
+        std::abort(); // named as without a value, yet it has one
+      if (comma == std::u16string::npos)
+        break;
+      from = comma + 2;
+    }
+  }
+}
+
+// The value a refusal shows for what it names first ("Incorrect data. NAME = VALUE ..." or "The
+// result NAME = VALUE ..."), where that is a number, reads back as the value the calculator still
+// holds under that name: a typed input keeps it, a result the final test refuses is kept. An angle,
+// shown in degrees, is passed by.
+inline void CheckRefusedValue(CKyGearCalculator& calc, HRESULT hr) {
+  if (hr != E_INVALIDARG)
+    return;
+  KyrStringW text;
+  calc.getErrorText(&text, hr);
+  std::u16string said(text);
+  for (const std::u16string head : {u"Incorrect data. The result ", u"Incorrect data. "})
+    if (said.compare(0, head.size(), head) == 0) {
+      said.erase(0, head.size());
+      break;
+    }
+  const size_t equals = said.find(u" = ");
+  if (equals == std::u16string::npos || said.find(u' ') < equals)
+    return; // names no value
+  const KyCalcParam* row = calc.FindParamByName(said.substr(0, equals).c_str());
+  if (!row)
+    std::abort();
+  const size_t end = said.find(u' ', equals + 3);
+  if (end == std::u16string::npos)
+    std::abort(); // nothing follows the value
+  const std::string shown(said.begin() + static_cast<std::ptrdiff_t>(equals + 3),
+                          said.begin() + static_cast<std::ptrdiff_t>(end));
+  char* stop = nullptr;
+  const double read = std::strtod(shown.c_str(), &stop);
+  if (stop == shown.c_str() || *stop != 0)
+    return; // not a number: a grade's text, an angle with its unit
+  KYRVariant value;
+  calc.getValue(&value, row->id);
+  const bool same = value.GetType() == KYRVT_INT ? read == static_cast<double>(value.GetInt())
+                    : value.GetType() == KYRVT_DOUBLE
+                        ? (read == value.GetDouble() || (std::isnan(read) && std::isnan(value.GetDouble())))
+                        : true;
+  if (!same)
+    std::abort(); // a refused value shown with digits that read back as another
 }
 
 // An ok run holds no result at or below zero that only exists above it, shown or not, none
@@ -196,7 +289,11 @@ inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr, bool fullRun) 
         std::abort();
     }
     CheckSectionsOnTooth(calc);
+    if (fullRun) // a run from a later step keeps what it starts after, tips and distances as edited
+      CheckBluntedTips(calc, straight);
   }
+  readWarnings();
+  CheckNamedWithoutValue(calc, warnings);
   std::span<const char16_t* const> thicknesses = kSpurThicknesses;
   if (bevelGeometry)
     thicknesses = straight ? std::span<const char16_t* const>(kStraightBevelThicknesses)
@@ -284,6 +381,7 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
   if (fromId != 0) {
     const HRESULT hr = calc->calculate(fromId);
     CheckRefusalText(calc, hr);
+    CheckRefusedValue(*calc, hr);
     CheckSoundResult(*calc, hr, false);
     return hr;
   }
@@ -296,6 +394,7 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
   calc->setValue(KYRVariant(kEarlierResult), KYRCLC_ID_VERSION); // every run's steps first set it to 4
   const HRESULT hr = calc->calculate(0);
   CheckRefusalText(calc, hr);
+  CheckRefusedValue(*calc, hr);
   if (HoldsEarlierResult(*calc, KYRCLC_ID_VERSION) && SUCCEEDED(hr))
     std::abort(); // no step ran, yet ok
   if (RefusedForAnInput(calc, hr)) {

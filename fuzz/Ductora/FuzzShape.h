@@ -2,7 +2,8 @@
 // each action: whatever the store took passes the store's own test of the whole shape
 // (CheckPathShape for a path, with its pipe's version and normal; RouteGeometrySound for a
 // route's points and segments, with the route's base and each segment's points). What an action
-// left as the input planted it may stay unsound: reading a stored drawing takes it as it stands,
+// left as the input planted it may stay unsound: a pipe's stored path that the store would not
+// write is not read (its readers refuse it), and a route's stored geometry is read as it stands;
 // only a new store is held to the shape.
 #pragma once
 

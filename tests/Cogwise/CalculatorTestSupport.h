@@ -192,6 +192,21 @@ inline double PrintedNumber(const std::string& out, const std::string& name) {
   return std::strtod(out.c_str() + at + key.size() - 1, nullptr);
 }
 
+// What a session that plays many calculations printed for each: from each "calculate " line to the
+// next one (or the end), in order; one kyhost run plays them all, where a run each would start the
+// host again and again.
+inline std::vector<std::string> EachCalculation(const std::string& out) {
+  std::vector<std::string> each;
+  for (size_t at = out.rfind("calculate ", 0) == 0 ? 0 : out.find("\ncalculate "); at != std::string::npos;) {
+    if (out[at] == '\n')
+      ++at;
+    const size_t next = out.find("\ncalculate ", at);
+    each.push_back(out.substr(at, next == std::string::npos ? next : next + 1 - at));
+    at = next;
+  }
+  return each;
+}
+
 // The calculators' class ids, as a kyhost session names them.
 inline const std::string kBevelStrength = "{00000006-000A-AAAA-AAAA-050B00000000}";
 inline const std::string kBevelGeometry = "{00000007-000A-AAAA-AAAA-050B00000000}";

@@ -79,6 +79,15 @@ TEST(KyhostHelp, EveryDispatchedActionIsListedWithItsUsageAndSummary) {
 }
 
 // The sub-actions have their own sections, named in the line of their action.
+// The help's line of `spc number` says what the reference says (DocsHold plays it): the leaders
+// follow the numbering except on a host with specifications of its own (before, the help said they
+// follow on every host).
+TEST(KyhostHelp, SpcNumberSaysOnWhichHostsTheLeadersFollow) {
+  EXPECT_TRUE(ListedAs(HelpLines(), "spc number",
+                       "number the records (the drawing's position leaders follow, except on a host with "
+                       "specifications of its own: a host type with bit 0x2000, 0x8000 or 0x100000)"));
+}
+
 TEST(KyhostHelp, TheActionsWithSubActionsPointToTheirSections) {
   const std::vector<std::string> lines = HelpLines();
   for (const char* section : {"calc actions:", "spc actions:"})

@@ -73,7 +73,13 @@ const ExampleCase kExamples[] = {
       "kyr_R_x1_i = 100 puts the measured section",
       "kyr_d'_ae2_i = 100000.001 lies outside (0, 100000].\n",
       "Warning: without a value: kyr_K_a1, kyr_K_a2,",
-      "kyr_h*_g_i = 5 lies outside [0, 2].\n"}},
+      "kyr_h*_g_i = 5 lies outside [0, 2].\n",
+      "kyr_d_ae1 = 89.0148\nkyr_d_ae2 = 215.229\ncalculate 0: ok\nkyr_l_x1 = 0\nkyr_l_x2 = 0\nkyr_R_x2 = "
+      "114.086042091\n",
+      "kyr_d'_ae2_i = 216 puts the measured section off the tooth: it lies above the tip diameter kyr_d_ae2 = "
+      "215.22873908486199, and blunting only takes material off.\n",
+      "kyr_H_KU1_i = 7 is none of 0, 1, 2.\n",
+      "Hardness of heart of gears\t\t400 HV\t\t"}},
     {"gear-dialogs.kys",
      {"materials: result 0x0, row 1\n", "  row 1: \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 ",
       "40Х | Rolled products | Hardening by high frequency current | 50 | HRC",

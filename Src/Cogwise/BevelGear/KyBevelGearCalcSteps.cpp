@@ -547,18 +547,18 @@ namespace {
 constexpr double kRangeDegree = 3.14159265358979323846 / 180;
 // id, low, high, low refused, angle, may be unset
 constexpr KyInputRange kInputRanges[] = {
-    {P_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
-    {P_u_i, 0, 1000, true, false, false},
-    {P_n2_i, 0, 1e6, true, false, false},
-    {P_L_h_i, 0, 1e7, true, false, false},
-    {P_T2_i, 0, 1e9, true, false, false},
-    {P_c1_i, 0, 1000, true, false, false},
-    {P_c2_i, 0, 1000, true, false, false},
-    {P_T_max_T_nom_i, 0, 100, true, false, false},
+    {P_u_i, 0, 1000, true, false, false},          {P_n2_i, 0, 1e6, true, false, false},
+    {P_L_h_i, 0, 1e7, true, false, false},         {P_T2_i, 0, 1e9, true, false, false},
+    {P_c1_i, 0, 1000, true, false, false},         {P_c2_i, 0, 1000, true, false, false},
+    {P_T_max_T_nom_i, 0, 100, true, false, false}, {P_SUM_i, 0, 175 * kRangeDegree, true, true, false},
+};
+// The spiral angle, read only for circular teeth (straight ones have none).
+constexpr KyInputRange kSpiralRange[] = {{P_BETA_n_i, 0, 45 * kRangeDegree, false, true, false}};
+// The load on the opposite flank, read only while the pair works on it.
+constexpr KyInputRange kReverseRanges[] = {
     {P_T_R2_i, 0, 1e9, false, false, false},
     {P_n_R2_i, 0, 1e6, false, false, false},
     {P_L_hR_i, 0, 1e7, false, false, false},
-    {P_SUM_i, 0, 175 * kRangeDegree, true, true, false},
 };
 } // namespace
 
@@ -569,18 +569,33 @@ constexpr KyInputChoice kInputChoices[] = {
     {P_LoadingRegime_i, 0x1F}, // 0-4
     {P_BearingType_i, 0x3},    // ball 0, roller 1
     {P_Scheme_i, 0x1FF},       // 0-8
-    {P_TT1_i, 0x7F},           {P_TT2_i, 0x7F}, {P_H_0U1_i, 0x7},
-    {P_H_0U2_i, 0x7},          {P_BM1_i, 0xF},  {P_BM2_i, 0xF}, // no step reads the core hardness or its unit
+    {P_TT1_i, 0x7F},           {P_TT2_i, 0x7F}, {P_H_0U1_i, 0x7}, {P_H_0U2_i, 0x7}, {P_BM1_i, 0xF}, {P_BM2_i, 0xF},
 };
+// The units of the core hardness, 0-2: no step reads them, a report that prints them beside the
+// core hardness does.
+constexpr KyInputChoice kCoreHardnessUnits[] = {{P_H_KU1_i, 0x7}, {P_H_KU2_i, 0x7}};
 } // namespace
 
 HRESULT CKyBevelGearCalc::CheckInputs() {
   const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
   if (FAILED(choices))
     return choices;
+  const HRESULT units = CheckReportedChoices(kCoreHardnessUnits, static_cast<int>(std::size(kCoreHardnessUnits)));
+  if (FAILED(units))
+    return units;
   const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
   if (FAILED(ranges))
     return ranges;
+  if (!Straight()) {
+    const HRESULT spiral = CheckRanges(kSpiralRange, static_cast<int>(std::size(kSpiralRange)));
+    if (FAILED(spiral))
+      return spiral;
+  }
+  if (Reversing()) {
+    const HRESULT reverse = CheckRanges(kReverseRanges, static_cast<int>(std::size(kReverseRanges)));
+    if (FAILED(reverse))
+      return reverse;
+  }
   // The material values every run reads, each only above zero: the surface hardness, the
   // bending endurance limit, the root's grinding and strengthening factors, the bending safety
   // factor and the peak-load bending limit, and the yield stress of a steel normalized,

@@ -792,13 +792,11 @@ IKyReportListPtr CKyBevelGearGeom::getReportVariables() {
 
 namespace {
 constexpr double kRangeDegree = 3.14159265358979323846 / 180;
-// id, low, high, low refused, angle, may be unset
+// The inputs both tooth kinds read: id, low, high, low refused, angle, may be unset.
 constexpr KyInputRange kInputRanges[] = {
     {G_SUM_i, 0, 175 * kRangeDegree, true, true, false},
-    {G_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
     {G_z1_i, 1, 1000, false, false, false},
     {G_z2_i, 1, 1000, false, false, false},
-    {G_m_e_i, 0, 100, true, false, false},
     {G_b_i, 0, 1e5, true, false, false},
     {G_x1_i, -10, 10, false, false, true},
     {G_x2_i, -10, 10, false, false, true},
@@ -807,9 +805,20 @@ constexpr KyInputRange kInputRanges[] = {
     {G_a_i, 0, 45 * kRangeDegree, true, true, false},
     {G_h_star_a_i, 0, 10, false, false, false},
     {G_c_star_i, 0, 10, false, false, false},
+};
+// Straight teeth alone read the outer module m_e.
+constexpr KyInputRange kStraightRanges[] = {
+    {G_m_e_i, 0, 100, true, false, false},
+};
+// Circular teeth alone read the spiral angle, the cutter head and the mean module, which, when
+// it has no value, leaves the outer one to them.
+constexpr KyInputRange kCircularRanges[] = {
+    {G_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
     {G_m_n_i, 0, 100, true, false, true},
-    {G_m_te_i, 0, 100, true, false, true},
     {G_d_0_i, 0, 1e5, true, false, false},
+};
+constexpr KyInputRange kOuterModuleRange[] = {
+    {G_m_te_i, 0, 100, true, false, false},
 };
 } // namespace
 
@@ -819,7 +828,10 @@ namespace {
 // are worked as circular teeth: the circular steps read nothing that only kind 3 sets
 // (unlike the strength analysis, whose steps need the module m_te_s).
 constexpr KyInputChoice kInputChoices[] = {
-    {G_GearType_i, 0xF},        // straight 0; 1, 2 and circular 3 worked as circular
+    {G_GearType_i, 0xF}, // straight 0; 1, 2 and circular 3 worked as circular
+};
+// The finishing of the teeth, read by circular teeth alone.
+constexpr KyInputChoice kCircularChoices[] = {
     {G_FinishingMethod_i, 0x7}, // one-side 0, two-side 1, rotary 2
 };
 // A gear has a whole number of teeth: 20.5 would pass every step and be reported with
@@ -847,9 +859,25 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
   const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
   if (FAILED(choices))
     return choices;
+  const bool straight = m_gearType == 0;
+  if (!straight) {
+    const HRESULT finishing = CheckChoices(kCircularChoices, static_cast<int>(std::size(kCircularChoices)));
+    if (FAILED(finishing))
+      return finishing;
+  }
   const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
   if (FAILED(ranges))
     return ranges;
+  const HRESULT kind = straight ? CheckRanges(kStraightRanges, static_cast<int>(std::size(kStraightRanges)))
+                                : CheckRanges(kCircularRanges, static_cast<int>(std::size(kCircularRanges)));
+  if (FAILED(kind))
+    return kind;
+  // Circular teeth take one of the two modules: the outer one only where the mean one has no value.
+  if (!straight && !MeanModuleGiven()) {
+    const HRESULT outer = CheckRanges(kOuterModuleRange, static_cast<int>(std::size(kOuterModuleRange)));
+    if (FAILED(outer))
+      return outer;
+  }
   const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
   if (FAILED(whole))
     return whole;
@@ -871,9 +899,6 @@ HRESULT CKyBevelGearGeom::CheckInputs() {
     if (FAILED(distances))
       return distances;
   }
-  // Circular teeth take one of the two modules; without either the outer one is missing.
-  if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
-    return Refuse(IDS_ERR_PARAM_NO_VALUE, G_m_te_i);
   // The thickness deviations are looked up by the second grade alone.
   return CheckGrade(G_Acc_i, m_accuracy, kLooksUpGrade2);
 }
@@ -923,24 +948,33 @@ KyrStringW CKyBevelGearGeom::BuildWarnings() {
   return lines;
 }
 
-UINT CKyBevelGearGeom::NoValueReason(int) {
+UINT CKyBevelGearGeom::NoValueReason(int id) {
   // Only a run that looked the coefficients up (it had their arguments) and found none; a run
-  // refused before that step left them without a value for its own reason.
+  // refused before that step left them without a value for its own reason. Of what has no value
+  // then, only what the coefficients feed: a correction that did not run, or a deviation whose
+  // tolerance the tables lack (the report says so), has no value for a reason of its own.
   const bool lookedUp =
       *Real(G_u_vb) != KYRCLC_UNDEFINED && *Real(G_BETA_n) != KYRCLC_UNDEFINED && *Real(G_z_vb1) != KYRCLC_UNDEFINED;
   const bool none = *Real(G_K_a1) == KYRCLC_UNDEFINED || *Real(G_K_a2) == KYRCLC_UNDEFINED;
-  return m_gearType != 0 && m_cogForm == 2 && lookedUp && none ? IDS_WHY_NO_HEAD_ANGLE_COEFFICIENTS : 0;
+  const bool noCoefficients = m_gearType != 0 && m_cogForm == 2 && lookedUp && none;
+  return noCoefficients && FedByHeadAngleCoefficients(id) ? IDS_WHY_NO_HEAD_ANGLE_COEFFICIENTS : 0;
 }
 
 // ---- The measured section lies on the tooth ----
 
 namespace {
-// A margin of a billionth of the cone distance, so that a section placed exactly at an end by
-// one formula is not put off it by the rounding of another (R_x = R_e - l_x).
-double FaceMargin(double Re) { return 1e-9 * std::fabs(Re); }
-bool DistanceOnFace(double l, double b, double Re) { return l >= -FaceMargin(Re) && l <= b + FaceMargin(Re); }
+// How far a measured section may lie off its face, and how near a blunted tip may be to its tip
+// diameter and still be that diameter: a hundred-thousandth of the outer cone distance. The
+// results show 6 digits, which lie within 5e-6 of the value: a tip diameter or a cone distance
+// typed as shown places the section within about 5e-6 R_e of where the value itself does, so it is
+// taken as that value. Up to R_e = 100 mm this stays within the thousandth of a millimetre the
+// measuring sizes are rounded to.
+double SectionTolerance(double Re) { return 1e-5 * std::fabs(Re); }
+bool DistanceOnFace(double l, double b, double Re) {
+  return l >= -SectionTolerance(Re) && l <= b + SectionTolerance(Re);
+}
 bool ConeDistanceOnFace(double Rx, double b, double Re) {
-  return Rx >= Re - b - FaceMargin(Re) && Rx <= Re + FaceMargin(Re);
+  return Rx >= Re - b - SectionTolerance(Re) && Rx <= Re + SectionTolerance(Re);
 }
 bool Usable(double x) { return x != KYRCLC_UNDEFINED && std::isfinite(x); }
 } // namespace
@@ -964,9 +998,10 @@ KyrStringW CKyBevelGearGeom::SectionBounds(int id) {
   const double b = *Real(G_b_i);
   KyrStringW bounds;
   if (id == G_l_x1 || id == G_l_x2)
-    bounds.Format(u"[0, %g] (0 to kyr_b_i, from the outer end)", b);
+    bounds.Format(u"[0, %s] (0 to kyr_b_i, from the outer end)", static_cast<const WCHAR*>(ExactText(b)));
   else
-    bounds.Format(u"[%g, %g] (kyr_R_e - kyr_b_i to kyr_R_e)", Re - b, Re);
+    bounds.Format(u"[%s, %s] (kyr_R_e - kyr_b_i to kyr_R_e)", static_cast<const WCHAR*>(ExactText(Re - b)),
+                  static_cast<const WCHAR*>(ExactText(Re)));
   return bounds;
 }
 
@@ -974,12 +1009,22 @@ KyrStringW CKyBevelGearGeom::WholeResultRule(int id) {
   return KyrStringW(u"puts the measured section off the tooth: it lies outside ") + SectionBounds(id);
 }
 
-GeomValue CKyBevelGearGeom::BluntedSectionDistance(int gear) {
+GeomValue CKyBevelGearGeom::BluntedTipDistance(int gear) {
   const GeomValue dae = V(gear == 0 ? G_d_ae1 : G_d_ae2);
   const GeomValue dp = V(gear == 0 ? G_dp_ae1_i : G_dp_ae2_i);
   const GeomValue delta = V(gear == 0 ? G_DEL1 : G_DEL2);
   const GeomValue deltaA = V(gear == 0 ? G_DEL_a1 : G_DEL_a2);
   return 0.5 * (dae - dp) * (1 / Tan(deltaA) + Tan(delta)) * Cos(delta);
+}
+
+bool CKyBevelGearGeom::TipIsUnblunted(int gear) {
+  const GeomValue l = BluntedTipDistance(gear);
+  const GeomValue Re = V(G_R_e);
+  return l.IsDefined() && Re.IsDefined() && std::fabs(l.Value()) <= SectionTolerance(Re.Value());
+}
+
+GeomValue CKyBevelGearGeom::BluntedSectionDistance(int gear) {
+  return TipIsUnblunted(gear) ? GeomValue(0) : BluntedTipDistance(gear);
 }
 
 HRESULT CKyBevelGearGeom::CheckMeasuredSection() {
@@ -990,11 +1035,12 @@ HRESULT CKyBevelGearGeom::CheckMeasuredSection() {
   for (int gear = 0; m_gearType == 0 && blunted && gear < 2; ++gear) {
     const int tip = gear == 0 ? G_d_ae1 : G_d_ae2;
     const int given = gear == 0 ? G_dp_ae1_i : G_dp_ae2_i;
-    if (!Defined(tip) || *Real(given) <= *Real(tip))
+    if (!Defined(tip) || *Real(given) <= *Real(tip) || TipIsUnblunted(gear))
       continue;
     KyrStringW above;
-    above.Format(u"it lies above the tip diameter %s = %g, and blunting only takes material off",
-                 static_cast<const WCHAR*>(KyrStringW(FindParam(tip)->name)), *Real(tip));
+    above.Format(u"it lies above the tip diameter %s = %s, and blunting only takes material off",
+                 static_cast<const WCHAR*>(KyrStringW(FindParam(tip)->name)),
+                 static_cast<const WCHAR*>(ExactText(*Real(tip))));
     return Refuse(IDS_ERR_PARAM_SECTION, given, ExactText(*Real(given)), above);
   }
   const int off = MeasuredSectionOffTooth();
@@ -1019,7 +1065,7 @@ HRESULT CKyBevelGearGeom::CheckMeasuredSection() {
       input = gear == 0 ? G_l_x1_i : G_l_x2_i;
   }
   KyrStringW where;
-  where.Format(u"%s = %g lies outside %s", static_cast<const WCHAR*>(KyrStringW(FindParam(off)->name)), *Real(off),
-               static_cast<const WCHAR*>(SectionBounds(off)));
+  where.Format(u"%s = %s lies outside %s", static_cast<const WCHAR*>(KyrStringW(FindParam(off)->name)),
+               static_cast<const WCHAR*>(ExactText(*Real(off))), static_cast<const WCHAR*>(SectionBounds(off)));
   return Refuse(IDS_ERR_PARAM_SECTION, input, ExactText(*Real(input)), where);
 }

@@ -53,13 +53,15 @@ public:
   KyrStringW BuildWarnings() override;
   std::span<const int> HeldResults() const override;
   // The results a run of axial form II leaves without a value, the head-angle coefficients
-  // having none (their table is not available): the tips and all that needs them.
+  // having none (their table is not available): the coefficients, the tips and all else they
+  // feed (FedByHeadAngleCoefficients).
   UINT NoValueReason(int id) override;
   // A measured section off the tooth (MeasuredSectionOffTooth).
   int WholeResultFault() override { return MeasuredSectionOffTooth(); }
   // The first of kyr_l_x1, kyr_R_x1, kyr_l_x2, kyr_R_x2 that puts the measured section off the
   // tooth: a distance from the outer end outside [0, b] or a cone distance outside
-  // [R_e - b, R_e]; 0 when both sections lie on the tooth or are not placed.
+  // [R_e - b, R_e], beyond a hundred-thousandth of R_e; 0 when both sections lie on the tooth
+  // or are not placed.
   int MeasuredSectionOffTooth() noexcept;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
@@ -116,8 +118,19 @@ private:
   // angle that step works out without a value.
   HRESULT CheckSpiralAngles(int step);
   void Deviations();
+  // Whether the real id has no value only for want of the head-angle coefficients: the tooth
+  // steps after their look-up, worked again with the coefficients given a value, give it one.
+  // The steps themselves say what the coefficients feed, so no list of it is kept beside them;
+  // the run's values are put back.
+  bool FedByHeadAngleCoefficients(int id);
   // The distance of the measured section from the outer end that the blunted tip diameter of
-  // gear (0 pinion, 1 gear) gives.
+  // gear (0 pinion, 1 gear) gives by its formula.
+  GeomValue BluntedTipDistance(int gear);
+  // Whether that blunted tip is the tip diameter itself, within the tolerance of the section
+  // (as typed from the tip diameter shown): it blunts nothing.
+  bool TipIsUnblunted(int gear);
+  // The distance the blunted tip places the measured section at: 0 for a tip that blunts
+  // nothing, else its formula's.
   GeomValue BluntedSectionDistance(int gear);
   // After the step that places the measured sections, when the run placed them from the
   // inputs: a blunted tip diameter of straight teeth above its tip diameter, and an input that

@@ -8,7 +8,9 @@
 #include "Accuracy/GearTolerances.h"
 #include "GearMath/GearMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace BevelGeom;
@@ -308,9 +310,9 @@ HRESULT CKyBevelGearGeom::CheckCutterDiameter() {
   if (1 - least / d0.Value() > 0)
     return S_OK;
   KyrStringW bound;
-  bound.Format(u"%.8g mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at or above the "
+  bound.Format(u"%s mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at or above the "
                u"pitch cones)",
-               least);
+               static_cast<const WCHAR*>(ExactText(least)));
   return Refuse(IDS_ERR_PARAM_ABOVE, G_d_0_i, ExactText(d0.Value()), bound);
 }
 
@@ -344,11 +346,29 @@ HRESULT CKyBevelGearGeom::CheckSpiralAngles(int step) {
     if (!std::isfinite(sine) || std::fabs(sine) <= 1)
       continue; // a sine that is not finite comes from elsewhere; the final test names it
     KyrStringW why;
-    why.Format(u"sin %s = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / kyr_d_0_i with Rk = %s would be %.6g",
-               static_cast<const WCHAR*>(KyrStringW(FindParam(a.id)->name)), a.where, sine);
+    why.Format(u"sin %s = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / kyr_d_0_i with Rk = %s would be %s",
+               static_cast<const WCHAR*>(KyrStringW(FindParam(a.id)->name)), a.where,
+               static_cast<const WCHAR*>(ExactText(sine)));
     return Refuse(IDS_ERR_PARAM_SPIRAL, G_d_0_i, ExactText(d0.Value()), why);
   }
   return S_OK;
+}
+
+bool CKyBevelGearGeom::FedByHeadAngleCoefficients(int id) {
+  const double* value = Real(id);
+  if (!value || *value != KYRCLC_UNDEFINED)
+    return false;
+  constexpr int kLookUpStep = 5;
+  double saved[kRealSlots];
+  std::copy(std::begin(m_real), std::end(m_real), saved);
+  for (const int coefficient : {G_K_a1, G_K_a2})
+    if (!Defined(coefficient))
+      Set(coefficient, 1); // any value: only which results get one counts
+  for (int step = kLookUpStep + 1; step <= kToothSteps; ++step)
+    ToothStep(step);
+  const bool fed = *value != KYRCLC_UNDEFINED;
+  std::copy(std::begin(saved), std::end(saved), m_real);
+  return fed;
 }
 
 // ---------------------------------------------------------------------------------

@@ -173,6 +173,25 @@ HRESULT CKyGearCalculator::CheckChoices(const KyInputChoice* choices, int count)
   return S_OK;
 }
 
+bool CKyGearCalculator::ReportReads(int id) {
+  const KyCalcParam* row = FindParam(id);
+  KYRVariant report;
+  if (!row || getValue(&report, KYRCLC_ID_COMMENT) != S_OK || report.GetType() != KYRVT_STRING)
+    return false;
+  return report.ToString().Find(KyrStringW(u"[") + row->name + u"]") >= 0;
+}
+
+HRESULT CKyGearCalculator::CheckReportedChoices(const KyInputChoice* choices, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!ReportReads(choices[i].id))
+      continue;
+    const HRESULT hr = CheckChoices(&choices[i], 1);
+    if (FAILED(hr))
+      return hr;
+  }
+  return S_OK;
+}
+
 HRESULT CKyGearCalculator::CheckAboveZero(const int* ids, int count) {
   for (int i = 0; i < count; ++i) {
     KYRVariant value;
@@ -306,24 +325,31 @@ void CKyGearCalculator::ResetComputed() {
     setValue(undefined, ids[i]);
 }
 
-bool CKyGearCalculator::RefusedAnInput() {
-  if (m_refusal.IsEmpty())
-    return false;
+bool CKyGearCalculator::IsReset(int id) {
   KyrArray<int> ids;
   ResetIds(ids);
   for (int i = 0; i < ids.GetSize(); ++i)
-    if (ids[i] == m_refusedId)
-      return false;
-  return true;
+    if (ids[i] == id)
+      return true;
+  return false;
 }
+
+bool CKyGearCalculator::RefusedAnInput() { return !m_refusal.IsEmpty() && !IsReset(m_refusedId); }
 
 HRESULT CKyGearCalculator::CheckResults(bool fullRun) {
   KyrArray<int> ids;
   getGroupParams(ids, KYRCLC_GROUP_RESULTS); // without the group, only the held results are read
+  KyrArray<int> resetIds;
+  ResetIds(resetIds);
+  std::vector<int> reset(resetIds.GetData(), resetIds.GetData() + resetIds.GetSize());
+  std::sort(reset.begin(), reset.end());
   std::vector<double> values(static_cast<size_t>(ids.GetSize()), KYRCLC_UNDEFINED);
   for (int i = 0; i < ids.GetSize(); ++i) {
     KYRVariant value;
-    if (getValue(&value, ids[i]) == S_OK && value.GetType() == KYRVT_DOUBLE)
+    // An input the results list shows (the blunted tips beside the section they place) is no
+    // result: it is judged by name where a step reads it, and not at all where none does.
+    if (std::binary_search(reset.begin(), reset.end(), ids[i]) && getValue(&value, ids[i]) == S_OK &&
+        value.GetType() == KYRVT_DOUBLE)
       values[static_cast<size_t>(i)] = value.GetDouble();
   }
   for (int i = 0; i < ids.GetSize(); ++i) {

@@ -154,6 +154,12 @@ protected:
   HRESULT CheckRanges(const KyInputRange* ranges, int count);
   // The first input of choices holding a value it may not take refused; S_OK when all do.
   HRESULT CheckChoices(const KyInputChoice* choices, int count);
+  // Whether the run's report reads parameter id: its template (kyr_Comment) names it in square
+  // brackets, where the report shows its text.
+  bool ReportReads(int id);
+  // CheckChoices of the inputs among choices that no step reads but the report does: a value
+  // without a word of its own would show there as a bare number.
+  HRESULT CheckReportedChoices(const KyInputChoice* choices, int count);
   // The first input of ids (each a value that only exists above zero, such as a steel's
   // hardness or endurance limit) without a value, or not a finite number above zero, refused by
   // name; S_OK when all are. An empty number cell of the material table reads as 0.
@@ -219,6 +225,8 @@ private:
   // Every id of ResetIds set to KYRCLC_UNDEFINED through setValue: a real, a flag, an
   // integer or a text alike has no value afterwards.
   void ResetComputed();
+  // Whether a full run resets id: a result, not an input.
+  bool IsReset(int id);
   // Whether the last refusal names a parameter a full run does not reset: an input, not a
   // result such as a search that found no teeth sum.
   bool RefusedAnInput();

@@ -452,22 +452,17 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
 // ---- Inputs without a physical meaning are refused by name ----
 
 namespace {
-constexpr double kRangeDegree = 3.14159265358979323846 / 180;
 // id, low, high, low refused, angle, may be unset
 constexpr KyInputRange kInputRanges[] = {
-    {P_u_i, 0, 1000, true, false, false},                 // u_i: ratio
-    {P_n2_i, 0, 1e6, true, false, false},                 // n2_i: speed, 1/min
-    {P_n_R2_i, 0, 1e6, false, false, false},              // n_R2_i
-    {P_T2_i, 0, 1e9, true, false, false},                 // T2_i: torque, N m
-    {P_T_R2_i, 0, 1e9, false, false, false},              // T_R2_i
-    {P_L_h_i, 0, 1e7, true, false, false},                // L_h_i: life, h
-    {P_L_hR_i, 0, 1e7, false, false, false},              // L_hR_i
-    {P_c1_i, 0, 1000, true, false, false},                // c1_i
-    {P_c2_i, 0, 1000, true, false, false},                // c2_i
-    {P_x1_i, -10, 10, false, false, false},               // x1_i
-    {P_x2_i, -10, 10, false, false, false},               // x2_i
-    {P_BETA_i, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
-    {P_T_max_T_nom_i, 0, 100, true, false, false},        // T_max_T_nom_i
+    {P_u_i, 0, 1000, true, false, false},          // u_i: ratio
+    {P_n2_i, 0, 1e6, true, false, false},          // n2_i: speed, 1/min
+    {P_T2_i, 0, 1e9, true, false, false},          // T2_i: torque, N m
+    {P_L_h_i, 0, 1e7, true, false, false},         // L_h_i: life, h
+    {P_c1_i, 0, 1000, true, false, false},         // c1_i
+    {P_c2_i, 0, 1000, true, false, false},         // c2_i
+    {P_x1_i, -10, 10, false, false, false},        // x1_i
+    {P_x2_i, -10, 10, false, false, false},        // x2_i
+    {P_T_max_T_nom_i, 0, 100, true, false, false}, // T_max_T_nom_i
 };
 } // namespace
 
@@ -475,9 +470,23 @@ HRESULT CKySpurGearCalc::CheckInputs() {
   const HRESULT choices = CheckChoices(kSpurInputChoices, static_cast<int>(std::size(kSpurInputChoices)));
   if (FAILED(choices))
     return choices;
+  const HRESULT units =
+      CheckReportedChoices(kSpurCoreHardnessUnits, static_cast<int>(std::size(kSpurCoreHardnessUnits)));
+  if (FAILED(units))
+    return units;
   const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
   if (FAILED(ranges))
     return ranges;
+  if (Reversing_i) {
+    const HRESULT reverse = CheckRanges(kSpurReverseRanges, static_cast<int>(std::size(kSpurReverseRanges)));
+    if (FAILED(reverse))
+      return reverse;
+  }
+  if (Helical()) {
+    const HRESULT helix = CheckRanges(kSpurHelixRange, static_cast<int>(std::size(kSpurHelixRange)));
+    if (FAILED(helix))
+      return helix;
+  }
   int steel[14];
   return CheckAboveZero(steel, SteelValuesRead(steel));
 }

@@ -88,9 +88,26 @@ inline constexpr KyInputChoice kSpurInputChoices[] = {
     {SpurGearIds::P_TT1_i, 0x7F},
     {SpurGearIds::P_TT2_i, 0x7F}, // TT1_i, TT2_i: heat treatment 0-6
     {SpurGearIds::P_H_0U1_i, 0x7},
-    {SpurGearIds::P_H_0U2_i, 0x7}, // surface hardness units 0-2 (no step reads the core hardness or its unit)
+    {SpurGearIds::P_H_0U2_i, 0x7}, // surface hardness units 0-2
     {SpurGearIds::P_BM1_i, 0xF},
     {SpurGearIds::P_BM2_i, 0xF}, // BM1_i, BM2_i: half-product 0-3
+};
+// The units of the core hardness, 0-2: no step reads them, a report that prints them beside the
+// core hardness does.
+inline constexpr KyInputChoice kSpurCoreHardnessUnits[] = {
+    {SpurGearIds::P_H_KU1_i, 0x7},
+    {SpurGearIds::P_H_KU2_i, 0x7},
+};
+// The load on the opposite flank, read only while the pair works on it (id, low, high, low
+// refused, angle, may be unset).
+inline constexpr KyInputRange kSpurReverseRanges[] = {
+    {SpurGearIds::P_n_R2_i, 0, 1e6, false, false, false}, // n_R2_i: speed, 1/min
+    {SpurGearIds::P_T_R2_i, 0, 1e9, false, false, false}, // T_R2_i: torque, N m
+    {SpurGearIds::P_L_hR_i, 0, 1e7, false, false, false}, // L_hR_i: life, h
+};
+// The helix angle, read only for helical teeth (straight ones have none), at most 45°.
+inline constexpr KyInputRange kSpurHelixRange[] = {
+    {SpurGearIds::P_BETA_i, 0, 45 * (3.14159265358979323846 / 180), false, true, false},
 };
 
 // The parameter-table rows both analyses hold alike (id, name, caption, image, paired id),

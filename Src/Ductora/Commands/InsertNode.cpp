@@ -603,6 +603,8 @@ HRESULT kyrCmd_InsertNodeIntoPipe::PickStraight(int hostType, PickOptions& optio
       monitor->getInput(hostType == kHost3D ? u"Select linear segment of pipe for insert node"
                                             : u"Select axis line of linear segment of pipe for insert node",
                         0x20101, &pick, 0, nullptr);
+  if (picked == 0 && !jigTools && jigRefusal.GetLength() > 0 && gpKyContext)
+    gpKyContext->showMessage(jigRefusal, 0);
   if (picked != 0 || !jigTools)
     return E_FAIL; // a cancelled pick: the run ends without a second pipe
   return S_OK;
@@ -800,6 +802,7 @@ void kyrCmd_InsertNodeIntoPipe::OnMonitorInput(PickResult* pick, BYTE* draw) {
 }
 
 bool kyrCmd_InsertNodeIntoPipe::JigStraight(const PickResult& pick) {
+  jigRefusal = KyrStringW();
   const int kind = pick.m_nGeomType;
   if (kind != kGeomLine && kind != kGeomCylinder)
     return false;
@@ -822,8 +825,14 @@ bool kyrCmd_InsertNodeIntoPipe::JigStraight(const PickResult& pick) {
     pathRadii.RemoveAll();
     MObjPtr<CManipulationTools> t;
     t.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
-    if (FAILED(t->SetupCoordinateSystem()) || FAILED(t->ReadPipeParameters(0.0, 0.0, 0.0)) || FAILED(t->LoadPath()))
+    if (FAILED(t->SetupCoordinateSystem()) || FAILED(t->ReadPipeParameters(0.0, 0.0, 0.0)))
       return false;
+    if (FAILED(t->LoadPath())) {
+      // A stored path the store would not write is not cut: a pick on it is told why.
+      if (FAILED(t->m_loadFault.fault.code))
+        jigRefusal = t->StoredPathRefusalText();
+      return false;
+    }
     if (t->m_version == 3) {
       for (int i = 0; i < t->m_arcVertices.GetSize(); ++i) {
         const PathArcVertex& a = t->m_arcVertices[i];

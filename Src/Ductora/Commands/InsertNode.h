@@ -75,6 +75,9 @@ public:
   KyrArray<KyGePoint3d> pathLine;
   MObjPtr<CManipulationTools> tools;
   MObjPtr<CManipulationTools> jigTools;
+  // Why the pipe last under the cursor was not taken: its stored path is not used (empty: no
+  // such refusal); a pick on it says so.
+  KyrStringW jigRefusal;
   MObjPtr<CManipulationTools> secondTools;
   KyrArray<KyGePoint3d> savedPoints;
   KyrArray<PathArcVertex> savedArcs;

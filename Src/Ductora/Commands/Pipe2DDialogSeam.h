@@ -40,6 +40,9 @@ public:
   // Why the last alignment by distance was refused: the string that says it (0: no reason
   // known beyond the refusal itself).
   UINT m_alignRefusal = 0;
+  // With the refusal of a last straight too short: the length it would keep and its shortest.
+  double m_alignKept = 0.0;
+  double m_alignShortest = 0.0;
   // An alignment asked for in this run was refused: the run counts an edit as dropped.
   bool m_editDropped = false;
   // The undo backup (before each alignment).

@@ -56,6 +56,64 @@ PipePartPtr PartOf(const kyrWorkID& id) {
   return PipePartPtr(static_cast<IKyObject*>(object));
 }
 
+// Whether the pipe's Dn and wall make no pipe, said in a box that names the size at fault: a
+// size the pipe lacks, or that holds no number (rDn="abc": its number is only the unset mark,
+// which the refusal of sizes would show as a Dn the user never gave), or Dn and wall that no
+// pipe has (Dn not above 0, or a wall that fills it). Before, a missing size failed with a bare
+// E_FAIL and no box, and Dn 0 or a wall of half Dn was drawn and stored without a word.
+bool SaidPipeSizesRefused(CManipulationTools& tools) {
+  KyrStringW sizeName;
+  EntityParam held;
+  bool missing = false;
+  KyrStringW format, text;
+  if (tools.FindSizeNotNumber(sizeName, held, missing)) {
+    if (missing) {
+      LoadResString(format, IDS_PIPE_SIZE_MISSING);
+      text.Format(format, static_cast<const WCHAR*>(sizeName));
+    } else {
+      KyrStringW what;
+      LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
+      switch (held.m_nType) {
+      case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
+      case KYRPARAM_POINT: what = u"a point"; break;
+      case KYRPARAM_VECTOR: what = u"a vector"; break;
+      case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
+      default: what.Format(u"a value of type %d", held.m_nType); break;
+      }
+      text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
+    }
+  } else {
+    double dn = 0.0, wall = 0.0;
+    if (!tools.ReadNominalSizes(dn, wall) || PipeSizesSound(dn, wall))
+      return false;
+    LoadResString(format, IDS_PIPE_NO_BORE);
+    text.Format(format, dn, wall);
+  }
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+  return true;
+}
+
+// The pipe's parameters read for a script function: a failure that lies in its sizes is said. A
+// function that stores the path refuses sizes no pipe has first, by name, as the store refuses
+// to write them (before, it answered the store's bare E_INVALIDARG).
+HRESULT ReadParametersSaid(CManipulationTools& tools, bool storing, double diameter = 0.0, double cone = 0.0,
+                           double wall = 0.0) {
+  if (storing && SaidPipeSizesRefused(tools))
+    return E_INVALIDARG;
+  const HRESULT read = tools.ReadPipeParameters(diameter, cone, wall);
+  if (FAILED(read))
+    SaidPipeSizesRefused(tools);
+  return read;
+}
+
+// A reader's failure: when it is the stored path's own (LoadPath judged it), the box names why.
+HRESULT SaidStoredPathFault(const CManipulationTools& tools, HRESULT failure) {
+  if (FAILED(failure) && FAILED(tools.m_loadFault.fault.code))
+    tools.ShowStoredPathRefusal();
+  return failure;
+}
+
 void ShowMessage(UINT id) {
   KyrStringW text;
   LoadResString(text, id);
@@ -291,40 +349,19 @@ int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object
     }
   }
   ERRRET(tools->SetupCoordinateSystem());
-  // A Dn or wall that is no number (rDn="abc") is named with what it holds: its number is only
-  // the unset mark, which the refusal below would show as a Dn the user never gave.
-  KyrStringW sizeName;
-  EntityParam held;
-  if (tools->FindSizeNotNumber(sizeName, held)) {
-    KyrStringW format, what, text;
-    LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
-    switch (held.m_nType) {
-    case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
-    case KYRPARAM_POINT: what = u"a point"; break;
-    case KYRPARAM_VECTOR: what = u"a vector"; break;
-    case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
-    default: what.Format(u"a value of type %d", held.m_nType); break;
-    }
-    text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
-    if (gpKyContext)
-      gpKyContext->showMessage(text, 0);
-    args[4].SetDouble(2.0);
-    return 0;
-  }
-  // A pipe no one can make (no bore, or a wall that fills it) is refused by name, as a
-  // refused connection is; before, Dn 0 or a wall of half Dn was drawn and stored without a
-  // word, and a negative Dn failed with a bare code.
-  double dn = 0.0, wall = 0.0;
-  if (tools->ReadNominalSizes(dn, wall) && !PipeSizesSound(dn, wall)) {
-    KyrStringW format, text;
-    LoadResString(format, IDS_PIPE_NO_BORE);
-    text.Format(format, dn, wall);
-    if (gpKyContext)
-      gpKyContext->showMessage(text, 0);
+  if (SaidPipeSizesRefused(*tools)) {
     args[4].SetDouble(2.0);
     return 0;
   }
   ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
+  // A stored path is judged before any dialog or command works on it: one the store would not
+  // write is named and left as it is, as a refused connection is (before, the dialog opened on
+  // it and showed a length of inf).
+  if (!isNew && FAILED(tools->LoadPath()) && FAILED(tools->m_loadFault.fault.code)) {
+    tools->ShowStoredPathRefusal();
+    args[4].SetDouble(2.0);
+    return 0;
+  }
 
   const kyrWorkIDArray linksBefore = tools->m_pPipe->getLinks();
   const auto link = [&](int i) { return linksBefore.GetSize() > i ? linksBefore[i] : kyrWorkID(); };
@@ -418,14 +455,19 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
   const double cone = argc > 4 ? args[4].m_dValue : 0.0;
   const double wall = argc > 5 ? args[5].m_dValue : 0.0;
   ERRRET(tools->SetupCoordinateSystem());
-  ERRRET(tools->ReadPipeParameters(diameter, cone, wall));
+  ERRRET(ReadParametersSaid(*tools, true, diameter, cone, wall));
   const KyGeVector3d direction = args[2].m_vector.normal(KyGeTol(1e-8, 1e-8));
   if (tools->ResetPathEnd(end, args[1].m_point, direction) != S_OK) {
     if (HostSubtype == 0x2000)
       if (IKyDisplayObject* display = part->getDisplayObject())
         display->setDisplayValue(0.01);
+    // The box names the rule that refused the end after its own words (before, they were all).
     KyrStringW text;
     LoadResString(text, IDS_CANNOT_RESET_PATH);
+    if (tools->m_resetRefusal.GetLength() > 0) {
+      text += u" ";
+      text += tools->m_resetRefusal;
+    }
     if (gpKyContext)
       gpKyContext->showMessage(text, 0);
     return -1;
@@ -448,10 +490,10 @@ int GetPipeEnd(int argc, EntityParam* args, const kyrWorkID& object, void*) {
   if (!tools)
     return E_OUTOFMEMORY;
   ERRRET(tools->SetupCoordinateSystem());
-  ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
+  ERRRET(ReadParametersSaid(*tools, false));
   KyGePoint3d point = args[0].m_point;
   KyGeVector3d direction = args[1].m_vector;
-  ERRRET(tools->GetPathEnd(point, direction));
+  ERRRET(SaidStoredPathFault(*tools, tools->GetPathEnd(point, direction)));
   args[0].m_point = point;
   args[0].m_nType = KYRPARAM_POINT;
   args[1].m_vector = direction;
@@ -475,8 +517,9 @@ HRESULT FillPathFromEntity(const kyrWorkID& id, KyrArray<PathVertex>* vertices, 
   if (!tools)
     return E_OUTOFMEMORY;
   ERRRET(tools->SetupCoordinateSystem());
-  ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
-  ERRRET(tools->LoadPath());
+  ERRRET(ReadParametersSaid(*tools, false));
+  // The pipe joined or taken over is read as any stored path is: one that is not used says why.
+  ERRRET(SaidStoredPathFault(*tools, tools->LoadPath()));
   if (vertices)
     *vertices = tools->m_vertices;
   if (arcs)
@@ -527,8 +570,8 @@ int UpdatePipeDraw(int, EntityParam*, const kyrWorkID& object, void*) {
   if (!tools)
     return E_OUTOFMEMORY;
   ERRRET(tools->SetupCoordinateSystem());
-  ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
-  ERRRET(tools->LoadPath());
+  ERRRET(ReadParametersSaid(*tools, true));
+  ERRRET(SaidStoredPathFault(*tools, tools->LoadPath()));
   ERRRET(tools->BuildPipeDrawing(0));
   // Nothing to rebuild (no plan path): the stored path stays as it is.
   const HRESULT rebuilt = tools->RebuildPath();
@@ -555,8 +598,8 @@ int MovePipePathPoint(int argc, EntityParam* args, const kyrWorkID& object, void
   if (!tools)
     return E_OUTOFMEMORY;
   ERRRET(tools->SetupCoordinateSystem());
-  ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
-  ERRRET(tools->LoadPath());
+  ERRRET(ReadParametersSaid(*tools, true));
+  ERRRET(SaidStoredPathFault(*tools, tools->LoadPath()));
   const HRESULT moved = tools->MoveSegment(Truncated(args[0].m_dValue), args[1].m_vector, nullptr);
   ERRRET(moved);
   // A refused move leaves the pipe as it was; the host still has its answer.

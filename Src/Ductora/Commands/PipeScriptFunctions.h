@@ -40,7 +40,8 @@ int MovePipePathPoint(int argc, EntityParam* args, const kyrWorkID& object, void
 // The path of the pipe with that id in world coordinates: its vertices (versions 1, 2, 4)
 // or its arc records (version 3), and link entry 0 (the object at its start) when it has
 // one. The outputs are emptied first. E_POINTER when there is no such object; 0 for a pipe
-// without path data; a failing engine call is traced and its code returned.
+// without path data; a failing engine call is traced and its code returned; a stored path the
+// store would not write is not read, and a box says why (LoadPath's judgement).
 HRESULT FillPathFromEntity(const kyrWorkID& id, KyrArray<PathVertex>* vertices, KyrArray<PathArcVertex>* arcs,
                            kyrWorkID* startLink);
 

@@ -885,7 +885,12 @@ HRESULT kyrCmd4Acad_Pipe::ApplyAlignmentDistance(double distance, const KyGePoin
       if (gpKyContext) {
         KyrStringW format, text;
         LoadResString(format, dialog->m_alignRefusal ? dialog->m_alignRefusal : IDS_P2D_ALIGN_REFUSED);
-        text.Format(format, dialog->m_alignDistance);
+        if (dialog->m_alignRefusal == IDS_P2D_ALIGN_LAST_SHORT)
+          text.Format(format, dialog->m_alignDistance,
+                      static_cast<const WCHAR*>(ShortestNumberText(std::round(dialog->m_alignKept * 1e4) / 1e4)),
+                      static_cast<const WCHAR*>(ShortestNumberText(dialog->m_alignShortest)));
+        else
+          text.Format(format, dialog->m_alignDistance);
         gpKyContext->showMessage(text, 0);
       }
       return rebuilt;

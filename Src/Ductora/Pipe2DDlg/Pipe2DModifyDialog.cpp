@@ -223,6 +223,11 @@ void CPipe2DModifyDialog::ShowSegment(bool redraw) {
   Refresh(redraw);
 }
 
+void CPipe2DModifyDialog::SayTyped(const KyrStringW& text) const {
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+}
+
 void CPipe2DModifyDialog::ReadSegmentNumber() {
   const std::u16string text = EditText(::GetDlgItem(m_hWnd, IDC_P2D_NUMBER));
   if (text.empty())
@@ -234,15 +239,29 @@ void CPipe2DModifyDialog::ReadSegmentNumber() {
     number = number * 10 + (c - u'0');
     ++digits;
   }
-  if (digits == 0)
-    return;
   const int last = Rows() - 2;
+  if (digits == 0) {
+    // No number to show: the segment shown stays, and the user is told the text was not taken.
+    KyrStringW format, message;
+    LoadResString(format, IDS_P2D_SEGMENT_NOT_NUMBER);
+    message.Format(format, static_cast<const WCHAR*>(KyrStringW(text.c_str())), m_segment);
+    SayTyped(message);
+    return;
+  }
   int shown = number;
   if (shown > last)
     shown = 0;
   else if (shown < 0)
     shown = last;
   m_segment = shown;
+  if (shown != number) {
+    // The numbering wraps, as the previous and next tools step round; a number typed beyond the
+    // last segment is said, so that a length typed next is not taken for another segment's.
+    KyrStringW format, message;
+    LoadResString(format, IDS_P2D_SEGMENT_WRAPPED);
+    message.Format(format, static_cast<const WCHAR*>(KyrStringW(text.c_str())), last, shown);
+    SayTyped(message);
+  }
   if (shown != number || static_cast<int>(text.size()) != digits) {
     KyrStringW corrected;
     corrected.Format(u"%d", shown);
@@ -255,8 +274,11 @@ void CPipe2DModifyDialog::ReadSegmentNumber() {
 void CPipe2DModifyDialog::StepSegment(int by) {
   int number = m_segment + by;
   const int last = Rows() - 2;
+  // The tools step round the ends; the number written is always one the path has.
   if (number < 0)
-    number = last; // the edit takes digits only: the wrap below zero is made here
+    number = last;
+  else if (number > last)
+    number = 0;
   KyrStringW text;
   text.Format(u"%d", number);
   SetDlgItemText(IDC_P2D_NUMBER, text);
@@ -268,14 +290,57 @@ void CPipe2DModifyDialog::EnterNumber(bool length) {
   // Read as the command's prompts read a typed value, so that a text means one number wherever
   // it is typed.
   if (m_tools && ReadTypedNumber(text.c_str(), value)) {
+    const KyrStringW typed = ShortestNumberText(value);
+    KyrStringW format, message;
+    const auto say = [&](UINT id, auto... args) {
+      LoadResString(format, id);
+      message.Format(format, args...);
+      SayTyped(message);
+    };
+    int result = 0;
     if (length) {
-      value = std::max(value, PipeDisplaySettings.minStraightRatio * m_tools->m_diameter);
-      SetSegmentLength(value);
+      const double shortest = PipeDisplaySettings.minStraightRatio * m_tools->m_diameter;
+      const double applied = std::max(value, shortest);
+      result = SetSegmentLength(applied);
+      // The refit round the straight may leave it another length (a sharp corner beside it given
+      // a bend): what was made is said.
+      const int s = m_segment;
+      const double made = s >= 0 && s + 1 < Rows() ? Row(s).distanceTo(Row(s + 1)) : applied;
+      if (result == 0 && !(std::fabs(made - applied) <= std::max(1e-4, 1e-9 * std::fabs(applied))))
+        say(IDS_P2D_LENGTH_REFITTED, static_cast<const WCHAR*>(typed), m_segment, made);
+      else if (result == 0 && applied != value)
+        say(IDS_P2D_LENGTH_RAISED, static_cast<const WCHAR*>(typed),
+            static_cast<const WCHAR*>(ShortestNumberText(shortest)), m_segment,
+            static_cast<const WCHAR*>(ShortestNumberText(applied)));
     } else {
-      value = std::max(value + m_tools->m_diameter / 2.0, m_tools->m_minBendRadius);
-      SetBendRadius(value);
+      // The radius is typed at the bend's inner side and kept at its axis.
+      const double applied = std::max(value + m_tools->m_diameter / 2.0, m_tools->m_minBendRadius);
+      result = SetBendRadius(applied);
+      const double inner = applied - m_tools->m_diameter / 2.0;
+      if (result == 0 && applied != value + m_tools->m_diameter / 2.0)
+        say(IDS_P2D_RADIUS_RAISED, static_cast<const WCHAR*>(typed),
+            static_cast<const WCHAR*>(ShortestNumberText(inner)), m_segment,
+            static_cast<const WCHAR*>(ShortestNumberText(inner)));
+    }
+    if (result != 0) {
+      // Nothing is applied: the path stays as it was, and the run counts the value as dropped.
+      m_editDropped = true;
+      if (m_editRefusal == IDS_P2D_LENGTH_MIDDLE || m_editRefusal == IDS_P2D_LENGTH_CONNECTED)
+        say(m_editRefusal, static_cast<const WCHAR*>(typed));
+      else if (m_editRefusal == IDS_P2D_LENGTH_BEYOND_REACH)
+        say(m_editRefusal, static_cast<const WCHAR*>(typed), m_segment, kPipeDrawingReach);
+      else
+        say(length ? IDS_P2D_LENGTH_NOT_FITTED : IDS_P2D_RADIUS_NOT_FITTED, static_cast<const WCHAR*>(typed),
+            m_segment);
     }
     ShowSegment(false);
+  } else if (m_tools) {
+    // Nothing is read: the segment keeps what it had, and the user is told which text.
+    m_editDropped = true;
+    KyrStringW format, message;
+    LoadResString(format, length ? IDS_P2D_LENGTH_NOT_NUMBER : IDS_P2D_RADIUS_NOT_NUMBER);
+    message.Format(format, static_cast<const WCHAR*>(KyrStringW(text.c_str())), m_segment);
+    SayTyped(message);
   }
   EnableUndo(false);
 }

@@ -83,6 +83,8 @@ public:
   BYTE m_endFree = 1;
   // Whether "Fix beginning of segment" is on; the dialog's radio sets it while open.
   bool m_fixBeginning = true;
+  // Why the last SetSegmentLength or SetBendRadius refused its value: the string that says it.
+  UINT m_editRefusal = 0;
 
 protected:
   BOOL OnInitDialog() override;
@@ -109,6 +111,8 @@ private:
   void BaseParameters();
   void CopyToFile();
   void EnterNumber(bool length);
+  // A box that names a typed value the dialog did not take as typed, and why.
+  void SayTyped(const KyrStringW& text) const;
   bool FixBeginning() const;
 
   CManipulationTools* m_tools = nullptr;

@@ -181,9 +181,14 @@ int CPipe2DModifyDialog::FindGrip(const KyGePoint3d& point, int& grip) {
 int CPipe2DModifyDialog::SetSegmentLength(double length) {
   const int n = Rows();
   const int s = m_segment;
+  m_editRefusal = IDS_P2D_LENGTH_NOT_FITTED;
   if (n < 2 || s < 0 || s > n - 2 || s % 2 != 0)
     return 1;
   KyGePoint3d a = Row(s), b = Row(s + 1);
+  // No straight of that length lies within the drawing's reach whichever end of it stays.
+  const KyGeVector3d along = (b - a).normal();
+  if (!WithinDrawingReach(a + along * length) && !WithinDrawingReach(b - along * length))
+    m_editRefusal = IDS_P2D_LENGTH_BEYOND_REACH;
   KyGeVector3d d = (b - a).normal() * (length - a.distanceTo(b));
   if (s == n - 2 && n > 2) {
     d = -d;
@@ -198,8 +203,10 @@ int CPipe2DModifyDialog::SetSegmentLength(double length) {
       const bool exists = SUCCEEDED(gpKyObjManager->getObject(&object, links[1])) && object;
       if (object)
         object->Release();
-      if (exists)
+      if (exists) {
+        m_editRefusal = IDS_P2D_LENGTH_CONNECTED;
         return 1;
+      }
     }
     b = b + d;
     // The one edit that stores a row itself, not through MoveSegment: held to the same reach.
@@ -215,6 +222,7 @@ int CPipe2DModifyDialog::SetSegmentLength(double length) {
     grip = s == 0 ? 0 : 1;
   } else if (n == 6) {
     if (s == 2) {
+      m_editRefusal = IDS_P2D_LENGTH_MIDDLE;
       Refresh(false);
       return 1;
     }
@@ -242,6 +250,7 @@ int CPipe2DModifyDialog::SetSegmentLength(double length) {
 int CPipe2DModifyDialog::SetBendRadius(double radius) {
   const int n = Rows();
   const int b = m_segment;
+  m_editRefusal = IDS_P2D_RADIUS_NOT_FITTED;
   if (n <= 2 || b < 1 || b > n - 3 || b % 2 != 1)
     return 1;
   CManipulationTools::RadiusRequest request;
@@ -409,6 +418,29 @@ int CPipe2DModifyDialog::AlignAtDistance() {
   v.z = 0.0;
   if (v.length() <= kTol)
     return 0;
+  // The bend after slides along the straight after it as the straight, parallel again after the
+  // command's last pass, stands at its new place: where that is the last straight, the length it
+  // would keep is checked here and named (before, the move went on, the last pass could not turn
+  // the straight parallel again, and the refusal said it could not be turned parallel).
+  if (s + 3 == n - 1) {
+    const KyGePoint3d e = Row(s + 2), f = Row(s + 3);
+    KyGePoint3d corner, moved;
+    if (IntersectLines(a, b, e, f, corner, 0) && IntersectLines(a + v, b + v, e, f, moved, 0)) {
+      const KyGeVector3d onward = PlanUnit(f - e);
+      const double kept = f.distanceTo(e) - (moved - corner).dotProduct(onward);
+      const double shortest = m_tools->EndStraightRoom(m_tools->m_endDir, m_tools->m_endPoint);
+      if (kept <= kTol) {
+        m_alignRefusal = IDS_P2D_ALIGN_PAST_LAST;
+        return 1;
+      }
+      if (kept < shortest - kTol) {
+        m_alignRefusal = IDS_P2D_ALIGN_LAST_SHORT;
+        m_alignKept = kept;
+        m_alignShortest = shortest;
+        return 1;
+      }
+    }
+  }
   m_alignRefusal = IDS_P2D_ALIGN_DOES_NOT_FIT;
   int grip = 0;
   if (n != 6 && s != 2) {

@@ -167,7 +167,8 @@ bool CManipulationTools::ReadNominalSizes(double& diameter, double& wall) const 
   return kind != PIPE_KIND_UNKNOWN && ReadSizeParams(params, kind, diameter, wall, cone, pipelineType, series);
 }
 
-bool CManipulationTools::FindSizeNotNumber(KyrStringW& name, EntityParam& held) const {
+bool CManipulationTools::FindSizeNotNumber(KyrStringW& name, EntityParam& held, bool& missing) const {
+  missing = false;
   KyrNamedValueList params;
   KyrStringW pipeName;
   if (!m_pPipe || FAILED(m_pPipe->getParams(params, 1)) || !GetText(params, kPrmTheName, pipeName))
@@ -184,11 +185,18 @@ bool CManipulationTools::FindSizeNotNumber(KyrStringW& name, EntityParam& held) 
   case PIPE_KIND_VOSS: names[0] = kPrmTubeDiameter; break;
   default: break;
   }
-  for (const WCHAR* size : names)
-    if (params.Lookup(size, held) && held.m_nType != KYRPARAM_NUMBER) {
+  for (const WCHAR* size : names) {
+    if (!params.Lookup(size, held)) {
+      // A size the pipe does not hold at all is as unusable as one that holds a text.
+      name = size;
+      missing = true;
+      return true;
+    }
+    if (held.m_nType != KYRPARAM_NUMBER) {
       name = size;
       return true;
     }
+  }
   return false;
 }
 

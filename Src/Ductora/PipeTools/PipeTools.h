@@ -71,6 +71,8 @@ constexpr HRESULT kPathPointsTogether = static_cast<HRESULT>(0x80040202u);
 constexpr HRESULT kPathBendMisshapen = static_cast<HRESULT>(0x80040203u);
 constexpr HRESULT kPathMalformed = static_cast<HRESULT>(0x80040204u);
 constexpr HRESULT kPathTooManyRows = static_cast<HRESULT>(0x80040205u);
+// A stored block whose Dn and wall make no pipe (PipeSizesSound), which the store never writes.
+constexpr HRESULT kPathSizesNoPipe = static_cast<HRESULT>(0x80040206u);
 
 // The rows a block of versions 1 and 2 holds at most; versions 3 and 4 have no limit.
 constexpr int kShortBlockRows = 21;
@@ -110,9 +112,9 @@ public:
   // the pipe, its kind or one of the two is missing.
   bool ReadNominalSizes(double& diameter, double& wall) const;
   // The first of those two parameters that holds no number (a text, a point, ...), whose
-  // number is only the unset mark -0.12345: its name and what it holds. False when both hold
-  // numbers, or the pipe or its kind is missing.
-  bool FindSizeNotNumber(KyrStringW& name, EntityParam& held) const;
+  // number is only the unset mark -0.12345, or that the pipe does not hold (missing): its name
+  // and what it holds. False when both hold numbers, or the pipe or its kind is missing.
+  bool FindSizeNotNumber(KyrStringW& name, EntityParam& held, bool& missing) const;
   // Sets m_localToWorld and m_worldToLocal from the pipe's placement (3D host) or from its
   // transform (the other hosts, after ComputeEndCodes).
   HRESULT SetupCoordinateSystem();
@@ -147,6 +149,9 @@ public:
   double GetTurnLength() const { return m_minBendRadius + m_minStraight; }
   double GetRiserLength() const { return 3.0 * m_minBendRadius + 2.0 * m_minStraight; }
   double GetRiserReach() const { return 4.0 * m_minBendRadius + 3.0 * m_minStraight; }
+  // The shortest straight at an end of that direction and point: room for the riser the rebuild
+  // adds there (along Z, or off the plane), else the minimal straight.
+  double EndStraightRoom(const KyGeVector3d& direction, const KyGePoint3d& point) const;
 
   // ---- The path ----
 
@@ -156,8 +161,23 @@ public:
   // E_NOTIMPL for a block it finds unsound or, in version 3, for a plan path of an even
   // row count whose bends do not sit where PlanRowsSound wants them (arrays empty, the
   // block untouched),
-  // E_POINTER without a pipe.
+  // E_POINTER without a pipe. A stored path is judged as it is read, by the store's own rules:
+  // the block's Dn and wall (kPathSizesNoPipe) and the path's whole shape (CheckPathShape with
+  // this pipe's terms); one the store would refuse is not read (arrays empty), its fault kept
+  // in m_loadFault for the reader to say (ShowStoredPathRefusal), and its code returned.
   HRESULT LoadPath();
+  // Why the last LoadPath did not read the stored path (code S_OK when it did, or when it
+  // failed for no fault of the stored path), with the block's Dn and wall and row count.
+  struct StoredPathFault {
+    PathShapeFault fault;
+    double diameter = 0.0;
+    double wall = 0.0;
+    int rows = 0;
+  };
+  StoredPathFault m_loadFault;
+  // The words that say why the stored path is not used, and the box that shows them.
+  KyrStringW StoredPathRefusalText() const;
+  void ShowStoredPathRefusal() const;
   // The working arrays as a new block of m_version in pipe-local coordinates. source 0:
   // m_rows; 1: m_points with the radii and UCS links of m_rows (E_INVALIDARG when there
   // are fewer points than rows); 2: m_vertices. arcs 1: m_arcVertices as a version-3
@@ -174,6 +194,7 @@ public:
   // the point at fault (from the last SavePath), any other failure (of the store or of the
   // rebuild before it) as a path not stored.
   void ShowPathRefusal(HRESULT failure) const;
+  KyrStringW PathRefusalText(HRESULT failure) const;
   // The end point of the path and the direction from it into the pipe; E_FAIL under two
   // points.
   HRESULT GetPathEnd(KyGePoint3d& point, KyGeVector3d& direction);
@@ -185,6 +206,8 @@ public:
   // bend begins. The edits rewrite the rows of a bend by this layout, so a bend elsewhere
   // would be left half moved.
   bool PlanRowsSound() const;
+  // LoadPath's judgement of the path it read (the working arrays emptied when refused).
+  HRESULT JudgeLoadedPath();
   // m_arcVertices anew from the plan path with fresh risers at ends that run along Z or
   // lie off the plane. 1 without sections (records emptied); E_INVALIDARG, with nothing
   // changed, for a single section with a riser; a riser builder's failure, or kPathBeyondReach
@@ -268,10 +291,13 @@ public:
 
   // Moves one end (1 start, 2 finish) to the world point with the direction (into the
   // pipe) and refits the nearest bends, then saves. 0 saved; 1 nothing done;
-  // E_INVALIDARG for another end; E_NOTIMPL when the end cannot be reached (a point or a
-  // record beyond the reach included); E_FAIL (message shown) when the path does not suit a
-  // larger diameter; a save's failure. A refusal leaves the pipe and its block as they were.
+  // E_INVALIDARG for another end; E_NOTIMPL when the end cannot be reached (a direction of no
+  // length, a point or a record beyond the reach included); E_FAIL (message shown) when the
+  // path does not suit a larger diameter; the stored path's fault (LoadPath); a save's failure.
+  // A refusal leaves the pipe and its block as they were, and m_resetRefusal says which rule
+  // refused it, in a sentence of its own.
   HRESULT ResetPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
+  mutable KyrStringW m_resetRefusal;
 
   // The route model's edits: the first and/or last stored point moved (a new start also
   // moves the placement), then saved. 0 saved; 1 nothing to do; E_INVALIDARG, with nothing
@@ -381,6 +407,11 @@ private:
   PlacementCopy CopyPlacement() const;
   void RestorePlacement(const PlacementCopy& copy);
   HRESULT ResetPointPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
+  // The end reset's reason, kept when it is the first found (false, or the code, returned);
+  // a save that failed is said by the store's refusal.
+  bool SayReset(const KyrStringW& text) const;
+  HRESULT RefuseReset(const KyrStringW& text, HRESULT code = E_NOTIMPL) const;
+  HRESULT SavedReset(HRESULT saved) const;
   HRESULT ResetArcPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   // The arc path's refit: the window of records round the moved end (1 nothing to do,
   // E_NOTIMPL none fits), its ends, its one or two bends, and the moved end's riser; each
@@ -394,7 +425,6 @@ private:
   // The grip move's steps: the line the grip moves along and where it goes (false:
   // refused), then the refit of a one-bend plan or of the two-bend window round the grip.
   struct GripMove;
-  double EndStraightRoom(const KyGeVector3d& direction, const KyGePoint3d& point) const;
   bool PlaceGripLine(GripMove& grip) const;
   bool MoveGripAlongLine(GripMove& grip, const KyGeVector3d& move, const RadiusRequest* request) const;
   HRESULT MoveOneBend(const GripMove& grip, const RadiusRequest* request);

@@ -184,6 +184,20 @@ bool SameVector(const KyGeVector3d& a, const KyGeVector3d& b) {
 // Too short: below the limit by more than 1e-4.
 bool TooShort(double length, double limit) { return length < limit - 1e-4; }
 
+// One sentence of why an end reset is refused, a string of the plug-in filled in.
+template <typename... Args> KyrStringW Sentence(UINT id, Args... args) {
+  KyrStringW format, text;
+  LoadResString(format, id);
+  text.Format(format, args...);
+  return text;
+}
+
+// A length or radius as a refusal names it: to 1e-4, no trailing zeros.
+KyrStringW Length4(double value) {
+  const double rounded = std::round(value * 1e4) / 1e4;
+  return ShortestNumberText(std::isfinite(rounded) ? rounded : value);
+}
+
 bool RunsAlongZ(const KyGeVector3d& direction) {
   return direction.length() > 1e-8 && direction.isParallelTo(KyGeVector3d::kZAxis, gPipeTol);
 }
@@ -280,17 +294,44 @@ void CManipulationTools::PlaceStart(const KyGePoint3d& point, const KyGeVector3d
   SetupCoordinateSystem();
 }
 
+bool CManipulationTools::SayReset(const KyrStringW& text) const {
+  // The first reason found stands: an outer step that fails after an inner one said why keeps it.
+  if (m_resetRefusal.GetLength() == 0)
+    m_resetRefusal = text;
+  return false;
+}
+
+HRESULT CManipulationTools::RefuseReset(const KyrStringW& text, HRESULT code) const {
+  SayReset(text);
+  return code;
+}
+
+HRESULT CManipulationTools::SavedReset(HRESULT saved) const {
+  if (FAILED(saved))
+    SayReset(PathRefusalText(saved));
+  return saved;
+}
+
 HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction) {
+  m_resetRefusal = KyrStringW();
   if (end != 1 && end != 2)
     return E_INVALIDARG;
   if (!m_pPipe)
     return E_POINTER;
   if (m_pPipe->getExData().GetSize() == 0)
-    return 1;
+    return RefuseReset(Sentence(IDS_RESET_NO_PATH), 1);
+  // A direction of no length (or none at all) points nowhere: no end is placed along it.
+  const double size = direction.length();
+  if (!(size > 1e-8) || !std::isfinite(size))
+    return RefuseReset(Sentence(IDS_RESET_NO_DIRECTION));
   // An end no one can draw cannot be reached; each refit below holds its new points too.
   if (!WithinDrawingReach(point))
-    return E_NOTIMPL;
-  ERRRET(LoadPath());
+    return RefuseReset(Sentence(IDS_RESET_BEYOND_REACH, kPipeDrawingReach));
+  if (const HRESULT loaded = LoadPath(); FAILED(loaded)) {
+    if (FAILED(m_loadFault.fault.code))
+      SayReset(StoredPathRefusalText());
+    ERRRET(loaded);
+  }
   const KyGeVector3d v = direction.normal();
   const KyGePoint3d& p = point;
   int n = 0;
@@ -299,9 +340,9 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
   else if (m_version == 2 || m_version == 4)
     n = m_points.GetSize();
   else
-    return 1;
+    return RefuseReset(Sentence(IDS_RESET_NO_PATH), 1);
   if (n == 0)
-    return 1;
+    return RefuseReset(Sentence(IDS_RESET_NO_PATH), 1);
   const double lMin = m_minStraight;
 
   if (n == 2) {
@@ -309,37 +350,47 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
     const bool bothLinked = links.GetSize() > 1 && !IsEmptyWorkID(links[0]) && !IsEmptyWorkID(links[1]);
     if (end == 1) {
       const double t = p.distanceTo(m_endPoint);
-      if (!SameVector(v, m_startDir.normal()) || TooShort(t, lMin))
-        return E_NOTIMPL;
+      const KyGeVector3d along = m_startDir.normal();
+      if (!SameVector(v, along))
+        return RefuseReset(Sentence(IDS_RESET_STRAIGHT_DIRECTION,
+                                    static_cast<const WCHAR*>(PointText(KyGePoint3d(along.x, along.y, along.z)))));
+      if (TooShort(t, lMin))
+        return RefuseReset(Sentence(IDS_RESET_SHORT_STRAIGHT, static_cast<const WCHAR*>(Length4(t)),
+                                    static_cast<const WCHAR*>(Length4(lMin))));
       if (bothLinked && !IsEqualPointTol(p + m_startDir.normal() * t, m_endPoint, 1e-4))
-        return E_NOTIMPL;
+        return RefuseReset(Sentence(IDS_RESET_STRAIGHT_OFF_LINE));
       const double length = m_startPoint.distanceTo(m_endPoint);
       const KyGePoint3d s = p + v * length;
       if (m_endCode == 1 && !WithinDrawingReach(s))
-        return E_NOTIMPL;
+        return RefuseReset(Sentence(IDS_RESET_BEYOND_REACH, kPipeDrawingReach));
       PlaceStart(p, v);
       if (m_version == 3) {
         SetPoint(m_arcVertices[0], p);
         if (m_endCode == 1)
           SetPoint(m_arcVertices[1], s);
-        return SavePath(0, 1);
+        return SavedReset(SavePath(0, 1));
       }
       m_points[0] = p;
       if (m_endCode == 1)
         m_points[1] = s;
-      return SavePath(1, 0);
+      return SavedReset(SavePath(1, 0));
     }
     const double t = p.distanceTo(m_startPoint);
-    if (!SameVector(v, m_endDir.normal()) || TooShort(t, lMin))
-      return E_NOTIMPL;
+    const KyGeVector3d along = m_endDir.normal();
+    if (!SameVector(v, along))
+      return RefuseReset(Sentence(IDS_RESET_STRAIGHT_DIRECTION,
+                                  static_cast<const WCHAR*>(PointText(KyGePoint3d(along.x, along.y, along.z)))));
+    if (TooShort(t, lMin))
+      return RefuseReset(Sentence(IDS_RESET_SHORT_STRAIGHT, static_cast<const WCHAR*>(Length4(t)),
+                                  static_cast<const WCHAR*>(Length4(lMin))));
     if (bothLinked && !IsEqualPointTol(p + m_endDir.normal() * t, m_startPoint, 1e-4))
-      return E_NOTIMPL;
+      return RefuseReset(Sentence(IDS_RESET_STRAIGHT_OFF_LINE));
     if (m_version == 3) {
       SetPoint(m_arcVertices[1], p);
-      return SavePath(0, 1);
+      return SavedReset(SavePath(0, 1));
     }
     m_points[1] = p;
-    return SavePath(1, 0);
+    return SavedReset(SavePath(1, 0));
   }
 
   if (m_diameter > m_storedDiameter + 1e-4 && !SuitsLargerDiameter()) {
@@ -347,7 +398,7 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
     LoadResString(text, IDS_GROW_BENDS_FIRST);
     if (gpKyContext)
       gpKyContext->showMessage(text, 0);
-    return E_FAIL;
+    return RefuseReset(Sentence(IDS_RESET_LARGER), E_FAIL);
   }
 
   if (m_version != 3)
@@ -368,18 +419,22 @@ HRESULT CManipulationTools::ResetPointPathEnd(int end, const KyGePoint3d& p, con
       c = p, finishDir = v;
     KyGePoint3d k;
     if (!IntersectLines(a, a + startDir, c, c + finishDir, k, 0))
-      return E_NOTIMPL;
+      return RefuseReset(Sentence(IDS_RESET_NO_CORNER));
     if (!SameVector((k - (end == 1 ? a : c)).normal(), v))
-      return E_NOTIMPL;
+      return RefuseReset(Sentence(IDS_RESET_CORNER_BEHIND));
     KyGePoint3d t1, t2;
     if (FilletTangentPoint(a, k, c, r, 1, t1) != 0 || FilletTangentPoint(a, k, c, r, 2, t2) != 0)
-      return E_NOTIMPL;
-    if (TooShort(a.distanceTo(t1), lMin) || TooShort(t2.distanceTo(c), lMin) || !WithinDrawingReach(k))
-      return E_NOTIMPL;
+      return RefuseReset(Sentence(IDS_RESET_BEND_NO_FIT, static_cast<const WCHAR*>(Length4(r))));
+    for (const double straight : {a.distanceTo(t1), t2.distanceTo(c)})
+      if (TooShort(straight, lMin))
+        return RefuseReset(Sentence(IDS_RESET_SHORT_STRAIGHT, static_cast<const WCHAR*>(Length4(straight)),
+                                    static_cast<const WCHAR*>(Length4(lMin))));
+    if (!WithinDrawingReach(k))
+      return RefuseReset(Sentence(IDS_RESET_BEYOND_REACH, kPipeDrawingReach));
     m_points[0] = a, m_points[1] = k, m_points[2] = c;
     if (end == 1)
       PlaceStart(p, v);
-    return SavePath(1, 0);
+    return SavedReset(SavePath(1, 0));
   }
 
   PipeConnection task;
@@ -406,15 +461,15 @@ HRESULT CManipulationTools::ResetPointPathEnd(int end, const KyGePoint3d& p, con
   }
   int shape = 0;
   if (!task.FitStraights(lMin, true, shape))
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_NO_CONNECTION, static_cast<const WCHAR*>(Length4(lMin))));
   // Ends that face each other on one line fit as a plain straight (shape 1), which has no place
   // for the window's two bends: their corners would lie past the ends, the path folded back.
   if (shape != 3)
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_FACING));
   const KyGePoint3d corners[2] = {task.m_pntStart + task.m_vecStartDir * task.m_dStartLength,
                                   task.m_pntEnd + task.m_vecEndDir * task.m_dEndLength};
   if (!WithinDrawingReach(corners[0]) || !WithinDrawingReach(corners[1]))
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_BEYOND_REACH, kPipeDrawingReach));
   // The fit leaves the shortest straight between its bend next to the fixed corner and that
   // corner, whose own bend needs room on the same straight: where the two bends overlap there,
   // no path joins them, and the end cannot be reached.
@@ -428,11 +483,11 @@ HRESULT CManipulationTools::ResetPointPathEnd(int end, const KyGePoint3d& p, con
   if (fixedCorner > 0 && fixedCorner < n - 1 &&
       CornerReach(refit, m_rows, fitted) + CornerReach(refit, m_rows, fixedCorner) >
           refit[fitted].distanceTo(refit[fixedCorner]) + 1e-5)
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_BENDS_OVERLAP));
   m_points.Swap(refit);
   if (end == 1)
     PlaceStart(p, v);
-  return SavePath(1, 0);
+  return SavedReset(SavePath(1, 0));
 }
 
 // The records an arc path's end reset refits round the moved end, and the riser it
@@ -497,17 +552,17 @@ HRESULT CManipulationTools::ResetArcPathEnd(int end, const KyGePoint3d& p, const
   w.p = p;
   w.v = v;
   if (const HRESULT chosen = ChooseArcWindow(w); chosen != S_OK)
-    return chosen;
+    return RefuseReset(Sentence(IDS_RESET_NO_WINDOW), chosen);
   if (!PlaceArcWindowEnds(w))
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_RISER));
   KyrArray<PathArcVertex> window;
   if (w.four ? !FitOneBendWindow(w, window) : !FitTwoBendWindow(w, window))
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_NO_CONNECTION, static_cast<const WCHAR*>(Length4(m_minStraight))));
   KyrArray<PathArcVertex> riser;
   if (w.Riser() && !BuildMovedEndRiser(w, riser))
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_RISER));
   if (!WithinDrawingReach(window) || !WithinDrawingReach(riser))
-    return E_NOTIMPL;
+    return RefuseReset(Sentence(IDS_RESET_BEYOND_REACH, kPipeDrawingReach));
 
   // The start riser first, the window over it, the finish riser last: each overwrites
   // what the one before left in its records.
@@ -527,8 +582,8 @@ HRESULT CManipulationTools::ResetArcPathEnd(int end, const KyGePoint3d& p, const
     m_endDir = v;
   }
   BuildSections();
-  ERRRET(BuildPipeDrawing(0));
-  return SavePath(0, 1);
+  ERRRET(SavedReset(BuildPipeDrawing(0)));
+  return SavedReset(SavePath(0, 1));
 }
 
 HRESULT CManipulationTools::ChooseArcWindow(ArcWindow& w) const {
@@ -644,15 +699,16 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
     crossed = KyGeLine3d(m, mOut).intersectWith(KyGeLine3d(nEnd, nOut), k, rounding);
     // No crossing and no parallel pair: no corner, and the reset is refused.
     if (!crossed && !j.isParallelTo(o, gModuleTol))
-      return false;
+      return SayReset(Sentence(IDS_RESET_NO_CORNER));
   }
   if (crossed) {
     KyGeCircArc3d arc;
     // Neither straight may run backwards to the corner.
-    if (!SameVector((k - m).normal(), j) || !SameVector((k - nEnd).normal(), o) || !FilletArc(m, k, nEnd, r, arc))
-      return false;
-    if (FilletTangentPoint(m, k, nEnd, r, 1, t1) != 0 || FilletTangentPoint(m, k, nEnd, r, 2, t2) != 0)
-      return false;
+    if (!SameVector((k - m).normal(), j) || !SameVector((k - nEnd).normal(), o))
+      return SayReset(Sentence(IDS_RESET_CORNER_BEHIND));
+    if (!FilletArc(m, k, nEnd, r, arc) || FilletTangentPoint(m, k, nEnd, r, 1, t1) != 0 ||
+        FilletTangentPoint(m, k, nEnd, r, 2, t2) != 0)
+      return SayReset(Sentence(IDS_RESET_BEND_NO_FIT, static_cast<const WCHAR*>(Length4(r))));
     centre = arc.center();
     sweep = arc.endAng() - arc.startAng();
   } else {
@@ -660,14 +716,15 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
     // run apart, or a half circle behind the new start, would leave the path turning back on
     // itself where a straight meets the bend.
     if (!(j.dotProduct(o) > 0.0))
-      return false;
+      return SayReset(Sentence(IDS_RESET_APART));
     ProjectPointOnLine(m, j, nEnd, k);
     if (k.distanceTo(nEnd) < 2 * m_minBendRadius - 1e-4)
-      return false;
+      return SayReset(Sentence(IDS_RESET_HALF_TURN, static_cast<const WCHAR*>(Length4(k.distanceTo(nEnd))),
+                               static_cast<const WCHAR*>(Length4(2 * m_minBendRadius))));
     t2 = nEnd + o * lMin;
     ProjectPointOnLine(m, j, t2, t1);
     if (!((t1 - m).dotProduct(j) > 0.0))
-      return false;
+      return SayReset(Sentence(IDS_RESET_CORNER_BEHIND));
     const double half = t1.distanceTo(t2) / 2;
     KyGe::ErrorCondition error = KyGe::kOk;
     KyGeCircArc3d arc;
@@ -684,9 +741,14 @@ bool CManipulationTools::FitOneBendWindow(const ArcWindow& w, KyrArray<PathArcVe
   // The straights the bend leaves at both ends, from the new ends.
   const KyGePoint3d startFrom = end == 1 && w.Riser() ? w.plan : m;
   const KyGePoint3d finishFrom = end == 2 && w.Riser() ? w.plan : nEnd;
-  if (TooShort(startFrom.distanceTo(t1), end == 1 ? w.endRoom : lMin) ||
-      TooShort(t2.distanceTo(finishFrom), end == 2 ? w.endRoom : lMin))
-    return false;
+  const struct {
+    double length, room;
+  } straights[2] = {{startFrom.distanceTo(t1), end == 1 ? w.endRoom : lMin},
+                    {t2.distanceTo(finishFrom), end == 2 ? w.endRoom : lMin}};
+  for (const auto& straight : straights)
+    if (TooShort(straight.length, straight.room))
+      return SayReset(Sentence(IDS_RESET_SHORT_STRAIGHT, static_cast<const WCHAR*>(Length4(straight.length)),
+                               static_cast<const WCHAR*>(Length4(straight.room))));
   if (sweep > kTwoPi / 2 + 1e-9)
     sweep = kTwoPi - sweep;
   const double size = std::fabs(std::tan(sweep / 4));

@@ -62,6 +62,11 @@ bool WithinDrawingReach(const KyrArray<PathArcVertex>& records) {
 }
 
 void CManipulationTools::ShowPathRefusal(HRESULT failure) const {
+  if (gpKyContext)
+    gpKyContext->showMessage(PathRefusalText(failure), 0);
+}
+
+KyrStringW CManipulationTools::PathRefusalText(HRESULT failure) const {
   KyrStringW text;
   KyrStringW format;
   const int point = failure == m_shapeFault.code ? m_shapeFault.point : 0;
@@ -85,8 +90,7 @@ void CManipulationTools::ShowPathRefusal(HRESULT failure) const {
   } else {
     LoadResString(text, IDS_PIPE_PATH_NOT_STORED);
   }
-  if (gpKyContext)
-    gpKyContext->showMessage(text, 0);
+  return text;
 }
 
 void CManipulationTools::ClearPath() {
@@ -101,6 +105,7 @@ void CManipulationTools::ClearPath() {
 
 HRESULT CManipulationTools::LoadPath() {
   ClearPath();
+  m_loadFault = StoredPathFault();
   if (!m_pPipe)
     return E_POINTER;
   if (!m_pExDataMgr)
@@ -108,8 +113,10 @@ HRESULT CManipulationTools::LoadPath() {
   IDuctoraExDataManager& manager = *m_pExDataMgr;
   KyrArray<BYTE>& data = m_pPipe->getExData();
   BYTE* bytes = data.GetData();
-  ERRRET(manager.SetExDataPtr(&bytes, -1, static_cast<size_t>(data.GetSize())));
-  ERRRET_IF(!manager.IsValid(), E_NOTIMPL);
+  if (FAILED(manager.SetExDataPtr(&bytes, -1, static_cast<size_t>(data.GetSize()))) || !manager.IsValid()) {
+    m_loadFault.fault = PathShapeFault{E_NOTIMPL, 0};
+    ERRRET(E_NOTIMPL);
+  }
 
   int version = 0;
   UINT count = 0;
@@ -118,6 +125,14 @@ HRESULT CManipulationTools::LoadPath() {
   ERRRET(manager.GetEndCode(2, &m_endCode));
   ERRRET(manager.GetCount(&count));
   const int n = static_cast<int>(count);
+  m_loadFault.rows = n;
+  ERRRET(manager.GetDiameter(&m_loadFault.diameter));
+  ERRRET(manager.GetWallThickness(&m_loadFault.wall));
+  // A block of sizes no pipe has is one the store never writes: nothing is computed on it.
+  if (!PipeSizesSound(m_loadFault.diameter, m_loadFault.wall)) {
+    m_loadFault.fault = PathShapeFault{kPathSizesNoPipe, 0};
+    ERRRET(kPathSizesNoPipe);
+  }
 
   if (version != 3) {
     m_vertices.SetSize(n);
@@ -147,7 +162,7 @@ HRESULT CManipulationTools::LoadPath() {
     for (int i = 0; i < n; ++i)
       m_points[i] = KyGePoint3d(m_rows[i].x, m_rows[i].y, m_rows[i].z);
     TransformVertices(1, &m_vertices);
-    return S_OK;
+    return JudgeLoadedPath();
   }
 
   m_arcVertices.SetSize(n);
@@ -159,6 +174,7 @@ HRESULT CManipulationTools::LoadPath() {
     }
   }
   TransformArcVertices(1, &m_arcVertices);
+  ERRRET(JudgeLoadedPath());
   BuildSections();
   // A plan path with a bend off its start row cannot be edited without leaving half a bend
   // behind: refused as a whole, like a block the manager finds unsound. An odd count stays
@@ -169,6 +185,60 @@ HRESULT CManipulationTools::LoadPath() {
     ERRRET(E_NOTIMPL);
   }
   return S_OK;
+}
+
+HRESULT CManipulationTools::JudgeLoadedPath() {
+  // The path as the store judges what it writes, in the world's coordinates, with this pipe's
+  // terms: every reader gets a path that can be drawn as a whole, or none.
+  m_loadFault.fault = m_arcVertices.GetSize() > 0 ? CheckPathShape(KyrArray<PathVertex>(), m_arcVertices, BlockTerms())
+                                                  : CheckPathShape(m_vertices, KyrArray<PathArcVertex>(), BlockTerms());
+  if (SUCCEEDED(m_loadFault.fault.code))
+    return S_OK;
+  const HRESULT fault = m_loadFault.fault.code;
+  const StoredPathFault kept = m_loadFault;
+  ClearPath();
+  m_loadFault = kept;
+  Trace("the stored path cannot be drawn as a whole: not read", __LINE__);
+  return fault;
+}
+
+KyrStringW CManipulationTools::StoredPathRefusalText() const {
+  KyrStringW format, text;
+  const PathShapeFault& f = m_loadFault.fault;
+  const int point = f.point;
+  if (f.code == kPathSizesNoPipe) {
+    LoadResString(format, IDS_STORED_PATH_SIZES);
+    text.Format(format, m_loadFault.diameter, m_loadFault.wall);
+  } else if (f.code == E_INVALIDARG) {
+    LoadResString(format, IDS_STORED_PATH_TOO_FEW);
+    text.Format(format, m_loadFault.rows);
+  } else if (f.code == kPathBeyondReach && point > 0) {
+    LoadResString(format, IDS_STORED_PATH_BEYOND_REACH);
+    text.Format(format, point, kPipeDrawingReach);
+  } else if (f.code == kPathBendCollapsed && point > 0) {
+    LoadResString(format, IDS_STORED_PATH_BEND_COLLAPSED);
+    text.Format(format, point, point + 1);
+  } else if (f.code == kPathPointsTogether && point > 0) {
+    LoadResString(format, IDS_STORED_PATH_POINTS_TOGETHER);
+    text.Format(format, point, point + 1);
+  } else if (f.code == kPathBendMisshapen && point > 0) {
+    LoadResString(format, IDS_STORED_PATH_BEND_MISSHAPEN);
+    text.Format(format, point);
+  } else if (f.code == kPathMalformed && point > 0) {
+    LoadResString(format, IDS_STORED_PATH_MALFORMED);
+    text.Format(format, point);
+  } else if (f.code == kPathTooManyRows) {
+    LoadResString(format, IDS_STORED_PATH_TOO_MANY);
+    text.Format(format, m_loadFault.rows, kShortBlockRows);
+  } else {
+    LoadResString(text, IDS_STORED_PATH_UNREADABLE);
+  }
+  return text;
+}
+
+void CManipulationTools::ShowStoredPathRefusal() const {
+  if (gpKyContext)
+    gpKyContext->showMessage(StoredPathRefusalText(), 0);
 }
 
 HRESULT CManipulationTools::SavePath(int source, int arcs) {

@@ -211,9 +211,16 @@ struct kyrCmdPipingFields {
   // snapped point; the object of the last pick; the line the user picked for a new X axis.
   BYTE m_bSnapped = 0;
   BYTE m_bJoin = 0;
-  // The candidate asks for a bend (bending on, at a corner of two straights) that its radius
-  // cannot make between them: its commit is refused in words, never made a sharp corner.
-  BYTE m_bBendMisfit = 0;
+  // The corners of the candidate that ask for a bend (bending on, two straights that turn) that
+  // its radius cannot make between them: they stay sharp, and the commit says so in words.
+  KyGePoint3d m_sharpCorners[2];
+  int m_nSharpCorners = 0;
+  // Why the last candidate was refused, and the direction a step folding back ran against; a
+  // refusal of the running step was said in a box.
+  enum class CandidateRefusal { None, OnCurrentPoint, FoldsBack, NotDrawable };
+  CandidateRefusal m_candidateRefusal = CandidateRefusal::None;
+  KyGeVector3d m_refusedDirection;
+  BYTE m_bStepRefusalSaid = 0;
   kyrWorkID m_idPicked;
   KyGeVector3d m_pickedLineDirection{1.0, 0.0, 0.0};
   // The host's input monitor of the running pick loop; it knows the object picked last.
@@ -679,6 +686,13 @@ private:
   bool AddCandidateBend(const KyGeCircArc3d& arc, SegmentCommit& commit, KyGePoint3d& bendEnd);
   bool AddCandidateLine(const KyGePoint3d& from, const KyGePoint3d& to, bool join, SegmentCommit& commit);
   bool FinishCommit(const kyrGeomEntArray& lineItems, int mode, const SegmentCommit& commit);
+  // The notice of a corner the commit left sharp: where it is and the radius that did not fit.
+  void SaySharpCorner(const KyGePoint3d& corner) const;
+  // A step asked for by a typed value: the candidate to the target and its commit in one undo
+  // step; a refusal is said in a box (why the candidate was refused, or what the commit or the
+  // route's store refused). False when the step is not made.
+  bool BuildAndCommitStep(const KyGePoint3d& target);
+  void SayStepRefusal(const KyrStringW& text);
   // A connection record of the object at the point and segment.
   void AddPortConnection(const TubeReference& object, int pointId, int segmentId);
   // Mode 28 as one step of the undo stack; a refused value leaves the route as it was and the

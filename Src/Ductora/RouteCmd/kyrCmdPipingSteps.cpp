@@ -321,6 +321,9 @@ void kyrCmdPiping::AlignNextDirection(bool dominant, const KyGePoint3d& target, 
 }
 
 bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d& corner) {
+  // Why a candidate is refused, for the typed step that asked for it (a refusal nobody is told
+  // of reads as a step lost); a cursor move says nothing.
+  m_candidateRefusal = CandidateRefusal::NotDrawable;
   kyrGeomEntArray* lineItems = PreviewArray(RPI_SEGMENT_LINES);
   kyrGeomEntArray* arcItems = PreviewArray(RPI_SEGMENT_ARCS);
   if (!lineItems || !arcItems || !Finite(target))
@@ -329,8 +332,10 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
   const int mode = m_state.m_nMode;
   // A candidate on the current point has no direction: nothing is built and the current
   // direction is kept.
-  if (p.distanceTo(target) <= kTol)
+  if (p.distanceTo(target) <= kTol) {
+    m_candidateRefusal = CandidateRefusal::OnCurrentPoint;
     return false;
+  }
   AlignNextDirection(true, target, corner);
 
   const bool empty = m_routeManager.IsEmpty();
@@ -340,8 +345,11 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
     ComputeSegmentUcs(end, endDirection);
   const KyGeVector3d d1 = Unit(target - p);
   const bool foldAllowed = mode == 14 || (mode == 6 && m_state.m_nPreviousMode == 14);
-  if (!foldAllowed && IsEqualTol(d1.angleTo(endDirection), kPi, kTol))
+  if (!foldAllowed && IsEqualTol(d1.angleTo(endDirection), kPi, kTol)) {
+    m_candidateRefusal = CandidateRefusal::FoldsBack;
+    m_refusedDirection = endDirection;
     return false;
+  }
   if (!empty && IsPlaneConstraint(m_state.m_nAxisChoice)) {
     const double angle = Unit(corner - p).angleTo(endDirection);
     if (corner.distanceTo(p) > kTol && (angle <= kTol || angle >= kPi - kTol))
@@ -361,7 +369,9 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
   KyGePoint3d ls, le;
   const bool currentIsLine = LineOf(m_state.m_currentSegment, ls, le);
   KyGeVector3d direction;
-  bool misfit = false;
+  // The corners that turn where the bend asked for was not taken: they stay sharp.
+  KyGePoint3d sharp[2];
+  int sharpCount = 0;
 
   if (lines.GetSize() >= 2) {
     if (corner.distanceTo(p) <= kTol)
@@ -395,8 +405,10 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
           tookFirst = false;
         }
       }
-      misfit = (bending && currentIsLine && TurnsAt(ls, p, corner) && !tookFirst) ||
-               (bending && TurnsAt(p, corner, target) && !tookSecond);
+      if (bending && currentIsLine && TurnsAt(ls, p, corner) && !tookFirst)
+        sharp[sharpCount++] = p;
+      if (bending && TurnsAt(p, corner, target) && !tookSecond)
+        sharp[sharpCount++] = corner;
       arcs[0].setArc(first);
       arcs[1].setArc(second);
     }
@@ -415,7 +427,8 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
         bend = arc;
         took = true;
       }
-      misfit = bending && currentIsLine && mode != 12 && TurnsAt(ls, le, target) && !took;
+      if (bending && currentIsLine && mode != 12 && TurnsAt(ls, le, target) && !took)
+        sharp[sharpCount++] = le;
       if (!took && mode == 12 && arcs.GetSize() == 1) {
         // Turning by 180: a half circle from P to the target, bulging along the compass axis.
         const double half = p.distanceTo(target) / 2.0;
@@ -433,9 +446,12 @@ bool kyrCmdPiping::BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d&
     return false;
   *lineItems = lines;
   *arcItems = arcs;
-  m_bBendMisfit = misfit ? 1 : 0;
+  m_nSharpCorners = sharpCount;
+  for (int i = 0; i < sharpCount; ++i)
+    m_sharpCorners[i] = sharp[i];
   if (Length(direction) > 0.0)
     m_state.m_currentDirection = direction;
+  m_candidateRefusal = CandidateRefusal::None;
   return true;
 }
 
@@ -665,8 +681,7 @@ bool kyrCmdPiping::CheckMinimumSizes() {
     if (!(*lines)[i].getLine(a, b))
       return false;
     if (IsLessTol(Length(b - a), settings.m_dMinStraight, kTol)) {
-      if (gpKyContext)
-        gpKyContext->showMessage(FormatMessage(IDS_PIPE2D_MIN_LENGTH, settings.m_dMinStraight), 0);
+      SayStepRefusal(FormatMessage(IDS_PIPE2D_MIN_LENGTH, settings.m_dMinStraight));
       return false;
     }
   }
@@ -677,8 +692,7 @@ bool kyrCmdPiping::CheckMinimumSizes() {
     if (!(*arcs)[i].getArc(arc))
       return false;
     if (IsLessTol(arc.radius(), settings.m_dMinBendRadius, kTol) && IsGreaterTol(arc.radius(), kNoBendRadius, kTol)) {
-      if (gpKyContext)
-        gpKyContext->showMessage(FormatMessage(IDS_PIPE_BEND_RADIUS_LIMIT, settings.m_dMinBendRadius), 0);
+      SayStepRefusal(FormatMessage(IDS_PIPE_BEND_RADIUS_LIMIT, settings.m_dMinBendRadius));
       return false;
     }
   }
@@ -688,7 +702,7 @@ bool kyrCmdPiping::CheckMinimumSizes() {
 // ---- Commit ----
 
 void kyrCmdPiping::ResetCandidateSegments() {
-  m_bBendMisfit = 0;
+  m_nSharpCorners = 0;
   kyrGeomEntArray* lines = PreviewArray(RPI_SEGMENT_LINES);
   kyrGeomEntArray* arcs = PreviewArray(RPI_SEGMENT_ARCS);
   if (!lines || !arcs)
@@ -801,20 +815,12 @@ bool kyrCmdPiping::CommitCandidateSegments() {
     return false;
   if (!ItemsFinite(*lineItems) || !ItemsFinite(*arcItems))
     return false;
-  // A bend asked for whose radius the straights cannot take is no sharp corner.
-  if (m_bBendMisfit && (mode == 6 || mode == 8 || mode == 11)) {
-    if (gpKyContext)
-      gpKyContext->showMessage(FormatMessage(IDS_ROUTE_BEND_DOES_NOT_FIT, m_dBendRadius), 0);
-    return false;
-  }
   // Turning by 180 commits its half circle only.
   if (mode != 12 && !m_routeManager.IsEmpty() &&
       RunsAlongAStraightAt(m_routeManager, m_state.m_nCurrentPoint, *lineItems)) {
-    if (gpKyContext) {
-      KyrStringW text;
-      LoadResString(text, IDS_P3C_NO_FILLET_ANGLE);
-      gpKyContext->showMessage(text, 0);
-    }
+    KyrStringW text;
+    LoadResString(text, IDS_P3C_NO_FILLET_ANGLE);
+    SayStepRefusal(text);
     return false;
   }
 
@@ -822,9 +828,78 @@ bool kyrCmdPiping::CommitCandidateSegments() {
   commit.x = m_state.m_ucsX;
   commit.y = m_state.m_ucsY;
   commit.z = m_state.m_ucsZ;
+  // The commit resets the candidate: the corners it leaves sharp are said once it is made.
+  const int sharpCount = m_nSharpCorners;
+  const KyGePoint3d sharp[2] = {m_sharpCorners[0], m_sharpCorners[1]};
   const bool added =
       m_routeManager.IsEmpty() ? StartRoute(*lineItems, commit) : ExtendRoute(*lineItems, *arcItems, mode, commit);
-  return added && FinishCommit(*lineItems, mode, commit);
+  if (!added || !FinishCommit(*lineItems, mode, commit))
+    return false;
+  for (int i = 0; i < sharpCount; ++i)
+    SaySharpCorner(sharp[i]);
+  return true;
+}
+
+void kyrCmdPiping::SayStepRefusal(const KyrStringW& text) {
+  m_bStepRefusalSaid = 1;
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+}
+
+bool kyrCmdPiping::BuildAndCommitStep(const KyGePoint3d& target) {
+  m_bStepRefusalSaid = 0;
+  KyGePoint3d corner;
+  if (!BuildCandidateSegment(target, corner)) {
+    KyrStringW format, text;
+    switch (m_candidateRefusal) {
+    case CandidateRefusal::OnCurrentPoint:
+      LoadResString(format, IDS_ROUTE_STEP_ON_POINT);
+      text.Format(format, static_cast<const WCHAR*>(PointText(m_state.m_ucsOrigin)));
+      break;
+    case CandidateRefusal::FoldsBack:
+      LoadResString(format, m_routeManager.IsEmpty() ? IDS_ROUTE_STEP_BACK_AT_START : IDS_ROUTE_STEP_FOLDS_BACK);
+      text.Format(format, static_cast<const WCHAR*>(PointText(
+                              KyGePoint3d(m_refusedDirection.x, m_refusedDirection.y, m_refusedDirection.z))));
+      break;
+    default:
+      if (!WithinDrawingReach(target)) {
+        text = FormatMessage(IDS_P3C_BEYOND_REACH, kPipeDrawingReach);
+        break;
+      }
+      LoadResString(format, IDS_ROUTE_STEP_NOT_TAKEN);
+      text.Format(format, static_cast<const WCHAR*>(PointText(target)));
+      break;
+    }
+    SayStepRefusal(text);
+    return false;
+  }
+  if (RunEditStep())
+    return true;
+  // The commit says why where it knows; the route's store takes no point beyond the drawing's
+  // reach and says nothing itself.
+  if (!m_bStepRefusalSaid && WizardShown(*this)) {
+    if (!WithinDrawingReach(target)) {
+      SayStepRefusal(FormatMessage(IDS_P3C_BEYOND_REACH, kPipeDrawingReach));
+    } else {
+      KyrStringW format, text;
+      LoadResString(format, IDS_ROUTE_STEP_NOT_TAKEN);
+      text.Format(format, static_cast<const WCHAR*>(PointText(target)));
+      SayStepRefusal(text);
+    }
+  }
+  return false;
+}
+
+// A corner made sharp because the bend asked for does not fit between its straights: the step
+// is made as the candidate showed it, and the host's message list says where and why.
+void kyrCmdPiping::SaySharpCorner(const KyGePoint3d& corner) const {
+  if (!gpKyNotificator)
+    return;
+  KyrStringW format, text;
+  LoadResString(format, IDS_ROUTE_BEND_DOES_NOT_FIT);
+  const KyrStringW radius = ShortestNumberText(m_dBendRadius);
+  text.Format(format, static_cast<const WCHAR*>(PointText(corner)), static_cast<const WCHAR*>(radius));
+  gpKyNotificator->addMessage(text, 4, 0, nullptr, 0);
 }
 
 void kyrCmdPiping::AddPortConnection(const TubeReference& object, int pointId, int segmentId) {
@@ -1068,13 +1143,9 @@ bool kyrCmdPiping::ApplyTypedCoordinates(double x, double y, double z, double le
   const kyrGeomEntArray lines = *lineItems;
   const kyrGeomEntArray arcs = *arcItems;
   const int mode = m_state.m_nMode;
-  KyGePoint3d corner;
-  if (!BuildCandidateSegment(target, corner) || !RunEditStep()) {
+  if (!BuildAndCommitStep(target)) {
     *lineItems = lines;
     *arcItems = arcs;
-    // The route's store takes no point beyond the drawing's reach: the user is told why.
-    if (!WithinDrawingReach(target) && gpKyContext)
-      gpKyContext->showMessage(FormatMessage(IDS_P3C_BEYOND_REACH, kPipeDrawingReach), 0);
     return false;
   }
   if (mode == 12 && m_pWizard) {

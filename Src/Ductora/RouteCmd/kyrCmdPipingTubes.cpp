@@ -379,8 +379,9 @@ bool BindStart(IKyPartObject* tube, MObjPtr<CManipulationTools>& engine, TubeEnd
 
 // The end codes the path keeps: what the bindings gave, a flared end 8. False when the path
 // reads back as not finite (it reaches farther from the tube's origin than its frame can hold:
-// stored ports far beyond any model) or its store refuses the codes: such a tube is not kept,
-// a flared end would be stored plain. A path that cannot be read again is traced and kept.
+// stored ports far beyond any model), or reads back as no path the store writes (its reader
+// refuses it), or its store refuses the codes: such a tube is not kept, a flared end would be
+// stored plain. A path that cannot be read again for another reason is traced and kept.
 bool KeepEndCodes(IKyPartObject* tube, const TubeEnd& start, const TubeEnd& end) {
   MObjPtr<CManipulationTools> codes = OpenEngine(tube);
   if (!codes) {
@@ -390,6 +391,8 @@ bool KeepEndCodes(IKyPartObject* tube, const TubeEnd& start, const TubeEnd& end)
   const int startCode = IsFlared(start.kind) ? kFlaredEndCode : codes->m_startCode;
   const int endCode = IsFlared(end.kind) ? kFlaredEndCode : codes->m_endCode;
   if (FAILED(codes->LoadPath())) {
+    if (FAILED(codes->m_loadFault.fault.code))
+      return false;
     TraceContinue(__LINE__);
   } else if (!AllFinite(codes->m_points)) {
     return false;
@@ -619,8 +622,14 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   if (!RunArcs(points, segments, start.point, end.point, arcs))
     return false;
   MObjPtr<CManipulationTools> engine = OpenEngine(tube);
-  if (!engine || FAILED(engine->LoadPath()))
+  if (!engine)
     return false;
+  // A stored path the store would not write is not re-pathed over unseen: the box says why.
+  if (FAILED(engine->LoadPath())) {
+    if (FAILED(engine->m_loadFault.fault.code))
+      engine->ShowStoredPathRefusal();
+    return false;
+  }
   // The codes the tube's ends had before: a flared end stays flared. They are written with the
   // path, in one store.
   const int startCode = engine->m_startCode;

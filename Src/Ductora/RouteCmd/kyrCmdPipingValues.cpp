@@ -165,8 +165,7 @@ bool kyrCmdPiping::ApplyPopupValue(double value) {
     const kyrGeomEntArray lines = *lineItems;
     const kyrGeomEntArray arcs = *arcItems;
     const int snapped = m_state.m_nSnappedPoint;
-    KyGePoint3d corner;
-    const bool done = BuildCandidateSegment(target, corner) && RunEditStep();
+    const bool done = BuildAndCommitStep(target);
     if (!done) {
       *lineItems = lines;
       *arcItems = arcs;
@@ -201,8 +200,13 @@ bool kyrCmdPiping::ApplyPopupValue(double value) {
     const KyGePoint3d at = m_state.m_bBranchFromStart ? s + d * value : e - d * value;
     // The point goes through the monitor, which refuses one beyond the drawing's reach: such a
     // value is not taken, as a pick there is not.
-    if (!WithinDrawingReach(at))
+    if (!WithinDrawingReach(at)) {
+      KyrStringW format, text;
+      LoadResString(format, IDS_P3C_BEYOND_REACH);
+      text.Format(format, kPipeDrawingReach);
+      SayStepRefusal(text);
       return false;
+    }
     PassBranchPoint(at);
     m_bValueTyped = 1;
     if (m_pMonitor)

@@ -1,5 +1,6 @@
 #include "RouteDlg/DimensionValuePopup.h"
 
+#include "PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteDlg/RouteWizardDialog.h"
@@ -557,8 +558,19 @@ void DimensionValuePopup::OnTimer(UINT_PTR id) {
 
 void DimensionValuePopup::ApplyValue() {
   double value = 0.0;
-  if (!m_pCommand || !ReadDialogDouble(m_hWnd, IDC_DVP_VALUE, &value, false))
+  if (!m_pCommand)
     return;
+  if (!ReadDialogDouble(m_hWnd, IDC_DVP_VALUE, &value, false)) {
+    // A text that is no number is not applied, and the user is told which.
+    KyrStringW text;
+    if (DialogTextNotNumber(m_hWnd, IDC_DVP_VALUE, text) && gpKyContext) {
+      KyrStringW format, message;
+      LoadResString(format, IDS_DVP_VALUE_NOT_NUMBER);
+      message.Format(format, static_cast<const WCHAR*>(text));
+      gpKyContext->showMessage(message, 0);
+    }
+    return;
+  }
   m_pValues->ApplyPopupValue(value);
   SetToolbarButtonChecked(m_hToolbar, ID_DVP_MEASURE, false);
 }

@@ -47,15 +47,19 @@ bool ReadDialogDouble(HWND dialog, int controlId, double* value, bool fillDisabl
   if (control && ::IsWindowEnabled(control)) {
     WCHAR text[129] = {};
     ::GetWindowTextW(control, text, 129);
-    try {
-      const double parsed = KyrStringW(text).ToDoubleAnySeparator(u".,");
-      // Out-of-range and non-numbers would reach the route as inf or NaN: they read as 0.
-      if (std::isfinite(parsed)) {
-        result = parsed;
-        read = HoldsFiniteNumber(text);
+    // One reading for every use of the value: a text that is not one number as a whole
+    // ("100abc", "0x100") reads as 0, never as the number it begins with. Out-of-range values
+    // and non-numbers would reach the route as inf or NaN: they read as 0 too.
+    if (HoldsFiniteNumber(text)) {
+      try {
+        const double parsed = KyrStringW(text).ToDoubleAnySeparator(u".,");
+        if (std::isfinite(parsed)) {
+          result = parsed;
+          read = true;
+        }
+      } catch (...) {
+        result = 0.0;
       }
-    } catch (...) {
-      result = 0.0;
     }
   } else if (control && fillDisabled) {
     KyrStringW zero;
@@ -66,6 +70,21 @@ bool ReadDialogDouble(HWND dialog, int controlId, double* value, bool fillDisabl
   if (value)
     *value = result;
   return read;
+}
+
+bool DialogTextNotNumber(HWND dialog, int controlId, KyrStringW& text) {
+  const HWND control = ::GetDlgItem(dialog, controlId);
+  if (!control || !::IsWindowEnabled(control))
+    return false;
+  WCHAR held[129] = {};
+  ::GetWindowTextW(control, held, 129);
+  bool blank = true;
+  for (const WCHAR* p = held; *p && blank; ++p)
+    blank = *p == u' ' || *p == u'\t';
+  if (blank || HoldsFiniteNumber(held))
+    return false;
+  text = held;
+  return true;
 }
 
 void UncheckToolbarButtonsExcept(HWND bar, int keepFirst, int keepSecond) {

@@ -6,11 +6,17 @@
 
 #include <commctrl.h>
 
+#include <KyrString.h>
+
 // The number in the dialog's control, '.' or ',' as decimal separator; 0 for an empty,
-// unreadable or overflowing text ("1e999", "inf" and "nan" read as 0). A disabled control
+// unreadable or overflowing text ("1e999", "inf" and "nan" read as 0), and for a text that is
+// not one number as a whole ("100abc", "120mm" and "0x100" read as 0). A disabled control
 // reads 0, and with fillDisabled its text becomes "0.000". True only for an enabled control
 // that holds a finite number.
 bool ReadDialogDouble(HWND dialog, int controlId, double* value, bool fillDisabled);
+// Whether an enabled control holds a text that ReadDialogDouble takes for no number, which
+// then is that text; a blank text is none (it reads as 0).
+bool DialogTextNotNumber(HWND dialog, int controlId, KyrStringW& text);
 
 // An image list of the plug-in's bitmap, the grey 0xC0C0C0 masked out (null when none can be
 // made; empty when the bitmap is missing).

@@ -874,13 +874,19 @@ void RoutingPage::OnBendingToggled() {
   m_pSteps->UpdateStepDialog();
 }
 
+bool RoutingPage::TypedBendRadius(double& radius) const {
+  radius = 0.0;
+  // A text that holds no finite number as a whole leaves the radius in use as it was; a disabled
+  // edit reads 0.
+  const bool read = ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false) || !ControlEnabled(RWC_EDIT_RADIUS);
+  return read && radius >= MinBendRadius() - kTol;
+}
+
 void RoutingPage::OnBendRadiusChanged() {
   if (!m_pCommand || m_bWriting)
     return;
   double radius = 0.0;
-  // A text that holds no finite number leaves the radius in use as it was.
-  const bool read = ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false) || !ControlEnabled(RWC_EDIT_RADIUS);
-  if (read && radius >= MinBendRadius() - kTol)
+  if (TypedBendRadius(radius))
     m_pHeaderSettings->SetBendRadius(radius);
   // The edit shows at once whether its text is taken: red below the minimal radius.
   if (const HWND edit = GetDlgItem(m_hWnd, RWC_EDIT_RADIUS)) {
@@ -906,6 +912,32 @@ void RoutingPage::OnEnter() {
     }
     return value;
   };
+  // A text that is no number is not read as 0: the step is refused naming it, and the text stays
+  // for the user to mend.
+  const struct {
+    int id;
+    bool used;
+    const WCHAR* name;
+  } typed[] = {{RWC_EDIT_X, s.m_bOrthogonalInput != 0, u"dX"},
+               {RWC_EDIT_Y, s.m_bOrthogonalInput != 0, u"dY"},
+               {RWC_EDIT_Z, s.m_bOrthogonalInput != 0, u"dZ"},
+               {RWC_EDIT_LENGTH, s.m_bPolarInput != 0, u"the length"},
+               {RWC_EDIT_ANGLE, s.m_bPolarInput != 0, u"the angle"}};
+  for (const auto& edit : typed) {
+    KyrStringW text;
+    if (edit.used && DialogTextNotNumber(m_hWnd, edit.id, text)) {
+      KyrStringW format, message;
+      LoadResString(format, IDS_ROUTE_STEP_NOT_NUMBER);
+      message.Format(format, edit.name, static_cast<const WCHAR*>(text));
+      if (gpKyContext)
+        gpKyContext->showMessage(message, 0);
+      if (HWND control = GetDlgItem(m_hWnd, edit.id)) {
+        SetFocus(control);
+        SendMessageW(control, EM_SETSEL, 0, -1);
+      }
+      return;
+    }
+  }
   double x = 0.0, y = 0.0, z = 0.0, length = 0.0, angle = 0.0, radius = 0.0;
   if (s.m_bOrthogonalInput) {
     x = readAndRewrite(RWC_EDIT_X);
@@ -1026,12 +1058,10 @@ INT_PTR RoutingPage::OnEditColour(HDC dc, HWND edit) {
   if (!known)
     return FALSE;
   COLORREF text = m_textColour;
-  if (id == RWC_EDIT_RADIUS) {
-    double radius = 0.0;
-    ReadDialogDouble(m_hWnd, RWC_EDIT_RADIUS, &radius, false);
-    if (radius < MinBendRadius() - kTol)
-      text = m_invalidColour;
-  }
+  // Red is a radius not taken: the edit's colour and the radius in use read the text one way.
+  double radius = 0.0;
+  if (id == RWC_EDIT_RADIUS && !TypedBendRadius(radius))
+    text = m_invalidColour;
   SetTextColor(dc, text);
   SetBkMode(dc, TRANSPARENT);
   SetBkColor(dc, m_backColour);

@@ -92,6 +92,10 @@ private:
   void LoadIcons();
   void SetBasePlane(int plane);
   void OnBendRadiusChanged();
+  // The radius edit 1031 read as the command takes it: true, with the radius, when its whole
+  // text is a number of at least the pipeline's minimal bend radius (shown black), false when it
+  // is not taken (shown red).
+  bool TypedBendRadius(double& radius) const;
   HWND BarOf(int command) const;
   bool Checked(int command) const;
   void Check(int command, bool checked);

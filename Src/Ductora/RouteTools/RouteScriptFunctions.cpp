@@ -363,6 +363,9 @@ int URP_MakeParameters(int, EntityParam*, const kyrWorkID& object, void*) {
   KyGeVector3d direction;
   double length = 0.0;
   if (FAILED(OpenPipeTools(part, tools)) || FAILED(tools->GetTubeEndAndLength(end, direction, length))) {
+    // A stored path the store would not write gives no end and no length: its reader says why.
+    if (tools && FAILED(tools->m_loadFault.fault.code))
+      tools->ShowStoredPathRefusal();
     TraceError(__LINE__);
     return -1;
   }

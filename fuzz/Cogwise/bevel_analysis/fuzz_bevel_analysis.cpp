@@ -19,6 +19,7 @@
 #include <KyTypHost.h>
 #include <kywin/testing.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -126,6 +127,71 @@ void WriteSeeds(const std::string& folder) {
       {"geometry_lone_cone_distance", true, true, {{u"kyr_R_x1_i", -5}}},
       // Axial form II: the head-angle coefficients have no value, and the run names what it lacks.
       {"geometry_form2_one_side", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}, {u"kyr_d_0_i", 250}}},
+      // On the outer module's road the corrections that do not run leave their values without one.
+      {"geometry_form2_outer_module",
+       true,
+       true,
+       {{u"kyr_GearType_i", 3},
+        {u"kyr_CogForm_i", 2},
+        {u"kyr_d_0_i", 250},
+        {u"kyr_m_n_i", -7777777},
+        {u"kyr_m_te_i", 3}}},
+      // The form II cutter 1e-7 below its bound 2 R sin β, refused with both in full.
+      {"geometry_form2_cutter_just_below_bound",
+       true,
+       true,
+       {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}, {u"kyr_d_0_i", 203.54251489331002}}},
+      // Tips typed as the tip diameters show (6 digits): the unblunted tips; one beyond the tolerance.
+      {"geometry_tips_typed_as_shown",
+       true,
+       true,
+       {{u"kyr_z1_i", 23},
+        {u"kyr_z2_i", 61},
+        {u"kyr_m_e_i", 3.5},
+        {u"kyr_b_i", 24},
+        {u"kyr_x1_i", 0.3},
+        {u"kyr_x2_i", -0.3},
+        {u"kyr_d'_ae1_i", 89.0148},
+        {u"kyr_d'_ae2_i", 215.229}}},
+      {"geometry_tip_beyond_tolerance", true, true, {{u"kyr_d'_ae1_i", 135.36656314599949}, {u"kyr_d'_ae2_i", 261.8}}},
+      // Inputs no step reads: the circular inputs of straight teeth, straight teeth's module in
+      // circular ones with the outer module where the mean one is given, a lone tip of no number.
+      {"geometry_straight_unread_circular_inputs",
+       true,
+       true,
+       {{u"kyr_d_0_i", -100},
+        {u"kyr_BETA_n_i", -0.1},
+        {u"kyr_m_n_i", 1e300},
+        {u"kyr_m_te_i", -3},
+        {u"kyr_FinishingMethod_i", 7}}},
+      {"geometry_circular_unread_modules",
+       true,
+       true,
+       {{u"kyr_GearType_i", 3}, {u"kyr_m_e_i", -4}, {u"kyr_m_te_i", -3}}},
+      {"geometry_lone_tip_nan", true, true, {{u"kyr_l_x1_i", 1}, {u"kyr_d'_ae1_i", std::nan("")}}},
+      // The circle of the gear's chord in a measured section near the apex, below zero; a least
+      // distance of circular teeth beyond a face of 1 mm.
+      {"geometry_chord_circle_near_apex", true, true, {{u"kyr_b_i", 145}, {u"kyr_R_x1_i", 0.5}, {u"kyr_R_x2_i", 0.5}}},
+      {"geometry_circular_chord_circle_near_apex",
+       true,
+       true,
+       {{u"kyr_GearType_i", 3},
+        {u"kyr_CogForm_i", 4},
+        {u"kyr_z1_i", 104},
+        {u"kyr_z2_i", 9},
+        {u"kyr_BETA_n_i", 0},
+        {u"kyr_b_i", 234},
+        {u"kyr_d_0_i", 100000},
+        {u"kyr_R_x1_i", 14},
+        {u"kyr_R_x2_i", 14}}},
+      {"geometry_circular_face_width_1", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_b_i", 1}}},
+      // The strength analysis: a core hardness unit its report prints, of no unit; the spiral angle
+      // of straight teeth and the load on an opposite flank it does not work on, not read.
+      {"strength_core_hardness_unit_9", false, true, {{u"kyr_H_KU2_i", 9}}},
+      {"strength_straight_unread_spiral_and_reverse_load",
+       false,
+       true,
+       {{u"kyr_BETA_n_i", -0.1}, {u"kyr_T_R2_i", -300}, {u"kyr_n_R2_i", -1}, {u"kyr_L_hR_i", std::nan("")}}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.geometry);

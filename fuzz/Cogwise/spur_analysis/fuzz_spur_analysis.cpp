@@ -117,6 +117,22 @@ void WriteSeeds(const std::string& folder) {
        {{u"kyr_Modified_i", KYRVariant(false)}, {u"kyr_h*_g_i", KYRVariant(5.0)}},
        {}},
       {"design_core_hardness_unit_7", false, {{u"kyr_H_KU1_i", KYRVariant(7.0)}}, {}},
+      // The core hardness unit the test gear's report prints, of no unit: refused by name.
+      {"test_core_hardness_unit_7", true, {{u"kyr_H_KU1_i", KYRVariant(7.0)}}, {}},
+      // The load on the opposite flank while the pair works on one flank only, a helix angle of
+      // straight teeth: not read; read while reversed, it is judged.
+      {"test_one_flank_reverse_load_unread",
+       true,
+       {{u"kyr_T_R2_i", KYRVariant(-300.0)}, {u"kyr_n_R2_i", KYRVariant(-1.0)}, {u"kyr_L_hR_i", KYRVariant(1e300)}},
+       {}},
+      {"design_reversed_torque_below_zero",
+       false,
+       {{u"kyr_Reversing_i", KYRVariant(true)}, {u"kyr_T_R2_i", KYRVariant(-300.0)}},
+       {}},
+      {"design_straight_helix_1_rad",
+       false,
+       {{u"kyr_GearType_i", KYRVariant(0.0)}, {u"kyr_BETA_i", KYRVariant(1.0)}},
+       {}},
   };
   for (const Seed& seed : seeds) {
     IKyGearCalculator* calc = NewAnalysis(seed.validation);

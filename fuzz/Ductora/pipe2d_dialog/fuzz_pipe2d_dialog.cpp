@@ -14,7 +14,8 @@
 // only on odd rows, each with a radius); a written block is sound for the manager and loads
 // again; Escape at the end puts back the bytes the pipe opened with. A path a step stored
 // passes the store's test of the whole shape, and from a path that passes it every step leaves a
-// plan path that passes it too: the dialog's edits make nothing the store would refuse.
+// plan path that passes it too: the dialog's edits make nothing the store would refuse. A length
+// or radius that Enter takes without a box is applied as typed.
 
 #include "../pipe_edit/FuzzPipe.h"
 #include "PipeSettings.h"
@@ -140,6 +141,14 @@ void CheckSaved(const kyrWorkID& id) {
   Check(again->LoadPath() == S_OK);
 }
 
+// The message boxes the host was asked to show so far.
+size_t Boxes() {
+  size_t count = 0;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    count += call.call == "IKyContext::showMessage" ? 1 : 0;
+  return count;
+}
+
 class Dialog : public CPipe2DModifyDialog {
 public:
   using CPipe2DModifyDialog::PreTranslateMessage;
@@ -198,8 +207,22 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
             if ((step[k] >= 0x20 && step[k] < 0x7F) || step[k] == 0x0B || step[k] == 0x0C)
               text += static_cast<char16_t>(step[k]);
           const int edit = step[0] % 8 == 0 ? IDC_P2D_LENGTH : IDC_P2D_RADIUS;
+          const bool typing = ::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), edit)) != FALSE;
+          const size_t boxes = Boxes();
           ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), edit), text.c_str());
           Press(dialog, edit, VK_RETURN);
+          // A value Enter takes without a box is applied as typed: the straight is as long as
+          // typed, the bend's inner radius as typed (one the dialog raises or drops says so).
+          const int s = dialog.m_segment;
+          if (typing && Boxes() == boxes && s + 1 < tools->m_sections.GetSize()) {
+            double typed = 0.0;
+            Check(ReadTypedNumber(text.c_str(), typed));
+            const PathArcVertex& r = tools->m_sections[s];
+            const PathArcVertex& next = tools->m_sections[s + 1];
+            const double now =
+                edit == IDC_P2D_LENGTH ? std::hypot(next.x - r.x, next.y - r.y) : r.radius - tools->m_diameter / 2.0;
+            Check(std::fabs(now - typed) <= std::fmax(1e-4, 1e-9 * std::fabs(typed)));
+          }
           break;
         }
         case 2: {

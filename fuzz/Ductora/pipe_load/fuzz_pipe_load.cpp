@@ -3,11 +3,14 @@
 // built as its callers build it and loads the path; a path it loads must save and load
 // again to the very same working arrays. A coordinate that is not finite stays not finite:
 // an infinity taken through the pipe's placement may come back as not-a-number, and the
-// drawing refuses both alike. A path the store's test of the whole shape refuses (beyond the
-// drawing's reach, a bend at one point, one that is no arc of its radius ...) loads, but is not
-// saved back: the store refuses it by the rule the test names and keeps the stored bytes. One
-// the test takes is saved back and passes it again as a new engine reads it.
+// drawing refuses both alike. A stored path is judged as it is read, by the store's own rules:
+// one whose block holds sizes no pipe has, or whose whole shape the store's test refuses (beyond
+// the drawing's reach, a bend at one point, one that is no arc of its radius ...), is not read,
+// the fault kept for the reader to say and the stored bytes as they were; the block read here on
+// its own and judged by those rules says the same. One that is read is saved back and passes the
+// test again as a new engine reads it.
 
+#include "PipeTools/PipeGeometry.h"
 #include "PipeTools/PipeTools.h"
 
 #include <KyTypHost.h>
@@ -65,6 +68,47 @@ Arrays Snapshot(const CManipulationTools& t) {
   return a;
 }
 
+// The stored block read through a manager of its own and judged by the store's rules, apart
+// from LoadPath: 1 a path the store would write (sizes of a pipe, the whole shape sound in the
+// world's coordinates through the engine's transform), 0 not, -1 a block the manager reads not.
+int JudgedOnItsOwn(const CManipulationTools& t, const uint8_t* data, size_t size) {
+  IDuctoraExDataManager* manager = nullptr;
+  CreateIExDataManager(&manager);
+  if (!manager)
+    return -1;
+  std::vector<BYTE> bytes(data, data + size);
+  BYTE* block = bytes.data();
+  int verdict = -1;
+  int version = 0;
+  UINT count = 0;
+  double dn = 0.0, wall = 0.0;
+  if (!bytes.empty() && SUCCEEDED(manager->SetExDataPtr(&block, -1, bytes.size())) && manager->IsValid() &&
+      SUCCEEDED(manager->GetVersion(&version)) && SUCCEEDED(manager->GetCount(&count)) &&
+      SUCCEEDED(manager->GetDiameter(&dn)) && SUCCEEDED(manager->GetWallThickness(&wall))) {
+    KyrArray<PathVertex> vertices;
+    KyrArray<PathArcVertex> records;
+    bool read = true;
+    for (UINT i = 0; i < count && read; ++i) {
+      if (version == 3) {
+        PathArcVertex r;
+        read = SUCCEEDED(manager->GetArcVertex(i, &r));
+        records.Add(r);
+      } else {
+        PathVertex v;
+        read = SUCCEEDED(manager->GetVertex(i, &v));
+        vertices.Add(v);
+      }
+    }
+    if (read) {
+      t.TransformArcVertices(1, &records);
+      t.TransformVertices(1, &vertices);
+      verdict = PipeSizesSound(dn, wall) && CheckPathShape(vertices, records, t.BlockTerms()).code == S_OK ? 1 : 0;
+    }
+  }
+  manager->release();
+  return verdict;
+}
+
 struct Host {
   Host() {
     gModuleTol = KyGeTol(1e-4, 1e-4);
@@ -94,21 +138,27 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
   // decides what it writes.
   tools->m_diameter = 57.0;
   tools->m_wall = 3.0;
-  if (tools->LoadPath() == S_OK) {
+  const HRESULT loaded = tools->LoadPath();
+  const int judged = JudgedOnItsOwn(*tools, data, size);
+  if (loaded != S_OK) {
+    // Refused as a stored path the store would not write: the block judged on its own says so,
+    // nothing is read and the bytes stay. (A block the manager cannot read, or a plan path whose
+    // bends the edits could not keep, is refused too, without a stored path's fault.)
+    if (FAILED(tools->m_loadFault.fault.code)) {
+      Check(loaded == tools->m_loadFault.fault.code);
+      Check(judged != 1);
+      Check(tools->m_vertices.GetSize() == 0 && tools->m_arcVertices.GetSize() == 0 &&
+            tools->m_sections.GetSize() == 0);
+    }
+    Check(kytyp::HostObjectImage(host.pipe)->extData == std::vector<BYTE>(data, data + size));
+  } else {
+    Check(judged == 1);
     const Arrays loaded = Snapshot(*tools);
     const bool arcs = tools->m_arcVertices.GetSize() > 0;
     const PathShapeFault shape = CheckPathShape(tools->m_vertices, tools->m_arcVertices, tools->BlockTerms());
-    const HRESULT saved = tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0);
-    // The store writes back what passes its test of the whole shape, and nothing else.
-    Check((saved == S_OK) == (shape.code == S_OK));
-    if (saved != S_OK) {
-      // A stored drawing is read as it stands, but the store writes no such path back: the
-      // refusal, by the rule the test names, keeps the stored bytes.
-      Check(saved == shape.code);
-      Check(kytyp::HostObjectImage(host.pipe)->extData == std::vector<BYTE>(data, data + size));
-      kytyp::ClearHostCalls();
-      return 0;
-    }
+    Check(shape.code == S_OK);
+    // What was read is what the store writes back.
+    Check(tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0) == S_OK);
     fuzzshape::RequireSoundPath(host.pipe);
     Check(tools->LoadPath() == S_OK);
     const Arrays again = Snapshot(*tools);

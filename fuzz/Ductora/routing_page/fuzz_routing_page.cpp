@@ -7,7 +7,8 @@
 // constraint is 0 to 6, the base plane 0 to 3, and the bend radius and the routing state's
 // vectors are finite, and every point and segment of the route passes the store's test of the
 // whole shape (RouteGeometrySound: none beyond the drawing's reach, no line of no length, no arc
-// whose ends lie off its radius); after the last one nothing is left.
+// whose ends lie off its radius); an Enter the user can press adds a step or says why in a box;
+// after the last one nothing is left.
 
 #include "../../FuzzBytes.h"
 #include "../FuzzShape.h"
@@ -58,6 +59,14 @@ void CheckState(kyrCmdPiping& c) {
   Check(Finite(s.m_ucsOrigin));
   // Every point and segment of the route passes the store's test of the whole shape.
   fuzzshape::RequireSoundRoute(TestFields(c).m_routeManager);
+}
+
+// The message boxes the host was asked to show so far.
+size_t Boxes() {
+  size_t count = 0;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    count += call.call == "IKyContext::showMessage" ? 1 : 0;
+  return count;
 }
 
 } // namespace
@@ -124,7 +133,15 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_routing_page, data, size) {
       switch (in.Byte() % 8) {
       case 0: {
         const int id = kCommands[in.Byte() % (sizeof kCommands / sizeof kCommands[0])];
+        // Enter as the user can press it (enabled, the wizard shown) adds a step or says in a
+        // box why it does not; a mode-14 Enter turns the new branch and adds nothing yet.
+        const bool pressed = id == IDC_RP_ENTER && IsWindowEnabled(GetDlgItem(window, id)) &&
+                             wizard.IsWizardVisible() && TestFields(c).m_state.m_nMode != 14;
+        const int stepsBefore = c.GetUndoPosition();
+        const size_t boxesBefore = Boxes();
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        if (pressed)
+          Check(c.GetUndoPosition() != stepsBefore || Boxes() > boxesBefore);
         break;
       }
       case 1: {

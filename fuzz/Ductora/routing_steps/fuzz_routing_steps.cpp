@@ -6,9 +6,13 @@
 // plane (six doubles), the routing page's held values (a byte and a double) and the bend
 // radius (a double). Doubles are taken bit for bit, so that NaN, infinities and huge values
 // come in. After every operation each point, segment and UCS value is a finite number, and each
-// point and segment passes the store's test of the whole shape; at the
-// end, undoing every step leaves the empty route and the state the command started with.
+// point and segment passes the store's test of the whole shape; a step made with bending on (a
+// bend radius above 0.01, in a mode that bends: not 14) that leaves a corner sharp (two lines
+// that turn at a point, no bend between them) says so in the host's message list, a notice for
+// each such corner it made: a corner is never silent; at the end, undoing every step leaves the
+// empty route and the state the command started with.
 
+#include "DuctoraModule.h"
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "kyrCmdPipingTestAccess.h"
@@ -17,6 +21,8 @@
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -93,6 +99,50 @@ void CheckFinite(kyrCmdPiping& c) {
   CheckGeometry(s.m_currentSegment);
 }
 
+// The route's sharp corners: each point where two lines meet and turn, with the ids of the two.
+std::vector<std::array<int, 3>> SharpCorners(const KyRouteManager& route) {
+  std::vector<std::array<int, 3>> corners;
+  KyRoutePointArray points;
+  route.GetAllPoints(points);
+  KyRouteSegmentArray segments;
+  route.GetAllSegments(segments);
+  for (int i = 0; i < points.GetSize(); ++i) {
+    KyGePoint3d at;
+    if (!points[i].m_geometry.getPoint(at))
+      continue;
+    std::vector<std::pair<int, KyGeVector3d>> lines; // id, direction away from the point
+    bool other = false;
+    for (int k = 0; k < segments.GetSize(); ++k) {
+      const KyRouteSegment& g = segments[k];
+      if (g.m_nStart != points[i].m_nId && g.m_nEnd != points[i].m_nId)
+        continue;
+      KyGePoint3d a, b;
+      if (!g.m_geometry.getLine(a, b)) {
+        other = true;
+        continue;
+      }
+      const KyGeVector3d away = g.m_nStart == points[i].m_nId ? b - a : a - b;
+      lines.emplace_back(g.m_nId, away);
+    }
+    if (other || lines.size() != 2 || lines[0].second.length() <= 1e-4 || lines[1].second.length() <= 1e-4)
+      continue;
+    // Two lines that run on in one line make no corner; the angle between their ways away from
+    // the point is pi less the turn.
+    const double angle = lines[0].second.angleTo(lines[1].second);
+    if (angle < 3.14159265358979323846 - 1e-4 && angle > 1e-4)
+      corners.push_back(
+          {points[i].m_nId, std::min(lines[0].first, lines[1].first), std::max(lines[0].first, lines[1].first)});
+  }
+  return corners;
+}
+
+size_t SharpCornerNotices() {
+  size_t count = 0;
+  for (const kytyp::HostMessage& message : kytyp::HostMessages())
+    count += message.kind == "notice" && message.text.find(u"stays sharp") != std::u16string::npos ? 1 : 0;
+  return count;
+}
+
 // The display settings as the module set them up; each input starts from them.
 PipeDisplaySettingsData gStartSettings;
 
@@ -115,6 +165,8 @@ struct InputDocument {
 // wizard's recording double.
 KY_FUZZ_INITIALIZE(fuzz_routing_steps) {
   kytyp::ResetHost();
+  // The plug-in's strings, which the notices of sharp corners are made of, are in this program.
+  ModuleInstance = GetModuleHandleW(nullptr);
   gModuleTol = KyGeTol(1e-4, 1e-4);
   gModuleFineTol = KyGeTol(1e-8, 1e-8);
   InitPipeSettings();
@@ -153,7 +205,14 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_routing_steps, data, size) {
   static const int kEdits[] = {RWC_EDIT_X, RWC_EDIT_Y, RWC_EDIT_Z, RWC_EDIT_LENGTH, RWC_EDIT_ANGLE};
   Reader in{data, size};
   for (int step = 0; step < 64 && in.more(); ++step) {
-    switch (in.byte() % 12) {
+    const std::vector<std::array<int, 3>> cornersBefore = SharpCorners(TestFields(c).m_routeManager);
+    const size_t noticesBefore = SharpCornerNotices();
+    // A bend of 0.01 or less is no bend (the commit adds no arc for it): none is asked for. Mode
+    // 14 draws the straight that starts a branch, and no bend: a branch leaves its segment at a
+    // tee, not at a corner.
+    const bool bending = s.m_bBendingOn != 0 && !(TestFields(c).m_dBendRadius <= 0.01) && s.m_nMode != 14;
+    const int operation = in.byte() % 12;
+    switch (operation) {
     case 0: {
       const uint8_t field = in.byte(), value = in.byte();
       switch (field % 6) {
@@ -209,6 +268,13 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_routing_steps, data, size) {
     default: TestFields(c).m_dBendRadius = in.number(); break;
     }
     CheckFinite(c);
+    // A step made with bending on names each corner it leaves sharp.
+    if (bending && (operation == 2 || operation == 3)) {
+      size_t made = 0;
+      for (const auto& corner : SharpCorners(TestFields(c).m_routeManager))
+        made += std::find(cornersBefore.begin(), cornersBefore.end(), corner) == cornersBefore.end() ? 1 : 0;
+      Check(SharpCornerNotices() - noticesBefore >= made);
+    }
   }
   while (c.Undo())
     CheckFinite(c);

@@ -5,8 +5,13 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <regex>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -29,13 +34,18 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
        "kyr_d_0_i = -100 lies outside (0, 100000].", "kyr_m_n"},
       {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.53522829578813° lies outside (0°, 175°].",
        "kyr_z_c"},
-      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.729577951308233° lies outside [0°, 45°].",
-       "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_BETA_n_i -0.1\n",
+       "kyr_BETA_n_i = -5.729577951308233° lies outside [0°, 45°].", "kyr_z_c"},
+      // The outer module of circular teeth where the mean one has no value.
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -3\n",
+       "kyr_m_te_i = -3 lies outside (0, 100].", "kyr_m_n"},
       // The tip diameters after blunting, a pair that places the measured section.
       {kBevelGeometry, "calc set kyr_d'_ae1_i -300\ncalc set kyr_d'_ae2_i 360\n",
        "kyr_d'_ae1_i = -300 lies outside (0, 100000].", "kyr_R_x1"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_d'_ae1_i 180\ncalc set kyr_d'_ae2_i 0\n",
        "kyr_d'_ae2_i = 0 lies outside (0, 100000].", "kyr_R_x2"},
+      {kBevelGeometry, "calc set kyr_l_x1_i 1\ncalc set kyr_d'_ae1_i nan\ncalc set kyr_d'_ae2_i 250\n",
+       "kyr_d'_ae1_i = nan lies outside (0, 100000].", "kyr_R_x1"},
       // A value just past its bound shows the digits that tell it from the bound, as typed.
       {kBevelGeometry, "calc set kyr_d'_ae1_i 130\ncalc set kyr_d'_ae2_i 100000.001\n",
        "kyr_d'_ae2_i = 100000.001 lies outside (0, 100000].", "kyr_R_x2"},
@@ -54,7 +64,19 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kSpurTest, "calc set kyr_b2_i nan\n", "kyr_b2_i = nan lies outside (0, 100000].", "kyr_d1"},
       {kSpurTest, "calc set kyr_z1_i 0.5\n", "kyr_z1_i = 0.5 lies outside [1, 1000].", "kyr_u"},
       {kSpurDesign, "calc set kyr_T2_i 0\n", "kyr_T2_i = 0 lies outside (0, 1e+09].", "kyr_m"},
-      {kSpurDesign, "calc set kyr_BETA_i 1\n", "kyr_BETA_i = 57.29577951308232° lies outside [0°, 45°].", "kyr_m"},
+      {kSpurDesign, "calc set kyr_GearType_i 1\ncalc set kyr_BETA_i 1\n",
+       "kyr_BETA_i = 57.29577951308232° lies outside [0°, 45°].", "kyr_m"},
+      {kSpurTest, "calc set kyr_GearType_i 2\ncalc set kyr_BETA_i -0.5\n",
+       "kyr_BETA_i = -28.64788975654116° lies outside [0°, 45°].", "kyr_d1"},
+      {kBevelStrength, "calc set kyr_GearType_i 3\ncalc set kyr_BETA_n_i 0.8\n",
+       "kyr_BETA_n_i = 45.836623610465864° lies outside [0°, 45°].", "kyr_n1_f"},
+      // The load on the opposite flank, read while the pair works on it.
+      {kSpurDesign, "calc set kyr_Reversing_i true\ncalc set kyr_T_R2_i -300\n",
+       "kyr_T_R2_i = -300 lies outside [0, 1e+09].", "kyr_m"},
+      {kSpurTest, "calc set kyr_Reversing_i true\ncalc set kyr_n_R2_i -1\n", "kyr_n_R2_i = -1 lies outside [0, 1e+06].",
+       "kyr_d1"},
+      {kBevelStrength, "calc set kyr_Reversing_i true\ncalc set kyr_L_hR_i nan\n",
+       "kyr_L_hR_i = nan lies outside [0, 1e+07].", "kyr_n1_f"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sets);
@@ -70,13 +92,151 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
   }
 }
 
-// An input is judged only where the run reads it: the test gear's modification height only by
-// the measurement of modified teeth (with kyr_Modified_i off a height of 5 is taken, and the run
-// prints what it prints with 1), the unit of the core hardness by no step, a lone cone distance of
-// a measured section (the sections come from the distances then) by none either.
+// A refusal as expected, with %1, %2, ... each standing for a number: the line matches, and the
+// number at %N reads back as values[N - 1], exactly where its tolerance is 0 (a value typed or a
+// result the test reads back), else within that fraction of it (a bound worked out here).
+void ExpectRefusal(const std::string& line, const std::string& expected, const std::vector<double>& values,
+                   const std::vector<double>& tolerances) {
+  std::string pattern;
+  std::vector<int> marks;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] == '%' && i + 1 < expected.size() && std::isdigit(static_cast<unsigned char>(expected[i + 1]))) {
+      marks.push_back(expected[++i] - '1');
+      pattern += "([-0-9.e+]+)";
+    } else if (std::strchr("\\^$.|?*+()[]{}", expected[i])) {
+      pattern += std::string("\\") + expected[i];
+    } else {
+      pattern += expected[i];
+    }
+  }
+  std::smatch found;
+  ASSERT_TRUE(std::regex_match(line, found, std::regex(pattern))) << line << "\n" << expected;
+  for (size_t k = 0; k < marks.size(); ++k) {
+    const double shown = std::stod(found[k + 1].str()), value = values[static_cast<size_t>(marks[k])];
+    const double tolerance = tolerances[static_cast<size_t>(marks[k])];
+    if (tolerance == 0) {
+      EXPECT_EQ(shown, value) << found[k + 1].str() << " in " << line;
+    } else {
+      EXPECT_NEAR(shown, value, tolerance * std::fabs(value)) << found[k + 1].str() << " in " << line;
+    }
+  }
+}
+
+// Every value a refusal names, typed or worked out, and every bound it names, reads back as
+// itself: a value 1e-7 past its bound never shows as the bound. Each bound is worked out here and
+// crossed by 1e-7 either way; on its inner side the run is ok. The bounds: the form II cutter's 2 R
+// sin β (R = m_n z_c / (2 cos β) = 177.43 mm); the cutter that gives the spiral angle at the outer
+// end a sine of 1, R (R_e / R - R / R_e) / (1 - (R / R_e) sin β_n) with R_e = R + b / 2; the
+// measured section's face, 0 to b and R_e - b to R_e, each widened by its tolerance of 1e-5 R_e,
+// typed or overwritten in the results dialog (debug mode); an input's range.
+TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
+  const auto number = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return std::string(text);
+  };
+  const double deg = M_PI / 180, zc = std::hypot(52.0, 104.0);
+  const double R = 2.5 * zc / (2 * std::cos(35 * deg)), circularRe = R + 20.5;
+  const double least = 2 * R * std::sin(35 * deg);
+  const double sineOne = R * (circularRe / R - R / circularRe) / (1 - R / circularRe * std::sin(35 * deg));
+  const auto sine = [&](double d0) {
+    return R / circularRe * std::sin(35 * deg) + R * (circularRe / R - R / circularRe) / d0;
+  };
+  ASSERT_NEAR(least, 203.54, 0.005);
+  ASSERT_NEAR(sineOne, 80.02, 0.005);
+  // The straight default pair's outer cone distance, as the run gives it.
+  const KyhostRun pair = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                   "\ncalc calculate\ncalc print kyr_R_e\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(pair.exitCode, 0) << pair.err << pair.out;
+  const double Re = PrintedNumber(pair.out, "kyr_R_e"), tolerance = 1e-5 * Re;
+  ASSERT_NEAR(Re, 1.25 * zc, 1e-12 * Re);
+  const std::string circular = "calc set kyr_GearType_i 3\n";
+  const std::string face = " lies outside [0, 41] (0 to kyr_b_i, from the outer end).";
+  const std::string cone = " lies outside [%3, %4] (kyr_R_e - kyr_b_i to kyr_R_e).";
+  const struct {
+    std::string sets;    // before the run, %1 where the value goes
+    double bound;        // the value crossed
+    double past;         // +1e-7 or -1e-7: the side of the bound refused
+    std::string from;    // the run's start
+    std::string refusal; // after "Incorrect data. ": %1 the value, %2 a number worked out, %3 and %4 R_e - b and R_e
+    double worked;       // what %2 reads as, within 1e-12 of it; NaN: R_e - %1, the distance a cone distance places
+  } cases[] = {
+      {circular + "calc set kyr_CogForm_i 2\ncalc set kyr_d_0_i %1\n", least, -1e-7, "0",
+       "kyr_d_0_i = %1 is not above %2 mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at "
+       "or above the pitch cones).",
+       least},
+      {circular + "calc set kyr_d_0_i %1\n", sineOne, -1e-7, "0",
+       "kyr_d_0_i = %1 leaves a spiral angle without a value: sin kyr_BETA_ne = (R / Rk) sin kyr_BETA_n_i + R (Rk / R "
+       "- R / Rk) / kyr_d_0_i with Rk = R_e would be %2, beyond 1 (the cutter head does not suit the cone distances).",
+       sine(sineOne - 1e-7)},
+      {"calc set kyr_l_x1_i %1\n", 41 + tolerance, 1e-7, "0",
+       "kyr_l_x1_i = %1 puts the measured section off the tooth: kyr_l_x1 = %1" + face, 0},
+      // A typed cone distance places the distance from the outer end first, and that is named.
+      {"calc set kyr_R_x1_i %1\ncalc set kyr_R_x2_i 130\n", Re - 41 - tolerance, -1e-7, "0",
+       "kyr_R_x1_i = %1 puts the measured section off the tooth: kyr_l_x1 = %2" + face, NAN},
+      {"calc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i %1\n", Re + tolerance, 1e-7, "0",
+       "kyr_R_x2_i = %1 puts the measured section off the tooth: kyr_l_x2 = %2" + face, NAN},
+      {"calc calculate\ncalc set kyr_l_x1 %1\n", 41 + tolerance, 1e-7, "52",
+       "The result kyr_l_x1 = %1 puts the measured section off the tooth: it" + face, 0},
+      {"calc calculate\ncalc set kyr_R_x1 %1\n", Re - 41 - tolerance, -1e-7, "50",
+       "The result kyr_R_x1 = %1 puts the measured section off the tooth: it" + cone, 0},
+      {"calc calculate\ncalc set kyr_R_x2 %1\n", Re + tolerance, 1e-7, "50",
+       "The result kyr_R_x2 = %1 puts the measured section off the tooth: it" + cone, 0},
+      {"calc set kyr_m_e_i %1\n", 100, 1e-7, "0", "kyr_m_e_i = %1 lies outside (0, 100].", 0},
+  };
+  // One session plays each case past its bound and on its inner side, in debug mode, where the
+  // results dialog lets the user overwrite a result (the runs that type inputs do not need it).
+  const auto typed = [&number](const std::string& sets, double value) {
+    std::string text = sets;
+    text.replace(text.find("%1"), 2, number(value));
+    return text;
+  };
+  std::string script = "setting Cogwise.dll CalculatorDebugMode 1\nload Cogwise\n";
+  for (const auto& c : cases)
+    for (const double side : {c.past, -c.past})
+      script += "calc new " + kBevelGeometry + "\n" + typed(c.sets, c.bound + side) + "calc calculate " + c.from +
+                "\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  size_t k = 0;
+  for (const auto& c : cases) {
+    for (const double side : {c.past, -c.past}) {
+      const double value = c.bound + side;
+      SCOPED_TRACE(typed(c.sets, value));
+      if (c.sets.find("calc calculate\n") != std::string::npos)
+        ++k; // the run whose result is overwritten
+      ASSERT_LT(k, each.size()) << run.out;
+      const std::string said = each[k].substr(0, each[k].find('\n'));
+      ++k;
+      if (side != c.past)
+        EXPECT_EQ(said, "calculate " + c.from + ": ok");
+      else
+        ExpectRefusal(said, "calculate " + c.from + ": 0x80070057 Incorrect data. " + c.refusal,
+                      {value, std::isnan(c.worked) ? Re - value : c.worked, Re - 41, Re},
+                      {0, std::isnan(c.worked) ? 0 : 1e-12, 0, 0});
+    }
+  }
+  EXPECT_EQ(k, each.size()) << run.out;
+}
+
+// An input is judged only where the run reads it, and there by its own name (RefusedByNameBeforeAnyStep):
+// unread, a value without a meaning is taken, and the run prints what it prints with a sound one.
+// Not read: the test gear's modification height but by the measurement of modified teeth (with
+// kyr_Modified_i off, 5 prints what 1 prints); the unit of the core hardness by no step, nor by
+// spur-design's report; a lone cone distance of a measured section (the sections come from the
+// distances then), nor a lone blunted tip; the spiral angle, the cutter head, the mean and the
+// outer module of circular teeth and their finishing by straight teeth, nor straight teeth's outer
+// module by circular ones, nor the outer module of circular teeth where the mean one has a value;
+// the load on the opposite flank while the pair does not work on it; the helix angle of straight
+// spur teeth, the spiral angle of straight bevel teeth in the strength analysis.
 TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
-  const std::string testGear = "kyr_d1 kyr_s_c1 kyr_W1 kyr_W2 kyr_D1 kyr_M1 kyr_M2 kyr_SIG_FP1 kyr_h*_g_i";
-  const std::string strength = "kyr_SIG_H kyr_SIG_FP1 kyr_SIG_FP2";
+  const std::string testGear = "kyr_d1 kyr_s_c1 kyr_W1 kyr_W2 kyr_D1 kyr_M1 kyr_M2 kyr_SIG_FP1 kyr_SIG_H kyr_h*_g_i";
+  const std::string design = "kyr_m kyr_a_w kyr_z1 kyr_x1 kyr_d1 kyr_SIG_H kyr_SIG_HP kyr_SIG_FP1 kyr_SIG_F2";
+  const std::string strength = "kyr_d_e1 kyr_m_te kyr_SIG_H kyr_SIG_FP1 kyr_SIG_FP2 kyr_Y_A1";
+  const std::string straight = "kyr_R_e kyr_d_ae1 kyr_s7_e1 kyr_R_x1 kyr_s_x1 kyr_h7_ax2 kyr_s7_x1_max";
+  const std::string circular = "kyr_m_n kyr_R_e kyr_d_ae1 kyr_BETA_nx1 kyr_s7_x1 kyr_EPS_ALF kyr_s7_n1_max";
+  const std::string unread = "calc set kyr_T_R2_i -300\ncalc set kyr_n_R2_i -1\ncalc set kyr_L_hR_i nan\n";
   const struct {
     std::string cls;
     std::string sets;
@@ -85,28 +245,46 @@ TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
   } cases[] = {
       {kSpurTest, "calc set kyr_Modified_i false\ncalc set kyr_h*_g_i 5\n",
        "calc set kyr_Modified_i false\ncalc set kyr_h*_g_i 1\n", testGear},
-      {kSpurTest, "calc set kyr_H_KU1_i 7\ncalc set kyr_H_KU2_i -1\n", "", testGear},
-      {kSpurDesign, "calc set kyr_H_KU1_i 3\n", "", "kyr_m kyr_d1 kyr_SIG_HP kyr_SIG_FP1"},
-      {kBevelStrength, "calc set kyr_H_KU2_i 9\n", "", "kyr_d_e1 " + strength},
-      {kBevelGeometry, "calc set kyr_R_x1_i -5\n", "", "kyr_R_x1 kyr_R_x2 kyr_s_x1"},
-      {kBevelGeometry, "calc set kyr_R_x2_i 120\n", "", "kyr_R_x1 kyr_R_x2 kyr_s_x1"},
+      {kSpurDesign, "calc set kyr_H_KU1_i 3\n", "", design},
+      {kBevelGeometry, "calc set kyr_R_x1_i -5\n", "", straight},
+      {kBevelGeometry, "calc set kyr_R_x2_i 120\n", "", straight},
+      {kBevelGeometry, "calc set kyr_l_x1_i 2\ncalc set kyr_d'_ae1_i nan\n", "calc set kyr_l_x1_i 2\n", straight},
       // The distances are not read where the blunted tips or the cone distances place the section.
       {kBevelGeometry, "calc set kyr_l_x1_i -7777777\ncalc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 135\n",
-       "calc set kyr_l_x1_i 2\ncalc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 135\n", "kyr_R_x1 kyr_l_x1 kyr_s_x1"},
+       "calc set kyr_l_x1_i 2\ncalc set kyr_R_x1_i 130\ncalc set kyr_R_x2_i 135\n", straight},
+      {kBevelGeometry,
+       "calc set kyr_d_0_i -100\ncalc set kyr_BETA_n_i -0.1\ncalc set kyr_m_n_i 1e300\ncalc set kyr_m_te_i -3\n"
+       "calc set kyr_FinishingMethod_i 7\n",
+       "", straight},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_e_i -4\ncalc set kyr_m_te_i nan\n",
+       "calc set kyr_GearType_i 3\n", circular},
+      {kSpurDesign, "calc set kyr_Reversing_i false\n" + unread, "", design},
+      {kSpurTest, "calc set kyr_Reversing_i false\n" + unread, "", testGear},
+      {kBevelStrength, "calc set kyr_Reversing_i false\n" + unread, "", strength},
+      {kSpurDesign, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_i 1\n", "calc set kyr_GearType_i 0\n", design},
+      {kSpurTest, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_i -7777777\n", "calc set kyr_GearType_i 0\n", testGear},
+      {kBevelStrength, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_n_i -0.1\n", "calc set kyr_GearType_i 0\n",
+       strength},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sets);
-    const auto play = [&c](const std::string& sets) {
-      const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + sets + "calc calculate\ncalc print " +
-                                      c.print + "\ncalc release\nunload Cogwise\n");
-      EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
-      EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
-      std::string printed = run.out.substr(run.out.find("calculate 0:"));
-      return printed.substr(0, printed.find("kyr_h*_g_i")); // the height itself differs, as typed
-    };
-    EXPECT_EQ(play(c.sets), play(c.same));
+  // One session plays each case and its sound twin; each prints what the other prints.
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    for (const std::string& sets : {c.sets, c.same})
+      script += "calc new " + c.cls + "\n" + sets + "calc calculate\ncalc print " + c.print + "\ncalc release\n";
+  const KyhostRun played = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
+  const std::vector<std::string> each = EachCalculation(played.out);
+  ASSERT_EQ(each.size(), 2 * std::size(cases)) << played.out;
+  const auto printed = [](const std::string& out) {
+    EXPECT_EQ(out.rfind("calculate 0: ok\n", 0), 0u) << out;
+    // The height itself differs, as typed; the last run is followed by the plug-in's unloading.
+    return out.substr(0, std::min(out.find("kyr_h*_g_i"), out.find("debug: ")));
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].sets);
+    EXPECT_EQ(printed(each[2 * i]), printed(each[2 * i + 1]));
   }
-  // Read, each is judged: the height of modified teeth, a cone distance of a pair.
+  // Read, each is judged: the height of modified teeth.
   const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
                                   "\ncalc set kyr_h*_g_i 5\ncalc calculate\ncalc print kyr_D1\ncalc release\n"
                                   "unload Cogwise\n");
@@ -115,6 +293,50 @@ TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("kyr_D1 = undefined\n"), std::string::npos) << run.out;
+}
+
+// The unit of the core hardness is read by no step, only by a report that prints it beside the
+// core hardness, where a value of no unit (7) would show as a bare number: a run whose report
+// reads it refuses one outside 0 (HRC), 1 (HB) and 2 (HV) by name. The test gear's and
+// bevel-strength's reports read it, spur-design's does not; a report template (kyr_Comment) that
+// names the unit makes a run read it, one that does not leaves it unread.
+TEST(BadInputSession, ACoreHardnessUnitIsJudgedWhereTheReportReadsIt) {
+  const std::string unitOnly = "calc set kyr_Comment \"Core: [kyr_H_K1_i] [kyr_H_KU1_i]\"\n";
+  const std::string noUnit = "calc set kyr_Comment \"Core: [kyr_H_K1_i]\"\n";
+  const struct {
+    std::string cls;
+    std::string sets;
+    std::string refused; // the input named, or empty where the run is ok
+    std::string shown;   // a line of the report, where the run is ok
+  } cases[] = {
+      {kSpurTest, "calc set kyr_H_KU1_i 7\n", "kyr_H_KU1_i = 7", ""},
+      {kSpurTest, "calc set kyr_H_KU2_i -1\n", "kyr_H_KU2_i = -1", ""},
+      {kBevelStrength, "calc set kyr_H_KU2_i 9\n", "kyr_H_KU2_i = 9", ""},
+      {kSpurDesign, unitOnly + "calc set kyr_H_KU1_i 3\n", "kyr_H_KU1_i = 3", ""},
+      {kSpurDesign, "calc set kyr_H_KU1_i 3\n", "", "Hardness of surfaces of gears\t\t58 HRC"},
+      {kSpurTest, noUnit + "calc set kyr_H_KU1_i 7\n", "", "Core: 400\n"},
+      {kSpurTest, unitOnly + "calc set kyr_H_KU1_i 2\n", "", "Core: 400 HV\n"},
+      {kBevelStrength, "calc set kyr_H_KU1_i 0\n", "", "Hardness of heart of gears\t\t"},
+  };
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    script += "calc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print kyr_SIG_H\ncalc report\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.sets);
+    if (c.refused.empty()) {
+      EXPECT_EQ(each[i].rfind("calculate 0: ok\n", 0), 0u) << each[i];
+      EXPECT_NE(each[i].find(c.shown), std::string::npos) << each[i];
+      continue;
+    }
+    EXPECT_EQ(each[i].rfind("calculate 0: 0x80070057 Incorrect data. " + c.refused + " is none of 0, 1, 2.\n", 0), 0u)
+        << each[i];
+    EXPECT_NE(each[i].find("kyr_SIG_H = undefined\n"), std::string::npos) << each[i];
+  }
 }
 
 // The bevel strength analysis has no module for a tooth kind other than straight (0) and
@@ -259,8 +481,11 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
       {kBevelStrength, "kyr_Scheme_i -3", "0", "kyr_Scheme_i = -3 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
       {kBevelStrength, "kyr_BM1_i 4", "0", "kyr_BM1_i = 4 is none of 0, 1, 2, 3."},
       {kBevelGeometry, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
-      {kBevelGeometry, "kyr_FinishingMethod_i 3", "0", "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
-      {kBevelGeometry, "kyr_FinishingMethod_i -1", "3", "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
+      // The finishing of the teeth, which circular teeth read.
+      {kBevelGeometry, "kyr_GearType_i 3\ncalc set kyr_FinishingMethod_i 3", "0",
+       "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
+      {kBevelGeometry, "kyr_GearType_i 1\ncalc set kyr_FinishingMethod_i -1", "3",
+       "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.set);
@@ -462,11 +687,16 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
   const auto sumMinutes = [&](double d0) {
     return (1 - least / d0) * 10800 * std::tan(35 * deg) / (zc * std::tan(20 * deg)) / std::sin(35 * deg);
   };
-  char bound[32];
-  std::snprintf(bound, sizeof bound, "%.8g", least);
-  const std::string refusal = std::string(" is not above ") + bound +
-                              " mm = 2 kyr_R sin kyr_BETA_n (axial tooth form II; else the root cones lie at or "
-                              "above the pitch cones).\n";
+  // The refusal's line, the bound as it reads back within 1e-12 of the one worked out here.
+  const auto refused = [least](const std::string& out, const std::string& from, const std::string& d0) {
+    const size_t at = out.find("calculate " + from + ": 0x");
+    ASSERT_NE(at, std::string::npos) << out;
+    ExpectRefusal(out.substr(at, out.find('\n', at) - at),
+                  "calculate " + from +
+                      ": 0x80070057 Incorrect data. kyr_d_0_i = %1 is not above %2 mm = 2 kyr_R sin "
+                      "kyr_BETA_n (axial tooth form II; else the root cones lie at or above the pitch cones).",
+                  {std::stod(d0), least}, {0, 1e-12});
+  };
 
   const struct {
     std::string form;
@@ -490,9 +720,7 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
                   "kyr_DEL_f2\ncalc report\ncalc release\nunload Cogwise\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     if (c.refused) {
-      EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. kyr_d_0_i = " + c.d0 + refusal),
-                std::string::npos)
-          << run.out;
+      refused(run.out, "0", c.d0);
       // The cutter is refused inside the steps: what they computed before the check goes too.
       EXPECT_NE(run.out.find("kyr_R = undefined\n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("kyr_TETA_fSUM = undefined\n"), std::string::npos) << run.out;
@@ -525,8 +753,7 @@ TEST(BadInputSession, AFormTwoCutterNotWiderThanTwoRSinBetaIsRefused) {
                                       "calc calculate\ncalc set kyr_d_0_i 100\ncalc calculate 3\ncalc release\n");
   ASSERT_EQ(partial.exitCode, 0) << partial.err << partial.out;
   EXPECT_NE(partial.out.find("calculate 0: ok\n"), std::string::npos) << partial.out;
-  EXPECT_NE(partial.out.find("calculate 3: 0x80070057 Incorrect data. kyr_d_0_i = 100" + refusal), std::string::npos)
-      << partial.out;
+  refused(partial.out, "3", "100");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include "BevelGear/KyBevelGearGeom.h"
 #include "SpurGear/KySpurGearIds.h"
 #include "SpurGear/KySpurGearTest.h"
 
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,20 @@ TEST(SoundResultsSession, AResultThatOnlyExistsAboveZeroRefusesTheRunByName) {
       {kBevelGeometry,
        "calc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 4\ncalc set kyr_h*_a_i 0\ncalc set kyr_c*_i 0\n", "kyr_h_e1",
        0},
+      // The circle the gear's chord in the measured section is measured on, d_yx2 = R_x2 d_e2 / R_e
+      // - m_e cos DEL2 of straight teeth, for a section on the tooth near the apex: a face width of
+      // 145 of the outer cone distance of 145.344 and sections at the cone distance 0.5.
+      {kBevelGeometry, "calc set kyr_b_i 145\ncalc set kyr_R_x1_i 0.5\ncalc set kyr_R_x2_i 0.5\n", "kyr_d_yx2",
+       0.5 * 260 / kOuterConeDistance - 2.5 * std::cos(std::atan(2.0))},
+      // And R_x2 d2 / R - m_n cos DEL2 of circular teeth: 104 and 9 teeth without a spiral, whose
+      // gear's cone angle is held at 5° (0.0872664626 rad), R = 0.5 m_n z_c, b 234 of R_e = R + 117,
+      // sections at the cone distance 14; form III and a cutter head of 100 m keep the inner end's
+      // angles (R_e - b = 13.5) defined.
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_CogForm_i 4\ncalc set kyr_z1_i 104\ncalc set kyr_z2_i 9\n"
+       "calc set kyr_BETA_n_i 0\ncalc set kyr_b_i 234\ncalc set kyr_d_0_i 100000\ncalc set kyr_R_x1_i 14\n"
+       "calc set kyr_R_x2_i 14\n",
+       "kyr_d_yx2", 14 * 22.5 / (1.25 * std::hypot(104.0, 9.0)) - 2.5 * std::cos(0.0872664626)},
       // A ratio whose gear the life factors overload; gears of 9 m and beyond, where the size
       // factor 1.05 - 0.000125 d of the allowable bending stress falls below zero (an endurance
       // limit below zero, which gave these before, is an input refused by name now).
@@ -116,7 +133,8 @@ TEST(SoundResultsSession, AMeasuredSectionOffTheToothIsRefusedByTheInputThatPlac
   ASSERT_NEAR(kOuterConeDistance - above, 166.678, 1e-3);
   const double below = BluntedDistance(kPinionTip, 88);
   ASSERT_NEAR(below, 50.52, 1e-2);
-  const double circularRe = 197.932772769; // m_n 2.5 at 35°: R_e = 0.5 m_n z_c / cos 35° + b / 2
+  // m_n 2.5 at 35°: R_e = 0.5 m_n z_c / cos 35° + b / 2.
+  const double circularRe = 1.25 * std::hypot(52.0, 104.0) / std::cos(35 * M_PI / 180) + 20.5;
   const struct {
     std::string sets;
     std::string input; // the input named, with its value as typed
@@ -149,17 +167,25 @@ TEST(SoundResultsSession, AMeasuredSectionOffTheToothIsRefusedByTheInputThatPlac
     const size_t at = run.out.find(head);
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string why = run.out.substr(at + head.size(), run.out.find('\n', at) - at - head.size());
+    // Every number with the digits that read back as it: here within 1e-12 of the hand value.
+    std::smatch found;
     if (c.where.empty()) {
-      EXPECT_EQ(why, "it lies above the tip diameter kyr_d_ae1 = 135.367, and blunting only takes material off.");
+      const std::regex said("it lies above the tip diameter kyr_d_ae1 = ([0-9.]+), and blunting only takes material "
+                            "off\\.");
+      ASSERT_TRUE(std::regex_match(why, found, said)) << why;
+      EXPECT_NEAR(std::stod(found[1].str()), kPinionTip, 1e-12 * kPinionTip) << why;
     } else {
       const bool distance = c.where.find("kyr_l_") == 0;
       const std::regex said(c.where + " = ([-0-9.e+]+) lies outside " +
                             (distance ? std::string("\\[0, 41\\] \\(0 to kyr_b_i, from the outer end\\)\\.")
-                                      : "\\[156\\.933, 197\\.933\\] \\(kyr_R_e - kyr_b_i to kyr_R_e\\)\\."));
-      std::smatch found;
+                                      : "\\[([0-9.]+), ([0-9.]+)\\] \\(kyr_R_e - kyr_b_i to kyr_R_e\\)\\."));
       ASSERT_TRUE(std::regex_match(why, found, said)) << why;
       if (!std::isnan(c.placed)) {
-        EXPECT_NEAR(std::stod(found[1].str()), c.placed, 1e-5 * std::fabs(c.placed)) << why;
+        EXPECT_NEAR(std::stod(found[1].str()), c.placed, 1e-12 * std::fabs(c.placed)) << why;
+      }
+      if (!distance) {
+        EXPECT_NEAR(std::stod(found[2].str()), circularRe - 41, 1e-12 * circularRe) << why;
+        EXPECT_NEAR(std::stod(found[3].str()), circularRe, 1e-12 * circularRe) << why;
       }
     }
     EXPECT_NE(run.out.find(kNote), std::string::npos) << run.out;
@@ -167,7 +193,6 @@ TEST(SoundResultsSession, AMeasuredSectionOffTheToothIsRefusedByTheInputThatPlac
     for (const char* name : {"kyr_R_x1", "kyr_l_x1", "kyr_s_x1", "kyr_R_e"})
       EXPECT_NE(run.out.find(std::string(name) + " = undefined\n"), std::string::npos) << name << run.out;
   }
-  ASSERT_NEAR(circularRe - 41, 156.933, 1e-3);
 }
 
 // The sections on the tooth print what they printed, as the formulas give them: from blunted tips
@@ -208,6 +233,174 @@ TEST(SoundResultsSession, AMeasuredSectionOnTheToothIsTaken) {
   }
 }
 
+// Straight pairs at a right shaft angle, with the tip diameters worked out by hand: d_ae = z m +
+// 2 (h*_a + x) m cos DEL, DEL1 = atan(z1 / z2), DEL2 = 90° - DEL1, x2 = -x1.
+struct StraightPair {
+  int z1, z2;
+  double m, b, x1;
+  std::string Sets() const {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "calc set kyr_z1_i %d\ncalc set kyr_z2_i %d\ncalc set kyr_m_e_i %.17g\ncalc set kyr_b_i %.17g\n"
+                  "calc set kyr_x1_i %.17g\ncalc set kyr_x2_i %.17g\n",
+                  z1, z2, m, b, x1, -x1);
+    return text;
+  }
+  double Delta(int gear) const { return gear == 0 ? std::atan2(z1, z2) : std::atan2(z2, z1); }
+  double Tip(int gear) const {
+    return (gear == 0 ? z1 : z2) * m + 2 * (1 + (gear == 0 ? x1 : -x1)) * m * std::cos(Delta(gear));
+  }
+  double Re() const { return 0.5 * m * std::hypot(z1, z2); }
+  // The distance from the outer end that a tip blunted to d places the section at, 0.5 (d_ae - d)
+  // (1 / tan DEL_a + tan DEL) cos DEL, with DEL_a = DEL + atan(h_fe / R_e) and the mating gear's
+  // root height h_fe = (1 + x + 0.2) m of this gear's x; and the tip that places it at l.
+  double Factor(int gear) const {
+    const double x = gear == 0 ? x1 : -x1;
+    const double deltaA = Delta(gear) + std::atan((1.2 + x) * m / Re());
+    return 0.5 * (1 / std::tan(deltaA) + std::tan(Delta(gear))) * std::cos(Delta(gear));
+  }
+  double TipAt(int gear, double l) const { return Tip(gear) - l / Factor(gear); }
+};
+
+// Every result of the bevel geometry, by name, for calc print and calc show; or those the chain
+// of straight teeth works out (the ids its steps 1 to 39 write, and the deviations of step 40),
+// every one of which a straight run gives a value.
+std::string EveryBevelResult(bool straight = false) {
+  CalcRef<CKyBevelGearGeom> calc;
+  std::string names;
+  for (const int id : calc.Group(KYRCLC_GROUP_COMPUTED)) {
+    const bool deviation = (id >= 62 && id <= 73) || id == 146 || id == 147;
+    if (straight && CKyBevelGearGeom::StraightStartStep(id) == 0 && !deviation)
+      continue;
+    names += ' ';
+    for (const char16_t* c = calc->FindParam(id)->name; *c; ++c)
+      names += static_cast<char>(*c);
+  }
+  return names;
+}
+
+// A tip diameter after blunting typed as the tip diameter shows (calc print's 12 digits, calc
+// show's and the results dialog's 6, rounded up or down) blunts nothing: within the tolerance of
+// the section, a hundred-thousandth of the outer cone distance, it is the tip, and the run is the
+// unblunted run, every result and the report alike. Tips beyond the tolerance are blunting: above
+// the tip diameter refused by name, below it placing the section where the formula puts it.
+TEST(SoundResultsSession, ATipTypedAsTheTipDiameterShowsIsTheUnbluntedTip) {
+  // The pair of 23 and 61 teeth, the default pair and three more: between them, tips whose 12 and
+  // whose 6 digits read above the tip diameter and tips whose digits read below it.
+  const StraightPair pairs[] = {
+      {23, 61, 3.5, 24, 0.3}, {52, 104, 2.5, 41, 0.2}, {17, 40, 4, 30, 0.4}, {12, 50, 5, 30, 0.5}, {40, 80, 1.5, 20, 0},
+  };
+  // The tip diameters as kyhost prints them (exact here) and shows them.
+  std::string script = "load Cogwise\n";
+  for (const StraightPair& p : pairs)
+    script += "calc new " + kBevelGeometry + "\n" + p.Sets() +
+              "calc calculate\ncalc print kyr_d_ae1 kyr_d_ae2\ncalc show kyr_d_ae1 kyr_d_ae2\ncalc release\n";
+  const KyhostRun tips = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(tips.exitCode, 0) << tips.err << tips.out;
+  struct Typed {
+    std::string twelve[2], six[2];
+  };
+  std::vector<Typed> typed;
+  int up[2] = {0, 0}, down[2] = {0, 0}; // of the 12 and the 6 digits
+  std::istringstream lines(tips.out);
+  for (const StraightPair& p : pairs) {
+    SCOPED_TRACE(p.Sets());
+    std::string line;
+    while (std::getline(lines, line) && line.rfind("calculate 0: ", 0) != 0) {
+    }
+    ASSERT_EQ(line, "calculate 0: ok");
+    Typed t;
+    double exact[2];
+    for (int gear = 0; gear < 2; ++gear) {
+      ASSERT_TRUE(std::getline(lines, line));
+      exact[gear] = PrintedNumber(line, gear == 0 ? "kyr_d_ae1" : "kyr_d_ae2");
+      EXPECT_NEAR(exact[gear], p.Tip(gear), 1e-12 * p.Tip(gear));
+      char twelve[32];
+      std::snprintf(twelve, sizeof twelve, "%.12g", exact[gear]);
+      t.twelve[gear] = twelve;
+    }
+    for (int gear = 0; gear < 2; ++gear) {
+      ASSERT_TRUE(std::getline(lines, line));
+      t.six[gear] = line.substr(line.find(" = ") + 3);
+      ASSERT_EQ(t.six[gear].size(), 7u) << line; // six digits and the point
+    }
+    for (int gear = 0; gear < 2; ++gear) {
+      const double digits[2] = {std::stod(t.twelve[gear]), std::stod(t.six[gear])};
+      for (int i = 0; i < 2; ++i) {
+        up[i] += digits[i] > exact[gear];
+        down[i] += digits[i] < exact[gear];
+      }
+    }
+    typed.push_back(t);
+  }
+  // The table holds tips that read above the tip diameter and below it, in either form.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_GT(up[i], 0) << i;
+    EXPECT_GT(down[i], 0) << i;
+  }
+
+  // Each pair unblunted, with its tips typed in 12 digits and in 6, and with tips placing the
+  // section within the tolerance above and below the outer end: every result of straight teeth and
+  // the report alike. Then beyond the tolerance: a tip above its tip diameter refused, with both
+  // diameters in full, and one below placing the section where the formula puts it. One session
+  // plays every run.
+  const std::string every = EveryBevelResult(true);
+  const auto tipSets = [](const std::string& d1, const std::string& d2) {
+    return "calc set kyr_d'_ae1_i " + d1 + "\ncalc set kyr_d'_ae2_i " + d2 + "\n";
+  };
+  const auto number = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return std::string(text);
+  };
+  constexpr int kAlike = 5;
+  script = "load Cogwise\n";
+  for (size_t i = 0; i < std::size(pairs); ++i) {
+    const StraightPair& p = pairs[i];
+    const double tolerance = 1e-5 * p.Re(), beyond = 1.5 * tolerance;
+    const std::string runs[kAlike + 2] = {
+        "",
+        tipSets(typed[i].twelve[0], typed[i].twelve[1]),
+        tipSets(typed[i].six[0], typed[i].six[1]),
+        tipSets(number(p.TipAt(0, 0.9 * tolerance)), number(p.TipAt(1, -0.9 * tolerance))),
+        tipSets(number(p.TipAt(0, -0.9 * tolerance)), number(p.TipAt(1, 0.9 * tolerance))),
+        tipSets(number(p.Tip(0)), number(p.TipAt(1, -beyond))),
+        tipSets(number(p.TipAt(0, beyond)), number(p.Tip(1))),
+    };
+    for (const std::string& tipsTyped : runs)
+      script += "calc new " + kBevelGeometry + "\n" + p.Sets() + tipsTyped + "calc calculate\ncalc print" + every +
+                "\ncalc report\ncalc release\n";
+  }
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> outputs = EachCalculation(run.out);
+  ASSERT_EQ(outputs.size(), std::size(pairs) * (kAlike + 2)) << run.out;
+  const std::regex refused("calculate 0: 0x80070057 Incorrect data\\. kyr_d'_ae2_i = ([0-9.]+) puts the measured "
+                           "section off the tooth: it lies above the tip diameter kyr_d_ae2 = ([0-9.]+), and "
+                           "blunting only takes material off\\.\n");
+  for (size_t i = 0; i < std::size(pairs); ++i) {
+    const StraightPair& p = pairs[i];
+    SCOPED_TRACE(p.Sets());
+    const std::string* out = &outputs[i * (kAlike + 2)];
+    ASSERT_EQ(out[0].rfind("calculate 0: ok\n", 0), 0u) << out[0];
+    ASSERT_EQ(out[0].find(" = undefined\n"), std::string::npos) << out[0];
+    ASSERT_EQ(PrintedNumber(out[0], "kyr_l_x1"), 0);
+    for (int r = 1; r < kAlike; ++r)
+      EXPECT_EQ(out[r], out[0]) << r;
+    const double beyond = 1.5e-5 * p.Re();
+    std::smatch found;
+    const std::string said = out[kAlike].substr(0, out[kAlike].find('\n') + 1);
+    ASSERT_TRUE(std::regex_match(said, found, refused)) << out[kAlike];
+    EXPECT_EQ(std::stod(found[1].str()), std::stod(number(p.TipAt(1, -beyond))));
+    EXPECT_NEAR(std::stod(found[2].str()), p.Tip(1), 1e-12 * p.Tip(1));
+    EXPECT_LT(std::stod(found[2].str()), std::stod(found[1].str()));
+    const std::string& below = out[kAlike + 1];
+    EXPECT_EQ(below.rfind("calculate 0: ok\n", 0), 0u) << below;
+    EXPECT_NEAR(PrintedNumber(below, "kyr_l_x1"), beyond, 1e-6 * beyond);
+    EXPECT_EQ(PrintedNumber(below, "kyr_l_x2"), 0);
+  }
+}
+
 // A section off the tooth passes no other way: a distance overwritten in the results dialog
 // (calculator debug mode) and the calculation from it is refused by the final test, naming it.
 TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest) {
@@ -224,43 +417,111 @@ TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest
   EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), kOuterConeDistance - 50, 1e-9) << run.out; // kept
 }
 
+// Circular teeth measure at least their least distance from the outer end, l'_x = 0.5 s_n R_e sin β_e
+// cos β_e / (R cos β_n): no input places a section there. On a face of 1 mm the default pair's
+// l'_x1 (s_n1 = (π/2 + 2 · 0.2 tan 20°) 2.5, R = 2.5 z_c / (2 cos 35°), R_e = R + 0.5, β_e from
+// the cutter of 100 mm) lies beyond the face: the final test refuses the result, naming it, and no
+// input, such as the distance kyr_l_x1_i the user never set; the run keeps what it computed.
+TEST(SoundResultsSession, AnOffToothLeastDistanceIsNoInputsFault) {
+  const double beta = 35 * M_PI / 180, R = 1.25 * std::hypot(52.0, 104.0) / std::cos(beta), Re = R + 0.5;
+  const double betaE = std::asin(R / Re * std::sin(beta) + R * (Re / R - R / Re) / 100);
+  const double sn1 = (M_PI / 2 + 0.4 * std::tan(20 * M_PI / 180)) * 2.5;
+  const double least = 0.5 * sn1 * Re * std::sin(betaE) * std::cos(betaE) / (R * std::cos(beta));
+  ASSERT_GT(least, 1);
+  const KyhostRun run =
+      RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                "\ncalc set kyr_GearType_i 3\ncalc set kyr_b_i 1\ncalc calculate\ncalc print kyr_l_x1 "
+                "kyr_l'_x1 kyr_R_x1\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::regex refused("calculate 0: 0x80070057 Incorrect data\\. The result kyr_l_x1 = ([0-9.]+) puts the "
+                           "measured section off the tooth: it lies outside \\[0, 1\\] \\(0 to kyr_b_i, from the "
+                           "outer end\\)\\.\n");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(run.out, found, refused)) << run.out;
+  EXPECT_NEAR(std::stod(found[1].str()), least, 1e-12 * least);
+  EXPECT_EQ(PrintedNumber(run.out, "kyr_l'_x1"), std::stod(found[1].str()));
+  EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), Re - least, 1e-12 * Re); // kept
+}
+
 // Axial form II looks up head-angle coefficients that no table holds: the run keeps what it can
 // compute (the cones, the root angles, the pitch diameters) and its report names every result it
-// leaves without a value, and why: the tips and all that needs them. Forms I and III name none.
-TEST(SoundResultsSession, AFormTwoRunNamesTheResultsItCannotGive) {
+// leaves without a value for want of them, and why: the tips and all that needs them. Forms I and
+// III name none. A result without a value for a reason of its own, as in form I (a correction of
+// the cutter that does not run: kyr_x'_TAU1, kyr_BETA'_n, kyr_K'_l on the outer module's road; a
+// deviation whose tolerance the tables lack, which kyr_Tolerance_Test names), is not named: the
+// names are exactly the results form II leaves without a value and form I, the same pair with
+// coefficients of 1, gives one. On the mean and the outer module's road, finished on one side or
+// both, with blunted tips that place the measured section from the tip diameters.
+// (kyr_s7_x1_max, scaled by the measured section's cone distance, has none for want of the table
+// here; with blunted tips the section too would need the coefficients.)
+TEST(SoundResultsSession, AFormTwoRunNamesTheResultsTheCoefficientsFeed) {
   const std::string why = ": the head-angle coefficients of axial tooth form II (kyr_K_a1, kyr_K_a2) are not "
                           "available, and these results need them.";
-  for (const char* form : {"2", "1", "4"}) {
-    SCOPED_TRACE(form);
-    const KyhostRun run =
-        RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
-                  "\ncalc set kyr_GearType_i 3\ncalc set kyr_d_0_i 250\ncalc set kyr_CogForm_i " + form +
-                  "\ncalc calculate\ncalc print kyr_R kyr_d1 kyr_TETA_f1 kyr_d_ae1 kyr_h_e1\n"
-                  "calc show kyr_d_ae1 kyr_d_ae2\ncalc report\ncalc release\nunload Cogwise\n");
-    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-    ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
-    // R = 0.5 m_n z_c / cos 35°, d1 = z1 m_n / cos 35°.
-    EXPECT_NEAR(PrintedNumber(run.out, "kyr_R"), 1.25 * std::hypot(52.0, 104.0) / std::cos(35 * M_PI / 180), 1e-9);
-    EXPECT_NEAR(PrintedNumber(run.out, "kyr_d1"), 52 * 2.5 / std::cos(35 * M_PI / 180), 1e-9);
-    const size_t line = run.out.find("Warning: without a value: ");
-    if (std::string(form) != "2") {
-      EXPECT_EQ(line, std::string::npos) << run.out;
-      EXPECT_NE(run.out.find("kyr_d_ae1 = 1"), std::string::npos) << run.out;
-      continue;
-    }
-    EXPECT_NE(run.out.find("kyr_TETA_f1 = "), run.out.find("kyr_TETA_f1 = undefined")) << run.out;
-    EXPECT_NE(run.out.find("kyr_d_ae1 = undefined\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("kyr_d_ae1 = -\n"), std::string::npos) << run.out;
-    ASSERT_NE(line, std::string::npos) << run.out;
-    const std::string names = run.out.substr(line, run.out.find('\n', line) - line);
-    EXPECT_EQ(names.substr(names.size() - why.size() - 1, why.size()), why) << names; // then "\r"
-    // The tip diameters, the tooth heights, a tip thickness and the contact ratio among them; what
-    // has a value is not.
+  const std::string every = EveryBevelResult();
+  const std::string circular = "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i 250\n";
+  const std::string outer = "calc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i 3\n";
+  const struct {
+    std::string sets;
+    std::vector<std::string> unnamed; // without a value in form II, yet not for the coefficients
+  } cases[] = {
+      // Mating H of grade 9 has no thinning in the tables: its deviations have none, as the report says.
+      {circular + "calc set kyr_Acc_i \"9-H\"\n", {"kyr_s7_n1_max", "kyr_s7_n2_min", "kyr_s7_x1_max"}},
+      {circular + outer, {"kyr_x'_TAU1", "kyr_BETA'_n", "kyr_K'_l"}},
+      {circular + outer + "calc set kyr_FinishingMethod_i 1\n", {}},
+      {circular + "calc set kyr_d'_ae1_i 180\ncalc set kyr_d'_ae2_i 350\n", {}},
+  };
+  // One session plays every case in forms II, I and III. What each run leaves without a value, and
+  // the names of its warning line.
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    for (const char* form : {"2", "1", "4"})
+      script += "calc new " + kBevelGeometry + "\n" + c.sets + "calc set kyr_CogForm_i " + form +
+                "\ncalc calculate\ncalc print" + every + "\ncalc report\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), 3 * std::size(cases)) << run.out;
+  const auto read = [](const std::string& out, std::set<std::string>& none, std::string& line) {
+    ASSERT_EQ(out.rfind("calculate 0: ok\n", 0), 0u) << out;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);)
+      if (text.size() > 12 && text.compare(text.size() - 12, 12, " = undefined") == 0)
+        none.insert(text.substr(0, text.size() - 12));
+    const size_t at = out.find("Warning: without a value: ");
+    line = at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.sets);
+    std::set<std::string> noneII, noneI, noneIII;
+    std::string lineII, lineI, lineIII;
+    read(each[3 * i], noneII, lineII);
+    read(each[3 * i + 1], noneI, lineI);
+    read(each[3 * i + 2], noneIII, lineIII);
+    EXPECT_EQ(lineI, "");
+    EXPECT_EQ(lineIII, "");
+    ASSERT_NE(lineII, "");
+    ASSERT_EQ(lineII.substr(lineII.size() - why.size() - 1, why.size()), why) << lineII; // then "\r"
+    std::set<std::string> named;
+    std::istringstream names(lineII.substr(26, lineII.size() - 26 - why.size() - 1));
+    for (std::string name; std::getline(names, name, ',');)
+      named.insert(name.substr(name.find_first_not_of(' ')));
+    std::set<std::string> fed;
+    for (const std::string& name : noneII)
+      if (noneI.count(name) == 0)
+        fed.insert(name);
+    EXPECT_EQ(named, fed);
+    // The coefficients, the tip diameters, the tooth heights, a tip thickness and the contact ratio
+    // among them; what has a value is not; nor what has none for its own reason.
     for (const char* name :
-         {"kyr_K_a1, ", "kyr_d_ae1, ", "kyr_d_ae2, ", "kyr_h_ae1, ", "kyr_h_e1, ", "kyr_s_nae1, ", "kyr_EPS_ALF:"})
-      EXPECT_NE(names.find(name), std::string::npos) << name << "\n" << names;
-    for (const char* name : {"kyr_R,", "kyr_d1,", "kyr_TETA_f1,", "kyr_s_n1,"})
-      EXPECT_EQ(names.find(name), std::string::npos) << name << "\n" << names;
+         {"kyr_K_a1", "kyr_d_ae1", "kyr_d_ae2", "kyr_h_ae1", "kyr_h_e1", "kyr_s_nae1", "kyr_EPS_ALF"})
+      EXPECT_EQ(named.count(name), 1u) << name;
+    for (const char* name : {"kyr_R", "kyr_d1", "kyr_TETA_f1", "kyr_s_n1"})
+      EXPECT_EQ(noneII.count(name), 0u) << name;
+    for (const std::string& name : c.unnamed) {
+      EXPECT_EQ(noneII.count(name), 1u) << name;
+      EXPECT_EQ(named.count(name), 0u) << name;
+    }
   }
 }
 

@@ -375,6 +375,7 @@ TEST_F(SpurDesignCalculation, ResultCodes) {
   for (const auto& c : refused) {
     SCOPED_TRACE(testing::Message() << "refused input " << c.id);
     Calc calc;
+    calc.SetInt(165, 1); // helical teeth, which read the helix angle
     calc.Set(c.id, c.value);
     EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
     KyrStringW text;

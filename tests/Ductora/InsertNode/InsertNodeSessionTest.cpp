@@ -36,6 +36,25 @@ std::string Script(const std::string& typed, const std::string& box, bool portTo
          "\ndoc-print\ncalls\nunload Ductora\n";
 }
 
+// A pipe whose stored path is no path the store writes (two of its points at one place, as a
+// file from outside may hold it): the pick on its axis is refused with a box that says why, and
+// the run ends with nothing made or cut (before, it ended at the pick without a word).
+TEST(InsertNodeSession, APipeWhoseStoredPathIsNotUsedIsNamedWhenPicked) {
+  const std::string script =
+      std::string("host kind 1\nhost type 4096\ndoc-new Pipes\nload Ductora\nobject-add ") + kP + kPart +
+      "strTheName=\"PipeWithExternalCone\" strTheType=\"Pipe\" strTheSubType=\"Standard\" rDn=20 rW=2 rD=24 "
+      "pntEnd=point:1000,0,0 vecEnd=vector:-1,0,0\npart-path " +
+      kP + " 3 dn=20 wall=2 0,0,0 1000,0,0 1000,0,0 1200,0,0\nanswer object o=" + kP +
+      " p=400,0,0 c=400,3,0 g=256 s=0,0,0 e=1000,0,0\nrun inshnode\ndoc-print\nunload Ductora\n";
+  const Result r = kytest::RunKyhost("insert-node-session-unsound", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("box: \"The pipe's stored path is not used: points 2 and 3 lie at one place.\" [kyhost] -> 1\n"),
+            std::string::npos)
+      << r.out;
+  // The document holds the pipe alone, its block as stored.
+  EXPECT_EQ(r.out.find("  object {", r.out.find("  object {") + 1), std::string::npos) << r.out;
+}
+
 TEST(InsertNodeSession, NodeInsertedAtTheTypedDistanceAndKept) {
   const Result r = kytest::RunKyhost("insert-node-session", Script("250", "no"));
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -8,11 +8,13 @@
 
 #include <vector>
 
+// The sizes are those of the pipe of the tests (Dn 20, wall 2) unless a case sets others: the
+// pipe's store writes no block of sizes no pipe has, and its reader takes none.
 struct PathInput {
   int startCode = 1;
   int finishCode = 1;
-  double diameter = 0.0;
-  double wall = 0.0;
+  double diameter = 20.0;
+  double wall = 2.0;
   SYSTEMTIME stamp{};
   std::vector<PathVertex> vertices; // versions 1, 2 and 4
   std::vector<PathArcVertex> arcs;  // version 3

@@ -368,16 +368,22 @@ TEST(Pipe2DSession, LengthsAndRadiiMayBeginWithTheirSeparator) {
 // edits (pipe2d_hexadecimal.kys): none is taken. Before, the prompts read each as 427 (A: the
 // straight was 427 long, the fillet radius 427, the turn 67 degrees; D: the straight aligned 427
 // from the line) and the dialog's edits took 0x1AB as 427 and 0x3C as 60, which their edits then
-// showed as "427.000" and "60.000". The decimal values after them are taken: A is 140 + 27.5 pi
-// long, C's bend of axis radius 70 leaves straights of 80 and 130 (210 + 35 pi), D's middle
-// straight lies at x = 410.
+// showed as "427.000" and "60.000". The dialog's edits say so in a box, and the run counts the
+// value as dropped (status 2); the prompts note it. The decimal values after them are taken: A is
+// 140 + 27.5 pi long, C's bend of axis radius 70 leaves straights of 80 and 130 (210 + 35 pi), D's
+// middle straight lies at x = 410.
 TEST(Pipe2DSession, HexadecimalTextsAreNoNumbersAfterAnyWhiteSpace) {
   const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
   const std::string script = kytest::ReadWholeFile(here / "pipe2d_hexadecimal.kys");
   ASSERT_FALSE(script.empty());
   const Result r = kytest::RunKyhost("pipe2d-hexadecimal", script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
+  const size_t boxB = r.out.find("B\nbox: \"The length \\\"0x1AB\\\" is no number: segment 0 keeps its length.\"");
+  const size_t boxC = r.out.find("C\nbox: \"The bend radius \\\"0x3C\\\" is no number: segment 1 keeps its radius.\"");
+  EXPECT_NE(boxB, std::string::npos) << r.out;
+  EXPECT_NE(boxC, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("box:", boxC + 5), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(0, boxB).find("box:"), std::string::npos) << r.out;
   for (const char* note : {"note: answer not taken: text \v0x1AB (prompt \"Select length\")\n",
                            "note: answer not taken: text \f0x1AB (prompt \"Enter new fillet radius <R = 40.0000>\")\n",
                            "note: answer not taken: text \v0x1AB (prompt \"Select turn angle\")\n",

@@ -113,8 +113,9 @@ TEST(Pipe2DDialogSession, ABadLinkRecordIsAScriptError) {
 } // namespace
 
 // F stored with its bulge on the bend's end row, then a length typed and OK as the user would:
-// the path is refused before the dialog opens, the command reports that, and the stored path
-// stays as it was (no half-moved bend written back).
+// the path is refused before the dialog opens, a box names the row at fault (before, the command
+// reported "Automatic connection impossible."), and the stored path stays as it was (no
+// half-moved bend written back).
 TEST(Pipe2DDialogSession, BendOnItsEndRowIsRefused) {
   const std::string script = kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
                              " 3 dn=20 wall=2 0,0,0 100,0,0 150,50,0,50,0.41421356237309503,100,50,0 150,200,0\n"
@@ -123,7 +124,9 @@ TEST(Pipe2DDialogSession, BendOnItsEndRowIsRefused) {
                              kPipe + "\n";
   const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  EXPECT_TRUE(Has(r.out, "box: \"Automatic connection impossible.\"")) << r.out;
+  EXPECT_TRUE(Has(r.out, "box: \"The pipe's stored path is not used: its points do not pair into straights and bends "
+                         "at point 3.\""))
+      << r.out;
   // The path block as printed: from its header line to the end of its fourth record.
   const auto block = [&](size_t from) {
     const size_t head = r.out.find("path version 3", from);
@@ -174,8 +177,9 @@ TEST(Pipe2DDialogSession, LengthsAndDistancesBeyondTheReachAreRefused) {
 // Alignment by distance of a U's middle straight standing at x = 350 (pipe2d_align_distance.kys):
 // the axis goes to the typed distance + Dn/2 = 10 from the line along Y through the origin, on the
 // straight's side, its bend after about (x - 50, 250); before, 400, 345, 360 and 500 were dropped
-// (the straight stayed at 350) and answered 0. -100 would put it at x = -110, beyond where the first
-// straight reaches: a box says why, the U stays and the run answers 2.
+// (the straight stayed at 350) and answered 0. -100 would put it at x = -110, beyond the ends of
+// the first and the last straight: a box says why (the last straight's end passed), the U stays and
+// the run answers 2.
 TEST(Pipe2DDialogSession, AlignmentByDistancePlacesTheStraightOrSaysWhy) {
   const std::string script =
       kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_align_distance.kys");
@@ -202,50 +206,113 @@ TEST(Pipe2DDialogSession, AlignmentByDistancePlacesTheStraightOrSaysWhy) {
                               ", 250, 0) ucs 0\n"))
         << part;
     const bool refused = std::string(c.answer) == "2";
-    EXPECT_EQ(Has(part, "box: \"The straight was not aligned -100 from the line: its bends and the straights beside "
-                        "it do not fit with it there.\""),
+    EXPECT_EQ(Has(part, "box: \"The straight was not aligned -100 from the line: there it would pass the end of the "
+                        "last straight.\""),
               refused)
         << part;
   }
 }
 
-// A stored path that cannot be drawn as a whole (pipe2d_unsound_stored.kys): a U whose half circle
-// is recorded with radius 50 while its centre lies 60 from both of its ends, as an earlier end
-// reset stored it. A: dialog 1090 opens on it (reading a drawing takes it as it stands), and OK is
-// refused by the store with a box naming the bend at point 2; the answer is 2 and the stored rows
-// stay. Before, the store took it back as it was. B: the start reset 20 aside builds the half circle
-// anew between the straights 140 apart, by hand from (140, -20) to (140, 120) about (140, 50) with
-// its own radius 70, and stores it.
-TEST(Pipe2DDialogSession, APathThatCannotBeDrawnIsNotStoredBack) {
+// Values typed in dialog 1090 on a pipe of straights 200, 150 and 120 (pipe2d_typed_values.kys):
+// each one not applied as typed is named in a box with its reason, in the order typed, and OK
+// answers the status 2; what was applied is stored: the first straight 40 long. Before, none of
+// these said a word and OK answered 0.
+TEST(Pipe2DDialogSession, EveryTypedValueIsAppliedOrNamedWithItsReason) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_typed_values.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-typed-values", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const std::string middle =
+      " is not applied: segment 2, the straight between the two bends of this pipe, keeps its length here; align it, "
+      "or change the straights at the ends.";
+  size_t at = 0;
+  for (const std::string& box :
+       {"The length 300" + middle, "The length -100" + middle,
+        std::string("There is no segment 99: the pipe has segments 0 to 4, and segment 0 is shown."),
+        std::string("\\\"-1\\\" is no segment number: segment 0 stays shown."),
+        std::string("The length 10 is below the shortest straight of this pipe, 40: segment 0 is made 40 long."),
+        std::string("The length \\\"abc\\\" is no number: segment 0 keeps its length."),
+        std::string("The bend radius 1 is below the smallest of this pipe, 40: segment 1 is bent with 40."),
+        std::string("The straight was not aligned 350 from the line: the last straight would be 10 long there, "
+                    "shorter than its shortest, 40.")}) {
+    at = r.out.find("box: \"" + box + "\" [kyhost] -> 1\n", at);
+    ASSERT_NE(at, std::string::npos) << box << "\n" << r.out;
+  }
+  EXPECT_TRUE(Has(r.out, "  5: number 2\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1095 EDIT \"150.000\"")) << "the middle straight kept\n" << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1095 EDIT \"40.000\"")) << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1096 EDIT \"40.000\"")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    2: (40, 0, 0) r 50 bulge "))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "    5: (300, 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    6: (420, 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"))
+      << r.out;
+}
+
+// Stored paths that cannot be drawn as a whole (pipe2d_unsound_stored.kys), each read by the
+// readers a user meets: every one refuses the path by name with the store's own rule and computes
+// nothing on it. Before, a U whose half circle disagrees with its radius opened in dialog 1090 and
+// its reset built on it; one row, a point at 1e300 and two rows at one place answered GetPipeEnd
+// with 1 (an end at (1e300, 0, 0), a zero direction), the dialog showed a length of inf, and
+// UpdatePipeDraw answered bare codes.
+TEST(Pipe2DDialogSession, AStoredPathThatCannotBeDrawnIsReadByNoOne) {
   const std::string script =
       kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_unsound_stored.kys");
   ASSERT_FALSE(script.empty());
   const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  const size_t a = r.out.find("A\n"), b = r.out.find("B\n");
-  ASSERT_NE(a, std::string::npos) << r.out;
-  ASSERT_NE(b, std::string::npos) << r.out;
-  const std::string partA = r.out.substr(a, b - a), partB = r.out.substr(b);
-  EXPECT_TRUE(Has(partA, "box: \"The path was not stored: the bend at point 2 is no arc of its radius that joins the "
-                         "straights on either side.\" [kyhost] -> 1\n"))
-      << r.out;
-  // The dialog drew the path as read: the bend as a straight, as no arc matches its record.
-  EXPECT_TRUE(Has(partA, "trace: Can't create valid Arc")) << r.out;
-  EXPECT_TRUE(Has(partA, "call ExecuteCreatePipeDialog -> 1\n")) << r.out;
-  EXPECT_TRUE(Has(partA, "  5: number 2\n")) << r.out;
-  EXPECT_TRUE(Has(partA, "    2: (140, 0, 0) r 50 bulge 1 centre (140, 60, 0) ucs 0\n"
-                         "    3: (140, 120, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"))
-      << r.out;
-  ASSERT_TRUE(Has(partB, "call ResetPipePathEnd -> 1\n")) << r.out;
-  const size_t row = partB.find("    2: (", partB.find("path version 3"));
-  ASSERT_NE(row, std::string::npos) << r.out;
-  double v[8] = {};
-  ASSERT_EQ(std::sscanf(partB.c_str() + row, "    2: (%lf, %lf, %lf) r %lf bulge %lf centre (%lf, %lf, %lf)", &v[0],
-                        &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
-            8);
-  const double want[8] = {140, -20, 0, 70, 1, 140, 50, 0};
-  for (int i = 0; i < 8; ++i)
-    EXPECT_NEAR(v[i], want[i], 1e-9) << i;
+  const auto part = [&](const std::string& name, const std::string& next) {
+    const size_t a = r.out.find(name + "\n");
+    const size_t b = next.empty() ? std::string::npos : r.out.find(next + "\n");
+    EXPECT_NE(a, std::string::npos) << name;
+    return a == std::string::npos ? std::string() : r.out.substr(a, b == std::string::npos ? b : b - a);
+  };
+  const std::string not_used = "The pipe's stored path is not used: ";
+  const std::string u = part("U", "One row");
+  const std::string bend = not_used + "its bend at point 2 is no arc of its radius that joins the straights on either "
+                                      "side.";
+  EXPECT_TRUE(Has(u, "box: \"" + bend + "\" [kyhost] -> 1\n")) << u;
+  EXPECT_TRUE(Has(u, "call ExecuteCreatePipeDialog -> 0\n")) << u;
+  EXPECT_TRUE(Has(u, "  5: number 2\n")) << u;
+  EXPECT_FALSE(Has(u, "#32770 1090")) << "the dialog never opened\n" << u;
+  EXPECT_TRUE(Has(u, "box: \"Cannot reset pipe's path. " + bend + "\" [kyhost] -> 1\n")) << u;
+  EXPECT_TRUE(Has(u, "call ResetPipePathEnd -> -1\n")) << u;
+  EXPECT_TRUE(Has(u, "    2: (140, 0, 0) r 50 bulge 1 centre (140, 60, 0) ucs 0\n"
+                     "    3: (140, 120, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"))
+      << u;
+  const struct {
+    const char* name;
+    const char* next;
+    std::string why;
+    const char* code; // what each script function answers
+    int calls;        // the readers played
+  } cases[] = {
+      {"One row", "Far", "it holds 1 point, and a path needs two.", "-2147024809", 2},
+      {"Far", "Together", "its point 2 lies more than 100000000000 from the origin on an axis, or is no number.",
+       "-2147483637", 3},
+      {"Together", "Dn 0", "points 1 and 2 lie at one place.", "-2147220990", 2},
+      {"Dn 0", "", "it is stored for Dn 0 and wall 2, which make no pipe.", "-2147220986", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = part(c.name, c.next);
+    const std::string box = "box: \"" + not_used + c.why + "\" [kyhost] -> 1\n";
+    size_t boxes = 0;
+    for (size_t at = text.find(box); at != std::string::npos; at = text.find(box, at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, static_cast<size_t>(c.calls) + 1) << text;
+    // Each call after its box (the host's traces between them aside).
+    EXPECT_TRUE(
+        Has(text, "call GetPipeEnd -> " + std::string(c.code) + "\n  1: point (0, 0, 0)\n  2: vector (0, 0, 0)\n"))
+        << text;
+    EXPECT_TRUE(Has(text, "call UpdatePipeDraw -> " + std::string(c.code) + "\n")) << text;
+    EXPECT_TRUE(Has(text, "call ExecuteCreatePipeDialog -> 0\n")) << text;
+    EXPECT_TRUE(Has(text, "  5: number 2\n  6: number 0\n")) << text;
+    EXPECT_FALSE(Has(text, "inf")) << text;
+  }
+  EXPECT_TRUE(Has(part("Far", "Together"), "call MovePipePathPoint -> -2147483637\n"));
 }
 
 } // namespace

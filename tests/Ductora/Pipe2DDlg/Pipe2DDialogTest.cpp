@@ -83,7 +83,13 @@ TEST_F(Pipe2DDialog, OpeningState) {
   EXPECT_TRUE(::IsWindowEnabled(gpKyContext->getMainWindow()));
 }
 
+// Enter in the length or radius edit applies the value, raised to the pipe's minimum as the dialog
+// always did, or leaves the path as it was; what is not applied as typed is said in a box that
+// names the value and why, and a value not applied at all counts the run's edit as dropped (before,
+// each of these changed or kept the path without a word).
 TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
+  const std::u16string notFitted = u"is not applied to segment 0: the bends and straights beside it cannot be refitted "
+                                   u"to it.";
   struct Case {
     const char* name;
     int edit;
@@ -91,28 +97,106 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
     const char16_t* typed;
     std::vector<Plan> rows;     // rows 1 and 2; empty: F unchanged
     const char16_t* shown = {}; // when given, the edit's text after Enter
+    std::u16string box = {};    // the box, quoted as the host records it; empty: none
+    bool dropped = false;
   } cases[] = {
       {"length 80", IDC_P2D_LENGTH, 0, u"80", {{80, 0, kT, 80, 70}, {150, 70}}},
-      {"length 30 raised to 40", IDC_P2D_LENGTH, 0, u"30", {{40, 0, kT, 40, 110}, {150, 110}}},
+      {"length 30 raised to 40",
+       IDC_P2D_LENGTH,
+       0,
+       u"30",
+       {{40, 0, kT, 40, 110}, {150, 110}},
+       {},
+       u"\"The length 30 is below the shortest straight of this pipe, 40: segment 0 is made 40 long.\""},
       {"comma as separator", IDC_P2D_LENGTH, 0, u"40,5", {{40.5, 0, kT, 40.5, 109.5}, {150, 109.5}}},
-      {"length 120 would leave radius 30", IDC_P2D_LENGTH, 0, u"120", {}},
-      {"not a number", IDC_P2D_LENGTH, 0, u"abc", {}},
-      {"not finite", IDC_P2D_LENGTH, 0, u"inf", {}},
+      {"length 120 would leave radius 30",
+       IDC_P2D_LENGTH,
+       0,
+       u"120",
+       {},
+       {},
+       u"\"The length 120 " + notFitted + u"\"",
+       true},
+      {"not a number",
+       IDC_P2D_LENGTH,
+       0,
+       u"abc",
+       {},
+       u"abc",
+       u"\"The length \\\"abc\\\" is no number: segment 0 keeps its length.\"",
+       true},
+      {"not finite",
+       IDC_P2D_LENGTH,
+       0,
+       u"inf",
+       {},
+       {},
+       u"\"The length \\\"inf\\\" is no number: segment 0 keeps its length.\"",
+       true},
       // A number beyond a double reads as infinite: no number, its text left as typed, as any
       // other text the dialog cannot read (an infinite length refused later would show the old one).
-      {"a length beyond a double", IDC_P2D_LENGTH, 0, u"1e999", {}, u"1e999"},
-      {"a radius beyond a double", IDC_P2D_RADIUS, 1, u"1e999", {}, u"1e999"},
-      {"not a number, left as typed", IDC_P2D_LENGTH, 0, u"abc", {}, u"abc"},
+      {"a length beyond a double",
+       IDC_P2D_LENGTH,
+       0,
+       u"1e999",
+       {},
+       u"1e999",
+       u"\"The length \\\"1e999\\\" is no number: segment 0 keeps its length.\"",
+       true},
+      {"a radius beyond a double",
+       IDC_P2D_RADIUS,
+       1,
+       u"1e999",
+       {},
+       u"1e999",
+       u"\"The bend radius \\\"1e999\\\" is no number: segment 1 keeps its radius.\"",
+       true},
       {"the whole text is read", IDC_P2D_LENGTH, 0, u"60.0000000001", {{60, 0, kT, 60, 90}, {150, 90}}},
       // Read as the command's prompts read a typed value: a hexadecimal text is no number (0x50 and
       // 0x3C were taken as 80 and 60), whatever white space comes before it.
-      {"hexadecimal length", IDC_P2D_LENGTH, 0, u"0x50", {}},
-      {"hexadecimal length after a vertical tab", IDC_P2D_LENGTH, 0, u"\v0x50", {}},
-      {"hexadecimal radius", IDC_P2D_RADIUS, 1, u"0x3C", {}},
+      {"hexadecimal length",
+       IDC_P2D_LENGTH,
+       0,
+       u"0x50",
+       {},
+       {},
+       u"\"The length \\\"0x50\\\" is no number: segment 0 keeps its length.\"",
+       true},
+      {"hexadecimal length after a vertical tab",
+       IDC_P2D_LENGTH,
+       0,
+       u"\v0x50",
+       {},
+       {},
+       u"\"The length \\\"\v0x50\\\" is no number: segment 0 keeps its length.\"",
+       true},
+      {"hexadecimal radius",
+       IDC_P2D_RADIUS,
+       1,
+       u"0x3C",
+       {},
+       {},
+       u"\"The bend radius \\\"0x3C\\\" is no number: segment 1 keeps its radius.\"",
+       true},
       {"radius 60", IDC_P2D_RADIUS, 1, u"60", {{80, 0, kT, 80, 70}, {150, 70}}},
       {"radius 100", IDC_P2D_RADIUS, 1, u"100", {{40, 0, kT, 40, 110}, {150, 110}}},
-      {"radius 101 leaves 39 of straight", IDC_P2D_RADIUS, 1, u"101", {}},
-      {"radius 30 raised to the minimum", IDC_P2D_RADIUS, 1, u"30", {}},
+      {"radius 101 leaves 39 of straight",
+       IDC_P2D_RADIUS,
+       1,
+       u"101",
+       {},
+       {},
+       u"\"The bend radius 101 is not applied to segment 1: the bend of that radius does not fit between its "
+       u"straights.\"",
+       true},
+      // The inner minimum is 40 (the axis radius 50 less Dn/2): the bend keeps the radius it has.
+      {"radius 30 raised to the minimum",
+       IDC_P2D_RADIUS,
+       1,
+       u"30",
+       {},
+       {},
+       u"\"The bend radius 30 is below the smallest of this pipe, 40: segment 1 is bent with 40.\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,11 +206,14 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
     SetText(IDC_P2D_NUMBER, number);
     SetToolbarButtonEnabled(dialog->m_alignBar, ID_P2D_UNDO, true);
     SetText(c.edit, c.typed);
+    kytyp::ClearHostCalls();
     EXPECT_TRUE(Key(c.edit, VK_RETURN));
     ExpectRows(Rows(), c.rows.empty() ? std::vector<Plan>{PlanF()[1], PlanF()[2]} : c.rows);
     if (c.shown) {
       EXPECT_EQ(TextOf(c.edit), c.shown);
     }
+    EXPECT_EQ(Shown(), c.box.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.box});
+    EXPECT_EQ(dialog->m_editDropped, c.dropped);
     EXPECT_FALSE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
     // Nothing written and the dialog still open.
     EXPECT_TRUE(Bytes(id).empty());
@@ -134,6 +221,112 @@ TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
     TearDown();
     SetUp();
   }
+}
+
+// A straight beside a sharp corner (a plan path whose bend row holds no bend, as the store keeps
+// it): the refit round a new length of the first straight bends that corner, and the straight
+// comes out 100 - 20 / sqrt 2 = 85.858 long, not 80; the box says what was made (before, nothing
+// was said), and the value counts as applied.
+TEST_F(Pipe2DDialog, ALengthTheRefitDoesNotKeepIsSaid) {
+  Open({{0, 0}, {100, 0}, {150, 50}, {150, 200}}, true);
+  SetText(IDC_P2D_NUMBER, u"0");
+  SetText(IDC_P2D_LENGTH, u"80");
+  kytyp::ClearHostCalls();
+  EXPECT_TRUE(Key(IDC_P2D_LENGTH, VK_RETURN));
+  ASSERT_EQ(Rows().size(), 4u);
+  EXPECT_NEAR(Rows()[1].x, 100 - 20 / std::sqrt(2.0), 1e-9);
+  EXPECT_EQ(Shown(), std::vector<std::u16string>{u"\"The length 80 is not kept as typed: refitting the bends beside it "
+                                                 u"made segment 0 85.858 long.\""});
+  EXPECT_FALSE(dialog->m_editDropped);
+}
+
+// The refusals that lie in the pipe's shape, each with its reason and the path kept: the middle
+// straight of a pipe with two bends (S: segment 2 keeps its length whatever is typed, -100 as
+// much as 300), the one straight of a pipe whose end is connected to an existing object, and a
+// straight whose new length puts the pipe beyond the drawing's reach.
+TEST_F(Pipe2DDialog, LengthsTheShapeRefusesAreNamedWithTheirReason) {
+  struct Case {
+    const char* name;
+    std::vector<Plan> plan;
+    bool endConnected;
+    int segment;
+    const char16_t* typed;
+    std::u16string box;
+  } cases[] = {
+      {"S, middle, 300", PlanS(), false, 2, u"300",
+       u"\"The length 300 is not applied: segment 2, the straight between the two bends of this pipe, keeps its "
+       u"length here; align it, or change the straights at the ends.\""},
+      {"S, middle, -100 (raised to 40, then refused)", PlanS(), false, 2, u"-100",
+       u"\"The length -100 is not applied: segment 2, the straight between the two bends of this pipe, keeps its "
+       u"length here; align it, or change the straights at the ends.\""},
+      {"one straight, end connected",
+       {{0, 0}, {100, 0}},
+       true,
+       0,
+       u"250",
+       u"\"The length 250 is not applied: the pipe's end is connected to an object, so its one straight keeps its "
+       u"length.\""},
+      {"one straight, beyond the reach",
+       {{0, 0}, {100, 0}},
+       false,
+       0,
+       u"1e12",
+       u"\"The length 1e+12 is not applied to segment 0: a point of the pipe would lie more than 100000000000 from "
+       u"the origin on an axis.\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.plan, true);
+    if (c.endConnected)
+      Links(id, {AddPart(InternalConePipe(20, 2)), AddPart(InternalConePipe(20, 2))});
+    const std::vector<PathArcVertex> before = Rows();
+    KyrStringW number;
+    number.Format(u"%d", c.segment);
+    SetText(IDC_P2D_NUMBER, number);
+    SetText(IDC_P2D_LENGTH, c.typed);
+    kytyp::ClearHostCalls();
+    EXPECT_TRUE(Key(IDC_P2D_LENGTH, VK_RETURN));
+    std::vector<Plan> kept;
+    for (const PathArcVertex& r : before)
+      kept.push_back({r.x, r.y, r.bulge, r.cx, r.cy});
+    ExpectRows(Rows(), kept, 0);
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{c.box});
+    EXPECT_TRUE(dialog->m_editDropped);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A segment number typed beyond the last segment wraps to segment 0 (the dialog's numbering), and a
+// box says so: the length typed next then goes to segment 0 knowingly (before, without a word). A
+// text that is no number leaves the segment shown and says so. The previous and next tools step
+// round the ends without a box.
+TEST_F(Pipe2DDialog, ASegmentNumberThatIsNotShownAsTypedIsSaid) {
+  Open(PlanS(), true);
+  const struct {
+    const char16_t* typed;
+    int segment;
+    std::vector<std::u16string> box;
+  } cases[] = {
+      {u"2", 2, {}},
+      {u"99", 0, {u"\"There is no segment 99: the pipe has segments 0 to 4, and segment 0 is shown.\""}},
+      {u"3", 3, {}},
+      {u"-1", 3, {u"\"\\\"-1\\\" is no segment number: segment 3 stays shown.\""}},
+      {u"5", 0, {u"\"There is no segment 5: the pipe has segments 0 to 4, and segment 0 is shown.\""}},
+  };
+  for (const auto& c : cases) {
+    kytyp::ClearHostCalls();
+    SetText(IDC_P2D_NUMBER, c.typed);
+    EXPECT_EQ(dialog->m_segment, c.segment) << static_cast<int>(c.typed[0]);
+    EXPECT_EQ(Shown(), c.box);
+  }
+  kytyp::ClearHostCalls();
+  Command(ID_P2D_PREVIOUS);
+  EXPECT_EQ(dialog->m_segment, 4);
+  Command(ID_P2D_NEXT);
+  EXPECT_EQ(dialog->m_segment, 0);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(TextOf(IDC_P2D_NUMBER), u"0");
 }
 
 TEST_F(Pipe2DDialog, LongTextIsReadWhole) {

@@ -68,21 +68,24 @@ protected:
   }
 };
 
-// Loading a stored block: refused as a whole with nothing loaded and the bytes as stored; the
-// dialog does not open on it. The same block with the bends on their rows loads, and so does
-// an odd count (plain corners are stored that way; the edits refuse it on their own).
+// Loading a stored block: refused as a whole with nothing loaded and the bytes as stored, the
+// fault kept for the reader to say (its points do not pair into straights and bends); the dialog
+// does not open on it. So is an odd count, a plain corner, which the store never writes either
+// (before, it was read, and the edits refused it on their own). The same blocks with the bends on
+// their rows load.
 TEST_F(MalformedPath, StoredBlockIsRefusedUpFront) {
-  for (const Malformed& m : MalformedPlans()) {
+  std::vector<Malformed> refused = MalformedPlans();
+  refused.push_back({"a plain corner", {{0, 0}, {500, 0}, {500, 500}}});
+  for (const Malformed& m : refused) {
     SCOPED_TRACE(m.name);
-    if (m.rows.size() % 2 != 0)
-      continue;
     Open({});
     Store(m.rows);
     const std::vector<BYTE> stored = Bytes(id);
     ASSERT_FALSE(stored.empty());
     MObjPtr<CManipulationTools> fresh = Ready(id);
     fresh->m_sections.Add(RowOf({1, 2}));
-    EXPECT_EQ(fresh->LoadPath(), E_NOTIMPL);
+    EXPECT_EQ(fresh->LoadPath(), kPathMalformed);
+    EXPECT_EQ(fresh->m_loadFault.fault.code, kPathMalformed);
     EXPECT_EQ(fresh->m_sections.GetSize(), 0);
     EXPECT_EQ(fresh->m_arcVertices.GetSize(), 0);
     EXPECT_EQ(Bytes(id), stored);
@@ -93,8 +96,7 @@ TEST_F(MalformedPath, StoredBlockIsRefusedUpFront) {
     TearDown();
     SetUp();
   }
-  const std::vector<Plan> corner = {{0, 0}, {500, 0}, {500, 500}};
-  for (const std::vector<Plan>& sound : {PlanF(), PlanS(), corner}) {
+  for (const std::vector<Plan>& sound : {PlanF(), PlanS()}) {
     Open({});
     Store(sound);
     ASSERT_TRUE(dialog->Initialize(tools->m_startDir, false, false));

@@ -242,6 +242,48 @@ TEST_F(SegmentEdits, ParallelAtADistance) {
   }
 }
 
+// A U whose last straight is 60 long: its middle straight at x = 350 aligned 300 from the Y axis
+// (x = 310) would leave 20 of the last straight, below the minimal 40; the alignment is refused
+// naming the last straight and the length it would keep, the U back as it was. Before, the move
+// went on and the command's last pass could not turn the straight parallel again: the box said
+// "it cannot be turned parallel to the line", though it was parallel. 330 from the axis (x = 340)
+// leaves 50 of it and is made.
+TEST_F(SegmentEdits, ParallelAtADistanceNamesALastStraightTooShort) {
+  const std::vector<Plan> u = {{0, 0},    {300, 0, kT, 300, 50}, {350, 50}, {350, 250, kT, 300, 250}, {300, 300},
+                               {240, 300}};
+  const struct {
+    double distance;
+    HRESULT result;
+    std::vector<std::u16string> box;
+    double x;
+  } cases[] = {
+      {300,
+       1,
+       {u"\"The straight was not aligned 300 from the line: the last straight would be 20 long there, shorter than "
+        u"its shortest, 40.\""},
+       350},
+      {330, S_OK, {}, 340},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    Open(u);
+    dialog->m_segment = 2;
+    dialog->m_alignLineStart = KyGePoint3d(0, 0, 0);
+    dialog->m_alignLineEnd = KyGePoint3d(0, 100, 0);
+    dialog->SaveVertices(&dialog->m_backup);
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(gPipe2DCommand.ApplyAlignmentDistance(c.distance, nullptr), c.result);
+    EXPECT_EQ(Shown(), c.box);
+    const std::vector<PathArcVertex> rows = Rows();
+    EXPECT_NEAR(rows[2].x, c.x, 1e-5);
+    EXPECT_NEAR(rows[3].x, c.x, 1e-5);
+    EXPECT_NEAR(rows[4].x, c.x - 50, 1e-5);
+    EXPECT_NEAR(rows[5].x, 240, 1e-9);
+    TearDown();
+    SetUp();
+  }
+}
+
 // The distance was checked only for being finite; what holds it now is the move's reach (1e11
 // from the origin on an axis). On this U a distance beyond it already failed the alignment's own
 // check of where the straight ended (so these cases pass without the reach too); the move that

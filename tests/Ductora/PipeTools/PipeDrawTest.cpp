@@ -733,10 +733,12 @@ TEST_F(PipeDraw, Highlight) {
   }
 }
 
+// A bend record whose centre does not fit its radius and ends: the drawing draws its chord. No
+// stored path is read so (the reader refuses it), so the record is put into the plan path as an
+// edit would hand it to the drawing.
 TEST_F(PipeDraw, ArcRecordThatMatchesNoCandidateIsDrawnAsItsChord) {
-  std::vector<PathArcVertex> rows = PlanF();
-  rows[1].cy = 40; // the centre does not fit the radius and the ends
-  MObjPtr<CManipulationTools> tools = Loaded(PlanPipe(rows));
+  MObjPtr<CManipulationTools> tools = Loaded(PlanPipe(PlanF()));
+  tools->m_sections[1].cy = 40;
   monitor::Take();
   kyrGeomEntArray axis;
   ASSERT_EQ(tools->BuildAxisCurves(axis), S_OK);

@@ -858,11 +858,16 @@ TEST_F(EndReset, ArcRecordWindows) {
     EXPECT_EQ(Bytes(id), before);
   }
   {
+    // No window applies to 5 records, and before that the stored path is not read: its points do
+    // not pair into straights and bends, which the store never writes.
     SCOPED_TRACE("5 records: no window");
     const kyrWorkID id =
         ArcPipe({R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 150), R3(150, 200)}, {0, -1, 0});
     const std::vector<BYTE> before = Bytes(id);
-    EXPECT_EQ(Ready(id)->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), E_NOTIMPL);
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    EXPECT_EQ(tools->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), kPathMalformed);
+    EXPECT_EQ(tools->m_resetRefusal,
+              u"The pipe's stored path is not used: its points do not pair into straights and bends at point 5.");
     EXPECT_EQ(Bytes(id), before);
   }
   {
@@ -936,8 +941,79 @@ protected:
       shown += call.call == "IKyContext::showMessage" && call.args[0] == u"\"" + text + u"\"";
     return shown;
   }
+  // The refusal of a new start parallel to the finish's straight: the box's own words, then the
+  // rule that refused it.
+  static constexpr const char16_t* kNoCorner =
+      u"Cannot reset pipe's path. The end's new straight does not cross the straight it would bend into.";
   HINSTANCE saved = nullptr;
 };
+
+// Each refusal of the end reset names the rule that refused it after the box's own words
+// (before, every one said only "Cannot reset pipe's path."), and an end no rule refuses is reset:
+// on the 3D host, the L (0,0)-(200,0)-(200,200) with a bend of 50, its start linked.
+TEST_F(PipeEditFunctions, ResetPipePathEndSaysWhichRuleRefusedIt) {
+  On(1, 0x2000);
+  const kyrWorkID linked = AddPart(InternalConePipe(20, 2));
+  const std::u16string cannot = u"Cannot reset pipe's path. ";
+  const struct {
+    const char* name;
+    int end;
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    std::u16string reason;
+  } cases[] = {
+      {"a direction of no length", 1, {0, 50, 0}, {0, 0, 0}, u"The direction given for the end has no length."},
+      {"beyond the reach",
+       1,
+       {2e11, 0, 0},
+       {1, 0, 0},
+       u"The end, or a point its refit puts there, would lie more than 100000000000 from the origin on an axis."},
+      // The finish moved onto the start: the corner with the first straight lies on the new end.
+      {"onto the start", 2, {0, 0, 0}, {0, 1, 0}, u"The corner with the next straight would lie behind the new end."},
+      // The start 150 along: 50 to the corner, all of it the bend's.
+      {"a straight too short",
+       1,
+       {150, 0, 0},
+       {1, 0, 0},
+       u"A straight would be 0 long there, shorter than its shortest, 40."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {0, -1, 0});
+    Links(id, {linked, linked});
+    const std::vector<BYTE> before = Bytes(id);
+    EntityParam args[3] = {Number(c.end), Point(c.point), Vector(c.direction)};
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), -1);
+    EXPECT_EQ(Shown(kytyp::TakeHostCalls(), cannot + c.reason), 1);
+    EXPECT_EQ(Bytes(id), before);
+  }
+}
+
+// A start moved aside so that the straight between the two bends keeps exactly the minimal
+// straight: (0,0)-(150,0)-(150,150)-(300,150)-(300,400), bends of 50, the start to (0,10): the
+// middle straight from (150,60) to (150,100) is 40 long, which the fit of the new bends computed
+// a last bit short and refused (the reset answered -1 for an end that can be reached). It is reset:
+// the first corner at (150,10), the path stored in the pipe's axes at the new start.
+TEST_F(PipeEditFunctions, AResetLeavingAStraightOfTheMinimumIsMade) {
+  On(1, 0x2000);
+  const kyrWorkID linked = AddPart(InternalConePipe(20, 2));
+  const kyrWorkID id =
+      PointPipe({V(0, 0, 0), V(150, 0, 0, 50), V(150, 150, 0, 50), V(300, 150, 0, 50), V(300, 400, 0)}, {0, -1, 0});
+  Links(id, {linked, linked});
+  EntityParam args[3] = {Number(1), Point({0, 10, 0}), Vector({1, 0, 0})};
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), 1);
+  EXPECT_EQ(Shown(kytyp::TakeHostCalls(), u"Cannot reset pipe's path."), 0);
+  ExpectOrigin(id, 0, 10, 0);
+  const std::vector<PathVertex> got = Stored(id);
+  ASSERT_EQ(got.size(), 5u);
+  const double want[5][2] = {{0, 0}, {150, 0}, {150, 140}, {300, 140}, {300, 390}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(got[i].x, want[i][0], 1e-6) << i;
+    EXPECT_NEAR(got[i].y, want[i][1], 1e-6) << i;
+  }
+}
 
 TEST_F(PipeEditFunctions, ResetPipePathEndAnswers) {
   On(1, 0x2000);
@@ -951,7 +1027,7 @@ TEST_F(PipeEditFunctions, ResetPipePathEndAnswers) {
     KyGeVector3d direction;
     int result;
     double displayValue; // what the display object was given
-    int shown;           // "Cannot reset pipe's path." shown
+    int shown;           // the refusal shown, with its reason
   } cases[] = {
       {"end 3", 3, {linked, linked}, true, {0, 50, 0}, {1, 0, 0}, 0, 0, 0},
       {"start not connected", 1, {kyrWorkID(), linked}, true, {0, 50, 0}, {1, 0, 0}, 0, 0, 0},
@@ -972,7 +1048,7 @@ TEST_F(PipeEditFunctions, ResetPipePathEndAnswers) {
     EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), c.result);
     const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
     EXPECT_EQ(kytyp::HostObjectImage(id)->part->displayValue, c.displayValue);
-    EXPECT_EQ(Shown(calls, u"Cannot reset pipe's path."), c.shown);
+    EXPECT_EQ(Shown(calls, kNoCorner), c.shown);
     if (c.result != 1)
       EXPECT_EQ(Bytes(id), before);
     else
@@ -1005,7 +1081,7 @@ TEST_F(PipeEditFunctions, RefusedResetMarksTheDisplayOnHostType8192Only) {
     kytyp::ClearHostCalls();
     EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), -1);
     EXPECT_EQ(kytyp::HostObjectImage(id)->part->displayValue, c.displayValue);
-    EXPECT_EQ(Shown(kytyp::TakeHostCalls(), u"Cannot reset pipe's path."), 1);
+    EXPECT_EQ(Shown(kytyp::TakeHostCalls(), kNoCorner), 1);
   }
 }
 
@@ -1238,13 +1314,16 @@ TEST_F(EndReset, OneBendBetweenLongLegsStaysWhereItWas) {
   }
 }
 
-// Straights that neither cross nor run parallel have no corner for the bend: the finish leg
-// of F climbs to z = 100, so the new start's line at y = -20 passes it 47 below. Before, the
-// missed crossing was taken for parallel straights and a half-turn was stored.
+// Straights that neither cross nor run parallel have no corner for the bend: the new start of F
+// at (0, -20, 0) climbs along (2, 0, 1), so its line passes the finish's straight (x = 150 in the
+// plane) 75 above it. Before, the missed crossing was taken for parallel straights and a
+// half-turn was stored; the refusal names the rule.
 TEST_F(EndReset, OneBendWithoutACornerIsRefused) {
-  const kyrWorkID id = ArcPipe({R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), A(150, 200, 100)}, {0, -0.83, -0.55});
+  const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
   const std::vector<BYTE> before = Bytes(id);
-  EXPECT_EQ(Ready(id)->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), E_NOTIMPL);
+  MObjPtr<CManipulationTools> tools = Ready(id);
+  EXPECT_EQ(tools->ResetPathEnd(1, {0, -20, 0}, {2, 0, 1}), E_NOTIMPL);
+  EXPECT_EQ(tools->m_resetRefusal, u"The end's new straight does not cross the straight it would bend into.");
   EXPECT_EQ(Bytes(id), before);
 }
 

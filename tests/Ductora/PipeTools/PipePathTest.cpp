@@ -713,13 +713,17 @@ TEST_F(PipePath, PathEndInWorldCoordinates) {
   ExpectVector(direction, 1, 0, 0);
 }
 
+// A stored path of one point has no end: it is not read (a path needs two points, as the store
+// holds it), and the point asked for stays as it was.
 TEST_F(PipePath, PathEndOfOnePointFails) {
   PathInput in = ThreePoints();
   in.vertices = {V(5, 5, 5)};
   MObjPtr<CManipulationTools> tools = Ready(PlacedPipe(2, in));
   KyGePoint3d point(1, 2, 3);
   KyGeVector3d direction;
-  EXPECT_EQ(tools->GetPathEnd(point, direction), E_FAIL);
+  EXPECT_EQ(tools->GetPathEnd(point, direction), E_INVALIDARG);
+  EXPECT_EQ(tools->m_loadFault.fault.code, E_INVALIDARG);
+  EXPECT_EQ(tools->m_loadFault.rows, 1);
   ExpectPoint(point, 1, 2, 3);
 }
 
@@ -747,6 +751,19 @@ TEST_F(PipePath, FillPathFromEntity) {
   const kyrWorkID bad = AddPart(PipeBase(u"Hose"));
   SetBytes(bad, Block(2, ThreePoints()));
   EXPECT_EQ(FillPathFromEntity(bad, &vertices, &arcs, &link), E_FAIL);
+  // A stored path the store would not write (two points at one place) is not read: its fault's
+  // code, nothing filled, and a box says why (the pipe joined or taken over by a command).
+  PathInput together = ThreePoints();
+  together.vertices[1] = together.vertices[0];
+  const kyrWorkID unsound = PlacedPipe(2, together);
+  vertices.Add(V(1, 1, 1));
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(FillPathFromEntity(unsound, &vertices, &arcs, &link), kPathPointsTogether);
+  EXPECT_EQ(vertices.GetSize(), 0);
+  int boxes = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    boxes += call.call == "IKyContext::showMessage" ? 1 : 0;
+  EXPECT_EQ(boxes, 1);
 }
 
 TEST_F(PipePath, GetPipeEndScriptFunction) {

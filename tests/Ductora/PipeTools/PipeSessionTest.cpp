@@ -165,7 +165,10 @@ TEST(PipeSession, RefusedEndResetOnThe3DHost) {
   EXPECT_NE(r.out.find("call ResetPipePathEnd -> -1\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("IKyDisplayObject::setDisplayValue(" + std::string(kPipe) + ", 0.01)"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("IKyContext::showMessage(\"Cannot reset pipe's path.\", 0)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("IKyContext::showMessage(\"Cannot reset pipe's path. The end's new straight does not cross "
+                       "the straight it would bend into.\", 0)"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("  display object, value 0.01\n"), std::string::npos) << r.out;
 }
 
@@ -192,6 +195,46 @@ TEST(PipeSession, PartActionsRefuseBadLines) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
   }
+}
+
+// The end reset's and the pipe functions' refusals as a host plays them (pipe_reset_refusals.kys):
+// each box says "Cannot reset pipe's path." and then the rule that refused the end; an end that
+// keeps a straight of exactly the minimum is reset (the first corner at (150, 10) in the world, the
+// stored points at the new start's placement); a missing rW and Dn 0 are refused naming the size.
+TEST(PipeSession, EachRefusalOfThePipeFunctionsNamesItsRule) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_reset_refusals.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string cannot = "box: \"Cannot reset pipe's path. ";
+  for (const std::string& step :
+       {"no direction\n" + cannot + "The direction given for the end has no length.\" [kyhost] -> 1\n",
+        "beyond the reach\n" + cannot +
+            "The end, or a point its refit puts there, would lie more than 100000000000 from the origin on an "
+            "axis.\" [kyhost] -> 1\n",
+        "onto the start\n" + cannot +
+            "The corner with the next straight would lie behind the new end.\" [kyhost] -> 1\n",
+        "too short\n" + cannot + "A straight would be 0 long there, shorter than its shortest, 40.\" [kyhost] -> 1\n"})
+    EXPECT_NE(r.out.find(step + "call ResetPipePathEnd -> -1\n"), std::string::npos) << step << r.out;
+  // The L as it was.
+  EXPECT_NE(r.out.find("    1: (0, 0, 0) r 0 ucs 0\n    2: (200, 0, 0) r 50 ucs 0\n    3: (200, 200, 0) r 0 ucs 0\n"),
+            std::string::npos)
+      << r.out;
+  const size_t minimal = r.out.find("the minimal straight\ncall ResetPipePathEnd -> 1\n");
+  ASSERT_NE(minimal, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  placement (0, 10, 0) direction (1, 0, 0)", minimal), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    2: (150, 0, 0) r 50 ucs 0\n    3: (150, 140, 0) r 50 ucs 0\n", minimal), std::string::npos)
+      << r.out;
+  const std::string noWall = "box: \"No pipe can be made: it has no rW, which must be a number.\" [kyhost] -> 1\n";
+  EXPECT_NE(r.out.find("no rW\n" + noWall), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("call GetPipeEnd -> -2147467259\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(noWall + "call ExecuteCreatePipeDialog -> 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find("Dn 0\nbox: \"No pipe can be made of Dn 0 and wall 2: Dn must be above 0, and the wall from 0 to "
+                 "below half of Dn.\" [kyhost] -> 1\n"),
+      std::string::npos)
+      << r.out;
 }
 
 // The U's grip and end moved beyond the drawing's reach through the script functions, as a
@@ -222,7 +265,8 @@ TEST(PipeSession, EditsBeyondTheDrawingsReachAreRefused) {
   ASSERT_NE(reset, std::string::npos) << r.out;
   EXPECT_NE(r.out.find(stored, moves), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(stored, reset), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("reset the finish to -2e11\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\n"
+  EXPECT_NE(r.out.find("reset the finish to -2e11\nbox: \"Cannot reset pipe's path. The end, or a point its refit "
+                       "puts there, would lie more than 100000000000 from the origin on an axis.\" [kyhost] -> 1\n"
                        "call ResetPipePathEnd -> -1\n"),
             std::string::npos)
       << r.out;
@@ -302,7 +346,8 @@ TEST(PipeSession, APipeAboutMinusZIsDrawnAndEditedAboutItsOwnNormal) {
 // and the bend and far end as they were, worked out by hand about the corner (5e9, 0): tangent
 // length 50 tan(a/2), centre 50 above the first tangent point, bulge tan(a/4). Before, the 2, 10
 // and 120 degree bends became half-turns and the 30 and 60 degree bends moved by thousands.
-// A pipe whose finish leg leaves the plane has no corner: box 1606 and -1, the path unchanged.
+// A start reset to climb off the plane has no corner with the finish's straight: box 1606 with
+// the rule that refused it, and -1, the path unchanged.
 TEST(PipeSession, OneBendBetweenLongLegsStaysWhereItWasOnReset) {
   const std::string script =
       kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_long_legs.kys");
@@ -338,14 +383,15 @@ TEST(PipeSession, OneBendBetweenLongLegsStaysWhereItWasOnReset) {
         EXPECT_NEAR(got[i], w[i], i == 3 ? 1e-6 : 0.01) << line;
     }
   }
-  const size_t refused =
-      r.out.find("no corner\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\ncall ResetPipePathEnd -> -1\n");
+  const size_t refused = r.out.find("no corner\nbox: \"Cannot reset pipe's path. The end's new straight does not "
+                                    "cross the straight it would bend into.\" [kyhost] -> 1\n"
+                                    "call ResetPipePathEnd -> -1\n");
   ASSERT_NE(refused, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  path version 3, end codes 1 1, diameter 20, wall 2, stamp 2026-01-05 10:00:00\n"
                        "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
                        "    2: (100, 0, 0) r 50 bulge 0.41421356237309503 centre (100, 50, 0) ucs 0\n"
                        "    3: (150, 50, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
-                       "    4: (150, 200, 100) r 0 bulge 0 centre (0, 0, 0) ucs 0\n",
+                       "    4: (150, 200, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n",
                        refused),
             std::string::npos)
       << r.out;
@@ -387,8 +433,9 @@ TEST(PipeSession, AHalfTurnResetRecordsItsOwnRadius) {
   const double wantRow[8] = {40, -20, 0, 60, 1, 40, 40, 0};
   for (int i = 0; i < 8; ++i)
     EXPECT_NEAR(v[i], wantRow[i], 1e-9) << i;
-  const size_t in =
-      r.out.find("inwards\nbox: \"Cannot reset pipe's path.\" [kyhost] -> 1\ncall ResetPipePathEnd -> -1\n");
+  const size_t in = r.out.find("inwards\nbox: \"Cannot reset pipe's path. The straights are parallel and 80 apart, "
+                               "less than the half turn between them needs, 100.\" [kyhost] -> 1\n"
+                               "call ResetPipePathEnd -> -1\n");
   ASSERT_NE(in, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
                        "    2: (1000, 0, 0) r 50 bulge 1 centre (1000, 50, 0) ucs 0\n"

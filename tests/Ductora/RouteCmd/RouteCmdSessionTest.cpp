@@ -59,6 +59,24 @@ TEST(RouteCmdSession, TypedDimensionValuesEndToEnd) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_popup.expected"));
 }
 
+// Texts that are no numbers typed into the dimension popup (route_popup_typed.kys): "abc" and
+// "0x10" are each named in a box and nothing is applied (before, both were dropped without a
+// word); 1200 is applied as typed, the route stored with point 1 at (1200, 0, 0).
+TEST(RouteCmdSession, APopupValueThatIsNoNumberIsNamed) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_popup_typed.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-popup-typed", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("box: \"The value \\\"abc\\\" is no number: nothing is applied.\" [kyhost] -> 1\n"
+                       "box: \"The value \\\"0x10\\\" is no number: nothing is applied.\" [kyhost] -> 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("log: point 1 (1200 0 0) flags 0x0 out 4 in 2\n"), std::string::npos) << r.out;
+}
+
 // The wizard's frame: page 1 of a new route, Back to page 0 with the fitting-code switch, F1,
 // Next twice to the routing page, the hook's undo key and the close box.
 TEST(RouteCmdSession, TheWizardFrameMovesBetweenPagesEndToEnd) {

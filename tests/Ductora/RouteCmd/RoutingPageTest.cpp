@@ -645,11 +645,17 @@ TEST_F(RoutingPageTest, EnterInModeFourteenTurnsTheBranch) {
 
 // ---- Bend radius ----
 
-TEST_F(RoutingPageTest, TheBendRadiusEditTakesOnlyFiniteRadiiFromTheMinimum) {
+// The radius edit is read one way for the radius in use and for its colour: a text whose whole
+// is a number of at least the minimal radius (50, less 1e-4) is taken and shown black; anything
+// else leaves the radius as it was and is shown red. Before, "0x100", "100abc" and "120mm" were
+// shown black, read as 256, 100 and 120, while the radius in use stayed 50.
+TEST_F(RoutingPageTest, TheBendRadiusEditIsTakenExactlyWhenItIsBlack) {
   const struct {
     const char* text;
     double radius; // the command's bend radius afterwards (starts at 50)
-  } cases[] = {{"60", 60.0}, {"49,99995", 49.99995}, {"40", 50.0}, {"1e999", 50.0}, {"nan", 50.0}, {"abc", 50.0}};
+  } cases[] = {{"60", 60.0},     {"49,99995", 49.99995}, {"49.9998", 50.0}, {"40", 50.0},
+               {"1e999", 50.0},  {"nan", 50.0},          {"abc", 50.0},     {"0x100", 50.0},
+               {"100abc", 50.0}, {"120mm", 50.0},        {" 80 ", 80.0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.text);
     Make();
@@ -660,32 +666,66 @@ TEST_F(RoutingPageTest, TheBendRadiusEditTakesOnlyFiniteRadiiFromTheMinimum) {
     ASSERT_EQ(TestFields(c).m_dBendRadius, 50.0);
     SetText(RWC_EDIT_RADIUS, k.text);
     EXPECT_DOUBLE_EQ(TestFields(c).m_dBendRadius, k.radius);
+    const bool taken = k.radius != 50.0;
+    HDC dc = GetDC(Item(RWC_EDIT_RADIUS));
+    const LRESULT brush = SendMessageW(Page(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(Item(RWC_EDIT_RADIUS)));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(GetTextColor(dc), taken ? 0x000000u : 0x0000FFu);
+    EXPECT_EQ(GetBkColor(dc), 0xFFFFFFu);
+    ReleaseDC(Item(RWC_EDIT_RADIUS), dc);
   }
 }
 
-TEST_F(RoutingPageTest, TheBendRadiusIsRedBelowTheMinimum) {
+TEST_F(RoutingPageTest, TheCoordinateEditsAreBlack) {
   Make();
   p->SetMode(6);
-  CheckDlgButton(Page(), IDC_RP_BENDING, BST_CHECKED);
-  Command(IDC_RP_BENDING);
+  SetText(RWC_EDIT_X, "-5");
+  HDC dc = GetDC(Item(RWC_EDIT_X));
+  SendMessageW(Page(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Item(RWC_EDIT_X)));
+  EXPECT_EQ(GetTextColor(dc), 0x000000u);
+  ReleaseDC(Item(RWC_EDIT_X), dc);
+}
+
+// A typed step that is not made says why in a box, and adds nothing: a text that is no number is
+// named and kept in its edit for the user to mend (before, "abc", "nan" and "120mm" read as 0 or
+// as the number they begin with, and were rewritten as "0.000" or "120.000"); a step of 0 ends on
+// the current point. A blank edit reads as 0.
+TEST_F(RoutingPageTest, ATypedStepThatIsNotMadeSaysWhy) {
   const struct {
-    int id;
     const char* text;
-    COLORREF colour;
-  } cases[] = {{RWC_EDIT_RADIUS, "49.9998", 0x0000FF},
-               {RWC_EDIT_RADIUS, "49.99995", 0x000000},
-               {RWC_EDIT_RADIUS, "80", 0x000000},
-               {RWC_EDIT_X, "-5", 0x000000}};
+    const char* kept;
+    const char* box;
+  } cases[] = {
+      {"abc", "abc", "The step is not made: dX holds \"abc\", which is no number."},
+      {"nan", "nan", "The step is not made: dX holds \"nan\", which is no number."},
+      {"120mm", "120mm", "The step is not made: dX holds \"120mm\", which is no number."},
+      {"0", "0.000",
+       "The step is not made: it would end where it starts, at (1000, 1000, 0). Type a step of some length."},
+      {" ", "0.000",
+       "The step is not made: it would end where it starts, at (1000, 1000, 0). Type a step of some length."},
+  };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.text);
-    SetText(k.id, k.text);
-    HDC dc = GetDC(Item(k.id));
-    const LRESULT brush =
-        SendMessageW(Page(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Item(k.id)));
-    EXPECT_NE(brush, 0);
-    EXPECT_EQ(GetTextColor(dc), k.colour);
-    EXPECT_EQ(GetBkColor(dc), 0xFFFFFFu);
-    ReleaseDC(Item(k.id), dc);
+    Make();
+    p->SetMode(6);
+    ASSERT_EQ(Edits(), "10000");
+    SetText(RWC_EDIT_X, k.text);
+    const int points = M().GetPointCount();
+    kytyp::ClearHostCalls();
+    Command(IDC_RP_ENTER);
+    EXPECT_EQ(M().GetPointCount(), points);
+    EXPECT_EQ(Text(RWC_EDIT_X), k.kept);
+    std::vector<std::string> boxes;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      if (call.call == "IKyContext::showMessage")
+        boxes.push_back(std::string(call.args.at(0).begin(), call.args.at(0).end()));
+    ASSERT_EQ(boxes.size(), 1u);
+    // The host's record quotes the text, a quote inside it escaped.
+    std::string quoted = "\"";
+    for (const char* c = k.box; *c; ++c)
+      quoted += *c == '"' ? std::string("\\\"") : std::string(1, *c);
+    EXPECT_EQ(boxes[0], quoted + "\"");
   }
 }
 

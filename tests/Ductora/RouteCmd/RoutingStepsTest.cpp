@@ -126,6 +126,18 @@ protected:
     kytyp::ClearHostCalls();
     return texts;
   }
+  // The texts the host's message list took since the host calls were last cleared.
+  static std::vector<std::string> Notices() {
+    std::vector<std::string> texts;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      if (call.call == "IKyNotificator::addMessage") {
+        std::string t(call.args.at(0).begin(), call.args.at(0).end());
+        if (t.size() >= 2 && t.front() == '"' && t.back() == '"')
+          t = t.substr(1, t.size() - 2);
+        texts.push_back(t);
+      }
+    return texts;
+  }
   // The sum of the route's line lengths and arc lengths.
   double RouteLength() {
     KyRouteSegmentArray segments;
@@ -629,24 +641,53 @@ TEST_F(RoutingStepsTest, ABendOfRadiusPointZeroOneAddsNoArc) {
 
 // ---- Refusals ----
 
-// With bending on, a corner the step makes between two straights gets a bend of the radius in
-// use or the step is refused in words: never a sharp corner. After the leg (0,0)-(1000,0): 1e9
-// fits between no legs; 980 along legs of 1000 leaves straights of 20, below the minimum of 40; in
-// the XY plane to (1300,120) the two bends of 50 leave 20 of the middle straight of 120 (before,
-// the first bend was dropped and the corner at (1000,0) kept sharp). A leg on along X asks for no
-// bend and is taken.
-TEST_F(RoutingStepsTest, ABendAskedForIsNeverASharpCorner) {
+// With bending on, a corner whose bend of the radius in use does not fit between its straights
+// (each keeping the minimal straight length) is made sharp, as the candidate showed it, and the
+// host's message list names the corner and the radius; no box. After the leg (0,0)-(1000,0):
+// 1e9 fits between no legs; 980 along legs of 1000 and 1000 leaves straights of 20, below the
+// minimum of 40; 560.0002 leaves 39.9998 of a second leg of 600, and is named as typed, not as
+// 560; in the XY plane to (1300,120) the two bends of 50 leave 20 of the middle straight of 120,
+// so the first is dropped and its corner at (1000,0) stays sharp while the second is made. A leg
+// on along X asks for no bend and says nothing. (Before, each such step was refused.)
+TEST_F(RoutingStepsTest, ACornerWhoseBendDoesNotFitStaysSharpAndIsSaid) {
   const struct {
     const char* name;
     int axis;
     double radius;
     KyGePoint3d typed;
-    const char* message;
+    std::vector<std::pair<int, KyGePoint3d>> points;
+    std::vector<std::pair<int, KyGePoint3d>> arcs; // id, centre
+    const char* notice;
   } cases[] = {
-      {"a radius too large for its legs", 0, 1e9, {0, 1000, 0}, "A bend of radius 1e+09"},
-      {"a radius that leaves a straight short", 0, 980, {0, 1000, 0}, "A bend of radius 980"},
-      {"XY: no room for both bends", 4, 50, {300, 120, 0}, "A bend of radius 50"},
-      {"straight on", 0, 1e9, {500, 0, 0}, nullptr},
+      {"a radius too large for its legs",
+       0,
+       1e9,
+       {0, 1000, 0},
+       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 1000, 0}}},
+       {},
+       "The corner at (1000, 0, 0) stays sharp: a bend of radius 1e+09"},
+      {"a radius that leaves a straight short",
+       0,
+       980,
+       {0, 1000, 0},
+       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 1000, 0}}},
+       {},
+       "The corner at (1000, 0, 0) stays sharp: a bend of radius 980"},
+      {"a radius named as typed",
+       0,
+       560.0002,
+       {0, 600, 0},
+       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 600, 0}}},
+       {},
+       "The corner at (1000, 0, 0) stays sharp: a bend of radius 560.0002"},
+      {"XY: no room for both bends, the first dropped",
+       4,
+       50,
+       {300, 120, 0},
+       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 70, 0}}, {5, {1050, 120, 0}}, {7, {1300, 120, 0}}},
+       {{6, {1050, 70, 0}}},
+       "The corner at (1000, 0, 0) stays sharp: a bend of radius 50"},
+      {"straight on", 0, 1e9, {500, 0, 0}, {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1500, 0, 0}}}, {}, nullptr},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -655,23 +696,77 @@ TEST_F(RoutingStepsTest, ABendAskedForIsNeverASharpCorner) {
     ASSERT_TRUE(Typed(1000, 0));
     TestFields(c).m_dBendRadius = k.radius;
     Set(6, k.axis, true);
-    Shown();
-    EXPECT_EQ(Typed(k.typed.x, k.typed.y, k.typed.z), k.message == nullptr);
-    const std::vector<std::string> shown = Shown();
-    if (k.message) {
-      ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0], std::string(k.message) +
-                              " does not fit between the straights at the corner: the step is not made. Type a "
-                              "smaller radius, longer straights, or turn bending off for a sharp corner.");
-      EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 2);
-      EXPECT_EQ(TestFields(c).m_routeManager.GetSegmentCount(), 1);
-      EXPECT_FALSE(TestFields(c).m_bStepOpen);
+    kytyp::ClearHostCalls();
+    ASSERT_TRUE(Typed(k.typed.x, k.typed.y, k.typed.z));
+    const std::vector<std::string> notices = Notices();
+    EXPECT_TRUE(Shown().empty()) << "no box";
+    EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), static_cast<int>(k.points.size()));
+    for (const auto& [id, at] : k.points)
+      EXPECT_TRUE(Near(PointAt(id), at, 1e-6)) << "point " << id;
+    int arcs = 0;
+    KyRouteSegmentArray segments;
+    TestFields(c).m_routeManager.GetAllSegments(segments);
+    for (int i = 0; i < segments.GetSize(); ++i)
+      arcs += segments[i].m_geometry.getType() == KYRGEOM_ARC ? 1 : 0;
+    EXPECT_EQ(arcs, static_cast<int>(k.arcs.size()));
+    for (const auto& [id, centre] : k.arcs) {
+      KyRouteSegment segment;
+      KyGeCircArc3d arc;
+      ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(id, segment)) << id;
+      ASSERT_TRUE(segment.m_geometry.getArc(arc)) << id;
+      EXPECT_TRUE(Near(arc.center(), centre, 1e-6)) << id;
+    }
+    if (k.notice) {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0], std::string(k.notice) +
+                                " does not fit between its straights, each of which must keep at least the minimal "
+                                "straight length.");
     } else {
-      EXPECT_TRUE(shown.empty());
-      EXPECT_EQ(TestFields(c).m_routeManager.GetSegmentCount(), 2);
-      EXPECT_TRUE(Near(PointAt(3), KyGePoint3d(1500, 0, 0)));
+      EXPECT_TRUE(notices.empty());
     }
   }
+}
+
+// The routing command's case as the user met it: the minimal straight 50 and the radius 70, a
+// line typed to (500,150,0), then a step in the XZ plane to (550,150,400). Its first leg runs up
+// Z to (500,150,400) and takes the bend of 70 at (500,150,0); its second leg is 50 long, too
+// short for a bend of 70 and the minimum beside it: both legs are stored with the first bend,
+// and the corner at (500,150,400) stays sharp and is named.
+TEST_F(RoutingStepsTest, AStepWhoseSecondLegIsTooShortForItsBendIsMadeWithASharpCorner) {
+  TestFields(c).m_routeManager.GetPipelineSettings().m_dMinStraight = 50.0;
+  TestFields(c).m_routeManager.GetPipelineSettings().m_dMinBendRadius = 70.0;
+  TestFields(c).m_dBendRadius = 70.0;
+  Set(6, 0, true);
+  ASSERT_TRUE(Typed(500, 150));
+  Set(6, 5, true);
+  kytyp::ClearHostCalls();
+  ASSERT_TRUE(Typed(50, 0, 400));
+  // (0,0,0) - line - (500,150,0) less the bend's 70 - bend - 70 up Z - line - (500,150,400) - line - (550,150,400).
+  const KyGeVector3d along = KyGeVector3d(500, 150, 0).normal();
+  const KyGePoint3d bendStart = KyGePoint3d(500, 150, 0) - along * 70.0;
+  EXPECT_EQ(TestFields(c).m_routeManager.GetPointCount(), 5);
+  EXPECT_TRUE(Near(PointAt(1), bendStart, 1e-6));
+  EXPECT_TRUE(Near(PointAt(3), KyGePoint3d(500, 150, 70), 1e-6));
+  EXPECT_TRUE(Near(PointAt(5), KyGePoint3d(500, 150, 400), 1e-6));
+  EXPECT_TRUE(Near(PointAt(7), KyGePoint3d(550, 150, 400), 1e-6));
+  KyRouteSegment bend, up, across;
+  KyGeCircArc3d arc;
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(4, bend));
+  ASSERT_TRUE(bend.m_geometry.getArc(arc));
+  EXPECT_NEAR(arc.radius(), 70.0, 1e-9);
+  KyGePoint3d a, b;
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(6, up));
+  ASSERT_TRUE(up.m_geometry.getLine(a, b));
+  EXPECT_TRUE(Near(b, KyGePoint3d(500, 150, 400), 1e-6));
+  ASSERT_TRUE(TestFields(c).m_routeManager.GetSegment(8, across));
+  ASSERT_TRUE(across.m_geometry.getLine(a, b));
+  EXPECT_TRUE(Near(a, KyGePoint3d(500, 150, 400), 1e-6)) << "no bend at the corner";
+  EXPECT_TRUE(Near(b, KyGePoint3d(550, 150, 400), 1e-6));
+  const std::vector<std::string> notices = Notices();
+  EXPECT_TRUE(Shown().empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("The corner at (500, 150, 400) stays sharp: a bend of radius 70 does not fit", 0), 0u)
+      << notices[0];
 }
 
 TEST_F(RoutingStepsTest, RefusedCandidatesLeaveRouteArraysAndStackAsTheyWere) {
@@ -694,6 +789,17 @@ TEST_F(RoutingStepsTest, RefusedCandidatesLeaveRouteArraysAndStackAsTheyWere) {
        "The point would lie more than 100000000000 from the origin on an axis."},
       {"2e11", false, 50, {2e11, 0, 0}, "The point would lie more than 100000000000 from the origin on an axis."},
       {"NaN", false, 50, {nan, 0, 0}, nullptr},
+      // Steps the candidate refuses, said in words (before, nothing was shown).
+      {"back along the line",
+       true,
+       50,
+       {-600, 0, 0},
+       "The step is not made: it would run straight back along the route, which runs along (1, 0, 0) there."},
+      {"no length",
+       true,
+       50,
+       {0, 0, 0},
+       "The step is not made: it would end where it starts, at (1000, 0, 0). Type a step of some length."},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

@@ -365,6 +365,24 @@ TEST_F(ScriptFunctions, MakeParametersWritesTheTubeEnd) {
   EXPECT_NEAR(Param(pipe, u"vecEnd")->vector[2], -1, 1e-9);
   EXPECT_NEAR(Param(pipe, u"rPipeLen")->number, 500, 1e-9);
   EXPECT_EQ(Flags(pipe), 0x2000u);
+  // A stored path the store would not write (its block stored for Dn 0) gives no end and no
+  // length: -1, a box that says why, and no length written.
+  const kyrWorkID unsound = AddPipe(m_routeText, 4, true);
+  IDuctoraExDataManager* manager = nullptr;
+  CreateIExDataManager(&manager);
+  std::vector<BYTE> block = kytyp::HostObjectImage(unsound)->extData;
+  BYTE* bytes = block.data();
+  ASSERT_EQ(manager->SetExDataPtr(&bytes, -1, block.size()), S_OK);
+  ASSERT_EQ(manager->SetDiameter(0.0), S_OK);
+  manager->release();
+  ASSERT_TRUE(kytyp::EditHostObject(unsound, [&](kytyp::EntityImage& image) { image.extData = block; }));
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(Call(URP_MakeParameters, {}, unsound), -1);
+  int boxes = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    boxes += call.call == "IKyContext::showMessage" ? 1 : 0;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_FALSE(Param(unsound, u"rPipeLen").has_value());
 }
 
 TEST_F(ScriptFunctions, ModifyRouteRunsTheRouteCommandOnThePipesRoute) {

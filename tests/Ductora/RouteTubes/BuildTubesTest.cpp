@@ -737,6 +737,36 @@ TEST_F(BuildTubes, ARepathedTubeKeepsItsPathWhereTheStoreRefusesTheNewOne) {
   }
 }
 
+// A tube whose stored path is no path the store writes (its block stored for Dn 0, as a file
+// from outside may hold it) is not re-pathed over: the re-path answers false, the block stays as
+// stored, and a box says why (before, it answered false without a word).
+TEST_F(BuildTubes, ATubeWhoseStoredPathIsNotUsedIsNamedWhenRepathed) {
+  Pipeline(4, 57, 3);
+  RouteWithJoint(5, 12, 5);
+  ASSERT_TRUE(command->BuildTubes());
+  const kyrWorkID id = TubeOf(u"1 3 4 4 1 -1");
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(kytyp::EditHostObject(id, [&](kytyp::EntityImage& image) {
+    IDuctoraExDataManager* manager = nullptr;
+    ASSERT_EQ(CreateIExDataManager(&manager), S_OK);
+    BYTE* block = image.extData.data();
+    EXPECT_EQ(manager->SetExDataPtr(&block, -1, image.extData.size()), S_OK);
+    EXPECT_EQ(manager->SetDiameter(0.0), S_OK);
+    manager->release();
+    stored = image.extData;
+  }));
+  kytyp::ClearHostCalls();
+  EXPECT_FALSE(command->BuildTubeRun(u"1 3 4 4 1 -1"));
+  EXPECT_EQ(kytyp::HostObjectImage(id)->extData, stored);
+  std::vector<std::u16string> boxes;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyContext::showMessage")
+      boxes.push_back(call.args.at(0));
+  EXPECT_EQ(boxes,
+            std::vector<std::u16string>{
+                u"\"The pipe's stored path is not used: it is stored for Dn 0 and wall 3, which make no pipe.\""});
+}
+
 TEST_F(BuildTubes, APipelineWithoutTubesBuildsNothing) {
   routetest::BuildL(Route());
   const int objects = ObjectCount();

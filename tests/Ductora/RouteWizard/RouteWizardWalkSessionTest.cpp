@@ -4,12 +4,64 @@
 
 #include "KyhostRun.h"
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 const std::filesystem::path kHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/RouteWizard";
+
+// The route's displayed geometry as kyhost prints it after "displayed geometry: N items": one line
+// per item, its kind ("line" or "arc") and its numbers in order (kyhost prints every bit, so the
+// arithmetic's last digits show; the cases compare within 1e-6).
+struct Item {
+  std::string kind;
+  std::vector<double> numbers;
+};
+std::vector<Item> DisplayedGeometry(const std::string& out) {
+  std::vector<Item> items;
+  const size_t at = out.find("  displayed geometry: ");
+  if (at == std::string::npos)
+    return items;
+  size_t line = out.find('\n', at) + 1;
+  while (line < out.size() && out.compare(line, 4, "    ") == 0) {
+    const size_t end = out.find('\n', line);
+    const std::string text = out.substr(line, end - line);
+    Item item;
+    item.kind = text.substr(4, text.find(' ', 4) - 4);
+    for (size_t i = 0; i < text.size();) {
+      const char c = text[i];
+      // The numbers of the coordinates and the radius; "colour 0x..." ends the item.
+      if (text.compare(i, 7, "colour ") == 0)
+        break;
+      if ((c >= '0' && c <= '9') || ((c == '-') && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')) {
+        size_t used = 0;
+        item.numbers.push_back(std::stod(text.substr(i), &used));
+        i += used;
+      } else {
+        ++i;
+      }
+    }
+    items.push_back(item);
+    line = end + 1;
+  }
+  return items;
+}
+
+// Whether the item is of the kind and holds the numbers, within 1e-6.
+testing::AssertionResult Holds(const Item& item, const std::string& kind, const std::vector<double>& numbers) {
+  bool same = item.kind == kind && item.numbers.size() == numbers.size();
+  for (size_t i = 0; same && i < numbers.size(); ++i)
+    same = std::fabs(item.numbers[i] - numbers[i]) <= 1e-6;
+  if (same)
+    return testing::AssertionSuccess();
+  std::string got = item.kind;
+  for (double v : item.numbers)
+    got += " " + std::to_string(v);
+  return testing::AssertionFailure() << "the item is " << got;
+}
 
 // A folder renamed, the weld pipeline, two typed legs with one resized in the popup, a bend
 // made default, the preview, a fitting placed from the menu and the rest built; the route,
@@ -47,8 +99,9 @@ TEST(RouteWizardWalkSession, AStartBeyondTheDrawingsReachIsRefused) {
 }
 
 // What the wizard refuses, each with its reason (route_wizard_refusals.kys). A and B: OK with
-// nothing routed, or only a typed step of no length, shows "Nothing is routed yet: …" and keeps
-// no route object (before, an empty one of 608 bytes was kept without a word). C: branch legs
+// nothing routed shows "Nothing is routed yet: …" and keeps no route object (before, an empty one
+// of 608 bytes was kept without a word); in B the steps typed before it, "abc", 0, -600 and "nan",
+// are each refused with a box that says why (before, none said anything), "abc" kept in dX. C: branch legs
 // typed along the run they branch from show "There is no fillet angle between segments." and add
 // nothing (before, (400,0,0)-(700,0,0) lay on the run); a branch pick that named the straight's
 // label is noted as a text, and the straight itself carries the second branch.
@@ -61,7 +114,16 @@ TEST(RouteWizardWalkSession, RefusalsSayWhy) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string nothing = "box: \"Nothing is routed yet: add a segment to the route, or leave with Cancel.\" "
                               "[kyhost] -> 1\ndocument \"Routed pipeline\"\n";
-  EXPECT_NE(r.out.find("A\n" + nothing + "B\n" + nothing + "C\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("A\n" + nothing + "B\nui: print 1013 EDIT \"abc\" focus sel 0-3\n" +
+                       "box: \"The step is not made: dX holds \\\"abc\\\", which is no number.\" [kyhost] -> 1\n"
+                       "box: \"The step is not made: it would end where it starts, at (0, 0, 0). Type a step of some "
+                       "length.\" [kyhost] -> 1\n"
+                       "box: \"The step is not made: the route starts along (1, 0, 0) from its first point, and the "
+                       "step would run straight back against it.\" [kyhost] -> 1\n"
+                       "box: \"The step is not made: dX holds \\\"nan\\\", which is no number.\" [kyhost] -> 1\n" +
+                       nothing + "C\n"),
+            std::string::npos)
+      << r.out;
   const std::string along = "box: \"There is no fillet angle between segments.\" [kyhost] -> 1\n";
   EXPECT_NE(r.out.find("C\n" + along + along + "note: pick refused: o=preview:45 p=800,300,0 (preview:45 is {"),
             std::string::npos)
@@ -109,12 +171,14 @@ TEST(RouteWizardWalkSession, TypedStepsBeyondTheDrawingsReachAreRefused) {
   EXPECT_EQ(r.out.find("e+11"), std::string::npos) << r.out;
 }
 
-// The bend radius typed in edit 1031 (route_wizard_bend_radius.kys): 1e9 becomes the radius in
-// use, and no bend of it fits between legs of 1000: the step is refused with a box (before, it
-// was taken with a sharp corner); 0, -1 and "abc" show the edit red and keep 1e9, so the same pick
-// is refused again; 100 (black) makes the bend, by hand from (900, 0) about (900, 100) to
-// (1000, 100).
-TEST(RouteWizardWalkSession, ABendThatDoesNotFitIsRefusedNeverACorner) {
+// The bend radius typed in edit 1031 and the corners left sharp (route_wizard_bend_radius.kys):
+// 1e9 becomes the radius in use, no bend of it fits between legs of 1000, and the step is made
+// with the corner sharp and named in the message list (before, it was refused with a box); 0, -1,
+// "abc", "0x100", "100abc" and "120mm" show the edit red and keep 1e9 (before, the last three
+// were black though not taken); 560.0002 is named as typed where 39.9998 of the leg would be left
+// beside it; 100 (black) makes the bend, by hand from (0, 500) about (100, 500) to (100, 400); a
+// leg of 130 after it is made with its corner sharp, 30 being below the minimal straight of 40.
+TEST(RouteWizardWalkSession, ACornerWhoseBendDoesNotFitStaysSharpAndIsSaid) {
   std::string script = kytest::ReadWholeFile(kHere / "route_wizard_bend_radius.kys");
   ASSERT_FALSE(script.empty());
   for (size_t at = script.find("@ROOT@"); at != std::string::npos; at = script.find("@ROOT@"))
@@ -126,26 +190,41 @@ TEST(RouteWizardWalkSession, ABendThatDoesNotFitIsRefusedNeverACorner) {
                             "ui: print 1031 EDIT \"0\" focus colours #FF0000 on #FFFFFF",
                             "ui: print 1031 EDIT \"-1\" focus colours #FF0000 on #FFFFFF",
                             "ui: print 1031 EDIT \"abc\" focus colours #FF0000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"0x100\" focus colours #FF0000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"100abc\" focus colours #FF0000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"120mm\" focus colours #FF0000 on #FFFFFF",
+                            "ui: print 1031 EDIT \"560.0002\" focus colours #000000 on #FFFFFF",
                             "ui: print 1031 EDIT \"100\" focus colours #000000 on #FFFFFF"}) {
     at = r.out.find(print, at);
     ASSERT_NE(at, std::string::npos) << print << "\n" << r.out;
   }
-  const std::string box = "box: \"A bend of radius 1e+09 does not fit between the straights at the corner: the step "
-                          "is not made. Type a smaller radius, longer straights, or turn bending off for a sharp "
-                          "corner.\" [kyhost] -> 1\n";
-  const size_t first = r.out.find(box);
-  ASSERT_NE(first, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(box, first + box.size()), std::string::npos) << r.out;
-  const size_t arc =
-      r.out.find("    line (0, 0, 0) (900, 0, 0) colour 0x404080\n    arc centre (900, 100, 0) normal (");
-  ASSERT_NE(arc, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" radius 100 from (900, 0, 0) to (1000, 100", arc), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("line (0, 0, 0) (1000, 0, 0)"), std::string::npos) << r.out;
+  const std::string tail = " does not fit between its straights, each of which must keep at least the minimal "
+                           "straight length.\n";
+  EXPECT_NE(r.out.find("notice: The corner at (1000, 0, 0) stays sharp: a bend of radius 1e+09" + tail +
+                       "notice: The corner at (1000, 1000, 0) stays sharp: a bend of radius 1e+09" + tail +
+                       "notice: The corner at (0, 1000, 0) stays sharp: a bend of radius 560.0002" + tail +
+                       "notice: The corner at (1000, 400, 0) stays sharp: a bend of radius 100" + tail),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("box: "), std::string::npos) << r.out;
+  // Its lines and the one bend, each line a point and a point, the bend its centre, normal, radius, start and end.
+  const std::vector<Item> items = DisplayedGeometry(r.out);
+  ASSERT_EQ(items.size(), 7u) << r.out;
+  EXPECT_TRUE(Holds(items[0], "line", {0, 0, 0, 1000, 0, 0}));
+  EXPECT_TRUE(Holds(items[1], "line", {1000, 0, 0, 1000, 1000, 0}));
+  EXPECT_TRUE(Holds(items[2], "line", {1000, 1000, 0, 0, 1000, 0}));
+  EXPECT_TRUE(Holds(items[3], "line", {0, 1000, 0, 0, 500, 0}));
+  EXPECT_TRUE(Holds(items[4], "arc", {100, 500, 0, 0, 0, 1, 100, 0, 500, 0, 100, 400, 0}));
+  EXPECT_TRUE(Holds(items[5], "line", {100, 400, 0, 1000, 400, 0}));
+  EXPECT_TRUE(Holds(items[6], "line", {1000, 400, 0, 1000, 530, 0}));
 }
 
 // "Build all" on a version-2 host (route_wizard_version2_build.kys): the run of 22 straights and
 // 21 bends would need 23 corner points where the host's pipes hold 21; no tube is made, and a box
-// names the run and the limit (before, nothing was shown and no tube was made).
+// names the run and the limit (before, nothing was shown and no tube was made). Every typed step
+// of the session is taken, so the route is the one its header describes: a staircase of steps of
+// 200 from the origin to (2200, 2200, 0), each corner bent with a radius of 50 (before, five of
+// its steps were refused as their edits were disabled, and the test saw only the box).
 TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
   std::string script = kytest::ReadWholeFile(kHere / "route_wizard_version2_build.kys");
   ASSERT_FALSE(script.empty());
@@ -153,6 +232,7 @@ TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
     script.replace(at, 6, KY_SOURCE_DIR);
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-version2", script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("ui: refused"), std::string::npos) << r.out;
   const size_t box = r.out.find("box: \"The tube from point ");
   ASSERT_NE(box, std::string::npos) << r.out;
   EXPECT_NE(
@@ -160,6 +240,27 @@ TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
       std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("path version 2"), std::string::npos) << r.out;
+  // The route's 43 segments: a line and a bend for each step but the last, in turn along X and Y.
+  const std::vector<Item> items = DisplayedGeometry(r.out.substr(r.out.find("object #1")));
+  ASSERT_EQ(items.size(), 43u) << r.out;
+  double x = 0.0, y = 0.0;
+  for (int step = 0; step < 22; ++step) {
+    SCOPED_TRACE(step);
+    const bool alongX = step % 2 == 0;
+    // Each straight loses 50 to the bend at either end it has.
+    const double start = step == 0 ? 0.0 : 50.0, end = step == 21 ? 200.0 : 150.0;
+    const double ax = alongX ? x + start : x, ay = alongX ? y : y + start;
+    const double bx = alongX ? x + end : x, by = alongX ? y : y + end;
+    EXPECT_TRUE(Holds(items[2 * step], "line", {ax, ay, 0, bx, by, 0}));
+    if (step < 21) {
+      // Along X the bend turns left about (x + 150, y + 50); along Y right about (x + 50, y + 150).
+      const double cx = alongX ? x + 150 : x + 50, cy = alongX ? y + 50 : y + 150;
+      EXPECT_TRUE(Holds(items[2 * step + 1], "arc",
+                        {cx, cy, 0, 0, 0, alongX ? 1.0 : -1.0, 50, bx, by, 0, alongX ? x + 200 : x + 50,
+                         alongX ? y + 50 : y + 200, 0}));
+    }
+    (alongX ? x : y) += 200.0;
+  }
 }
 
 } // namespace
