@@ -33,6 +33,10 @@ bool IsAcceptableMailAddress(const std::u16string& address) {
 
 void OfferLogMail(const std::u16string& logPath, const std::u16string& productName,
                   const std::u16string& productVersion) {
+  // Only a log setup wrote itself is offered: a link at its name, another user's file or a device
+  // there took no line of it, and mailing what they name would send another file.
+  if (logPath != GetSetupContext().logPath || !GetSetupContext().logWritten)
+    return;
   const std::u16string address = ReadIniString(u"Main", u"SendErrorLogTo");
   if (address.empty()) {
     LogMessage(u"Can't read email address from ini file.\r\n");
@@ -83,7 +87,14 @@ bool SendLogFile(const std::u16string& logPath, const std::u16string& address, c
     LogMessage(u"Can't load MAPI32.DLL\r\n");
     return false;
   }
-  LogMessage(u"Send email to '%s' attachment file '%s'\r\n", recipient.c_str(), logPath.c_str());
+  // The line is written into the file about to be attached, as setup writes its own log: where that
+  // fails, the file at the name is no longer the one setup wrote (replaced while the user answered),
+  // and nothing is sent.
+  if (WriteLog(
+          logPath,
+          CutLogLine(FormatText(u"Send email to '%s' attachment file '%s'\r\n", recipient.c_str(), logPath.c_str())),
+          true) != 1)
+    return false;
 
   MapiRecipDesc recipientDesc{0, MAPI_TO, displayName, to.data(), 0, nullptr};
   MapiFileDesc attachment{0, 0, static_cast<ULONG>(-1), path.data(), nullptr, nullptr};

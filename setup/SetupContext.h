@@ -31,6 +31,7 @@ struct SetupContext {
   std::u16string logPath;     // full path of the setup log
   std::u16string lostLogPath; // the log a line could not be written to (the first one), or empty
   DWORD lostLogError = 0;     // and why
+  bool logWritten = false;    // a line went into the log at logPath: a file of setup's own there
   std::u16string defaultReinstallMode;
   bool skipRunAs = false; // /skiprunas was given (it changes nothing)
 };

@@ -110,6 +110,8 @@ int WriteLog(const std::u16string& path, const std::u16string& text, bool withPr
     NoteLostLog(path, error);
     return 0;
   }
+  if (path == GetSetupContext().logPath)
+    GetSetupContext().logWritten = true;
   return 1;
 }
 

@@ -88,6 +88,11 @@ private:
   std::vector<std::string> made_;
 };
 
+// The folders to make for path to be one (outermost first): those missing at its end. Empty when
+// they can be made; else why not, with notFolder naming a file that stands where a folder is
+// needed, or the folder '..' would leave again.
+std::string FoldersToMake(const std::string& path, std::vector<std::string>& missing, std::string& notFolder);
+
 std::string HexText(const std::vector<BYTE>& bytes);
 // A named value as `call` prints an argument ("point (1, 2, 3)", "number 4", ...).
 std::string ValueText(const EntityParam& param);

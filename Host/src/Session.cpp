@@ -400,6 +400,30 @@ std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found, std::s
   return found ? std::vector<uint8_t>(bytes.begin(), bytes.end()) : std::vector<uint8_t>();
 }
 
+// Why doc-open would refuse a file of a save (its bytes, the document or the run folder's
+// settings or database) in its words; empty when it would read it.
+std::string WhyUnopenable(const std::vector<uint8_t>& bytes, const std::string& what) {
+  if (bytes.size() > kMaxReadBytes)
+    return "it would hold " + std::to_string(bytes.size()) + " bytes, more than the " +
+           kywin::ByteSizeText(kMaxReadBytes) + " it reads";
+  std::string error;
+  if (what == "document") {
+    kytyp::DocumentImage image;
+    if (!ReadDocumentFile(bytes, image, error))
+      return error;
+  } else if (what == "settings") {
+    std::vector<kytyp::SectionImage> sections;
+    if (!ReadSettingsFile(bytes, sections, error))
+      return error;
+  } else {
+    std::vector<DbNodeImage> nodes;
+    DbFolderTree tree;
+    if (!ReadDatabaseFile(bytes, nodes, tree, error))
+      return error;
+  }
+  return {};
+}
+
 // A file kyhost saves, written whole beside its target (a symbolic link's file, not the link) and
 // put in its place by Commit with the earlier file's permissions: a full disk, a folder that
 // cannot be written or a death midway leaves the earlier file as it was, and a failed save no
@@ -498,13 +522,20 @@ std::filesystem::path FileNamed(const std::string& path) {
 // and writable by everyone whatever the umask, so that a run of another user saving into the
 // folder can open it for its turn and keep its number there.
 //
-// It holds the last save number handed out ("SERIES NUMBER", 16 hexadecimal digits and 10
-// decimal ones), written before the save's first rename: a run killed after its document's
-// rename but before the run folder's files leaves that number where the next save reads it,
-// which then never takes it again.
+// It holds the last save number handed out and the identity of the folder it was handed out in
+// ("SERIES NUMBER DEVICE INODE", in hexadecimal but for the number's 10 decimal digits), written
+// before the save's first rename: a run killed after its document's rename but before the run
+// folder's files leaves that number where the next save reads it, which then never takes it
+// again; and a copy of the folder (cp -a), whose lock names the folder it was copied from, begins
+// a series of its own. A lock holding anything else is no lock of kyhost's and is left as it is:
+// writing the number into it would cut a file another name shares, or whatever a user put there.
 class RunFolderTurn {
 public:
   explicit RunFolderTurn(const std::string& lock) : lock_(lock) {
+    struct stat folder {};
+    if (stat(std::filesystem::path(lock).parent_path().c_str(), &folder) != 0)
+      Fail(std::strerror(errno));
+    folder_ = {static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino)};
     // A few rounds: each is lost only to a run that made, removed or replaced the file between
     // two opens, or while this one waited for its turn.
     for (int round = 0; round < 1000; ++round) {
@@ -517,20 +548,22 @@ public:
           continue;
       }
       if (fd_ < 0)
-        Fail(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+        Fail(errno == ELOOP ? "it is a symbolic link" : errno == EACCES ? NotWritable() : std::strerror(errno));
       struct stat held {};
       if (fstat(fd_, &held) != 0)
         Fail(std::strerror(errno));
       if (!S_ISREG(held.st_mode))
-        Fail("it is no regular file");
+        Fail("it is no regular file (" + kywin::FileKindText(held.st_mode) + ")");
       while (flock(fd_, LOCK_EX) != 0)
         if (errno != EINTR)
           Fail(std::strerror(errno));
       // A file deleted or replaced while this run waited is one no other run takes its turn on:
       // the turn is taken again on the file at the name.
       struct stat named {};
-      if (lstat(lock.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      if (lstat(lock.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        ReadHeld();
         return;
+      }
       close(fd_);
       fd_ = -1;
     }
@@ -544,36 +577,17 @@ public:
   }
 
   // The last save number handed out in the run folder; none in a lock that holds none (an
-  // empty one, or one written before the lock kept numbers).
-  std::optional<SaveMark> LastHandedOut() const {
-    char text[kTextSize + 1] = {};
-    if (pread(fd_, text, kTextSize + 1, 0) != static_cast<ssize_t>(kTextSize) || text[16] != ' ' ||
-        text[kTextSize - 1] != '\n')
-      return std::nullopt;
-    SaveMark mark;
-    for (int i = 0; i < 16; ++i) {
-      const int digit = std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
-                        : text[i] >= 'a' && text[i] <= 'f'                ? text[i] - 'a' + 10
-                                                                          : -1;
-      if (digit < 0)
-        return std::nullopt;
-      mark.series = mark.series << 4 | static_cast<uint64_t>(digit);
-    }
-    uint64_t number = 0;
-    for (size_t i = 17; i < kTextSize - 1; ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(text[i])))
-        return std::nullopt;
-      number = number * 10 + static_cast<uint64_t>(text[i] - '0');
-    }
-    if (number > UINT32_MAX || mark.series == 0)
-      return std::nullopt;
-    mark.number = static_cast<uint32_t>(number);
-    return mark;
-  }
+  // empty one, as earlier runs made it) or that was copied with its folder from another.
+  const std::optional<SaveMark>& LastHandedOut() const { return handedOut_; }
+  // Whether the lock names another folder than the one it stands in: the folder is a copy, and
+  // its files are of the series of the folder it was copied from.
+  bool Copied() const { return copied_; }
   // Keeps the number handed out, on the disk, before any file of the save takes its place.
   void HandOut(const SaveMark& mark) {
     char text[kTextSize + 1];
-    std::snprintf(text, sizeof text, "%016llx %010u\n", static_cast<unsigned long long>(mark.series), mark.number);
+    std::snprintf(text, sizeof text, "%016llx %010u %016llx %016llx\n", static_cast<unsigned long long>(mark.series),
+                  mark.number, static_cast<unsigned long long>(folder_.first),
+                  static_cast<unsigned long long>(folder_.second));
     struct stat st {};
     if (pwrite(fd_, text, kTextSize, 0) != static_cast<ssize_t>(kTextSize) ||
         (fstat(fd_, &st) == 0 && st.st_size != static_cast<off_t>(kTextSize) && ftruncate(fd_, kTextSize) != 0) ||
@@ -582,7 +596,84 @@ public:
   }
 
 private:
-  static constexpr size_t kTextSize = 28;
+  // The lock's text: "SERIES NUMBER\n" as kyhost wrote it before it kept the folder, or with the
+  // folder's device and inode after them.
+  static constexpr size_t kOldTextSize = 28;
+  static constexpr size_t kTextSize = 62;
+
+  // Reads what the lock holds, under the turn; a lock that is not kyhost's is refused.
+  void ReadHeld() {
+    struct stat held {};
+    if (fstat(fd_, &held) != 0)
+      Fail(std::strerror(errno));
+    if (held.st_nlink > 1)
+      NotKyhosts("the file has " + std::to_string(held.st_nlink) +
+                 " names: a hard link shares it with another, whose bytes a save would cut");
+    const auto size = static_cast<unsigned long long>(held.st_size);
+    if (size == 0)
+      return;
+    char text[kTextSize + 1] = {};
+    const bool sized = size == kOldTextSize || size == kTextSize;
+    if (!sized || pread(fd_, text, size, 0) != static_cast<ssize_t>(size) || !Parse(text, size))
+      NotKyhosts("it holds " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+                 " that are no save number of kyhost's");
+  }
+  // Hexadecimal digits into value; false for anything else.
+  static bool Hex(const char* text, uint64_t& value) {
+    value = 0;
+    for (int i = 0; i < 16; ++i) {
+      const char c = text[i];
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0)
+        return false;
+      value = value << 4 | static_cast<uint64_t>(digit);
+    }
+    return true;
+  }
+  bool Parse(const char* text, size_t size) {
+    SaveMark mark;
+    uint64_t number = 0;
+    if (!Hex(text, mark.series) || mark.series == 0 || text[16] != ' ' || text[size - 1] != '\n')
+      return false;
+    for (size_t i = 17; i < 27; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i])))
+        return false;
+      number = number * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    if (number > UINT32_MAX)
+      return false;
+    mark.number = static_cast<uint32_t>(number);
+    if (size == kTextSize) {
+      std::pair<uint64_t, uint64_t> folder;
+      if (text[27] != ' ' || !Hex(text + 28, folder.first) || text[44] != ' ' || !Hex(text + 45, folder.second))
+        return false;
+      copied_ = folder != folder_;
+    }
+    if (!copied_)
+      handedOut_ = mark;
+    return true;
+  }
+  // Why a lock this run may not write cannot be taken, and what its owner can do: kyhost made its
+  // lock for its owner alone before the lock kept the save number.
+  std::string NotWritable() const {
+    struct stat st {};
+    if (lstat(lock_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      return std::strerror(EACCES);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string(std::strerror(EACCES)) + ": it is user " + std::to_string(st.st_uid) + "'s, mode " + mode +
+           ", which only its owner may write, as kyhost made its lock before the lock kept the save number; its "
+           "owner (or root) lets every user's run take it with chmod a+rw '" +
+           lock_ + "'";
+  }
+  [[noreturn]] void NotKyhosts(const std::string& why) {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = -1;
+    throw ScriptError("cannot save the document: '" + lock_ + "' is not kyhost's lock (" + why +
+                      "); nothing was written, and it is left as it was (moved away while no run saves into the "
+                      "folder, the next save makes the lock anew)");
+  }
   [[noreturn]] void Fail(const std::string& why, const std::string& what = {}) {
     if (fd_ >= 0)
       close(fd_);
@@ -594,9 +685,38 @@ private:
   }
   std::string lock_;
   int fd_ = -1;
+  std::pair<uint64_t, uint64_t> folder_; // the run folder's device and inode
+  std::optional<SaveMark> handedOut_;
+  bool copied_ = false;
 };
 
 } // namespace
+
+bool Session::MakeRunFolder(const std::string& folder, std::string& reason) {
+  std::vector<std::string> missing;
+  std::string notFolder;
+  if (std::string why = script::FoldersToMake(folder, missing, notFolder); !why.empty()) {
+    reason = notFolder.empty() ? why : "'" + notFolder + "' is no folder (" + why + ")";
+    return false;
+  }
+  std::vector<std::string> made;
+  for (const std::string& one : missing) {
+    if (mkdir(one.c_str(), 0777) == 0) {
+      made.push_back(one);
+    } else if (errno != EEXIST) {
+      reason = std::strerror(errno);
+      for (auto it = made.rbegin(); it != made.rend(); ++it)
+        rmdir(it->c_str());
+      return false;
+    }
+  }
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    reason = stat(folder.c_str(), &st) != 0 ? std::strerror(errno) : "it is no folder";
+    return false;
+  }
+  return true;
+}
 
 bool Session::ReadScriptFile(const std::string& path, std::string& text, std::string& reason) {
   // A pipe or device is read as a script too (kyhost <(...)), up to the limit.
@@ -670,28 +790,38 @@ SaveTarget::SaveTarget(const std::string& path) : path_(path) {
     // A fifo would hold the save (and every other save into the run folder) until something
     // reads it; a device keeps nothing a later doc-open could read.
     if (!S_ISREG(st.st_mode))
-      refuse(std::string("it is no regular file (") +
-             (S_ISFIFO(st.st_mode)                         ? "a fifo"
-              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                           : "a socket") +
-             "); a save writes a regular file");
+      refuse("it is no regular file (" + kywin::FileKindText(st.st_mode) + "); a save writes a regular file");
   }
-  // The folders to make: those missing at the end of the path's folder. One that '..' leaves
-  // would stay behind though the file goes elsewhere.
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::vector<std::filesystem::path> missing;
+  std::string notFolder;
+  if (const std::string why = FoldersToMake(std::filesystem::path(path).parent_path().string(), missing_, notFolder);
+      !why.empty()) {
+    if (!notFolder.empty())
+      throw ScriptError("cannot make the folder '" + notFolder + "' for '" + path + "': " + why);
+    refuse(why);
+  }
+}
+
+std::string FoldersToMake(const std::string& path, std::vector<std::string>& missing, std::string& notFolder) {
+  // Those missing at the end of the path. One that '..' leaves would stay behind though what is
+  // made goes elsewhere.
+  std::filesystem::path folder = path;
+  std::vector<std::filesystem::path> absent;
+  struct stat st {};
   while (!folder.empty() && folder != folder.root_path() && lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
-    missing.push_back(folder);
+    absent.push_back(folder);
     folder = folder.parent_path();
   }
-  if (!folder.empty() && stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-    throw ScriptError("cannot make the folder '" + folder.string() + "' for '" + path + "': " + std::strerror(ENOTDIR));
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (it->filename() == "..")
-      refuse("its folder '" + it->parent_path().string() + "' is missing, and '..' leaves it again");
-    if (it->filename() != ".")
-      missing_.push_back(it->string());
+  if (!folder.empty() && stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    notFolder = folder.string();
+    return std::strerror(ENOTDIR);
   }
+  for (auto it = absent.rbegin(); it != absent.rend(); ++it) {
+    if (it->filename() == "..")
+      return "its folder '" + it->parent_path().string() + "' is missing, and '..' leaves it again";
+    if (it->filename() != ".")
+      missing.push_back(it->string());
+  }
+  return {};
 }
 
 SaveTarget::~SaveTarget() {
@@ -1165,6 +1295,10 @@ void Session::RunLine(const std::string& raw) {
     // What the host showed on the way is still printed.
     AfterUiLine(out_, "call", options_.trace);
     throw ScriptError(e.what());
+  } catch (const std::bad_alloc&) {
+    // Said as what it is, and the run ends as after any error: never an abort, nor a file
+    // called malformed because the memory ran out while it was read.
+    throw ScriptError(verb + ": out of memory: the host has too little memory for what this action makes");
   }
   // The calculator's dialog loops play queued actions as `call` does.
   const bool calcLoop = verb == "calc" && (args == "run" || args == "results");
@@ -1601,13 +1735,19 @@ void Session::KnowSave(const SaveMark& mark) {
   saveNumber_ = std::max(saveNumber_, mark.number);
 }
 
-SaveMark Session::NextSaveMark(const std::optional<SaveMark>& handedOut) {
+SaveMark Session::NextSaveMark(const std::optional<SaveMark>& handedOut, bool copied) {
   // Read under the run folder's turn, whatever this run knew: another run may have saved there
   // since, or while this one waited for its turn, and its number is taken. A run that opened
   // nothing saves into the run folder's series all the same: what it saves is the host's state
   // after the earlier saves there. A file that cannot be read counts as none. The lock's number
   // comes first: the files, read after it, go on past it in its series, or name the series
   // the run folder holds now (files put there by hand).
+  // A run folder copied from another (its lock names that one) holds the other's series in its
+  // files: it begins a series of its own, so that no save here and one there share a number.
+  if (copied) {
+    saveSeries_ = 0;
+    return NewSeries();
+  }
   if (handedOut)
     KnowSave(*handedOut);
   bool found = false;
@@ -1622,14 +1762,18 @@ SaveMark Session::NextSaveMark(const std::optional<SaveMark>& handedOut) {
   if (const std::vector<uint8_t> bytes = ReadBinaryFile(KeptPath(kDatabaseFile), found);
       found && ReadDatabaseFile(bytes, nodes, tree, error, &kept) && kept)
     KnowSave(*kept);
-  if (saveSeries_ == 0 || saveNumber_ == UINT32_MAX) {
-    std::random_device random;
-    do
-      saveSeries_ = static_cast<uint64_t>(random()) << 32 | random();
-    while (saveSeries_ == 0);
-    saveNumber_ = 0;
-  }
+  if (saveSeries_ == 0 || saveNumber_ == UINT32_MAX)
+    return NewSeries();
   return SaveMark{saveSeries_, ++saveNumber_};
+}
+
+SaveMark Session::NewSeries() {
+  std::random_device random;
+  do
+    saveSeries_ = static_cast<uint64_t>(random()) << 32 | random();
+  while (saveSeries_ == 0);
+  saveNumber_ = 1;
+  return SaveMark{saveSeries_, saveNumber_};
 }
 
 void Session::DocSave(const std::string& args) {
@@ -1650,14 +1794,16 @@ void Session::DocSave(const std::string& args) {
   // What the document's path needs is judged before the turn: a fifo there would hold every save
   // into the run folder, and a refusal after a folder was made for it would leave the folder.
   script::SaveTarget target(args);
+  // So are the run folder's settings and database, which the save replaces too: a fifo there
+  // would hold the turn as well, and a link to a device would take the database and keep nothing.
+  const script::SaveTarget settingsTarget(settingsPath), databaseTarget(databasePath);
   kytyp::DocumentImage image;
   std::u16string problem;
   if (!kytyp::ExportDocument(active, image, &problem))
     throw ScriptError("cannot save the document: " + kywin::Utf16ToUtf8(problem));
   RunFolderTurn turn(lockPath);
   // One mark in all three files: a reader tells a document from a run-folder file of another save.
-  const SaveMark mark = NextSaveMark(turn.LastHandedOut());
-  turn.HandOut(mark);
+  const SaveMark mark = NextSaveMark(turn.LastHandedOut(), turn.Copied());
   std::vector<uint8_t> documentBytes, settingsBytes, databaseBytes;
   std::string error;
   if (!WriteDocumentFile(image, documentBytes, error, mark))
@@ -1666,6 +1812,18 @@ void Session::DocSave(const std::string& args) {
     throw ScriptError("cannot save the settings: " + error);
   if (!WriteDatabaseFile(CurrentDatabase(), CurrentDbFolders(), databaseBytes, error, mark))
     throw ScriptError("cannot save the database: " + error);
+  // What is saved opens again: a save doc-open would refuse (an assembly whose ids went past
+  // their limit in this run, a file above what it reads) would replace the user's file with one
+  // no later run opens.
+  for (const auto& [path, bytes, what] :
+       {std::tuple{&args, &documentBytes, "document"}, std::tuple{&settingsPath, &settingsBytes, "settings"},
+        std::tuple{&databasePath, &databaseBytes, "database"}})
+    if (const std::string refused = WhyUnopenable(*bytes, what); !refused.empty())
+      throw ScriptError(
+          "cannot save the document as '" + args + "': doc-open would refuse " +
+          (*path == args ? std::string("it") : "the run folder's " + std::string(what) + " file '" + *path + "'") +
+          " (" + refused + "); nothing was written");
+  turn.HandOut(mark);
   // All three are written, and every check a commit makes short of its rename passed, before any
   // replaces its earlier file: a full disk, a run folder that cannot be written or a file whose
   // owner cannot be kept fails the save with the three earlier files in place.
@@ -1752,13 +1910,15 @@ ULONGLONG ParseNodeId(const std::string& text) {
 void Session::Standards(const std::string& path) {
   if (path.empty())
     throw ScriptError("host standards needs a file");
-  bool found = false;
-  std::string reason;
-  const std::vector<uint8_t> bytes = ReadBinaryFile(path, found, &reason, false);
-  if (!found)
-    throw ScriptError("cannot open drafting standards '" + path + "': " + reason);
+  std::u16string xml;
+  {
+    std::string bytes, reason;
+    if (!kywin::ReadWholeFile(path, kMaxReadBytes, bytes, reason))
+      throw ScriptError("cannot open drafting standards '" + path + "': " + reason);
+    xml = kywin::Utf8ToUtf16(bytes); // the bytes go before the standards are read: the least memory at once
+  }
   std::string error;
-  if (!kytyp::SetDraftingStandards(kywin::Utf8ToUtf16(std::string(bytes.begin(), bytes.end())), &error))
+  if (!kytyp::SetDraftingStandards(xml, &error))
     throw ScriptError("cannot take drafting standards '" + path + "': " + error);
 }
 
@@ -1894,14 +2054,14 @@ void Session::DbColumns(const std::string& args) {
   if (tokens.size() < 2)
     throw ScriptError("db-columns needs NODE NAME...");
   const ULONGLONG node = ParseNodeId(tokens[0].text);
-  const auto table = kytyp::DbTable(node);
-  if (!table)
+  const std::optional<int> columns = kytyp::DbTableColumns(node);
+  if (!columns)
     throw ScriptError("node " + tokens[0].text + " has no table");
   std::vector<std::u16string> names;
   for (size_t i = 1; i < tokens.size(); ++i)
     names.push_back(kywin::Utf8ToUtf16(tokens[i].text));
   if (!kytyp::SetDbTableColumns(node, names))
-    throw ScriptError("node " + tokens[0].text + "'s table has " + std::to_string(table->columns) + " columns, not " +
+    throw ScriptError("node " + tokens[0].text + "'s table has " + std::to_string(*columns) + " columns, not " +
                       std::to_string(names.size()));
 }
 
@@ -1910,11 +2070,12 @@ void Session::DbRow(const std::string& args) {
   if (tokens.empty())
     throw ScriptError("db-row needs NODE VALUE...");
   const ULONGLONG node = ParseNodeId(tokens[0].text);
-  const auto table = kytyp::DbTable(node);
-  if (!table)
+  // The count alone: a copy of the table for each row made every row cost as much as the table.
+  const std::optional<int> columns = kytyp::DbTableColumns(node);
+  if (!columns)
     throw ScriptError("node " + tokens[0].text + " has no table");
-  if (tokens.size() - 1 != static_cast<size_t>(table->columns))
-    throw ScriptError("db-row needs " + std::to_string(table->columns) + " values, one per column, not " +
+  if (tokens.size() - 1 != static_cast<size_t>(*columns))
+    throw ScriptError("db-row needs " + std::to_string(*columns) + " values, one per column, not " +
                       std::to_string(tokens.size() - 1));
   std::vector<kytyp::DbCell> row;
   for (size_t k = 1; k < tokens.size(); ++k) {

@@ -57,6 +57,10 @@ public:
   // A script file's text without a UTF-8 byte-order mark at its start; false with the reason
   // when the path is a folder or cannot be read.
   static bool ReadScriptFile(const std::string& path, std::string& text, std::string& reason);
+  // Makes the run folder (--out) and the folders missing before it, as a save makes the folders
+  // of its file: a path through a missing folder and back out of it ('a/../b') is refused with
+  // nothing made. False with the reason.
+  static bool MakeRunFolder(const std::string& folder, std::string& reason);
   // Runs the lines of a script; `name` is the file name used in messages.
   int RunText(const std::string& text, const std::string& name);
   // Runs the lines of a script as RunText does, but leaves the documents open and the plug-ins
@@ -103,7 +107,10 @@ private:
   // The mark for the next doc-save, under the run folder's turn: the run folder's series, one
   // past its last save there, the last number its lock handed out (handedOut) or one known to
   // this run.
-  SaveMark NextSaveMark(const std::optional<SaveMark>& handedOut);
+  // In a run folder copied from another (copied), a new series.
+  SaveMark NextSaveMark(const std::optional<SaveMark>& handedOut, bool copied);
+  // Begins a series at random, its save 1.
+  SaveMark NewSeries();
   // A save of the run folder seen in one of its files or a document.
   void KnowSave(const SaveMark& mark);
 

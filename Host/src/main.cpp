@@ -83,10 +83,8 @@ int main(int argc, char** argv) {
   std::error_code error;
   bool made = false;
   if (!out.empty()) {
-    std::filesystem::create_directories(out, error);
-    if (error || !std::filesystem::is_directory(out)) {
-      std::cerr << "kyhost: cannot make the run folder '" << out
-                << "': " << (error ? error.message() : std::string("it is no folder")) << '\n';
+    if (std::string reason; !kyhost::Session::MakeRunFolder(out, reason)) {
+      std::cerr << "kyhost: cannot make the run folder '" << out << "': " << reason << "; nothing was made\n";
       return 2;
     }
     options.runFolder = std::filesystem::absolute(out).lexically_normal().string();

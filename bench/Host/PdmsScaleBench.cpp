@@ -39,8 +39,7 @@
 // (perf, cpu-clock: 7 % at 2 000, 12 % at 16 000) while its instructions grow as the branches do.
 
 #include "BenchRatios.h"
-#include "InstructionCounter.h"
-#include "Session.h"
+#include "CountedSession.h"
 
 #include <KyTypHost.h>
 
@@ -79,13 +78,6 @@ std::string BranchesFile(int n) {
   return path;
 }
 
-// Discards what the session prints.
-class NullBuffer : public std::streambuf {
-protected:
-  int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 void Count(benchmark::State& state, const kybench::InstructionCounter& counter, std::uint64_t instructions) {
   const double n = static_cast<double>(state.range(0));
   state.counters["branches"] = n;
@@ -104,40 +96,10 @@ void BM_Import(benchmark::State& state) {
   const std::string data = std::string(KY_SOURCE_DIR) + "/tests/data/Ductora";
   const std::string setUp = "host time 2024-03-05T10:20:30.400\nload Ductora\ndoc-new Model\nplay " + data +
                             "/fittings.kys\nplay " + data + "/pdms/catalogue.kys\nassembly on\n";
-  const std::string run = "answer file " + path + "\nrun ImportPDMStubes\n";
-  kybench::InstructionCounter counter;
-  std::uint64_t instructions = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    kytyp::ResetHost();
-    NullBuffer nothing;
-    std::ostream out(&nothing);
-    std::ostringstream shown;
-    {
-      kyhost::Session session(out);
-      if (session.RunLines(setUp, "set-up") != 0) {
-        state.SkipWithError("the set-up stopped");
-        break;
-      }
-      out.rdbuf(shown.rdbuf());
-      state.ResumeTiming();
-      counter.Start();
-      const int code = session.RunLines(run, "import");
-      instructions += counter.Stop();
-      state.PauseTiming();
-      out.rdbuf(&nothing);
-      const std::string summary = ": " + std::to_string(n) + " branches read, " + std::to_string(n) + " routes made, " +
-                                  std::to_string(n) + " tubes built, 0 items skipped.";
-      if (code != 0 || shown.str().find(summary) == std::string::npos) {
-        state.SkipWithError(("not every branch was built: " + shown.str().substr(0, 2000)).c_str());
-        break;
-      }
-      session.UnloadAll();
-    }
-    kytyp::ResetHost();
-    state.ResumeTiming();
-  }
-  Count(state, counter, instructions);
+  const std::string summary = ": " + std::to_string(n) + " branches read, " + std::to_string(n) + " routes made, " +
+                              std::to_string(n) + " tubes built, 0 items skipped.";
+  kybench::PlayCounted(state, setUp, "answer file " + path + "\nrun ImportPDMStubes\n", "", summary, "branches",
+                       "branch", "bench/Host/pdms_scale_callgrind.sh");
   fs::remove(path);
 }
 

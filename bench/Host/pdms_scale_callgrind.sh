@@ -7,27 +7,9 @@
 # xmllint --noout, what BM_LibXmlParse times); a step over its bound fails the run. Uses the
 # build of the tree it lies in; keeps the callgrind files and kyhost's output in OUT_DIR when given.
 #   bench/Host/pdms_scale_callgrind.sh [-b BUILD_DIR] [-o OUT_DIR] N...   (e.g. 1000 2000 4000)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build="$root/build/default"
-out=""
-while getopts "b:o:" opt; do
-  case $opt in
-  b) build=$OPTARG ;;
-  o) out=$OPTARG ;;
-  *) exit 2 ;;
-  esac
-done
-shift $((OPTIND - 1))
-[ $# -gt 0 ] || set -- 1000 2000 4000
-[ -x "$build/bin/kyhost" ] || {
-  echo "no kyhost in $build/bin: build kyhost and Ductora first" >&2
-  exit 1
-}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-[ -n "$out" ] || out=$scratch
-mkdir -p "$out"
+source "$(dirname "$0")/callgrind_options.sh" "kyhost and Ductora" "$@"
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 2000 4000)
+set -- "${sizes[@]}"
 data="$root/tests/data/Ductora"
 previous=""
 previous_n=""

@@ -3,6 +3,7 @@
 // out, repeated names) that must end in a clear error.
 
 #include "DocumentFile.h"
+#include "KyhostRun.h"
 
 #include <KyPartObject.h>
 #include <KyrGeometry.h>
@@ -2133,4 +2134,53 @@ TEST(SaveMark, BadMarksAreRefusedByName) {
     s->endChunk();
   });
   EXPECT_EQ(ReadError(FileWithBody("KYHOSTDC", 1, early)), "unexpected data after the last chunk");
+}
+
+// A document handed to the user with its assembly's last id at the limit (2147483647) opened
+// without a word; a PDMS import then numbered its sketch and references past the limit, and
+// doc-save answered success, replacing the document with one the next run refused ("bad assembly:
+// its last id 2147483669 is above 2147483647"). doc-save refuses now what doc-open would refuse,
+// before anything is replaced: the document stays as it was handed over and opens again.
+TEST(DocumentFile, ASaveThatDocOpenWouldRefuseReplacesNothing) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-id-limit");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // The handed-in document: one sketch, numbered with the last id there is.
+  DocumentImage handed;
+  handed.id = Id(0x11);
+  handed.title = u"Handed in";
+  kytyp::AssemblySketchImage sketch;
+  sketch.id.id = GUID{0xA55E0000, 0, 0, {0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}};
+  sketch.points.push_back({1, {0, 0, 0}, Id(0x71), Id(0x72)});
+  handed.assembly.sketches.push_back(sketch);
+  handed.assembly.lastId = kytyp::kMaxAssemblyId;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kyhost::WriteDocumentFile(handed, bytes, error)) << error;
+  const std::string document = (dir / "handed.kyd").string();
+  std::ofstream(document, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::filesystem::path run = dir / "run";
+  std::filesystem::create_directories(run);
+  const std::string session = "host kind 1\nhost type 8192\nload Ductora\ndoc-open " + document +
+                              "\nassembly on\nplay " KY_SOURCE_DIR "/examples/pipes/catalogue.kys\n"
+                              "answer file " KY_SOURCE_DIR "/examples/pipes/line.xml\nrun ImportPDMStubes\ndoc-save " +
+                              document + "\n";
+  const kytest::KyhostRun imported = kytest::RunKyhostIn(run, session);
+  EXPECT_EQ(imported.exitCode, 2) << imported.out << imported.err;
+  EXPECT_NE(imported.out.find("2 tubes built"), std::string::npos) << "the import itself ran: " << imported.out;
+  EXPECT_NE(imported.err.find("cannot save the document as '" + document +
+                              "': doc-open would refuse it (bad assembly: its last id "),
+            std::string::npos)
+      << imported.err;
+  EXPECT_NE(imported.err.find("is above 2147483647: the ids handed out after it would come round to ids it holds); "
+                              "nothing was written"),
+            std::string::npos)
+      << imported.err;
+  EXPECT_EQ(kytest::ReadWholeFile(document), std::string(bytes.begin(), bytes.end())) << "the document as handed in";
+  EXPECT_FALSE(std::filesystem::exists(run / "kyhost.db")) << "nor the run folder's files written";
+  const kytest::KyhostRun reopened = kytest::RunKyhostIn(run, "doc-open " + document + "\nassembly print\n");
+  EXPECT_EQ(reopened.exitCode, 0) << reopened.err;
+  EXPECT_NE(reopened.out.find("{A55E0000-0000-0000-0000-00007FFFFFFF}"), std::string::npos) << reopened.out;
+  std::filesystem::remove_all(dir);
 }

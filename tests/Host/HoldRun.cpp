@@ -2,8 +2,8 @@
 // test): just after the first rename whose new name ends in KYTEST_HOLD_AFTER_RENAME, or just
 // after the first exclusive lock it takes on the folder KYTEST_HOLD_AFTER_LOCK or on a plain file
 // in it. Held, the process makes the file "held" in the folder KYTEST_HOLD_FOLDER and waits until
-// the test makes "go" there, or until the test that started it is gone, so that a test that fails
-// never leaves it waiting.
+// the test makes "go" there, however long the test takes on a loaded machine, or until the test
+// that started it is gone (or its hold folder), so that a test that fails never leaves it waiting.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,7 +30,7 @@ void Hold() {
   const int fd = open((at + "/held").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0)
     close(fd);
-  while (access((at + "/go").c_str(), F_OK) != 0 && getppid() == gTest)
+  while (access((at + "/go").c_str(), F_OK) != 0 && access(at.c_str(), F_OK) == 0 && getppid() == gTest)
     usleep(10000);
   errno = saved;
 }

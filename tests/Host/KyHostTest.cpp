@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iterator>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,8 +142,7 @@ TEST_F(KyHostTest, DraftingStandardsThatAreNoXmlAreRefused) {
   std::ofstream(path) << "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>";
   RunResult r = Run("host standards " + path + "\n");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("cannot take drafting standards '" + path +
-                       "': not well-formed XML, or XML with a document type declaration"),
+  EXPECT_NE(r.err.find("cannot take drafting standards '" + path + "': document type declarations are not accepted"),
             std::string::npos)
       << r.err;
 }
@@ -1175,6 +1175,22 @@ TEST_F(KyHostTest, KeptFilesGoToTheRunFolder) {
   EXPECT_NE(blocked.err.find("kyhost: cannot make the run folder '" + (dir_ / "session.kys").string() + "'"),
             std::string::npos)
       << blocked.err;
+
+  // A run folder through a missing folder and back out of it ('a/../b') made the folder a and left
+  // it there; it is refused as a save's folder is, with nothing made. Through a folder that is
+  // there, the same words make the run folder.
+  const std::string through = (dir_ / "a" / ".." / "b").string();
+  RunResult back = Run("echo never\n", "--out " + Quote(through) + " " + Quote(dir_ / "session.kys"));
+  EXPECT_EQ(back.exitCode, 2);
+  EXPECT_EQ(back.out, "");
+  EXPECT_EQ(back.err, "kyhost: cannot make the run folder '" + through + "': its folder '" + (dir_ / "a").string() +
+                          "' is missing, and '..' leaves it again; nothing was made\n");
+  EXPECT_FALSE(fs::exists(dir_ / "a"));
+  EXPECT_FALSE(fs::exists(dir_ / "b"));
+  fs::create_directories(dir_ / "a");
+  RunResult made = Run("echo made\n", "--out " + Quote(through) + " " + Quote(dir_ / "session.kys"));
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_TRUE(fs::is_directory(dir_ / "b"));
 }
 
 // A script that is a folder or cannot be read ends the run with the reason and exit code 2,
@@ -1503,6 +1519,99 @@ TEST_F(KyHostTest, EveryReaderOfANamedFileRefusesWhatIsLargerThanItReads) {
       fifo.err.find("cannot open document '" + (dir_ / "fifo.kyd").string() + "': it is no regular file (a fifo)"),
       std::string::npos)
       << fifo.err;
+}
+
+// What a file makes was bounded by its bytes alone: a valid 57 MiB table template of ten million
+// cells ended in std::bad_alloc (exit 134) under a 1 GiB limit, and a well-formed 63 MiB standards
+// file of sixteen million elements was refused as "not well-formed XML", libxml2 having run out of
+// memory. A template makes at most a million cells and a standards file at most two million
+// markup nodes, each refused by name beyond that; what fits is read under the same limit; and
+// running out of memory is said as that, with exit 2.
+TEST_F(KyHostTest, EveryReaderBoundsWhatItMakes) {
+  const auto write = [this](const std::string& name, const std::function<void(std::ofstream&)>& body) {
+    const fs::path path = dir_ / name;
+    std::ofstream out(path, std::ios::binary);
+    body(out);
+    return path.string();
+  };
+  const auto columns = [](std::ofstream& out) {
+    out << "columns";
+    for (int c = 0; c < 1000; ++c)
+      out << " 10";
+    out << "\n";
+  };
+  // A million cells of 55 characters each (56 MB), and one row more of one character each.
+  const std::string atTheBound = write("at the bound.txt", [&](std::ofstream& out) {
+    columns(out);
+    std::string row = "row 8";
+    for (int c = 0; c < 1000; ++c)
+      row += "|" + std::string(55, 'x');
+    for (int r = 0; r < 1000; ++r)
+      out << row << "\n";
+  });
+  const std::string beyond = write("beyond.txt", [&](std::ofstream& out) {
+    columns(out);
+    std::string row = "row 8";
+    for (int c = 0; c < 1000; ++c)
+      row += "|x";
+    for (int r = 0; r < 1001; ++r)
+      out << row << "\n";
+  });
+  // Sixteen million empty elements in 64 MB.
+  const std::string elements = write("elements.xml", [](std::ofstream& out) {
+    out << "<r>";
+    const std::string many = [] {
+      std::string text;
+      for (int i = 0; i < 100000; ++i)
+        text += "<a/>";
+      return text;
+    }();
+    for (int i = 0; i < 160; ++i)
+      out << many;
+    out << "</r>";
+  });
+  // A million elements of one attribute each (60 MB): two million nodes, within the bound.
+  const std::string attributes = write("attributes.xml", [](std::ofstream& out) {
+    out << "<r>\n";
+    const std::string line = "<e a=\"" + std::string(50, 'x') + "\"/>\n";
+    for (int i = 0; i < 999990; ++i)
+      out << line;
+    out << "</r>\n";
+  });
+  const struct Case {
+    std::string line, error;
+    rlim_t limit;
+    bool limited; // the case needs the limit itself (not run in a sanitizer's build)
+  } cases[] = {
+      {"table-template 10 file " + atTheBound, "", rlim_t{1} << 30, true},
+      {"table-template 10 file " + beyond, "table-template: line 1002: more than 1000000 cells (rows times columns)",
+       rlim_t{1} << 30, false},
+      {"host standards " + elements,
+       "cannot take drafting standards '" + elements +
+           "': the document holds more than 2000000 elements, attributes and other markup, more than is read",
+       rlim_t{1} << 30, false},
+      {"table-template 10 file " + atTheBound, "out of memory", rlim_t{200} << 20, true},
+      {"host standards " + attributes, "out of memory", rlim_t{600} << 20, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " under " + std::to_string(c.limit >> 20) + " MiB");
+    if (c.limited && kSanitized)
+      continue;
+    const std::string name = "b" + std::to_string(++n);
+    const fs::path script = dir_ / (name + ".kys");
+    std::ofstream(script, std::ios::binary) << "echo before\n" << c.line << "\necho after\n";
+    const Limited run = RunUnderMemoryLimit(dir_, name, {"--out", dir_.string(), script.string()}, c.limit);
+    if (c.error.empty()) {
+      EXPECT_EQ(run.code, 0) << run.err;
+      EXPECT_EQ(run.out, "before\nafter\n");
+    } else {
+      EXPECT_EQ(run.code, 2) << run.err;
+      EXPECT_NE(run.err.find(script.string() + ":2: "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "before\n");
+    }
+  }
 }
 
 } // namespace

@@ -153,4 +153,27 @@ TEST_F(QuotedWords, ABoxOfAChoiceNobodyAnsweredSaysSo) {
             std::string::npos);
 }
 
+// A value is one quoted text or none: `calc set kyr_Name "Pinion" "and gear"` set the name to
+// "Pinion" and dropped the rest without a word; it is refused now, naming what was typed. A title
+// is the rest of the line as typed unless it opens with a quote: `doc-new Flange 2" pipe` keeps its
+// inch mark, where reading it as words refused it for a quote that closes nothing.
+TEST_F(QuotedWords, AValueIsOneQuotedTextAndATitleIsTakenAsTyped) {
+  const kytest::KyhostRun two =
+      Run("load Cogwise\ncalc new spur-design\ncalc set kyr_Name \"Pinion\" \"and gear\"\ncalc print kyr_Name\n");
+  EXPECT_EQ(two.exitCode, 2) << two.out;
+  EXPECT_NE(two.err.find(":3: calc set: '\"Pinion\" \"and gear\"' is no one quoted text: write a quote inside it as "
+                         "\\\""),
+            std::string::npos)
+      << two.err;
+  const kytest::KyhostRun one =
+      Run("load Cogwise\ncalc new spur-design\ncalc set kyr_Name \"Pinion \\\"and\\\" gear\"\ncalc print kyr_Name\n"
+          "doc-new Flange 2\" pipe\ndoc-print\ndoc-new \"Flange 2\\\" pipe\"\ndoc-print\n");
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_NE(one.out.find("kyr_Name = Pinion \"and\" gear\n"), std::string::npos) << one.out;
+  const std::string title = "document \"Flange 2\\\" pipe\"";
+  const size_t first = one.out.find(title);
+  EXPECT_NE(first, std::string::npos) << one.out;
+  EXPECT_NE(one.out.find(title, first + 1), std::string::npos) << "the quoted title alike: " << one.out;
+}
+
 } // namespace

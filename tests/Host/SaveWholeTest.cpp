@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -51,21 +53,21 @@ protected:
     std::string out, err;
   };
   // kyhost with the run folder dir/run on the script dir/<name>.kys, and where its output goes.
-  std::string Kyhost(const std::string& name) const {
-    return kytest::ShellWords({(fs::path(KY_BIN_DIR) / "kyhost").string(), "--out", (dir_ / "run").string(),
-                               (dir_ / (name + ".kys")).string()});
+  std::string Kyhost(const std::string& name, const fs::path& run = {}) const {
+    return kytest::ShellWords({(fs::path(KY_BIN_DIR) / "kyhost").string(), "--out",
+                               (run.empty() ? dir_ / "run" : run).string(), (dir_ / (name + ".kys")).string()});
   }
   std::string Streams(const std::string& name) const {
     return " >" + kytest::ShellQuoted((dir_ / (name + ".out")).string()) + " 2>" +
            kytest::ShellQuoted((dir_ / (name + ".err")).string());
   }
-  // Plays the script as a user runs kyhost, with the run folder dir/run, under a file-size limit
-  // when one is given.
-  Played Play(const std::string& script, size_t limit = 0, AtLimit atLimit = AtLimit::Fails) {
+  // Plays the script as a user runs kyhost, with the run folder dir/run (or run), under a
+  // file-size limit when one is given.
+  Played Play(const std::string& script, size_t limit = 0, AtLimit atLimit = AtLimit::Fails, const fs::path& run = {}) {
     const std::string name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     // exec: the limit's signal reaches kyhost itself, not a shell around it.
-    const std::string command = "exec " + Kyhost(name) + Streams(name);
+    const std::string command = "exec " + Kyhost(name, run) + Streams(name);
     const int code = limit ? kytest::RunCommandUnderFileSizeLimit(command, limit, atLimit)
                            : kytest::RunCommandUnderFileSizeLimit(command, RLIM_INFINITY, AtLimit::Fails);
     return {code, kytest::ReadWholeFile(dir_ / (name + ".out")), kytest::ReadWholeFile(dir_ / (name + ".err"))};
@@ -113,6 +115,10 @@ protected:
     ::execl(kyhost.c_str(), "kyhost", "--out", run.c_str(), file.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  // Starts the script as Start does and lets the run end on its own: one that waits instead (for a
+  // fifo's reader, for a turn no one gives) is killed, and the test fails naming what waits. The
+  // exit code; the run's output in NAME.out and NAME.err.
+  int PlayToItsEnd(const std::string& script, std::string& name, const char* what);
   // The exit code of a run Start began, once it ended (-1 when it did not end normally).
   static int Finish(pid_t child) {
     int status = 0;
@@ -500,6 +506,35 @@ bool WaitsForALock(pid_t pid) {
   return false;
 }
 
+// The text of a lock that handed out number in the series, in the folder: the series and the
+// folder's device and inode in hexadecimal, the number in ten decimal digits.
+std::string LockText(uint64_t series, uint32_t number, const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    return "no folder " + folder.string();
+  char text[80];
+  std::snprintf(text, sizeof text, "%016llx %010u %016llx %016llx\n", static_cast<unsigned long long>(series), number,
+                static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+  return text;
+}
+
+// The save mark a file ends in, read by hand from the stream's layout (the three ints of chunk 10,
+// each a tag 0x01 and four bytes, little-endian): the series and the number; {0, 0} for a file
+// too short to hold one.
+std::pair<uint64_t, uint32_t> SaveMarkOf(const std::string& bytes) {
+  if (bytes.size() < 15 || bytes[bytes.size() - 5] != 1 || bytes[bytes.size() - 10] != 1 ||
+      bytes[bytes.size() - 15] != 1)
+    return {0, 0};
+  const auto word = [&bytes](size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+      value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(k)]);
+    return value;
+  };
+  const size_t end = bytes.size();
+  return {static_cast<uint64_t>(word(end - 9)) << 32 | word(end - 14), word(end - 4)};
+}
+
 // Whether the unprivileged user can reach the test folder and run kyhost: 0, or the reason to skip.
 std::string UnprivilegedCannotRun(const fs::path& dir) {
   const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string();
@@ -533,6 +568,13 @@ bool Await(const std::function<bool()>& done) {
   return true;
 }
 
+// Whether the process waits in the kernel for a fifo's other end (opening one without it).
+bool WaitsForAFifosPartner(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  return std::getline(wchan, where) && where == "wait_for_partner";
+}
+
 // Whether the run ended (its status taken, the code in code: -1 when it did not end normally).
 bool Ended(pid_t run, int& code) {
   int status = 0;
@@ -540,6 +582,51 @@ bool Ended(pid_t run, int& code) {
     return false;
   code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return true;
+}
+
+int SaveWhole::PlayToItsEnd(const std::string& script, std::string& name, const char* what) {
+  const pid_t run = Start(script, {}, name);
+  int code = -2;
+  bool waits = false;
+  if (run <= 0) {
+    ADD_FAILURE() << what << " did not start";
+    return code;
+  }
+  Await([&] { return Ended(run, code) || (waits = WaitsForAFifosPartner(run)); });
+  if (waits) {
+    ::kill(run, SIGKILL);
+    Finish(run);
+    ADD_FAILURE() << what << " waits for a fifo's other end";
+  }
+  return code;
+}
+
+// The dBASE export onto a fifo that no process reads (answer file naming one, spc export 3)
+// waited for a reader for ever. The fifo is opened without waiting now and refused by name, as
+// doc-save refuses it; one that a process reads is written as a pipe is (pipes allowed).
+TEST_F(SaveWhole, ADbaseExportOntoAFifoNoProcessReadsIsRefused) {
+  const fs::path fifo = dir_ / "docs" / "pump.dbf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string exported = "answer file " + fifo.string() + "\nspc export 3\n";
+  std::string name;
+  const int code = PlayToItsEnd(SpecificationSession("D-1", exported), name, "the export");
+  EXPECT_EQ(code, 0) << Bytes(dir_ / (name + ".err"));
+  const std::string out = Bytes(dir_ / (name + ".out"));
+  EXPECT_NE(out.find("box: \"Error exporting specification"), std::string::npos) << out;
+  EXPECT_NE(out.find("No process is on the other end of the pipe."), std::string::npos) << out;
+  // With a reader on the other end the file goes down the pipe.
+  std::string read;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const Played piped = Play(SpecificationSession("D-1", exported));
+  reader.join();
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_NE(piped.out.find("box: \"Specification exported successfully\""), std::string::npos) << piped.out;
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(read[0], '\x03') << "a dBASE III file";
+  EXPECT_EQ((read.size() - 578) % 891, 0u) << read.size();
 }
 
 // Two saves of one document at once (one --out) both took the next number from the run folder:
@@ -820,6 +907,246 @@ TEST_F(SaveWhole, TheRunFolderLockIsNeverTakenThroughALink) {
   }
 }
 
+// A lock is kyhost's own file: a hard link at kyhost.lock had the file it shares cut to the lock's
+// 28 bytes, and so was a 3 GiB file put there. A lock of more than one name, or holding bytes that
+// are no save number of kyhost's, is refused now as no lock of kyhost's and left as it was; an empty
+// lock (as every run folder of an earlier kyhost holds) and one of an earlier kyhost's numbers are
+// kyhost's, and the save goes on from its number. A fifo or a device at the name is named as such.
+TEST_F(SaveWhole, ALockThatIsNotKyhostsIsRefusedAndLeftAsItWas) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const fs::path lock = dir_ / "run" / "kyhost.lock", shared = dir_ / "shared.txt";
+  const std::string document = Bytes(Doc()), database = Bytes(dir_ / "run" / "kyhost.db");
+  const auto series = SaveMarkOf(document).first;
+  const struct Case {
+    const char* what;
+    std::function<bool()> plant; // false: the case cannot be planted here
+    std::string reason;
+  } cases[] = {
+      {"a hard link to another file",
+       [&] {
+         std::ofstream(shared, std::ios::binary) << "a file of the user's own\n";
+         return ::link(shared.c_str(), lock.c_str()) == 0;
+       },
+       "is not kyhost's lock (the file has 2 names: a hard link shares it with another, whose bytes a save would "
+       "cut)"},
+      {"a 3 GiB file",
+       [&] {
+         std::ofstream(lock, std::ios::binary) << "";
+         fs::resize_file(lock, std::uintmax_t{3} << 30);
+         return true;
+       },
+       "is not kyhost's lock (it holds 3221225472 bytes that are no save number of kyhost's)"},
+      {"a text of 28 bytes",
+       [&] {
+         std::ofstream(lock, std::ios::binary) << "twenty-eight bytes of text.\n";
+         return true;
+       },
+       "is not kyhost's lock (it holds 28 bytes that are no save number of kyhost's)"},
+      {"a fifo", [&] { return ::mkfifo(lock.c_str(), 0666) == 0; }, "cannot be taken (it is no regular file (a fifo))"},
+      {"a device", [&] { return ::geteuid() == 0 && ::mknod(lock.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "cannot be taken (it is no regular file (a character device))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(lock);
+    fs::remove(shared);
+    if (!c.plant()) {
+      ASSERT_EQ(std::string(c.what), "a device") << "cannot plant";
+      continue; // only root makes a device
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
+    std::string name;
+    const int code = PlayToItsEnd(SaveSession(Doc(), 2, 7), name, "the save");
+    EXPECT_EQ(code, 2);
+    const std::string err = Bytes(dir_ / (name + ".err"));
+    EXPECT_NE(err.find("cannot save the document: "), std::string::npos) << err;
+    EXPECT_NE(err.find("'" + lock.string() + "' " + c.reason), std::string::npos) << err;
+    EXPECT_NE(err.find("; nothing was written"), std::string::npos) << err;
+    EXPECT_EQ(Bytes(Doc()), document);
+    EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.db"), database);
+    struct stat after {};
+    ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size) << "the lock as it was";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (fs::exists(shared)) {
+      EXPECT_EQ(Bytes(shared), "a file of the user's own\n") << "the linked file unchanged";
+    }
+  }
+  // kyhost's own locks: an empty one, and one of an earlier kyhost (its number, no folder).
+  fs::remove(lock);
+  std::ofstream(lock, std::ios::binary) << "";
+  ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
+  const Played empty = Play(SaveSession(Doc(), 2, 7));
+  EXPECT_EQ(empty.code, 0) << empty.err;
+  EXPECT_EQ(SaveMarkOf(Bytes(Doc())), std::make_pair(series, 2u));
+  char earlier[32];
+  std::snprintf(earlier, sizeof earlier, "%016llx 0000000009\n", static_cast<unsigned long long>(series));
+  std::ofstream(lock, std::ios::binary | std::ios::trunc) << earlier;
+  const Played older = Play(SaveSession(Doc(), 3, 7));
+  EXPECT_EQ(older.code, 0) << older.err;
+  EXPECT_EQ(SaveMarkOf(Bytes(Doc())), std::make_pair(series, 10u)) << "the number after the lock's";
+  EXPECT_EQ(Bytes(lock), LockText(series, 10, dir_ / "run"));
+}
+
+// A lock an earlier kyhost made for its owner only (mode 0644, before the lock kept the save
+// number) refused another user's save with a bare "Permission denied", where that kyhost had
+// saved. The refusal now says whose lock it is and what its owner can do; done, the save goes on.
+TEST_F(SaveWhole, AnEarlierLockOfAnotherUserSaysWhatToDo) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "a lock of another user needs the test to be root";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0777), 0);
+  if (const std::string reason = UnprivilegedCannotRun(dir_); !reason.empty())
+    GTEST_SKIP() << reason;
+  fs::create_directories(dir_ / "run");
+  ASSERT_EQ(::chmod((dir_ / "run").c_str(), 0777), 0);
+  const fs::path lock = dir_ / "run" / "kyhost.lock";
+  std::ofstream(lock, std::ios::binary) << "";
+  ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  const Played refused = PlayUnprivileged(SaveSession(Doc(), 1, 1));
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("cannot save the document: the run folder's lock '" + lock.string() +
+                             "' cannot be taken (Permission denied: it is user 0's, mode 0644, which only its owner "
+                             "may write, as kyhost made its lock before the lock kept the save number; its owner (or "
+                             "root) lets every user's run take it with chmod a+rw '" +
+                             lock.string() + "'); nothing was written"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(Doc()));
+  ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
+  const Played saved = PlayUnprivileged(SaveSession(Doc(), 1, 1));
+  EXPECT_EQ(saved.code, 0) << saved.err;
+}
+
+// A copy of a run folder (cp -a) kept its save series: a save in each became "save 2", and a
+// document saved in one opened beside the other's settings and database as one save, without a
+// word. The lock records the folder it was handed out in, and a copy begins a series of its own:
+// each document opens beside the other folder's files with the note that they are of another
+// series.
+TEST_F(SaveWhole, ACopiedRunFolderBeginsASeriesOfItsOwn) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const auto series = SaveMarkOf(Bytes(Doc())).first;
+  const fs::path copy = dir_ / "copy";
+  fs::copy(dir_ / "run", copy, fs::copy_options::recursive);
+  const std::string p = (dir_ / "docs" / "p.kyd").string(), q = (dir_ / "docs" / "q.kyd").string();
+  ASSERT_EQ(Play(SaveSession(p, 2, 3)).code, 0);
+  const Played copied = Play(SaveSession(q, 3, 7), 0, AtLimit::Fails, copy);
+  ASSERT_EQ(copied.code, 0) << copied.err;
+  EXPECT_EQ(SaveMarkOf(Bytes(p)), std::make_pair(series, 2u));
+  const auto [copySeries, copyNumber] = SaveMarkOf(Bytes(q));
+  EXPECT_NE(copySeries, series) << "a series of the copy's own";
+  EXPECT_EQ(copyNumber, 1u);
+  EXPECT_EQ(Bytes(copy / "kyhost.lock"), LockText(copySeries, 1, copy));
+  for (const auto& [document, run, number, other] :
+       {std::tuple{p, copy, "2", "1"}, std::tuple{q, dir_ / "run", "1", "2"}}) {
+    SCOPED_TRACE(document);
+    const Played opened = Play("doc-open " + document + "\n", 0, AtLimit::Fails, run);
+    EXPECT_EQ(opened.code, 0) << opened.err;
+    EXPECT_NE(opened.out.find("note: '" + (run / "kyhost.settings").string() + "' and '" +
+                              (run / "kyhost.db").string() + "' are of save " + other +
+                              " of another series (another run folder's, or one begun anew) and '" + document +
+                              "' of save " + number + ": they are not of one save\n"),
+              std::string::npos)
+        << opened.out;
+  }
+  // The folder saved in again goes on in its series.
+  ASSERT_EQ(Play(SaveSession(q, 1, 1), 0, AtLimit::Fails, copy).code, 0);
+  EXPECT_EQ(SaveMarkOf(Bytes(q)), std::make_pair(copySeries, 2u));
+}
+
+// A fifo at the run folder's settings or database held the save inside the run folder's turn
+// (and every other run's save with it); a link from the database to /dev/null was "saved" with
+// exit 0, the database thrown away. Each is judged as the document's path is, before the turn: a
+// regular file or none, with nothing written. The machine's record (machine/record.txt), which a
+// message box appends to, is appended only where it is a regular file, and never waited on. A
+// settings or database file that is a folder or a fifo is named at doc-open, not taken for a
+// missing one (which gave a note that a save did not finish, and exit 0).
+TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const fs::path run = dir_ / "run", other = dir_ / "docs" / "other.kyd";
+  const std::string lock = Bytes(run / "kyhost.lock");
+  const struct Planted {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    std::string saveReason, openReason;
+  } kinds[] = {
+      {"a fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+       "it is no regular file (a fifo); a save writes a regular file", "it is no regular file (a fifo)"},
+      {"a link to /dev/null", [](const fs::path& at) { fs::create_symlink("/dev/null", at); },
+       "it is no regular file (a character device); a save writes a regular file",
+       "it is no regular file (a character device)"},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "it is a folder; a file path is needed",
+       "it is a folder"},
+  };
+  for (const char* file : {"kyhost.settings", "kyhost.db"}) {
+    const fs::path at = run / file;
+    const std::string kept = Bytes(at);
+    for (const Planted& kind : kinds) {
+      SCOPED_TRACE(std::string(file) + ": " + kind.what);
+      fs::remove(at);
+      kind.plant(at);
+      std::string name;
+      const int code = PlayToItsEnd(SaveSession(other.string(), 1, 1), name, "the save");
+      EXPECT_EQ(code, 2);
+      EXPECT_NE(Bytes(dir_ / (name + ".err"))
+                    .find("cannot write '" + at.string() + "': " + kind.saveReason + "; nothing was written"),
+                std::string::npos)
+          << Bytes(dir_ / (name + ".err"));
+      EXPECT_FALSE(fs::exists(other));
+      EXPECT_EQ(Bytes(run / "kyhost.lock"), lock) << "no turn taken";
+      const Played opened = Play("doc-open " + Doc() + "\n");
+      EXPECT_EQ(opened.code, 2) << opened.out;
+      EXPECT_NE(opened.err.find("cannot read " +
+                                std::string(file == std::string("kyhost.db") ? "the database '" : "settings '") +
+                                at.string() + "': " + kind.openReason),
+                std::string::npos)
+          << opened.err;
+      fs::remove_all(at);
+      std::ofstream(at, std::ios::binary) << kept;
+    }
+  }
+  // The record, at a fifo, at a link to one that a process reads and at a link to /dev/null, under
+  // a message box and a save: nothing waits, and nothing goes down the fifo.
+  const fs::path record = run / "machine" / "record.txt", fifo = dir_ / "fifo";
+  fs::create_directories(record.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const char* at : {"a fifo", "a link to a fifo a process reads", "a link to /dev/null"}) {
+    SCOPED_TRACE(at);
+    const std::string kind = at;
+    fs::remove(record);
+    if (kind == "a fifo")
+      ASSERT_EQ(::mkfifo(record.c_str(), 0644), 0);
+    else
+      fs::create_symlink(kind == "a link to /dev/null" ? fs::path("/dev/null") : fifo, record);
+    const int reader = kind == "a link to a fifo a process reads" ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    std::string name;
+    const int code = PlayToItsEnd("load Cogwise\ncalc new spur-design\ncalc run\n" + SaveSession(other.string(), 1, 1),
+                                  name, "the run");
+    EXPECT_EQ(code, 0) << Bytes(dir_ / (name + ".err"));
+    EXPECT_NE(Bytes(dir_ / (name + ".out")).find("box: \"Databese of materials of gears is not found\""),
+              std::string::npos)
+        << Bytes(dir_ / (name + ".out"));
+    EXPECT_TRUE(fs::exists(other));
+    fs::remove(other);
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing written into the fifo";
+      ::close(reader);
+    }
+  }
+  // The machine's facts (machine/machine.txt), which the box reads, at a fifo: read as none, not
+  // waited on, so the run plays and saves.
+  fs::remove(record);
+  ASSERT_EQ(::mkfifo((run / "machine" / "machine.txt").c_str(), 0644), 0);
+  std::string name;
+  EXPECT_EQ(PlayToItsEnd("load Cogwise\ncalc new spur-design\ncalc run\n" + SaveSession(other.string(), 1, 1), name,
+                         "the run"),
+            0)
+      << Bytes(dir_ / (name + ".err"));
+  EXPECT_TRUE(fs::exists(other));
+}
+
 // A save whose folder cannot be flushed at all after its rename (the folder may not be read, and
 // the new file, made under the umask 777, may be neither read nor written) is saved all the same:
 // doc-save answers success, and a note says what a power loss may still take.
@@ -842,23 +1169,6 @@ TEST_F(SaveWhole, ASaveWhoseFolderCannotBeFlushedIsSavedWithANote) {
   EXPECT_EQ(saved.out.find("note: '" + (dir_ / "run").string()), std::string::npos) << "the run folder is flushed";
   ASSERT_EQ(::chmod((dir_ / "docs").c_str(), 0755), 0);
   EXPECT_EQ(Names(dir_ / "docs"), std::set<std::string>{"plant.kyd"});
-}
-
-// The save mark a file ends in, read by hand from the stream's layout (the three ints of chunk 10,
-// each a tag 0x01 and four bytes, little-endian): the series and the number; {0, 0} for a file
-// too short to hold one.
-std::pair<uint64_t, uint32_t> SaveMarkOf(const std::string& bytes) {
-  if (bytes.size() < 15 || bytes[bytes.size() - 5] != 1 || bytes[bytes.size() - 10] != 1 ||
-      bytes[bytes.size() - 15] != 1)
-    return {0, 0};
-  const auto word = [&bytes](size_t at) {
-    uint32_t value = 0;
-    for (int k = 3; k >= 0; --k)
-      value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(k)]);
-    return value;
-  };
-  const size_t end = bytes.size();
-  return {static_cast<uint64_t>(word(end - 9)) << 32 | word(end - 14), word(end - 4)};
 }
 
 // A run killed after its document's rename but before the run folder's files left no trace of
@@ -887,9 +1197,7 @@ TEST_F(SaveWhole, AKilledSavesNumberIsNeverTakenAgain) {
   ASSERT_EQ(saved.code, 0) << saved.err;
   for (const fs::path& file : {fs::path(q), dir_ / "run" / "kyhost.settings", dir_ / "run" / "kyhost.db"})
     EXPECT_EQ(SaveMarkOf(Bytes(file)), std::make_pair(series, 3u)) << file;
-  char lock[64];
-  std::snprintf(lock, sizeof lock, "%016llx 0000000003\n", static_cast<unsigned long long>(series));
-  EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.lock"), lock) << "the lock keeps the last number";
+  EXPECT_EQ(Bytes(dir_ / "run" / "kyhost.lock"), LockText(series, 3, dir_ / "run")) << "the lock keeps the last number";
   // Each opens with what it is: q as one save, p beside a run folder gone on since.
   for (const std::string& document : {q, p}) {
     const Played opened = Play("doc-open " + document + "\ndb-print A1\n");
@@ -899,51 +1207,46 @@ TEST_F(SaveWhole, AKilledSavesNumberIsNeverTakenAgain) {
   }
 }
 
-// A lock file deleted while a run waited on it: the waiting run took its turn on a file no later
-// run could find, and saved while one that made the lock anew saved too. The turn is taken again
-// on the file at the name once the lock is held.
+// A lock file deleted while a run waited on it: once the holding run ended, the waiting run had
+// its turn on the deleted file, which no later run can find, and saved while a run that made the
+// lock anew could save too. The turn is taken again on the file at the name once the lock is held.
+// Played in a known order: the holding run is held after its document's rename (its turn taken
+// and judged), the waiting run waits on the lock, the lock is deleted, and the holding run goes
+// on. The waiting run then saves only after making the lock anew at its name, and its files are
+// the ones kept.
 TEST_F(SaveWhole, ALockDeletedWhileARunWaitsOnItIsTakenAgainAtItsName) {
-  // Flaky on a loaded machine: the new lock may take the deleted one's inode number once the
-  // holding run has closed it, and the waiting run's wait is judged from outside by a guess, so a
-  // run that had not yet opened the lock saved beside the holding one (3 rows, not 7).
-  GTEST_SKIP() << "flaky: inode numbers are reused and the wait is guessed from outside";
   ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
   const fs::path hold = dir_ / "hold", lock = dir_ / "run" / "kyhost.lock";
   fs::create_directories(hold);
   std::string holdingName, waitingName;
   const pid_t holding =
-      Start(SaveSession(Doc(), 2, 3), HeldAt("KYTEST_HOLD_AFTER_LOCK=" + fs::canonical(dir_ / "run").string(), hold),
-            holdingName);
+      Start(SaveSession(Doc(), 2, 3), HeldAt("KYTEST_HOLD_AFTER_RENAME=/plant.kyd", hold), holdingName);
   ASSERT_GT(holding, 0);
-  int code = -2;
+  int holdingCode = -2;
   const bool held =
-      Await([&] { return fs::exists(hold / "held") || Ended(holding, code); }) && fs::exists(hold / "held");
+      Await([&] { return fs::exists(hold / "held") || Ended(holding, holdingCode); }) && fs::exists(hold / "held");
+  if (!held)
+    std::ofstream(hold / "go") << "go";
+  ASSERT_TRUE(held) << Bytes(dir_ / (holdingName + ".err"));
   const pid_t waiting = Start(SaveSession(Doc(), 3, 7), {}, waitingName);
   ASSERT_GT(waiting, 0);
   int waitingCode = -2;
-  const bool waited = Await([&] { return Ended(waiting, waitingCode) || WaitsForALock(waiting); });
-  const struct stat before = [&] {
-    struct stat st {};
-    ::stat(lock.c_str(), &st);
-    return st;
-  }();
+  const bool waited = Await([&] { return Ended(waiting, waitingCode) || WaitsForALock(waiting); }) && waitingCode == -2;
   fs::remove(lock);
   std::ofstream(hold / "go") << "go";
   EXPECT_EQ(Finish(holding), 0) << Bytes(dir_ / (holdingName + ".err"));
   if (waitingCode == -2)
     waitingCode = Finish(waiting);
   EXPECT_EQ(waitingCode, 0) << Bytes(dir_ / (waitingName + ".err"));
-  ASSERT_TRUE(held);
-  EXPECT_TRUE(waited);
-  // The waiting run made the lock anew and kept its number there.
-  struct stat after {};
-  ASSERT_EQ(::stat(lock.c_str(), &after), 0) << "the waiting run took its turn on a file at the name";
-  EXPECT_NE(after.st_ino, before.st_ino);
+  ASSERT_TRUE(waited) << "the second run waits for the first's turn";
+  // The lock is back at its name, made by the waiting run, and keeps its number.
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(lock))) << "the waiting run took its turn on a file at the name";
   EXPECT_EQ(SaveMarkOf(Bytes(Doc())).second, 3u);
-  EXPECT_EQ(Bytes(lock).substr(16), " 0000000003\n");
-  const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\n");
+  EXPECT_EQ(Bytes(lock).substr(16, 12), " 0000000003 ");
+  const Played opened = Play("doc-open " + Doc() + "\ndb-print A1\ndoc-print\n");
   EXPECT_EQ(opened.out.find("note:"), std::string::npos) << opened.out;
-  EXPECT_NE(opened.out.find("1 columns, 7 rows"), std::string::npos) << opened.out;
+  EXPECT_NE(opened.out.find("pipe 3 "), std::string::npos) << "the waiting run's document: " << opened.out;
+  EXPECT_NE(opened.out.find("1 columns, 7 rows"), std::string::npos) << "the waiting run's database: " << opened.out;
 }
 
 // doc-save onto a fifo opened it for writing inside the run folder's turn and waited there for a
@@ -967,7 +1270,7 @@ TEST_F(SaveWhole, ASavesTargetIsJudgedBeforeItsTurnAndARefusedSaveLeavesNothingM
       {(docs / "new.kyd").string() + "/", "a file path is needed, and it ends in '/' (a folder)"},
       {(docs / "nothere" / ".." / "x.kyd").string(),
        "its folder '" + (docs / "nothere").string() + "' is missing, and '..' leaves it again"},
-      {"/dev/null", "it is no regular file (a device); a save writes a regular file"},
+      {"/dev/null", "it is no regular file (a character device); a save writes a regular file"},
   };
   const std::set<std::string> names = Names(docs), run = Names(dir_ / "run");
   const std::string lock = Bytes(dir_ / "run" / "kyhost.lock");

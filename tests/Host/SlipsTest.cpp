@@ -186,6 +186,37 @@ TEST(SessionSlips, ToldAndTheSessionGoesOn) {
   fs::remove_all(dir);
 }
 
+// A file answer longer than a file dialog takes (4,200 characters): the PDMS import did nothing
+// without a word, and the dBASE export answered 0 with last error 0. The dialog refuses it as it
+// refuses a folder, and the user is told by each: the import's run shows the refusal, and the
+// export names the dialog and why it was cancelled.
+TEST(SessionSlips, AFileAnswerLongerThanTheDialogTakesIsTold) {
+  const fs::path dir = kytest::TestFolder("kyhost-slips-long");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string longPath = dir.string();
+  while (longPath.size() < 4196)
+    longPath += "/aaaaaaaaa";
+  longPath = longPath.substr(0, 4196) + ".xml";
+  const std::string shown = longPath.substr(0, 60) + "... is 4200 characters long, more than the ";
+  const kytest::KyhostRun run = kytest::RunKyhostIn(
+      dir, "host kind 1\nhost type 8192\nload Ductora\ndoc-new PDMS import\nassembly on\nplay " KY_SOURCE_DIR
+           "/examples/pipes/catalogue.kys\nanswer file " +
+               longPath +
+               "\nrun ImportPDMStubes\nunload Ductora\nhost type 4096\nload Tabulon\ndoc-new Pump drawing\nspc "
+               "doc\nspc record 1\nspc set 1 Partition 3\nspc set 1 Name \"Body\"\nanswer file " +
+               longPath + "\nspc export 3\nspc release\n");
+  ASSERT_EQ(longPath.size(), 4200u);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("ui: refused file dialog open "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(": " + shown + "1023 the dialog takes; cancelled\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: export 3 result 0: the save file dialog was cancelled: the answer " + shown +
+                         "4095 the dialog takes\n"),
+            std::string::npos)
+      << run.out;
+  fs::remove_all(dir);
+}
+
 // The routing command without the tube-joint catalogue ends on a failure it only traces; without
 // --trace the user is told that it did and where to see it. With --trace the lines themselves show.
 TEST(SessionSlips, ACommandThatOnlyTracesItsFailureIsNoted) {

@@ -22,6 +22,8 @@ protected:
     logPath_ = Temp() / "Widget (5) Setup (2022.12.11 20.57).log";
     GetSetupContext().logPath = U16(logPath_.string());
     GetSetupContext().uiLevel = kUiLevelFull;
+    // The log setup wrote itself, as every run that offers it has.
+    LogText(u"Setup began\r\n", false);
   }
   void TearDown() override {
     kywin::SetModuleAbsent(u"MAPI32", false);
@@ -91,6 +93,35 @@ TEST_F(LogMailTest, YesSendsTheMailAndBringsTheClientForward) {
   char16_t title[260] = {};
   GetWindowTextW(GetForegroundWindow(), title, 260);
   EXPECT_EQ(std::u16string(title), u"Log file for 'Widget (5) (5.0.1)'");
+}
+
+// A failed install whose log was never written (a link planted at its name) offered the log by
+// mail and attached what the link named. Only a log setup wrote itself is offered, and only while
+// the file at its name is still that log: one replaced by a link while the user read the question
+// takes no line, and nothing is sent.
+TEST_F(LogMailTest, OnlyALogSetupWroteItselfIsOffered) {
+  Address("support@example.com");
+  const std::filesystem::path other = folder_ / "other.txt";
+  WriteBytes(other, "another file");
+  std::filesystem::remove(logPath_);
+  std::filesystem::create_symlink(other, logPath_);
+  GetSetupContext().logWritten = false;
+  LogText(u"Setup began\r\n", false);
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  Offer();
+  EXPECT_TRUE(kywin::MessageBoxLog().empty()) << "no offer of a log setup did not write";
+  EXPECT_TRUE(Mail().empty());
+  EXPECT_EQ(ReadBytes(other), "another file");
+  // Written, then replaced while the question was open.
+  std::filesystem::remove(logPath_);
+  LogText(u"Setup began\r\n", false);
+  ASSERT_TRUE(GetSetupContext().logWritten);
+  std::filesystem::remove(logPath_);
+  std::filesystem::create_symlink(other, logPath_);
+  Offer();
+  EXPECT_EQ(kywin::MessageBoxLog().size(), 1u);
+  EXPECT_TRUE(Mail().empty()) << "nothing attached";
+  EXPECT_EQ(ReadBytes(other), "another file");
 }
 
 TEST_F(LogMailTest, NoSendsNothing) {

@@ -20,9 +20,15 @@ TEST_F(SetupTest, MachineFactsRoundTripAndBadLines) {
   facts.administrator = false;
   facts.userLanguage = 1049;
   facts.systemDirectory = u"/tmp/\u0436/System32";
+  facts.clock = SYSTEMTIME{2024, 3, 0, 5, 10, 20, 59, 7};
+  facts.clockStep = 1000;
   const kywin::FactsParse back = kywin::ParseMachineFacts(kywin::FormatMachineFacts(facts));
   EXPECT_EQ(back.error, "");
   EXPECT_EQ(kywin::FormatMachineFacts(back.facts), kywin::FormatMachineFacts(facts));
+  ASSERT_TRUE(back.facts.clock);
+  EXPECT_EQ(back.facts.clock->wMinute, 20);
+  EXPECT_EQ(back.facts.clock->wMilliseconds, 7);
+  EXPECT_EQ(back.facts.clockStep, 1000u);
   struct Case {
     const char* text;
     const char* error; // empty: read
@@ -35,6 +41,11 @@ TEST_F(SetupTest, MachineFactsRoundTripAndBadLines) {
                         {"Administrator=yes\n", "machine.txt line 1"},
                         {"UserLanguage=-1\n", "machine.txt line 1"},
                         {"no equals sign\n", "machine.txt line 1"},
+                        {"Clock=2024-03-05T10:20:59.000\nClockStep=250\n", ""},
+                        {"Clock=2024-03-05 10:20:59\n", "machine.txt line 1"},
+                        {"Clock=2024-13-05T10:20:59.000\n", "machine.txt line 1"},
+                        {"Clock=2024-03-05T10:60:00.000\n", "machine.txt line 1"},
+                        {"ClockStep=-1\n", "machine.txt line 1"},
                         {"Unknown=1\n", ""}};
   for (const Case& c : cases) {
     const kywin::FactsParse parsed = kywin::ParseMachineFacts(c.text);

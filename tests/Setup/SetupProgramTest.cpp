@@ -4,8 +4,10 @@
 
 #include "ShellQuoted.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,56 +126,85 @@ TEST_F(SetupProgramTest, TwoStartedAtOnce) {
 
 // A link at the name of setup's log made the installer stand-in create the file the link named,
 // or append its log to it (another user's file among them), while setup's own lines were lost and
-// it ended with 0. Neither log is written through a link or into another user's file now: the
-// installer refuses to begin (ERROR_INSTALL_LOG_FAILURE), and setup ends with 3 after saying so.
+// it ended with 0; the failed install then offered the log by mail and attached what the link
+// named. Neither log is written through a link, into another user's file, a fifo or a device
+// now: the installer refuses to begin (ERROR_INSTALL_LOG_FAILURE), setup offers no mail of a log
+// it did not write, and ends with 3 after saying so.
+// The log is named by the minute the run reads the clock in, and a run may cross into the next:
+// the machine's clock starts at 10:20:59 and moves a second at each reading, so the run crosses
+// the minute every time, and the names of both minutes are planted and checked.
 TEST_F(SetupProgramTest, ALinkAtTheLogsNameIsNeverWrittenThroughAndTheRunEndsWithThree) {
-  WriteBytes(program_ / "setup.ini", "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n");
-  // The log's name for this minute and the next: the run may start in either.
-  const auto names = [this] {
-    std::vector<std::filesystem::path> paths;
-    const time_t now = ::time(nullptr);
-    for (const time_t at : {now, now + 60}) {
-      tm t{};
-      ::gmtime_r(&at, &t);
-      char name[128];
-      std::snprintf(name, sizeof name, "Kyr Fixture Setup (%04d.%02d.%02d %02d.%02d).log", t.tm_year + 1900,
-                    t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
-      paths.push_back(Temp() / name);
-    }
-    return paths;
-  };
+  WriteBytes(program_ / "setup.ini",
+             "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\nSendErrorLogTo=support@example.com\r\n");
+  Facts([](kywin::MachineFacts& facts) {
+    facts.clock = SYSTEMTIME{2024, 3, 0, 5, 10, 20, 59, 0};
+    facts.clockStep = 1000;
+  });
+  const std::vector<std::filesystem::path> names = {Temp() / "Kyr Fixture Setup (2024.03.05 10.20).log",
+                                                    Temp() / "Kyr Fixture Setup (2024.03.05 10.21).log"};
   const std::filesystem::path kept = folder_ / "kept.txt", made = folder_ / "made.txt";
   const bool root = ::geteuid() == 0;
-  for (const char* what : {"a link to another file", "a dangling link", "another user's file"}) {
+  for (const char* what : {"a free name", "a link to another file", "a dangling link", "another user's file",
+                           "a fifo that a process reads", "a device"}) {
     SCOPED_TRACE(what);
     const std::string kind = what;
-    if (kind == "another user's file" && !root)
-      continue; // only root can give the test a file of another user
+    if ((kind == "another user's file" || kind == "a device") && !root)
+      continue; // only root can give the test a file of another user, or a device
     std::filesystem::remove_all(Temp());
     std::filesystem::create_directories(Temp());
     std::filesystem::remove(made);
+    std::filesystem::remove(folder_ / "record.txt");
+    std::filesystem::remove(folder_ / "msi-products.txt");
+    std::filesystem::remove(folder_ / "answers.txt");
     WriteBytes(kept, "keep");
-    for (const std::filesystem::path& log : names()) {
+    std::vector<int> readers;
+    for (const std::filesystem::path& log : names) {
       if (kind == "a link to another file") {
         std::filesystem::create_symlink(kept, log);
       } else if (kind == "a dangling link") {
         std::filesystem::create_symlink(made, log);
-      } else {
+      } else if (kind == "another user's file") {
         WriteBytes(log, "keep");
         ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+      } else if (kind == "a fifo that a process reads") {
+        ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
+        readers.push_back(::open(log.c_str(), O_RDONLY | O_NONBLOCK));
+        ASSERT_GE(readers.back(), 0);
+      } else if (kind == "a device") {
+        ASSERT_EQ(::mknod(log.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "a null device";
       }
     }
-    EXPECT_EQ(Run("/i /passive"), 3);
+    // Yes to a mail of the log, were one offered.
+    kywin::QueueMachineAnswer(u"messagebox 6");
+    const std::string record = [&] {
+      const int code = Run("/i /passive");
+      EXPECT_EQ(code, kind == "a free name" ? 0 : 3);
+      return Record();
+    }();
+    EXPECT_TRUE(Has(record, "msi install " + program_.string() + "\\product.msi")) << record;
+    if (kind == "a free name") {
+      // The log was named at 10:20:59 and its lines were written from 10:21:00 on: it stayed under
+      // the name of the minute it began in.
+      const std::string log = U8(FromUtf16Le(ReadBytes(names[0])));
+      EXPECT_EQ(log.rfind("\xEF\xBB\xBFSetup.exe [2024.03.05 10:21:00]: UILevel is set to 67\r\n", 0), 0u) << log;
+      EXPECT_FALSE(std::filesystem::exists(names[1]));
+      continue;
+    }
     EXPECT_EQ(ReadBytes(kept), "keep") << "nothing appended through the link";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(made))) << "nothing made where it points";
     if (kind == "another user's file") {
-      for (const std::filesystem::path& log : names())
+      for (const std::filesystem::path& log : names)
         EXPECT_EQ(ReadBytes(log), "keep") << log;
     }
-    const std::string record = Record();
-    EXPECT_TRUE(Has(record, "msi install " + program_.string() + "\\product.msi")) << record;
+    for (const int reader : readers) {
+      char byte = 0;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing written into the fifo";
+      ::close(reader);
+    }
     EXPECT_FALSE(Has(ReadBytes(folder_ / "msi-products.txt"), " 5 ")) << "the installer began nothing without its log";
+    EXPECT_FALSE(Has(record, "send the log file")) << "no offer of a log setup did not write: " << record;
+    EXPECT_FALSE(Has(record, "mail")) << record;
   }
 }
 

@@ -62,7 +62,8 @@ KYTYP_API void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells);
 //   columns W1 W2 ...                  the column widths (1 to 1000 columns, each 1 to 100000)
 //   row H | TEXT | TEXT ...            one row of height H (1 to 100000) and its cells, left to
 //                                      right, blanks around each text dropped; missing cells are
-//                                      empty, surplus cells an error (at most 10000 rows)
+//                                      empty, surplus cells an error (at most 10000 rows, and at
+//                                      most kMaxTemplateCells cells in all)
 //   merge LEFT TOP RIGHT BOTTOM        a merged block of cells (corners included, inside the table,
 //                                      not overlapping an earlier block)
 //   format ROW COLUMN STYLE HEIGHT WIDTHFACTOR MARGIN
@@ -71,6 +72,9 @@ KYTYP_API void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells);
 //                                      (0 to 100000)
 // "columns" comes first and once. The grid, or false with a message naming the line.
 KYTYP_API bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::string* error);
+// The most cells (rows times columns) a template makes, so that what a file of up to
+// kMaxTemplateFileBytes makes is bounded as well as its bytes.
+inline constexpr size_t kMaxTemplateCells = 1000000;
 // Reads a template file into the store under that node id; false with the message. At most
 // kMaxTemplateFileBytes are read: a folder, a larger file or a stream that holds more is refused.
 inline constexpr size_t kMaxTemplateFileBytes = size_t{64} << 20;

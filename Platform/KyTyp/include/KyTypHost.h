@@ -221,6 +221,9 @@ KYTYP_API bool AddDbTableRow(ULONGLONG id, const std::vector<DbCell>& row);
 // The names are part of the table's image (DbTable, DbTables, SetDbTables).
 KYTYP_API bool SetDbTableColumns(ULONGLONG id, const std::vector<std::u16string>& names);
 KYTYP_API std::optional<DbTableImage> DbTable(ULONGLONG id);
+// The column count of the node's table, without its rows (a row's caller needs no copy of the
+// table); none without a table.
+KYTYP_API std::optional<int> DbTableColumns(ULONGLONG id);
 // Every table in id order.
 KYTYP_API std::vector<DbTableImage> DbTables();
 // Every table replaced by these (ids must differ; false, nothing changed, otherwise).

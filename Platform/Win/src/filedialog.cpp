@@ -59,7 +59,14 @@ BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
     if (ofn->nMaxFile >= 1)
       ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(path.size() + 1, 0xFFFF));
     gError = FNERR_BUFFERTOOSMALL;
-    Log(u"file dialog " + std::u16string(kind) + u" \"" + title + u"\": buffer too small");
+    // Refused as a folder is, so that the answer the program never saw is said.
+    const auto count = [](size_t n) { return Utf8ToUtf16(std::to_string(n)); };
+    size_t shown = std::min<size_t>(path.size(), 60);
+    if (shown < path.size() && shown > 0 && path[shown - 1] >= 0xD800 && path[shown - 1] <= 0xDBFF)
+      --shown; // a character whole
+    Log(u"refused file dialog " + std::u16string(kind) + u" \"" + title + u"\": " + path.substr(0, shown) +
+        (shown < path.size() ? u"..." : u"") + u" is " + count(path.size()) + u" characters long, more than the " +
+        count(ofn->nMaxFile - 1) + u" the dialog takes; cancelled");
     return FALSE;
   }
   CopyOut(path, ofn->lpstrFile, static_cast<int>(ofn->nMaxFile));

@@ -80,6 +80,11 @@ DWORD ErrorOf(int error, const std::string& path) {
     return ERROR_FILE_NOT_FOUND;
   }
   case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+  case ENXIO: {
+    // A fifo opened for writing without waiting, which no process reads.
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) ? ERROR_PIPE_NOT_CONNECTED : ERROR_ACCESS_DENIED;
+  }
   case EEXIST: return ERROR_FILE_EXISTS;
   case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
   case ELOOP: return ERROR_CANT_ACCESS_FILE;

@@ -14,7 +14,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -59,11 +58,13 @@ bool ParseDotted(std::string_view text, unsigned long* parts, size_t count, size
 
 void MakeFolder(const std::string& path, mode_t mode) { mkdir(path.c_str(), mode); }
 
+// A regular file's bytes, never waited on: a fifo at the name (in a kyhost run folder, one a user
+// left there) held the program until something wrote into it. Anything else, and a file above a
+// bound far beyond any the machine writes, reads as a file that cannot be opened does: as none.
 std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  constexpr size_t kMostRead = size_t{1} << 30;
+  std::string bytes, reason;
+  return ReadWholeFile(path, kMostRead, bytes, reason, true) ? bytes : std::string();
 }
 
 // Runs `change` on the text of a file of the folder in a turn of its writers, so that two
@@ -177,6 +178,33 @@ FactsParse ParseMachineFacts(std::string_view text) {
         (name == "AnsiCodePage" ? f.ansiCodePage : f.oemCodePage) = static_cast<UINT>(n[0]);
     } else if (name == "SystemDirectory") {
       f.systemDirectory = Utf8ToUtf16(value);
+    } else if (name == "Clock") {
+      // YYYY-MM-DDTHH:MM:SS.mmm
+      unsigned long part[7] = {};
+      const char separators[] = "--T::.";
+      std::string_view rest = value;
+      for (int i = 0; ok && i < 7; ++i) {
+        const size_t end = i < 6 ? rest.find(separators[i]) : rest.size();
+        ok = end != std::string_view::npos && ParseUnsigned(rest.substr(0, end), part[i], 9999);
+        rest.remove_prefix(i < 6 && ok ? end + 1 : 0);
+      }
+      ok = ok && part[0] >= 1601 && part[1] >= 1 && part[1] <= 12 && part[2] >= 1 && part[2] <= 31 && part[3] < 24 &&
+           part[4] < 60 && part[5] < 60 && part[6] < 1000;
+      if (ok) {
+        SYSTEMTIME t{};
+        t.wYear = static_cast<WORD>(part[0]);
+        t.wMonth = static_cast<WORD>(part[1]);
+        t.wDay = static_cast<WORD>(part[2]);
+        t.wHour = static_cast<WORD>(part[3]);
+        t.wMinute = static_cast<WORD>(part[4]);
+        t.wSecond = static_cast<WORD>(part[5]);
+        t.wMilliseconds = static_cast<WORD>(part[6]);
+        f.clock = t;
+      }
+    } else if (name == "ClockStep") {
+      ok = ParseUnsigned(value, n[0], 86400000ul);
+      if (ok)
+        f.clockStep = static_cast<DWORD>(n[0]);
     }
     if (!ok && result.error.empty())
       result.error = "machine.txt line " + std::to_string(lineNo) + ": cannot read \"" + line.substr(0, 80) + "\"";
@@ -202,6 +230,14 @@ std::string FormatMachineFacts(const MachineFacts& f) {
   out += "OemCodePage=" + std::to_string(f.oemCodePage) + "\n";
   if (!f.systemDirectory.empty())
     out += "SystemDirectory=" + Utf16ToUtf8(f.systemDirectory) + "\n";
+  if (f.clock) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Clock=%04u-%02u-%02uT%02u:%02u:%02u.%03u\n", f.clock->wYear, f.clock->wMonth,
+                  f.clock->wDay, f.clock->wHour, f.clock->wMinute, f.clock->wSecond, f.clock->wMilliseconds);
+    out += text;
+  }
+  if (f.clockStep)
+    out += "ClockStep=" + std::to_string(f.clockStep) + "\n";
   return out;
 }
 
@@ -228,12 +264,14 @@ std::string NamedMachineFolder() {
     }
     folder = gFolder;
   }
-  // A process started on a named machine takes its code pages.
+  // A process started on a named machine takes its code pages, and its clock where it has one.
   static std::once_flag applied;
   std::call_once(applied, [&folder] {
     if (gExplicit) {
       const MachineFacts f = ParseMachineFacts(ReadWhole(folder + "/machine.txt")).facts;
       SetCodePages(f.ansiCodePage, f.oemCodePage);
+      if (f.clock)
+        SetClock(*f.clock, f.clockStep);
     }
   });
   return folder;
@@ -306,11 +344,16 @@ void AppendMachineRecord(std::u16string_view line) {
       flat += c;
   }
   const std::string bytes = Utf16ToUtf8(flat) + "\n";
-  const int fd = open(MachinePath("record.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Appended to a regular file only: a fifo there would hold the program (a kyhost save inside
+  // its run folder's turn among them) until something read it, and a device would keep nothing.
+  const int fd = open(MachinePath("record.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
-  const ssize_t written = write(fd, bytes.data(), bytes.size());
-  (void)written;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    (void)written;
+  }
   close(fd);
 }
 

@@ -1,5 +1,6 @@
 // Last error, process and thread ids, process end, debug output and the clock.
 #include "internal.h"
+#include "machine.h"
 
 #include <kywin/testing.h>
 
@@ -21,6 +22,7 @@ std::vector<std::u16string> gDebugOutput;
 bool gTrapTermination = false;
 std::optional<UINT> gTerminationCode;
 std::optional<SYSTEMTIME> gClock; // UTC; none: the real clock
+DWORD gClockStep = 0;             // milliseconds gClock moves on after each reading
 
 HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
@@ -57,28 +59,49 @@ SYSTEMTIME FromTm(const std::tm& tm, WORD milliseconds) {
   return st;
 }
 
+// A clock's time as seconds since 1970 and milliseconds.
+void TimeOf(const SYSTEMTIME& clock, time_t& seconds, WORD& milliseconds) {
+  std::tm tm{};
+  tm.tm_year = clock.wYear - 1900;
+  tm.tm_mon = clock.wMonth - 1;
+  tm.tm_mday = clock.wDay;
+  tm.tm_hour = clock.wHour;
+  tm.tm_min = clock.wMinute;
+  tm.tm_sec = clock.wSecond;
+  seconds = timegm(&tm);
+  milliseconds = clock.wMilliseconds;
+}
+
 // The time a test set the clock to, as seconds since 1970 and milliseconds; false while the real
 // clock runs.
 bool SetTime(time_t& seconds, WORD& milliseconds) {
   std::lock_guard lock(gMutex);
   if (!gClock)
     return false;
-  std::tm tm{};
-  tm.tm_year = gClock->wYear - 1900;
-  tm.tm_mon = gClock->wMonth - 1;
-  tm.tm_mday = gClock->wDay;
-  tm.tm_hour = gClock->wHour;
-  tm.tm_min = gClock->wMinute;
-  tm.tm_sec = gClock->wSecond;
-  seconds = timegm(&tm);
-  milliseconds = gClock->wMilliseconds;
+  TimeOf(*gClock, seconds, milliseconds);
   return true;
 }
 
 // The current time as seconds since 1970 and milliseconds.
 void Now(time_t& seconds, WORD& milliseconds) {
-  if (SetTime(seconds, milliseconds))
-    return;
+  // A process started on a named machine takes the machine's clock, if it has one, before its
+  // first reading.
+  NamedMachineFolder();
+  {
+    std::lock_guard lock(gMutex);
+    if (gClock) {
+      TimeOf(*gClock, seconds, milliseconds);
+      // A clock with a step moves on once read.
+      if (gClockStep) {
+        const long long next = static_cast<long long>(seconds) * 1000 + milliseconds + gClockStep;
+        const time_t nextSeconds = static_cast<time_t>(next / 1000);
+        std::tm moved{};
+        gmtime_r(&nextSeconds, &moved);
+        gClock = FromTm(moved, static_cast<WORD>(next % 1000));
+      }
+      return;
+    }
+  }
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   seconds = ts.tv_sec;
@@ -101,6 +124,7 @@ void ResetProcess() {
   gTrapTermination = false;
   gTerminationCode.reset();
   gClock.reset();
+  gClockStep = 0;
 }
 
 } // namespace kywin::detail
@@ -195,14 +219,16 @@ void ClearDebugOutput() {
   gDebugOutput.clear();
 }
 
-void SetClock(const SYSTEMTIME& utc) {
+void SetClock(const SYSTEMTIME& utc, DWORD stepMilliseconds) {
   std::lock_guard lock(gMutex);
   gClock = utc;
+  gClockStep = stepMilliseconds;
 }
 
 void UseRealClock() {
   std::lock_guard lock(gMutex);
   gClock.reset();
+  gClockStep = 0;
 }
 
 void ResetAll() {

@@ -54,6 +54,7 @@ constexpr SystemText kSystemTexts[] = {
     {183, u"Cannot create a file when that file already exists."},
     {193, u"%1 is not a valid Win32 application."},
     {206, u"The filename or extension is too long."},
+    {233, u"No process is on the other end of the pipe."},
     {1176, u"The replacement file could not be renamed."},
     {1223, u"The operation was canceled by the user."},
     {1629, u"The data supplied is of the wrong type."},

@@ -325,9 +325,13 @@ bool WholeFile::Open(const std::string& path, mode_t newMode) {
     if (access(target_.c_str(), W_OK) != 0)
       return Fail(errno);
     if (!S_ISREG(st.st_mode)) {
-      // A device or a pipe holds no earlier file to lose: it is written as it is.
-      fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-      return fd_ >= 0 || Fail(errno);
+      // A device or a pipe holds no earlier file to lose: it is written as it is. A fifo that no
+      // process reads is refused at once (ENXIO) rather than waited on for ever.
+      fd_ = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ < 0)
+        return Fail(errno);
+      fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+      return true;
     }
   } else if (errno != ENOENT) {
     return Fail(errno);
@@ -468,6 +472,17 @@ std::string ByteSizeText(size_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+std::string FileKindText(unsigned mode) {
+  return S_ISDIR(mode)    ? "a folder"
+         : S_ISFIFO(mode) ? "a fifo"
+         : S_ISCHR(mode)  ? "a character device"
+         : S_ISBLK(mode)  ? "a block device"
+         : S_ISSOCK(mode) ? "a socket"
+         : S_ISLNK(mode)  ? "a symbolic link"
+         : S_ISREG(mode)  ? "a regular file"
+                          : "another kind of file";
+}
+
 bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason,
                    bool regularOnly) {
   bytes.clear();
@@ -491,13 +506,7 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes,
   const std::string limit = ByteSizeText(maxBytes);
   if (!S_ISREG(st.st_mode)) {
     if (regularOnly)
-      return fail(std::string("it is no regular file (") +
-                  (S_ISFIFO(st.st_mode)   ? "a fifo"
-                   : S_ISCHR(st.st_mode)  ? "a character device"
-                   : S_ISBLK(st.st_mode)  ? "a block device"
-                   : S_ISSOCK(st.st_mode) ? "a socket"
-                                          : "another kind of file") +
-                  ")");
+      return fail("it is no regular file (" + FileKindText(st.st_mode) + ")");
   } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
     return fail("it is larger than " + limit + " (" + std::to_string(st.st_size) +
                 " bytes), the most that is read of it");

@@ -554,6 +554,13 @@ struct LoadError {
 
 constexpr size_t kMaxFileBytes = size_t{64} << 20;
 constexpr int kMaxAttributes = 64;
+// The most elements, attributes, comments, processing instructions and CDATA sections a document
+// may hold: what a file makes is bounded as well as its bytes (a 64 MiB file of "<a/>" makes
+// sixteen million elements, gigabytes in a tree), and a document at the bound takes a few hundred
+// MB. Text nodes lie between these, so they are bounded with them.
+constexpr size_t kMaxNodes = 2000000;
+constexpr char16_t kTooManyNodes[] =
+    u"the document holds more than 2000000 elements, attributes and other markup, more than is read";
 // Error codes of our own refusals (libxml2's are positive numbers).
 constexpr LONG kErrorUnread = -1, kErrorRefused = -2;
 
@@ -654,10 +661,23 @@ bool ScanMarkup(const std::string& bytes, const Units& units, LoadError& error) 
   if (units.width == 1)
     return ScanMarkupBytes(bytes, units.start, error);
   UnitReader in(bytes, units);
+  size_t nodes = 0;
   while (!in.AtEnd()) {
     if (in.Next() != '<')
       continue;
     const LONG line = in.Line();
+    // Each markup but an end tag makes a node.
+    if (!in.Take("/")) {
+      if (++nodes > kMaxNodes) {
+        error.code = kErrorRefused;
+        error.reason = kTooManyNodes;
+        error.line = line;
+        return false;
+      }
+    } else {
+      in.SkipPast(">");
+      continue;
+    }
     if (in.Take("!--")) {
       in.SkipPast("-->");
     } else if (in.Take("![CDATA[")) {
@@ -669,8 +689,6 @@ bool ScanMarkup(const std::string& bytes, const Units& units, LoadError& error) 
       return false;
     } else if (in.Take("?")) {
       in.SkipPast("?>");
-    } else if (in.Take("/")) {
-      in.SkipPast(">");
     } else {
       std::u16string name;
       while (!in.AtEnd() && !IsBlank(in.Peek()) && in.Peek() != '/' && in.Peek() != '>' && name.size() < 200) {
@@ -690,6 +708,12 @@ bool ScanMarkup(const std::string& bytes, const Units& units, LoadError& error) 
             error.code = kErrorRefused;
             error.reason = u"element <" + name + u"> has more than " +
                            kywin::Utf8ToUtf16(std::to_string(kMaxAttributes)) + u" attributes";
+            error.line = line;
+            return false;
+          }
+          if (++nodes > kMaxNodes) {
+            error.code = kErrorRefused;
+            error.reason = kTooManyNodes;
             error.line = line;
             return false;
           }
@@ -724,11 +748,19 @@ bool ScanMarkupBytes(const std::string& bytes, size_t start, LoadError& error) {
     error.line = static_cast<LONG>(1 + std::count(first, open, '\n'));
     return false;
   };
+  size_t nodes = 0;
   while (p < end) {
     const char* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
     if (!open)
       break;
     p = open + 1;
+    // Each markup but an end tag makes a node.
+    if (take("/")) {
+      skipPast(">");
+      continue;
+    }
+    if (++nodes > kMaxNodes)
+      return refuse(open, kTooManyNodes);
     if (take("!--")) {
       skipPast("-->");
     } else if (take("![CDATA[")) {
@@ -737,8 +769,6 @@ bool ScanMarkupBytes(const std::string& bytes, size_t start, LoadError& error) {
       return refuse(open, u"document type declarations are not accepted");
     } else if (take("?")) {
       skipPast("?>");
-    } else if (take("/")) {
-      skipPast(">");
     } else {
       const char* const name = p;
       while (p < end && !IsBlank(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>' && p - name < 200)
@@ -768,6 +798,8 @@ bool ScanMarkupBytes(const std::string& bytes, size_t start, LoadError& error) {
             return refuse(open, u"element <" + wide + u"> has more than " +
                                     kywin::Utf8ToUtf16(std::to_string(kMaxAttributes)) + u" attributes");
           }
+          if (++nodes > kMaxNodes)
+            return refuse(open, kTooManyNodes);
         } else if (c == '>' || c == '<') {
           break;
         }
@@ -882,6 +914,11 @@ xmlDocPtr ParseBytes(const std::string& bytes, const std::string& url, const cha
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   xmlSetExternalEntityLoader(previous);
   xmlFreeParserCtxt(ctxt);
+  // libxml2 stops where an allocation failed and calls it an error of the document: it is none.
+  if (state.hasError && state.code == XML_ERR_NO_MEMORY) {
+    xmlFreeDoc(doc);
+    throw std::bad_alloc();
+  }
   const bool refused = state.doctype || (doc && (doc->intSubset || doc->extSubset));
   if (doc && !refused && xmlDocGetRootElement(doc))
     return doc;

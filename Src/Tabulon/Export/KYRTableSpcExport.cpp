@@ -87,6 +87,14 @@ struct HostTable {
   // taken away since: cells of the template below that row have moved down by that many.
   int repeatTemplateRow = -1;
   int shift = 0;
+  // The rows from which the exporter changed the table's rows or merged blocks, in order: a
+  // template cell's rows of lines at or above such a row stand, the others are walked again.
+  std::vector<int> reshapedAt;
+  // The table's height (the sum of its rows') as InsertRepeatRows last left it, while the table
+  // has that many rows and no change since.
+  double usedHeight = 0;
+  int usedRows = -1;
+  size_t usedReshapes = 0;
 
   HostTable() = default;
   HostTable(const HostTable&) = delete;
@@ -96,6 +104,23 @@ struct HostTable {
                            static_cast<IUnknown*>(table), static_cast<IUnknown*>(object)})
       if (held)
         held->Release();
+  }
+  // The table's rows and merged blocks change only through these, which note from which row.
+  int InsertRowAt(int row) {
+    reshapedAt.push_back(row);
+    return entity && SUCCEEDED(entity->InsertRows(row, -1, 1, true)) ? row : table->InsertRowAt(u"", row);
+  }
+  void DeleteRow(int row) {
+    reshapedAt.push_back(row);
+    table->DeleteRow(row);
+  }
+  bool MergeRange(const RECT& range) {
+    reshapedAt.push_back(static_cast<int>(range.top));
+    return table->MergeRange(range);
+  }
+  void UnmergeRange(const RECT& range) {
+    reshapedAt.push_back(static_cast<int>(range.top));
+    table->UnmergeRange(range);
   }
   // Takes the object's reference.
   void Take(IKyObject* made) {
@@ -193,6 +218,11 @@ struct TableTemplateCell {
   int column = -1;
   int capacity = kDefaultCapacity;
   std::set<int> mergedLines; // line indices merged into the line above
+  // The rows of its lines 1, 2, ... as walked so far (RowOfLine), and how many of the table's
+  // reshapes they take into account: each line is walked once, not again for every later line.
+  mutable std::vector<int> lineRows;
+  mutable size_t reshapesSeen = 0;
+  mutable const HostTable* rowsOf = nullptr; // the table they were walked in
 };
 
 struct ExportedSheetRecord {
@@ -422,16 +452,33 @@ const TableTemplateCell* TableSpcExporter::FindTemplateCell(const WCHAR* key, co
 int TableSpcExporter::RowOfLine(const TableTemplateCell& cell, int line) const {
   if (!cell.table || cell.row < 0 || cell.column < 0)
     return -1;
+  if (line <= 1)
+    return cell.row;
+  // A line's row stands while every block above it stands: a change from a row below it (rows
+  // put in or taken away, blocks merged) leaves it.
+  if (cell.rowsOf != cell.table.get()) {
+    cell.lineRows.clear();
+    cell.reshapesSeen = 0;
+    cell.rowsOf = cell.table.get();
+  }
+  const std::vector<int>& reshaped = cell.table->reshapedAt;
+  for (; cell.reshapesSeen < reshaped.size(); ++cell.reshapesSeen)
+    while (!cell.lineRows.empty() && cell.lineRows.back() > reshaped[cell.reshapesSeen])
+      cell.lineRows.pop_back();
+  if (cell.lineRows.empty())
+    cell.lineRows.push_back(cell.row);
   IKyTable* table = cell.table->table;
-  long long row = cell.row;
-  for (int i = 0; i <= line - 2; ++i) {
-    if (cell.mergedLines.count(i))
-      continue;
-    row += MergedHeight(table, static_cast<int>(row), cell.column);
+  while (cell.lineRows.size() < static_cast<size_t>(line)) {
+    // The step from line i + 1 to line i + 2.
+    const int i = static_cast<int>(cell.lineRows.size()) - 1;
+    long long row = cell.lineRows.back();
+    if (!cell.mergedLines.count(i))
+      row += MergedHeight(table, static_cast<int>(row), cell.column);
     if (row >= kGrowing)
       return -1;
+    cell.lineRows.push_back(static_cast<int>(row));
   }
-  return static_cast<int>(row);
+  return cell.lineRows[static_cast<size_t>(line) - 1];
 }
 
 // ---- capacity and fitting
@@ -954,13 +1001,18 @@ int TableSpcExporter::InsertRepeatRows(const TablePtr& table, int count) {
     if (record != m_records.end())
       available = record->second.sheetHeight;
   }
-  double used = 0;
-  for (int r = 0; r < table->Rows(); ++r)
-    used += table->table->GetRowHeight(r);
+  // The table's height, summed again only where something but this step changed the table: each
+  // line's row is added as it is put in.
+  double used = table->usedHeight;
+  if (table->usedRows != table->Rows() || table->usedReshapes != table->reshapedAt.size()) {
+    used = 0;
+    for (int r = 0; r < table->Rows(); ++r)
+      used += table->table->GetRowHeight(r);
+  }
   for (int done = 0; done <= count; ++done) {
     if (m_choosePosition && !m_placementCancelled && available <= used) {
       // The sheet is full: the rest of the lines go on a new sheet.
-      table->table->DeleteRow(m_repeatRow);
+      table->DeleteRow(m_repeatRow);
       --table->shift;
       StartNewSheet();
       m_line += count - done;
@@ -968,16 +1020,17 @@ int TableSpcExporter::InsertRepeatRows(const TablePtr& table, int count) {
         InsertRepeatRows(CurrentTable(), count - done - 1);
       return -3;
     }
-    if (table->entity && SUCCEEDED(table->entity->InsertRows(m_repeatRow, -1, 1, true))) {
-      // The copy lies above the repeat row.
-    } else if (table->table->InsertRowAt(u"", m_repeatRow) < 0) {
+    // The copy lies above the repeat row.
+    if (table->InsertRowAt(m_repeatRow) < 0)
       return -1;
-    }
     table->table->SetRowHeight(m_repeatRow, height);
     ++m_repeatRow;
     ++table->shift;
     used += height;
   }
+  table->usedHeight = used;
+  table->usedRows = table->Rows();
+  table->usedReshapes = table->reshapedAt.size();
   return 0;
 }
 
@@ -1011,7 +1064,7 @@ int TableSpcExporter::WriteCellOnce(const WCHAR* key, const WCHAR* caption, cons
         table->table->GetMergedRange(previous, cell.column, &above)) {
       RECT joined = here;
       joined.top = std::min(here.top, above.top);
-      if (table->table->MergeRange(joined))
+      if (table->MergeRange(joined))
         cell.mergedLines.insert(m_line - 1);
     }
     return 0;
@@ -1113,7 +1166,7 @@ bool TableSpcExporter::NewSheet() {
     return false;
   RECT joined{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
               std::max(a.bottom, b.bottom)};
-  table->table->MergeRange(joined);
+  table->MergeRange(joined);
   for (long c = joined.left; c <= joined.right; ++c)
     table->table->SetCellBorder(static_cast<int>(joined.top), static_cast<int>(c), 2, -11,
                                 static_cast<int>(0xF1000000u));
@@ -1140,7 +1193,7 @@ bool TableSpcExporter::MergeCells(int, const WCHAR* keyA, const WCHAR* captionA,
     return false;
   RECT joined{std::min(ra.left, rb.left), std::min(ra.top, rb.top), std::max(ra.right, rb.right),
               std::max(ra.bottom, rb.bottom)};
-  return table->table->MergeRange(joined);
+  return table->MergeRange(joined);
 }
 
 // ---- placement
@@ -1421,7 +1474,7 @@ int TableSpcExporter::End() {
       --m_sheet;
       droppedLast = true;
     } else if (m_repeatRow >= 0) {
-      CurrentTable()->table->DeleteRow(m_repeatRow);
+      CurrentTable()->DeleteRow(m_repeatRow);
       --CurrentTable()->shift;
       m_repeatRow = -1;
     }
@@ -1700,8 +1753,8 @@ void TableSpcExporter::RefreshExportedTables() {
           continue;
         if (!to->GetMergedRange(row, cell.column, &have) || have.left != want.left || have.top != want.top ||
             have.right != want.right || have.bottom != want.bottom) {
-          to->UnmergeRange(have);
-          to->MergeRange(want);
+          table->UnmergeRange(have);
+          table->MergeRange(want);
         }
         for (long r = want.top; r <= want.bottom; ++r)
           for (long c = want.left; c <= want.right; ++c) {

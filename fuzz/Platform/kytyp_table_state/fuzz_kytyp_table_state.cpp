@@ -71,6 +71,23 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_kytyp_table_state, data, size) {
       }
     }
     Check(!kytyp::DumpTable(shown).empty());
+    // Every cell's merged block, as the table finds it, is the block of the grid that holds it.
+    void* found = nullptr;
+    Check(SUCCEEDED(object->QueryInterface(IID_IKyTable, &found)));
+    IKyTable* grid = static_cast<IKyTable*>(found);
+    for (size_t r = 0; r < shown.grid.heights.size(); ++r)
+      for (size_t c = 0; c < columns; ++c) {
+        RECT expected{static_cast<LONG>(c), static_cast<LONG>(r), static_cast<LONG>(c), static_cast<LONG>(r)};
+        for (const RECT& m : shown.grid.merges)
+          if (static_cast<LONG>(c) >= m.left && static_cast<LONG>(c) <= m.right && static_cast<LONG>(r) >= m.top &&
+              static_cast<LONG>(r) <= m.bottom)
+            expected = m;
+        RECT range{};
+        Check(grid->GetMergedRange(static_cast<int>(r), static_cast<int>(c), &range));
+        Check(range.left == expected.left && range.top == expected.top && range.right == expected.right &&
+              range.bottom == expected.bottom);
+      }
+    grid->Release();
     kytyp::DocumentImage again;
     Check(kytyp::ExportDocument(document, again, nullptr));
     Check(again.entities.size() == 1 && again.entities[0].kind == kytyp::EntityImage::Table);

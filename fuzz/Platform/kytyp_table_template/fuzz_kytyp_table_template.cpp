@@ -85,6 +85,18 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_kytyp_table_template, data, size) {
   kytyp::TableImage image;
   Check(kytyp::GetTableImage(table, &image));
   Check(!kytyp::DumpTable(image).empty());
+  // Every cell's merged block, as the table finds it, is the block of the grid that holds it.
+  for (LONG r = 0; r < rows; ++r)
+    for (LONG c = 0; c < columns; ++c) {
+      RECT expected{c, r, c, r};
+      for (const RECT& m : image.grid.merges)
+        if (c >= m.left && c <= m.right && r >= m.top && r <= m.bottom)
+          expected = m;
+      RECT range{};
+      Check(table->GetMergedRange(static_cast<int>(r), static_cast<int>(c), &range));
+      Check(range.left == expected.left && range.top == expected.top && range.right == expected.right &&
+            range.bottom == expected.bottom);
+    }
   table->Release();
   object->Release();
   return 0;

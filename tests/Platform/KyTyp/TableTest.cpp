@@ -164,6 +164,125 @@ TEST_F(HostTableTest, RowsInsertedAndDeletedCarryTheMergedBlocks) {
   entity->Release();
 }
 
+// A host's template may hold blocks past the grid's edges and blocks that overlap: the index of
+// the cells' blocks wrote past its rows for the first, and a cell of two blocks is the first's,
+// as a scan of the blocks in order finds it; rows put in across such a block and taken out keep it.
+TEST_F(HostTableTest, BlocksPastTheEdgesOrOverlappingAreFoundAsTheFirstThatHoldsTheCell) {
+  IKyTable* table = Made("columns 10 10\nrow 8\nrow 8\n");
+  kytyp::TableGrid grid;
+  std::string error;
+  ASSERT_TRUE(kytyp::ParseTableTemplateText("columns 10 10\nrow 8\nrow 8\n", &grid, &error)) << error;
+  grid.merges = {RECT{1, 1, 4, 6}, RECT{0, 0, 1, 1}};
+  kytyp::SetTableTemplateGrid(9, grid);
+  ASSERT_NE(table->LoadTemplate(9), 0);
+  EXPECT_EQ(Range(table, 1, 1), (std::vector<long>{1, 1, 4, 6})) << "the first of the two blocks";
+  EXPECT_EQ(Range(table, 0, 0), (std::vector<long>{0, 0, 1, 1}));
+  EXPECT_EQ(Range(table, 1, 0), (std::vector<long>{0, 0, 1, 1}));
+  EXPECT_EQ(table->InsertRowAt(u"", 1), 1);
+  EXPECT_EQ(Range(table, 2, 1), (std::vector<long>{1, 2, 4, 7}));
+  EXPECT_EQ(Range(table, 1, 0), (std::vector<long>{0, 0, 1, 2}));
+  EXPECT_EQ(table->DeleteRow(2), S_OK);
+  EXPECT_EQ(Range(table, 1, 0), (std::vector<long>{0, 0, 1, 1}));
+}
+
+// A cell's merged block was found by scanning every block of the table, so an export that adds
+// rows and blocks as it goes cost as much per cell as the table held. The table finds it at once
+// now, from an index of the cells that every change to rows and blocks keeps. Random runs of
+// every such change against a model kept as the blocks were before (each change applied to the
+// list of blocks by the rule of the call), with every cell's block and the blocks' order compared.
+TEST_F(HostTableTest, EveryCellFindsItsMergedBlockAfterAnyChange) {
+  IKyTable* table = Made("columns 5 6 7 8\nrow 8\nrow 8\nrow 8\nrow 8\nmerge 1 1 2 2\n");
+  void* found = nullptr;
+  ASSERT_EQ(m_object->QueryInterface(IID_IKyTableEntity, &found), S_OK);
+  IKyTableEntity* entity = static_cast<IKyTableEntity*>(found);
+  struct Model {
+    int rows = 4, columns = 4;
+    std::vector<RECT> merges{RECT{1, 1, 2, 2}};
+  } model;
+  const auto overlap = [](const RECT& a, const RECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+  };
+  const auto shift = [&model](int row, int count) {
+    model.rows += count;
+    for (RECT& m : model.merges) {
+      if (m.top >= row)
+        m.top += count;
+      if (m.bottom >= row)
+        m.bottom += count;
+    }
+  };
+  unsigned seed = 12345;
+  const auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(bound));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int action = next(10);
+    const int row = next(model.rows + 1), column = next(model.columns + 1);
+    const int height = 1 + next(3), width = 1 + next(3);
+    const RECT block{column, row, column + width - 1, row + height - 1};
+    const bool inside = block.bottom < model.rows && block.right < model.columns;
+    if (action <= 1 && model.rows < 60) {
+      ASSERT_EQ(table->InsertRowAt(u"", row), row);
+      shift(row, 1);
+    } else if (action == 2 && row < model.rows && model.rows < 60) {
+      ASSERT_EQ(entity->InsertRows(row, -1, 2, true), S_OK);
+      shift(row, 2);
+    } else if (action == 3 && row < model.rows && model.rows > 2) {
+      ASSERT_EQ(table->DeleteRow(row), S_OK);
+      --model.rows;
+      for (RECT& m : model.merges) {
+        if (m.top > row)
+          --m.top;
+        if (m.bottom >= row)
+          --m.bottom;
+      }
+      std::erase_if(model.merges,
+                    [](const RECT& m) { return m.bottom < m.top || (m.bottom == m.top && m.left == m.right); });
+    } else if (action <= 6) {
+      ASSERT_EQ(table->MergeRange(block), inside);
+      if (inside) {
+        std::erase_if(model.merges, [&](const RECT& m) { return overlap(m, block); });
+        if (width > 1 || height > 1)
+          model.merges.push_back(block);
+      }
+    } else if (action <= 8) {
+      const RECT wide{block.left, block.top, block.right + next(4), block.bottom + next(4)};
+      const size_t before = model.merges.size();
+      std::erase_if(model.merges, [&](const RECT& m) {
+        return m.left >= wide.left && m.right <= wide.right && m.top >= wide.top && m.bottom <= wide.bottom;
+      });
+      EXPECT_EQ(table->UnmergeRange(wide), model.merges.size() != before);
+    } else if (action == 9 && step % 7 == 0) {
+      const int rows = 2 + next(8);
+      ASSERT_EQ(table->setRowCount(rows), S_OK);
+      model.rows = rows;
+      std::erase_if(model.merges, [&](const RECT& m) { return m.bottom >= rows; });
+    }
+    kytyp::TableImage image;
+    ASSERT_TRUE(kytyp::GetTableImage(table, &image));
+    ASSERT_EQ(image.grid.merges.size(), model.merges.size()) << "step " << step;
+    for (size_t i = 0; i < model.merges.size(); ++i) {
+      const RECT& a = image.grid.merges[i];
+      const RECT& b = model.merges[i];
+      ASSERT_EQ(std::vector<long>({a.left, a.top, a.right, a.bottom}),
+                std::vector<long>({b.left, b.top, b.right, b.bottom}))
+          << "step " << step << ", block " << i;
+    }
+    ASSERT_EQ(table->GetRowCount(), model.rows);
+    for (int r = 0; r < model.rows; ++r)
+      for (int c = 0; c < model.columns; ++c) {
+        RECT expected{c, r, c, r};
+        for (const RECT& m : model.merges)
+          if (c >= m.left && c <= m.right && r >= m.top && r <= m.bottom)
+            expected = m;
+        ASSERT_EQ(Range(table, r, c), std::vector<long>({expected.left, expected.top, expected.right, expected.bottom}))
+            << "step " << step << ", cell " << r << ", " << c;
+      }
+  }
+  entity->Release();
+}
+
 TEST_F(HostTableTest, ATableJoinsTheDrawingWhenPlacedAndKeepsItsProperties) {
   IKyTable* table = Made("columns 10 30\nrow 8\nrow 12\n");
   void* found = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <thread>
 
 namespace {
@@ -86,6 +87,24 @@ TEST_F(WinProcessTest, DebugOutputIsCaptured) {
   OutputDebugStringW(u"x");
   kywin::ClearDebugOutput();
   EXPECT_TRUE(kywin::DebugOutput().empty());
+}
+
+// A clock with a step moves on after each reading: across a minute, an hour and a leap day in turn.
+TEST_F(WinProcessTest, AClockWithAStepMovesOnAtEachReading) {
+  kywin::SetClock(SYSTEMTIME{2024, 2, 0, 29, 23, 59, 59, 600}, 700);
+  SYSTEMTIME st{};
+  GetSystemTime(&st);
+  EXPECT_EQ(std::make_tuple(st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds),
+            std::make_tuple(WORD{29}, WORD{23}, WORD{59}, WORD{59}, WORD{600}));
+  GetSystemTime(&st);
+  EXPECT_EQ(std::make_tuple(st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds),
+            std::make_tuple(WORD{3}, WORD{1}, WORD{0}, WORD{0}, WORD{0}, WORD{300}));
+  EXPECT_EQ(st.wDayOfWeek, 5) << "Friday";
+  kywin::SetClock(SYSTEMTIME{2024, 2, 0, 29, 23, 59, 59, 600});
+  GetSystemTime(&st);
+  GetSystemTime(&st);
+  EXPECT_EQ(st.wSecond, 59) << "no step: frozen";
+  kywin::UseRealClock();
 }
 
 TEST_F(WinProcessTest, ClockSetByTheTest) {

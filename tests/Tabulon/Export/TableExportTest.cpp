@@ -537,6 +537,43 @@ TEST_F(TableExportTest, ARepeatRowGrowsTheTableLineByLine) {
   EXPECT_EQ(sheet.grid.heights, (std::vector<int>{8, 6, 6, 12}));
 }
 
+// The exporter keeps the row each template cell's lines stand in, walking each line once, where it
+// walked every line above again for each cell it wrote (the export's cost grew with the square
+// of its lines). A row put in at the repeat row grows a merged block across it: a line of another
+// column whose block grew is walked again, so every line lands where a walk from the top puts it.
+// The Name column's block holds the marker's row and the repeat row: line 2 of Name lies below
+// it, and each row put in for it grows the block again.
+TEST_F(TableExportTest, LinesLandBelowABlockThatGrewAcrossTheRepeatRow) {
+  AddTemplate(kRepeat, "columns 10 40\n"
+                       "row 8 | $HEADER_Position | $HEADER_Name\n"
+                       "row 6 | $REPEAT\n"
+                       "row 12 | $STAMP_Designation\n"
+                       "merge 1 0 1 1\n");
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kRepeat));
+  PickAt(0, 0);
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  for (const auto& [position, name] : {std::pair{u"1", u"A"}, std::pair{u"2", u"B"}, std::pair{u"3", u"C"}}) {
+    exporter->WriteCell(u"Name", u"Name", name, -1);
+    exporter->WriteCell(u"Position", u"Pos.", position, -1);
+    exporter->NextLine();
+  }
+  exporter->End();
+  ASSERT_EQ(GetSheetCount(exporter), 1);
+  const kytyp::TableImage sheet = Sheet(exporter, 0);
+  // Line 2 of Name lies below the block (rows 0-1): row 2, and two rows go in at the repeat row,
+  // which grow the block to rows 0-3. Line 3 of Name lies below it and the stamp row: row 5, and
+  // three rows more go in (the block reaches row 6, the repeat row, which goes at the end).
+  // Position's lines take rows 0, 1 and 2.
+  const Rows expected = {{"1", "A"}, {"2", ""}, {"3", "B"}, {"", ""}, {"", ""}, {"", "C"}, {"", ""}};
+  Rows rows;
+  for (int r = 0; r < static_cast<int>(sheet.grid.heights.size()); ++r)
+    rows.push_back(Row(sheet, r));
+  EXPECT_EQ(rows, expected);
+  ASSERT_EQ(sheet.grid.merges.size(), 1u);
+  const RECT& block = sheet.grid.merges[0];
+  EXPECT_EQ(std::vector<long>({block.left, block.top, block.right, block.bottom}), std::vector<long>({1, 0, 1, 5}));
+}
+
 TEST_F(TableExportTest, AnEmptyLastSheetIsDroppedUnlessItIsTheFirst) {
   {
     MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed, kFixedNext));

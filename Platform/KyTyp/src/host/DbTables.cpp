@@ -315,6 +315,11 @@ std::optional<DbTableImage> DbTable(ULONGLONG id) {
   return t ? std::optional<DbTableImage>(t->image) : std::nullopt;
 }
 
+std::optional<int> DbTableColumns(ULONGLONG id) {
+  const Table* t = FindTable(id);
+  return t ? std::optional<int>(t->image.columns) : std::nullopt;
+}
+
 std::vector<DbTableImage> DbTables() {
   std::vector<DbTableImage> images;
   for (const auto& [id, t] : Tables())

@@ -2,6 +2,8 @@
 // text) and the drafting standards they belong to, as XML.
 #include "HostState.h"
 
+#include <kywin/utf8.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -116,11 +118,26 @@ bool Install(Store& store, std::u16string_view xml, std::string& error) {
   }
   BSTR text = SysAllocStringLen(xml.data(), static_cast<UINT>(xml.size()));
   VARIANT_BOOL ok = VARIANT_FALSE;
-  document->loadXML(text, &ok);
+  const HRESULT loaded = text ? document->loadXML(text, &ok) : E_OUTOFMEMORY;
   SysFreeString(text);
   std::vector<ULONGLONG> ids;
-  if (ok != VARIANT_TRUE) {
-    error = "not well-formed XML, or XML with a document type declaration";
+  if (loaded == E_OUTOFMEMORY) {
+    // Running out of memory says nothing of the file: it is said as what it is.
+    error = "out of memory (the host has too little memory to read the standards)";
+  } else if (ok != VARIANT_TRUE) {
+    // The parser's reason: libxml2's for a malformed file (a positive code), or what the reader
+    // refuses of a well-formed one (a document type declaration, more markup than it reads).
+    LONG code = 1;
+    std::string reason;
+    if (IXMLDOMParseError* parse = nullptr; SUCCEEDED(document->get_parseError(&parse)) && parse) {
+      BSTR text = nullptr;
+      if (SUCCEEDED(parse->get_reason(&text)) && text)
+        reason = kywin::Utf16ToUtf8(std::u16string(text, SysStringLen(text)));
+      SysFreeString(text);
+      parse->get_errorCode(&code);
+      parse->Release();
+    }
+    error = code < 0 && !reason.empty() ? reason : "not well-formed XML" + (reason.empty() ? "" : " (" + reason + ")");
   } else if (StandardsObjects(document, ids, error)) {
     if (store.standards)
       store.standards->Release();

@@ -166,6 +166,7 @@ public:
     if (found == templates.end())
       return 0;
     m_grid = found->second;
+    IndexMerges();
     return 1;
   }
   int GetRowCount() override { return static_cast<int>(m_grid.heights.size()); }
@@ -227,12 +228,8 @@ public:
   bool GetMergedRange(int row, int column, RECT* range) override {
     if (!range || !Inside(m_grid, row, column))
       return false;
-    for (const RECT& merged : m_grid.merges)
-      if (Holds(merged, row, column)) {
-        *range = merged;
-        return true;
-      }
-    *range = RECT{column, row, column, row};
+    const int merged = m_mergeOf[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    *range = merged >= 0 ? m_grid.merges[static_cast<size_t>(merged)] : RECT{column, row, column, row};
     return true;
   }
   bool MergeRange(const RECT& range) override {
@@ -240,25 +237,23 @@ public:
     if (range.left > range.right || range.top > range.bottom || !Inside(m_grid, range.top, range.left) ||
         !Inside(m_grid, range.bottom, range.right))
       return false;
-    auto& merges = m_grid.merges;
-    merges.erase(std::remove_if(merges.begin(), merges.end(), [&](const RECT& m) { return Overlap(m, range); }),
-                 merges.end());
-    if (range.left != range.right || range.top != range.bottom)
-      merges.push_back(range);
+    // The blocks it overlaps go: each holds a cell of the range.
+    RemoveMerges(MergesIn(range, [](const RECT&) { return true; }));
+    if (range.left != range.right || range.top != range.bottom) {
+      m_grid.merges.push_back(range);
+      Mark(range, static_cast<int>(m_grid.merges.size()) - 1);
+    }
     return true;
   }
   bool UnmergeRange(const RECT& range) override {
     Record("IKyTable::UnmergeRange",
            {ArgInt(range.left), ArgInt(range.top), ArgInt(range.right), ArgInt(range.bottom)});
-    auto& merges = m_grid.merges;
-    const size_t before = merges.size();
-    merges.erase(std::remove_if(merges.begin(), merges.end(),
-                                [&](const RECT& m) {
-                                  return m.left >= range.left && m.right <= range.right && m.top >= range.top &&
-                                         m.bottom <= range.bottom;
-                                }),
-                 merges.end());
-    return merges.size() != before;
+    // The blocks that lie wholly inside the range: each holds a cell of it.
+    const std::vector<int> inside = MergesIn(range, [&range](const RECT& m) {
+      return m.left >= range.left && m.right <= range.right && m.top >= range.top && m.bottom <= range.bottom;
+    });
+    RemoveMerges(inside);
+    return !inside.empty();
   }
   bool GetCellBorder(int row, int column, int side, int* valueA, int* valueB) override {
     const int index = SideIndex(side);
@@ -325,19 +320,22 @@ public:
     Record("IKyTable::DeleteRow", {ArgInt(row)});
     if (row < 0 || static_cast<size_t>(row) >= m_grid.heights.size())
       return E_INVALIDARG;
+    // The blocks that reach the row or lie below it: those are the ones that change.
+    const std::vector<int> reaching = MergesFromRow(row);
     m_grid.heights.erase(m_grid.heights.begin() + row);
     m_grid.cells.erase(m_grid.cells.begin() + row);
-    auto& merges = m_grid.merges;
-    for (RECT& m : merges) {
+    m_mergeOf.erase(m_mergeOf.begin() + row);
+    std::vector<int> gone;
+    for (const int i : reaching) {
+      RECT& m = m_grid.merges[static_cast<size_t>(i)];
       if (m.top > row)
         --m.top;
       if (m.bottom >= row)
         --m.bottom;
+      if (m.bottom < m.top || (m.bottom == m.top && m.left == m.right))
+        gone.push_back(i);
     }
-    merges.erase(
-        std::remove_if(merges.begin(), merges.end(),
-                       [](const RECT& m) { return m.bottom < m.top || (m.bottom == m.top && m.left == m.right); }),
-        merges.end());
+    RemoveMerges(gone);
     return S_OK;
   }
   HRESULT SetPosition(const KyGePoint3d& point) override {
@@ -707,6 +705,7 @@ public:
       return false;
     }
     m_grid = std::move(grid);
+    IndexMerges();
     m_position = position;
     m_settingB = settingB;
     m_properties = std::move(properties);
@@ -761,16 +760,98 @@ private:
     merges.erase(
         std::remove_if(merges.begin(), merges.end(), [&](const RECT& m) { return !Inside(m_grid, m.bottom, m.right); }),
         merges.end());
+    IndexMerges();
   }
   static constexpr WORD kStateChunk = 0x7AB1;
-  // Rows from row on moved down by count: blocks below move, blocks across the row grow.
+  // count rows were put in at row: blocks below move, blocks across the row grow over the new
+  // rows. Only the blocks that reach the row are looked at (an export adds its rows near the end).
   void ShiftMerges(int row, int count) {
-    for (RECT& m : m_grid.merges) {
+    const size_t at = static_cast<size_t>(row);
+    std::vector<int> reaching;
+    std::vector<char> seen(m_grid.merges.size(), 0);
+    for (size_t r = at; r < m_mergeOf.size(); ++r)
+      for (const int i : m_mergeOf[r])
+        if (i >= 0 && !seen[static_cast<size_t>(i)]) {
+          seen[static_cast<size_t>(i)] = 1;
+          reaching.push_back(i);
+        }
+    // The new rows' cells lie in the blocks across the row.
+    std::vector<int> across(m_grid.widths.size(), -1);
+    for (const int i : reaching) {
+      RECT& m = m_grid.merges[static_cast<size_t>(i)];
+      if (m.top < row)
+        for (LONG c = std::max<LONG>(m.left, 0); c <= std::min<LONG>(m.right, static_cast<LONG>(across.size()) - 1);
+             ++c)
+          if (across[static_cast<size_t>(c)] < 0 || across[static_cast<size_t>(c)] > i)
+            across[static_cast<size_t>(c)] = i;
       if (m.top >= row)
         m.top += count;
-      if (m.bottom >= row)
-        m.bottom += count;
+      m.bottom += count;
     }
+    m_mergeOf.insert(m_mergeOf.begin() + static_cast<long>(at), static_cast<size_t>(count), across);
+  }
+  // Which block holds each cell, from the blocks themselves.
+  void IndexMerges() {
+    m_mergeOf.assign(m_grid.heights.size(), std::vector<int>(m_grid.widths.size(), -1));
+    for (size_t i = 0; i < m_grid.merges.size(); ++i)
+      Mark(m_grid.merges[i], static_cast<int>(i));
+  }
+  // A block may reach past the grid's edges (a host's template may hold one), and where blocks
+  // overlap a cell is the first one's, as a scan of the blocks in order finds it.
+  void Mark(const RECT& m, int index) {
+    const LONG rows = static_cast<LONG>(m_mergeOf.size()), columns = static_cast<LONG>(m_grid.widths.size());
+    for (LONG r = std::max<LONG>(m.top, 0); r <= std::min<LONG>(m.bottom, rows - 1); ++r)
+      for (LONG c = std::max<LONG>(m.left, 0); c <= std::min<LONG>(m.right, columns - 1); ++c) {
+        int& at = m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        if (at < 0 || at > index)
+          at = index;
+      }
+  }
+  // The blocks holding a cell of the range (clipped to the grid) that `take` accepts, each once.
+  template <class Take> std::vector<int> MergesIn(const RECT& range, Take take) const {
+    std::vector<int> found;
+    const long long rows = static_cast<long long>(m_mergeOf.size()),
+                    columns = static_cast<long long>(m_grid.widths.size());
+    for (long long r = std::max<long long>(range.top, 0); r <= std::min<long long>(range.bottom, rows - 1); ++r)
+      for (long long c = std::max<long long>(range.left, 0); c <= std::min<long long>(range.right, columns - 1); ++c) {
+        const int i = m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        if (i >= 0 && std::find(found.begin(), found.end(), i) == found.end() &&
+            take(m_grid.merges[static_cast<size_t>(i)]))
+          found.push_back(i);
+      }
+    return found;
+  }
+  // The blocks with a cell in the row or below it.
+  std::vector<int> MergesFromRow(int row) const {
+    std::vector<int> found;
+    std::vector<char> seen(m_grid.merges.size(), 0);
+    for (size_t r = static_cast<size_t>(row); r < m_mergeOf.size(); ++r)
+      for (const int i : m_mergeOf[r])
+        if (i >= 0 && !seen[static_cast<size_t>(i)]) {
+          seen[static_cast<size_t>(i)] = 1;
+          found.push_back(i);
+        }
+    return found;
+  }
+  // Takes the blocks away, keeping the others in their order: the cells of those after the first
+  // one taken are marked with their new places.
+  void RemoveMerges(std::vector<int> indices) {
+    if (indices.empty())
+      return;
+    std::sort(indices.begin(), indices.end());
+    auto& merges = m_grid.merges;
+    for (const int i : indices) {
+      const RECT& m = merges[static_cast<size_t>(i)];
+      // A block cut short by a deleted row may reach past the grid's end no longer.
+      for (LONG r = std::max<LONG>(m.top, 0); r <= m.bottom && static_cast<size_t>(r) < m_mergeOf.size(); ++r)
+        for (LONG c = std::max<LONG>(m.left, 0); c <= m.right && static_cast<size_t>(c) < m_grid.widths.size(); ++c)
+          if (m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] == i)
+            m_mergeOf[static_cast<size_t>(r)][static_cast<size_t>(c)] = -1;
+    }
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+      merges.erase(merges.begin() + *it);
+    for (size_t i = static_cast<size_t>(indices.front()); i < merges.size(); ++i)
+      Mark(merges[i], static_cast<int>(i));
   }
   // A table joins the active drawing when it is first committed, moved or placed.
   void JoinDrawing() {
@@ -780,6 +861,9 @@ private:
 
   kyrWorkID m_id;
   TableGrid m_grid;
+  // For each cell (row by row, as m_grid.cells), the index in m_grid.merges of the block that
+  // holds it, or -1: a cell's block is found at once, however many blocks the table holds.
+  std::vector<std::vector<int>> m_mergeOf;
   KyGePoint3d m_position;
   std::map<std::u16string, KYRVariant> m_properties;
   int m_settingB = 0;
@@ -853,17 +937,21 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
   using namespace host;
   TableGrid made;
   bool haveColumns = false;
-  std::istringstream in(text);
-  std::string line;
+  // Which cells a merged block holds, row by row: an overlap is found in the block's own cells.
+  std::vector<std::vector<bool>> merged;
+  size_t cells = 0;
   int number = 0;
   auto fail = [&](const std::string& why) {
     if (error)
       *error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
-  while (std::getline(in, line)) {
+  // Line by line, each piece taken where it stands: a long row is never copied again for each cell.
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string trimmed = Trim(text.substr(at, end - at));
+    at = end + 1;
     ++number;
-    const std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == '#')
       continue;
     const size_t bar = trimmed.find('|');
@@ -893,22 +981,27 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
         return fail("row needs a height 1 to 100000");
       if (made.heights.size() >= static_cast<size_t>(kMaxRows))
         return fail("more than 10000 rows");
-      std::vector<TableCell> cells(made.widths.size());
+      // What a template makes is bounded as its bytes are: each cell is a record of its own.
+      if (cells + made.widths.size() > kMaxTemplateCells)
+        return fail("more than " + std::to_string(kMaxTemplateCells) + " cells (rows times columns)");
+      cells += made.widths.size();
+      std::vector<TableCell> row(made.widths.size());
       if (bar != std::string::npos) {
-        std::string rest = trimmed.substr(bar + 1);
         size_t column = 0;
-        for (;;) {
-          const size_t next = rest.find('|');
-          if (column >= cells.size())
+        for (size_t from = bar + 1;;) {
+          const size_t next = trimmed.find('|', from);
+          if (column >= row.size())
             return fail("more cells than columns");
-          cells[column++].text = kywin::Utf8ToUtf16(Trim(rest.substr(0, next)));
+          row[column++].text = kywin::Utf8ToUtf16(
+              Trim(trimmed.substr(from, next == std::string::npos ? std::string::npos : next - from)));
           if (next == std::string::npos)
             break;
-          rest = rest.substr(next + 1);
+          from = next + 1;
         }
       }
       made.heights.push_back(static_cast<int>(height));
-      made.cells.push_back(std::move(cells));
+      made.cells.push_back(std::move(row));
+      merged.emplace_back(made.widths.size(), false);
     } else if (verb == "merge") {
       long v[4] = {};
       if (words.size() != 5 || bar != std::string::npos)
@@ -921,11 +1014,16 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
       if (range.left > range.right || range.top > range.bottom || !Inside(made, range.top, range.left) ||
           !Inside(made, range.bottom, range.right))
         return fail("merge outside the rows given so far");
-      for (const RECT& other : made.merges)
-        if (Overlap(other, range))
-          return fail("merge overlaps an earlier one");
-      if (range.left != range.right || range.top != range.bottom)
-        made.merges.push_back(range);
+      for (LONG r = range.top; r <= range.bottom; ++r)
+        for (LONG c = range.left; c <= range.right; ++c)
+          if (merged[static_cast<size_t>(r)][static_cast<size_t>(c)])
+            return fail("merge overlaps an earlier one");
+      if (range.left == range.right && range.top == range.bottom)
+        continue;
+      for (LONG r = range.top; r <= range.bottom; ++r)
+        for (LONG c = range.left; c <= range.right; ++c)
+          merged[static_cast<size_t>(r)][static_cast<size_t>(c)] = true;
+      made.merges.push_back(range);
     } else if (verb == "format") {
       long row = 0;
       long column = 0;
@@ -959,16 +1057,20 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
 }
 
 bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error) {
-  std::string content, reason;
-  if (!kywin::ReadWholeFile(path, kMaxTemplateFileBytes, content, reason)) {
-    if (error)
-      *error = "cannot read " + path + ": " + reason;
-    return false;
-  }
+  // The bytes and the cells are bounded; the file's text goes before the grid is stored, so that
+  // the least is held at once.
   TableGrid grid;
-  if (!ParseTableTemplateText(content, &grid, error))
-    return false;
-  SetTableTemplateGrid(nodeId, grid);
+  {
+    std::string content, reason;
+    if (!kywin::ReadWholeFile(path, kMaxTemplateFileBytes, content, reason)) {
+      if (error)
+        *error = "cannot read " + path + ": " + reason;
+      return false;
+    }
+    if (!ParseTableTemplateText(content, &grid, error))
+      return false;
+  }
+  host::GetState().tableGrids[nodeId] = std::move(grid);
   return true;
 }
 

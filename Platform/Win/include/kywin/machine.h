@@ -35,6 +35,11 @@ struct MachineFacts {
   UINT ansiCodePage = 1251;                           // AnsiCodePage=1251 (CP_ACP; applied when the facts are written
   UINT oemCodePage = 866;                             // OemCodePage=866  (CP_OEMCP;  and when a process starts on them)
   std::u16string systemDirectory;                     // SystemDirectory=path; default: the Win library's folder
+  // Clock=2024-03-05T10:20:59.000 (UTC): a program started on the machine reads this time first,
+  // and ClockStep=1000 milliseconds later at each reading after (kywin::SetClock); none: the
+  // system's clock.
+  std::optional<SYSTEMTIME> clock;
+  DWORD clockStep = 0;
 };
 
 // Reads machine.txt text: unknown names and blank or ';' lines are passed over. A line that

@@ -102,8 +102,10 @@ KYWIN_API void ClearDebugOutput();
 // ---- Clock ----
 // Freezes GetSystemTime at this UTC time (GetLocalTime converts it to the process's zone;
 // wDayOfWeek is recomputed); a file saved whole meanwhile (WholeFile) is last written at it.
-// UseRealClock returns to the system clock.
-KYWIN_API void SetClock(const SYSTEMTIME& utc);
+// With a step, each reading moves it on by that many milliseconds after it is read, so that a
+// program's run crosses a minute or a day where a test wants it to. UseRealClock returns to the
+// system clock.
+KYWIN_API void SetClock(const SYSTEMTIME& utc, DWORD stepMilliseconds = 0);
 KYWIN_API void UseRealClock();
 
 // ---- Locale ----

@@ -95,6 +95,8 @@ private:
 // folder", "it is larger than 64 MiB", the system's text of a failed open or read).
 KYWIN_API bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason,
                              bool regularOnly = false);
+// The kind of a file in words, from its stat mode: "a fifo", "a character device", "a folder"...
+KYWIN_API std::string FileKindText(unsigned mode);
 // The limit in words: "64 MiB", "100 bytes".
 KYWIN_API std::string ByteSizeText(size_t bytes);
 
