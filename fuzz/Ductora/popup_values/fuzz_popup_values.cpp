@@ -1,12 +1,13 @@
-// The input is a route choice (L or LBL: the first byte's low bit) and a list of operations on
-// one routing command with the wizard's recording double shown, each a byte (its value
-// modulo 6) followed by what it reads: the routing mode (a byte: 6, 8, 10, 13, 22 or 28), a
-// selection (two bytes: a segment or one of its angle dimensions with a subroute or edit
-// mode, the side switch, the moved point and its axis), a preview of a value, the value
-// applied, the side switch, undo or redo. Values are eight bytes taken bit for bit, so that
-// NaN, infinities and huge values come in. A preview leaves the route and both undo histories
-// bit for bit as they were, and so does every value that is refused; after every operation
-// each point and segment is a finite number that passes the store's test of the whole shape.
+// The input is a route choice (L, LBL or a tee beyond a bend: the first byte modulo 3) and a
+// list of operations on one routing command with the wizard's recording double shown, each a
+// byte (its value modulo 6) followed by what it reads: the routing mode (a byte: 6, 8, 10, 13,
+// 22 or 28), a selection (two bytes: a segment or one of its angle dimensions with a subroute
+// or edit mode, the side switch, the moved point and its axis), a preview of a value, the
+// value applied, the side switch, undo or redo. Values are eight bytes taken bit for bit, so
+// that NaN, infinities and huge values come in. A preview leaves the route and both undo
+// histories bit for bit as they were, and so does every value that is refused; after every
+// operation each point and segment is a finite number that passes the store's test of the
+// whole shape.
 
 #include "PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -115,12 +116,36 @@ void AddSegment(KyRouteManager& m, int start, int end, const KyrEntityGeometry& 
   Check(m.AddSegment(segment));
 }
 
+enum class Shape { kL, kLBL, kTee };
+
 // L: 0 (0,0,0), 1 (1000,0,0), 3 (1000,1000,0), lines 2 and 4. LBL: 0 (0,0,0), 1 (900,0,0),
 // 3 (1000,100,0), 5 (1000,1000,0); line 2, the quarter arc 4 about (900,100,0), line 6.
-void Build(KyRouteManager& m, bool lbl) {
+// The tee: 0 (0,0,0), 1 (1000,0,0), 3 (1000,900,0), 5 (1100,1000,0), 7 (2000,1000,0);
+// lines 2, 4 and 8, the quarter arc 6 about (1100,900,0), and line 10 from 5 up to
+// 9 (1100,2000,0): a point beyond a bend that a line's chains take only in part.
+void Build(KyRouteManager& m, Shape shape) {
   KyrEntityGeometry g;
   AddPoint(m, KyGePoint3d(0, 0, 0));
-  if (!lbl) {
+  if (shape == Shape::kTee) {
+    AddPoint(m, KyGePoint3d(1000, 0, 0));
+    g.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1000, 0, 0));
+    AddSegment(m, 0, 1, g);
+    AddPoint(m, KyGePoint3d(1000, 900, 0));
+    g.setLine(KyGePoint3d(1000, 0, 0), KyGePoint3d(1000, 900, 0));
+    AddSegment(m, 1, 3, g);
+    AddPoint(m, KyGePoint3d(1100, 1000, 0));
+    g.setArc(KyGeCircArc3d(KyGePoint3d(1100, 900, 0), KyGeVector3d(0, 0, -1), KyGeVector3d(-1, 0, 0), 100.0, 0.0,
+                           0.5 * std::numbers::pi));
+    AddSegment(m, 3, 5, g);
+    AddPoint(m, KyGePoint3d(2000, 1000, 0));
+    g.setLine(KyGePoint3d(1100, 1000, 0), KyGePoint3d(2000, 1000, 0));
+    AddSegment(m, 5, 7, g);
+    AddPoint(m, KyGePoint3d(1100, 2000, 0));
+    g.setLine(KyGePoint3d(1100, 1000, 0), KyGePoint3d(1100, 2000, 0));
+    AddSegment(m, 5, 9, g);
+    return;
+  }
+  if (shape == Shape::kL) {
     AddPoint(m, KyGePoint3d(1000, 0, 0));
     g.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1000, 0, 0));
     AddSegment(m, 0, 1, g);
@@ -189,8 +214,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_popup_values, data, size) {
   settings.m_dMinStraight = 40.0;
   settings.m_dMinBendRadius = 50.0;
   TestFields(c).m_dBendRadius = 50.0;
-  const bool lbl = (in.byte() & 1) != 0;
-  Build(m, lbl);
+  const Shape shape = static_cast<Shape>(in.byte() % 3);
+  Build(m, shape);
   Check(m.ShowAll(true));
   RoutingState& s = TestFields(c).m_state;
   s.m_bShowAllDimensions = 1;
@@ -198,9 +223,9 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_popup_values, data, size) {
   s.m_ucsX = KyGeVector3d(1, 0, 0);
   s.m_ucsY = KyGeVector3d(0, 1, 0);
   s.m_ucsZ = KyGeVector3d(0, 0, 1);
-  s.m_nCurrentPoint = lbl ? 5 : 3;
-  s.m_nCurrentSegment = lbl ? 6 : 4;
-  s.m_ucsOrigin = KyGePoint3d(1000, 1000, 0);
+  s.m_nCurrentPoint = shape == Shape::kL ? 3 : shape == Shape::kLBL ? 5 : 7;
+  s.m_nCurrentSegment = shape == Shape::kL ? 4 : shape == Shape::kLBL ? 6 : 8;
+  s.m_ucsOrigin = shape == Shape::kTee ? KyGePoint3d(2000, 1000, 0) : KyGePoint3d(1000, 1000, 0);
   KyRouteSegment current;
   Check(m.GetSegment(s.m_nCurrentSegment, current));
   s.m_currentSegment = current.m_geometry;
@@ -212,6 +237,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_popup_values, data, size) {
   RouteWizardRecording().popupShown = true;
   c.UpdateStepDialog();
 
+  // The ids the route's objects take: 0 .. 7, and 0 .. 10 on the tee.
+  const int ids = shape == Shape::kTee ? 11 : 8;
   static const int kModes[] = {6, 8, 10, 13, 22, 28};
   static const KyGeVector3d kAxes[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}};
   for (int step = 0; step < 48 && in.more(); ++step) {
@@ -223,7 +250,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_popup_values, data, size) {
     }
     case 1: {
       const uint8_t which = in.byte(), how = in.byte();
-      const int id = which % 9 - 1; // -1 .. 7
+      const int id = which % (ids + 1) - 1; // -1 .. the highest
       KyRouteSegment segment;
       const bool found = m.GetSegment(id, segment);
       s.m_nPreviousPickedSegment = id;
@@ -246,8 +273,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_popup_values, data, size) {
       KyRoutePoint point;
       KyGePoint3d at(1500, 1000, 0);
       s.m_nSnappedPoint = -1;
-      if ((how & 0x40) && m.GetPoint(which % 7, point) && point.m_geometry.getPoint(at))
-        s.m_nSnappedPoint = which % 7;
+      if ((how & 0x40) && m.GetPoint(which % (ids - 1), point) && point.m_geometry.getPoint(at))
+        s.m_nSnappedPoint = which % (ids - 1);
       if (kyrGeomEntArray* sphere = c.PreviewArray(RPI_MOVED_SPHERE)) {
         sphere->init(1, KYRGEOM_SPHERE);
         (*sphere)[0].setSphere(at, 10.0);

@@ -385,4 +385,25 @@ TEST_F(Patterns, ModesEightAndNine) {
     RunCase(c, Fresh());
 }
 
+// Mode 3 on LLBL with a tee at point 5, the end of bend 6: line 10 runs from (1100,1000) up to
+// 9 (1100,2000). The chain from line 4 takes only the first line beyond the bend, so the bend is
+// laid again with point 5 at (1074.403,1000) while line 10 is in no chain. Made, the value left
+// line 10 at the point's old place; the whole step is refused, and the user is told.
+TEST_F(Patterns, AValueThatWouldLeaveASegmentOffItsPointIsRefusedWhole) {
+  KyRouteManager& m = Fresh();
+  BuildLLBL(m);
+  AddPointAt(m, P(1100, 2000));
+  AddLine(m, 5, 9);
+  ASSERT_TRUE(SelectSegment(m, 2, 3));
+  ASSERT_GT(m.GetSubrouteChains().GetSize(), 0);
+  EXPECT_EQ(dimtest::Pattern(m.GetSubrouteChains().GetData()[0]), u"LLBL");
+  const RoutePicture before = Picture(m);
+  const int steps = m.GetUndoStepCount();
+  Messages();
+  EXPECT_FALSE(m.SetSegmentDimensionValue(2, 700));
+  EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Invalid new dimension"});
+  EXPECT_TRUE(Picture(m) == before);
+  EXPECT_EQ(m.GetUndoStepCount(), steps);
+}
+
 } // namespace
