@@ -22,14 +22,17 @@ failed="$out/failed"
 rm -f "$failed"
 
 run_one() {
-  local target=$1 name corpus artifacts log
+  local target=$1 name corpus artifacts log scratch
   name=$(basename "$target")
   corpus="$out/corpus/$name"
   artifacts="$out/artifacts/$name"
   log="$out/logs/$name.log"
   mkdir -p "$corpus" "$artifacts"
+  # The target's own temporary folder, removed with the run: libFuzzer ends a run without the
+  # target's clean-up at exit, and the folders a target makes for its process would stay.
+  scratch=$(mktemp -d)
   # libFuzzer writes new inputs into the first folder only, so the seeds are read, not changed.
-  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if TMPDIR="$scratch" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$name" >"$log" 2>&1; then
     echo "== $name (${seconds}s): ok"
   else
@@ -38,6 +41,7 @@ run_one() {
     echo "FAILED: $name (artifacts in $artifacts)"
     echo "$name" >>"$failed"
   fi
+  rm -rf "$scratch"
 }
 
 jobs_max=$(nproc)

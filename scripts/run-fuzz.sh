@@ -30,12 +30,15 @@ done
 
 # The targets run side by side, one per core; each keeps its own log, shown when it fails.
 run_one() {
-  local target=$1 name seeds work
+  local target=$1 name seeds work scratch
   name=$(basename "$target")
   seeds="$root/fuzz/corpus/$name"
   work=$(mktemp -d)
+  # The target's own temporary folder, removed with the run: libFuzzer ends a run without the
+  # target's clean-up at exit, and the folders a target makes for its process would stay.
+  scratch=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null || true
-  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+  if TMPDIR="$scratch" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
       "$work" >"$work.log" 2>&1; then
     echo "== $name (${seconds}s): ok"
   else
@@ -44,7 +47,7 @@ run_one() {
     echo "FAILED: $name"
     touch "$failed"
   fi
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$scratch"
 }
 
 failed=$(mktemp -u)
