@@ -116,6 +116,22 @@ void AddSegment(KyRouteManager& m, int start, int end, const KyrEntityGeometry& 
   Check(m.AddSegment(segment));
 }
 
+// A straight segment between two stored points.
+void AddLine(KyRouteManager& m, int start, int end) {
+  KyRoutePoint a, b;
+  KyGePoint3d p, q;
+  Check(m.GetPoint(start, a) && m.GetPoint(end, b) && a.m_geometry.getPoint(p) && b.m_geometry.getPoint(q));
+  KyrEntityGeometry g;
+  g.setLine(p, q);
+  AddSegment(m, start, end, g);
+}
+
+void AddArc(KyRouteManager& m, int start, const KyGeCircArc3d& arc, int end) {
+  KyrEntityGeometry g;
+  g.setArc(arc);
+  AddSegment(m, start, end, g);
+}
+
 enum class Shape { kL, kLBL, kTee };
 
 // L: 0 (0,0,0), 1 (1000,0,0), 3 (1000,1000,0), lines 2 and 4. LBL: 0 (0,0,0), 1 (900,0,0),
@@ -124,46 +140,41 @@ enum class Shape { kL, kLBL, kTee };
 // lines 2, 4 and 8, the quarter arc 6 about (1100,900,0), and line 10 from 5 up to
 // 9 (1100,2000,0): a point beyond a bend that a line's chains take only in part.
 void Build(KyRouteManager& m, Shape shape) {
-  KyrEntityGeometry g;
   AddPoint(m, KyGePoint3d(0, 0, 0));
-  if (shape == Shape::kTee) {
+  switch (shape) {
+  case Shape::kL:
     AddPoint(m, KyGePoint3d(1000, 0, 0));
-    g.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1000, 0, 0));
-    AddSegment(m, 0, 1, g);
-    AddPoint(m, KyGePoint3d(1000, 900, 0));
-    g.setLine(KyGePoint3d(1000, 0, 0), KyGePoint3d(1000, 900, 0));
-    AddSegment(m, 1, 3, g);
-    AddPoint(m, KyGePoint3d(1100, 1000, 0));
-    g.setArc(KyGeCircArc3d(KyGePoint3d(1100, 900, 0), KyGeVector3d(0, 0, -1), KyGeVector3d(-1, 0, 0), 100.0, 0.0,
-                           0.5 * std::numbers::pi));
-    AddSegment(m, 3, 5, g);
-    AddPoint(m, KyGePoint3d(2000, 1000, 0));
-    g.setLine(KyGePoint3d(1100, 1000, 0), KyGePoint3d(2000, 1000, 0));
-    AddSegment(m, 5, 7, g);
-    AddPoint(m, KyGePoint3d(1100, 2000, 0));
-    g.setLine(KyGePoint3d(1100, 1000, 0), KyGePoint3d(1100, 2000, 0));
-    AddSegment(m, 5, 9, g);
-    return;
-  }
-  if (shape == Shape::kL) {
-    AddPoint(m, KyGePoint3d(1000, 0, 0));
-    g.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1000, 0, 0));
-    AddSegment(m, 0, 1, g);
+    AddLine(m, 0, 1);
     AddPoint(m, KyGePoint3d(1000, 1000, 0));
-    g.setLine(KyGePoint3d(1000, 0, 0), KyGePoint3d(1000, 1000, 0));
-    AddSegment(m, 1, 3, g);
+    AddLine(m, 1, 3);
+    return;
+  case Shape::kLBL:
+    AddPoint(m, KyGePoint3d(900, 0, 0));
+    AddLine(m, 0, 1);
+    AddPoint(m, KyGePoint3d(1000, 100, 0));
+    AddArc(m, 1,
+           KyGeCircArc3d(KyGePoint3d(900, 100, 0), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0,
+                         1.5 * std::numbers::pi, 2.0 * std::numbers::pi),
+           3);
+    AddPoint(m, KyGePoint3d(1000, 1000, 0));
+    AddLine(m, 3, 5);
+    return;
+  case Shape::kTee:
+    AddPoint(m, KyGePoint3d(1000, 0, 0));
+    AddLine(m, 0, 1);
+    AddPoint(m, KyGePoint3d(1000, 900, 0));
+    AddLine(m, 1, 3);
+    AddPoint(m, KyGePoint3d(1100, 1000, 0));
+    AddArc(m, 3,
+           KyGeCircArc3d(KyGePoint3d(1100, 900, 0), KyGeVector3d(0, 0, -1), KyGeVector3d(-1, 0, 0), 100.0, 0.0,
+                         0.5 * std::numbers::pi),
+           5);
+    AddPoint(m, KyGePoint3d(2000, 1000, 0));
+    AddLine(m, 5, 7);
+    AddPoint(m, KyGePoint3d(1100, 2000, 0));
+    AddLine(m, 5, 9);
     return;
   }
-  AddPoint(m, KyGePoint3d(900, 0, 0));
-  g.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(900, 0, 0));
-  AddSegment(m, 0, 1, g);
-  AddPoint(m, KyGePoint3d(1000, 100, 0));
-  g.setArc(KyGeCircArc3d(KyGePoint3d(900, 100, 0), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0,
-                         1.5 * std::numbers::pi, 2.0 * std::numbers::pi));
-  AddSegment(m, 1, 3, g);
-  AddPoint(m, KyGePoint3d(1000, 1000, 0));
-  g.setLine(KyGePoint3d(1000, 100, 0), KyGePoint3d(1000, 1000, 0));
-  AddSegment(m, 3, 5, g);
 }
 
 // The display settings as the module set them up; each input starts from them.
