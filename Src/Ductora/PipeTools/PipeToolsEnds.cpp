@@ -348,17 +348,24 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
   if (n == 2) {
     const KyrArray<kyrWorkID>& links = m_pPipe->getLinks();
     const bool bothLinked = links.GetSize() > 1 && !IsEmptyWorkID(links[0]) && !IsEmptyWorkID(links[1]);
-    if (end == 1) {
-      const double t = p.distanceTo(m_endPoint);
-      const KyGeVector3d along = m_startDir.normal();
+    // Either end of a straight pipe moves along the pipe's own line: the reason it cannot move
+    // to p, or nothing when it can, the other end staying at other.
+    const auto straightFault = [&](const KyGeVector3d& direction, const KyGePoint3d& other) -> KyrStringW {
+      const double t = p.distanceTo(other);
+      const KyGeVector3d along = direction.normal();
       if (!SameVector(v, along))
-        return RefuseReset(Sentence(IDS_RESET_STRAIGHT_DIRECTION,
-                                    static_cast<const WCHAR*>(PointText(KyGePoint3d(along.x, along.y, along.z)))));
+        return Sentence(IDS_RESET_STRAIGHT_DIRECTION,
+                        static_cast<const WCHAR*>(PointText(KyGePoint3d(along.x, along.y, along.z))));
       if (TooShort(t, lMin))
-        return RefuseReset(Sentence(IDS_RESET_SHORT_STRAIGHT, static_cast<const WCHAR*>(Length4(t)),
-                                    static_cast<const WCHAR*>(Length4(lMin))));
-      if (bothLinked && !IsEqualPointTol(p + m_startDir.normal() * t, m_endPoint, 1e-4))
-        return RefuseReset(Sentence(IDS_RESET_STRAIGHT_OFF_LINE));
+        return Sentence(IDS_RESET_SHORT_STRAIGHT, static_cast<const WCHAR*>(Length4(t)),
+                        static_cast<const WCHAR*>(Length4(lMin)));
+      if (bothLinked && !IsEqualPointTol(p + along * t, other, 1e-4))
+        return Sentence(IDS_RESET_STRAIGHT_OFF_LINE);
+      return KyrStringW();
+    };
+    if (end == 1) {
+      if (const KyrStringW fault = straightFault(m_startDir, m_endPoint); !fault.IsEmpty())
+        return RefuseReset(fault);
       const double length = m_startPoint.distanceTo(m_endPoint);
       const KyGePoint3d s = p + v * length;
       if (m_endCode == 1 && !WithinDrawingReach(s))
@@ -375,16 +382,8 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
         m_points[1] = s;
       return SavedReset(SavePath(1, 0));
     }
-    const double t = p.distanceTo(m_startPoint);
-    const KyGeVector3d along = m_endDir.normal();
-    if (!SameVector(v, along))
-      return RefuseReset(Sentence(IDS_RESET_STRAIGHT_DIRECTION,
-                                  static_cast<const WCHAR*>(PointText(KyGePoint3d(along.x, along.y, along.z)))));
-    if (TooShort(t, lMin))
-      return RefuseReset(Sentence(IDS_RESET_SHORT_STRAIGHT, static_cast<const WCHAR*>(Length4(t)),
-                                  static_cast<const WCHAR*>(Length4(lMin))));
-    if (bothLinked && !IsEqualPointTol(p + m_endDir.normal() * t, m_startPoint, 1e-4))
-      return RefuseReset(Sentence(IDS_RESET_STRAIGHT_OFF_LINE));
+    if (const KyrStringW fault = straightFault(m_endDir, m_startPoint); !fault.IsEmpty())
+      return RefuseReset(fault);
     if (m_version == 3) {
       SetPoint(m_arcVertices[1], p);
       return SavedReset(SavePath(0, 1));

@@ -732,6 +732,57 @@ TEST_F(EndReset, OneStraight) {
   ExpectOrigin(other, 0, 0, 0);
 }
 
+// Either end of one straight, (0,0,0)-(300,0,0) with the shortest straight 40: it keeps the
+// straight's own direction, leaves the shortest straight, and with both ends linked stays on the
+// straight's line. Each refusal says which of these it broke and leaves the pipe as it was; an end
+// that breaks none is reset (a start with the finish free takes the finish along).
+TEST_F(EndReset, OneStraightAtEitherEnd) {
+  const std::u16string direction = u"The pipe is one straight, so its end keeps the straight's direction, ";
+  const std::u16string tooShort = u"A straight would be 10 long there, shorter than its shortest, 40.";
+  const std::u16string offLine = u"Both of the straight's ends are connected, so the end moves only along its line.";
+  const struct {
+    const char* name;
+    int end;
+    bool linked; // both ends
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    std::u16string reason; // empty: the end is reset
+    std::vector<KyGePoint3d> stored;
+  } cases[] = {
+      {"the start across", 1, false, {50, 0, 0}, {0, 1, 0}, direction + u"(1, 0, 0).", {}},
+      {"the start 10 before the finish", 1, false, {290, 0, 0}, {1, 0, 0}, tooShort, {}},
+      {"the start off the line, both linked", 1, true, {0, 50, 0}, {1, 0, 0}, offLine, {}},
+      {"the start back along the line", 1, false, {-100, 0, 0}, {1, 0, 0}, u"", {{-100, 0, 0}, {200, 0, 0}}},
+      {"the finish across", 2, false, {400, 0, 0}, {0, 1, 0}, direction + u"(-1, 0, 0).", {}},
+      {"the finish 10 after the start", 2, false, {10, 0, 0}, {-1, 0, 0}, tooShort, {}},
+      {"the finish off the line, both linked", 2, true, {300, 50, 0}, {-1, 0, 0}, offLine, {}},
+      {"the finish further", 2, false, {400, 0, 0}, {-1, 0, 0}, u"", {{0, 0, 0}, {400, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(300, 0, 0)}, {-1, 0, 0});
+    if (c.linked) {
+      const kyrWorkID linked = AddPart(InternalConePipe(20, 2));
+      Links(id, {linked, linked});
+    }
+    const std::vector<BYTE> before = Bytes(id);
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    const HRESULT result = tools->ResetPathEnd(c.end, c.point, c.direction);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(tools->m_resetRefusal)), c.reason);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(result, E_NOTIMPL);
+      EXPECT_EQ(Bytes(id), before);
+      continue;
+    }
+    EXPECT_EQ(result, S_OK);
+    MObjPtr<CManipulationTools> after = Ready(id);
+    ASSERT_EQ(after->LoadPath(), S_OK);
+    ASSERT_EQ(after->m_points.GetSize(), 2);
+    for (int i = 0; i < 2; ++i)
+      ExpectPoint(after->m_points[i], c.stored[i].x, c.stored[i].y, c.stored[i].z);
+  }
+}
+
 TEST_F(EndReset, TwoSegments) {
   const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
   const struct {
