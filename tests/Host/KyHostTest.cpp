@@ -1578,6 +1578,20 @@ TEST_F(KyHostTest, APathThroughALinkedFolderAndDotDotIsWhereTheSystemPutsIt) {
   EXPECT_EQ(opened.err, "");
 }
 
+// play, host standards, table-template and the script itself waited for ever on a fifo no process
+// opened. Its writer is waited for within 10 seconds now, and then the fifo is named.
+TEST_F(KyHostTest, AFifoNoProcessWritesIsNamedOnceItsWriterIsWaitedFor) {
+  const fs::path fifo = dir_ / "script.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const RunResult played = Run("echo before\nplay " + fifo.string() + "\necho after\n");
+  EXPECT_EQ(played.exitCode, 2);
+  EXPECT_NE(played.err.find("cannot open script '" + fifo.string() +
+                            "': no process wrote into it within 10 seconds (it is a fifo), the longest that is waited "
+                            "for it"),
+            std::string::npos)
+      << played.err;
+}
+
 // The stand-in machine's own files were read whole with no bound: a box read machine/answers.txt
 // whole at every answer (1.5 GiB took 4.6 GB of memory) and machine/machine.txt up to 1 GiB, and
 // under a 1 GiB limit both ended in an out-of-memory that named no file. Each is read within its
