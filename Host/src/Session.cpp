@@ -432,8 +432,16 @@ class SavedFile {
 public:
   // Its folder is there: the run folder, or the one script::SaveTarget made.
   SavedFile(const std::string& path, const std::vector<uint8_t>& bytes) : path_(path) {
-    if (!file_.Open(path) || !file_.Write(bytes.data(), bytes.size()))
+    if (!file_.Open(path) || !file_.Write(bytes.data(), bytes.size())) {
+      // The step that failed: a folder that takes no new file (/proc) said "No such file or
+      // directory" of a file that is there.
+      if (file_.TemporaryNotMade())
+        throw ScriptError("cannot write '" + path_ + "': its folder '" +
+                          std::filesystem::path(kywin::SystemPath(file_.Target())).parent_path().string() +
+                          "' takes no new file, and a save writes its file beside it first (" +
+                          std::strerror(file_.Error()) + ")");
       Fail(file_.Error());
+    }
   }
   // All that Commit may refuse short of the rename (kywin::WholeFile::Ready), done for every file
   // of a save before any is renamed.
@@ -475,8 +483,8 @@ bool InFolder(const std::string& path, const std::string& folder) {
   if (folder.empty())
     return false;
   std::error_code error;
-  const std::filesystem::path inside = std::filesystem::absolute(path, error).lexically_normal();
-  const std::filesystem::path outer = std::filesystem::absolute(folder, error).lexically_normal();
+  const std::filesystem::path inside = kywin::SystemPath(path);
+  const std::filesystem::path outer = kywin::SystemPath(folder);
   const std::filesystem::path relative = inside.lexically_relative(outer);
   return !error && !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
@@ -493,11 +501,7 @@ constexpr const char* kLockFile = "kyhost.lock";
 // The path name a document keeps, as a host keeps it: whole, from the root, however the session
 // named it (a link relative to the document is taken against its folder, which a path relative
 // to the session's folder would name twice).
-std::string DocumentPathName(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path at = std::filesystem::absolute(path, error);
-  return error ? path : at.lexically_normal().string();
-}
+std::string DocumentPathName(const std::string& path) { return kywin::SystemPath(path); }
 
 std::filesystem::path FileNamed(const std::string& path) {
   namespace fs = std::filesystem;
@@ -539,9 +543,11 @@ public:
     // A few rounds: each is lost only to a run that made, removed or replaced the file between
     // two opens, or while this one waited for its turn.
     for (int round = 0; round < 1000; ++round) {
+      made_ = false;
       fd_ = open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd_ < 0 && errno == ENOENT) {
         fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        made_ = fd_ >= 0;
         if (fd_ >= 0)
           fchmod(fd_, 0666); // the umask aside: the other users of the folder lock it and write it too
         else if (errno == EEXIST)
@@ -579,8 +585,9 @@ public:
   // The last save number handed out in the run folder; none in a lock that holds none (an
   // empty one, as earlier runs made it) or that was copied with its folder from another.
   const std::optional<SaveMark>& LastHandedOut() const { return handedOut_; }
-  // Whether the lock names another folder than the one it stands in: the folder is a copy, and
-  // its files are of the series of the folder it was copied from.
+  // Whether the lock names no folder, or another than the one it stands in: the folder is a copy
+  // (its files of the series of the folder it was copied from), or its lock is empty or of an
+  // earlier kyhost, which kept no folder, so that a copy cannot be told from the original.
   bool Copied() const { return copied_; }
   // Keeps the number handed out, on the disk, before any file of the save takes its place.
   void HandOut(const SaveMark& mark) {
@@ -610,6 +617,10 @@ private:
       NotKyhosts("the file has " + std::to_string(held.st_nlink) +
                  " names: a hard link shares it with another, whose bytes a save would cut");
     const auto size = static_cast<unsigned long long>(held.st_size);
+    // A lock found without a folder named (empty, or an earlier kyhost's) may have been copied
+    // with its folder: a series of this folder's own begins. One this run made goes on from the
+    // folder's files, as a folder with none did before.
+    copied_ = !made_ && size != kTextSize;
     if (size == 0)
       return;
     char text[kTextSize + 1] = {};
@@ -688,7 +699,24 @@ private:
   std::pair<uint64_t, uint64_t> folder_; // the run folder's device and inode
   std::optional<SaveMark> handedOut_;
   bool copied_ = false;
+  bool made_ = false; // the lock was made by this turn
 };
+
+} // namespace
+
+namespace {
+
+// The lock a save of the run folder takes its turn on: the run folder's own, or, where its
+// database (else its settings) is a link to another folder's file, that folder's lock. Run folders
+// that share one database take their turns on one lock, so that two saves into it never take
+// one number.
+std::string TurnLockPath(const std::string& databasePath, const std::string& settingsPath) {
+  std::error_code error;
+  for (const std::string& path : {databasePath, settingsPath})
+    if (std::filesystem::is_symlink(path, error))
+      return (FileNamed(path).parent_path() / kLockFile).string();
+  return (std::filesystem::path(databasePath).parent_path() / kLockFile).string();
+}
 
 } // namespace
 
@@ -1784,7 +1812,7 @@ void Session::DocSave(const std::string& args) {
   // under one of their names was replaced by it. One saved as the lock would put a file in its
   // place that no run waiting on the lock holds.
   const std::string settingsPath = KeptPath(kSettingsFile), databasePath = KeptPath(kDatabaseFile),
-                    lockPath = KeptPath(kLockFile);
+                    lockPath = TurnLockPath(databasePath, settingsPath);
   const std::filesystem::path named = FileNamed(args);
   for (const auto& [own, what] :
        {std::pair{settingsPath, "settings"}, std::pair{databasePath, "database"}, std::pair{lockPath, "lock"}})

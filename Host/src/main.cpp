@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <kywin/machine.h>
+#include <kywin/wholefile.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
       std::cerr << "kyhost: cannot make the run folder '" << out << "': " << reason << "; nothing was made\n";
       return 2;
     }
-    options.runFolder = std::filesystem::absolute(out).lexically_normal().string();
+    // As the system resolves it: '..' after a linked folder leaves the folder the link names.
+    options.runFolder = kywin::SystemPath(out);
   } else {
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     std::string pattern = ((error ? std::filesystem::path("/tmp") : temporary) / "kyhost-XXXXXX").string();

@@ -2184,3 +2184,53 @@ TEST(DocumentFile, ASaveThatDocOpenWouldRefuseReplacesNothing) {
   EXPECT_NE(reopened.out.find("{A55E0000-0000-0000-0000-00007FFFFFFF}"), std::string::npos) << reopened.out;
   std::filesystem::remove_all(dir);
 }
+
+// The assembly's id counter was one for the whole run: after a handed-in document whose counter
+// stood at 0x7FFFFFF0 was opened and closed, a new document's PDMS import was numbered past the
+// limit and could never be saved ("its last id 2147483655 is above 2147483647"); and a sketch id
+// a script named ({...0001}) was handed out again by the next import, which drew its route into
+// that sketch. Each document numbers its own ids now, past every id it holds: the new document is
+// saved, and the import's sketch is a new one.
+TEST(DocumentFile, EachDocumentNumbersItsOwnIds) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-ids-per-document");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "run");
+  DocumentImage handed;
+  handed.id = Id(0x11);
+  handed.title = u"Handed in";
+  kytyp::AssemblySketchImage sketch;
+  sketch.id.id = GUID{0xA55E0000, 0, 0, {0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xF0}};
+  sketch.points.push_back({1, {0, 0, 0}, Id(0x71), Id(0x72)});
+  handed.assembly.sketches.push_back(sketch);
+  handed.assembly.lastId = 0x7FFFFFF0;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kyhost::WriteDocumentFile(handed, bytes, error)) << error;
+  const std::string document = (dir / "handed.kyd").string(), made = (dir / "new.kyd").string();
+  std::ofstream(document, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string import = "assembly on\nplay " KY_SOURCE_DIR "/examples/pipes/catalogue.kys\n"
+                             "answer file " KY_SOURCE_DIR "/examples/pipes/line.xml\nrun ImportPDMStubes\n";
+  const kytest::KyhostRun saved =
+      kytest::RunKyhostIn(dir / "run", "host kind 1\nhost type 8192\nload Ductora\ndoc-open " + document +
+                                           "\ndoc-close\ndoc-new New\n" + import + "doc-save " + made + "\n");
+  EXPECT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+  EXPECT_NE(saved.out.find("2 tubes built"), std::string::npos) << saved.out;
+  EXPECT_NE(saved.out.find("wrote " + made), std::string::npos) << saved.out << saved.err;
+  EXPECT_EQ(kytest::ReadWholeFile(document), std::string(bytes.begin(), bytes.end())) << "the handed-in document";
+  const kytest::KyhostRun reopened = kytest::RunKyhostIn(dir / "run", "doc-open " + made + "\nassembly print\n");
+  EXPECT_EQ(reopened.exitCode, 0) << reopened.err;
+  EXPECT_EQ(reopened.out.find("7FFFFF"), std::string::npos) << "numbered from its own ids: " << reopened.out;
+  // A sketch id the script names is never handed out again: the import's sketch is another one.
+  const std::string named = "{A55E0000-0000-0000-0000-000000000001}";
+  const kytest::KyhostRun drawn = kytest::RunKyhostIn(
+      dir / "run", "host kind 1\nhost type 8192\nload Ductora\ndoc-new New\nassembly on\nassembly sketch " + named +
+                       "\n" + import + "assembly print\n");
+  EXPECT_EQ(drawn.exitCode, 0) << drawn.out << drawn.err;
+  EXPECT_NE(drawn.out.find("sketch " + named + ": shown, 0 points, 0 segments\n"), std::string::npos)
+      << "the named sketch keeps nothing of the import: " << drawn.out;
+  EXPECT_NE(drawn.out.find("sketch {A55E0000-0000-0000-0000-000000000002}: shown, 7 points, 4 segments\n"),
+            std::string::npos)
+      << drawn.out;
+  std::filesystem::remove_all(dir);
+}

@@ -1521,6 +1521,123 @@ TEST_F(KyHostTest, EveryReaderOfANamedFileRefusesWhatIsLargerThanItReads) {
       << fifo.err;
 }
 
+// Refusals gave reasons that did not hold: well-formed standards nested 300 deep were "not
+// well-formed XML (Excessive depth in document: 256 use XML_PARSE_HUGE option)", and doc-save
+// /proc/version said "No such file or directory" of a file that is there. Each names the step
+// that failed now: the depth that is read, and the folder that takes no new file.
+TEST_F(KyHostTest, RefusalsGiveTheReasonThatHolds) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i)
+    deep += "<a>";
+  for (int i = 0; i < 300; ++i)
+    deep += "</a>";
+  const fs::path standards = dir_ / "deep.xml";
+  std::ofstream(standards, std::ios::binary) << deep;
+  const RunResult nested = Run("host standards " + standards.string() + "\n");
+  EXPECT_EQ(nested.exitCode, 2);
+  EXPECT_NE(nested.err.find("cannot take drafting standards '" + standards.string() +
+                            "': its elements are nested deeper than 256 levels, more than is read"),
+            std::string::npos)
+      << nested.err;
+  const RunResult proc = Run("doc-new Kept\ndoc-save /proc/version\n");
+  EXPECT_EQ(proc.exitCode, 2);
+  // Root may write any file, so only the folder refuses; another user is refused the file itself.
+  EXPECT_NE(proc.err.find(::geteuid() == 0 ? "cannot write '/proc/version': its folder '/proc' takes no new file"
+                                           : "cannot write '/proc/version': Permission denied"),
+            std::string::npos)
+      << proc.err;
+  EXPECT_EQ(proc.err.find("'/proc/version': No such file or directory"), std::string::npos) << proc.err;
+}
+
+// A run folder and a document path through a linked folder and '..' were taken by their words:
+// `--out L/../b`, where L links to a folder elsewhere, made elsewhere/b but saved into the
+// folder beside L; `doc-save L/../y.kyd` wrote elsewhere/y.kyd with no `wrote` line. Each is
+// taken as the system resolves it now: made, written and named where the system put it.
+TEST_F(KyHostTest, APathThroughALinkedFolderAndDotDotIsWhereTheSystemPutsIt) {
+  const fs::path home = dir_ / "home", elsewhere = dir_ / "elsewhere";
+  fs::create_directories(home);
+  fs::create_directories(elsewhere / "deep");
+  fs::create_symlink(elsewhere / "deep", home / "L");
+  const fs::path back = home / "L" / "..";
+  const RunResult saved = Run("doc-new Kept\ndoc-save " + (back / "y.kyd").string() + "\n",
+                              "--out " + kytest::ShellQuoted((back / "b").string()) + " " +
+                                  kytest::ShellQuoted((dir_ / "session.kys").string()));
+  EXPECT_EQ(saved.exitCode, 0) << saved.err;
+  for (const fs::path& file :
+       {elsewhere / "y.kyd", elsewhere / "b" / "kyhost.db", elsewhere / "b" / "kyhost.settings"}) {
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_NE(saved.out.find("wrote " + file.string() + "\n"), std::string::npos) << saved.out;
+  }
+  EXPECT_FALSE(fs::exists(home / "b")) << "nothing beside the link";
+  EXPECT_FALSE(fs::exists(home / "y.kyd"));
+  // The document opens again beside the run folder's files it was saved with.
+  const RunResult opened = Run("doc-open " + (elsewhere / "y.kyd").string() + "\n",
+                               "--out " + kytest::ShellQuoted((back / "b").string()) + " " +
+                                   kytest::ShellQuoted((dir_ / "session.kys").string()));
+  EXPECT_EQ(opened.exitCode, 0) << opened.err;
+  EXPECT_EQ(opened.err, "");
+}
+
+// play, host standards, table-template and the script itself waited for ever on a fifo no process
+// opened. Its writer is waited for within 10 seconds now, and then the fifo is named.
+TEST_F(KyHostTest, AFifoNoProcessWritesIsNamedOnceItsWriterIsWaitedFor) {
+  const fs::path fifo = dir_ / "script.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const RunResult played = Run("echo before\nplay " + fifo.string() + "\necho after\n");
+  EXPECT_EQ(played.exitCode, 2);
+  EXPECT_NE(played.err.find("cannot open script '" + fifo.string() +
+                            "': no process wrote into it within 10 seconds (it is a fifo), the longest that is waited "
+                            "for it"),
+            std::string::npos)
+      << played.err;
+}
+
+// The stand-in machine's own files were read whole with no bound: a box read machine/answers.txt
+// whole at every answer (1.5 GiB took 4.6 GB of memory) and machine/machine.txt up to 1 GiB, and
+// under a 1 GiB limit both ended in an out-of-memory that named no file. Each is read within its
+// bound now (1 MiB for both), from a regular file only (a fifo is refused, never waited on); a
+// file above it is left as it is and named, and the box takes its default answer.
+TEST_F(KyHostTest, TheMachineFilesAreReadWithinTheirBoundsAndNamed) {
+  const std::string script = "load KyHostServices\ndoc-new Drawing\nrun fixcmd \"x\"\n";
+  std::ofstream(dir_ / "box.kys", std::ios::binary) << script;
+  const struct Case {
+    const char* file;
+    bool fifo;
+    std::string reason;
+  } cases[] = {
+      {"answers.txt", false, "it is larger than 1 MiB (3221225472 bytes), the most that is read of it"},
+      {"machine.txt", false, "it is larger than 1 MiB (3221225472 bytes), the most that is read of it"},
+      {"answers.txt", true, "it is a fifo"},
+      {"machine.txt", true, "it is no regular file (a fifo)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.fifo ? " at a fifo" : " of 3 GiB"));
+    const fs::path run = dir_ / ("m" + std::to_string(++n)), at = run / "machine" / c.file;
+    fs::create_directories(at.parent_path());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    } else {
+      { std::ofstream(at, std::ios::binary) << "x"; }
+      fs::resize_file(at, 3ull << 30); // no disk: a hole
+    }
+    const Limited played = RunUnderMemoryLimit(dir_, "m" + std::to_string(n),
+                                               {"--out", run.string(), (dir_ / "box.kys").string()}, rlim_t{1} << 30);
+    EXPECT_EQ(played.code, 0) << played.err;
+    EXPECT_NE(played.out.find("box: \"Apply x?\""), std::string::npos) << played.out;
+    EXPECT_NE(played.err.find("kywin: the machine's file '" + at.string() + "' is left as it is: " + c.reason),
+              std::string::npos)
+        << played.err;
+    EXPECT_EQ(fs::status(at).type(), c.fifo ? fs::file_type::fifo : fs::file_type::regular) << "left as it is";
+    if (!c.fifo) {
+      EXPECT_EQ(fs::file_size(at), 3ull << 30);
+    }
+    if (played.maxKiB > 0) {
+      EXPECT_LT(played.maxKiB, 400 * 1024) << "nothing is read past the bound";
+    }
+  }
+}
+
 // What a file makes was bounded by its bytes alone: a valid 57 MiB table template of ten million
 // cells ended in std::bad_alloc (exit 134) under a 1 GiB limit, and a well-formed 63 MiB standards
 // file of sixteen million elements was refused as "not well-formed XML", libxml2 having run out of

@@ -91,11 +91,12 @@ protected:
   // Unprivileged, it runs as nobody when this process is root (see RunUnprivileged; 121 when it
   // may not change to that user). A mask, when given, is kyhost's umask.
   pid_t Start(const std::string& script, const std::vector<std::string>& environment, std::string& name,
-              bool unprivileged = false, int mask = -1) {
+              bool unprivileged = false, int mask = -1, const fs::path& runFolder = {}) {
     name = "s" + std::to_string(++played_);
     std::ofstream(dir_ / (name + ".kys"), std::ios::binary) << script;
     ::chmod((dir_ / (name + ".kys")).c_str(), 0644);
-    const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string(), run = (dir_ / "run").string(),
+    const std::string kyhost = (fs::path(KY_BIN_DIR) / "kyhost").string(),
+                      run = (runFolder.empty() ? dir_ / "run" : runFolder).string(),
                       file = (dir_ / (name + ".kys")).string(), out = (dir_ / (name + ".out")).string(),
                       err = (dir_ / (name + ".err")).string();
     std::fflush(nullptr);
@@ -911,7 +912,10 @@ TEST_F(SaveWhole, TheRunFolderLockIsNeverTakenThroughALink) {
 // 28 bytes, and so was a 3 GiB file put there. A lock of more than one name, or holding bytes that
 // are no save number of kyhost's, is refused now as no lock of kyhost's and left as it was; an empty
 // lock (as every run folder of an earlier kyhost holds) and one of an earlier kyhost's numbers are
-// kyhost's, and the save goes on from its number. A fifo or a device at the name is named as such.
+// kyhost's. They name no folder, so a copy of the folder (cp -a) cannot be told from it: a save
+// went on in the series of the folder it was copied from, and two documents became "save 2". The
+// first save begins a series of the folder's own now, and the lock names the folder from then on.
+// A fifo or a device at the name is named as such.
 TEST_F(SaveWhole, ALockThatIsNotKyhostsIsRefusedAndLeftAsItWas) {
   ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
   const fs::path lock = dir_ / "run" / "kyhost.lock", shared = dir_ / "shared.txt";
@@ -979,14 +983,84 @@ TEST_F(SaveWhole, ALockThatIsNotKyhostsIsRefusedAndLeftAsItWas) {
   ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
   const Played empty = Play(SaveSession(Doc(), 2, 7));
   EXPECT_EQ(empty.code, 0) << empty.err;
-  EXPECT_EQ(SaveMarkOf(Bytes(Doc())), std::make_pair(series, 2u));
+  const auto [emptySeries, emptyNumber] = SaveMarkOf(Bytes(Doc()));
+  EXPECT_NE(emptySeries, series) << "a series of the folder's own";
+  EXPECT_EQ(emptyNumber, 1u);
+  EXPECT_EQ(Bytes(lock), LockText(emptySeries, 1, dir_ / "run"));
+  const Played next = Play(SaveSession(Doc(), 2, 7));
+  EXPECT_EQ(next.code, 0) << next.err;
+  EXPECT_EQ(SaveMarkOf(Bytes(Doc())), std::make_pair(emptySeries, 2u)) << "and on in it";
   char earlier[32];
-  std::snprintf(earlier, sizeof earlier, "%016llx 0000000009\n", static_cast<unsigned long long>(series));
+  std::snprintf(earlier, sizeof earlier, "%016llx 0000000009\n", static_cast<unsigned long long>(emptySeries));
   std::ofstream(lock, std::ios::binary | std::ios::trunc) << earlier;
   const Played older = Play(SaveSession(Doc(), 3, 7));
   EXPECT_EQ(older.code, 0) << older.err;
-  EXPECT_EQ(SaveMarkOf(Bytes(Doc())), std::make_pair(series, 10u)) << "the number after the lock's";
-  EXPECT_EQ(Bytes(lock), LockText(series, 10, dir_ / "run"));
+  const auto [olderSeries, olderNumber] = SaveMarkOf(Bytes(Doc()));
+  EXPECT_NE(olderSeries, emptySeries) << "the earlier kyhost's series is not gone on in";
+  EXPECT_EQ(olderNumber, 1u);
+  EXPECT_EQ(Bytes(lock), LockText(olderSeries, 1, dir_ / "run"));
+}
+
+// A copy (cp -a) of a run folder whose lock an earlier kyhost wrote (its number, no folder) kept
+// the save series: a save in each became "save 2". Neither lock names its folder, and each folder
+// begins a series of its own at its first save: no number is taken in both.
+TEST_F(SaveWhole, ACopyOfAFolderWithAnEarlierLockBeginsASeriesOfItsOwn) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const auto series = SaveMarkOf(Bytes(Doc())).first;
+  const fs::path lock = dir_ / "run" / "kyhost.lock";
+  char earlier[32];
+  std::snprintf(earlier, sizeof earlier, "%016llx 0000000001\n", static_cast<unsigned long long>(series));
+  std::ofstream(lock, std::ios::binary | std::ios::trunc) << earlier;
+  const fs::path copy = dir_ / "copy";
+  fs::copy(dir_ / "run", copy, fs::copy_options::recursive);
+  const std::string p = (dir_ / "docs" / "p.kyd").string(), q = (dir_ / "docs" / "q.kyd").string();
+  ASSERT_EQ(Play(SaveSession(p, 2, 3)).code, 0);
+  ASSERT_EQ(Play(SaveSession(q, 3, 7), 0, AtLimit::Fails, copy).code, 0);
+  const auto inRun = SaveMarkOf(Bytes(p)), inCopy = SaveMarkOf(Bytes(q));
+  EXPECT_NE(inRun.first, series);
+  EXPECT_NE(inCopy.first, series);
+  EXPECT_NE(inRun.first, inCopy.first) << "no series shared: " << inRun.second << " and " << inCopy.second;
+  EXPECT_EQ(inRun.second, 1u);
+  EXPECT_EQ(inCopy.second, 1u);
+}
+
+// Two run folders whose kyhost.db is one file through a link took their turns on their own
+// locks: two saves at once took one save number. The turn is taken on the lock of the folder that
+// holds the database: a save of the linked folder waits for one of the other (held here by the
+// hold library inside its turn), and the two take two numbers of one series.
+TEST_F(SaveWhole, RunFoldersSharingTheDatabaseByALinkTakeTurnsOnOneLock) {
+  ASSERT_EQ(Play(SaveSession(Doc(), 1, 1)).code, 0);
+  const auto series = SaveMarkOf(Bytes(Doc())).first;
+  const fs::path other = dir_ / "other", hold = dir_ / "hold";
+  fs::create_directories(other);
+  fs::create_directories(hold);
+  fs::create_symlink(dir_ / "run" / "kyhost.db", other / "kyhost.db");
+  const std::string p = (dir_ / "docs" / "p.kyd").string(), q = (dir_ / "docs" / "q.kyd").string();
+  std::string heldName, waitingName;
+  const pid_t saving = Start(SaveSession(p, 2, 3),
+                             HeldAt("KYTEST_HOLD_AFTER_LOCK=" + fs::canonical(dir_ / "run").string(), hold), heldName);
+  ASSERT_GT(saving, 0);
+  int savingCode = -2, waitingCode = -2;
+  const bool held =
+      Await([&] { return fs::exists(hold / "held") || Ended(saving, savingCode); }) && fs::exists(hold / "held");
+  const pid_t waiting = Start(SaveSession(q, 3, 7), {}, waitingName, false, -1, other);
+  ASSERT_GT(waiting, 0);
+  bool waited = false;
+  Await([&] { return Ended(waiting, waitingCode) || (waited = WaitsForALock(waiting)); });
+  std::ofstream(hold / "go") << "go";
+  if (savingCode == -2)
+    savingCode = Finish(saving);
+  if (waitingCode == -2)
+    waitingCode = Finish(waiting);
+  ASSERT_TRUE(held) << Bytes(dir_ / (heldName + ".err"));
+  EXPECT_EQ(savingCode, 0) << Bytes(dir_ / (heldName + ".err"));
+  EXPECT_EQ(waitingCode, 0) << Bytes(dir_ / (waitingName + ".err"));
+  EXPECT_TRUE(waited) << "the linked folder's save waits for the turn of the folder that holds the database";
+  EXPECT_EQ(SaveMarkOf(Bytes(p)), std::make_pair(series, 2u));
+  EXPECT_EQ(SaveMarkOf(Bytes(q)), std::make_pair(series, 3u)) << "the next number, not the same one";
+  EXPECT_EQ(SaveMarkOf(Bytes(dir_ / "run" / "kyhost.db")), std::make_pair(series, 3u));
+  EXPECT_TRUE(fs::is_symlink(other / "kyhost.db")) << "the link kept";
+  EXPECT_FALSE(fs::exists(other / "kyhost.lock")) << "no turn of its own";
 }
 
 // A lock an earlier kyhost made for its owner only (mode 0644, before the lock kept the save
@@ -1107,16 +1181,27 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
     }
   }
   // The record, at a fifo, at a link to one that a process reads and at a link to /dev/null, under
-  // a message box and a save: nothing waits, and nothing goes down the fifo.
+  // a message box and a save: nothing waits, and nothing goes down the fifo. At a hard link or a
+  // link to a user's file, or a dangling link: the user's file gained a line per box, or was made
+  // where the link pointed; now the record is left as it is and named.
   const fs::path record = run / "machine" / "record.txt", fifo = dir_ / "fifo";
+  const fs::path notes = dir_ / "notes.txt", made = dir_ / "made.txt";
   fs::create_directories(record.parent_path());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  for (const char* at : {"a fifo", "a link to a fifo a process reads", "a link to /dev/null"}) {
+  for (const char* at : {"a fifo", "a link to a fifo a process reads", "a link to /dev/null", "a hard link",
+                         "a link to a user's file", "a dangling link"}) {
     SCOPED_TRACE(at);
     const std::string kind = at;
     fs::remove(record);
+    std::ofstream(notes, std::ios::binary) << "keep";
     if (kind == "a fifo")
       ASSERT_EQ(::mkfifo(record.c_str(), 0644), 0);
+    else if (kind == "a hard link")
+      fs::create_hard_link(notes, record);
+    else if (kind == "a link to a user's file")
+      fs::create_symlink(notes, record);
+    else if (kind == "a dangling link")
+      fs::create_symlink(made, record);
     else
       fs::create_symlink(kind == "a link to /dev/null" ? fs::path("/dev/null") : fifo, record);
     const int reader = kind == "a link to a fifo a process reads" ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
@@ -1129,6 +1214,15 @@ TEST_F(SaveWhole, TheRunFolderFilesAreJudgedAsTheDocumentsPathIs) {
         << Bytes(dir_ / (name + ".out"));
     EXPECT_TRUE(fs::exists(other));
     fs::remove(other);
+    EXPECT_EQ(Bytes(notes), "keep") << "the user's file as it was";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(made))) << "nothing made where the link points";
+    if (kind == "a hard link" || kind == "a link to a user's file" || kind == "a dangling link") {
+      EXPECT_NE(Bytes(dir_ / (name + ".err"))
+                    .find("kywin: the machine's file '" + record.string() + "' is left as it is: it " +
+                          (kind == "a hard link" ? "has 2 names (a hard link)" : "is a symbolic link")),
+                std::string::npos)
+          << Bytes(dir_ / (name + ".err"));
+    }
     if (reader >= 0) {
       char byte = 0;
       EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing written into the fifo";

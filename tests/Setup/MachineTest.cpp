@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U16;
@@ -168,6 +170,86 @@ TEST_F(SetupTest, AnswersAndRecordOfANamedMachine) {
   ASSERT_EQ(record.size(), 4u);
   EXPECT_EQ(record[0], u"messagebox 0x4 7 Setup: Restart?\\r\\nNow");
   EXPECT_EQ(record[1], u"messagebox 0x1 2 Setup: In process first");
+}
+
+// The machine's own files were written through whatever stood at their names: the record was
+// appended through a symbolic or hard link (a user's notes.txt gained a line per box, a dangling
+// link made a file in another folder), the facts, answers and registry replaced the file a link
+// named, a named mutex's lock was made through a dangling link. Each writer now writes only its
+// own file (a regular file with one name, or none), leaves anything else as it is, and names it;
+// the file a link names or another name shares keeps its bytes.
+TEST_F(SetupTest, TheMachineWritesOnlyItsOwnFiles) {
+  namespace fs = std::filesystem;
+  const fs::path other = folder_ / "elsewhere" / "notes.txt", made = folder_ / "elsewhere" / "made.txt";
+  fs::create_directories(other.parent_path());
+  struct Writer {
+    const char* file;
+    std::function<void()> write;
+  };
+  const Writer writers[] = {{"record.txt", [] { kywin::AppendMachineRecord(u"messagebox 0x0 1 Setup: line"); }},
+                            {"machine.txt", [] { EXPECT_FALSE(kywin::WriteMachineFacts(kywin::MachineFacts{})); }},
+                            {"answers.txt", [] { EXPECT_FALSE(kywin::QueueMachineAnswer(u"messagebox 6")); }},
+                            {"registry.reg",
+                             [] {
+                               HKEY key = nullptr;
+                               EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Own", 0, nullptr, 0, KEY_WRITE,
+                                                         nullptr, &key, nullptr),
+                                         ERROR_SUCCESS);
+                             }},
+                            {"Mutex/Own.lock", [] {
+                               // A mutex refused is not kept in the process: the next one opens its file again.
+                               EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Own"), nullptr);
+                             }}};
+  struct Kind {
+    const char* what;
+    const char* reason;
+  };
+  const Kind kinds[] = {{"a symbolic link", "it is a symbolic link"},
+                        {"a dangling link", "it is a symbolic link"},
+                        {"a hard link", "it has 2 names (a hard link)"},
+                        {"a fifo", "it is a fifo"},
+                        {"a socket", "it is a socket"},
+                        {"a folder", "it is a folder"}};
+  for (const Kind& kind : kinds) {
+    for (const Writer& writer : writers) {
+      SCOPED_TRACE(std::string(kind.what) + " at " + writer.file);
+      const fs::path at = folder_ / writer.file;
+      const std::string k = kind.what;
+      WriteBytes(other, "keep");
+      fs::remove(made);
+      if (k == "a symbolic link")
+        fs::create_symlink(other, at);
+      else if (k == "a dangling link")
+        fs::create_symlink(made, at);
+      else if (k == "a hard link")
+        fs::create_hard_link(other, at);
+      else if (k == "a fifo")
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+      else if (k == "a socket")
+        ASSERT_EQ(::mknod(at.c_str(), S_IFSOCK | 0600, 0), 0);
+      else
+        fs::create_directory(at);
+      const fs::file_type type = fs::symlink_status(at).type();
+      testing::internal::CaptureStderr();
+      writer.write();
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find("kywin: the machine's file '" + at.string() + "' is left as it is: " + kind.reason),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(ReadBytes(other), "keep") << "the other file as it was";
+      EXPECT_FALSE(fs::exists(fs::symlink_status(made))) << "nothing made where the link points";
+      EXPECT_EQ(fs::symlink_status(at).type(), type) << "the name as it was";
+      fs::remove(at);
+    }
+  }
+  // Their own files, and none, are written as before.
+  kywin::AppendMachineRecord(u"own");
+  EXPECT_EQ(kywin::MachineRecord(), std::vector<std::u16string>{u"own"});
+  EXPECT_TRUE(kywin::QueueMachineAnswer(u"messagebox 6"));
+  EXPECT_EQ(kywin::TakeMachineAnswer(u"messagebox"), u"6");
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Own");
+  EXPECT_NE(mutex, nullptr);
+  CloseHandle(mutex);
 }
 
 TEST_F(SetupTest, FilesOfTheMachine) {

@@ -7,6 +7,7 @@
 #include "SetupLog.h"
 #include "ShellQuoted.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,6 +317,48 @@ TEST_F(MsiTest, ProductStates) {
   bool advertised = false;
   int relation = 9;
   EXPECT_FALSE(QueryInstalledProduct(U16(Fixture("nocode.msi")), advertised, relation));
+}
+
+// The installer's products file was read with no bound and waited on: a fifo at
+// machine/msi-products.txt held setup, and with it every other setup waiting on its machine-wide
+// mutex. A fifo there is refused unread now and named, and an install writes nothing through a
+// link, into a file another name shares, or a fifo: the product reads as not installed, and the
+// other file keeps its bytes.
+TEST_F(MsiTest, TheProductsFileIsTheMachinesOwn) {
+  namespace fs = std::filesystem;
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  const std::u16string package = U16(Fixture("plain.msi"));
+  const fs::path products = folder_ / "msi-products.txt", other = folder_ / "notes.txt";
+  const struct Case {
+    const char* what;
+    const char* reason; // of the write
+  } cases[] = {{"a fifo", "it is a fifo"},
+               {"a symbolic link", "it is a symbolic link"},
+               {"a hard link", "it has 2 names (a hard link)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(products);
+    WriteBytes(other, "keep");
+    const std::string kind = c.what;
+    if (kind == "a fifo")
+      ASSERT_EQ(::mkfifo(products.c_str(), 0600), 0);
+    else if (kind == "a symbolic link")
+      fs::create_symlink(other, products);
+    else
+      fs::create_hard_link(other, products);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GuardedMsiInstallProduct(library, package, u"ALLUSERS=1"), 0u);
+    bool advertised = false;
+    int relation = 9;
+    EXPECT_FALSE(QueryInstalledProduct(package, advertised, relation)) << "nothing kept";
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kywin: the machine's file '" + products.string() + "' is left as it is: " + c.reason),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadBytes(other), "keep");
+  }
+  fs::remove(products);
 }
 
 TEST_F(MsiTest, GuardedInstallRecordsAndMarksTheProduct) {

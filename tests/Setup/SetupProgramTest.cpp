@@ -127,12 +127,12 @@ TEST_F(SetupProgramTest, TwoStartedAtOnce) {
 // A link at the name of setup's log made the installer stand-in create the file the link named,
 // or append its log to it (another user's file among them), while setup's own lines were lost and
 // it ended with 0; the failed install then offered the log by mail and attached what the link
-// named. Neither log is written through a link, into another user's file, a fifo or a device
-// now: the installer refuses to begin (ERROR_INSTALL_LOG_FAILURE), setup offers no mail of a log
-// it did not write, and ends with 3 after saying so.
-// The log is named by the minute the run reads the clock in, and a run may cross into the next:
-// the machine's clock starts at 10:20:59 and moves a second at each reading, so the run crosses
-// the minute every time, and the names of both minutes are planted and checked.
+// named; a hard link at the name had setup append its log to the user's other file and then mail
+// that file. Neither log is written through a link, into a file another name shares, another
+// user's file, a fifo or a device now: the installer refuses to begin (ERROR_INSTALL_LOG_FAILURE), setup offers no mail
+// of a log it did not write, and ends with 3 after saying so. The log is named by the minute the run reads the clock
+// in, and a run may cross into the next: the machine's clock starts at 10:20:59 and moves a second at each reading, so
+// the run crosses the minute every time, and the names of both minutes are planted and checked.
 TEST_F(SetupProgramTest, ALinkAtTheLogsNameIsNeverWrittenThroughAndTheRunEndsWithThree) {
   WriteBytes(program_ / "setup.ini",
              "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\nSendErrorLogTo=support@example.com\r\n");
@@ -144,8 +144,8 @@ TEST_F(SetupProgramTest, ALinkAtTheLogsNameIsNeverWrittenThroughAndTheRunEndsWit
                                                     Temp() / "Kyr Fixture Setup (2024.03.05 10.21).log"};
   const std::filesystem::path kept = folder_ / "kept.txt", made = folder_ / "made.txt";
   const bool root = ::geteuid() == 0;
-  for (const char* what : {"a free name", "a link to another file", "a dangling link", "another user's file",
-                           "a fifo that a process reads", "a device"}) {
+  for (const char* what : {"a free name", "a link to another file", "a dangling link", "a hard link to another file",
+                           "another user's file", "a fifo that a process reads", "a device"}) {
     SCOPED_TRACE(what);
     const std::string kind = what;
     if ((kind == "another user's file" || kind == "a device") && !root)
@@ -163,6 +163,8 @@ TEST_F(SetupProgramTest, ALinkAtTheLogsNameIsNeverWrittenThroughAndTheRunEndsWit
         std::filesystem::create_symlink(kept, log);
       } else if (kind == "a dangling link") {
         std::filesystem::create_symlink(made, log);
+      } else if (kind == "a hard link to another file") {
+        std::filesystem::create_hard_link(kept, log);
       } else if (kind == "another user's file") {
         WriteBytes(log, "keep");
         ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);

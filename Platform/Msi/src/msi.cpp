@@ -271,13 +271,14 @@ struct Product {
   std::u16string version;
 };
 
-std::string ProductsPath() { return kywin::MachineFolder() + "/msi-products.txt"; }
-
+// Read within its bound, from a regular file only: a fifo there would hold setup, and with it
+// every other setup waiting on its machine-wide mutex, until something wrote into it.
 std::map<std::u16string, Product> ReadProducts() {
   std::map<std::u16string, Product> products;
-  gchar* text = nullptr;
-  if (!g_file_get_contents(ProductsPath().c_str(), &text, nullptr, nullptr))
+  std::string bytes;
+  if (!kywin::ReadMachineFile("msi-products.txt", kywin::kMachineProductsMost, bytes) || bytes.empty())
     return products;
+  gchar* text = g_strndup(bytes.data(), bytes.size());
   gchar** lines = g_strsplit(text, "\n", -1);
   for (gchar** line = lines; *line; ++line) {
     gchar** fields = g_strsplit_set(g_strstrip(*line), " \t", 3);
@@ -299,7 +300,7 @@ void WriteProducts(const std::map<std::u16string, Product>& products) {
   for (const auto& [code, p] : products)
     text += kywin::Utf16ToUtf8(code.c_str(), kywin::BadText::Keep) + " " + std::to_string(p.state) + " " +
             kywin::Utf16ToUtf8(p.version.c_str(), kywin::BadText::Keep) + "\n";
-  g_file_set_contents(ProductsPath().c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
+  kywin::WriteMachineFile("msi-products.txt", text);
 }
 
 // What a query on a database of the reader gives, `limit` rows at most (0: all); nullopt when it

@@ -304,9 +304,8 @@ void kywin::SetDiskSpace(std::optional<size_t> bytes) {
 void kywin::RecordWrittenFile(std::string_view path) {
   if (path.empty())
     return;
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
-  const std::string text = (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  // Named as the system reached it: "L/../y" through a linked folder L is not "y".
+  const std::string text = kywin::SystemPath(std::string(path));
   std::lock_guard lock(detail::gWrittenMutex);
   if (std::find(detail::gWritten.begin(), detail::gWritten.end(), text) != detail::gWritten.end())
     return;
@@ -867,9 +866,21 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR lpName) {
   const std::string path = kywin::MachineFolder() + "/Mutex/" + Utf16ToUtf8(EscapeMutexName(name)) + ".lock";
   if (path.size() > 4000)
     return FailWith(ERROR_FILENAME_EXCED_RANGE, static_cast<HANDLE>(nullptr));
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return FailWith(ErrorOf(errno, path), static_cast<HANDLE>(nullptr));
+  // The machine's own lock file: never made through a link (a dangling one would make a file
+  // wherever it points), nor a fifo waited on, nor a file another name shares.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  struct stat st;
+  if (fd < 0) {
+    const int error = errno;
+    if (lstat(path.c_str(), &st) == 0 && !kywin::NotOwnFileReason(st.st_mode, st.st_nlink).empty())
+      kywin::NoteMachineFileRefused(path, kywin::NotOwnFileReason(st.st_mode, st.st_nlink));
+    return FailWith(ErrorOf(error, path), static_cast<HANDLE>(nullptr));
+  }
+  if (fstat(fd, &st) != 0 || !kywin::NotOwnFileReason(st.st_mode, st.st_nlink).empty()) {
+    kywin::NoteMachineFileRefused(path, kywin::NotOwnFileReason(st.st_mode, st.st_nlink));
+    close(fd);
+    return FailWith(ERROR_CANT_ACCESS_FILE, static_cast<HANDLE>(nullptr));
+  }
   const bool mine = flock(fd, LOCK_EX | LOCK_NB) == 0;
   if (!mine)
     close(fd);
@@ -917,9 +928,10 @@ HANDLE OpenOwnLogForAppend(std::u16string_view windowsPath, bool& created) {
     if (fd < 0)
       return detail::FailWith(detail::ErrorOf(errno, path), INVALID_HANDLE_VALUE);
     struct stat st;
-    // Only this user's own regular file: a fifo, a device or another user's file (one they left
-    // for this user to write) is no log of this run.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    // Only this user's own regular file with one name: a fifo, a device, another user's file (one
+    // they left for this user to write) or a hard link (whose other name is a file the user keeps,
+    // and which setup would then offer by mail) is no log of this run.
+    if (fstat(fd, &st) != 0 || !kywin::NotOwnFileReason(st.st_mode, st.st_nlink).empty() || st.st_uid != geteuid()) {
       close(fd);
       return detail::FailWith(ERROR_CANT_ACCESS_FILE, INVALID_HANDLE_VALUE);
     }

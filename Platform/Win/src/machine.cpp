@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -58,13 +61,11 @@ bool ParseDotted(std::string_view text, unsigned long* parts, size_t count, size
 
 void MakeFolder(const std::string& path, mode_t mode) { mkdir(path.c_str(), mode); }
 
-// A regular file's bytes, never waited on: a fifo at the name (in a kyhost run folder, one a user
-// left there) held the program until something wrote into it. Anything else, and a file above a
-// bound far beyond any the machine writes, reads as a file that cannot be opened does: as none.
-std::string ReadWhole(const std::string& path) {
-  constexpr size_t kMostRead = size_t{1} << 30;
-  std::string bytes, reason;
-  return ReadWholeFile(path, kMostRead, bytes, reason, true) ? bytes : std::string();
+// A file's bytes as ReadMachineFile reads them, with the bound of its kind.
+std::string ReadWhole(const char* name, size_t maxBytes) {
+  std::string bytes;
+  ReadMachineFile(name, maxBytes, bytes);
+  return bytes;
 }
 
 // Runs `change` on the text of a file of the folder in a turn of its writers, so that two
@@ -78,11 +79,34 @@ template <class Change> bool WithLockedFile(const std::string& path, Change chan
     SetLastError(error);
     return false;
   };
-  if (!turn.Held())
+  struct stat held;
+  if (!turn.Held()) {
+    // A link, a fifo or a folder at the name: the turn is never taken on what is not the machine's.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !NotOwnFileReason(st.st_mode, st.st_nlink).empty())
+      NoteMachineFileRefused(path, NotOwnFileReason(st.st_mode, st.st_nlink));
     return fail(ErrorOf(errno ? errno : EACCES, path));
+  }
+  if (fstat(turn.Descriptor(), &held) != 0)
+    return fail(ErrorOf(errno, path));
+  // A second name shares the file: its bytes are another file's, never answers to take.
+  if (const std::string reason = NotOwnFileReason(held.st_mode, held.st_nlink); !reason.empty()) {
+    NoteMachineFileRefused(path, reason);
+    return fail(ERROR_CANT_ACCESS_FILE);
+  }
+  if (static_cast<unsigned long long>(held.st_size) > kMachineAnswersMost) {
+    NoteMachineFileRefused(path, "it is larger than " + ByteSizeText(kMachineAnswersMost) + " (" +
+                                     std::to_string(held.st_size) + " bytes), the most that is read of it");
+    return fail(ERROR_CANT_ACCESS_FILE);
+  }
   std::string text;
   char buf[4096];
   for (off_t at = 0;;) {
+    if (text.size() > kMachineAnswersMost) {
+      NoteMachineFileRefused(path, "it holds more than " + ByteSizeText(kMachineAnswersMost) +
+                                       ", the most that is read of it");
+      return fail(ERROR_CANT_ACCESS_FILE);
+    }
     const ssize_t n = pread(turn.Descriptor(), buf, sizeof buf, at);
     if (n < 0 && errno == EINTR)
       continue;
@@ -98,8 +122,11 @@ template <class Change> bool WithLockedFile(const std::string& path, Change chan
   if (after == text)
     return true;
   WholeFile out;
-  if (!out.Open(path, 0600) || !out.Write(after.data(), after.size()) || !out.Commit())
+  if (!out.OpenOwn(path, 0600) || !out.Write(after.data(), after.size()) || !out.Commit()) {
+    if (!out.NotOwn().empty())
+      NoteMachineFileRefused(path, out.NotOwn());
     return fail(out.LastError());
+  }
   return true;
 }
 
@@ -268,7 +295,15 @@ std::string NamedMachineFolder() {
   static std::once_flag applied;
   std::call_once(applied, [&folder] {
     if (gExplicit) {
-      const MachineFacts f = ParseMachineFacts(ReadWhole(folder + "/machine.txt")).facts;
+      std::string text;
+      std::string reason;
+      // Read before MachineFolder answers (which calls this): the note, were one due, names the path.
+      if (!ReadWholeFile(folder + "/machine.txt", kMachineFactsMost, text, reason, true) &&
+          access((folder + "/machine.txt").c_str(), F_OK) == 0) {
+        NoteMachineFileRefused(folder + "/machine.txt", reason);
+        text.clear();
+      }
+      const MachineFacts f = ParseMachineFacts(text).facts;
       SetCodePages(f.ansiCodePage, f.oemCodePage);
       if (f.clock)
         SetClock(*f.clock, f.clockStep);
@@ -308,25 +343,21 @@ void SetMachineFolder(const std::string& folder) {
 }
 
 MachineFacts GetMachineFacts() {
-  const std::string text = ReadWhole(MachinePath("machine.txt"));
+  const std::string text = ReadWhole("machine.txt", kMachineFactsMost);
   return ParseMachineFacts(text).facts;
 }
 
 bool WriteMachineFacts(const MachineFacts& facts) {
   // Written whole: a full disk or a death midway leaves the earlier facts, never a part of them.
-  const std::string text = FormatMachineFacts(facts);
-  WholeFile out;
-  if (!out.Open(MachinePath("machine.txt")) || !out.Write(text.data(), text.size()) || !out.Commit()) {
-    SetLastError(out.LastError());
+  if (!WriteMachineFile("machine.txt", FormatMachineFacts(facts)))
     return false;
-  }
   SetCodePages(facts.ansiCodePage, facts.oemCodePage);
   return true;
 }
 
 std::vector<std::u16string> MachineRecord() {
   std::vector<std::u16string> lines;
-  std::istringstream in(ReadWhole(MachinePath("record.txt")));
+  std::istringstream in(ReadWhole("record.txt", kMachineRecordMost));
   for (std::string line; std::getline(in, line);)
     lines.push_back(Utf8ToUtf16(line));
   return lines;
@@ -344,17 +375,67 @@ void AppendMachineRecord(std::u16string_view line) {
       flat += c;
   }
   const std::string bytes = Utf16ToUtf8(flat) + "\n";
-  // Appended to a regular file only: a fifo there would hold the program (a kyhost save inside
-  // its run folder's turn among them) until something read it, and a device would keep nothing.
-  const int fd = open(MachinePath("record.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return;
+  // Appended to the machine's own file only: never through a link (a dangling one would make a
+  // file wherever it points), nor into a file another name shares (a user's notes.txt would gain
+  // a line per box), a fifo (which would hold the program, a kyhost save inside its run folder's
+  // turn among them, until something read it) or a device (which keeps nothing).
+  const std::string path = MachinePath("record.txt");
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    (void)written;
+  if (fd < 0) {
+    if (lstat(path.c_str(), &st) == 0 && !NotOwnFileReason(st.st_mode, st.st_nlink).empty())
+      NoteMachineFileRefused(path, NotOwnFileReason(st.st_mode, st.st_nlink));
+    return;
+  }
+  if (fstat(fd, &st) == 0) {
+    if (const std::string reason = NotOwnFileReason(st.st_mode, st.st_nlink); !reason.empty()) {
+      NoteMachineFileRefused(path, reason);
+    } else {
+      const ssize_t written = write(fd, bytes.data(), bytes.size());
+      (void)written;
+    }
   }
   close(fd);
+}
+
+bool ReadMachineFile(const char* name, size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  const std::string path = MachinePath(name);
+  std::string reason;
+  if (ReadWholeFile(path, maxBytes, bytes, reason, true))
+    return true;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+    return true; // none yet: nothing to read
+  NoteMachineFileRefused(path, reason);
+  return false;
+}
+
+bool WriteMachineFile(const char* name, std::string_view bytes) {
+  const std::string path = MachinePath(name);
+  WholeFile out;
+  if (!out.OpenOwn(path, 0600) || !out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+    if (!out.NotOwn().empty())
+      NoteMachineFileRefused(path, out.NotOwn());
+    SetLastError(out.LastError());
+    return false;
+  }
+  return true;
+}
+
+void NoteMachineFileRefused(const std::string& path, const std::string& reason) {
+  // Once, not at every line of a run that appends one at each box.
+  static std::mutex mutex;
+  static std::string last;
+  {
+    std::lock_guard lock(mutex);
+    if (last == path + '\n' + reason)
+      return;
+    last = path + '\n' + reason;
+  }
+  const std::string line = "kywin: the machine's file '" + path + "' is left as it is: " + reason + "\n";
+  const size_t written = std::fwrite(line.data(), 1, line.size(), stderr);
+  (void)written;
 }
 
 bool QueueMachineAnswer(std::u16string_view line) {

@@ -211,19 +211,16 @@ bool PlainText(const RegistryValue& v, std::u16string& text) {
 }
 
 std::vector<RegistryKey> ReadRegistry() {
-  std::ifstream in(MachinePath("registry.reg"), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return ParseRegistryFile(bytes.str()).keys;
+  std::string bytes;
+  ReadMachineFile("registry.reg", kMachineRegistryMost, bytes);
+  return ParseRegistryFile(bytes).keys;
 }
 
 // Written whole: a full disk or a death midway leaves the earlier registry, never a part of one.
 // ERROR_SUCCESS or the Windows error of the failed write.
 LONG WriteRegistry(const std::vector<RegistryKey>& keys) {
-  const std::string text = FormatRegistryFile(keys);
-  kywin::WholeFile out;
-  if (!out.Open(MachinePath("registry.reg")) || !out.Write(text.data(), text.size()) || !out.Commit())
-    return static_cast<LONG>(out.LastError());
+  if (!WriteMachineFile("registry.reg", FormatRegistryFile(keys)))
+    return static_cast<LONG>(GetLastError());
   return ERROR_SUCCESS;
 }
 

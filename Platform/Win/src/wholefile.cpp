@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,8 +21,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -316,9 +319,20 @@ bool WholeFile::Open(const std::string& path, mode_t newMode) {
   newMode_ = newMode;
   if (path.empty())
     return Fail(ENOENT);
-  if (!detail::ResolveLinks(path, target_))
-    return Fail(errno);
   struct stat st;
+  if (own_) {
+    // Never through a link: the name itself is replaced, and only when it holds the program's own.
+    if (lstat(path.c_str(), &st) == 0) {
+      notOwn_ = NotOwnFileReason(st.st_mode, st.st_nlink);
+      if (!notOwn_.empty())
+        return Fail(ELOOP);
+    } else if (errno != ENOENT) {
+      return Fail(errno);
+    }
+    target_ = path;
+  } else if (!detail::ResolveLinks(path, target_)) {
+    return Fail(errno);
+  }
   if (stat(target_.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode))
       return Fail(EISDIR);
@@ -353,10 +367,18 @@ bool WholeFile::Open(const std::string& path, mode_t newMode) {
       gOpen.insert(openKey_);
       return true;
     }
-    if (errno != EEXIST)
+    if (errno != EEXIST) {
+      temporaryNotMade_ = true;
       return Fail(errno);
+    }
   }
+  temporaryNotMade_ = true;
   return Fail(EEXIST);
+}
+
+bool WholeFile::OpenOwn(const std::string& path, mode_t newMode) {
+  own_ = true;
+  return Open(path, newMode);
 }
 
 bool WholeFile::Write(const void* bytes, size_t size) {
@@ -483,15 +505,70 @@ std::string FileKindText(unsigned mode) {
                           : "another kind of file";
 }
 
-bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason,
-                   bool regularOnly) {
+std::string SystemPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path at = fs::absolute(path, error);
+  if (error)
+    return path;
+  bool back = false;
+  for (const fs::path& part : at)
+    back = back || part == "..";
+  if (!back)
+    return at.lexically_normal().string();
+  const fs::path name = at.filename();
+  const fs::path resolved = name.empty() || name == "." || name == ".."
+                                ? fs::weakly_canonical(at, error)
+                                : fs::weakly_canonical(at.parent_path(), error) / name;
+  return error ? at.lexically_normal().string() : resolved.string();
+}
+
+std::string NotOwnFileReason(unsigned mode, unsigned long links) {
+  if (!S_ISREG(mode))
+    return "it is " + FileKindText(mode);
+  if (links != 1)
+    return "it has " + std::to_string(links) + " names (a hard link)";
+  return {};
+}
+
+namespace {
+
+bool ReadWithin(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason, bool regularOnly,
+                unsigned waitMilliseconds);
+
+// "10 seconds", "50 milliseconds".
+std::string WaitText(unsigned milliseconds) {
+  if (milliseconds % 1000 == 0)
+    return std::to_string(milliseconds / 1000) + (milliseconds == 1000 ? " second" : " seconds");
+  return std::to_string(milliseconds) + (milliseconds == 1 ? " millisecond" : " milliseconds");
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason, bool regularOnly,
+                   unsigned waitMilliseconds) {
+  try {
+    return ReadWithin(path, maxBytes, bytes, reason, regularOnly, waitMilliseconds);
+  } catch (const std::bad_alloc&) {
+    // Within its bound all the same: the caller names the file, this what kept it from being read.
+    bytes.clear();
+    bytes.shrink_to_fit();
+    reason = "out of memory (too little memory to read it)";
+    return false;
+  }
+}
+
+namespace {
+
+bool ReadWithin(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason, bool regularOnly,
+                unsigned waitMilliseconds) {
   bytes.clear();
   const auto fail = [&reason](const std::string& why) {
     reason = why;
     return false;
   };
-  // Without waiting for a writer when only a regular file will do: a fifo is refused unread.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+  // Never waiting in the open: a fifo with no writer would hold it for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return fail(std::strerror(errno));
   struct Closer {
@@ -513,16 +590,35 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes,
   } else {
     bytes.reserve(static_cast<size_t>(st.st_size));
   }
-  if (regularOnly)
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A fifo or pipe is read as its writer writes, each wait for it bounded: a fifo no process
+  // opens, or a writer that holds it open and writes nothing, is named rather than waited on.
+  const bool stream = S_ISFIFO(st.st_mode);
+  if (!stream)
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a file or a device reads as it always did
+  const auto await = [&]() {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+      const int ready = poll(&p, 1, static_cast<int>(waitMilliseconds));
+      if (ready < 0 && errno == EINTR)
+        continue;
+      return ready > 0;
+    }
+  };
+  const std::string unwritten = "no process wrote into it within " + WaitText(waitMilliseconds) + " (it is " +
+                                FileKindText(st.st_mode) + "), the longest that is waited for it";
   // One byte past the limit tells a file that grew, or a stream that holds more, from one that fits.
   constexpr size_t kChunk = 64 * 1024;
   char buffer[kChunk];
   while (bytes.size() <= maxBytes) {
+    // A fifo with no writer yet reads as ended: its writer is waited for first.
+    if (stream && !await())
+      return fail(unwritten);
     const size_t want = std::min(kChunk, maxBytes + 1 - bytes.size());
     const ssize_t n = read(fd, buffer, want);
     if (n < 0 && errno == EINTR)
       continue;
+    if (n < 0 && errno == EAGAIN && stream)
+      continue; // taken by another reader of the fifo: waited for again
     if (n < 0)
       return fail(std::strerror(errno));
     if (n == 0)
@@ -533,5 +629,7 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes,
   bytes.shrink_to_fit();
   return fail("it holds more than " + limit + ", the most that is read of it");
 }
+
+} // namespace
 
 } // namespace kywin

@@ -926,6 +926,15 @@ xmlDocPtr ParseBytes(const std::string& bytes, const std::string& url, const cha
   if (refused) {
     error.code = kErrorRefused;
     error.reason = u"document type declarations are not accepted";
+  } else if (state.hasError && state.message.rfind("Excessive depth in document", 0) == 0) {
+    // libxml2's own words send the user to a parser option: the depth is this reader's bound.
+    const size_t digits = state.message.find_first_of("0123456789");
+    const std::string depth =
+        digits == std::string::npos
+            ? "256"
+            : state.message.substr(digits, state.message.find_first_not_of("0123456789", digits) - digits);
+    error.code = kErrorRefused;
+    error.reason = u"its elements are nested deeper than " + kywin::Utf8ToUtf16(depth) + u" levels, more than is read";
   } else if (state.hasError) {
     error.code = state.code;
     error.reason = kywin::Utf8ToUtf16(state.message);
@@ -969,7 +978,11 @@ bool ReadWhole(const std::u16string& path, std::string& bytes, LoadError& error)
   }
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(file, &size) != FALSE;
-  if (!ok) {
+  if (ok && GetFileType(file) != FILE_TYPE_DISK) {
+    // A device or pipe has no size to read by: /dev/zero would read as an empty document.
+    error.reason = u"the path names no regular file";
+    ok = false;
+  } else if (!ok) {
     error.reason = u"the file's size cannot be read: " + ErrorText(GetLastError());
   } else if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileBytes) {
     error.reason = u"the file is larger than 64 MiB";

@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -873,11 +874,14 @@ TEST_F(WholeFiles, AFileReadWholeReadsAtMostItsLimit) {
       {"/dev/zero", true, "it is no regular file (a character device)"},
       {"/dev/zero", false, "it holds more than 1000 bytes, the most that is read of it"},
       {"/dev/null", false, nullptr},
+      // A fifo no process opens: its writer waited for within the bound, then the fifo named.
+      {(dir_ / "fifo").string(), false,
+       "no process wrote into it within 50 milliseconds (it is a fifo), the longest that is waited for it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + (c.regularOnly ? " (a regular file only)" : ""));
     std::string bytes = "earlier", reason;
-    const bool read = kywin::ReadWholeFile(c.path, 1000, bytes, reason, c.regularOnly);
+    const bool read = kywin::ReadWholeFile(c.path, 1000, bytes, reason, c.regularOnly, 50);
     EXPECT_EQ(read, c.reason == nullptr);
     if (c.reason) {
       EXPECT_EQ(reason, c.reason);
@@ -886,6 +890,18 @@ TEST_F(WholeFiles, AFileReadWholeReadsAtMostItsLimit) {
       EXPECT_EQ(bytes, c.path == "/dev/null" ? std::string() : std::string(1000, 'a'));
     }
   }
+  // A fifo whose writer comes, writes and goes is read whole (each wait for it within the bound).
+  std::thread writer([fifo = dir_ / "fifo"] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // waits for the reader
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, "abc", 3), 3);
+      ::close(fd);
+    }
+  });
+  std::string bytes, reason;
+  EXPECT_TRUE(kywin::ReadWholeFile((dir_ / "fifo").string(), 1000, bytes, reason)) << reason;
+  writer.join();
+  EXPECT_EQ(bytes, "abc");
   EXPECT_EQ(kywin::ByteSizeText(64u << 20), "64 MiB");
   EXPECT_EQ(kywin::ByteSizeText(1), "1 byte");
 }
@@ -913,9 +929,11 @@ TEST_F(WholeFiles, AnOwnLogIsNeverOpenedThroughALinkNorAnotherKindOfFile) {
   std::ofstream(dir_ / "kept") << "keep";
   fs::create_symlink(dir_ / "kept", dir_ / "link.log");
   fs::create_symlink(dir_ / "made", dir_ / "dangling.log");
+  // A hard link shares the user's file: setup appended its log to it, and then mailed it.
+  fs::create_hard_link(dir_ / "kept", dir_ / "hard.log");
   ASSERT_EQ(::mkfifo((dir_ / "fifo.log").c_str(), 0644), 0);
   fs::create_directories(dir_ / "folder.log");
-  for (const char* name : {"link.log", "dangling.log"}) {
+  for (const char* name : {"link.log", "dangling.log", "hard.log"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(append(dir_ / name, "x", created), static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
   }

@@ -171,7 +171,9 @@ TEST_F(XmlLoad, RefusedFilesSayWhyAndWhere) {
       {"SystemEntityToAFile", "<!DOCTYPE Pipe [<!ENTITY m SYSTEM \"" + markerUrl + "\">]><Pipe>&m;</Pipe>",
        "document type declarations", 1, nullptr},
       {"ExternalDtd", "<!DOCTYPE Pipe SYSTEM \"" + markerUrl + "\"><Pipe/>", "document type declarations", 1, nullptr},
-      {"ThreeHundredLevels", deep, "depth", 1, nullptr},
+      // Well-formed, but deeper than is read: said as that, not as libxml2's "Excessive depth in
+      // document: 256 use XML_PARSE_HUGE option", which sends the user to a parser option.
+      {"ThreeHundredLevels", deep, "its elements are nested deeper than 256 levels, more than is read", 1, nullptr},
       {"EightyThousandAttributes", wide, "element <element> has more than 64 attributes", 2, "<element attr0=\"1\""},
       {"Ebcdic", "\x4C\x6F\xA7\x94\x93", "encoding is not supported", 1, nullptr},
   };
@@ -219,6 +221,8 @@ TEST_F(XmlLoad, FilesThatCannotBeRead) {
       {"Missing", folder_ / "missing.xml", "cannot be opened"},
       {"Folder", folder_, "folder"},
       {"TooLarge", big, "larger than 64 MiB"},
+      // A device reported no size and was read as "Document is empty.".
+      {"Device", "/dev/zero", "the path names no regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

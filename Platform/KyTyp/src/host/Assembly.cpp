@@ -117,7 +117,12 @@ struct AssemblyState {
   std::map<std::u16string, Components> components;
   // Scripted answers by operation and object id text (empty: any object).
   std::map<std::pair<std::string, std::u16string>, long> answers;
+  // The ids handed out in the run's own numbering, and per document (by its id's text) the highest
+  // id it holds: one it was opened with, a script named or it was given. A document numbers on
+  // past its own ids, never past another's: one opened with ids near the limit leaves the next new
+  // document's numbering where it was.
   unsigned idCount = 0;
+  std::map<std::u16string, unsigned> lastIds;
 };
 
 // The registered component holders; handles count on across resets so that none is given twice.
@@ -138,7 +143,16 @@ AssemblyState& Assemblies() {
 // Ids the assembly hands out (sketches and references): {A55E0000-0000-0000-0000-00000000000N},
 // numbered since the last reset so that sessions print the same ids every run.
 kyrWorkID NextId() {
-  const unsigned n = ++Assemblies().idCount;
+  AssemblyState& state = Assemblies();
+  const std::optional<kyrWorkID> document = ActiveDocument();
+  unsigned* last = document ? &state.lastIds[ArgWorkId(*document)] : nullptr;
+  unsigned n = state.idCount + 1;
+  if (last && *last >= n)
+    n = *last + 1; // past every id the document holds
+  else
+    state.idCount = n;
+  if (last)
+    *last = n;
   GUID guid{0xA55E0000, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
   for (int i = 0; i < 4; ++i)
     guid.Data4[7 - i] = static_cast<BYTE>(n >> (8 * i));
@@ -829,8 +843,10 @@ AssemblyImage DocumentAssembly(const kyrWorkID& document) {
       image.suppressed.emplace_back(KeyId(id), suppressed);
   }
   // A document without an assembly of its own keeps no numbering.
-  if (image != AssemblyImage())
-    image.lastId = state.idCount;
+  if (image != AssemblyImage()) {
+    const auto last = state.lastIds.find(key);
+    image.lastId = std::max(state.idCount, last == state.lastIds.end() ? 0u : last->second);
+  }
   return image;
 }
 
@@ -882,9 +898,9 @@ bool SetDocumentAssembly(const kyrWorkID& document, const AssemblyImage& image) 
   // Numbering goes on past every id the document names, not only past the last id it records: a
   // file whose last id falls short would otherwise let a later sketch take a stored one's id and
   // replace its points.
-  unsigned last = std::max(state.idCount, static_cast<unsigned>(image.lastId));
+  unsigned last = static_cast<unsigned>(image.lastId);
   ForEachAssemblyId(image, [&last](const kyrWorkID& id) { last = std::max(last, IdNumber(id)); });
-  state.idCount = last;
+  state.lastIds[key] = last;
   return true;
 }
 
@@ -1102,7 +1118,11 @@ bool AddAssemblySketch(const kyrWorkID& sketch) {
   const std::optional<kyrWorkID> document = ActiveDocument();
   if (!document)
     return false;
-  Assemblies().sketches[ArgWorkId(*document)].try_emplace(ArgWorkId(sketch));
+  AssemblyState& state = Assemblies();
+  state.sketches[ArgWorkId(*document)].try_emplace(ArgWorkId(sketch));
+  // An id a script names in the assembly's own numbering is never handed out again in the document.
+  unsigned& last = state.lastIds[ArgWorkId(*document)];
+  last = std::max(last, IdNumber(sketch));
   return true;
 }
 

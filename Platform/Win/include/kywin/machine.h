@@ -62,7 +62,9 @@ KYWIN_API MachineFacts GetMachineFacts();
 KYWIN_API bool WriteMachineFacts(const MachineFacts& facts);
 
 // The lines of record.txt, and appending one (used by the layer; open to tests for the run
-// record of a child).
+// record of a child). A line is appended only to the machine's own file (a regular file with one
+// name, reached without a link, never waited on) or a new one; anything else there is named in a
+// note and left as it is.
 KYWIN_API std::vector<std::u16string> MachineRecord();
 KYWIN_API void AppendMachineRecord(std::u16string_view line);
 // Appends an answer line to answers.txt ("messagebox 6"). The file is replaced whole: false, with
@@ -72,6 +74,30 @@ KYWIN_API bool QueueMachineAnswer(std::u16string_view line);
 // also nothing, with the last error set, when the file without it could not be written (the
 // answer stays queued).
 KYWIN_API std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word);
+
+// The files of the machine folder are the programs' own: the user never names them. One is read
+// whole, at most maxBytes (the bound its kind needs), from a regular file only: a fifo is refused
+// without waiting for a writer. A missing file reads as empty (true). Anything else (a folder, a
+// fifo, a file above the bound, one that cannot be read, too little memory to hold it) reads as
+// empty and answers false, after a note on the standard error that names the file and the reason
+// (NoteMachineFileRefused); the file stays as it is.
+KYWIN_API bool ReadMachineFile(const char* name, size_t maxBytes, std::string& bytes);
+// Replaces a file of the machine folder whole (WholeFile::OpenOwn): never through a link, and only
+// where none or the program's own regular file of one name is. False, with the last error set,
+// when it could not be written; a file there that is not the machine's own is named in a note,
+// and it stays as it was, as does the file a link names or another name shares.
+KYWIN_API bool WriteMachineFile(const char* name, std::string_view bytes);
+// The note of a file of the machine folder that was left alone: "kywin: the machine's file 'PATH'
+// is left as it is: REASON"; not again while it is the last one noted.
+KYWIN_API void NoteMachineFileRefused(const std::string& path, const std::string& reason);
+// The bounds of the machine's files: its facts and queued answers are a few lines each, the
+// installer's products one line a product, the registry and the record grow with what programs
+// do.
+constexpr size_t kMachineFactsMost = size_t{1} << 20;    // machine.txt, 1 MiB
+constexpr size_t kMachineAnswersMost = size_t{1} << 20;  // answers.txt, 1 MiB
+constexpr size_t kMachineProductsMost = size_t{1} << 24; // msi-products.txt, 16 MiB
+constexpr size_t kMachineRegistryMost = size_t{1} << 26; // registry.reg, 64 MiB
+constexpr size_t kMachineRecordMost = size_t{1} << 26;   // record.txt, 64 MiB
 
 // The main program's file as GetModuleFileNameW(NULL) reports it, and the folder a bare library
 // name is looked up in beside the program (its resources stay those of the real program); empty

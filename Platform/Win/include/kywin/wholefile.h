@@ -36,6 +36,15 @@ public:
   // The same for a Windows path ("C:\\x\\y.dbf", a drive mapped as the file functions map it); the
   // file committed is then among the files written (kywin/testing.h), as CreateFileW's are.
   bool Open(std::u16string_view windowsPath, mode_t newMode = 0666);
+  // The same for a file the program keeps for itself (a machine file), which the user never
+  // names: path itself, never a link's target. A file there that is not the program's own
+  // (NotOwnFileReason) fails with ERROR_CANT_ACCESS_FILE and its reason in NotOwn(); it stays as
+  // it was, and so does the file a link there names or another name shares.
+  bool OpenOwn(const std::string& path, mode_t newMode = 0600);
+  const std::string& NotOwn() const { return notOwn_; }
+  // Whether Open failed at making the temporary file in the target's folder (the folder takes no
+  // new file: /proc, a read-only disk), not at the target itself.
+  bool TemporaryNotMade() const { return temporaryNotMade_; }
   // Appends the bytes; false on the first failed write.
   bool Write(const void* bytes, size_t size);
   // Closes the temporary file, for a writer that then writes it by its name.
@@ -83,6 +92,9 @@ private:
   int cut_ = 0;         // the error of a write that lost bytes: the temporary file is not whole
   bool synced_ = false; // the temporary file is closed and on the disk
   std::optional<Owner> ownerNotKept_;
+  std::string notOwn_;
+  bool own_ = false; // opened by OpenOwn
+  bool temporaryNotMade_ = false;
   bool committed_ = false;
   int notFlushed_ = 0;
 };
@@ -91,19 +103,37 @@ private:
 // end such as /dev/zero, a sparse file larger than memory) exhausts the memory. A folder and a
 // regular file above the limit are refused before anything is read; with regularOnly, so is
 // anything but a regular file (a fifo is opened without waiting for a writer), else a device or
-// pipe is read up to the limit and refused when it holds more. False with the reason ("it is a
-// folder", "it is larger than 64 MiB", the system's text of a failed open or read).
+// pipe is read up to the limit and refused when it holds more. A fifo's or pipe's writer is
+// waited for at most waitMilliseconds at a time: one that no process opens, or whose writer
+// writes nothing for that long, is refused. False with the reason ("it is a folder", "it is
+// larger than 64 MiB", "no process wrote into it within 10 seconds (it is a fifo)", "out of
+// memory", the system's text of a failed open or read).
+constexpr unsigned kPipeWaitMilliseconds = 10000;
 KYWIN_API bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& reason,
-                             bool regularOnly = false);
+                             bool regularOnly = false, unsigned waitMilliseconds = kPipeWaitMilliseconds);
 // The kind of a file in words, from its stat mode: "a fifo", "a character device", "a folder"...
 KYWIN_API std::string FileKindText(unsigned mode);
 // The limit in words: "64 MiB", "100 bytes".
 KYWIN_API std::string ByteSizeText(size_t bytes);
 
+// Why a file a program keeps for itself and the user never names (a record, a log, a machine
+// file, a lock) is not its own, from the lstat of its name or the fstat of what was opened: ""
+// for a regular file with one name; else "it is a symbolic link", "it is a fifo", ... or "it has
+// 2 names (a hard link)". Writing any other would change a file the user keeps elsewhere: the one
+// a link points to, or the one that shares its bytes under another name.
+KYWIN_API std::string NotOwnFileReason(unsigned mode, unsigned long links);
+
+// A path as the system resolves it, from the root: where it goes back with '..', the folders
+// before it that are there are resolved as the system does (after a linked folder, '..' leaves
+// the folder the link names, not the one that holds the link), the rest kept as named; a path
+// without '..' is kept as named but for '.' and doubled '/'.
+KYWIN_API std::string SystemPath(const std::string& path);
+
 // A log opened for appending as a careful program opens its own: never through a symbolic link,
-// only a regular file of this process's user, or a new one made exclusively (the usual mode,
-// less the umask). A file HANDLE that WriteFile writes, or INVALID_HANDLE_VALUE with GetLastError's
-// reason (ERROR_CANT_ACCESS_FILE for a link, another kind of file or another user's file);
+// only a regular file of this process's user with one name (NotOwnFileReason), or a new one made
+// exclusively (the usual mode, less the umask). A file HANDLE that WriteFile writes, or
+// INVALID_HANDLE_VALUE with GetLastError's reason (ERROR_CANT_ACCESS_FILE for a link, a hard
+// link, another kind of file or another user's file);
 // created tells whether the file was made.
 KYWIN_API HANDLE OpenOwnLogForAppend(std::u16string_view windowsPath, bool& created);
 
