@@ -806,9 +806,12 @@ int CKyPDMSTool::Import() {
         continue;
       }
       PdmsBranch branch;
-      if (FAILED(GetAttributeText(branchMap.p, u"name", branch.m_strName))) {
+      // An empty name names no route: skipped as a branch without one is.
+      const HRESULT hasName = GetAttributeText(branchMap.p, u"name", branch.m_strName);
+      if (FAILED(hasName) || branch.m_strName.IsEmpty()) {
         KyrStringW reason;
-        reason.Format(u"Branch %d has no name", static_cast<int>(b) + 1);
+        reason.Format(FAILED(hasName) ? u"Branch %d has no name" : u"Branch %d has an empty name",
+                      static_cast<int>(b) + 1);
         Skip(reason, __LINE__);
         continue;
       }
@@ -1335,9 +1338,16 @@ void CKyPDMSTool::ReconcileBends(PdmsBranch& branch, std::vector<char>& bendOut,
     if (!fitted[b])
       continue;
     PdmsBend& bend = bends[b];
-    bend.m_start = fits[b].start;
-    bend.m_end = fits[b].end;
-    bend.m_corner = corners[b];
+    // A point the fit finds where the file has it, but for the rounding of the arithmetic, stays
+    // as the file writes it.
+    const double scale = std::max(
+        {1.0, std::fabs(bend.m_corner.x), std::fabs(bend.m_corner.y), std::fabs(bend.m_corner.z), bend.m_dRadius});
+    const auto placed = [scale](const KyGePoint3d& fit, const KyGePoint3d& file) {
+      return fit.distanceTo(file) <= 1e-13 * scale ? file : fit;
+    };
+    bend.m_start = placed(fits[b].start, bend.m_start);
+    bend.m_end = placed(fits[b].end, bend.m_end);
+    bend.m_corner = placed(corners[b], bend.m_corner);
     for (int s = 0; s < 2; ++s) {
       const int node = sides[2 * b + static_cast<size_t>(s)].node;
       if (node < 0 || moved[static_cast<size_t>(node)])
@@ -1589,6 +1599,64 @@ void CKyPDMSTool::JudgeJoins(const PdmsBranch& branch, std::vector<char>& tubeOu
       Skip(name(bend) + u": its tangents do not run on from the tubes at its ends", __LINE__);
     }
   }
+  // Tubes that lie over each other along part of their length without a node they share: the later
+  // one is left out. Swept along the axis on which the tubes spread most: two that overlap
+  // overlap there too.
+  const std::vector<PdmsTube>& tubes = branch.m_tubes;
+  KyGePoint3d low(HUGE_VAL, HUGE_VAL, HUGE_VAL), high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+  for (const PdmsTube& t : tubes) {
+    low.set(std::min({low.x, t.m_start.x, t.m_end.x}), std::min({low.y, t.m_start.y, t.m_end.y}),
+            std::min({low.z, t.m_start.z, t.m_end.z}));
+    high.set(std::max({high.x, t.m_start.x, t.m_end.x}), std::max({high.y, t.m_start.y, t.m_end.y}),
+             std::max({high.z, t.m_start.z, t.m_end.z}));
+  }
+  const KyGeVector3d spread = high - low;
+  const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+  const auto along = [axis](const KyGePoint3d& p) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+  std::vector<size_t> order(tubes.size());
+  for (size_t t = 0; t < order.size(); ++t)
+    order[t] = t;
+  const auto from = [&](size_t t) { return std::min(along(tubes[t].m_start), along(tubes[t].m_end)); };
+  const auto to = [&](size_t t) { return std::max(along(tubes[t].m_start), along(tubes[t].m_end)); };
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return from(a) < from(b); });
+  // Whether the later tube lies over the earlier: on its line, and sharing more than the
+  // tolerance of its length.
+  const auto over = [&](size_t earlier, size_t later) {
+    const PdmsTube& a = tubes[earlier];
+    const PdmsTube& b = tubes[later];
+    const double tol = std::max(a.m_dPrecision, b.m_dPrecision);
+    const KyGeVector3d d = a.m_end - a.m_start;
+    const double length = d.length();
+    if (!(length > tol) || !std::isfinite(length))
+      return false;
+    const KyGeVector3d u = d / length;
+    const auto off = [&](const KyGePoint3d& p) { return (p - a.m_start).crossProduct(u).length(); };
+    if (off(b.m_start) > tol || off(b.m_end) > tol)
+      return false;
+    const double s0 = (b.m_start - a.m_start).dotProduct(u);
+    const double s1 = (b.m_end - a.m_start).dotProduct(u);
+    return std::min(length, std::max(s0, s1)) - std::max(0.0, std::min(s0, s1)) > tol;
+  };
+  std::vector<size_t> active;
+  for (const size_t j : order) {
+    const double start = from(j);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return to(i) < start - 1.0; }),
+                 active.end());
+    if (!tubeOut[j])
+      for (const size_t i : active) {
+        const size_t earlier = std::min(i, j);
+        const size_t later = std::max(i, j);
+        if (tubeOut[earlier] || tubeOut[later] || !over(earlier, later))
+          continue;
+        tubeOut[later] = 1;
+        KyrStringW text;
+        text.Format(u" lies over element %d (tube %d)", tubes[earlier].m_nElement, static_cast<int>(earlier) + 1);
+        Skip(named(tubes[later], u"tube", later) + text, __LINE__);
+        if (later == j)
+          break;
+      }
+    active.push_back(j);
+  }
 }
 
 bool CKyPDMSTool::SelectCategoryEntry(FittingCategory& category, const DbId& key) {
@@ -1728,6 +1796,23 @@ int CKyPDMSTool::BuildBranchRoute() {
     if (branch.m_tubes.empty()) {
       text.Format(u"%s <%s> hasn't tubes!", u"Branch", name);
       TraceError(text, __LINE__);
+      // Its bends would be lost without a word: each is named and counted.
+      if (!branch.m_bends.empty()) {
+        KyrStringW elements;
+        for (size_t b = 0; b < branch.m_bends.size() && b < 4; ++b) {
+          KyrStringW one;
+          if (b == 3)
+            one = u", ...";
+          else
+            one.Format(u"%selement %d (bend %d)", b ? u", " : u"", branch.m_bends[b].m_nElement,
+                       static_cast<int>(b) + 1);
+          elements += one;
+        }
+        KyrStringW reason;
+        reason.Format(u"Branch <%s> has no tube, so no route: its bends are not built (%s)", name,
+                      static_cast<const WCHAR*>(elements));
+        SkipItems(reason, static_cast<int>(branch.m_bends.size()), __LINE__);
+      }
       continue;
     }
     double diameter = 0.0;

@@ -2008,4 +2008,87 @@ TEST_F(PdmsImportTest, BendsNoRoundingExplainsAreNamed) {
         << Narrow(tool.m_skipped[i]);
 }
 
+// What the import takes, the route stores, the builder builds and the check passes, wherever it
+// lies: each branch is built into one tube that follows its route.
+// - a straight of 1.5e-4 between two bends: the check passed over the tube's straight of that
+//   length but kept the route's line, and refused the run;
+// - a bend of 150 degrees whose R lies 9e-5 off its tangents' (within the exact rule's 1e-4): the
+//   import took it, and the build refused it, its tangent points moved by dR tan 75 = 3.4e-4;
+// - a bend whose start lies exactly 1e-4 off the tube's end on two axes: the import joined them and
+//   the route's store refused the arc, whose start it works out a little beyond 1e-4 off.
+TEST_F(PdmsImportTest, WhatTheImportTakesIsStoredBuiltAndPassesTheCheck) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const KyGePoint3d o(0, 0, 0);
+  const double shortY = 150.00015;
+  const double t150 = 150 * std::tan(75 * std::numbers::pi / 180); // 559.8076211
+  const KyGeVector3d back(std::cos(150 * std::numbers::pi / 180), std::sin(150 * std::numbers::pi / 180), 0);
+  const KyGePoint3d sharpCorner(1000 + t150, 0, 0);
+  const std::vector<BranchElements> branches = {
+      {"SHORT",
+       {Tubi(o, {500, 0, 0}), Bend({500, 0, 0}, {650, 150, 0}, {650, 0, 0}, 150), Tubi({650, 150, 0}, {650, shortY, 0}),
+        Bend({650, shortY, 0}, {800, shortY + 150, 0}, {650, shortY + 150, 0}, 150),
+        Tubi({800, shortY + 150, 0}, {1500, shortY + 150, 0})}},
+      {"SHARP",
+       {Tubi(o, {1000, 0, 0}), Bend({1000, 0, 0}, sharpCorner + back * t150, sharpCorner, 150.00009),
+        Tubi(sharpCorner + back * t150, sharpCorner + back * (t150 + 1000))}},
+      {"OFF",
+       {Tubi({-1000, 0, 0}, o), Bend({0.0001, 0.0001, 0}, {150.0001, 150.0001, 0}, {150.0001, 0.0001, 0}, 150),
+        Tubi({150.0001, 150.0001, 0}, {150.0001, 1000, 0})}},
+  };
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, Write("one-rule.xml", PlantFile(branches))), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 3);
+  EXPECT_EQ(tool.m_nSkipped, 0);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)), "");
+  EXPECT_EQ(tool.m_nTubes, 3);
+  for (const StoredRoute& route : StoredRoutes()) {
+    SCOPED_TRACE(route.name);
+    EXPECT_EQ(route.manager->GetFittingData().m_partLinks.GetCount(), 1);
+    for (const BuildFault& fault : CheckRouteBuild(*route.manager, {}))
+      ADD_FAILURE() << Narrow(fault.what);
+  }
+}
+
+// What the file holds and no route is made of is named and counted, never "0 items skipped": a
+// branch of two welded bends alone, one of bend, valve and bend (no tube, so no route: before,
+// nothing was said), a tube lying over part of another with no node they share, or inside it
+// (before, each was built twice in silence), and a branch whose name is empty.
+TEST_F(PdmsImportTest, WhatNoRouteIsMadeOfIsNamed) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const KyGePoint3d o(0, 0, 0);
+  const fs::path file =
+      Write("unbuilt.xml",
+            PlantFile({{"WB",
+                        {Bend({500, 0, 0}, {650, 150, 0}, {650, 0, 0}, 150),
+                         Bend({650, 150, 0}, {800, 300, 0}, {650, 300, 0}, 150)}},
+                       {"BVB",
+                        {Bend({500, 0, 0}, {650, 150, 0}, {650, 0, 0}, 150), Valve({650, 150, 0}, {650, 250, 0}),
+                         Bend({650, 250, 0}, {800, 400, 0}, {650, 400, 0}, 150)}},
+                       {"OV", {Tubi(o, {1000, 0, 0}), Tubi({500, 0, 0}, {1500, 0, 0})}},
+                       {"IN", {Tubi(o, {1000, 0, 0}), Tubi({200, 0, 0}, {300, 0, 0})}},
+                       {"", {Tubi(o, {1000, 0, 0})}}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.m_branches.size(), 4u);
+  EXPECT_EQ(tool.BuildBranchRoute(), 2);
+  EXPECT_EQ(tool.m_nSkipped, 7);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "7 items of the file " + file.string() +
+                " were skipped: Branch 5 has an empty name; Branch <WB> has no tube, so no route: its bends are not "
+                "built (element 1 (bend 1), element 2 (bend 2)); Branch <BVB> has no tube, so no route: its bends are "
+                "not built (element 1 (bend 1), element 3 (bend 2)); Branch <OV> element 2 (tube 2) lies over element "
+                "1 (tube 1); Branch <IN> element 2 (tube 2) lies over element 1 (tube 1).");
+  EXPECT_EQ(Narrow(tool.SummaryLine()),
+            "PDMS import of " + file.string() + ": 4 branches read, 2 routes made, 2 tubes built, 7 items skipped.");
+  for (const StoredRoute& route : StoredRoutes()) {
+    SCOPED_TRACE(route.name);
+    EXPECT_EQ(route.manager->GetSegmentCount(), 1);
+    EXPECT_TRUE(CheckRouteBuild(*route.manager, {}).empty());
+  }
+}
+
 } // namespace pdmsimporttest
