@@ -1755,6 +1755,19 @@ void CKyPDMSTool::NameBuildGaps(const PdmsBranch& branch, const kyrCmdPiping& co
     reason.Format(u"Branch <%s>: no fitting could be placed at (%.10g, %.10g, %.10g)", name, at.x, at.y, at.z);
     SkipItems(reason, 0, __LINE__);
   }
+  // A corner left without its fitting: no item of the file is lost, but the user is told where and
+  // why, and the summary counts it.
+  for (const auto& [pointId, why] : command.BareCorners()) {
+    KyRoutePoint point;
+    KyGePoint3d at;
+    if (!command.RouteManager().GetPoint(pointId, point) || !point.m_geometry.getPoint(at))
+      continue;
+    ++m_nBareCorners;
+    KyrStringW reason;
+    reason.Format(u"Branch <%s>: the corner at (%.10g, %.10g, %.10g) has no fitting: %s", name, at.x, at.y, at.z,
+                  static_cast<const WCHAR*>(why));
+    SkipItems(reason, 0, __LINE__);
+  }
   for (const BuildFault& fault : command.BuildFaults()) {
     ++m_nBuildFaults;
     KyrStringW reason;
@@ -1768,6 +1781,7 @@ int CKyPDMSTool::BuildBranchRoute() {
   m_bNoWeldJoint = false;
   m_catalogueNotes.clear();
   m_nBuildFaults = 0;
+  m_nBareCorners = 0;
   m_nRefused = 0;
   m_strRefused.Empty();
   m_bRefusedTooLong = false;
@@ -1884,9 +1898,15 @@ int CKyPDMSTool::BuildBranchRoute() {
 
 KyrStringW CKyPDMSTool::SummaryLine() const {
   KyrStringW text;
-  text.Format(u"PDMS import of %s: %d branches read, %d routes made, %d tubes built, %d items skipped.",
+  text.Format(u"PDMS import of %s: %d branches read, %d routes made, %d tubes built, %d items skipped",
               static_cast<const WCHAR*>(m_strFile), static_cast<int>(m_branches.size()), m_nRoutes, m_nTubes,
               m_nSkipped);
+  if (m_nBareCorners > 0) {
+    KyrStringW corners;
+    corners.Format(u", %d corners without a fitting", m_nBareCorners);
+    text += corners;
+  }
+  text += u".";
   return text;
 }
 

@@ -252,7 +252,8 @@ public:
   KyrStringW ImportMessage(int result) const;
   static constexpr int kImportMessageItems = 50;
   // The line that ends an import that made a route or left out an item, in the host's log:
-  // branches read, routes made, tubes built, items skipped.
+  // branches read, routes made, tubes built, items skipped, and the corners left without a
+  // fitting when there are any.
   KyrStringW SummaryLine() const;
 
   HRESULT m_hrCreate = E_UNEXPECTED;
@@ -288,6 +289,8 @@ public:
   // What the last build's checks of the whole found beyond the runs they named (CheckRouteBuild):
   // named all the same, and none when the builder is sound.
   int m_nBuildFaults = 0;
+  // The corners the last build left without their fitting (named, no item of the file).
+  int m_nBareCorners = 0;
 
 private:
   // A left-out item: traced, counted, and its reason kept when it is the first.

@@ -1687,6 +1687,9 @@ TEST_F(PdmsImportTest, ATextThatIsNoDecimalNumberSkipsItsElement) {
 TEST_F(PdmsImportTest, EndsWithinTheNodeRuleJoinAndBothTubesAreBuilt) {
   WeldCatalogue();
   WeldTubeType();
+  // The corner between them gets its mitre: the catalogue has the bend section template.
+  Folder(u"KYR System/Templates", u"Templates");
+  Element(u"KYR System/Templates", 0x55B54AE73CF29752ull, u"Bend section");
   kytyp::Set3dSiteAvailable(true);
   const fs::path file = Write(
       "join.xml", PlantFile({{"J",
@@ -2089,6 +2092,27 @@ TEST_F(PdmsImportTest, WhatNoRouteIsMadeOfIsNamed) {
     EXPECT_EQ(route.manager->GetSegmentCount(), 1);
     EXPECT_TRUE(CheckRouteBuild(*route.manager, {}).empty());
   }
+}
+
+// A corner of two tubes with no bend between them, on a catalogue without the bend section
+// template (a mitre needs it): the tubes meet there with no fitting, and the box and the summary
+// say so and why. Before, only a trace said it, and the summary read "0 items skipped".
+TEST_F(PdmsImportTest, ACornerLeftWithoutItsFittingIsNamed) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const fs::path file =
+      Write("corner.xml", PlantFile({{"C", {Tubi({0, 0, 0}, {1000, 0, 0}), Tubi({1000, 0, 0}, {1000, 800, 0})}}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 1);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "Not all of the file " + file.string() +
+                " was built: Branch <C>: the corner at (1000, 0, 0) has no fitting: the catalogue has no bend section "
+                "template (55b54ae73cf29752 in KYR System/Templates).");
+  EXPECT_EQ(Narrow(tool.SummaryLine()), "PDMS import of " + file.string() +
+                                            ": 1 branches read, 1 routes made, 2 tubes built, 0 items skipped, 1 "
+                                            "corners without a fitting.");
 }
 
 } // namespace pdmsimporttest
