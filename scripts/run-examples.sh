@@ -5,7 +5,7 @@
 set -uo pipefail
 bin=$(cd "${1:-build/default/bin}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-examples=(gear-design test-gear bevel-pair refused-gear-runs gear-dialogs specification pipe-2d pipe-3d pipe-3d-two-planes route-wizard pdms-import pdms-plant)
+examples=(gear-design test-gear bevel-pair refused-gear-runs gear-dialogs specification pipe-2d pipe-3d pipe-3d-two-planes route-wizard pdms-import pdms-plant pdms-plant-rounded)
 
 summary=()
 failed=0

@@ -82,6 +82,10 @@ constexpr UINT IDS_GAP_SHAPE_TOGETHER = 58423;
 constexpr UINT IDS_GAP_SHAPE_MISSHAPEN = 58424;
 constexpr UINT IDS_GAP_SHAPE_MALFORMED = 58425;
 constexpr UINT IDS_GAP_SHAPE_BEYOND_REACH = 58426;
+// A corner the build left without its fitting (the tubes meet there, cut square), and why.
+constexpr UINT IDS_BUILD_BARE_CORNER = 58427;
+constexpr UINT IDS_BARE_CORNER_NO_TEMPLATE = 58428;
+constexpr UINT IDS_BARE_CORNER_NO_FITTING = 58429;
 constexpr UINT IDS_CUTTING_IN_NEEDS_TUBE = 59952;
 constexpr UINT IDS_DIVIDE_LONG = 59953;
 constexpr UINT IDS_YES = 59954;

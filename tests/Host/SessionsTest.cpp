@@ -105,6 +105,12 @@ const ExampleCase kExamples[] = {
       "    1: (0, 0, 0) r 0 ucs 0\n    2: (400, 0, 0) r 0 ucs 0\n",
       "    1: (0, 0, 0) r 0 ucs 0\n    2: (150, 0, 0) r 150 ucs 0\n    3: (150, 800, 0) r 0 ucs 0\n",
       "    2: (650, 0, 0) r 150 ucs 0\n    3: (650, 650, 0) r 150 ucs 0\n    4: (800, 650, 0) r 0 ucs 0\n"}},
+    // Numbers rounded to 0.1 mm: every bend built, at the corner the file writes, of the file's R.
+    {"pdms-plant-rounded.kys",
+     {"3 branches read, 3 routes made, 3 tubes built, 0 items skipped.",
+      "    1: (0, 0, 0) r 0 ucs 0\n    2: (2000, 0, 0) r 150 ucs 0\n    3: (2500, 866, 0) r 0 ucs 0\n",
+      "    2: (847.342203599, 0, 0) r 114.3 ucs 0\n", " r 114.3 ucs 0\n    4: ",
+      "    1: (0, 0, 0) r 0 ucs 0\n    2: (1571, 0, 0) r 76.2 ucs 0\n    3: (-173.1, 307.5, 0) r 0 ucs 0\n"}},
 };
 
 class Example : public ::testing::TestWithParam<ExampleCase> {};

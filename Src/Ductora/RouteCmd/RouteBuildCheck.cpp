@@ -87,6 +87,10 @@ bool RunPieces(const KyRouteManager& route, const TubeRun& run, std::vector<Piec
     KyGePoint3d a, b;
     KyGeCircArc3d arc;
     if (segment.m_geometry.getLine(a, b)) {
+      // A line no longer than the tolerance beside other pieces is no straight of the tube
+      // (TubePieces passes over such a straight): judged alike on both sides.
+      if (run.m_segments.GetSize() > 1 && !(a.distanceTo(b) > kTubeFollowTol))
+        continue;
       const bool forward = entry.distanceTo(a) <= entry.distanceTo(b);
       piece.a = forward ? a : b;
       piece.b = forward ? b : a;

@@ -77,8 +77,10 @@ bool AddArc(const TubeRunLeg& leg, const KyGeCircArc3d& arc, KyrArray<PathArcVer
     out.Add(ArcRecord(leg.start, std::tan(sweep / 4.0) * sign, radius, centre));
     return true;
   }
-  const double a = HalfCircleSplitAngle(radius);
-  if (a <= 0.0) {
+  // A bend short of a half circle by less than the tolerance is split as one, but its second arc
+  // ends where the bend does: both arcs are shortened by half of what it lacks.
+  const double a = HalfCircleSplitAngle(radius) - (kPi - sweep) / 2;
+  if (a <= 0.0 || HalfCircleSplitAngle(radius) <= 0.0) {
     Trace(u"ERRBREAK : half circle too small to split ", __LINE__);
     error = TubeRunPathError::HalfCircleTooSmall;
     return false;
@@ -86,7 +88,7 @@ bool AddArc(const TubeRunLeg& leg, const KyGeCircArc3d& arc, KyrArray<PathArcVer
   const double bulge = std::tan(a / 4.0) * sign;
   out.Add(ArcRecord(leg.start, bulge, radius, centre));
   out.Add(Corner(AtAngle(centre, radial, axis, a)));
-  out.Add(ArcRecord(AtAngle(centre, radial, axis, kPi - a), bulge, radius, centre));
+  out.Add(ArcRecord(AtAngle(centre, radial, axis, sweep - a), bulge, radius, centre));
   return true;
 }
 

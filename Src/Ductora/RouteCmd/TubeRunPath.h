@@ -42,7 +42,8 @@ struct TubeRunPathFault {
 inline constexpr double kTubeRunTangentTol = 1e-4;
 
 // The half circle's arcs, a and pi - a from where the run enters it, end at least this far
-// apart: the straight piece between them.
+// apart: the straight piece between them. A bend within 1e-4 of a half circle is split the same
+// way, each arc shortened by half of what it lacks, so that the second ends where the bend does.
 inline constexpr double kHalfCircleGap = 0.001;
 
 // The arc records of the run from runStart to runEnd (which replace the first leg's point and

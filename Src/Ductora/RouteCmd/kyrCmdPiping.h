@@ -282,6 +282,8 @@ struct kyrCmdPipingFields {
   KyrIntArray m_buildFailedPoints;
   std::vector<BuildGap> m_buildGaps;
   std::vector<BuildFault> m_buildFaults;
+  // The corners where the tubes turn with no fitting (a virtual one breaks them), with why.
+  std::vector<std::pair<int, KyrStringW>> m_bareCorners;
   // BuildAll names what it left out in one host message; a caller that names it its own way
   // (the PDMS import, by branch) turns that off.
   bool m_bReportBuild = true;
@@ -371,8 +373,11 @@ public:
   int SelectedPoint() const override { return m_nSelectedPoint; }
   // Whether the last build left points without a fitting or runs without a tube.
   bool BuildLeftParts() const {
-    return m_buildFailedPoints.GetSize() > 0 || !m_buildGaps.empty() || !m_buildFaults.empty();
+    return m_buildFailedPoints.GetSize() > 0 || !m_buildGaps.empty() || !m_buildFaults.empty() ||
+           !m_bareCorners.empty();
   }
+  // The corners the last build left without their fitting: the point and why.
+  const std::vector<std::pair<int, KyrStringW>>& BareCorners() const { return m_bareCorners; }
   // The runs the last build left without a tube, and what its check of the whole found.
   const std::vector<BuildGap>& BuildGaps() const { return m_buildGaps; }
   const std::vector<BuildFault>& BuildFaults() const { return m_buildFaults; }

@@ -409,6 +409,7 @@ bool kyrCmdPiping::BuildAll() {
   m_buildFailedPoints.RemoveAll();
   m_buildGaps.clear();
   m_buildFaults.clear();
+  m_bareCorners.clear();
   RouteHeader& header = m_routeManager.GetHeader();
   if (header.m_dwFlags & kCheckBeforeBuild) {
     int total = 0;
@@ -473,10 +474,17 @@ void kyrCmdPiping::ReportBuildGaps() const {
   LoadResString(pointFormat, IDS_BUILD_FAILED_POINT);
   LoadResString(gapFormat, IDS_BUILD_GAP);
   LoadResString(faultFormat, IDS_BUILD_FAULT);
+  KyrStringW cornerFormat;
+  LoadResString(cornerFormat, IDS_BUILD_BARE_CORNER);
   const LONGLONG parent = gpKyNotificator->addMessage(title, 1, 0, nullptr, 0);
   for (int i = 0; i < m_buildFailedPoints.GetSize(); ++i) {
     KyrStringW line;
     line.Format(pointFormat, m_buildFailedPoints[i]);
+    gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
+  }
+  for (const auto& [point, why] : m_bareCorners) {
+    KyrStringW line;
+    line.Format(cornerFormat, point, static_cast<const WCHAR*>(why));
     gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
   }
   for (const BuildGap& gap : m_buildGaps) {

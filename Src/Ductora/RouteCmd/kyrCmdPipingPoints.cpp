@@ -1,8 +1,10 @@
 // The routing command's choice of what goes at the route points: a fitting at every point
 // where the route turns or branches, and a joint of tubes at every point that split a tube run
 // that was too long. The placement itself is the placement steps' work.
+#include "PipeVocabulary.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteTools/TubeJointCatalogue.h"
+#include "resource.h"
 
 #include <KyrDebug.h>
 
@@ -25,6 +27,7 @@ void Trace(const WCHAR* text, int line) {
 } // namespace
 
 bool kyrCmdPiping::PlacePointFittings() {
+  m_bareCorners.clear();
   KyrIntArray ids;
   if (!m_routeManager.CollectPointsWithoutFitting(ids))
     return true;
@@ -47,14 +50,24 @@ bool kyrCmdPiping::PlacePointFittings() {
       continue;
     // Nothing placed: where the pipeline allows an assembled bend, the tubes are cut to meet
     // each other at the point (a mitre, no parts of its own).
+    bool mitreTried = false;
     if (std::find(point.m_fittingKinds.GetData(), point.m_fittingKinds.GetData() + point.m_fittingKinds.GetSize(),
                   kAssembledBendKind) != point.m_fittingKinds.GetData() + point.m_fittingKinds.GetSize()) {
       AssembledBendRecord mitre;
       mitre.m_nValue = kMitre;
+      mitreTried = true;
       if (PlaceAssembledBend(pointId, nullptr, &mitre, true))
         continue;
       // The tubes must still break at the turn.
       Trace(u"The mitre could not be placed: virtual fitting", __LINE__);
+    }
+    // A point that needs a fitting and is left with none (the tubes only break there) is said,
+    // with why: a mitre that found no section template, or no fitting at all.
+    if (kind != kVirtualKind) {
+      KyrStringW why;
+      LoadResString(why,
+                    mitreTried && !m_pBendSectionTemplate ? IDS_BARE_CORNER_NO_TEMPLATE : IDS_BARE_CORNER_NO_FITTING);
+      m_bareCorners.emplace_back(pointId, why);
     }
     // Else a virtual fitting breaks the tubes at the point.
     PlaceFitting(DbId(), kVirtualKind, pointId, false);

@@ -722,6 +722,7 @@ bool kyrCmdPiping::BuildTubes() {
   // A build of tubes alone places no fitting: what it leaves out are its runs.
   m_buildFailedPoints.RemoveAll();
   m_buildFaults.clear();
+  m_bareCorners.clear();
   const bool built = BuildTubeRuns();
   AccountForBuild();
   if (m_bReportBuild)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -206,6 +207,9 @@ bool Number(const KyrStringW& text, double& value) {
 
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The exact rule's tolerance, below which no number of a file is judged.
+constexpr double kFinestPrecision = 1e-4;
+
 bool SamePoint(const KyGePoint3d& a, const KyGePoint3d& b, double tol) {
   return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
 }
@@ -214,6 +218,34 @@ bool SamePoint(const KyGePoint3d& a, const KyGePoint3d& b, double tol) {
 WCHAR gPdmsFileBuffer[1024];
 
 } // namespace
+
+double PdmsNumberPrecision(const WCHAR* text) {
+  KyrStringW own(text ? text : u"");
+  double value = 0.0;
+  if (!Number(own, value))
+    return 0.0;
+  // The text is a number: digits after the separator, then the exponent if any.
+  const WCHAR* p = text;
+  int decimals = 0;
+  while (*p && *p != u'.' && *p != u',' && *p != u'e' && *p != u'E')
+    ++p;
+  if (*p == u'.' || *p == u',')
+    for (++p; *p >= u'0' && *p <= u'9'; ++p)
+      ++decimals;
+  long exponent = 0;
+  if (*p == u'e' || *p == u'E') {
+    ++p;
+    const bool negative = *p == u'-';
+    if (*p == u'+' || *p == u'-')
+      ++p;
+    for (; *p >= u'0' && *p <= u'9'; ++p)
+      exponent = std::min(exponent * 10 + (*p - u'0'), 100000L);
+    if (negative)
+      exponent = -exponent;
+  }
+  const double place = static_cast<double>(std::clamp(exponent - decimals, -400L, 400L));
+  return 0.5 * std::pow(10.0, place);
+}
 
 // ---------------------------------------------------------------------------------
 // Node registry
@@ -641,9 +673,15 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsElement* part) {
     return hr;
   };
   // A value that is no number of the file fails its element, named as the file writes it.
+  // The element's precision: that of its most precise number of geometry.
+  double finest = HUGE_VAL;
   auto number = [&](const WCHAR* child, const WCHAR* attribute, const KyrStringW& text, double& out) {
-    if (Number(text, out))
+    if (Number(text, out)) {
+      const std::u16string_view name(child);
+      if (name == u"start" || name == u"end" || name == u"Pos" || name == u"PosOut" || name == u"radi")
+        finest = std::min(finest, PdmsNumberPrecision(text));
       return S_OK;
+    }
     m_strBadValue.Format(u"<%s %s=\"%s\">", child, attribute, static_cast<const WCHAR*>(text));
     return E_FAIL;
   };
@@ -700,6 +738,7 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsElement* part) {
     if (FAILED(hr))
       return fail(hr);
   }
+  part->m_dPrecision = std::max(kFinestPrecision, std::isfinite(finest) ? finest : kFinestPrecision);
   return S_OK;
 }
 
@@ -767,9 +806,12 @@ int CKyPDMSTool::Import() {
         continue;
       }
       PdmsBranch branch;
-      if (FAILED(GetAttributeText(branchMap.p, u"name", branch.m_strName))) {
+      // An empty name names no route: skipped as a branch without one is.
+      const HRESULT hasName = GetAttributeText(branchMap.p, u"name", branch.m_strName);
+      if (FAILED(hasName) || branch.m_strName.IsEmpty()) {
         KyrStringW reason;
-        reason.Format(u"Branch %d has no name", static_cast<int>(b) + 1);
+        reason.Format(FAILED(hasName) ? u"Branch %d has no name" : u"Branch %d has an empty name",
+                      static_cast<int>(b) + 1);
         Skip(reason, __LINE__);
         continue;
       }
@@ -1060,11 +1102,303 @@ void EndPoints(const PdmsBranch& branch, const PdmsElement& part, int& start, in
 
 } // namespace
 
+namespace {
+
+// The node of a part's start or end (-1: none).
+int NodeOf(const PdmsBranch& branch, const PdmsElement& part, bool atStart) {
+  const int known = atStart ? part.m_nStartNode : part.m_nEndNode;
+  if (known >= 0 && static_cast<size_t>(known) < branch.m_nodes.size())
+    return known;
+  return branch.m_registry.Find(atStart ? part.m_start : part.m_end, branch.m_nodes);
+}
+
+// Where one side of a bend takes the line of its tangent from: the corner of the bend beyond
+// it (welded to it, or at the far end of the tube between them), or a fixed point (the far end
+// of its tube, or its own end where no tube or bend runs on from it alone).
+struct BendSide {
+  int node = -1;
+  int cornerOf = -1;
+  bool welded = false;
+  KyGePoint3d fixed;
+  double precision = kFinestPrecision;
+};
+
+// A bend of radius R about the corner whose tangents run towards the two anchors: its tangent
+// length, turn and the points where its arc meets its tangents. False when the tangents are
+// collinear or an anchor lies on the corner.
+struct BendFit {
+  KyGePoint3d start;
+  KyGePoint3d end;
+  double tangent = 0.0;
+  double turn = 0.0;
+  double inLength = 0.0;
+  double outLength = 0.0;
+};
+
+bool FitBend(const KyGePoint3d& corner, const KyGePoint3d& in, const KyGePoint3d& out, double radius, BendFit& fit) {
+  const KyGeVector3d a = in - corner;
+  const KyGeVector3d b = out - corner;
+  fit.inLength = a.length();
+  fit.outLength = b.length();
+  if (!(fit.inLength > 0.0) || !(fit.outLength > 0.0) || !std::isfinite(fit.inLength) || !std::isfinite(fit.outLength))
+    return false;
+  const KyGeVector3d ua = a / fit.inLength;
+  const KyGeVector3d ub = b / fit.outLength;
+  const double between = std::atan2(ua.crossProduct(ub).length(), ua.dotProduct(ub));
+  fit.turn = 3.14159265358979323846 - between;
+  if (!(between > 1e-9) || !(fit.turn > 1e-9))
+    return false;
+  fit.tangent = radius * std::tan(fit.turn / 2);
+  fit.start = corner + ua * fit.tangent;
+  fit.end = corner + ub * fit.tangent;
+  return std::isfinite(fit.tangent) && Finite(fit.start) && Finite(fit.end);
+}
+
+// The distance of the point from the line through a and b.
+double OffLine(const KyGePoint3d& p, const KyGePoint3d& a, const KyGePoint3d& b) {
+  const KyGeVector3d d = b - a;
+  const double length = d.length();
+  return length > 0.0 ? (p - a).crossProduct(d).length() / length : p.distanceTo(a);
+}
+
+} // namespace
+
+void CKyPDMSTool::ReconcileBends(PdmsBranch& branch, std::vector<char>& bendOut,
+                                 const std::function<KyrStringW(const PdmsElement&, const WCHAR*, size_t)>& named) {
+  std::vector<PdmsBend>& bends = branch.m_bends;
+  const size_t count = bends.size();
+  if (count == 0)
+    return;
+  constexpr double kRoot3 = 1.7320508075688772;
+  std::vector<KyGePoint3d> corners(count);
+  std::vector<char> fitted(count, 0);
+  std::vector<BendSide> sides(2 * count);
+  for (size_t b = 0; b < count; ++b)
+    corners[b] = bends[b].m_corner;
+  // One side of a bend: the anchor of its tangent's line, when the tube or bend beyond runs on
+  // along that line within the numbers' precision.
+  const auto onLine = [&](const PdmsBend& bend, const KyGePoint3d& own, const KyGePoint3d& anchor, double e) {
+    const double near = own.distanceTo(bend.m_corner);
+    const double far = anchor.distanceTo(bend.m_corner);
+    if (!(near > 0.0) || !(far > near * 0.5))
+      return false;
+    const double lateral = 1.25 * e * kRoot3 * (2.0 + 2.0 * far / near);
+    return (own - bend.m_corner).dotProduct(anchor - bend.m_corner) > 0.0 &&
+           OffLine(anchor, bend.m_corner, own) <= lateral;
+  };
+  const auto sideOf = [&](size_t b, bool atStart) {
+    const PdmsBend& bend = bends[b];
+    BendSide side;
+    side.fixed = atStart ? bend.m_start : bend.m_end;
+    side.precision = bend.m_dPrecision;
+    side.node = NodeOf(branch, bend, atStart);
+    if (side.node < 0)
+      return side;
+    const PdmsNode& node = branch.m_nodes[static_cast<size_t>(side.node)];
+    side.fixed = node.m_position;
+    const PdmsNodeRef* other = nullptr;
+    int others = 0;
+    for (const PdmsNodeRef& ref : node.m_references) {
+      if (ref.m_nKind == PDMS_BEND && ref.m_nIndex == static_cast<int>(b))
+        continue;
+      if (ref.m_nKind != PDMS_TUBE && ref.m_nKind != PDMS_BEND)
+        return side; // a fitting stands here: the bend's end is its own anchor
+      other = &ref;
+      ++others;
+    }
+    if (others != 1)
+      return side;
+    const PdmsElement& next = branch.Element(other->m_nKind, static_cast<size_t>(other->m_nIndex));
+    const int nextStart = NodeOf(branch, next, true);
+    const int nextEnd = NodeOf(branch, next, false);
+    if (nextStart == nextEnd)
+      return side;
+    const double e = std::max(bend.m_dPrecision, next.m_dPrecision);
+    if (other->m_nKind == PDMS_BEND) {
+      if (onLine(bend, side.fixed, static_cast<const PdmsBend&>(next).m_corner, e)) {
+        side.cornerOf = other->m_nIndex;
+        side.welded = true;
+        side.precision = e;
+      }
+      return side;
+    }
+    const int farNode = nextStart == side.node ? nextEnd : nextStart;
+    if (farNode < 0)
+      return side;
+    const PdmsNode& far = branch.m_nodes[static_cast<size_t>(farNode)];
+    if (!onLine(bend, side.fixed, far.m_position, e))
+      return side;
+    side.fixed = far.m_position;
+    side.precision = e;
+    // The tube ends at a bend alone: that bend's corner lies on the same line.
+    const PdmsNodeRef* beyond = nullptr;
+    int beyondCount = 0;
+    for (const PdmsNodeRef& ref : far.m_references) {
+      if (ref.m_nKind == PDMS_TUBE && ref.m_nIndex == other->m_nIndex)
+        continue;
+      beyond = &ref;
+      ++beyondCount;
+    }
+    if (beyondCount == 1 && beyond->m_nKind == PDMS_BEND && beyond->m_nIndex != static_cast<int>(b)) {
+      const PdmsBend& third = bends[static_cast<size_t>(beyond->m_nIndex)];
+      const double e3 = std::max(e, third.m_dPrecision);
+      if (NodeOf(branch, third, true) != NodeOf(branch, third, false) && onLine(bend, side.fixed, third.m_corner, e3)) {
+        side.cornerOf = beyond->m_nIndex;
+        side.precision = e3;
+      }
+    }
+    return side;
+  };
+  for (size_t b = 0; b < count; ++b) {
+    if (bendOut[b])
+      continue;
+    sides[2 * b] = sideOf(b, true);
+    sides[2 * b + 1] = sideOf(b, false);
+  }
+  const auto anchor = [&](const BendSide& side) {
+    return side.cornerOf >= 0 ? corners[static_cast<size_t>(side.cornerOf)] : side.fixed;
+  };
+  const auto fit = [&](size_t b, BendFit& out) {
+    return FitBend(corners[b], anchor(sides[2 * b]), anchor(sides[2 * b + 1]), bends[b].m_dRadius, out);
+  };
+  // Bends welded to each other share the point where one's arc ends and the other's begins: the
+  // later one's corner slides along the line between the two corners until their tangents meet
+  // there (which keeps the earlier one's turn).
+  std::vector<std::pair<size_t, size_t>> welds;
+  for (size_t b = 0; b < count; ++b)
+    for (int s = 0; s < 2; ++s) {
+      const BendSide& side = sides[2 * b + static_cast<size_t>(s)];
+      if (side.welded && side.cornerOf > static_cast<int>(b))
+        welds.push_back({b, static_cast<size_t>(side.cornerOf)});
+    }
+  for (int pass = 0; pass < 100 && !welds.empty(); ++pass) {
+    double worst = 0.0;
+    for (const auto& [first, second] : welds) {
+      BendFit a, c;
+      if (!fit(first, a) || !fit(second, c))
+        continue;
+      const KyGeVector3d along = corners[first] - corners[second];
+      const double length = along.length();
+      if (!(length > 0.0))
+        continue;
+      const double gap = length - a.tangent - c.tangent;
+      corners[second] = corners[second] + along * (gap / length);
+      worst = std::max(worst, std::fabs(gap));
+    }
+    if (worst <= 1e-12 * (1.0 + corners[0].asVector().length()))
+      break;
+  }
+  // Each bend judged: its ends and corner where the fit puts them lie within the precision of
+  // the file's numbers, carried through the tangent geometry.
+  std::vector<BendFit> fits(count);
+  for (size_t b = 0; b < count; ++b) {
+    if (bendOut[b])
+      continue;
+    PdmsBend& bend = bends[b];
+    BendFit& f = fits[b];
+    if (!fit(b, f))
+      continue; // no arc at all: named where the arc is made
+    const double e = std::max({bend.m_dPrecision, sides[2 * b].precision, sides[2 * b + 1].precision});
+    const double half = f.turn / 2;
+    const double turnError = 2.0 * e * kRoot3 * (1.0 / f.inLength + 1.0 / f.outLength);
+    const double tangentError =
+        std::tan(half) * e + bend.m_dRadius / (2.0 * std::cos(half) * std::cos(half)) * turnError;
+    const double scale = std::max(
+        {1.0, std::fabs(bend.m_corner.x), std::fabs(bend.m_corner.y), std::fabs(bend.m_corner.z), bend.m_dRadius});
+    const double bound = 1.25 * (4.0 * e * kRoot3 + tangentError) + 1e-12 * scale;
+    const double fromStart = f.start.distanceTo(bend.m_start);
+    const double fromEnd = f.end.distanceTo(bend.m_end);
+    const double fromCorner = corners[b].distanceTo(bend.m_corner);
+    if (fromStart <= bound && fromEnd <= bound && fromCorner <= bound) {
+      fitted[b] = 1;
+      continue;
+    }
+    bendOut[b] = 1;
+    const double startTangent = bend.m_start.distanceTo(bend.m_corner);
+    const double endTangent = bend.m_end.distanceTo(bend.m_corner);
+    KyrStringW reason;
+    if (std::fabs(startTangent - endTangent) > bound) {
+      reason.Format(u"%s has tangents of unequal lengths: its start lies %.10g and its end %.10g from its corner",
+                    static_cast<const WCHAR*>(named(bend, u"bend", b)), startTangent, endTangent);
+    } else {
+      BendFit own;
+      const double given = FitBend(bend.m_corner, bend.m_start, bend.m_end, 1.0, own)
+                               ? (startTangent + endTangent) / 2 / own.tangent
+                               : 0.0;
+      reason.Format(u"%s has the radius R %.10g where its tangents give %.10g",
+                    static_cast<const WCHAR*>(named(bend, u"bend", b)), bend.m_dRadius, given);
+    }
+    Skip(reason, __LINE__);
+  }
+  // The fitted bends take their places, and so do their nodes and the tubes' ends there (each
+  // tube end moved as its node is: one within the node rule of it stays as near).
+  std::vector<char> moved(branch.m_nodes.size(), 0);
+  std::vector<KyGeVector3d> shift(branch.m_nodes.size());
+  for (size_t b = 0; b < count; ++b) {
+    if (!fitted[b])
+      continue;
+    PdmsBend& bend = bends[b];
+    // A point the fit finds where the file has it, but for the rounding of the arithmetic, stays
+    // as the file writes it.
+    const double scale = std::max(
+        {1.0, std::fabs(bend.m_corner.x), std::fabs(bend.m_corner.y), std::fabs(bend.m_corner.z), bend.m_dRadius});
+    const auto placed = [scale](const KyGePoint3d& fit, const KyGePoint3d& file) {
+      return fit.distanceTo(file) <= 1e-13 * scale ? file : fit;
+    };
+    bend.m_start = placed(fits[b].start, bend.m_start);
+    bend.m_end = placed(fits[b].end, bend.m_end);
+    bend.m_corner = placed(corners[b], bend.m_corner);
+    for (int s = 0; s < 2; ++s) {
+      const int node = sides[2 * b + static_cast<size_t>(s)].node;
+      if (node < 0 || moved[static_cast<size_t>(node)])
+        continue;
+      KyGePoint3d& position = branch.m_nodes[static_cast<size_t>(node)].m_position;
+      const KyGePoint3d now = s == 0 ? bend.m_start : bend.m_end;
+      shift[static_cast<size_t>(node)] = now - position;
+      position = now;
+      moved[static_cast<size_t>(node)] = 1;
+    }
+  }
+  // A welded bend begins exactly where the one before it ends.
+  for (size_t b = 0; b < count; ++b)
+    if (fitted[b])
+      for (int s = 0; s < 2; ++s) {
+        const int node = sides[2 * b + static_cast<size_t>(s)].node;
+        if (node >= 0 && moved[static_cast<size_t>(node)])
+          (s == 0 ? bends[b].m_start : bends[b].m_end) = branch.m_nodes[static_cast<size_t>(node)].m_position;
+      }
+  for (PdmsTube& tube : branch.m_tubes)
+    for (int s = 0; s < 2; ++s) {
+      const int node = NodeOf(branch, tube, s == 0);
+      if (node >= 0 && moved[static_cast<size_t>(node)])
+        (s == 0 ? tube.m_start : tube.m_end) += shift[static_cast<size_t>(node)];
+    }
+}
+
 int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, const PdmsAxes& axes) {
   if (branch.m_tubes.empty() || branch.m_nodes.empty())
     return 0;
   const WCHAR* name = branch.m_strName;
   KyrStringW reason;
+  // "Branch <name> element 3 (bend 1)": the element as the file numbers it, when it came from one.
+  auto named = [&](const PdmsElement& part, const WCHAR* what, size_t index) {
+    KyrStringW text;
+    if (part.m_nElement > 0)
+      text.Format(u"Branch <%s> element %d (%s %d)", name, part.m_nElement, what, static_cast<int>(index) + 1);
+    else
+      text.Format(u"Branch <%s> %s %d", name, what, static_cast<int>(index) + 1);
+    return text;
+  };
+  // Tubes and bends the shape of the branch leaves out, each named once (below).
+  std::vector<char> tubeOut(branch.m_tubes.size(), 0);
+  std::vector<char> bendOut(branch.m_bends.size(), 0);
+  // Bends on one node are named where their segment is made.
+  for (size_t b = 0; b < branch.m_bends.size(); ++b)
+    if (NodeOf(branch, branch.m_bends[b], true) == NodeOf(branch, branch.m_bends[b], false))
+      bendOut[b] = 2;
+  ReconcileBends(branch, bendOut, named);
+  for (char& out : bendOut)
+    out = out == 2 ? 0 : out;
   for (size_t n = 0; n < branch.m_nodes.size(); ++n) {
     PdmsNode& node = branch.m_nodes[n];
     node.m_nPointId = -1;
@@ -1090,18 +1424,6 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     if (manager.AddPoint(point))
       node.m_nPointId = point.m_nId;
   }
-  // "Branch <name> element 3 (bend 1)": the element as the file numbers it, when it came from one.
-  auto named = [&](const PdmsElement& part, const WCHAR* what, size_t index) {
-    KyrStringW text;
-    if (part.m_nElement > 0)
-      text.Format(u"Branch <%s> element %d (%s %d)", name, part.m_nElement, what, static_cast<int>(index) + 1);
-    else
-      text.Format(u"Branch <%s> %s %d", name, what, static_cast<int>(index) + 1);
-    return text;
-  };
-  // Tubes and bends the shape of the branch leaves out, each named once (below).
-  std::vector<char> tubeOut(branch.m_tubes.size(), 0);
-  std::vector<char> bendOut(branch.m_bends.size(), 0);
   JudgeJoins(branch, tubeOut, bendOut, named);
   int added = 0;
   // A segment the route's store refuses is named by the rule it breaks.
@@ -1277,6 +1599,64 @@ void CKyPDMSTool::JudgeJoins(const PdmsBranch& branch, std::vector<char>& tubeOu
       Skip(name(bend) + u": its tangents do not run on from the tubes at its ends", __LINE__);
     }
   }
+  // Tubes that lie over each other along part of their length without a node they share: the later
+  // one is left out. Swept along the axis on which the tubes spread most: two that overlap
+  // overlap there too.
+  const std::vector<PdmsTube>& tubes = branch.m_tubes;
+  KyGePoint3d low(HUGE_VAL, HUGE_VAL, HUGE_VAL), high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+  for (const PdmsTube& t : tubes) {
+    low.set(std::min({low.x, t.m_start.x, t.m_end.x}), std::min({low.y, t.m_start.y, t.m_end.y}),
+            std::min({low.z, t.m_start.z, t.m_end.z}));
+    high.set(std::max({high.x, t.m_start.x, t.m_end.x}), std::max({high.y, t.m_start.y, t.m_end.y}),
+             std::max({high.z, t.m_start.z, t.m_end.z}));
+  }
+  const KyGeVector3d spread = high - low;
+  const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+  const auto along = [axis](const KyGePoint3d& p) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+  std::vector<size_t> order(tubes.size());
+  for (size_t t = 0; t < order.size(); ++t)
+    order[t] = t;
+  const auto from = [&](size_t t) { return std::min(along(tubes[t].m_start), along(tubes[t].m_end)); };
+  const auto to = [&](size_t t) { return std::max(along(tubes[t].m_start), along(tubes[t].m_end)); };
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return from(a) < from(b); });
+  // Whether the later tube lies over the earlier: on its line, and sharing more than the
+  // tolerance of its length.
+  const auto over = [&](size_t earlier, size_t later) {
+    const PdmsTube& a = tubes[earlier];
+    const PdmsTube& b = tubes[later];
+    const double tol = std::max(a.m_dPrecision, b.m_dPrecision);
+    const KyGeVector3d d = a.m_end - a.m_start;
+    const double length = d.length();
+    if (!(length > tol) || !std::isfinite(length))
+      return false;
+    const KyGeVector3d u = d / length;
+    const auto off = [&](const KyGePoint3d& p) { return (p - a.m_start).crossProduct(u).length(); };
+    if (off(b.m_start) > tol || off(b.m_end) > tol)
+      return false;
+    const double s0 = (b.m_start - a.m_start).dotProduct(u);
+    const double s1 = (b.m_end - a.m_start).dotProduct(u);
+    return std::min(length, std::max(s0, s1)) - std::max(0.0, std::min(s0, s1)) > tol;
+  };
+  std::vector<size_t> active;
+  for (const size_t j : order) {
+    const double start = from(j);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return to(i) < start - 1.0; }),
+                 active.end());
+    if (!tubeOut[j])
+      for (const size_t i : active) {
+        const size_t earlier = std::min(i, j);
+        const size_t later = std::max(i, j);
+        if (tubeOut[earlier] || tubeOut[later] || !over(earlier, later))
+          continue;
+        tubeOut[later] = 1;
+        KyrStringW text;
+        text.Format(u" lies over element %d (tube %d)", tubes[earlier].m_nElement, static_cast<int>(earlier) + 1);
+        Skip(named(tubes[later], u"tube", later) + text, __LINE__);
+        if (later == j)
+          break;
+      }
+    active.push_back(j);
+  }
 }
 
 bool CKyPDMSTool::SelectCategoryEntry(FittingCategory& category, const DbId& key) {
@@ -1375,6 +1755,19 @@ void CKyPDMSTool::NameBuildGaps(const PdmsBranch& branch, const kyrCmdPiping& co
     reason.Format(u"Branch <%s>: no fitting could be placed at (%.10g, %.10g, %.10g)", name, at.x, at.y, at.z);
     SkipItems(reason, 0, __LINE__);
   }
+  // A corner left without its fitting: no item of the file is lost, but the user is told where and
+  // why, and the summary counts it.
+  for (const auto& [pointId, why] : command.BareCorners()) {
+    KyRoutePoint point;
+    KyGePoint3d at;
+    if (!command.RouteManager().GetPoint(pointId, point) || !point.m_geometry.getPoint(at))
+      continue;
+    ++m_nBareCorners;
+    KyrStringW reason;
+    reason.Format(u"Branch <%s>: the corner at (%.10g, %.10g, %.10g) has no fitting: %s", name, at.x, at.y, at.z,
+                  static_cast<const WCHAR*>(why));
+    SkipItems(reason, 0, __LINE__);
+  }
   for (const BuildFault& fault : command.BuildFaults()) {
     ++m_nBuildFaults;
     KyrStringW reason;
@@ -1388,6 +1781,7 @@ int CKyPDMSTool::BuildBranchRoute() {
   m_bNoWeldJoint = false;
   m_catalogueNotes.clear();
   m_nBuildFaults = 0;
+  m_nBareCorners = 0;
   m_nRefused = 0;
   m_strRefused.Empty();
   m_bRefusedTooLong = false;
@@ -1416,6 +1810,23 @@ int CKyPDMSTool::BuildBranchRoute() {
     if (branch.m_tubes.empty()) {
       text.Format(u"%s <%s> hasn't tubes!", u"Branch", name);
       TraceError(text, __LINE__);
+      // Its bends would be lost without a word: each is named and counted.
+      if (!branch.m_bends.empty()) {
+        KyrStringW elements;
+        for (size_t b = 0; b < branch.m_bends.size() && b < 4; ++b) {
+          KyrStringW one;
+          if (b == 3)
+            one = u", ...";
+          else
+            one.Format(u"%selement %d (bend %d)", b ? u", " : u"", branch.m_bends[b].m_nElement,
+                       static_cast<int>(b) + 1);
+          elements += one;
+        }
+        KyrStringW reason;
+        reason.Format(u"Branch <%s> has no tube, so no route: its bends are not built (%s)", name,
+                      static_cast<const WCHAR*>(elements));
+        SkipItems(reason, static_cast<int>(branch.m_bends.size()), __LINE__);
+      }
       continue;
     }
     double diameter = 0.0;
@@ -1487,9 +1898,15 @@ int CKyPDMSTool::BuildBranchRoute() {
 
 KyrStringW CKyPDMSTool::SummaryLine() const {
   KyrStringW text;
-  text.Format(u"PDMS import of %s: %d branches read, %d routes made, %d tubes built, %d items skipped.",
+  text.Format(u"PDMS import of %s: %d branches read, %d routes made, %d tubes built, %d items skipped",
               static_cast<const WCHAR*>(m_strFile), static_cast<int>(m_branches.size()), m_nRoutes, m_nTubes,
               m_nSkipped);
+  if (m_nBareCorners > 0) {
+    KyrStringW corners;
+    corners.Format(u", %d corners without a fitting", m_nBareCorners);
+    text += corners;
+  }
+  text += u".";
   return text;
 }
 

@@ -62,7 +62,15 @@ struct PdmsElement {
   int m_nElement = 0;
   // The route segment made of a tube or bend (-1: none), by which the build's gaps are named.
   int m_nSegment = -1;
+  // How far the file's numbers of the element may lie from the values they stand for: half a
+  // unit of the last digit of its most precise number (start, end, corner, outlet, radius),
+  // never below 1e-4. An element not read from a file keeps the exact rule's 1e-4.
+  double m_dPrecision = 1e-4;
 };
+
+// Half a unit of the last digit the number's text writes ("1913.40": 0.005, "2000": 0.5,
+// "1.5e2": 5); 0 for a text that is no number.
+double PdmsNumberPrecision(const WCHAR* text);
 
 struct PdmsTube : PdmsElement {
   PdmsTube() : PdmsElement(PDMS_TUBE) {}
@@ -244,7 +252,8 @@ public:
   KyrStringW ImportMessage(int result) const;
   static constexpr int kImportMessageItems = 50;
   // The line that ends an import that made a route or left out an item, in the host's log:
-  // branches read, routes made, tubes built, items skipped.
+  // branches read, routes made, tubes built, items skipped, and the corners left without a
+  // fitting when there are any.
   KyrStringW SummaryLine() const;
 
   HRESULT m_hrCreate = E_UNEXPECTED;
@@ -280,6 +289,8 @@ public:
   // What the last build's checks of the whole found beyond the runs they named (CheckRouteBuild):
   // named all the same, and none when the builder is sound.
   int m_nBuildFaults = 0;
+  // The corners the last build left without their fitting (named, no item of the file).
+  int m_nBareCorners = 0;
 
 private:
   // A left-out item: traced, counted, and its reason kept when it is the first.
@@ -298,6 +309,12 @@ private:
   // way the later lies over the earlier, and a bend that meets one other tube or bend at a node
   // runs on from it along its tangent (else it is no bend of that line). What breaks either is
   // marked left out and named.
+  // Each bend built as one bend of its file's R: its corner, ends and R reconciled within the
+  // precision of the numbers that write them, carried through the tangent geometry, with its ends
+  // (and the nodes there) moved to where its arc meets its tangents and the tubes beside it
+  // following. A bend that cannot be reconciled is marked left out and named.
+  void ReconcileBends(PdmsBranch& branch, std::vector<char>& bendOut,
+                      const std::function<KyrStringW(const PdmsElement&, const WCHAR*, size_t)>& named);
   void JudgeJoins(const PdmsBranch& branch, std::vector<char>& tubeOut, std::vector<char>& bendOut,
                   const std::function<KyrStringW(const PdmsElement&, const WCHAR*, size_t)>& named);
   KyrStringW m_strMissingChild;

@@ -1,5 +1,6 @@
 // The input is a route as the stored records may hold it: a pipeline byte (types 1, 4, 8, 9),
-// a point count (2 to 12), then per point its position as raw 8-byte doubles (any bit pattern)
+// a point count (2 to 12; the rest of its byte rounds every point to 0 to 4 decimals, as a plant
+// file writes them, or leaves them as they stand), then per point its position as raw 8-byte doubles (any bit pattern)
 // and, for the points between the ends, a fitting byte: none, an elbow (flag 0x800, element
 // kind 4) or a flange joint (0x2000, kind 40) whose two ports take raw positions and directions
 // and a segment byte each (which may name another segment or none), a joint of tubes (0x400)
@@ -179,13 +180,24 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_route_build_tubes, data, size) {
   std::unique_ptr<kyrCmdPiping> command = NewCommand(type);
   KyRouteManager& m = TestFields(command).m_routeManager;
 
-  const int count = 2 + in.Byte() % 11;
+  const uint8_t countByte = in.Byte();
+  const int count = 2 + countByte % 11;
+  // The rest of that byte: the points as they stand (0), or rounded to 0 to 4 decimals as a plant
+  // file writes them (1 to 5).
+  const int rounding = countByte / 11 % 6;
+  const auto rounded = [rounding](double v) {
+    if (rounding == 0 || !std::isfinite(v) || std::fabs(v) >= 1e15)
+      return v;
+    const double scale = std::pow(10.0, rounding - 1);
+    return std::round(v * scale) / scale;
+  };
   std::vector<int> points;
   std::vector<KyGePoint3d> positions;
   std::vector<int> segments;
   for (int i = 0; i < count; ++i) {
     KyRoutePoint point;
-    positions.push_back(in.RawPoint());
+    const KyGePoint3d raw = in.RawPoint();
+    positions.push_back(KyGePoint3d(rounded(raw.x), rounded(raw.y), rounded(raw.z)));
     point.m_geometry.setPoint(positions.back());
     if (!m.AddPoint(point))
       continue;

@@ -97,6 +97,31 @@ TEST(TubeRunPath, AHalfCircleBecomesTwoArcsAndAShortStraightPiece) {
   EXPECT_NEAR(gap, 0.0349066, 1e-7);
 }
 
+// A bend 5e-5 short of a half circle (within its tolerance) is split like one, and its second arc
+// ends where the bend does: the chord from the second arc's start to the bend's end is that of
+// its sweep, 4 atan(bulge). Before, the second arc was laid to the half circle's end, 100 x 5e-5
+// = 0.005 beyond the bend's end, wherever the bend lay.
+TEST(TubeRunPath, ABendAlmostAHalfCircleEndsWhereItsArcDoes) {
+  for (const double lacks : {5e-5, 9e-5, 0.0}) {
+    SCOPED_TRACE(lacks);
+    const double sweep = kPi - lacks;
+    const TubeRunLeg arc = Arc({100, 100, 0}, 100, -kPi / 2, sweep);
+    const double exitAngle = -kPi / 2 + sweep;
+    const KyGePoint3d exit(100 + 100 * std::cos(exitAngle), 100 + 100 * std::sin(exitAngle), 0);
+    const KyGeVector3d along(-std::sin(exitAngle), std::cos(exitAngle), 0);
+    KyrArray<PathArcVertex> out;
+    ASSERT_TRUE(BuildTubeRunPath({0, 0, 0}, exit + along * 100,
+                                 {Line({0, 0, 0}, {100, 0, 0}), arc, Line(exit, exit + along * 100)}, out));
+    ASSERT_EQ(out.GetSize(), 6);
+    const double swept = 4 * std::atan(std::fabs(out[3].bulge));
+    const KyGePoint3d second(out[3].x, out[3].y, out[3].z);
+    EXPECT_NEAR(second.distanceTo(exit), 2 * 100 * std::sin(swept / 2), 1e-9);
+    EXPECT_NEAR(KyGePoint3d(out[4].x, out[4].y, out[4].z).distanceTo(exit), 0.0, 1e-9);
+    // The piece between the two arcs keeps the half circle's gap.
+    EXPECT_NEAR(std::hypot(out[3].x - out[2].x, out[3].y - out[2].y), 0.0349066, 1e-6);
+  }
+}
+
 // 2 r cos a >= 0.001 in steps of 0.01 degree: r 1 gives 89.97 (gap 0.0010472), r 0.4 gives
 // 89.92; r 0.0004 can never reach 0.001 and once ran for ever.
 TEST(TubeRunPath, TheSplitAngleOfSmallHalfCircles) {

@@ -1687,6 +1687,9 @@ TEST_F(PdmsImportTest, ATextThatIsNoDecimalNumberSkipsItsElement) {
 TEST_F(PdmsImportTest, EndsWithinTheNodeRuleJoinAndBothTubesAreBuilt) {
   WeldCatalogue();
   WeldTubeType();
+  // The corner between them gets its mitre: the catalogue has the bend section template.
+  Folder(u"KYR System/Templates", u"Templates");
+  Element(u"KYR System/Templates", 0x55B54AE73CF29752ull, u"Bend section");
   kytyp::Set3dSiteAvailable(true);
   const fs::path file = Write(
       "join.xml", PlantFile({{"J",
@@ -1759,6 +1762,357 @@ TEST_F(PdmsImportTest, TheBoxNamesTheWeldJointsPartsTheCatalogueLacks) {
                 "catalogue: the catalogue's weld joint has no tube type 52315BBAD8F3CE21 in its category 1; the "
                 "catalogue's weld joint has no tee 486FB624B7B2817D in its category 3; the catalogue's weld joint "
                 "has no bend 4EDF451ACF6A545A in its category 26.");
+}
+
+// ---- Rounded plant files ----
+
+// A number as a plant file writes it: to that many decimals, trailing zeros dropped when asked.
+std::string Rounded(double v, int decimals, bool drop = false) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  std::string out = text;
+  if (drop && out.find('.') != std::string::npos) {
+    while (out.back() == '0')
+      out.pop_back();
+    if (out.back() == '.')
+      out.pop_back();
+  }
+  if (out == "-0")
+    out = "0";
+  return out;
+}
+
+std::string RoundedXyz(const char* tag, const KyGePoint3d& p, int decimals, bool drop = false) {
+  return std::string("<") + tag + " X=\"" + Rounded(p.x, decimals, drop) + "\" Y=\"" + Rounded(p.y, decimals, drop) +
+         "\" Z=\"" + Rounded(p.z, decimals, drop) + "\"/>";
+}
+
+std::string RoundedTubi(const KyGePoint3d& a, const KyGePoint3d& b, int decimals, bool drop = false) {
+  return "<element type=\"TUBI\">" + RoundedXyz("start", a, decimals, drop) + RoundedXyz("end", b, decimals, drop) +
+         "<dia d=\"57\"/><thk s=\"3\"/></element>";
+}
+
+std::string RoundedBend(const KyGePoint3d& a, const KyGePoint3d& b, const KyGePoint3d& corner, double r, int decimals,
+                        bool drop = false) {
+  return "<element type=\"BEND\">" + RoundedXyz("start", a, decimals, drop) + RoundedXyz("end", b, decimals, drop) +
+         RoundedXyz("Pos", corner, decimals, drop) + "<dia d=\"57\"/><thk s=\"3\"/><radi R=\"" +
+         Rounded(r, decimals, true) + "\"/></element>";
+}
+
+// The precision of a number's text: half a unit of its last written digit.
+TEST(PdmsNumberPrecisionTest, HalfAUnitOfTheLastWrittenDigit) {
+  const struct {
+    const char16_t* text;
+    double precision;
+  } cases[] = {{u"2000", 0.5},   {u"1913.4", 0.05}, {u"2043.30", 0.005}, {u"-0.0001", 0.00005},
+               {u"1,25", 0.005}, {u"1.5e2", 5},     {u"15E-1", 0.05},    {u" 7 ", 0.5},
+               {u".5", 0.05},    {u"5.", 0.5},      {u"abc", 0},         {u"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    EXPECT_NEAR(PdmsNumberPrecision(c.text), c.precision, c.precision * 1e-12);
+  }
+}
+
+// The L of 60 degrees with R 150 written to 0.01 mm, worked by hand: the tangent length is
+// 150 tan 30 = 86.60254 where the file writes 86.6 (1913.40) and 86.6019 (2043.30, 75.00); the
+// element's precision is that of "1913.40", 0.005. The tube's line runs from (2000,0,0) towards
+// (2500, 866.03, 0), a turn of 60.00013 degrees, whose tangent length 86.60277 puts the bend's
+// start at (1913.39723, 0, 0), 0.0028 from the file's, and its end, 86.60277 along the unit
+// vector (0.49999801, 0.86602655), at (2043.30121, 75.00030, 0), 0.0003 from the file's.
+// One tube is built with its corner at (2000,0,0) and R 150, and nothing is named.
+TEST_F(PdmsImportTest, TheLOfSixtyDegreesWrittenToAHundredthIsBuiltWhole) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const std::string file =
+      PlantFile({{"L-60",
+                  {"<element type=\"TUBI\"><start X=\"0\" Y=\"0\" Z=\"0\"/><end X=\"1913.40\" Y=\"0.00\" Z=\"0\"/>"
+                   "<dia d=\"57\"/><thk s=\"3\"/></element>",
+                   "<element type=\"BEND\"><start X=\"1913.40\" Y=\"0.00\" Z=\"0\"/><end X=\"2043.30\" Y=\"75.00\" "
+                   "Z=\"0\"/><Pos X=\"2000\" Y=\"0\" Z=\"0\"/><dia d=\"57\"/><thk s=\"3\"/><radi R=\"150\"/></element>",
+                   "<element type=\"TUBI\"><start X=\"2043.30\" Y=\"75.00\" Z=\"0\"/><end X=\"2500.00\" Y=\"866.03\" "
+                   "Z=\"0\"/><dia d=\"57\"/><thk s=\"3\"/></element>"}}});
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, Write("l60.xml", file)), 1);
+  ASSERT_EQ(tool.m_branches.at(0).m_bends.size(), 1u);
+  EXPECT_DOUBLE_EQ(tool.m_branches[0].m_bends[0].m_dPrecision, 0.005);
+  EXPECT_EQ(tool.BuildBranchRoute(), 1);
+  EXPECT_EQ(tool.m_nSkipped, 0);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)), "");
+  const PdmsBend& bend = tool.m_branches[0].m_bends[0];
+  EXPECT_TRUE(NearXyz(bend.m_start, 1913.39723, 0, 0, 1e-5)) << Num(bend.m_start.x);
+  EXPECT_TRUE(NearXyz(bend.m_end, 2043.30121, 75.00030, 0, 1e-5)) << Num(bend.m_end.x) << " " << Num(bend.m_end.y);
+  const std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  KyRouteManager& m = *routes[0].manager;
+  std::vector<std::vector<Corner>> tubes;
+  ForEachValue(m.GetFittingData().m_partLinks,
+               [&](const KyrStringW&, const PartLinkRecord& link) { tubes.push_back(TubeCorners(link.m_idTube)); });
+  ASSERT_EQ(tubes.size(), 1u);
+  EXPECT_TRUE(SameCorners(tubes[0], {{{0, 0, 0}}, {{2000, 0, 0}, 150}, {{2500, 866.03, 0}}})) << Text(tubes[0]);
+  EXPECT_TRUE(CheckRouteBuild(m, {}).empty());
+}
+
+// A plant as plant files are written: branches of one to five bends in random orientations
+// (turns of 10 to 170 degrees, R 76.2 to 300, some welded to the bend before them, tubes of 40
+// to 2000 between), placed up to 1e6 from the origin, written to 0.1, 0.01, 0.001 and 0.0001 mm
+// (some numbers without their trailing zeros). Every bend is built, nothing is named, and each
+// branch's one tube, read back from its path, is judged against the file's own geometry: its ends
+// the file's free ends as written, its bends of the file's R, and each corner within the file's
+// precision of the corner the file writes (a corner slides along its line only where a welded
+// bend needs it, by no more than the rounding of the tangent lengths carried through the turn).
+TEST_F(PdmsImportTest, RoundedPlantFilesBuildEveryBend) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  std::mt19937 random(177);
+  const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  const auto unit = [](const KyGeVector3d& v) { return v / v.length(); };
+  const double radii[] = {76.2, 114.3, 150, 300};
+  struct Branch {
+    std::string name;
+    int decimals;
+    KyGePoint3d start, end;
+    std::vector<KyGePoint3d> corners; // as the file writes them
+    std::vector<double> radii;
+    std::vector<bool> welded;
+  };
+  std::vector<Branch> plant;
+  std::vector<BranchElements> written;
+  int bendCount = 0;
+  for (int decimals = 1; decimals <= 4; ++decimals)
+    for (int n = 0; n < 40; ++n) {
+      Branch branch;
+      branch.name = "R" + std::to_string(decimals) + "-" + std::to_string(n);
+      branch.decimals = decimals;
+      const bool drop = n % 3 == 0;
+      const double reach = n % 2 ? 1e6 - 2e4 : 5e3;
+      KyGePoint3d at(uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach));
+      KyGeVector3d d = unit(KyGeVector3d(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+      branch.start = at;
+      std::vector<std::string> elements;
+      const int bends = 1 + n % 5;
+      KyGePoint3d tubeStart = at;
+      for (int b = 0; b < bends; ++b) {
+        // Every turn from 10 to 170 degrees is met: the first bend of a branch sweeps them in order.
+        const double turn = (b == 0 ? 10.0 + 160.0 * n / 39.0 : uniform(10, 170)) * std::numbers::pi / 180;
+        const double r = radii[(n + b) % 4];
+        const double tangent = r * std::tan(turn / 2);
+        const bool welded = b > 0 && (n + b) % 3 == 0;
+        const double straight = welded ? 0.0 : uniform(40, 2000);
+        const KyGePoint3d corner = at + d * (straight + tangent);
+        const KyGePoint3d bendStart = corner - d * tangent;
+        KyGeVector3d k = KyGeVector3d(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+        k = unit(k - d * k.dotProduct(d));
+        const KyGeVector3d next = d * std::cos(turn) + k.crossProduct(d) * std::sin(turn);
+        const KyGePoint3d bendEnd = corner + next * tangent;
+        if (!welded)
+          elements.push_back(RoundedTubi(tubeStart, bendStart, decimals, drop));
+        elements.push_back(RoundedBend(bendStart, bendEnd, corner, r, decimals, drop));
+        branch.corners.push_back(corner);
+        branch.radii.push_back(r);
+        branch.welded.push_back(welded);
+        at = bendEnd;
+        tubeStart = bendEnd;
+        d = next;
+        ++bendCount;
+      }
+      branch.end = at + d * uniform(40, 2000);
+      elements.push_back(RoundedTubi(tubeStart, branch.end, decimals, drop));
+      // The checker's values are the file's own: the numbers as written, read back.
+      const auto asWritten = [&](const KyGePoint3d& p) {
+        return KyGePoint3d(std::stod(Rounded(p.x, decimals)), std::stod(Rounded(p.y, decimals)),
+                           std::stod(Rounded(p.z, decimals)));
+      };
+      branch.start = asWritten(branch.start);
+      branch.end = asWritten(branch.end);
+      for (KyGePoint3d& c : branch.corners)
+        c = asWritten(c);
+      written.push_back({branch.name, elements});
+      plant.push_back(branch);
+    }
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, Write("rounded.xml", PlantFile(written))), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), static_cast<int>(plant.size()));
+  EXPECT_EQ(tool.m_nSkipped, 0);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)), "");
+  EXPECT_EQ(bendCount, 480);
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), plant.size());
+  double worst = 0.0;
+  for (const Branch& branch : plant) {
+    SCOPED_TRACE(branch.name);
+    const auto route =
+        std::find_if(routes.begin(), routes.end(), [&](const StoredRoute& r) { return r.name == branch.name; });
+    ASSERT_NE(route, routes.end());
+    KyRouteManager& m = *route->manager;
+    std::vector<std::vector<Corner>> tubes;
+    ForEachValue(m.GetFittingData().m_partLinks,
+                 [&](const KyrStringW&, const PartLinkRecord& link) { tubes.push_back(TubeCorners(link.m_idTube)); });
+    ASSERT_EQ(tubes.size(), 1u);
+    std::vector<Corner> got = tubes[0];
+    ASSERT_EQ(got.size(), branch.corners.size() + 2) << Text(got);
+    if (got.front().at.distanceTo(branch.start) > got.back().at.distanceTo(branch.start))
+      std::reverse(got.begin(), got.end());
+    const double e = 0.5 * std::pow(10.0, -branch.decimals);
+    EXPECT_LE(got.front().at.distanceTo(branch.start), 1e-6) << Text(got);
+    EXPECT_LE(got.back().at.distanceTo(branch.end), 1e-6) << Text(got);
+    for (size_t c = 0; c < branch.corners.size(); ++c) {
+      const Corner& corner = got[c + 1];
+      EXPECT_NEAR(corner.radius, branch.radii[c], 1e-9 * branch.radii[c]);
+      const double off = corner.at.distanceTo(branch.corners[c]);
+      worst = std::max(worst, off / e);
+      // A corner the file gives stays; one slid for a welded bend moves within the tolerance.
+      EXPECT_LE(off, branch.welded[c] ? 40.0 * e : 1e-6) << "corner " << c << " " << Text(got);
+    }
+    for (const BuildFault& fault : CheckRouteBuild(m, {}))
+      ADD_FAILURE() << Narrow(fault.what);
+  }
+  RecordProperty("WorstCornerOffInPrecisions", std::to_string(worst));
+}
+
+// Bends that no rounding explains are still left out and named: R 90 on tangents that give 150,
+// and, in a file written to 0.001 mm, R 1 % off the tangents' at every turn from 10 to 170 degrees.
+TEST_F(PdmsImportTest, BendsNoRoundingExplainsAreNamed) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  std::vector<BranchElements> written;
+  // The quarter bend about (1150,0,0) whose tangents give 150, written with R 90.
+  written.push_back(
+      {"R90",
+       {RoundedTubi({0, 0, 0}, {1000, 0, 0}, 1), RoundedBend({1000, 0, 0}, {1150, 150, 0}, {1150, 0, 0}, 90, 1),
+        RoundedTubi({1150, 150, 0}, {1150, 1000, 0}, 1)}});
+  const double radii[] = {76.2, 114.3, 150, 300};
+  int off = 0;
+  for (int degrees = 10; degrees <= 170; degrees += 20)
+    for (double r : radii) {
+      const double turn = degrees * std::numbers::pi / 180;
+      const double tangent = r * std::tan(turn / 2);
+      const KyGePoint3d corner(1000 + tangent, 0, 0);
+      const KyGePoint3d start(1000, 0, 0);
+      const KyGeVector3d next(std::cos(turn), std::sin(turn), 0);
+      const KyGePoint3d end = corner + next * tangent;
+      written.push_back({"P" + std::to_string(degrees) + "-" + Rounded(r, 1, true),
+                         {RoundedTubi({0, 0, 0}, start, 3), RoundedBend(start, end, corner, r * 1.01, 3),
+                          RoundedTubi(end, end + next * 1000, 3)}});
+      ++off;
+    }
+  CKyPDMSTool tool;
+  const fs::path file = Write("unreconciled.xml", PlantFile(written));
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), static_cast<int>(written.size()));
+  EXPECT_EQ(tool.m_nSkipped, off + 1);
+  ASSERT_FALSE(tool.m_skipped.empty());
+  EXPECT_EQ(Narrow(tool.m_skipped[0]),
+            "Branch <R90> element 2 (bend 1) has the radius R 90 where its tangents give 150");
+  for (size_t i = 1; i < tool.m_skipped.size(); ++i)
+    EXPECT_NE(Narrow(tool.m_skipped[i]).find("element 2 (bend 1) has the radius R "), std::string::npos)
+        << Narrow(tool.m_skipped[i]);
+}
+
+// What the import takes, the route stores, the builder builds and the check passes, wherever it
+// lies: each branch is built into one tube that follows its route.
+// - a straight of 1.5e-4 between two bends: the check passed over the tube's straight of that
+//   length but kept the route's line, and refused the run;
+// - a bend of 150 degrees whose R lies 9e-5 off its tangents' (within the exact rule's 1e-4): the
+//   import took it, and the build refused it, its tangent points moved by dR tan 75 = 3.4e-4;
+// - a bend whose start lies exactly 1e-4 off the tube's end on two axes: the import joined them and
+//   the route's store refused the arc, whose start it works out a little beyond 1e-4 off.
+TEST_F(PdmsImportTest, WhatTheImportTakesIsStoredBuiltAndPassesTheCheck) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const KyGePoint3d o(0, 0, 0);
+  const double shortY = 150.00015;
+  const double t150 = 150 * std::tan(75 * std::numbers::pi / 180); // 559.8076211
+  const KyGeVector3d back(std::cos(150 * std::numbers::pi / 180), std::sin(150 * std::numbers::pi / 180), 0);
+  const KyGePoint3d sharpCorner(1000 + t150, 0, 0);
+  const std::vector<BranchElements> branches = {
+      {"SHORT",
+       {Tubi(o, {500, 0, 0}), Bend({500, 0, 0}, {650, 150, 0}, {650, 0, 0}, 150), Tubi({650, 150, 0}, {650, shortY, 0}),
+        Bend({650, shortY, 0}, {800, shortY + 150, 0}, {650, shortY + 150, 0}, 150),
+        Tubi({800, shortY + 150, 0}, {1500, shortY + 150, 0})}},
+      {"SHARP",
+       {Tubi(o, {1000, 0, 0}), Bend({1000, 0, 0}, sharpCorner + back * t150, sharpCorner, 150.00009),
+        Tubi(sharpCorner + back * t150, sharpCorner + back * (t150 + 1000))}},
+      {"OFF",
+       {Tubi({-1000, 0, 0}, o), Bend({0.0001, 0.0001, 0}, {150.0001, 150.0001, 0}, {150.0001, 0.0001, 0}, 150),
+        Tubi({150.0001, 150.0001, 0}, {150.0001, 1000, 0})}},
+  };
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, Write("one-rule.xml", PlantFile(branches))), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 3);
+  EXPECT_EQ(tool.m_nSkipped, 0);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)), "");
+  EXPECT_EQ(tool.m_nTubes, 3);
+  for (const StoredRoute& route : StoredRoutes()) {
+    SCOPED_TRACE(route.name);
+    EXPECT_EQ(route.manager->GetFittingData().m_partLinks.GetCount(), 1);
+    for (const BuildFault& fault : CheckRouteBuild(*route.manager, {}))
+      ADD_FAILURE() << Narrow(fault.what);
+  }
+}
+
+// What the file holds and no route is made of is named and counted, never "0 items skipped": a
+// branch of two welded bends alone, one of bend, valve and bend (no tube, so no route: before,
+// nothing was said), a tube lying over part of another with no node they share, or inside it
+// (before, each was built twice in silence), and a branch whose name is empty.
+TEST_F(PdmsImportTest, WhatNoRouteIsMadeOfIsNamed) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const KyGePoint3d o(0, 0, 0);
+  const fs::path file =
+      Write("unbuilt.xml",
+            PlantFile({{"WB",
+                        {Bend({500, 0, 0}, {650, 150, 0}, {650, 0, 0}, 150),
+                         Bend({650, 150, 0}, {800, 300, 0}, {650, 300, 0}, 150)}},
+                       {"BVB",
+                        {Bend({500, 0, 0}, {650, 150, 0}, {650, 0, 0}, 150), Valve({650, 150, 0}, {650, 250, 0}),
+                         Bend({650, 250, 0}, {800, 400, 0}, {650, 400, 0}, 150)}},
+                       {"OV", {Tubi(o, {1000, 0, 0}), Tubi({500, 0, 0}, {1500, 0, 0})}},
+                       {"IN", {Tubi(o, {1000, 0, 0}), Tubi({200, 0, 0}, {300, 0, 0})}},
+                       {"", {Tubi(o, {1000, 0, 0})}}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.m_branches.size(), 4u);
+  EXPECT_EQ(tool.BuildBranchRoute(), 2);
+  EXPECT_EQ(tool.m_nSkipped, 7);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "7 items of the file " + file.string() +
+                " were skipped: Branch 5 has an empty name; Branch <WB> has no tube, so no route: its bends are not "
+                "built (element 1 (bend 1), element 2 (bend 2)); Branch <BVB> has no tube, so no route: its bends are "
+                "not built (element 1 (bend 1), element 3 (bend 2)); Branch <OV> element 2 (tube 2) lies over element "
+                "1 (tube 1); Branch <IN> element 2 (tube 2) lies over element 1 (tube 1).");
+  EXPECT_EQ(Narrow(tool.SummaryLine()),
+            "PDMS import of " + file.string() + ": 4 branches read, 2 routes made, 2 tubes built, 7 items skipped.");
+  for (const StoredRoute& route : StoredRoutes()) {
+    SCOPED_TRACE(route.name);
+    EXPECT_EQ(route.manager->GetSegmentCount(), 1);
+    EXPECT_TRUE(CheckRouteBuild(*route.manager, {}).empty());
+  }
+}
+
+// A corner of two tubes with no bend between them, on a catalogue without the bend section
+// template (a mitre needs it): the tubes meet there with no fitting, and the box and the summary
+// say so and why. Before, only a trace said it, and the summary read "0 items skipped".
+TEST_F(PdmsImportTest, ACornerLeftWithoutItsFittingIsNamed) {
+  WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
+  const fs::path file =
+      Write("corner.xml", PlantFile({{"C", {Tubi({0, 0, 0}, {1000, 0, 0}), Tubi({1000, 0, 0}, {1000, 800, 0})}}}));
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, file), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 1);
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "Not all of the file " + file.string() +
+                " was built: Branch <C>: the corner at (1000, 0, 0) has no fitting: the catalogue has no bend section "
+                "template (55b54ae73cf29752 in KYR System/Templates).");
+  EXPECT_EQ(Narrow(tool.SummaryLine()), "PDMS import of " + file.string() +
+                                            ": 1 branches read, 1 routes made, 2 tubes built, 0 items skipped, 1 "
+                                            "corners without a fitting.");
 }
 
 } // namespace pdmsimporttest
