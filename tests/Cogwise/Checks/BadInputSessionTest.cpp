@@ -151,8 +151,13 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
   const double Re = PrintedNumber(pair.out, "kyr_R_e"), tolerance = 1e-5 * Re;
   ASSERT_NEAR(Re, 1.25 * zc, 1e-12 * Re);
   const std::string circular = "calc set kyr_GearType_i 3\n";
-  const std::string face = " lies outside [0, 41] (0 to kyr_b_i, from the outer end).";
-  const std::string cone = " lies outside [%3, %4] (kyr_R_e - kyr_b_i to kyr_R_e).";
+  // The bounds a refusal applies, each widened by the tolerance: %5 -tolerance, %6 b + tolerance,
+  // %7 the tolerance, %8 R_e - b - tolerance, %9 R_e + tolerance.
+  const std::string face =
+      " lies outside [%5, %6] (0 to kyr_b_i = 41 from the outer end, each widened by the tolerance 1e-05 kyr_R_e = "
+      "%7).";
+  const std::string cone = " lies outside [%8, %9] (kyr_R_e - kyr_b_i = %3 to kyr_R_e = %4, each widened by the "
+                           "tolerance 1e-05 kyr_R_e = %7).";
   const struct {
     std::string sets;    // before the run, %1 where the value goes
     double bound;        // the value crossed
@@ -213,8 +218,9 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
         EXPECT_EQ(said, "calculate " + c.from + ": ok");
       else
         ExpectRefusal(said, "calculate " + c.from + ": 0x80070057 Incorrect data. " + c.refusal,
-                      {value, std::isnan(c.worked) ? Re - value : c.worked, Re - 41, Re},
-                      {0, std::isnan(c.worked) ? 0 : 1e-12, 0, 0});
+                      {value, std::isnan(c.worked) ? Re - value : c.worked, Re - 41, Re, -tolerance, 41 + tolerance,
+                       tolerance, Re - 41 - tolerance, Re + tolerance},
+                      {0, std::isnan(c.worked) ? 0 : 1e-12, 0, 0, 0, 0, 0, 0, 0});
     }
   }
   EXPECT_EQ(k, each.size()) << run.out;
@@ -230,13 +236,16 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
 // module by circular ones, nor the outer module of circular teeth where the mean one has a value;
 // the load on the opposite flank while the pair does not work on it; the helix angle of straight
 // spur teeth, the spiral angle of straight bevel teeth in the strength analysis.
+// Each run prints every result of its calculator: an input no step reads feeds none of them.
 TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
-  const std::string testGear = "kyr_d1 kyr_s_c1 kyr_W1 kyr_W2 kyr_D1 kyr_M1 kyr_M2 kyr_SIG_FP1 kyr_SIG_H kyr_h*_g_i";
-  const std::string design = "kyr_m kyr_a_w kyr_z1 kyr_x1 kyr_d1 kyr_SIG_H kyr_SIG_HP kyr_SIG_FP1 kyr_SIG_F2";
-  const std::string strength = "kyr_d_e1 kyr_m_te kyr_SIG_H kyr_SIG_FP1 kyr_SIG_FP2 kyr_Y_A1";
-  const std::string straight = "kyr_R_e kyr_d_ae1 kyr_s7_e1 kyr_R_x1 kyr_s_x1 kyr_h7_ax2 kyr_s7_x1_max";
-  const std::string circular = "kyr_m_n kyr_R_e kyr_d_ae1 kyr_BETA_nx1 kyr_s7_x1 kyr_EPS_ALF kyr_s7_n1_max";
+  const std::string testGear = EveryResult(kSpurTest);
+  const std::string design = EveryResult(kSpurDesign);
+  const std::string strength = EveryResult(kBevelStrength);
+  const std::string straight = EveryResult(kBevelGeometry);
+  const std::string& circular = straight;
   const std::string unread = "calc set kyr_T_R2_i -300\ncalc set kyr_n_R2_i -1\ncalc set kyr_L_hR_i nan\n";
+  // Bevel-strength reads the speed on the opposite flank whether reversing or not (its kyr_n_R1).
+  const std::string unreadByStrength = "calc set kyr_T_R2_i -300\ncalc set kyr_L_hR_i nan\n";
   const struct {
     std::string cls;
     std::string sets;
@@ -260,7 +269,7 @@ TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
        "calc set kyr_GearType_i 3\n", circular},
       {kSpurDesign, "calc set kyr_Reversing_i false\n" + unread, "", design},
       {kSpurTest, "calc set kyr_Reversing_i false\n" + unread, "", testGear},
-      {kBevelStrength, "calc set kyr_Reversing_i false\n" + unread, "", strength},
+      {kBevelStrength, "calc set kyr_Reversing_i false\n" + unreadByStrength, "", strength},
       {kSpurDesign, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_i 1\n", "calc set kyr_GearType_i 0\n", design},
       {kSpurTest, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_i -7777777\n", "calc set kyr_GearType_i 0\n", testGear},
       {kBevelStrength, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_n_i -0.1\n", "calc set kyr_GearType_i 0\n",
@@ -293,6 +302,38 @@ TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("kyr_D1 = undefined\n"), std::string::npos) << run.out;
+}
+
+// Bevel-strength's kyr_n_R1 is the speed on the opposite flank times the ratio whether the pair
+// reverses or not: with reversing off that speed is read, and judged there, as with it on.
+TEST(BadInputSession, TheReverseSpeedIsJudgedWithReversingOff) {
+  const struct {
+    std::string value;
+    std::string error; // empty where the run is ok
+  } cases[] = {
+      {"nan", "kyr_n_R2_i = nan lies outside [0, 1e+06]."},
+      {"-5", "kyr_n_R2_i = -5 lies outside [0, 1e+06]."},
+      {"1e300", "kyr_n_R2_i = 1e+300 lies outside [0, 1e+06]."},
+      {"150", ""},
+  };
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    script += "calc new " + kBevelStrength + "\ncalc set kyr_Reversing_i false\ncalc set kyr_n_R2_i " + c.value +
+              "\ncalc calculate\ncalc print kyr_n_R1 kyr_u\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].value);
+    if (cases[i].error.empty()) {
+      EXPECT_EQ(each[i].rfind("calculate 0: ok\n", 0), 0u) << each[i];
+      EXPECT_EQ(PrintedNumber(each[i], "kyr_n_R1"), 150 * PrintedNumber(each[i], "kyr_u"));
+      continue;
+    }
+    EXPECT_EQ(each[i].rfind("calculate 0: 0x80070057 Incorrect data. " + cases[i].error + "\n", 0), 0u) << each[i];
+    EXPECT_NE(each[i].find("kyr_n_R1 = undefined\n"), std::string::npos) << each[i];
+  }
 }
 
 // The unit of the core hardness is read by no step, only by a report that prints it beside the
@@ -394,14 +435,22 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
       {kSpurTest, "calc calculate\ncalc set kyr_RO_a1 -7777777\n", "318", "kyr_RO_a1", "kyr_RO_a1 = undefined"},
       // Bevel geometry, straight and circular teeth.
       {kBevelGeometry, "", "3", "kyr_z_c", "kyr_m = undefined"},
-      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = undefined"},
+      // A new object's run names the first value it reads without one; after a full run, the input.
+      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_z_c", "kyr_m = undefined"},
+      {kBevelGeometry, "calc calculate\ncalc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = 2.147389280471187"},
       {kBevelGeometry, "calc calculate\ncalc set kyr_R_e -7777777\n", "17", "kyr_R_e", "kyr_R_e = undefined"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\n", "74", "kyr_z_c", "kyr_R_e = undefined"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n", "74",
-       "kyr_m_te_i", "kyr_R_e = undefined"},
+       "kyr_z_c", "kyr_R_e = undefined"},
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc calculate\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n", "74",
+       "kyr_m_te_i", "kyr_R_e = 197.93277276887284"},
       // Bevel strength, whose steps check each read.
       {kBevelStrength, "", "53", "kyr_b", "kyr_d_e1 = undefined"},
-      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = undefined"},
+      // An input is judged where a step of the run reads it (the torque, step 58): the results the
+      // refused run would have computed are those of the run before.
+      {kBevelStrength, "calc calculate\ncalc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = 130"},
+      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_b", "kyr_d_e1 = undefined"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script + "from " + c.from);
@@ -484,7 +533,8 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
       // The finishing of the teeth, which circular teeth read.
       {kBevelGeometry, "kyr_GearType_i 3\ncalc set kyr_FinishingMethod_i 3", "0",
        "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
-      {kBevelGeometry, "kyr_GearType_i 1\ncalc set kyr_FinishingMethod_i -1", "3",
+      // A run from a later step judges what its steps read: after a full run of its own.
+      {kBevelGeometry, "kyr_GearType_i 1\ncalc calculate\ncalc set kyr_FinishingMethod_i -1", "3",
        "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
   };
   for (const auto& c : cases) {
@@ -494,7 +544,9 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
+    if (c.set.find("calc calculate") == std::string::npos) {
+      EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
+    }
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Incorrect data. " + c.error, report), std::string::npos) << run.out;

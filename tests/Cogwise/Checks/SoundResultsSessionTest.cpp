@@ -176,9 +176,13 @@ TEST(SoundResultsSession, AMeasuredSectionOffTheToothIsRefusedByTheInputThatPlac
       EXPECT_NEAR(std::stod(found[1].str()), kPinionTip, 1e-12 * kPinionTip) << why;
     } else {
       const bool distance = c.where.find("kyr_l_") == 0;
+      // The bounds applied are the face's widened by the tolerance, which the text names.
+      const std::string widened = ", each widened by the tolerance 1e-05 kyr_R_e = ([-0-9.e+]+)\\)\\.";
       const std::regex said(c.where + " = ([-0-9.e+]+) lies outside " +
-                            (distance ? std::string("\\[0, 41\\] \\(0 to kyr_b_i, from the outer end\\)\\.")
-                                      : "\\[([0-9.]+), ([0-9.]+)\\] \\(kyr_R_e - kyr_b_i to kyr_R_e\\)\\."));
+                            (distance ? "\\[[-0-9.e+]+, [-0-9.e+]+\\] \\(0 to kyr_b_i = 41 from the outer end" + widened
+                                      : "\\[[-0-9.e+]+, [-0-9.e+]+\\] \\(kyr_R_e - kyr_b_i = ([0-9.]+) to kyr_R_e = "
+                                        "([0-9.]+)" +
+                                            widened));
       ASSERT_TRUE(std::regex_match(why, found, said)) << why;
       if (!std::isnan(c.placed)) {
         EXPECT_NEAR(std::stod(found[1].str()), c.placed, 1e-12 * std::fabs(c.placed)) << why;
@@ -409,11 +413,22 @@ TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest
                 "\ncalc calculate\ncalc set kyr_l_x1 50\ncalc calculate 52\ncalc print kyr_R_x1\n"
                 "calc release\nunload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-  EXPECT_NE(run.out.find("calculate 52: 0x80070057 Incorrect data. The result kyr_l_x1 = 50 puts the measured "
-                         "section off the tooth: it lies outside [0, 41] (0 to kyr_b_i, from the outer end).\n" +
-                         std::string(kNote)),
-            std::string::npos)
-      << run.out;
+  // The bounds applied: the face 0 to b widened by the tolerance 1e-5 R_e either way.
+  const std::string head = "calculate 52: 0x80070057 Incorrect data. The result kyr_l_x1 = 50 puts the measured "
+                           "section off the tooth: it lies outside [";
+  const size_t at = run.out.find(head);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const double tolerance = 1e-5 * kOuterConeDistance;
+  const char* bounds = run.out.c_str() + at + head.size();
+  char* end = nullptr;
+  EXPECT_NEAR(std::strtod(bounds, &end), -tolerance, 1e-12);
+  ASSERT_EQ(std::string(end, 2), ", ");
+  EXPECT_NEAR(std::strtod(end + 2, &end), 41 + tolerance, 1e-12);
+  const std::string rest = run.out.substr(static_cast<size_t>(end - run.out.c_str()));
+  EXPECT_EQ(rest.rfind("] (0 to kyr_b_i = 41 from the outer end, each widened by the tolerance 1e-05 kyr_R_e = ", 0),
+            0u)
+      << rest;
+  EXPECT_NE(rest.find(").\n" + std::string(kNote)), std::string::npos) << rest;
   EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), kOuterConeDistance - 50, 1e-9) << run.out; // kept
 }
 
@@ -434,8 +449,9 @@ TEST(SoundResultsSession, AnOffToothLeastDistanceIsNoInputsFault) {
                 "kyr_l'_x1 kyr_R_x1\ncalc release\nunload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::regex refused("calculate 0: 0x80070057 Incorrect data\\. The result kyr_l_x1 = ([0-9.]+) puts the "
-                           "measured section off the tooth: it lies outside \\[0, 1\\] \\(0 to kyr_b_i, from the "
-                           "outer end\\)\\.\n");
+                           "measured section off the tooth: it lies outside \\[-[0-9.e-]+, 1\\.[0-9]+\\] \\(0 to "
+                           "kyr_b_i = 1 from the outer end, each widened by the tolerance 1e-05 kyr_R_e = [0-9.e-]+\\)"
+                           "\\.\n");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(run.out, found, refused)) << run.out;
   EXPECT_NEAR(std::stod(found[1].str()), least, 1e-12 * least);
