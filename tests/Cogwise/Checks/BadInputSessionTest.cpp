@@ -341,9 +341,9 @@ TEST(BadInputSession, TheReverseSpeedIsJudgedWithReversingOff) {
 // by name. Bevel-strength's straight teeth read no spiral angle, and with reversing off neither
 // the torque nor the life on the opposite flank (a template of the report names them); with the
 // tangential correction off no reduction. (The values of the opposite flank, kyr_n_R2_i among
-// them, show "-" while the pair does not reverse, as every display of them does.) Bevel-geometry's straight teeth read no spiral angle,
-// axial form, mean module or finishing; its circular teeth no outer module of straight teeth,
-// and on the outer module's road (no mean module) the outer module they read is kyr_m_te_i.
+// them, show "-" while the pair does not reverse, as every display of them does.) Bevel-geometry's straight teeth read
+// no spiral angle, axial form, mean module or finishing; its circular teeth no outer module of straight teeth, and on
+// the outer module's road (no mean module) the outer module they read is kyr_m_te_i.
 TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
   const std::string strengthTemplate =
       "calc set kyr_Comment \"Spiral [kyr_BETA_n_i]; reverse [kyr_T_R2_i] [kyr_L_hR_i] [kyr_n_R2_i]; reducing "
@@ -353,7 +353,7 @@ TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
   const struct {
     std::string cls;
     std::string sets;
-    std::string refused; // the refusal's text, or empty where the run is ok
+    std::string refused;            // the refusal's text, or empty where the run is ok
     std::vector<std::string> shown; // lines of the report of an ok run
   } cases[] = {
       {kBevelStrength,
@@ -362,11 +362,17 @@ TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
            "calc set kyr_TangentialCor_i false\ncalc set kyr_Reducing_i true\n",
        "",
        {"Spiral -; reverse - - -; reducing -; shaft 90."}},
-      {kBevelStrength, strengthTemplate + "calc set kyr_GearType_i 3\ncalc set kyr_BETA_n_i 1e300\n",
-       "kyr_BETA_n_i = 5.729577951308233e+301° lies outside [0°, 45°].", {}},
-      {kBevelStrength, strengthTemplate + "calc set kyr_Reversing_i true\ncalc set kyr_L_hR_i -4\n",
-       "kyr_L_hR_i = -4 lies outside [0, 1e+07].", {}},
-      {kBevelStrength, strengthTemplate + "calc set kyr_TangentialCor_i true\n", "",
+      {kBevelStrength,
+       strengthTemplate + "calc set kyr_GearType_i 3\ncalc set kyr_BETA_n_i 1e300\n",
+       "kyr_BETA_n_i = 5.729577951308233e+301° lies outside [0°, 45°].",
+       {}},
+      {kBevelStrength,
+       strengthTemplate + "calc set kyr_Reversing_i true\ncalc set kyr_L_hR_i -4\n",
+       "kyr_L_hR_i = -4 lies outside [0, 1e+07].",
+       {}},
+      {kBevelStrength,
+       strengthTemplate + "calc set kyr_TangentialCor_i true\n",
+       "",
        {"Spiral -; reverse - - -; reducing Yes; shaft 90."}},
       // Straight teeth: the issue's pair, z 17/43, m_e 4, b 28.
       {kBevelGeometry,
@@ -375,12 +381,18 @@ TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
        "",
        {"Average angle of teeth inclination: -°.\n", "Axial form of teeth: -.\n", "Outer tangent pitch, mm: 4.\n",
         "Average normal pitch, mm: -.\n", "Method of finishing of gear teeth: -.\n"}},
-      {kBevelGeometry, straightPair + "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i nan\n",
-       "kyr_m_n_i = nan lies outside (0, 100].", {}},
-      {kBevelGeometry, straightPair + "calc set kyr_GearType_i 3\ncalc set kyr_FinishingMethod_i 7\n",
-       "kyr_FinishingMethod_i = 7 is none of 0, 1, 2.", {}},
+      {kBevelGeometry,
+       straightPair + "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i nan\n",
+       "kyr_m_n_i = nan lies outside (0, 100].",
+       {}},
+      {kBevelGeometry,
+       straightPair + "calc set kyr_GearType_i 3\ncalc set kyr_FinishingMethod_i 7\n",
+       "kyr_FinishingMethod_i = 7 is none of 0, 1, 2.",
+       {}},
       // Circular teeth on the mean module's road: no outer module read.
-      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_e_i -3\ncalc set kyr_m_te_i -4\n", "",
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_m_e_i -3\ncalc set kyr_m_te_i -4\n",
+       "",
        {"Average angle of teeth inclination: 35°.\n", "Outer tangent pitch, mm: -.\n",
         "Average normal pitch, mm: 2.5.\n"}},
       // On the outer module's road the report's outer module is the one the run used.
@@ -389,8 +401,10 @@ TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
        "calc set kyr_m_e_i nan\n",
        "",
        {"Outer tangent pitch, mm: 7.61.\n", "Average normal pitch, mm: -.\n"}},
-      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -4\n",
-       "kyr_m_te_i = -4 lies outside (0, 100].", {}},
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -4\n",
+       "kyr_m_te_i = -4 lies outside (0, 100].",
+       {}},
   };
   std::string script = "load Cogwise\n";
   for (const auto& c : cases)

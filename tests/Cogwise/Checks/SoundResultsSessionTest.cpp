@@ -416,8 +416,8 @@ TEST(SoundResultsSession, ASectionWithinTheToleranceIsTakenAtTheEndItLiesBeyond)
                            "calc set kyr_x2_i -0.049\n";
   const struct {
     std::string sets;
-    double l;      // the distance placed, or NaN where the run is refused
-    bool atOuter;  // the cone distance is R_e (else R_e - b)
+    double l;     // the distance placed, or NaN where the run is refused
+    bool atOuter; // the cone distance is R_e (else R_e - b)
     std::string refusal;
   } cases[] = {
       {"calc set kyr_R_x1_i 70\ncalc set kyr_R_x2_i 74.2507\n", 0, true, ""},
