@@ -151,6 +151,13 @@ public:
   // that gives one, naming it. The base holds none.
   virtual int WholeResultFault() { return 0; }
 
+  // The rules of the inputs the steps read through ReadInput. The base has none.
+  virtual KyInputRules InputRules() const { return {}; }
+  // Whether a step of the last run read input id through ReadInput.
+  bool LastRunRead(int id) const {
+    return id >= 0 && static_cast<size_t>(id) < kReadIds && m_runReads.test(static_cast<size_t>(id));
+  }
+
   // The row of id, or null.
   const KyCalcParam* FindParam(int id) const noexcept;
   // The first row whose name equals name exactly, or null.
@@ -166,8 +173,7 @@ protected:
   // Before any step of a run: S_OK, or E_INVALIDARG after RefuseInput for the first
   // input without a physical meaning. The base accepts everything.
   virtual HRESULT CheckInputs() { return S_OK; }
-  // The rules of the inputs the steps read through ReadInput. The base has none.
-  virtual KyInputRules InputRules() const { return {}; }
+
   // Input id judged by its rules (InputRules): S_OK, or E_INVALIDARG after Refuse. A calculator
   // whose input has a rule beyond the tables (an accuracy grade) judges it here.
   virtual HRESULT JudgeInput(int id);
