@@ -260,21 +260,24 @@ bool CKyGearCalculator::ResultsRead(int id) const {
 }
 
 std::vector<std::pair<int, KYRVariant>> CKyGearCalculator::KeepComputed() {
-  KyrArray<int> ids;
-  ResetIds(ids);
   std::vector<std::pair<int, KYRVariant>> kept;
-  kept.reserve(static_cast<size_t>(ids.GetSize()));
-  for (int i = 0; i < ids.GetSize(); ++i) {
+  kept.reserve(static_cast<size_t>(m_nParams) + 1);
+  for (int i = 0; i < m_nParams; ++i) {
     KYRVariant value;
-    if (getValue(&value, ids[i]) == S_OK)
-      kept.emplace_back(ids[i], value);
+    if (getValue(&value, m_pParams[i].id) == S_OK)
+      kept.emplace_back(m_pParams[i].id, value);
   }
   return kept;
 }
 
 void CKyGearCalculator::PutBack(const std::vector<std::pair<int, KYRVariant>>& kept) {
+  // The run's refusal stands, whatever a value put back would say of itself.
+  const KyrStringW refusal = m_refusal;
+  const int refusedId = m_refusedId;
   for (const auto& [id, value] : kept)
     setValue(value, id);
+  m_refusal = refusal;
+  m_refusedId = refusedId;
 }
 
 void CKyGearCalculator::EndReads(int fromId, HRESULT hr) {

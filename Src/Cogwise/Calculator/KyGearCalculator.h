@@ -292,8 +292,7 @@ private:
   std::bitset<kReadIds> m_runReads;
   std::bitset<kReadIds> m_resultReads;
   bool m_resultReadsKnown = false;
-  // The computed values as they were before a run from a later step, to be put back when the run
-  // refuses an input it reads.
+  // Every value as it was before a run, to be put back when the run refuses an input it reads.
   std::vector<std::pair<int, KYRVariant>> KeepComputed();
   void PutBack(const std::vector<std::pair<int, KYRVariant>>& kept);
   // After a run: its reads become the results' (a full run) or join them (a later step), when it
@@ -313,22 +312,20 @@ template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Ste
   m_refusal.Empty();
   m_runReads.reset();
   m_running = true;
-  // A run from a later step that refuses an input it reads leaves the results as they were.
-  std::vector<std::pair<int, KYRVariant>> kept;
+  // A run that refuses an input a step reads leaves nothing the steps before computed: a full run
+  // no result (not even one its reset passes by), a run from a later step the results it had.
+  std::vector<std::pair<int, KYRVariant>> kept = KeepComputed();
   const auto refusedInput = [this, fromId, &kept]() {
     if (!RefusedAnInput())
       return;
+    PutBack(kept);
     if (fromId == 0)
       ResetComputed();
-    else
-      PutBack(kept);
   };
   HRESULT result;
   try {
     if (fromId == 0)
       ResetComputed();
-    else
-      kept = KeepComputed();
     // Nothing is computed from an input without a physical meaning.
     const HRESULT inputs = CheckInputs();
     if (FAILED(inputs)) {

@@ -59,6 +59,9 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kBevelStrength, "calc set kyr_T2_i -300\n", "kyr_T2_i = -300 lies outside (0, 1e+09].", "kyr_d_e1"},
       {kBevelStrength, "calc set kyr_n2_i 0\n", "kyr_n2_i = 0 lies outside (0, 1e+06].", "kyr_n1_f"},
       {kBevelStrength, "calc set kyr_u_i inf\n", "kyr_u_i = inf lies outside (0, 1000].", "kyr_n1_f"},
+      // Read by step 4, after step 2 gave kyr_n_R1_f, which a full run's reset passes by while the
+      // pair does not reverse: the refused run leaves it as before the run.
+      {kBevelStrength, "calc set kyr_L_h_i nan\n", "kyr_L_h_i = nan lies outside (0, 1e+07].", "kyr_n_R1_f"},
       {kSpurTest, "calc set kyr_m_i 0\n", "kyr_m_i = 0 lies outside (0, 100].", "kyr_d1"},
       {kSpurTest, "calc set kyr_a_w_i -95\n", "kyr_a_w_i = -95 lies outside (0, 1e+06].", "kyr_d1"},
       {kSpurTest, "calc set kyr_b2_i nan\n", "kyr_b2_i = nan lies outside (0, 100000].", "kyr_d1"},
