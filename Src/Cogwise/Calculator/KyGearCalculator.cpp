@@ -372,13 +372,15 @@ IKyReportListPtr CKyGearCalculator::getReportVariables() {
   const KyrStringW dash = LoadKyrString(IDS_VALUE_UNDEFINED);
   for (int i = 0; i < m_nParams; ++i) {
     const int id = m_pParams[i].id;
-    // An input the run did not read had no part in its results: the report shows none.
-    if (IsRunInput(id) && !ResultsRead(ReportedInput(id))) {
+    // An input the run did not read had no part in its results: the report shows none, and where
+    // a step chose among inputs, the one it used. Before a run ended ok, the inputs as they are.
+    const int shown = IsRunInput(id) && m_resultReadsKnown ? ReportedInput(id) : id;
+    if (IsRunInput(id) && !ResultsRead(shown)) {
       list->add(m_pParams[i].name, dash);
       continue;
     }
     KYRVariant display;
-    getValueText(&display, IsRunInput(id) ? ReportedInput(id) : id);
+    getValueText(&display, shown);
     KyrStringW text;
     switch (display.GetType()) {
     case KYRVT_INT: text.Format(u"%d", static_cast<int>(display.GetInt())); break;
