@@ -10,8 +10,8 @@
 // recommended one of no length; a full run refused for an input (a refusal that does not name a
 // result) leaves no id it resets with a value, of whatever type, and its refusal names an input;
 // a full run that got past its inputs left none of them with the earlier run's value among the
-// results it shows; a refusal of incorrect data says "Incorrect data." and then what broke. Any
-// failing aborts.
+// results it shows; a refusal of incorrect data says "Incorrect data." and then what broke; after a
+// run answered ok, each input a step of the run read lies in its range. Any failing aborts.
 #pragma once
 
 #include "Calculator/KyGearCalculator.h"
@@ -185,7 +185,10 @@ inline void CheckBluntedTips(CKyGearCalculator& calc, bool straight) {
       continue;
     if (std::fabs(l) <= 0.999 * tolerance && placed != 0)
       std::abort(); // a tip typed as the tip diameter taken as blunting
-    if (std::fabs(l) >= 1.001 * tolerance && !(std::fabs(placed - l) <= 1e-9 * std::fabs(l)))
+    // Beyond the face width by no more than the tolerance the section lies at the inner end.
+    const double b = RealByName(calc, u"kyr_b_i");
+    const double wanted = HasNumber(b) && l > b && l <= b + tolerance ? b : l;
+    if (std::fabs(l) >= 1.001 * tolerance && !(std::fabs(placed - wanted) <= 1e-9 * std::fabs(wanted)))
       std::abort(); // blunting beyond the tolerance not placed where the formula puts it
   }
 }
@@ -308,6 +311,47 @@ inline void CheckSoundResult(CKyGearCalculator& calc, HRESULT hr, bool fullRun) 
   }
 }
 
+// After a run answered ok, each input a step of the run read lies in its range, as the
+// calculator's rules give it: within its bounds (a value without one only where that may be), one
+// of the values an enumeration may take, a finite number above zero, a whole number. Judged here
+// apart from the calculator's own judging, on the values read back by id.
+inline void CheckReadInputsInRange(CKyGearCalculator& calc, HRESULT hr) {
+  if (hr != S_OK)
+    return;
+  const KyInputRules rules = calc.InputRules();
+  const auto number = [&calc](int id) {
+    KYRVariant value;
+    calc.getValue(&value, id);
+    return value.GetType() == KYRVT_INT ? static_cast<double>(value.GetInt()) : value.GetDouble();
+  };
+  for (const KyInputRange& r : rules.ranges) {
+    if (!calc.LastRunRead(r.id))
+      continue;
+    const double x = number(r.id);
+    if (x == KYRCLC_UNDEFINED && r.mayBeUnset)
+      continue;
+    if (!(std::isfinite(x) && (r.lowOpen ? x > r.low : x >= r.low) && x <= r.high))
+      std::abort(); // read outside its range, and the run ok
+  }
+  for (const KyInputChoice& c : rules.choices) {
+    if (!calc.LastRunRead(c.id))
+      continue;
+    const double x = number(c.id);
+    if (!(x >= 0 && x < 32 && x == std::floor(x) && (c.allowed >> static_cast<int>(x) & 1u) != 0))
+      std::abort();
+  }
+  for (const int id : rules.aboveZero) {
+    const double x = number(id);
+    if (calc.LastRunRead(id) && !(std::isfinite(x) && x > 0 && x != KYRCLC_UNDEFINED))
+      std::abort();
+  }
+  for (const int id : rules.whole) {
+    const double x = number(id);
+    if (calc.LastRunRead(id) && !(std::isfinite(x) && x == std::floor(x)))
+      std::abort();
+  }
+}
+
 // A full run answered ok gives no span below zero, and none of no length recommended: a
 // failed search leaves the pinion's without a value and the gear's at 0.
 inline void CheckSpans(CKyGearCalculator& calc, HRESULT hr) {
@@ -383,6 +427,7 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
     CheckRefusalText(calc, hr);
     CheckRefusedValue(*calc, hr);
     CheckSoundResult(*calc, hr, false);
+    CheckReadInputsInRange(*calc, hr);
     return hr;
   }
   const std::vector<int> reset = ResetIds(*calc);
@@ -395,6 +440,7 @@ inline HRESULT CheckedRun(IKyGearCalculator* analysis, int fromId) {
   const HRESULT hr = calc->calculate(0);
   CheckRefusalText(calc, hr);
   CheckRefusedValue(*calc, hr);
+  CheckReadInputsInRange(*calc, hr);
   if (HoldsEarlierResult(*calc, KYRCLC_ID_VERSION) && SUCCEEDED(hr))
     std::abort(); // no step ran, yet ok
   if (RefusedForAnInput(calc, hr)) {

@@ -213,6 +213,25 @@ inline const std::string kBevelGeometry = "{00000007-000A-AAAA-AAAA-050B00000000
 inline const std::string kSpurDesign = "{00000008-000A-AAAA-AAAA-050B00000000}";
 inline const std::string kSpurTest = "{00000009-000A-AAAA-AAAA-050B00000000}";
 
+// Every result of a calculator (cls as a session names it), as "calc params" lists it (kind result
+// or override), joined by spaces for "calc print": the results an input may feed, each of them.
+inline std::string EveryResult(const std::string& cls) {
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + cls + "\ncalc params\ncalc release\nunload Cogwise\n");
+  std::string names;
+  for (size_t at = run.out.find("\n  kyr_"); at != std::string::npos; at = run.out.find("\n  kyr_", at + 1)) {
+    const size_t end = run.out.find('\n', at + 1);
+    const std::string line = run.out.substr(at + 3, end - at - 3);
+    const size_t name = line.find(' ');
+    const size_t kind = line.find(' ', name + 1) + 1;
+    const std::string what = line.substr(kind, line.find(' ', kind) - kind);
+    if (what == "result" || what == "override")
+      names += (names.empty() ? "" : " ") + line.substr(0, name);
+  }
+  if (names.empty())
+    ADD_FAILURE() << "no results listed for " << cls << "\n" << run.out << run.err;
+  return names;
+}
+
 // A value as the printed tables show it: rounded to, or (a lower deviation) cut down to, 0.001.
 inline double Round3(double v) { return std::floor(v / 0.001 + 0.5) * 0.001; }
 inline double Dev3(double v) { return std::floor(0.5 - v / 0.001) * 0.001; }

@@ -79,7 +79,15 @@ const ExampleCase kExamples[] = {
       "kyr_d'_ae2_i = 216 puts the measured section off the tooth: it lies above the tip diameter kyr_d_ae2 = "
       "215.22873908486199, and blunting only takes material off.\n",
       "kyr_H_KU1_i = 7 is none of 0, 1, 2.\n",
-      "Hardness of heart of gears\t\t400 HV\t\t"}},
+      "Hardness of heart of gears\t\t400 HV\t\t",
+      "kyr_n_R2_i = -5 lies outside [0, 1e+06].\nnote: the calculation was refused: the values it leaves are not a "
+      "result\nkyr_n_R1 = undefined\n",
+      "Average angle of teeth inclination: -°.\n",
+      "Average normal pitch, mm: -.\n",
+      "Method of finishing of gear teeth: -.\n",
+      "Outer tangent pitch, mm: 7.61.\n",
+      "kyr_l_x2 = 0\n",
+      "kyr_l_x2 = -0.0007999999999981355 lies outside [-0.0007425000000000001, 15.6607425]"}},
     {"gear-dialogs.kys",
      {"materials: result 0x0, row 1\n", "  row 1: \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 ",
       "40Х | Rolled products | Hardening by high frequency current | 50 | HRC",

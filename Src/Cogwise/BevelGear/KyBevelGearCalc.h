@@ -41,6 +41,8 @@ public:
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
   HRESULT CheckInputs() override;
+  KyInputRules InputRules() const override;
+  bool IsRunInput(int id) override;
   KyrStringW BuildWarnings() override;
   // What a full run resets: the results shown for the current tooth kind and flank, and
   // both final modules; values of the other kind stay as they are.
@@ -71,11 +73,28 @@ private:
 
   double& R(int id) noexcept { return *Real(id); }
   // What a step reads: the value, or KyCalcNoValue when the parameter has none (a
-  // value only another tooth kind computes, or one no earlier step has computed yet).
-  double In(int id) { return Known(*Real(id), id); }
-  double Hv(int gear) const;
-  double Hrc(int gear) const;
-  double Hb(int gear) const;
+  // value only another tooth kind computes, or one no earlier step has computed yet). An
+  // input is recorded as read by the run and judged at its first read (ReadInput).
+  double In(int id) {
+    if (id >= BevelCalc::P_BETA_n_i && id <= BevelCalc::P_Comment2_i)
+      ReadInput(id);
+    return Known(*Real(id), id);
+  }
+  // An enumeration or a flag input as a step reads it, recorded and judged alike.
+  LONG Choice(int id) {
+    ReadInput(id);
+    return *Integer(id);
+  }
+  bool FlagIn(int id) {
+    ReadInput(id);
+    return *Flag(id);
+  }
+  // A steel's field of gear (0 pinion, 1 gear), by the pinion's id of the field.
+  double Steel(int gear, int pinionId) { return In(pinionId + gear); }
+  int Treatment(int gear) { return Choice(BevelCalc::P_TT1_i + gear); }
+  double Hv(int gear);
+  double Hrc(int gear);
+  double Hb(int gear);
   bool Reversing() const noexcept { return m_flags[BevelCalc::P_Reversing_i - kFirstFlagInput]; }
   bool Straight() const noexcept { return m_gearType == 0; }
   bool Circular() const noexcept { return m_gearType == 3; }

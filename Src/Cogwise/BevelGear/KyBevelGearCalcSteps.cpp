@@ -48,14 +48,14 @@ int CKyBevelGearCalc::StartStep(int fromId) noexcept {
   return kStartAfter[fromId];
 }
 
-double CKyBevelGearCalc::Hv(int gear) const {
-  return HardnessToHv(m_material[gear].surfaceHardness, m_material[gear].surfaceUnit);
+double CKyBevelGearCalc::Hv(int gear) {
+  return HardnessToHv(Steel(gear, P_H_01_i), static_cast<int>(Choice(P_H_0U1_i + gear)));
 }
-double CKyBevelGearCalc::Hrc(int gear) const {
-  return HardnessToHrc(m_material[gear].surfaceHardness, m_material[gear].surfaceUnit);
+double CKyBevelGearCalc::Hrc(int gear) {
+  return HardnessToHrc(Steel(gear, P_H_01_i), static_cast<int>(Choice(P_H_0U1_i + gear)));
 }
-double CKyBevelGearCalc::Hb(int gear) const {
-  return HardnessToHb(m_material[gear].surfaceHardness, m_material[gear].surfaceUnit);
+double CKyBevelGearCalc::Hb(int gear) {
+  return HardnessToHb(Steel(gear, P_H_01_i), static_cast<int>(Choice(P_H_0U1_i + gear)));
 }
 
 void CKyBevelGearCalc::ResetIds(KyrArray<int>& ids) {
@@ -92,18 +92,19 @@ double CKyBevelGearCalc::TableModule() { return Straight() ? In(P_m) : In(P_m_n)
 
 HRESULT CKyBevelGearCalc::calculate(int fromId) {
   return RunCalculation(fromId, [this](int from) -> HRESULT {
-    m_version = 4;
     const int start = StartStep(from);
     if (start > 0)
       for (int step = start; step <= kStepCount; ++step)
         Step(step);
+    // Set once the steps are through: a run refused for an input it reads leaves no trace.
+    m_version = 4;
     return S_OK;
   });
 }
 
 void CKyBevelGearCalc::Step(int step) {
-  const bool reversing = Reversing();
-  const bool nonStraight = !Straight();
+  const bool reversing = FlagIn(P_Reversing_i);
+  const bool nonStraight = Choice(P_GearType_i) != 0;
   // Straight teeth have no spiral, whatever the input holds (it keeps its value).
   // These reads come first for every step: one without a value stops any step.
   const double beta = nonStraight ? In(P_BETA_n_i) : 0;
@@ -121,14 +122,13 @@ void CKyBevelGearCalc::Step(int step) {
 
 // Steps 1-20: life factors and preliminary allowable stresses.
 void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight, double ui) {
-  const GearMaterial& m1 = m_material[0];
-  const GearMaterial& m2 = m_material[1];
   switch (step) {
   case 1: R(P_n1_f) = ui * In(P_n2_i); break;
   case 2: R(P_n_R1_f) = reversing ? ui * In(P_n_R2_i) : 0; break;
   case 3:
-    R(P_SIG_Hlim1) = ContactEnduranceLimitBase(m1.heatTreatment, m1.surfaceHardness, m1.surfaceUnit);
-    R(P_SIG_Hlim2) = ContactEnduranceLimitBase(m2.heatTreatment, m2.surfaceHardness, m2.surfaceUnit);
+    for (int gear = 0; gear < 2; ++gear)
+      R(P_SIG_Hlim1 + gear) =
+          ContactEnduranceLimitBase(Treatment(gear), Steel(gear, P_H_01_i), static_cast<int>(Choice(P_H_0U1_i + gear)));
     break;
   case 4:
     R(P_N_K1) = In(P_c1_i) * 60 * In(P_n1_f) * In(P_L_h_i);
@@ -143,14 +143,14 @@ void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight
     R(P_N_Hlim2) = std::min(30 * std::pow(Hb(1), 2.4), 1.2e8);
     break;
   case 7: R(P_N_Flim) = 4000000; break;
-  case 8: R(P_MU_H) = ContactLoadFactorMuH(m_loadingRegime); break;
+  case 8: R(P_MU_H) = ContactLoadFactorMuH(Choice(P_LoadingRegime_i)); break;
   case 9:
-    R(P_q_F1) = BendingCurveExponent(m1.heatTreatment, m1.grindingFactor != 1);
-    R(P_q_F2) = BendingCurveExponent(m2.heatTreatment, m2.grindingFactor != 1);
+    R(P_q_F1) = BendingCurveExponent(Treatment(0), Steel(0, P_Y_g1_i) != 1);
+    R(P_q_F2) = BendingCurveExponent(Treatment(1), Steel(1, P_Y_g1_i) != 1);
     break;
   case 10:
-    R(P_MU_F1) = BendingLoadFactorMuF(m_loadingRegime, In(P_q_F1));
-    R(P_MU_F2) = BendingLoadFactorMuF(m_loadingRegime, In(P_q_F2));
+    R(P_MU_F1) = BendingLoadFactorMuF(Choice(P_LoadingRegime_i), In(P_q_F1));
+    R(P_MU_F2) = BendingLoadFactorMuF(Choice(P_LoadingRegime_i), In(P_q_F2));
     break;
   case 11:
     R(P_N_FE1) = In(P_N_K1) * In(P_MU_F1);
@@ -165,12 +165,12 @@ void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight
     R(P_N_HE2) = In(P_MU_H) * In(P_N_K2);
     break;
   case 14:
-    R(P_Z_N1) = ContactDurabilityFactor(In(P_N_Hlim1), In(P_N_HE1), IsHomogeneousStructure(m1.heatTreatment, -1));
-    R(P_Z_N2) = ContactDurabilityFactor(In(P_N_Hlim2), In(P_N_HE2), IsHomogeneousStructure(m2.heatTreatment, -1));
+    R(P_Z_N1) = ContactDurabilityFactor(In(P_N_Hlim1), In(P_N_HE1), IsHomogeneousStructure(Treatment(0), -1));
+    R(P_Z_N2) = ContactDurabilityFactor(In(P_N_Hlim2), In(P_N_HE2), IsHomogeneousStructure(Treatment(1), -1));
     break;
   case 15:
-    R(P_S_H1) = IsHomogeneousStructure(m1.heatTreatment, -1) ? 1.1 : 1.2;
-    R(P_S_H2) = IsHomogeneousStructure(m2.heatTreatment, -1) ? 1.1 : 1.2;
+    R(P_S_H1) = IsHomogeneousStructure(Treatment(0), -1) ? 1.1 : 1.2;
+    R(P_S_H2) = IsHomogeneousStructure(Treatment(1), -1) ? 1.1 : 1.2;
     break;
   case 16:
     R(P_SIG_HP1_f) = 0.9 * In(P_SIG_Hlim1) * In(P_Z_N1) / In(P_S_H1);
@@ -187,8 +187,8 @@ void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight
     break;
   case 20: {
     const double k = reversing ? 0.3 : 0.4;
-    R(P_SIG_FP1_f) = k * m1.bendingEnduranceLimit * In(P_Y_N1);
-    R(P_SIG_FP2_f) = k * m2.bendingEnduranceLimit * In(P_Y_N2);
+    R(P_SIG_FP1_f) = k * Steel(0, P_SIG_Flimb1_i) * In(P_Y_N1);
+    R(P_SIG_FP2_f) = k * Steel(1, P_SIG_Flimb1_i) * In(P_Y_N2);
     break;
   }
   default: break;
@@ -203,7 +203,8 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
   case 23: R(P_K_be_f) = 0.285; break;
   case 24: R(P_PSI_bd_f) = In(P_K_be_f) * ui / (2 - In(P_K_be_f)); break;
   case 25:
-    R(P_K_HBETA_f) = BevelLoadConcentrationFactor(In(P_PSI_bd_f), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_HBETA_f) = BevelLoadConcentrationFactor(In(P_PSI_bd_f), m_gearType, Choice(P_Scheme_i),
+                                                  Choice(P_BearingType_i), Hv(0), Hv(1));
     break;
   case 26: R(P_TET_H_f) = BevelContactStrengthFactor(nonStraight, ui, Hv(0), Hv(1)); break;
   case 27: R(P_K_A) = 1; break;
@@ -218,7 +219,8 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
   case 29: R(P_K_m) = 12000; break;
   case 30: R(P_TET_F_f) = BevelBendingStrengthFactor(nonStraight, ui, Hv(0), Hv(1)); break;
   case 31:
-    R(P_K_FBETA_f) = BevelBendingConcentrationFactor(In(P_PSI_bd_f), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_FBETA_f) = BevelBendingConcentrationFactor(In(P_PSI_bd_f), m_gearType, Choice(P_Scheme_i),
+                                                     Choice(P_BearingType_i), Hv(0), Hv(1));
     break;
   case 32: R(P_DEL1_f) = std::atan(std::sin(sum) / (std::cos(sum) + ui)); break;
   case 33: R(P_DEL2_f) = sum - In(P_DEL1_f); break;
@@ -301,7 +303,7 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
   case 59: R(P_T_R1) = reversing ? In(P_T_R2_i) / In(P_u) : 0; break;
   case 60: {
     double x = 0;
-    if (*Flag(P_AltitudeCor_i)) {
+    if (FlagIn(P_AltitudeCor_i)) {
       const double u = In(P_u);
       x = 2 * (1 - 1 / (u * u)) * std::sqrt(Cube(std::cos(beta)) / In(P_z1));
     }
@@ -315,8 +317,8 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
     break;
   case 62: {
     double x = 0;
-    if (*Flag(P_TangentialCor_i))
-      x = BevelThicknessChangeCoefficient(m_gearType, In(P_u_vb), beta, *Flag(P_Reducing_i));
+    if (FlagIn(P_TangentialCor_i))
+      x = BevelThicknessChangeCoefficient(m_gearType, In(P_u_vb), beta, FlagIn(P_Reducing_i));
     R(P_x_TAU1) = Hundredths(x);
     R(P_x_TAU2) = Hundredths(-x);
     break;
@@ -380,9 +382,10 @@ void CKyBevelGearCalc::ContactStressStep(int step, bool nonStraight, double beta
   case 73: R(P_Z_H) = std::sqrt(2 * std::cos(beta) / std::tan(In(P_a))) / std::cos(In(P_a)); break;
   case 74: R(P_PSI_bd) = In(P_b) * std::cos(In(P_DEL1)) / In(P_d1); break;
   case 75:
-    R(P_K_HBETA) = BevelLoadConcentrationFactor(In(P_PSI_bd), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_HBETA) = BevelLoadConcentrationFactor(In(P_PSI_bd), m_gearType, Choice(P_Scheme_i), Choice(P_BearingType_i),
+                                                Hv(0), Hv(1));
     break;
-  case 76: R(P_DEL_H) = ToothErrorFactor(nonStraight, *Flag(P_Modified_i), Hv(0), Hv(1)); break;
+  case 76: R(P_DEL_H) = ToothErrorFactor(nonStraight, FlagIn(P_Modified_i), Hv(0), Hv(1)); break;
   case 77: R(P_g_0) = AccuracyFactorG0(TableModule(), In(P_Accuracy)); break;
   case 78: R(P_w_Hvmax) = MaxSpecificDynamicForce(TableModule(), In(P_Accuracy)); break;
   case 79: R(P_w_Hv_f) = In(P_DEL_H) * In(P_g_0) * In(P_v) * std::sqrt((In(P_d1) + In(P_d2)) / (2 * In(P_u))); break;
@@ -428,8 +431,6 @@ void CKyBevelGearCalc::ContactStressStep(int step, bool nonStraight, double beta
 
 // Steps 91-117: bending and peak load.
 void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
-  const GearMaterial& m1 = m_material[0];
-  const GearMaterial& m2 = m_material[1];
   switch (step) {
   case 91: {
     const auto formFactor = [](double zv, double x) { return 3.47 + 13.2 / zv - (29.7 / zv - 0.092 * x) * x; };
@@ -438,9 +439,10 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
     break;
   }
   case 92:
-    R(P_K_FBETA) = BevelBendingConcentrationFactor(In(P_PSI_bd), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_FBETA) = BevelBendingConcentrationFactor(In(P_PSI_bd), m_gearType, Choice(P_Scheme_i),
+                                                   Choice(P_BearingType_i), Hv(0), Hv(1));
     break;
-  case 93: R(P_DEL_F) = Circular() ? 0.06 : (*Flag(P_Modified_i) ? 0.11 : 0.16); break;
+  case 93: R(P_DEL_F) = Circular() ? 0.06 : (FlagIn(P_Modified_i) ? 0.11 : 0.16); break;
   case 94: R(P_w_Fvmax) = In(P_w_Hvmax); break;
   case 95: R(P_w_Fv_f) = In(P_g_0) * In(P_DEL_F) * In(P_v) * std::sqrt((In(P_d1) + In(P_d2)) / (2 * In(P_u))); break;
   case 96: R(P_w_Fv) = std::min(In(P_w_Fvmax), In(P_w_Fv_f)); break;
@@ -455,40 +457,41 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
     break;
   }
   case 101:
-    R(P_Y_z1) = HalfProductFactor(m1.halfProduct);
-    R(P_Y_z2) = HalfProductFactor(m2.halfProduct);
+    R(P_Y_z1) = HalfProductFactor(Choice(P_BM1_i));
+    R(P_Y_z2) = HalfProductFactor(Choice(P_BM2_i));
     break;
   case 102:
-    R(P_Y_A1) = ReverseLoadFactor(reversing, m1.heatTreatment, Hrc(0), In(P_T1), In(P_Y_N1), In(P_T_R1), In(P_Y_NR1));
-    R(P_Y_A2) = ReverseLoadFactor(reversing, m2.heatTreatment, Hrc(1), In(P_T1), In(P_Y_N2), In(P_T_R1), In(P_Y_NR2));
+    R(P_Y_A1) = ReverseLoadFactor(reversing, Treatment(0), Hrc(0), In(P_T1), In(P_Y_N1), In(P_T_R1), In(P_Y_NR1));
+    R(P_Y_A2) = ReverseLoadFactor(reversing, Treatment(1), Hrc(1), In(P_T1), In(P_Y_N2), In(P_T_R1), In(P_Y_NR2));
     break;
   case 103: {
-    // Only one of the factor's formulas reads the yield stress: one without a meaning is
-    // refused where it would be read.
-    const auto gradient = [this](const GearMaterial& steel, bool root, double x, double z, double hrc, int yieldId) {
+    // Only one of the factor's formulas reads the yield stress: the step reads it there alone.
+    const auto gradient = [this](int gear, double x, double z) {
       const double module = TableModule();
-      const double sigmaT = StressGradientReadsYieldStress(steel.heatTreatment, root, module, x, z, hrc)
-                                ? NeedAboveZero(steel.yieldStress, yieldId)
-                                : steel.yieldStress;
-      return StressGradientFactor(steel.heatTreatment, root, module, x, z, hrc, sigmaT);
+      const int treatment = Treatment(gear);
+      const bool root = FlagIn(P_Sweep1_i + gear);
+      const double hrc = Hrc(gear);
+      const double sigmaT =
+          StressGradientReadsYieldStress(treatment, root, module, x, z, hrc) ? Steel(gear, P_SIG_T1_i) : 0;
+      return StressGradientFactor(treatment, root, module, x, z, hrc, sigmaT);
     };
-    R(P_Y_DEL1) = gradient(m1, *Flag(P_Sweep1_i), In(P_x_n1), In(P_z1), Hrc(0), P_SIG_T1_i);
-    R(P_Y_DEL2) = gradient(m2, *Flag(P_Sweep2_i), In(P_x_n2), In(P_z2), Hrc(1), P_SIG_T2_i);
+    R(P_Y_DEL1) = gradient(0, In(P_x_n1), In(P_z1));
+    R(P_Y_DEL2) = gradient(1, In(P_x_n2), In(P_z2));
     break;
   }
   case 104:
-    R(P_Y_R1) = RootRoughnessFactor(m1.heatTreatment, *Flag(P_Polished1_i), *Flag(P_Sweep1_i));
-    R(P_Y_R2) = RootRoughnessFactor(m2.heatTreatment, *Flag(P_Polished2_i), *Flag(P_Sweep2_i));
+    R(P_Y_R1) = RootRoughnessFactor(Treatment(0), FlagIn(P_Polished1_i), FlagIn(P_Sweep1_i));
+    R(P_Y_R2) = RootRoughnessFactor(Treatment(1), FlagIn(P_Polished2_i), FlagIn(P_Sweep2_i));
     break;
   case 105:
     R(P_Y_X1) = 1.05 - 0.000125 * In(P_d1);
     R(P_Y_X2) = 1.05 - 0.000125 * In(P_d2);
     break;
   case 106:
-    R(P_SIG_FP1) = m1.bendingEnduranceLimit / m1.bendingSafetyFactor * In(P_Y_N1) * In(P_Y_z1) * m1.grindingFactor *
-                   m1.strengtheningFactor * In(P_Y_A1) * In(P_Y_DEL1) * In(P_Y_R1) * In(P_Y_X1);
-    R(P_SIG_FP2) = m2.bendingEnduranceLimit / m2.bendingSafetyFactor * In(P_Y_N2) * In(P_Y_z2) * m2.grindingFactor *
-                   m2.strengtheningFactor * In(P_Y_A2) * In(P_Y_DEL2) * In(P_Y_R2) * In(P_Y_X2);
+    for (int gear = 0; gear < 2; ++gear)
+      R(P_SIG_FP1 + gear) = Steel(gear, P_SIG_Flimb1_i) / Steel(gear, P_S_F1_i) * In(P_Y_N1 + gear) *
+                            In(P_Y_z1 + gear) * Steel(gear, P_Y_g1_i) * Steel(gear, P_Y_d1_i) * In(P_Y_A1 + gear) *
+                            In(P_Y_DEL1 + gear) * In(P_Y_R1 + gear) * In(P_Y_X1 + gear);
     break;
   case 107:
     R(P_D_F1) = 100 * In(P_SIG_F1) / In(P_SIG_FP1);
@@ -496,8 +499,12 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
     break;
   case 108: R(P_SIG_Hmax) = std::sqrt(In(P_T_max_T_nom_i)) * In(P_SIG_H); break;
   case 109:
-    R(P_SIG_HPmax1) = MaxAllowableContactStress(m1.heatTreatment, Hrc(0), m1.yieldStress);
-    R(P_SIG_HPmax2) = MaxAllowableContactStress(m2.heatTreatment, Hrc(1), m2.yieldStress);
+    // The yield stress of a steel normalized, martempered or volume-hardened alone.
+    for (int gear = 0; gear < 2; ++gear) {
+      const int treatment = Treatment(gear);
+      const double sigmaT = treatment >= 0 && treatment <= 2 ? Steel(gear, P_SIG_T1_i) : 0;
+      R(P_SIG_HPmax1 + gear) = MaxAllowableContactStress(treatment, Hrc(gear), sigmaT);
+    }
     break;
   case 110:
     R(P_D_Hmax1) = 100 * In(P_SIG_Hmax) / In(P_SIG_HPmax1);
@@ -508,20 +515,23 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
     R(P_SIG_Fmax2) = In(P_T_max_T_nom_i) * In(P_SIG_F2);
     break;
   case 112:
-    R(P_Y_gSt1) = PeakGrindingFactor(m1.heatTreatment, m1.grindingFactor, *Flag(P_Clean1_i), TableModule());
-    R(P_Y_gSt2) = PeakGrindingFactor(m2.heatTreatment, m2.grindingFactor, *Flag(P_Clean2_i), TableModule());
+    R(P_Y_gSt1) = PeakGrindingFactor(Treatment(0), Steel(0, P_Y_g1_i), FlagIn(P_Clean1_i), TableModule());
+    R(P_Y_gSt2) = PeakGrindingFactor(Treatment(1), Steel(1, P_Y_g1_i), FlagIn(P_Clean2_i), TableModule());
     break;
   case 113:
-    R(P_Y_dSt1) = m1.grindingFactor == 1 || m1.strengtheningFactor == 1 ? 1 : 0.95;
-    R(P_Y_dSt2) = m2.grindingFactor == 1 || m2.strengtheningFactor == 1 ? 1 : 0.95;
+    for (int gear = 0; gear < 2; ++gear) {
+      const double grinding = Steel(gear, P_Y_g1_i);
+      const double strengthening = Steel(gear, P_Y_d1_i);
+      R(P_Y_dSt1 + gear) = grinding == 1 || strengthening == 1 ? 1 : 0.95;
+    }
     break;
   case 114:
     R(P_S_FSt1) = 1.75 * In(P_Y_z1);
     R(P_S_FSt2) = 1.75 * In(P_Y_z2);
     break;
   case 115:
-    R(P_SIG_FPmax1) = m1.peakBendingLimit * In(P_Y_gSt1) * In(P_Y_dSt1) * In(P_Y_X1) / In(P_S_FSt1);
-    R(P_SIG_FPmax2) = m2.peakBendingLimit * In(P_Y_gSt2) * In(P_Y_dSt2) * In(P_Y_X2) / In(P_S_FSt2);
+    R(P_SIG_FPmax1) = Steel(0, P_SIG_FSt1_i) * In(P_Y_gSt1) * In(P_Y_dSt1) * In(P_Y_X1) / In(P_S_FSt1);
+    R(P_SIG_FPmax2) = Steel(1, P_SIG_FSt1_i) * In(P_Y_gSt2) * In(P_Y_dSt2) * In(P_Y_X2) / In(P_S_FSt2);
     break;
   case 116:
     R(P_D_Fmax1) = 100 * In(P_SIG_Fmax1) / In(P_SIG_FPmax1);
@@ -541,28 +551,26 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
   }
 }
 
-// ---- Inputs without a physical meaning are refused by name ----
+// ---- Inputs without a physical meaning are refused by name where a step reads them ----
 
 namespace {
 constexpr double kRangeDegree = 3.14159265358979323846 / 180;
 // id, low, high, low refused, angle, may be unset
 constexpr KyInputRange kInputRanges[] = {
-    {P_u_i, 0, 1000, true, false, false},          {P_n2_i, 0, 1e6, true, false, false},
-    {P_L_h_i, 0, 1e7, true, false, false},         {P_T2_i, 0, 1e9, true, false, false},
-    {P_c1_i, 0, 1000, true, false, false},         {P_c2_i, 0, 1000, true, false, false},
-    {P_T_max_T_nom_i, 0, 100, true, false, false}, {P_SUM_i, 0, 175 * kRangeDegree, true, true, false},
-};
-// The spiral angle, read only for circular teeth (straight ones have none).
-constexpr KyInputRange kSpiralRange[] = {{P_BETA_n_i, 0, 45 * kRangeDegree, false, true, false}};
-// The load on the opposite flank, read only while the pair works on it.
-constexpr KyInputRange kReverseRanges[] = {
+    {P_u_i, 0, 1000, true, false, false},
+    {P_n2_i, 0, 1e6, true, false, false},
+    {P_L_h_i, 0, 1e7, true, false, false},
+    {P_T2_i, 0, 1e9, true, false, false},
+    {P_c1_i, 0, 1000, true, false, false},
+    {P_c2_i, 0, 1000, true, false, false},
+    {P_T_max_T_nom_i, 0, 100, true, false, false},
+    {P_SUM_i, 0, 175 * kRangeDegree, true, true, false},
+    {P_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
+    // The load on the opposite flank; the speed is read by step 64 whether reversing or not.
     {P_T_R2_i, 0, 1e9, false, false, false},
     {P_n_R2_i, 0, 1e6, false, false, false},
     {P_L_hR_i, 0, 1e7, false, false, false},
 };
-} // namespace
-
-namespace {
 // id, the stored values it may take (bit v for value v)
 constexpr KyInputChoice kInputChoices[] = {
     {P_GearType_i, 0x9},       // straight 0, circular 3: the kinds 1 and 2 get no module m_te_s
@@ -571,44 +579,37 @@ constexpr KyInputChoice kInputChoices[] = {
     {P_Scheme_i, 0x1FF},       // 0-8
     {P_TT1_i, 0x7F},           {P_TT2_i, 0x7F}, {P_H_0U1_i, 0x7}, {P_H_0U2_i, 0x7}, {P_BM1_i, 0xF}, {P_BM2_i, 0xF},
 };
+// The material values, each only above zero: the surface hardness, the bending endurance limit,
+// the root's grinding and strengthening factors, the bending safety factor, the peak-load bending
+// limit and the yield stress.
+constexpr int kSteelAboveZero[] = {P_H_01_i,     P_H_02_i,     P_SIG_Flimb1_i, P_SIG_Flimb2_i, P_Y_g1_i,
+                                   P_Y_g2_i,     P_Y_d1_i,     P_Y_d2_i,       P_S_F1_i,       P_S_F2_i,
+                                   P_SIG_FSt1_i, P_SIG_FSt2_i, P_SIG_T1_i,     P_SIG_T2_i};
 // The units of the core hardness, 0-2: no step reads them, a report that prints them beside the
 // core hardness does.
 constexpr KyInputChoice kCoreHardnessUnits[] = {{P_H_KU1_i, 0x7}, {P_H_KU2_i, 0x7}};
 } // namespace
 
+KyInputRules CKyBevelGearCalc::InputRules() const { return {kInputRanges, kInputChoices, kSteelAboveZero, {}}; }
+
 HRESULT CKyBevelGearCalc::CheckInputs() {
-  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
-  if (FAILED(choices))
-    return choices;
-  const HRESULT units = CheckReportedChoices(kCoreHardnessUnits, static_cast<int>(std::size(kCoreHardnessUnits)));
-  if (FAILED(units))
-    return units;
-  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
-  if (FAILED(ranges))
-    return ranges;
-  if (!Straight()) {
-    const HRESULT spiral = CheckRanges(kSpiralRange, static_cast<int>(std::size(kSpiralRange)));
-    if (FAILED(spiral))
-      return spiral;
+  // The steps judge what they read; the core hardness describes the steel, and its unit is judged
+  // where the report prints it.
+  return CheckReportedChoices(kCoreHardnessUnits, static_cast<int>(std::size(kCoreHardnessUnits)));
+}
+
+bool CKyBevelGearCalc::IsRunInput(int id) {
+  switch (id) {
+  case P_Quality1_i:
+  case P_Quality2_i:
+  case P_H_K1_i:
+  case P_H_K2_i:
+  case P_H_KU1_i:
+  case P_H_KU2_i:
+  case P_Comment1_i:
+  case P_Comment2_i: return false; // the steel's name, core and comment describe it
+  default: return id >= P_BETA_n_i && id <= P_Comment2_i;
   }
-  if (Reversing()) {
-    const HRESULT reverse = CheckRanges(kReverseRanges, static_cast<int>(std::size(kReverseRanges)));
-    if (FAILED(reverse))
-      return reverse;
-  }
-  // The material values every run reads, each only above zero: the surface hardness, the
-  // bending endurance limit, the root's grinding and strengthening factors, the bending safety
-  // factor and the peak-load bending limit, and the yield stress of a steel normalized,
-  // martempered or volume-hardened (its peak contact stress). The stress gradient factor reads
-  // the yield stress of the others only in some cases, and its step judges it there; no step
-  // reads the core hardness.
-  int steel[14] = {P_H_01_i, P_H_02_i, P_SIG_Flimb1_i, P_SIG_Flimb2_i, P_Y_g1_i,     P_Y_g2_i,
-                   P_Y_d1_i, P_Y_d2_i, P_S_F1_i,       P_S_F2_i,       P_SIG_FSt1_i, P_SIG_FSt2_i};
-  int count = 12;
-  for (int gear = 0; gear < 2; ++gear)
-    if (m_material[gear].heatTreatment >= 0 && m_material[gear].heatTreatment <= 2)
-      steel[count++] = gear == 0 ? P_SIG_T1_i : P_SIG_T2_i;
-  return CheckAboveZero(steel, count);
 }
 
 // The strength analysis designs the pair from the standard's rules and computes no tip

@@ -689,7 +689,18 @@ bool CKyBevelGearGeom::isEditable(int) { return IsCalculatorDebugMode(); }
 
 HRESULT CKyBevelGearGeom::calculate(int fromId) {
   return RunCalculation(fromId, [this](int from) -> HRESULT {
-    return m_gearType == 0 ? ComputeStraightToothGeometry(from) : ComputeCircularToothGeometry(from);
+    ReadInput(G_GearType_i); // which chain of steps
+    // A run refused for an input it reads leaves the version as it was.
+    const double version = m_version;
+    try {
+      const HRESULT hr = m_gearType == 0 ? ComputeStraightToothGeometry(from) : ComputeCircularToothGeometry(from);
+      if (FAILED(hr))
+        m_version = version;
+      return hr;
+    } catch (...) {
+      m_version = version;
+      throw;
+    }
   });
 }
 
@@ -701,6 +712,7 @@ CKyBevelGearGeom::ToothTolerance CKyBevelGearGeom::LookUpTolerance(int gear) {
   // Without its arguments there is nothing to look up.
   if (!module.IsDefined() || !d.IsDefined() || !delta.IsDefined())
     return t;
+  ReadInput(G_Acc_i);
   double E = KYRCLC_UNDEFINED;
   double T = KYRCLC_UNDEFINED;
   t.statusE = BevelToothThicknessTolerances(E, m_accuracy, module.Value(), d.Value(), delta.Value());
@@ -792,7 +804,11 @@ IKyReportListPtr CKyBevelGearGeom::getReportVariables() {
 
 namespace {
 constexpr double kRangeDegree = 3.14159265358979323846 / 180;
-// The inputs both tooth kinds read: id, low, high, low refused, angle, may be unset.
+// id, low, high, low refused, angle, may be unset. Straight teeth read the outer module m_e,
+// circular teeth the spiral angle, the cutter head and the mean module, which, when it has no
+// value, leaves the outer one m_te to them. The tip diameters after blunting and the cone
+// distances of the measured sections are read only as pairs, the distances from the outer end
+// only where neither pair places the sections.
 constexpr KyInputRange kInputRanges[] = {
     {G_SUM_i, 0, 175 * kRangeDegree, true, true, false},
     {G_z1_i, 1, 1000, false, false, false},
@@ -805,102 +821,44 @@ constexpr KyInputRange kInputRanges[] = {
     {G_a_i, 0, 45 * kRangeDegree, true, true, false},
     {G_h_star_a_i, 0, 10, false, false, false},
     {G_c_star_i, 0, 10, false, false, false},
-};
-// Straight teeth alone read the outer module m_e.
-constexpr KyInputRange kStraightRanges[] = {
     {G_m_e_i, 0, 100, true, false, false},
-};
-// Circular teeth alone read the spiral angle, the cutter head and the mean module, which, when
-// it has no value, leaves the outer one to them.
-constexpr KyInputRange kCircularRanges[] = {
     {G_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
     {G_m_n_i, 0, 100, true, false, true},
     {G_d_0_i, 0, 1e5, true, false, false},
-};
-constexpr KyInputRange kOuterModuleRange[] = {
     {G_m_te_i, 0, 100, true, false, false},
+    {G_dp_ae1_i, 0, 1e5, true, false, false},
+    {G_dp_ae2_i, 0, 1e5, true, false, false},
+    {G_R_x1_i, 0, 1e6, true, false, false},
+    {G_R_x2_i, 0, 1e6, true, false, false},
+    {G_l_x1_i, 0, 1e5, false, false, false},
+    {G_l_x2_i, 0, 1e5, false, false, false},
 };
-} // namespace
-
-namespace {
 // id, the stored values it may take (bit v for value v). The axial tooth form has none
 // to refuse: any form other than I and II is worked as form III. The tooth kinds 1 and 2
 // are worked as circular teeth: the circular steps read nothing that only kind 3 sets
 // (unlike the strength analysis, whose steps need the module m_te_s).
 constexpr KyInputChoice kInputChoices[] = {
-    {G_GearType_i, 0xF}, // straight 0; 1, 2 and circular 3 worked as circular
-};
-// The finishing of the teeth, read by circular teeth alone.
-constexpr KyInputChoice kCircularChoices[] = {
+    {G_GearType_i, 0xF},        // straight 0; 1, 2 and circular 3 worked as circular
     {G_FinishingMethod_i, 0x7}, // one-side 0, two-side 1, rotary 2
 };
 // A gear has a whole number of teeth: 20.5 would pass every step and be reported with
 // its diameters.
 constexpr int kToothCounts[] = {G_z1_i, G_z2_i};
-// The tip diameters after blunting place the measured section only as a pair: either chain
-// reads both or neither, so they are judged only when both are given.
-constexpr KyInputRange kBluntedTipRanges[] = {
-    {G_dp_ae1_i, 0, 1e5, true, false, false},
-    {G_dp_ae2_i, 0, 1e5, true, false, false},
-};
-// The cone distances of the measured sections are read only as a pair too (a lone one is not
-// read); the distances from the outer end only where neither pair places the sections.
-constexpr KyInputRange kSectionConeDistanceRanges[] = {
-    {G_R_x1_i, 0, 1e6, true, false, false},
-    {G_R_x2_i, 0, 1e6, true, false, false},
-};
-constexpr KyInputRange kSectionDistanceRanges[] = {
-    {G_l_x1_i, 0, 1e5, false, false, false},
-    {G_l_x2_i, 0, 1e5, false, false, false},
-};
 } // namespace
 
-HRESULT CKyBevelGearGeom::CheckInputs() {
-  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
-  if (FAILED(choices))
-    return choices;
-  const bool straight = m_gearType == 0;
-  if (!straight) {
-    const HRESULT finishing = CheckChoices(kCircularChoices, static_cast<int>(std::size(kCircularChoices)));
-    if (FAILED(finishing))
-      return finishing;
-  }
-  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
-  if (FAILED(ranges))
-    return ranges;
-  const HRESULT kind = straight ? CheckRanges(kStraightRanges, static_cast<int>(std::size(kStraightRanges)))
-                                : CheckRanges(kCircularRanges, static_cast<int>(std::size(kCircularRanges)));
-  if (FAILED(kind))
-    return kind;
-  // Circular teeth take one of the two modules: the outer one only where the mean one has no value.
-  if (!straight && !MeanModuleGiven()) {
-    const HRESULT outer = CheckRanges(kOuterModuleRange, static_cast<int>(std::size(kOuterModuleRange)));
-    if (FAILED(outer))
-      return outer;
-  }
-  const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
-  if (FAILED(whole))
-    return whole;
-  const bool blunted = Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i);
-  const bool coneDistances = Defined(G_R_x1_i) && Defined(G_R_x2_i);
-  if (blunted) {
-    const HRESULT tips = CheckRanges(kBluntedTipRanges, static_cast<int>(std::size(kBluntedTipRanges)));
-    if (FAILED(tips))
-      return tips;
-  }
-  if (coneDistances) {
-    const HRESULT sections =
-        CheckRanges(kSectionConeDistanceRanges, static_cast<int>(std::size(kSectionConeDistanceRanges)));
-    if (FAILED(sections))
-      return sections;
-  }
-  if (!blunted && !coneDistances) {
-    const HRESULT distances = CheckRanges(kSectionDistanceRanges, static_cast<int>(std::size(kSectionDistanceRanges)));
-    if (FAILED(distances))
-      return distances;
-  }
+KyInputRules CKyBevelGearGeom::InputRules() const { return {kInputRanges, kInputChoices, {}, kToothCounts}; }
+
+HRESULT CKyBevelGearGeom::JudgeInput(int id) {
   // The thickness deviations are looked up by the second grade alone.
-  return CheckGrade(G_Acc_i, m_accuracy, kLooksUpGrade2);
+  if (id == G_Acc_i)
+    return CheckGrade(G_Acc_i, m_accuracy, kLooksUpGrade2);
+  return CKyGearCalculator::JudgeInput(id);
+}
+
+bool CKyBevelGearGeom::IsRunInput(int id) { return id >= G_SUM_i && id <= G_d_0_i; }
+
+int CKyBevelGearGeom::ReportedInput(int id) {
+  return id == G_m_e_i && m_gearType != 0 && !Defined(G_m_n_i) ? G_m_te_i : id;
 }
 
 namespace {
@@ -996,13 +954,50 @@ int CKyBevelGearGeom::MeasuredSectionOffTooth() noexcept {
 KyrStringW CKyBevelGearGeom::SectionBounds(int id) {
   const double Re = *Real(G_R_e);
   const double b = *Real(G_b_i);
+  const double tolerance = SectionTolerance(Re);
+  const bool distance = id == G_l_x1 || id == G_l_x2;
+  const KyrStringW low = ExactText(distance ? -tolerance : Re - b - tolerance);
+  const KyrStringW high = ExactText(distance ? b + tolerance : Re + tolerance);
+  const KyrStringW inner = ExactText(distance ? b : Re - b);
+  const KyrStringW outer = ExactText(Re);
+  const KyrStringW widened = ExactText(tolerance);
+  const auto text = [](const KyrStringW& x) { return static_cast<const WCHAR*>(x); };
   KyrStringW bounds;
-  if (id == G_l_x1 || id == G_l_x2)
-    bounds.Format(u"[0, %s] (0 to kyr_b_i, from the outer end)", static_cast<const WCHAR*>(ExactText(b)));
+  if (distance)
+    bounds.Format(u"[%s, %s] (0 to kyr_b_i = %s from the outer end, each widened by the tolerance 1e-05 kyr_R_e = %s)",
+                  text(low), text(high), text(inner), text(widened));
   else
-    bounds.Format(u"[%s, %s] (kyr_R_e - kyr_b_i to kyr_R_e)", static_cast<const WCHAR*>(ExactText(Re - b)),
-                  static_cast<const WCHAR*>(ExactText(Re)));
+    bounds.Format(
+        u"[%s, %s] (kyr_R_e - kyr_b_i = %s to kyr_R_e = %s, each widened by the tolerance 1e-05 kyr_R_e = %s)",
+        text(low), text(high), text(inner), text(outer), text(widened));
   return bounds;
+}
+
+GeomValue CKyBevelGearGeom::SnappedDistance(GeomValue l) {
+  const GeomValue Re = V(G_R_e);
+  const GeomValue b = V(G_b_i);
+  if (!l.IsDefined() || !Re.IsDefined() || !b.IsDefined())
+    return l;
+  const double tolerance = SectionTolerance(Re.Value());
+  if (l.Value() < 0 && l.Value() >= -tolerance)
+    return GeomValue(0);
+  if (l.Value() > b.Value() && l.Value() <= b.Value() + tolerance)
+    return b;
+  return l;
+}
+
+GeomValue CKyBevelGearGeom::SnappedConeDistance(GeomValue Rx) {
+  const GeomValue Re = V(G_R_e);
+  const GeomValue b = V(G_b_i);
+  if (!Rx.IsDefined() || !Re.IsDefined() || !b.IsDefined())
+    return Rx;
+  const double tolerance = SectionTolerance(Re.Value());
+  if (Rx.Value() > Re.Value() && Rx.Value() <= Re.Value() + tolerance)
+    return Re;
+  const double inner = Re.Value() - b.Value();
+  if (Rx.Value() < inner && Rx.Value() >= inner - tolerance)
+    return GeomValue(inner);
+  return Rx;
 }
 
 KyrStringW CKyBevelGearGeom::WholeResultRule(int id) {

@@ -49,7 +49,14 @@ public:
   // "kyr_Tolerance_Test", why tooth thickness deviations are out of the tables' range.
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
-  HRESULT CheckInputs() override;
+  KyInputRules InputRules() const override;
+  // The accuracy grade beside the tables' rules: its second grade, by which the thickness
+  // deviations are looked up, within the grades the tables hold.
+  HRESULT JudgeInput(int id) override;
+  bool IsRunInput(int id) override;
+  // Circular teeth on the outer-module road take kyr_m_te_i where straight teeth take kyr_m_e_i:
+  // the report's outer module is the one the run used.
+  int ReportedInput(int id) override;
   KyrStringW BuildWarnings() override;
   std::span<const int> HeldResults() const override;
   // The results a run of axial form II leaves without a value, the head-angle coefficients
@@ -92,13 +99,34 @@ private:
   KyResultFlag* ResultFlag(int id) noexcept;
   LONG* Integer(int id) noexcept;
 
-  GeomValue V(int id) noexcept { return GeomValue(*Real(id)); }
+  // What a step reads: an input is recorded as read by the run and judged at its first read.
+  GeomValue V(int id) {
+    if (id >= BevelGeom::G_SUM_i && id <= BevelGeom::G_d_0_i)
+      ReadInput(id);
+    return GeomValue(*Real(id));
+  }
   void Set(int id, GeomValue value) noexcept { *Real(id) = value.Stored(); }
   bool FlagOf(int id) noexcept { return Flag(id) ? *Flag(id) : static_cast<bool>(*ResultFlag(id)); }
   bool RightShaftAngle() noexcept;
   bool Defined(int id) noexcept { return *Real(id) != KYRCLC_UNDEFINED; }
-  bool MeanModuleGiven() noexcept { return Defined(BevelGeom::G_m_n_i); }
-  bool TwoSideFinishing() const noexcept { return m_finishingMethod == 1; }
+  // Which module road circular teeth take: a read of the mean module, judged where the run reads it.
+  bool MeanModuleGiven() {
+    ReadInput(BevelGeom::G_m_n_i);
+    return Defined(BevelGeom::G_m_n_i);
+  }
+  bool TwoSideFinishing() {
+    ReadInput(BevelGeom::G_FinishingMethod_i);
+    return m_finishingMethod == 1;
+  }
+  // The axial tooth form and the reduction, as the steps read them.
+  LONG CogForm() {
+    ReadInput(BevelGeom::G_CogForm_i);
+    return m_cogForm;
+  }
+  bool Reducing() {
+    ReadInput(BevelGeom::G_Reducing_i);
+    return m_reducing;
+  }
   bool MeasuredSectionAtOuterEnd() noexcept;
 
   void StraightStep(int step);
@@ -137,8 +165,14 @@ private:
   // puts a section off the tooth (MeasuredSectionOffTooth), refused by name; S_OK otherwise.
   // A section placed by the least distance of circular teeth alone is left to the final test.
   HRESULT CheckMeasuredSection();
-  // The face a measured-section result must lie on, as refusals show it.
+  // The face a measured-section result must lie on, as refusals show it: the bounds applied,
+  // widened by the tolerance, and the face they come from.
   KyrStringW SectionBounds(int id);
+  // A distance of the measured section from the outer end, and a cone distance of it, placed
+  // from the inputs: one beyond an end of the face by no more than the tolerance is that end,
+  // as a blunted tip within the tolerance of its tip diameter is that diameter.
+  GeomValue SnappedDistance(GeomValue l);
+  GeomValue SnappedConeDistance(GeomValue Rx);
   KyrStringW WholeResultRule(int id) override;
 
   // Reals by id: the results 1-212 in slots 1-212, the inputs 300-336 after them.

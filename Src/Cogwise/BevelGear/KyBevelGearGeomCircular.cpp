@@ -304,7 +304,7 @@ HRESULT CKyBevelGearGeom::CheckCutterDiameter() {
   const GeomValue B = V(G_BETA_n);
   const GeomValue R = V(G_R);
   const GeomValue d0 = V(G_d_0_i);
-  if (m_cogForm != 2 || !B.IsDefined() || B.Value() == 0 || !R.IsDefined() || !d0.IsDefined())
+  if (CogForm() != 2 || !B.IsDefined() || B.Value() == 0 || !R.IsDefined() || !d0.IsDefined())
     return S_OK;
   const double least = 2 * R.Value() * std::sin(B.Value());
   if (1 - least / d0.Value() > 0)
@@ -346,9 +346,9 @@ HRESULT CKyBevelGearGeom::CheckSpiralAngles(int step) {
     if (!std::isfinite(sine) || std::fabs(sine) <= 1)
       continue; // a sine that is not finite comes from elsewhere; the final test names it
     KyrStringW why;
-    why.Format(u"sin %s = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / kyr_d_0_i with Rk = %s would be %s",
+    why.Format(u"sin %s = (R / Rk) sin kyr_BETA_n_i + R (Rk / R - R / Rk) / kyr_d_0_i with Rk = %s would be %s, %s",
                static_cast<const WCHAR*>(KyrStringW(FindParam(a.id)->name)), a.where,
-               static_cast<const WCHAR*>(ExactText(sine)));
+               static_cast<const WCHAR*>(ExactText(sine)), sine > 1 ? u"beyond 1" : u"below -1");
     return Refuse(IDS_ERR_PARAM_SPIRAL, G_d_0_i, ExactText(d0.Value()), why);
   }
   return S_OK;
@@ -361,6 +361,7 @@ bool CKyBevelGearGeom::FedByHeadAngleCoefficients(int id) {
   constexpr int kLookUpStep = 5;
   double saved[kRealSlots];
   std::copy(std::begin(m_real), std::end(m_real), saved);
+  const PausedReads paused(*this); // the steps worked again are no part of the run
   for (const int coefficient : {G_K_a1, G_K_a2})
     if (!Defined(coefficient))
       Set(coefficient, 1); // any value: only which results get one counts
@@ -406,10 +407,15 @@ void CKyBevelGearGeom::ConeStep(int step) {
     break;
   }
   case 7: {
-    const GeomValue chosen = GeomValue::Apply(
-        [this](double uvb, double beta) { return BevelThicknessChangeCoefficient(m_gearType, uvb, beta, m_reducing); },
-        V(G_u_vb), Bn);
-    Set(G_x_TAU1, Defined(G_x_TAU1_i) ? V(G_x_TAU1_i) : chosen);
+    // The coefficient is chosen (reading the reduction) only where none is given.
+    const GeomValue chosen = Defined(G_x_TAU1_i)
+                                 ? V(G_x_TAU1_i)
+                                 : GeomValue::Apply(
+                                       [this](double uvb, double beta) {
+                                         return BevelThicknessChangeCoefficient(m_gearType, uvb, beta, Reducing());
+                                       },
+                                       V(G_u_vb), Bn);
+    Set(G_x_TAU1, chosen);
     Set(G_x_TAU1_f, V(G_x_TAU1));
     Set(G_x_TAU2, Defined(G_x_TAU2_i) ? V(G_x_TAU2_i) : -V(G_x_TAU1));
     Set(G_x_TAU2_f, V(G_x_TAU2));
@@ -603,8 +609,9 @@ void CKyBevelGearGeom::ToothSizeStep(int step) {
   const GeomValue R = V(G_R);
   const GeomValue Re = V(G_R_e);
   const GeomValue le = V(G_l_e);
-  const bool formI = m_cogForm == 1;
-  const bool formII = m_cogForm == 2;
+  const LONG form = CogForm();
+  const bool formI = form == 1;
+  const bool formII = form == 2;
   const bool formIII = !formI && !formII; // 4, and any other value
 
   switch (step) {
@@ -786,14 +793,14 @@ void CKyBevelGearGeom::MeasurementStep(int step) {
   }
   case 32:
     if (Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i)) {
-      Set(G_lpp_x1, BluntedSectionDistance(0));
-      Set(G_lpp_x2, BluntedSectionDistance(1));
+      Set(G_lpp_x1, SnappedDistance(BluntedSectionDistance(0)));
+      Set(G_lpp_x2, SnappedDistance(BluntedSectionDistance(1)));
     } else if (Defined(G_R_x1_i) && Defined(G_R_x2_i)) {
-      Set(G_lpp_x1, Re - V(G_R_x1_i));
-      Set(G_lpp_x2, Re - V(G_R_x2_i));
+      Set(G_lpp_x1, SnappedDistance(Re - V(G_R_x1_i)));
+      Set(G_lpp_x2, SnappedDistance(Re - V(G_R_x2_i)));
     } else {
-      Set(G_lpp_x1, V(G_l_x1_i));
-      Set(G_lpp_x2, V(G_l_x2_i));
+      Set(G_lpp_x1, SnappedDistance(V(G_l_x1_i)));
+      Set(G_lpp_x2, SnappedDistance(V(G_l_x2_i)));
     }
     break;
   case 33:
@@ -802,8 +809,8 @@ void CKyBevelGearGeom::MeasurementStep(int step) {
     break;
   case 34:
     if (Defined(G_R_x1_i) && Defined(G_R_x2_i)) {
-      Set(G_R_x1, V(G_R_x1_i));
-      Set(G_R_x2, V(G_R_x2_i));
+      Set(G_R_x1, SnappedConeDistance(V(G_R_x1_i)));
+      Set(G_R_x2, SnappedConeDistance(V(G_R_x2_i)));
     } else {
       Set(G_R_x1, Re - V(G_l_x1));
       Set(G_R_x2, Re - V(G_l_x2));

@@ -157,7 +157,7 @@ void CKyBevelGearGeom::StraightSizeStep(int step) {
     Set(G_x_TAU1, Defined(G_x_TAU1_i)
                       ? V(G_x_TAU1_i)
                       : GeomValue::Apply(
-                            [this](double u) { return BevelThicknessChangeCoefficient(0, u, 0, m_reducing); }, V(G_u)));
+                            [this](double u) { return BevelThicknessChangeCoefficient(0, u, 0, Reducing()); }, V(G_u)));
     Set(G_x_TAU2, Defined(G_x_TAU2_i) ? V(G_x_TAU2_i) : -V(G_x_TAU1));
     break;
   case 13:
@@ -238,20 +238,20 @@ void CKyBevelGearGeom::StraightMeasurementStep(int step) {
     // The measured section: from the blunted tip diameters, else from the cone
     // distances, else as given. Each way needs the values of both gears.
     if (Defined(G_dp_ae1_i) && Defined(G_dp_ae2_i)) {
-      Set(G_l_x1, BluntedSectionDistance(0));
-      Set(G_l_x2, BluntedSectionDistance(1));
+      Set(G_l_x1, SnappedDistance(BluntedSectionDistance(0)));
+      Set(G_l_x2, SnappedDistance(BluntedSectionDistance(1)));
     } else if (Defined(G_R_x1_i) && Defined(G_R_x2_i)) {
-      Set(G_l_x1, V(G_R_e) - V(G_R_x1_i));
-      Set(G_l_x2, V(G_R_e) - V(G_R_x2_i));
+      Set(G_l_x1, SnappedDistance(V(G_R_e) - V(G_R_x1_i)));
+      Set(G_l_x2, SnappedDistance(V(G_R_e) - V(G_R_x2_i)));
     } else {
-      Set(G_l_x1, V(G_l_x1_i));
-      Set(G_l_x2, V(G_l_x2_i));
+      Set(G_l_x1, SnappedDistance(V(G_l_x1_i)));
+      Set(G_l_x2, SnappedDistance(V(G_l_x2_i)));
     }
     break;
   case 33:
     if (Defined(G_R_x1_i) && Defined(G_R_x2_i)) {
-      Set(G_R_x1, V(G_R_x1_i));
-      Set(G_R_x2, V(G_R_x2_i));
+      Set(G_R_x1, SnappedConeDistance(V(G_R_x1_i)));
+      Set(G_R_x2, SnappedConeDistance(V(G_R_x2_i)));
     } else {
       Set(G_R_x1, V(G_R_e) - V(G_l_x1));
       Set(G_R_x2, V(G_R_e) - V(G_l_x2));

@@ -217,6 +217,83 @@ HRESULT CKyGearCalculator::CheckWhole(const int* ids, int count) {
   return S_OK;
 }
 
+HRESULT CKyGearCalculator::JudgeInput(int id) {
+  const KyInputRules rules = InputRules();
+  for (const KyInputChoice& c : rules.choices)
+    if (c.id == id)
+      return CheckChoices(&c, 1);
+  for (const KyInputRange& r : rules.ranges)
+    if (r.id == id) {
+      const HRESULT range = CheckRanges(&r, 1);
+      if (FAILED(range))
+        return range;
+      break;
+    }
+  for (const int whole : rules.whole)
+    if (whole == id)
+      return CheckWhole(&id, 1);
+  for (const int above : rules.aboveZero)
+    if (above == id)
+      return CheckAboveZero(&id, 1);
+  return S_OK;
+}
+
+void CKyGearCalculator::ReadInput(int id) {
+  if (!m_running)
+    return; // a value shown, or the steps worked again outside a run
+  if (id < 0 || static_cast<size_t>(id) >= kReadIds) {
+    if (FAILED(JudgeInput(id)))
+      throw KyCalcRefused{};
+    return;
+  }
+  if (m_runReads.test(static_cast<size_t>(id)))
+    return; // judged at its first read of this run
+  m_runReads.set(static_cast<size_t>(id));
+  if (FAILED(JudgeInput(id)))
+    throw KyCalcRefused{};
+}
+
+bool CKyGearCalculator::ResultsRead(int id) const {
+  if (!m_resultReadsKnown || id < 0 || static_cast<size_t>(id) >= kReadIds)
+    return true;
+  return m_resultReads.test(static_cast<size_t>(id));
+}
+
+std::vector<std::pair<int, KYRVariant>> CKyGearCalculator::KeepComputed() {
+  std::vector<std::pair<int, KYRVariant>> kept;
+  kept.reserve(static_cast<size_t>(m_nParams) + 1);
+  for (int i = 0; i < m_nParams; ++i) {
+    KYRVariant value;
+    if (getValue(&value, m_pParams[i].id) == S_OK)
+      kept.emplace_back(m_pParams[i].id, value);
+  }
+  return kept;
+}
+
+void CKyGearCalculator::PutBack(const std::vector<std::pair<int, KYRVariant>>& kept) {
+  // The run's refusal stands, whatever a value put back would say of itself.
+  const KyrStringW refusal = m_refusal;
+  const int refusedId = m_refusedId;
+  for (const auto& [id, value] : kept)
+    setValue(value, id);
+  m_refusal = refusal;
+  m_refusedId = refusedId;
+}
+
+void CKyGearCalculator::EndReads(int fromId, HRESULT hr) {
+  m_running = false;
+  if (FAILED(hr)) {
+    m_resultReadsKnown = false;
+    return;
+  }
+  if (fromId == 0) {
+    m_resultReads = m_runReads;
+    m_resultReadsKnown = true;
+  } else {
+    m_resultReads |= m_runReads;
+  }
+}
+
 KyrStringW CKyGearCalculator::ExactText(double x) {
   char buffer[40] = "";
   for (int digits = 6; digits <= 17; ++digits) {
@@ -292,9 +369,18 @@ IKyReportListPtr CKyGearCalculator::getReportVariables() {
   CreateHostObject(list, CLSID_KyReportList);
   if (!list)
     return list;
+  const KyrStringW dash = LoadKyrString(IDS_VALUE_UNDEFINED);
   for (int i = 0; i < m_nParams; ++i) {
+    const int id = m_pParams[i].id;
+    // An input the run did not read had no part in its results: the report shows none, and where
+    // a step chose among inputs, the one it used. Before a run ended ok, the inputs as they are.
+    const int shown = IsRunInput(id) && m_resultReadsKnown ? ReportedInput(id) : id;
+    if (IsRunInput(id) && !ResultsRead(shown)) {
+      list->add(m_pParams[i].name, dash);
+      continue;
+    }
     KYRVariant display;
-    getValueText(&display, m_pParams[i].id);
+    getValueText(&display, shown);
     KyrStringW text;
     switch (display.GetType()) {
     case KYRVT_INT: text.Format(u"%d", static_cast<int>(display.GetInt())); break;
@@ -547,6 +633,7 @@ HRESULT CKyGearCalculator::load(IKyrStream* stream) {
     return hr;
   for (const auto& [id, value] : pairs)
     setValue(value, id);
+  m_resultReadsKnown = false; // the results come from a run that did not record its reads here
   return S_OK;
 }
 

@@ -11,8 +11,10 @@
 #include "Calculator/KyCalculator.h"
 #include "Resources/resource.h"
 
+#include <bitset>
 #include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 struct AccuracyGrade;
@@ -52,6 +54,10 @@ struct KyInputRange {
   bool mayBeUnset; // KYRCLC_UNDEFINED asks the calculation to choose the value
 };
 
+// Thrown by a step's read of an input whose value its rule refuses (ReadInput): the refusal is
+// recorded, naming the input, and the run ends with E_INVALIDARG.
+struct KyCalcRefused {};
+
 // The stored values an enumeration input may take: bit v of allowed for value v (0-31).
 // Any other value is refused by name before any step runs.
 struct KyInputChoice {
@@ -90,6 +96,16 @@ public:
 private:
   bool m_value = false;
   bool m_known = false;
+};
+
+// The rules by which an input a step reads is judged, each a table by id: a range, the values an
+// enumeration may take, a value that only exists above zero, a whole number (judged after its
+// range). An input in none of them may hold any value.
+struct KyInputRules {
+  std::span<const KyInputRange> ranges;
+  std::span<const KyInputChoice> choices;
+  std::span<const int> aboveZero;
+  std::span<const int> whole;
 };
 
 class CKyGearCalculator : public virtual IKyGearCalculator {
@@ -135,6 +151,13 @@ public:
   // that gives one, naming it. The base holds none.
   virtual int WholeResultFault() { return 0; }
 
+  // The rules of the inputs the steps read through ReadInput. The base has none.
+  virtual KyInputRules InputRules() const { return {}; }
+  // Whether a step of the last run read input id through ReadInput.
+  bool LastRunRead(int id) const {
+    return id >= 0 && static_cast<size_t>(id) < kReadIds && m_runReads.test(static_cast<size_t>(id));
+  }
+
   // The row of id, or null.
   const KyCalcParam* FindParam(int id) const noexcept;
   // The first row whose name equals name exactly, or null.
@@ -150,6 +173,37 @@ protected:
   // Before any step of a run: S_OK, or E_INVALIDARG after RefuseInput for the first
   // input without a physical meaning. The base accepts everything.
   virtual HRESULT CheckInputs() { return S_OK; }
+
+  // Input id judged by its rules (InputRules): S_OK, or E_INVALIDARG after Refuse. A calculator
+  // whose input has a rule beyond the tables (an accuracy grade) judges it here.
+  virtual HRESULT JudgeInput(int id);
+  // What a step calls as it reads input id: the run records the read, and at the first read of
+  // the run judges the value (JudgeInput), throwing KyCalcRefused when it has no meaning. So the
+  // inputs a run judges are those its steps read, found as they read them.
+  void ReadInput(int id);
+  // Whether the report may print "-" for input id: a value some run reads (not a text, nor a
+  // field that only describes a steel). The base has none.
+  virtual bool IsRunInput(int /*id*/) { return false; }
+  // The input whose value the report prints for input id: where a step chose among inputs, the
+  // one it used (the outer module of circular teeth in place of the straight teeth's). Id itself
+  // in the base.
+  virtual int ReportedInput(int id) { return id; }
+  // Whether the runs behind the results read input id: false only after a run that ended ok and
+  // did not read it (a full run, and the runs from a later step since, each adding its reads).
+  bool ResultsRead(int id) const;
+  // While one lives, ReadInput neither records nor judges: the steps worked again to find out
+  // what a value feeds are no part of the run.
+  class PausedReads {
+  public:
+    explicit PausedReads(CKyGearCalculator& calc) : m_calc(calc), m_was(calc.m_running) { calc.m_running = false; }
+    ~PausedReads() { m_calc.m_running = m_was; }
+    PausedReads(const PausedReads&) = delete;
+    PausedReads& operator=(const PausedReads&) = delete;
+
+  private:
+    CKyGearCalculator& m_calc;
+    bool m_was;
+  };
   // The first input of ranges outside its range refused; S_OK when all fit.
   HRESULT CheckRanges(const KyInputRange* ranges, int count);
   // The first input of choices holding a value it may not take refused; S_OK when all do.
@@ -231,6 +285,19 @@ private:
   // result such as a search that found no teeth sum.
   bool RefusedAnInput();
   int m_refusedId = 0; // the parameter the last refusal names
+  // The inputs by id read by the run under way, and by the runs behind the results (whether that
+  // is known: after a run that ended ok).
+  static constexpr size_t kReadIds = 1024;
+  bool m_running = false; // a run's steps are under way: ReadInput records and judges
+  std::bitset<kReadIds> m_runReads;
+  std::bitset<kReadIds> m_resultReads;
+  bool m_resultReadsKnown = false;
+  // Every value as it was before a run, to be put back when the run refuses an input it reads.
+  std::vector<std::pair<int, KYRVariant>> KeepComputed();
+  void PutBack(const std::vector<std::pair<int, KYRVariant>>& kept);
+  // After a run: its reads become the results' (a full run) or join them (a later step), when it
+  // ended ok; otherwise what the results read is not known.
+  void EndReads(int fromId, HRESULT hr);
   // The final test; fullRun for a run from the start, the only run that answers for every result
   // (a run from a later step keeps what lies before its start, with or without a value).
   HRESULT CheckResults(bool fullRun);
@@ -243,33 +310,50 @@ private:
 
 template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Steps&& steps) {
   m_refusal.Empty();
+  m_runReads.reset();
+  m_running = true;
+  // A run that refuses an input a step reads leaves nothing the steps before computed: a full run
+  // no result (not even one its reset passes by), a run from a later step the results it had.
+  std::vector<std::pair<int, KYRVariant>> kept = KeepComputed();
+  const auto refusedInput = [this, fromId, &kept]() {
+    if (!RefusedAnInput())
+      return;
+    PutBack(kept);
+    if (fromId == 0)
+      ResetComputed();
+  };
+  HRESULT result;
   try {
     if (fromId == 0)
       ResetComputed();
     // Nothing is computed from an input without a physical meaning.
     const HRESULT inputs = CheckInputs();
-    if (FAILED(inputs))
+    if (FAILED(inputs)) {
+      EndReads(fromId, inputs);
       return inputs;
+    }
     const HRESULT hr = steps(fromId);
     if (FAILED(hr)) {
       // A step that refused an input by name leaves nothing it computed before the check.
-      if (fromId == 0 && hr == E_INVALIDARG && RefusedAnInput())
-        ResetComputed();
+      if (hr == E_INVALIDARG)
+        refusedInput();
+      EndReads(fromId, hr);
       return hr;
     }
     const HRESULT check = CheckResults(fromId == 0);
-    return FAILED(check) ? check : hr;
+    result = FAILED(check) ? check : hr;
   } catch (const KyCalcNoValue& missing) {
-    const HRESULT refused = Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
-    if (fromId == 0 && RefusedAnInput())
-      ResetComputed();
-    return refused;
+    result = Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
+    refusedInput();
   } catch (const KyCalcNotAboveZero& bad) {
-    const HRESULT refused = Refuse(IDS_ERR_PARAM_NOT_POSITIVE, bad.id, ExactText(bad.value));
-    if (fromId == 0 && RefusedAnInput())
-      ResetComputed();
-    return refused;
+    result = Refuse(IDS_ERR_PARAM_NOT_POSITIVE, bad.id, ExactText(bad.value));
+    refusedInput();
+  } catch (const KyCalcRefused&) {
+    result = E_INVALIDARG;
+    refusedInput();
   } catch (...) {
-    return E_FAIL; // whatever a step threw, the calculation failed; values stay as far as it came
+    result = E_FAIL; // whatever a step threw, the calculation failed; values stay as far as it came
   }
+  EndReads(fromId, result);
+  return result;
 }

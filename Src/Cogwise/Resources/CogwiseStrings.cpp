@@ -30,8 +30,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_ERR_PARAM_ACCURACY,
      u"%s cannot take \"%s\": a degree of accuracy is written 7-8-9-Ab (contracted forms 9-Ab, 9-B, 7-8-9-B)."},
     {1033, IDS_ERR_PARAM_SPIRAL,
-     u"%s = %s leaves a spiral angle without a value: %s, beyond 1 (the cutter head does not suit the cone "
-     u"distances)."},
+     u"%s = %s leaves a spiral angle without a value: %s (the cutter head does not suit the cone distances)."},
     {1033, IDS_ERR_RESULT_NOT_FINITE, u"The result %s = %s is not a finite number."},
     {1033, IDS_ERR_RESULT_NOT_POSITIVE, u"The result %s = %s is not above zero."},
     {1033, IDS_ERR_PARAM_GRADE, u"%s = %s: grade %s the tolerance tables hold."},

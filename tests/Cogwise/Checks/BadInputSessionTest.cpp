@@ -59,6 +59,9 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
       {kBevelStrength, "calc set kyr_T2_i -300\n", "kyr_T2_i = -300 lies outside (0, 1e+09].", "kyr_d_e1"},
       {kBevelStrength, "calc set kyr_n2_i 0\n", "kyr_n2_i = 0 lies outside (0, 1e+06].", "kyr_n1_f"},
       {kBevelStrength, "calc set kyr_u_i inf\n", "kyr_u_i = inf lies outside (0, 1000].", "kyr_n1_f"},
+      // Read by step 4, after step 2 gave kyr_n_R1_f, which a full run's reset passes by while the
+      // pair does not reverse: the refused run leaves it as before the run.
+      {kBevelStrength, "calc set kyr_L_h_i nan\n", "kyr_L_h_i = nan lies outside (0, 1e+07].", "kyr_n_R1_f"},
       {kSpurTest, "calc set kyr_m_i 0\n", "kyr_m_i = 0 lies outside (0, 100].", "kyr_d1"},
       {kSpurTest, "calc set kyr_a_w_i -95\n", "kyr_a_w_i = -95 lies outside (0, 1e+06].", "kyr_d1"},
       {kSpurTest, "calc set kyr_b2_i nan\n", "kyr_b2_i = nan lies outside (0, 100000].", "kyr_d1"},
@@ -151,8 +154,13 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
   const double Re = PrintedNumber(pair.out, "kyr_R_e"), tolerance = 1e-5 * Re;
   ASSERT_NEAR(Re, 1.25 * zc, 1e-12 * Re);
   const std::string circular = "calc set kyr_GearType_i 3\n";
-  const std::string face = " lies outside [0, 41] (0 to kyr_b_i, from the outer end).";
-  const std::string cone = " lies outside [%3, %4] (kyr_R_e - kyr_b_i to kyr_R_e).";
+  // The bounds a refusal applies, each widened by the tolerance: %5 -tolerance, %6 b + tolerance,
+  // %7 the tolerance, %8 R_e - b - tolerance, %9 R_e + tolerance.
+  const std::string face =
+      " lies outside [%5, %6] (0 to kyr_b_i = 41 from the outer end, each widened by the tolerance 1e-05 kyr_R_e = "
+      "%7).";
+  const std::string cone = " lies outside [%8, %9] (kyr_R_e - kyr_b_i = %3 to kyr_R_e = %4, each widened by the "
+                           "tolerance 1e-05 kyr_R_e = %7).";
   const struct {
     std::string sets;    // before the run, %1 where the value goes
     double bound;        // the value crossed
@@ -213,8 +221,9 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
         EXPECT_EQ(said, "calculate " + c.from + ": ok");
       else
         ExpectRefusal(said, "calculate " + c.from + ": 0x80070057 Incorrect data. " + c.refusal,
-                      {value, std::isnan(c.worked) ? Re - value : c.worked, Re - 41, Re},
-                      {0, std::isnan(c.worked) ? 0 : 1e-12, 0, 0});
+                      {value, std::isnan(c.worked) ? Re - value : c.worked, Re - 41, Re, -tolerance, 41 + tolerance,
+                       tolerance, Re - 41 - tolerance, Re + tolerance},
+                      {0, std::isnan(c.worked) ? 0 : 1e-12, 0, 0, 0, 0, 0, 0, 0});
     }
   }
   EXPECT_EQ(k, each.size()) << run.out;
@@ -230,13 +239,16 @@ TEST(BadInputSession, EveryValueOfARefusalReadsBackAsItself) {
 // module by circular ones, nor the outer module of circular teeth where the mean one has a value;
 // the load on the opposite flank while the pair does not work on it; the helix angle of straight
 // spur teeth, the spiral angle of straight bevel teeth in the strength analysis.
+// Each run prints every result of its calculator: an input no step reads feeds none of them.
 TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
-  const std::string testGear = "kyr_d1 kyr_s_c1 kyr_W1 kyr_W2 kyr_D1 kyr_M1 kyr_M2 kyr_SIG_FP1 kyr_SIG_H kyr_h*_g_i";
-  const std::string design = "kyr_m kyr_a_w kyr_z1 kyr_x1 kyr_d1 kyr_SIG_H kyr_SIG_HP kyr_SIG_FP1 kyr_SIG_F2";
-  const std::string strength = "kyr_d_e1 kyr_m_te kyr_SIG_H kyr_SIG_FP1 kyr_SIG_FP2 kyr_Y_A1";
-  const std::string straight = "kyr_R_e kyr_d_ae1 kyr_s7_e1 kyr_R_x1 kyr_s_x1 kyr_h7_ax2 kyr_s7_x1_max";
-  const std::string circular = "kyr_m_n kyr_R_e kyr_d_ae1 kyr_BETA_nx1 kyr_s7_x1 kyr_EPS_ALF kyr_s7_n1_max";
+  const std::string testGear = EveryResult(kSpurTest);
+  const std::string design = EveryResult(kSpurDesign);
+  const std::string strength = EveryResult(kBevelStrength);
+  const std::string straight = EveryResult(kBevelGeometry);
+  const std::string& circular = straight;
   const std::string unread = "calc set kyr_T_R2_i -300\ncalc set kyr_n_R2_i -1\ncalc set kyr_L_hR_i nan\n";
+  // Bevel-strength reads the speed on the opposite flank whether reversing or not (its kyr_n_R1).
+  const std::string unreadByStrength = "calc set kyr_T_R2_i -300\ncalc set kyr_L_hR_i nan\n";
   const struct {
     std::string cls;
     std::string sets;
@@ -260,7 +272,7 @@ TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
        "calc set kyr_GearType_i 3\n", circular},
       {kSpurDesign, "calc set kyr_Reversing_i false\n" + unread, "", design},
       {kSpurTest, "calc set kyr_Reversing_i false\n" + unread, "", testGear},
-      {kBevelStrength, "calc set kyr_Reversing_i false\n" + unread, "", strength},
+      {kBevelStrength, "calc set kyr_Reversing_i false\n" + unreadByStrength, "", strength},
       {kSpurDesign, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_i 1\n", "calc set kyr_GearType_i 0\n", design},
       {kSpurTest, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_i -7777777\n", "calc set kyr_GearType_i 0\n", testGear},
       {kBevelStrength, "calc set kyr_GearType_i 0\ncalc set kyr_BETA_n_i -0.1\n", "calc set kyr_GearType_i 0\n",
@@ -293,6 +305,128 @@ TEST(BadInputSession, AnInputIsJudgedOnlyWhereTheRunReadsIt) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("kyr_D1 = undefined\n"), std::string::npos) << run.out;
+}
+
+// Bevel-strength's kyr_n_R1 is the speed on the opposite flank times the ratio whether the pair
+// reverses or not: with reversing off that speed is read, and judged there, as with it on.
+TEST(BadInputSession, TheReverseSpeedIsJudgedWithReversingOff) {
+  const struct {
+    std::string value;
+    std::string error; // empty where the run is ok
+  } cases[] = {
+      {"nan", "kyr_n_R2_i = nan lies outside [0, 1e+06]."},
+      {"-5", "kyr_n_R2_i = -5 lies outside [0, 1e+06]."},
+      {"1e300", "kyr_n_R2_i = 1e+300 lies outside [0, 1e+06]."},
+      {"150", ""},
+  };
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    script += "calc new " + kBevelStrength + "\ncalc set kyr_Reversing_i false\ncalc set kyr_n_R2_i " + c.value +
+              "\ncalc calculate\ncalc print kyr_n_R1 kyr_u\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].value);
+    if (cases[i].error.empty()) {
+      EXPECT_EQ(each[i].rfind("calculate 0: ok\n", 0), 0u) << each[i];
+      EXPECT_EQ(PrintedNumber(each[i], "kyr_n_R1"), 150 * PrintedNumber(each[i], "kyr_u"));
+      continue;
+    }
+    EXPECT_EQ(each[i].rfind("calculate 0: 0x80070057 Incorrect data. " + cases[i].error + "\n", 0), 0u) << each[i];
+    EXPECT_NE(each[i].find("kyr_n_R1 = undefined\n"), std::string::npos) << each[i];
+  }
+}
+
+// A run's report prints "-" for an input no step of the run read, whatever it holds, and the
+// value a step used where it chose among inputs; the same input where a step reads it is refused
+// by name. Bevel-strength's straight teeth read no spiral angle, and with reversing off neither
+// the torque nor the life on the opposite flank (a template of the report names them); with the
+// tangential correction off no reduction. (The values of the opposite flank, kyr_n_R2_i among
+// them, show "-" while the pair does not reverse, as every display of them does.) Bevel-geometry's straight teeth read
+// no spiral angle, axial form, mean module or finishing; its circular teeth no outer module of straight teeth, and on
+// the outer module's road (no mean module) the outer module they read is kyr_m_te_i.
+TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
+  const std::string strengthTemplate =
+      "calc set kyr_Comment \"Spiral [kyr_BETA_n_i]; reverse [kyr_T_R2_i] [kyr_L_hR_i] [kyr_n_R2_i]; reducing "
+      "[kyr_Reducing_i]; shaft [kyr_SUM_i].\"\n";
+  const std::string straightPair =
+      "calc set kyr_z1_i 17\ncalc set kyr_z2_i 43\ncalc set kyr_m_e_i 4\ncalc set kyr_b_i 28\n";
+  const struct {
+    std::string cls;
+    std::string sets;
+    std::string refused;            // the refusal's text, or empty where the run is ok
+    std::vector<std::string> shown; // lines of the report of an ok run
+  } cases[] = {
+      {kBevelStrength,
+       strengthTemplate +
+           "calc set kyr_GearType_i 0\ncalc set kyr_BETA_n_i 1e300\ncalc set kyr_T_R2_i nan\ncalc set kyr_L_hR_i -4\n"
+           "calc set kyr_TangentialCor_i false\ncalc set kyr_Reducing_i true\n",
+       "",
+       {"Spiral -; reverse - - -; reducing -; shaft 90."}},
+      {kBevelStrength,
+       strengthTemplate + "calc set kyr_GearType_i 3\ncalc set kyr_BETA_n_i 1e300\n",
+       "kyr_BETA_n_i = 5.729577951308233e+301° lies outside [0°, 45°].",
+       {}},
+      {kBevelStrength,
+       strengthTemplate + "calc set kyr_Reversing_i true\ncalc set kyr_L_hR_i -4\n",
+       "kyr_L_hR_i = -4 lies outside [0, 1e+07].",
+       {}},
+      {kBevelStrength,
+       strengthTemplate + "calc set kyr_TangentialCor_i true\n",
+       "",
+       {"Spiral -; reverse - - -; reducing Yes; shaft 90."}},
+      // Straight teeth: the issue's pair, z 17/43, m_e 4, b 28.
+      {kBevelGeometry,
+       straightPair + "calc set kyr_BETA_n_i 1e300\ncalc set kyr_m_n_i nan\ncalc set kyr_FinishingMethod_i 7\n"
+                      "calc set kyr_CogForm_i -3\ncalc set kyr_m_te_i -4\ncalc set kyr_d_0_i -3\n",
+       "",
+       {"Average angle of teeth inclination: -°.\n", "Axial form of teeth: -.\n", "Outer tangent pitch, mm: 4.\n",
+        "Average normal pitch, mm: -.\n", "Method of finishing of gear teeth: -.\n"}},
+      {kBevelGeometry,
+       straightPair + "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i nan\n",
+       "kyr_m_n_i = nan lies outside (0, 100].",
+       {}},
+      {kBevelGeometry,
+       straightPair + "calc set kyr_GearType_i 3\ncalc set kyr_FinishingMethod_i 7\n",
+       "kyr_FinishingMethod_i = 7 is none of 0, 1, 2.",
+       {}},
+      // Circular teeth on the mean module's road: no outer module read.
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_m_e_i -3\ncalc set kyr_m_te_i -4\n",
+       "",
+       {"Average angle of teeth inclination: 35°.\n", "Outer tangent pitch, mm: -.\n",
+        "Average normal pitch, mm: 2.5.\n"}},
+      // On the outer module's road the report's outer module is the one the run used.
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i 7.61\ncalc set kyr_d_0_i 500\n"
+       "calc set kyr_m_e_i nan\n",
+       "",
+       {"Outer tangent pitch, mm: 7.61.\n", "Average normal pitch, mm: -.\n"}},
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -4\n",
+       "kyr_m_te_i = -4 lies outside (0, 100].",
+       {}},
+  };
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    script += "calc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc report\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.sets);
+    if (!c.refused.empty()) {
+      EXPECT_EQ(each[i].rfind("calculate 0: 0x80070057 Incorrect data. " + c.refused + "\n", 0), 0u) << each[i];
+      continue;
+    }
+    EXPECT_EQ(each[i].rfind("calculate 0: ok\n", 0), 0u) << each[i];
+    for (const std::string& line : c.shown)
+      EXPECT_NE(each[i].find(line), std::string::npos) << line << "\n" << each[i];
+  }
 }
 
 // The unit of the core hardness is read by no step, only by a report that prints it beside the
@@ -394,14 +528,22 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
       {kSpurTest, "calc calculate\ncalc set kyr_RO_a1 -7777777\n", "318", "kyr_RO_a1", "kyr_RO_a1 = undefined"},
       // Bevel geometry, straight and circular teeth.
       {kBevelGeometry, "", "3", "kyr_z_c", "kyr_m = undefined"},
-      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = undefined"},
+      // A new object's run names the first value it reads without one; after a full run, the input.
+      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_z_c", "kyr_m = undefined"},
+      {kBevelGeometry, "calc calculate\ncalc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = 2.147389280471187"},
       {kBevelGeometry, "calc calculate\ncalc set kyr_R_e -7777777\n", "17", "kyr_R_e", "kyr_R_e = undefined"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\n", "74", "kyr_z_c", "kyr_R_e = undefined"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n", "74",
-       "kyr_m_te_i", "kyr_R_e = undefined"},
+       "kyr_z_c", "kyr_R_e = undefined"},
+      {kBevelGeometry,
+       "calc set kyr_GearType_i 3\ncalc calculate\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n", "74",
+       "kyr_m_te_i", "kyr_R_e = 197.93277276887284"},
       // Bevel strength, whose steps check each read.
       {kBevelStrength, "", "53", "kyr_b", "kyr_d_e1 = undefined"},
-      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = undefined"},
+      // An input is judged where a step of the run reads it (the torque, step 58): the results the
+      // refused run would have computed are those of the run before.
+      {kBevelStrength, "calc calculate\ncalc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = 130"},
+      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_b", "kyr_d_e1 = undefined"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script + "from " + c.from);
@@ -484,7 +626,8 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
       // The finishing of the teeth, which circular teeth read.
       {kBevelGeometry, "kyr_GearType_i 3\ncalc set kyr_FinishingMethod_i 3", "0",
        "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
-      {kBevelGeometry, "kyr_GearType_i 1\ncalc set kyr_FinishingMethod_i -1", "3",
+      // A run from a later step judges what its steps read: after a full run of its own.
+      {kBevelGeometry, "kyr_GearType_i 1\ncalc calculate\ncalc set kyr_FinishingMethod_i -1", "3",
        "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
   };
   for (const auto& c : cases) {
@@ -494,7 +637,9 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
+    if (c.set.find("calc calculate") == std::string::npos) {
+      EXPECT_NE(run.out.find("kyr_Version = undefined\n"), std::string::npos) << "a step ran\n" << run.out;
+    }
     const size_t report = run.out.find("Initial data:");
     ASSERT_NE(report, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Incorrect data. " + c.error, report), std::string::npos) << run.out;

@@ -176,9 +176,13 @@ TEST(SoundResultsSession, AMeasuredSectionOffTheToothIsRefusedByTheInputThatPlac
       EXPECT_NEAR(std::stod(found[1].str()), kPinionTip, 1e-12 * kPinionTip) << why;
     } else {
       const bool distance = c.where.find("kyr_l_") == 0;
+      // The bounds applied are the face's widened by the tolerance, which the text names.
+      const std::string widened = ", each widened by the tolerance 1e-05 kyr_R_e = ([-0-9.e+]+)\\)\\.";
       const std::regex said(c.where + " = ([-0-9.e+]+) lies outside " +
-                            (distance ? std::string("\\[0, 41\\] \\(0 to kyr_b_i, from the outer end\\)\\.")
-                                      : "\\[([0-9.]+), ([0-9.]+)\\] \\(kyr_R_e - kyr_b_i to kyr_R_e\\)\\."));
+                            (distance ? "\\[[-0-9.e+]+, [-0-9.e+]+\\] \\(0 to kyr_b_i = 41 from the outer end" + widened
+                                      : "\\[[-0-9.e+]+, [-0-9.e+]+\\] \\(kyr_R_e - kyr_b_i = ([0-9.]+) to kyr_R_e = "
+                                        "([0-9.]+)" +
+                                            widened));
       ASSERT_TRUE(std::regex_match(why, found, said)) << why;
       if (!std::isnan(c.placed)) {
         EXPECT_NEAR(std::stod(found[1].str()), c.placed, 1e-12 * std::fabs(c.placed)) << why;
@@ -401,6 +405,72 @@ TEST(SoundResultsSession, ATipTypedAsTheTipDiameterShowsIsTheUnbluntedTip) {
   }
 }
 
+// A typed cone distance or distance that places the measured section beyond an end of the face by
+// no more than the tolerance (1e-5 R_e) places it at that end, as a tip typed within the tolerance
+// is the tip; beyond the tolerance it is refused, naming the bounds applied, the face widened by the
+// tolerance. The pair z 33/33 at a shaft angle of 60°, m_e 2.25, b 15.66, x ±0.049: δ = 30°,
+// R_e = 2.25 · 33 / (2 sin 30°) = 74.25, tolerance 0.0007425.
+TEST(SoundResultsSession, ASectionWithinTheToleranceIsTakenAtTheEndItLiesBeyond) {
+  const std::string pair = "calc set kyr_z1_i 33\ncalc set kyr_z2_i 33\ncalc set kyr_SUM_i 1.0471975511965976\n"
+                           "calc set kyr_m_e_i 2.25\ncalc set kyr_b_i 15.66\ncalc set kyr_x1_i 0.049\n"
+                           "calc set kyr_x2_i -0.049\n";
+  const struct {
+    std::string sets;
+    double l;     // the distance placed, or NaN where the run is refused
+    bool atOuter; // the cone distance is R_e (else R_e - b)
+    std::string refusal;
+  } cases[] = {
+      {"calc set kyr_R_x1_i 70\ncalc set kyr_R_x2_i 74.2507\n", 0, true, ""},
+      {"calc set kyr_R_x1_i 70\ncalc set kyr_R_x2_i 58.5893\n", 15.66, false, ""},
+      {"calc set kyr_l_x2_i 15.6607\n", 15.66, false, ""},
+      {"calc set kyr_R_x1_i 70\ncalc set kyr_R_x2_i 74.2508\n", NAN, false,
+       "kyr_R_x2_i = 74.2508 puts the measured section off the tooth: kyr_l_x2 = -0.0007999999999981355 lies outside "
+       "[-0.0007425000000000001, 15.6607425] (0 to kyr_b_i = 15.66 from the outer end, each widened by the tolerance "
+       "1e-05 kyr_R_e = 0.0007425000000000001).\n"},
+      {"calc set kyr_l_x2_i 15.6608\n", NAN, false,
+       "kyr_l_x2_i = 15.6608 puts the measured section off the tooth: kyr_l_x2 = 15.6608 lies outside "
+       "[-0.0007425000000000001, 15.6607425] (0 to kyr_b_i = 15.66 from the outer end, each widened by the tolerance "
+       "1e-05 kyr_R_e = 0.0007425000000000001).\n"},
+  };
+  std::string script = "load Cogwise\n";
+  for (const auto& c : cases)
+    script += "calc new " + kBevelGeometry + "\n" + pair + c.sets +
+              "calc calculate\ncalc print kyr_R_e kyr_l_x2 kyr_R_x2\ncalc release\n";
+  const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::vector<std::string> each = EachCalculation(run.out);
+  ASSERT_EQ(each.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.sets);
+    if (std::isnan(c.l)) {
+      EXPECT_EQ(each[i].rfind("calculate 0: 0x80070057 Incorrect data. " + c.refusal, 0), 0u) << each[i];
+      continue;
+    }
+    ASSERT_EQ(each[i].rfind("calculate 0: ok\n", 0), 0u) << each[i];
+    const double Re = PrintedNumber(each[i], "kyr_R_e");
+    EXPECT_NEAR(Re, 74.25, 1e-9);
+    EXPECT_EQ(PrintedNumber(each[i], "kyr_l_x2"), c.l) << each[i];
+    EXPECT_NEAR(PrintedNumber(each[i], "kyr_R_x2"), c.atOuter ? Re : Re - 15.66, 1e-9) << each[i];
+  }
+}
+
+// An outer module of 1e-300 on the outer module's road puts the sine of the spiral angle at the
+// outer end far below -1: the refusal says "below -1" (a sine above 1 is said "beyond 1").
+TEST(SoundResultsSession, ASpiralSineBelowMinusOneIsSaidSo) {
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                  "\ncalc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i "
+                                  "1e-300\ncalc calculate\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::regex said("calculate 0: 0x80070057 Incorrect data\\. kyr_d_0_i = 100 leaves a spiral angle without a "
+                        "value: sin kyr_BETA_ne = \\(R / Rk\\) sin kyr_BETA_n_i \\+ R \\(Rk / R - R / Rk\\) / "
+                        "kyr_d_0_i with Rk = R_e would be (-[0-9.e+]+), below -1 \\(the cutter head does not suit the "
+                        "cone distances\\)\\.\n");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(run.out, found, said)) << run.out;
+  EXPECT_LT(std::stod(found[1].str()), -1);
+}
+
 // A section off the tooth passes no other way: a distance overwritten in the results dialog
 // (calculator debug mode) and the calculation from it is refused by the final test, naming it.
 TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest) {
@@ -409,11 +479,22 @@ TEST(SoundResultsSession, AnOverwrittenSectionOffTheToothIsRefusedByTheFinalTest
                 "\ncalc calculate\ncalc set kyr_l_x1 50\ncalc calculate 52\ncalc print kyr_R_x1\n"
                 "calc release\nunload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-  EXPECT_NE(run.out.find("calculate 52: 0x80070057 Incorrect data. The result kyr_l_x1 = 50 puts the measured "
-                         "section off the tooth: it lies outside [0, 41] (0 to kyr_b_i, from the outer end).\n" +
-                         std::string(kNote)),
-            std::string::npos)
-      << run.out;
+  // The bounds applied: the face 0 to b widened by the tolerance 1e-5 R_e either way.
+  const std::string head = "calculate 52: 0x80070057 Incorrect data. The result kyr_l_x1 = 50 puts the measured "
+                           "section off the tooth: it lies outside [";
+  const size_t at = run.out.find(head);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const double tolerance = 1e-5 * kOuterConeDistance;
+  const char* bounds = run.out.c_str() + at + head.size();
+  char* end = nullptr;
+  EXPECT_NEAR(std::strtod(bounds, &end), -tolerance, 1e-12);
+  ASSERT_EQ(std::string(end, 2), ", ");
+  EXPECT_NEAR(std::strtod(end + 2, &end), 41 + tolerance, 1e-12);
+  const std::string rest = run.out.substr(static_cast<size_t>(end - run.out.c_str()));
+  EXPECT_EQ(rest.rfind("] (0 to kyr_b_i = 41 from the outer end, each widened by the tolerance 1e-05 kyr_R_e = ", 0),
+            0u)
+      << rest;
+  EXPECT_NE(rest.find(").\n" + std::string(kNote)), std::string::npos) << rest;
   EXPECT_NEAR(PrintedNumber(run.out, "kyr_R_x1"), kOuterConeDistance - 50, 1e-9) << run.out; // kept
 }
 
@@ -434,8 +515,9 @@ TEST(SoundResultsSession, AnOffToothLeastDistanceIsNoInputsFault) {
                 "kyr_l'_x1 kyr_R_x1\ncalc release\nunload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::regex refused("calculate 0: 0x80070057 Incorrect data\\. The result kyr_l_x1 = ([0-9.]+) puts the "
-                           "measured section off the tooth: it lies outside \\[0, 1\\] \\(0 to kyr_b_i, from the "
-                           "outer end\\)\\.\n");
+                           "measured section off the tooth: it lies outside \\[-[0-9.e-]+, 1\\.[0-9]+\\] \\(0 to "
+                           "kyr_b_i = 1 from the outer end, each widened by the tolerance 1e-05 kyr_R_e = [0-9.e-]+\\)"
+                           "\\.\n");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(run.out, found, refused)) << run.out;
   EXPECT_NEAR(std::stod(found[1].str()), least, 1e-12 * least);
