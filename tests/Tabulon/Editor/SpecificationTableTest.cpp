@@ -1286,6 +1286,58 @@ TEST_F(SpcTable, ThePositionEditorChecksWhatEachActionStores) {
   }
 }
 
+// The position editor stores a Delete as it ends: a later action the check refuses puts back only
+// what that action wrote. Group B, the leader showing "Shaft" (the base performance), "Axle" and
+// "Bolt" (00): Delete on Bolt's row deletes the record; "Shaft" typed on Axle's row is then refused.
+// Bolt stays deleted and Axle keeps its Name. (Stored only at Close, the refusal took the Delete
+// back too: Bolt stood in the specification, the link and the rows again.)
+TEST_F(SpcTable, ThePositionEditorStoresADeleteAsItEnds) {
+  spc_ = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  ASSERT_TRUE(dialog_.Make());
+  const int parts = spc_->GetPartitionId(0);
+  auto add = [&](const char16_t* name, int performance) {
+    return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                            {SPC_FIELD_POSITION, Int(-1)},
+                            {SPC_FIELD_NAME, Text(name)},
+                            {SPC_FIELD_PERFORMANCE, Int(performance)}});
+  };
+  const int shaft = add(u"Shaft", -1);
+  const int axle = add(u"Axle", 0);
+  const int bolt = add(u"Bolt", 0);
+  ObjectLink link;
+  link.key = KYRVariant(LONG{5});
+  for (const int id : {shaft, axle, bolt}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc_->SetObjectLink(link);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&link.key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(SPC_GRID_LEADER);
+  ASSERT_EQ(RowOf(bolt), 2);
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES); // "Delete record (Bolt)?"
+  grid_->SelectItem(RowOf(bolt), -1);
+  grid_->DeleteRecord();
+  ASSERT_EQ(spc_->GetRecord(bolt), nullptr);
+  Boxes();
+  Type(RowOf(axle), SPC_FIELD_NAME, u"Shaft");
+  const std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(u"The change is not stored. ", 0), 0u) << Narrow(boxes[0]);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(Value(axle, SPC_FIELD_NAME).ToString())), u"Axle");
+  EXPECT_EQ(spc_->GetRecord(bolt), nullptr);
+  ObjectLink after;
+  ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+  EXPECT_EQ(after.items.GetSize(), 2);
+  EXPECT_EQ(grid_->GetItemCount(), 2);
+}
+
 // Move up and Move down in leader mode store the rows' order in the leader's link. A new leader's
 // link also holds an entry no row shows: the picked part's, whose record is made later (its
 // source link names no record yet); an existing one may hold a record left out of every list.
