@@ -214,7 +214,8 @@ bool Fillet(const KyGePoint3d& a, const KyGePoint3d& corner, const KyGePoint3d& 
 // hangs on it, goes with its point as mode 5 carries a branch, moved by the point's offset. False,
 // for the step to be refused whole, where what hangs on it reaches a chain again (a ring) or two
 // points that moved by different offsets.
-bool CarryBranchesOfMovedPoints(KyRouteManager& m, const SubrouteChainArray& chains, int edited) {
+bool CarryBranchesOfMovedPoints(KyRouteManager& m, const SubrouteChainArray& chains, int edited,
+                                KyrIntArray& carriedIds) {
   std::set<int> chainPoints, chainSegments{edited};
   for (int c = 0; c < chains.GetSize(); ++c) {
     const SubrouteChain& chain = chains.GetData()[c];
@@ -284,6 +285,10 @@ bool CarryBranchesOfMovedPoints(KyRouteManager& m, const SubrouteChainArray& cha
         }
         carried.insert(points.begin(), points.end());
         carried.insert(segments.begin(), segments.end());
+        for (const int id : points)
+          carriedIds.Add(id);
+        for (const int id : segments)
+          carriedIds.Add(id);
       }
     }
   }
@@ -350,6 +355,7 @@ bool KyRouteManager::SetDimensionValue(const DimensionKey& key, double value) {
 bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKey& key, double value) {
   m_movedPoints.RemoveAll();
   m_reshapedSegments.RemoveAll();
+  m_carriedIds.RemoveAll();
   const bool quiet = m_bTentative;
   const bool ownStep = !m_bStepOpen && !m_bApplying;
   const RoutingState routing = m_state;
@@ -423,6 +429,19 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
         state.m_nValues[1] = segment->m_nEnd;
         state.m_geometry = WorldGeometry(*segment);
         m_reshapedSegments.Add(state);
+      }
+      // What the value carried with its points (a tee's line beyond a bend) is shown with them.
+      for (int i = 0; i < m_carriedIds.GetSize(); ++i) {
+        const int id = m_carriedIds.GetData()[i];
+        if (const KyRouteSegment* segment = FindSegment(id)) {
+          RouteObjectState state(*segment);
+          state.m_nValues[0] = segment->m_nStart;
+          state.m_nValues[1] = segment->m_nEnd;
+          state.m_geometry = WorldGeometry(*segment);
+          m_reshapedSegments.Add(state);
+        } else if (FindPoint(id)) {
+          beforePoints.push_back(id);
+        }
       }
       const bool checked = ValidateEditedSegments(before, after);
       const int activeModes = dimension.m_nFlags & 0x3000;
@@ -698,7 +717,7 @@ bool KyRouteManager::ReshapeLineSubroute(KyRouteSegment segment, double x) {
   for (int c = 0; c < m_subrouteChains.GetSize(); ++c)
     if (!AdaptLineChain(m_subrouteChains.GetData()[c], fixed, n, d))
       return false;
-  return m_nSubrouteMode != 3 || CarryBranchesOfMovedPoints(*this, m_subrouteChains, segment.m_nId);
+  return m_nSubrouteMode != 3 || CarryBranchesOfMovedPoints(*this, m_subrouteChains, segment.m_nId, m_carriedIds);
 }
 
 namespace {

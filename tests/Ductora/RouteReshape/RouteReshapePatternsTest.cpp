@@ -448,4 +448,47 @@ TEST_F(Patterns, ATeesLineGoesWithItsPointBeyondABend) {
   }
 }
 
+// The preview of that value (a tentative step) lists the tee's line and its far point with what it
+// reshaped and moved, at their new places, and the rollback takes them back.
+TEST_F(Patterns, ThePreviewOfACarriedTeeListsItsLineAndPoint) {
+  const KyGeVector3d offset(100.0 / std::tan(std::acos(-300.0 / std::hypot(300.0, 1000.0)) / 2) - 100.0, 0, 0);
+  KyRouteManager& m = Fresh();
+  BuildLLBL(m);
+  const int tee = AddPointAt(m, P(1100, 2000));
+  const int line = AddLine(m, 5, tee);
+  ASSERT_TRUE(SelectSegment(m, 2, 3));
+  const RoutePicture before = Picture(m);
+  const RoutingState state;
+  ASSERT_TRUE(m.BeginUndoStep(state, true));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 700));
+  EXPECT_TRUE(Messages().empty());
+  const KyGePoint3d p5 = P(1100, 1000) + offset;
+  bool lineListed = false, pointListed = false;
+  const RouteObjectStateArray& reshaped = m.GetReshapedSegments();
+  for (int i = 0; i < reshaped.GetSize(); ++i)
+    if (reshaped.GetData()[i].m_nObject == line) {
+      KyGePoint3d a, b;
+      ASSERT_TRUE(reshaped.GetData()[i].m_geometry.getLine(a, b));
+      EXPECT_TRUE(Near(a, p5, 1e-6) && Near(b, P(1100, 2000) + offset, 1e-6));
+      lineListed = true;
+    }
+  const RouteObjectStateArray& moved = m.GetMovedPoints();
+  for (int i = 0; i < moved.GetSize(); ++i)
+    if (moved.GetData()[i].m_nObject == tee) {
+      KyGePoint3d at;
+      ASSERT_TRUE(moved.GetData()[i].m_geometry.getPoint(at));
+      EXPECT_TRUE(Near(at, P(1100, 2000) + offset, 1e-6));
+      pointListed = true;
+    }
+  EXPECT_TRUE(lineListed);
+  EXPECT_TRUE(pointListed);
+  ASSERT_TRUE(m.RollbackUndoStep(state));
+  const RoutePicture after = Picture(m);
+  ASSERT_EQ(after.points.size(), before.points.size());
+  for (size_t i = 0; i < after.points.size(); ++i)
+    EXPECT_TRUE(after.points[i].geometry == before.points[i].geometry);
+  for (size_t i = 0; i < after.segments.size(); ++i)
+    EXPECT_TRUE(after.segments[i].geometry == before.segments[i].geometry);
+}
+
 } // namespace
