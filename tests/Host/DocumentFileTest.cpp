@@ -2136,6 +2136,61 @@ TEST(SaveMark, BadMarksAreRefusedByName) {
   EXPECT_EQ(ReadError(FileWithBody("KYHOSTDC", 1, early)), "unexpected data after the last chunk");
 }
 
+// doc-save refuses a save whose run-folder database would pass the 64 MiB doc-open reads: a run
+// folder whose kyhost.db lies just under it, and a row added in the run that takes it over, is not
+// saved (the next run would refuse the database and with it the document); every file stays as
+// it was, and the document opens again.
+TEST(DocumentFile, ASaveWhoseDatabaseWouldPassWhatDocOpenReadsReplacesNothing) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-db-limit");
+  std::filesystem::remove_all(dir);
+  const std::filesystem::path run = dir / "run";
+  std::filesystem::create_directories(run);
+  const std::string document = (dir / "a.kyd").string();
+  const kytest::KyhostRun made = kytest::RunKyhostIn(run, "db-table A1 1\ndoc-new A\ndoc-save " + document + "\n");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  // The database as saved, given one text of the length that brings the file to 100 bytes under the
+  // limit (the file's growth per character measured, not assumed), under the save's own mark.
+  const std::filesystem::path database = run / "kyhost.db";
+  const std::string saved = kytest::ReadWholeFile(database);
+  std::vector<kyhost::DbNodeImage> nodes;
+  kyhost::DbFolderTree tree;
+  std::optional<kyhost::SaveMark> mark;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(std::vector<uint8_t>(saved.begin(), saved.end()), nodes, tree, error, &mark))
+      << error;
+  auto table = std::find_if(nodes.begin(), nodes.end(), [](const kyhost::DbNodeImage& n) { return n.id == 0xA1; });
+  ASSERT_NE(table, nodes.end());
+  const auto sizeWith = [&](size_t length) {
+    table->rows = {{kytyp::DbCell{true, 0, std::u16string(length, u'x')}}};
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(kyhost::WriteDatabaseFile(nodes, tree, bytes, error, mark)) << error;
+    return bytes;
+  };
+  const size_t limit = size_t{64} << 20;
+  const size_t small = sizeWith(1000).size();
+  const size_t perCharacter = (sizeWith(2000).size() - small) / 1000;
+  ASSERT_GE(perCharacter, 1u);
+  const std::vector<uint8_t> full = sizeWith(1000 + (limit - 100 - small) / perCharacter);
+  ASSERT_LE(full.size(), limit);
+  ASSERT_GT(full.size(), limit - 100 - perCharacter);
+  std::ofstream(database, std::ios::binary)
+      .write(reinterpret_cast<const char*>(full.data()), static_cast<std::streamsize>(full.size()));
+  const std::string handed = kytest::ReadWholeFile(document);
+  const kytest::KyhostRun over = kytest::RunKyhostIn(
+      run, "doc-open " + document + "\ndb-row A1 \"" + std::string(200, 'y') + "\"\ndoc-save " + document + "\n");
+  EXPECT_EQ(over.exitCode, 2) << over.out << over.err;
+  EXPECT_NE(over.err.find("cannot save the document as '" + document +
+                          "': doc-open would refuse the run folder's database file '"),
+            std::string::npos)
+      << over.err;
+  EXPECT_NE(over.err.find("more than the 64 MiB it reads); nothing was written"), std::string::npos) << over.err;
+  EXPECT_EQ(kytest::ReadWholeFile(document), handed);
+  EXPECT_TRUE(kytest::ReadWholeFile(database) == std::string(full.begin(), full.end()));
+  const kytest::KyhostRun reopened = kytest::RunKyhostIn(run, "doc-open " + document + "\n");
+  EXPECT_EQ(reopened.exitCode, 0) << reopened.err;
+  std::filesystem::remove_all(dir);
+}
+
 // A document handed to the user with its assembly's last id at the limit (2147483647) opened
 // without a word; a PDMS import then numbered its sketch and references past the limit, and
 // doc-save answered success, replacing the document with one the next run refused ("bad assembly:

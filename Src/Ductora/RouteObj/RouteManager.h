@@ -614,6 +614,8 @@ private:
 
   RouteObjectStateArray m_movedPoints;
   RouteObjectStateArray m_reshapedSegments;
+  // The points and segments a line's value in mode 3 carried with a chain's point (a tee's line).
+  KyrIntArray m_carriedIds;
   RouteHeader m_header;
   int m_nIdCounter;
   KyGePoint3d m_origin;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,92 @@ bool Fillet(const KyGePoint3d& a, const KyGePoint3d& corner, const KyGePoint3d& 
   return FilletArc(a, corner, b, r, arc);
 }
 
+// Mode 3 lays the elements of a chain again, and may move a point where a line of no chain leaves
+// it (a tee at the end of a bend the chain takes the first line beyond): that line, and whatever
+// hangs on it, goes with its point as mode 5 carries a branch, moved by the point's offset. False,
+// for the step to be refused whole, where what hangs on it reaches a chain again (a ring) or two
+// points that moved by different offsets.
+bool CarryBranchesOfMovedPoints(KyRouteManager& m, const SubrouteChainArray& chains, int edited,
+                                KyrIntArray& carriedIds) {
+  std::set<int> chainPoints, chainSegments{edited};
+  for (int c = 0; c < chains.GetSize(); ++c) {
+    const SubrouteChain& chain = chains.GetData()[c];
+    for (int i = 0; i < chain.m_points.GetSize(); ++i)
+      chainPoints.insert(chain.m_points.GetData()[i].m_nId);
+    for (int i = 0; i < chain.m_segments.GetSize(); ++i)
+      chainSegments.insert(chain.m_segments.GetData()[i].m_nId);
+  }
+  const auto linesAt = [&m](int pointId) {
+    std::vector<int> ids;
+    if (const KyRoutePoint* point = m.FindPoint(pointId))
+      for (const KyrIntArray* list : {&point->m_outgoing, &point->m_incoming})
+        for (int i = 0; i < list->GetSize(); ++i)
+          if (m.FindSegment(list->GetData()[i]))
+            ids.push_back(list->GetData()[i]);
+    return ids;
+  };
+  std::set<int> carried; // points and segments moved already (their ids are one series)
+  for (int c = 0; c < chains.GetSize(); ++c) {
+    const SubrouteChain& chain = chains.GetData()[c];
+    for (int i = 0; i < chain.m_points.GetSize(); ++i) {
+      const KyRoutePoint& was = chain.m_points.GetData()[i];
+      KyRoutePoint now;
+      if (!m.GetPoint(was.m_nId, now))
+        return false;
+      const KyGeVector3d offset = At(now) - At(was);
+      if (offset.isZeroLength(gModuleTol))
+        continue;
+      for (const int first : linesAt(was.m_nId)) {
+        KyRouteSegment line;
+        if (chainSegments.count(first) || carried.count(first) || !m.GetSegment(first, line))
+          continue;
+        const KyGePoint3d end = line.m_nStart == was.m_nId ? StartOf(line.m_geometry) : EndOf(line.m_geometry);
+        if (end.isEqualTo(At(now), gModuleTol))
+          continue;
+        // The branch: its segments and the points beyond the moved one, to a route end.
+        std::vector<int> points, segments{first};
+        std::set<int> seen{first}, reached;
+        for (size_t k = 0; k < segments.size(); ++k) {
+          KyRouteSegment each;
+          if (!m.GetSegment(segments[k], each))
+            return false;
+          for (const int beyond : {each.m_nStart, each.m_nEnd}) {
+            if (beyond == was.m_nId || !reached.insert(beyond).second)
+              continue;
+            if (chainPoints.count(beyond) || carried.count(beyond))
+              return false;
+            points.push_back(beyond);
+            for (const int next : linesAt(beyond))
+              if (seen.insert(next).second) {
+                if (chainSegments.count(next) || carried.count(next))
+                  return false;
+                segments.push_back(next);
+              }
+          }
+        }
+        const KyGeMatrix3d shift = KyGeMatrix3d::translation(offset);
+        for (const int id : points) {
+          KyRoutePoint point;
+          if (!m.GetPoint(id, point) || !StorePoint(m, id, At(point) + offset))
+            return false;
+        }
+        for (const int id : segments) {
+          KyRouteSegment each;
+          if (!m.GetSegment(id, each) || !StoreGeometry(m, id, Transformed(each.m_geometry, shift)))
+            return false;
+        }
+        carried.insert(points.begin(), points.end());
+        carried.insert(segments.begin(), segments.end());
+        for (const int id : points)
+          carriedIds.Add(id);
+        for (const int id : segments)
+          carriedIds.Add(id);
+      }
+    }
+  }
+  return true;
+}
+
 // Of the two tangents from E to the circle, the one whose line meets the line through
 // F and N on N's side of F; of two such the one meeting it farther from F.
 bool ChooseTangent(const KyGeCircArc3d& circle, const KyGePoint3d& e, const KyGePoint3d& fixed,
@@ -268,6 +355,7 @@ bool KyRouteManager::SetDimensionValue(const DimensionKey& key, double value) {
 bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKey& key, double value) {
   m_movedPoints.RemoveAll();
   m_reshapedSegments.RemoveAll();
+  m_carriedIds.RemoveAll();
   const bool quiet = m_bTentative;
   const bool ownStep = !m_bStepOpen && !m_bApplying;
   const RoutingState routing = m_state;
@@ -341,6 +429,19 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
         state.m_nValues[1] = segment->m_nEnd;
         state.m_geometry = WorldGeometry(*segment);
         m_reshapedSegments.Add(state);
+      }
+      // What the value carried with its points (a tee's line beyond a bend) is shown with them.
+      for (int i = 0; i < m_carriedIds.GetSize(); ++i) {
+        const int id = m_carriedIds.GetData()[i];
+        if (const KyRouteSegment* segment = FindSegment(id)) {
+          RouteObjectState state(*segment);
+          state.m_nValues[0] = segment->m_nStart;
+          state.m_nValues[1] = segment->m_nEnd;
+          state.m_geometry = WorldGeometry(*segment);
+          m_reshapedSegments.Add(state);
+        } else if (FindPoint(id)) {
+          beforePoints.push_back(id);
+        }
       }
       const bool checked = ValidateEditedSegments(before, after);
       const int activeModes = dimension.m_nFlags & 0x3000;
@@ -616,7 +717,7 @@ bool KyRouteManager::ReshapeLineSubroute(KyRouteSegment segment, double x) {
   for (int c = 0; c < m_subrouteChains.GetSize(); ++c)
     if (!AdaptLineChain(m_subrouteChains.GetData()[c], fixed, n, d))
       return false;
-  return true;
+  return m_nSubrouteMode != 3 || CarryBranchesOfMovedPoints(*this, m_subrouteChains, segment.m_nId, m_carriedIds);
 }
 
 namespace {

@@ -148,6 +148,8 @@ public:
   // The record id a row shows; -1 for headings and rows outside the table.
   int GetRowRecordId(int row);
   int GetCutRecord() const { return m_nCutRecord; }
+  // The record the clipboard was copied from, while it exists (in group B, while its values are kept).
+  int GetClipboardRecord() const { return m_nClipboardRecord; }
   int GetHighestPerformance() const { return m_nHighestPerformance; }
   // The text editor the grid hands to plain columns (the column set-up uses it).
   CInPlaceEdit* GeneralEditor() { return &m_textEdit[0]; }

@@ -17,7 +17,8 @@
 // record and the link names no deleted record. After every action every record stands where the
 // user put it, and an item's records agree: a record moved or a cut pasted, and a copy pasted, has
 // the partition of the row or heading it was put on (its own under a heading that names none, such
-// as group A's "Permanent performance data"); in group B the records of an item keep one Name,
+// as group A's "Permanent performance data"; a copy put where none is named, above every heading
+// too, its source's, in every mode); in group B the records of an item keep one Name,
 // Mark, Position and Partition whatever the action, a copied item's records among them; in leader
 // mode the link holds its shown entries in the order of the rows. After every action and at Close
 // the whole specification's check (SpcSoundness.h) finds no rule broken more often than before.
@@ -342,6 +343,10 @@ struct Before {
   std::map<int, int> partitions; // every record's Partition
   Items items;
   int cut = -1;
+  int clipboard = -1; // the record the clipboard was copied from
+  // What a copy pasted where no partition is named keeps: its source's Partition, as it is while
+  // the source lives, else as it was copied (group B keeps the values), else none.
+  std::set<int> sourcePartitions;
   int moved = -1; // the record of a move's row
   PutOn putOn;
 };
@@ -366,6 +371,7 @@ Before Snapshot(CSpecificationTable& grid, CSpecification* specification) {
     seen.insert(before.items.back().begin(), before.items.back().end());
   }
   before.cut = grid.GetCutRecord();
+  before.clipboard = grid.GetClipboardRecord();
   return before;
 }
 
@@ -386,12 +392,16 @@ void CheckPlaced(CSpecificationTable& grid, CSpecification* specification, const
     if (pasted && !before.partitions.count(all[i]))
       made.push_back(all[i]);
   if (before.putOn.placed) {
-    put.insert(put.end(), made.begin(), made.end());
     for (const int id : put) {
       const auto own = before.partitions.find(id);
       Check(PartitionOf(specification, id) ==
             (before.putOn.keepsOwn && own != before.partitions.end() ? own->second : before.putOn.partition));
     }
+    for (const int id : made)
+      if (before.putOn.partition == -1)
+        Check(before.sourcePartitions.count(PartitionOf(specification, id)) == 1);
+      else
+        Check(PartitionOf(specification, id) == before.putOn.partition);
   }
   if (grid.GetMode() == SPC_GRID_GROUP_B) {
     Items items = before.items;
@@ -543,8 +553,18 @@ void GridActions(Bytes& in) {
     // Whether an action stored the order: every store writes the open headings, over this mark.
     static const unsigned char kMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
     std::map<SpcRule, size_t> faults = Faults(grid, specification);
+    // The Partition the clipboard's record had when it was copied: the record copied again (or a
+    // copy refused, which leaves the clipboard as it was) may give either.
+    std::set<int> copiedAs;
     for (int step = 0; in.More() && step < 64; ++step) {
       Before before = Snapshot(grid, specification);
+      const auto source = before.partitions.find(before.clipboard);
+      if (source != before.partitions.end())
+        before.sourcePartitions = {source->second};
+      else if (before.clipboard != -1)
+        before.sourcePartitions = copiedAs;
+      else
+        before.sourcePartitions = {-1};
       dialog.moved.clear();
       unsigned char opened[200] = {};
       const int openedLength = specification->GetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
@@ -588,13 +608,20 @@ void GridActions(Bytes& in) {
         break;
       }
       case 5:
+      case 6: {
         grid.SelectItem(row, -1);
-        grid.OnCutRecord();
+        if (op == 5)
+          grid.OnCutRecord();
+        else
+          grid.OnCopyRecord();
+        const auto copied = before.partitions.find(grid.GetClipboardRecord());
+        if (copied != before.partitions.end()) {
+          if (copied->first != before.clipboard)
+            copiedAs.clear();
+          copiedAs.insert(copied->second);
+        }
         break;
-      case 6:
-        grid.SelectItem(row, -1);
-        grid.OnCopyRecord();
-        break;
+      }
       case 7:
         before.putOn = PutOnRow(grid, row);
         grid.SelectItem(row, -1);

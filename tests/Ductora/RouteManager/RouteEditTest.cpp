@@ -469,6 +469,26 @@ TEST_F(RouteEdit, SetSegmentIsJudgedAtItsPointsInTheWorld) {
   }
 }
 
+// SetSegment keeps a geometry as it is stored only while its ends meet its points: a line whose
+// start point was moved on its own, given back unchanged, is refused (taken, the route would hold a
+// line that leaves its start point 50 away); given back before the move it is taken.
+TEST_F(RouteEdit, AGeometryKeptAsStoredIsRefusedOnceItsStartPointMoved) {
+  KyRouteManager m;
+  const int a = AddPointAt(m, P(0, 0));
+  const int b = AddPointAt(m, P(1000, 0));
+  const int line = AddLine(m, a, b);
+  KyRouteSegment kept;
+  ASSERT_TRUE(m.GetSegment(line, kept));
+  EXPECT_TRUE(m.SetSegment(line, kept));
+  KyRoutePoint start;
+  ASSERT_TRUE(m.GetPoint(a, start));
+  start.m_geometry.setPoint(P(0, 50));
+  ASSERT_TRUE(m.SetPoint(a, start));
+  const KyrEntityGeometry stored = m.FindSegment(line)->m_geometry;
+  EXPECT_FALSE(m.SetSegment(line, kept));
+  EXPECT_TRUE(m.FindSegment(line)->m_geometry == stored);
+}
+
 // The way into the route is the exact inverse of the way out, whatever the base's axes: on a base
 // far from orthonormal (origin (10, 20, 30), X (1, 0, 0), Y (0.5, 1, 0), Z (0, 0.2, 1)) a point
 // added at (1000, 400, 30) is kept at its coordinates in the base's frame, worked out by hand:

@@ -80,8 +80,7 @@ TEST(RouteProbeSession, DimensionsAndSubroutesPrintAsExpected) {
 // LBL reshaped by typed values, each in an undo step of its own: line 2 to 700 in mode 3,
 // the bend to radius 150 in mode 1, both undone; the angle across the bend to 60 degrees
 // in mode 8, undone; 99 refused with both messages and the route as it was. Last a tee at the
-// end of a bend, where 700 in mode 3 would leave the tee's line off its point: refused, and the
-// route as it was.
+// end of a bend, where 700 in mode 3 carries the tee's line with its point.
 TEST(RouteProbeSession, TypedValuesReshapeTheRouteAsExpected) {
   const std::string script = kytest::ReadWholeFile(kHere / "route_reshape.kys");
   ASSERT_FALSE(script.empty());

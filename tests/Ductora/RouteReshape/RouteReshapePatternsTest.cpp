@@ -385,25 +385,110 @@ TEST_F(Patterns, ModesEightAndNine) {
     RunCase(c, Fresh());
 }
 
-// Mode 3 on LLBL with a tee at point 5, the end of bend 6: line 10 runs from (1100,1000) up to
-// 9 (1100,2000). The chain from line 4 takes only the first line beyond the bend, so the bend is
-// laid again with point 5 at (1074.403,1000) while line 10 is in no chain. Made, the value left
-// line 10 at the point's old place; the whole step is refused, and the user is told.
-TEST_F(Patterns, AValueThatWouldLeaveASegmentOffItsPointIsRefusedWhole) {
+// Mode 3 on LLBL with a tee at point 5, the end of bend 6. Line 2 to 700 lays the bend again:
+// the corner (1000,1000) stays on the line from (700,0), the legs meet at 106.699°, and the bend's
+// end slides along line 8 to 1000 + 100 / tan(53.350°) = 1074.403 (x). The chain from line 2 takes
+// only the first line beyond the bend; a tee's line there goes with point 5 as mode 5 carries a
+// branch, moved by (-25.597,0,0) with what hangs on it: a tee out of the plane, a tee back down and
+// a cross (up and down). Before, each was refused whole ("Invalid new dimension"). A branch that
+// reaches the chain again (a ring through point 7) cannot go with its point: refused whole, the
+// route as it was.
+TEST_F(Patterns, ATeesLineGoesWithItsPointBeyondABend) {
+  const KyGeVector3d offset(100.0 / std::tan(std::acos(-300.0 / std::hypot(300.0, 1000.0)) / 2) - 100.0, 0, 0);
+  const struct {
+    const char* what;
+    std::vector<KyGePoint3d> tees; // the far ends of the tee's lines at point 5
+    bool ring;                     // the first tee's far end joined to point 7 by a line
+  } shapes[] = {{"a tee out of the plane", {P(1100, 1000, 1000)}, false},
+                {"a tee back down", {P(1100, 500)}, false},
+                {"a cross", {P(1100, 2000), P(1100, 500)}, false},
+                {"a ring through point 7", {P(1100, 2000)}, true}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    KyRouteManager& m = Fresh();
+    BuildLLBL(m);
+    std::vector<std::pair<int, int>> tees; // (point, line)
+    for (const KyGePoint3d& end : shape.tees) {
+      const int point = AddPointAt(m, end);
+      tees.emplace_back(point, AddLine(m, 5, point));
+    }
+    if (shape.ring)
+      AddLine(m, tees.front().first, 7);
+    ASSERT_TRUE(SelectSegment(m, 2, 3));
+    ASSERT_GT(m.GetSubrouteChains().GetSize(), 0);
+    EXPECT_EQ(dimtest::Pattern(m.GetSubrouteChains().GetData()[0]), u"LLBL");
+    const RoutePicture before = Picture(m);
+    const int steps = m.GetUndoStepCount();
+    Messages();
+    if (shape.ring) {
+      EXPECT_FALSE(m.SetSegmentDimensionValue(2, 700));
+      EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Invalid new dimension"});
+      EXPECT_TRUE(Picture(m) == before);
+      EXPECT_EQ(m.GetUndoStepCount(), steps);
+      continue;
+    }
+    ASSERT_TRUE(m.SetSegmentDimensionValue(2, 700));
+    EXPECT_TRUE(Messages().empty());
+    const KyGePoint3d p5 = P(1100, 1000) + offset;
+    EXPECT_NEAR(p5.x, 1074.403, 1e-3);
+    EXPECT_TRUE(Near(WorldPosition(m, 1), P(700, 0), 1e-6));
+    EXPECT_TRUE(Near(WorldPosition(m, 5), p5, 1e-6));
+    EXPECT_TRUE(Same(WorldPosition(m, 7), P(2000, 1000)));
+    EXPECT_TRUE(LineIs(m, 8, p5, P(2000, 1000), 1e-6));
+    for (size_t k = 0; k < tees.size(); ++k) {
+      EXPECT_TRUE(Near(WorldPosition(m, tees[k].first), shape.tees[k] + offset, 1e-6));
+      EXPECT_TRUE(LineIs(m, tees[k].second, p5, shape.tees[k] + offset, 1e-6));
+    }
+    // Undone, every point is where it was, the carried ones too.
+    ASSERT_EQ(m.GetUndoStepCount(), steps + 1);
+    ASSERT_TRUE(m.Undo(RoutingState()));
+    EXPECT_TRUE(Same(WorldPosition(m, 5), P(1100, 1000)));
+    for (size_t k = 0; k < tees.size(); ++k)
+      EXPECT_TRUE(Same(WorldPosition(m, tees[k].first), shape.tees[k]));
+  }
+}
+
+// The preview of that value (a tentative step) lists the tee's line and its far point with what it
+// reshaped and moved, at their new places, and the rollback takes them back.
+TEST_F(Patterns, ThePreviewOfACarriedTeeListsItsLineAndPoint) {
+  const KyGeVector3d offset(100.0 / std::tan(std::acos(-300.0 / std::hypot(300.0, 1000.0)) / 2) - 100.0, 0, 0);
   KyRouteManager& m = Fresh();
   BuildLLBL(m);
-  AddPointAt(m, P(1100, 2000));
-  AddLine(m, 5, 9);
+  const int tee = AddPointAt(m, P(1100, 2000));
+  const int line = AddLine(m, 5, tee);
   ASSERT_TRUE(SelectSegment(m, 2, 3));
-  ASSERT_GT(m.GetSubrouteChains().GetSize(), 0);
-  EXPECT_EQ(dimtest::Pattern(m.GetSubrouteChains().GetData()[0]), u"LLBL");
   const RoutePicture before = Picture(m);
-  const int steps = m.GetUndoStepCount();
-  Messages();
-  EXPECT_FALSE(m.SetSegmentDimensionValue(2, 700));
-  EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Invalid new dimension"});
-  EXPECT_TRUE(Picture(m) == before);
-  EXPECT_EQ(m.GetUndoStepCount(), steps);
+  const RoutingState state;
+  ASSERT_TRUE(m.BeginUndoStep(state, true));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 700));
+  EXPECT_TRUE(Messages().empty());
+  const KyGePoint3d p5 = P(1100, 1000) + offset;
+  bool lineListed = false, pointListed = false;
+  const RouteObjectStateArray& reshaped = m.GetReshapedSegments();
+  for (int i = 0; i < reshaped.GetSize(); ++i)
+    if (reshaped.GetData()[i].m_nObject == line) {
+      KyGePoint3d a, b;
+      ASSERT_TRUE(reshaped.GetData()[i].m_geometry.getLine(a, b));
+      EXPECT_TRUE(Near(a, p5, 1e-6) && Near(b, P(1100, 2000) + offset, 1e-6));
+      lineListed = true;
+    }
+  const RouteObjectStateArray& moved = m.GetMovedPoints();
+  for (int i = 0; i < moved.GetSize(); ++i)
+    if (moved.GetData()[i].m_nObject == tee) {
+      KyGePoint3d at;
+      ASSERT_TRUE(moved.GetData()[i].m_geometry.getPoint(at));
+      EXPECT_TRUE(Near(at, P(1100, 2000) + offset, 1e-6));
+      pointListed = true;
+    }
+  EXPECT_TRUE(lineListed);
+  EXPECT_TRUE(pointListed);
+  ASSERT_TRUE(m.RollbackUndoStep(state));
+  const RoutePicture after = Picture(m);
+  ASSERT_EQ(after.points.size(), before.points.size());
+  for (size_t i = 0; i < after.points.size(); ++i)
+    EXPECT_TRUE(after.points[i].geometry == before.points[i].geometry);
+  for (size_t i = 0; i < after.segments.size(); ++i)
+    EXPECT_TRUE(after.segments[i].geometry == before.segments[i].geometry);
 }
 
 } // namespace

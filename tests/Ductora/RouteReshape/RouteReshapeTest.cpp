@@ -82,6 +82,29 @@ TEST_F(Reshape, LengthsOnLAndLLL) {
   }
 }
 
+// The value step on a route whose base is off the world origin, at (5000,-3000,200): the edited
+// segments are judged at their points in one frame, and the step is the one the L at the origin
+// takes (mode 3 to 1200: point 1 at (1200,0,0), line 4 from there to (1000,1000,0)). Judged with
+// the points in the route's own frame, every step there was refused as "Invalid new dimension".
+TEST_F(Reshape, AValueOnARouteWhoseBaseIsOffTheWorldOriginIsTaken) {
+  for (const int mode : {3, 5}) {
+    SCOPED_TRACE(mode);
+    KyRouteManager& m = Fresh();
+    ASSERT_TRUE(m.SetBaseCoordinateSystem(P(5000, -3000, 200), KyGeVector3d(1, 0, 0), KyGeVector3d(0, 1, 0),
+                                          KyGeVector3d(0, 0, 1)));
+    BuildL(m);
+    ASSERT_TRUE(SelectSegment(m, 2, mode));
+    EXPECT_TRUE(m.SetSegmentDimensionValue(2, 1200));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(Same(WorldPosition(m, 0), P(0, 0)));
+    EXPECT_TRUE(Near(WorldPosition(m, 1), P(1200, 0)));
+    const KyGePoint3d far = mode == 3 ? P(1000, 1000) : P(1200, 1000);
+    EXPECT_TRUE(Near(WorldPosition(m, 3), far));
+    EXPECT_TRUE(LineIs(m, 2, P(0, 0), P(1200, 0)));
+    EXPECT_TRUE(LineIs(m, 4, P(1200, 0), far));
+  }
+}
+
 // Line 2 of LBL to 700 in mode 3: the bend (radius 100) slides to centre (700,100,0); from
 // E = (1000,1000,0) the tangent to that circle on the far side touches it at
 // (700,100) + 100·(cos a, sin a), a = atan2(900,300) − acos(100/√(300²+900²)), which is

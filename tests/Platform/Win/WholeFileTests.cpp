@@ -79,17 +79,30 @@ protected:
 // A file saved whole is last written at the time a test set the clock to, as on a machine whose
 // clock reads it, so that whether two saves of a file differ in time is the test's to say, not
 // the machine's speed (two saves within one tick of the system's clock carried one time); with
-// the real clock, at the system's time.
+// the real clock, at the time the system stamps it. That time is judged against stamps the system
+// made on files written just before and just after: the process's clock may read otherwise (a
+// preloaded library that shifts it for a test of dates does so, and leaves the file's stamps as
+// the system made them).
 TEST_F(WholeFiles, ASavedFileIsLastWrittenAtTheTimeTheTestSetTheClockTo) {
   const std::string path = (dir_ / "doc.kyd").string();
   const auto save = [&path] {
     kywin::WholeFile file;
     return file.Open(path) && file.Write("x", 1) && file.Commit();
   };
-  const auto written = [&path] {
+  const auto stamp = [](const std::string& of) {
     struct stat st {};
-    ::stat(path.c_str(), &st);
+    ::stat(of.c_str(), &st);
     return st.st_mtim;
+  };
+  const auto written = [&] { return stamp(path); };
+  // A file the system stamps as it is written, and that stamp.
+  const auto touched = [&](const char* name) {
+    const std::string reference = (dir_ / name).string();
+    std::ofstream(reference, std::ios::binary) << "x";
+    return stamp(reference);
+  };
+  const auto notAfter = [](const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
   };
   for (const WORD second : {5, 6}) {
     SYSTEMTIME t{};
@@ -100,11 +113,13 @@ TEST_F(WholeFiles, ASavedFileIsLastWrittenAtTheTimeTheTestSetTheClockTo) {
     EXPECT_EQ(written().tv_nsec, 250000000);
   }
   kywin::UseRealClock();
-  const time_t before = ::time(nullptr);
+  const timespec before = touched("before");
   ASSERT_TRUE(save());
-  const time_t after = ::time(nullptr);
-  EXPECT_LE(before, written().tv_sec);
-  EXPECT_LE(written().tv_sec, after);
+  const timespec after = touched("after");
+  EXPECT_TRUE(notAfter(before, written()))
+      << before.tv_sec << "." << before.tv_nsec << " then " << written().tv_sec << "." << written().tv_nsec;
+  EXPECT_TRUE(notAfter(written(), after))
+      << written().tv_sec << "." << written().tv_nsec << " then " << after.tv_sec << "." << after.tv_nsec;
 }
 
 // ENOSPC and EFBIG are a full disk to Windows: /dev/full answers ENOSPC to every write, and a

@@ -187,6 +187,31 @@ TEST_F(SoundnessTest, EachRuleBrokenAloneIsOneFault) {
   }
 }
 
+// An empty field and a value are not stored alike: a Mark of one soft hyphen, which the listing
+// cannot tell from none and so folds into the item, is a value the files write for one record and
+// not for the other. A Mark stored as an empty text beside none is no value either, and agrees.
+TEST_F(SoundnessTest, AnEmptyFieldAndAValueDisagree) {
+  const struct {
+    const char* what;
+    KYRVariant mark; // disk1's; disk0 has none
+    bool fault;
+  } cases[] = {{"a soft hyphen beside none", KYRVariant(u"\u00AD"), true},
+               {"an empty text beside none", KYRVariant(u""), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sample s = SoundSample(2);
+    s.spc->GetRecord(s.disk1)->SetValue(SPC_FIELD_MARK, c.mark);
+    const std::vector<SpcFault> faults = CheckSpecification(*s.spc, SpcCheckScope{}, true);
+    ASSERT_EQ(faults.size(), c.fault ? 1u : 0u);
+    if (c.fault) {
+      EXPECT_EQ(faults[0].rule, SpcRule::kItemAgreement);
+      const std::string text = Narrow(faults[0].text);
+      EXPECT_EQ(text.rfind("The records of item \"Disk\" (Position 1) in ", 0), 0u) << text;
+      EXPECT_NE(text.find(" disagree on its Mark."), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(SoundnessTest, ItemRulesReadGroupBOnlyAndTheScopeGiven) {
   Sample s = SoundSample(2);
   RecordSpec spec;

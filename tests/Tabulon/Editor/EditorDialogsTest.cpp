@@ -1031,6 +1031,61 @@ TEST_F(PositionEditor, CommandStates) {
   }
 }
 
+// A command of the grid in the position editor (a PDM item picked, which stores nothing itself) is
+// stored through the check as it ends, not only at Close: a group B specification whose leader
+// shows "Shaft" (the base performance) and an empty row of performance 00; the item "Shaft" picked
+// on the empty row would make one item of a record of the base performance beside one of 00. It
+// is refused with a box and the row's record is as it was, while the editor is still open.
+TEST_F(PositionEditor, AGridCommandIsCheckedAsItEnds) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  const int parts = spc->GetPartitionId(0);
+  const int shaft = AddRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                                    {SPC_FIELD_POSITION, Int(-1)},
+                                    {SPC_FIELD_NAME, Text(u"Shaft")},
+                                    {SPC_FIELD_PERFORMANCE, Int(-1)}});
+  const int empty = AddRecord(
+      spc, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_POSITION, Int(-1)}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+  ObjectLink link;
+  link.key = KYRVariant(u"leader");
+  for (const int id : {shaft, empty}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc->SetObjectLink(link);
+  SpcSelection selection;
+  selection.owner = KYRVariant(u"leader");
+  Open(spc, &selection);
+  int row = -1;
+  for (int r = 0; r < dialog_->Grid().GetItemCount(); ++r)
+    if (dialog_->Grid().GetRowRecordId(r) == empty)
+      row = r;
+  ASSERT_GE(row, 0);
+  const int records = spc->GetRecordCount();
+  kywin::ClearMessageBoxLog();
+  kytyp::SetFbvGate(1);
+  kytyp::PushFbvItemAnswer(kytyp::FbvItemAnswer{u"Shaft", u"", {}});
+  dialog_->Grid().SelectItem(row, -1);
+  dialog_->SendMessage(WM_COMMAND, ID_SELECT_FROM_FBV, 0);
+  kytyp::SetFbvGate(-1);
+  std::vector<std::u16string> boxes;
+  for (const kywin::MessageBoxCall& call : kywin::MessageBoxLog())
+    boxes.push_back(call.text);
+  kywin::ClearMessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(u"The change is not stored. ", 0), 0u) << std::string(boxes[0].begin(), boxes[0].end());
+  EXPECT_EQ(spc->GetRecordCount(), records);
+  KYRVariant name;
+  spc->GetRecord(empty)->GetValue(SPC_FIELD_NAME, name);
+  EXPECT_TRUE(name.IsEmpty() || name == Text(u""));
+  dialog_->OnOK();
+  dialog_->DestroyWindow();
+  dialog_.reset();
+}
+
 // "Autosort by position number" on a real leader: the leader's own flag turns over, the leader
 // sorts its items in the specification's order (partition, then sort order) and writes that
 // order back into its link, which the grid shows;

@@ -1025,6 +1025,44 @@ TEST_F(SpcTable, ARecordPutOnThePermanentPerformanceHeadingKeepsItsPartition) {
   }
 }
 
+// A copy pasted above every heading, beside a record of a performance the style lacks: the insert
+// names no partition there, and the copy keeps its source's, as a cut or a drag there keeps the
+// record's own. The simple document and group A show such a record there (group B shows it under
+// its partition, and above the headings only records of no partition, whose copies have none
+// either way). Before, the copy took Partition -1 and stood in no section, left out of every
+// export.
+TEST_F(SpcTable, ACopyPastedAboveEveryHeadingKeepsItsSourcesPartition) {
+  const struct {
+    const char* what;
+    int type;
+  } types[] = {{"simple", SPC_DOC_SIMPLE}, {"group A", SPC_DOC_GROUP_A}};
+  for (const auto& t : types) {
+    SCOPED_TRACE(t.what);
+    Open(t.type);
+    const int parts = spc_->GetPartitionId(0);
+    const int source = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                        {SPC_FIELD_POSITION, Int(3)},
+                                        {SPC_FIELD_PERFORMANCE, Int(40000)},
+                                        {SPC_FIELD_NAME, Text(u"M")}});
+    grid_->Reload();
+    ASSERT_EQ(RowOf(source), 0); // above every heading
+    grid_->SelectItem(0, -1);
+    grid_->OnCopyRecord();
+    grid_->SelectItem(0, -1);
+    grid_->OnPasteRecord();
+    KyrIntArray all;
+    spc_->GetRecordIds(all, SPC_LIST_ALL, 0);
+    ASSERT_EQ(all.GetSize(), 2);
+    const int copy = all[0] == source ? all[1] : all[0];
+    EXPECT_EQ(Value(copy, SPC_FIELD_PARTITION).GetInt(), parts);
+    EXPECT_EQ(Value(source, SPC_FIELD_PARTITION).GetInt(), parts);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(Value(copy, SPC_FIELD_NAME).ToString())), u"M");
+    EXPECT_TRUE(Boxes().empty());
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
 TEST_F(SpcTable, ByteFieldClickTogglesOnlyWhereAnEditWouldBeAllowed) {
   Open(0);
   MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
@@ -1179,6 +1217,125 @@ TEST_F(SpcTable, ARecordAddedInLeaderModeStandsInTheLinkWhereItsRowStands) {
     DropGrid();
     dialog_.DestroyWindow();
   }
+}
+
+// The position editor's store is checked as each action ends, not only at Close: a group B
+// specification whose drawing object shows "Shaft" (the base performance) and "Axle" (00). A Name
+// typed on Axle's row that makes it Shaft's (an item of a record of the base performance beside
+// one of 00), by the plain path (no source links) and by the one that relinks a source-linked row,
+// is refused with a box and put back before the editor closes.
+TEST_F(SpcTable, ThePositionEditorChecksWhatEachActionStores) {
+  enum Action { kTypePlain, kTypeRelinked };
+  const struct {
+    const char* what;
+    Action action;
+  } cases[] = {{"a Name typed", kTypePlain}, {"a Name typed on a source-linked row", kTypeRelinked}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spc_ = SpecificationWithStyle(SPC_DOC_GROUP_B);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    for (int i = 0; i < style->GetFieldCount(); ++i)
+      style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+    ASSERT_TRUE(dialog_.Make());
+    const int parts = spc_->GetPartitionId(0);
+    const int shaft = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                       {SPC_FIELD_POSITION, Int(-1)},
+                                       {SPC_FIELD_NAME, Text(u"Shaft")},
+                                       {SPC_FIELD_PERFORMANCE, Int(-1)}});
+    const int axle = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                      {SPC_FIELD_POSITION, Int(-1)},
+                                      {SPC_FIELD_NAME, Text(u"Axle")},
+                                      {SPC_FIELD_PERFORMANCE, Int(0)}});
+    ObjectLink link;
+    link.key = KYRVariant(LONG{5});
+    for (const int id : {shaft, axle}) {
+      ObjectLinkItem item;
+      item.nRecordId = id;
+      if (c.action == kTypeRelinked) {
+        SourceLink source;
+        source.key = KYRVariant(static_cast<LONG>(900 + id));
+        source.nRecordId = id;
+        spc_->SetSourceLink(source);
+        item.sourceKey = source.key;
+      }
+      link.items.Add(item);
+    }
+    spc_->SetObjectLink(link);
+    ASSERT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, true).empty());
+    grid_ = std::make_unique<CSpecificationTable>();
+    ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+    grid_->SetSelectionObject(&link.key);
+    grid_->SetSpecification(spc_, false);
+    grid_->SetMode(SPC_GRID_LEADER);
+    ASSERT_EQ(RowOf(axle), 1);
+    Boxes();
+    Type(1, SPC_FIELD_NAME, u"Shaft");
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(u"The change is not stored. ", 0), 0u) << Narrow(boxes[0]);
+    ASSERT_NE(spc_->GetRecord(axle), nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(Value(axle, SPC_FIELD_NAME).ToString())), u"Axle");
+    EXPECT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, true).empty());
+    ObjectLink after;
+    ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+    ASSERT_EQ(after.items.GetSize(), 2);
+    EXPECT_EQ(spc_->GetObjectLinkRecordId(after, 1), axle);
+    EXPECT_EQ(RowOf(axle), 1);
+    DropGrid();
+    dialog_.DestroyWindow();
+  }
+}
+
+// The position editor stores a Delete as it ends: a later action the check refuses puts back only
+// what that action wrote. Group B, the leader showing "Shaft" (the base performance), "Axle" and
+// "Bolt" (00): Delete on Bolt's row deletes the record; "Shaft" typed on Axle's row is then refused.
+// Bolt stays deleted and Axle keeps its Name. (Stored only at Close, the refusal took the Delete
+// back too: Bolt stood in the specification, the link and the rows again.)
+TEST_F(SpcTable, ThePositionEditorStoresADeleteAsItEnds) {
+  spc_ = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  ASSERT_TRUE(dialog_.Make());
+  const int parts = spc_->GetPartitionId(0);
+  auto add = [&](const char16_t* name, int performance) {
+    return AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                            {SPC_FIELD_POSITION, Int(-1)},
+                            {SPC_FIELD_NAME, Text(name)},
+                            {SPC_FIELD_PERFORMANCE, Int(performance)}});
+  };
+  const int shaft = add(u"Shaft", -1);
+  const int axle = add(u"Axle", 0);
+  const int bolt = add(u"Bolt", 0);
+  ObjectLink link;
+  link.key = KYRVariant(LONG{5});
+  for (const int id : {shaft, axle, bolt}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc_->SetObjectLink(link);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&link.key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(SPC_GRID_LEADER);
+  ASSERT_EQ(RowOf(bolt), 2);
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES); // "Delete record (Bolt)?"
+  grid_->SelectItem(RowOf(bolt), -1);
+  grid_->DeleteRecord();
+  ASSERT_EQ(spc_->GetRecord(bolt), nullptr);
+  Boxes();
+  Type(RowOf(axle), SPC_FIELD_NAME, u"Shaft");
+  const std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(u"The change is not stored. ", 0), 0u) << Narrow(boxes[0]);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(Value(axle, SPC_FIELD_NAME).ToString())), u"Axle");
+  EXPECT_EQ(spc_->GetRecord(bolt), nullptr);
+  ObjectLink after;
+  ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+  EXPECT_EQ(after.items.GetSize(), 2);
+  EXPECT_EQ(grid_->GetItemCount(), 2);
 }
 
 // Move up and Move down in leader mode store the rows' order in the leader's link. A new leader's

@@ -563,6 +563,43 @@ TEST_F(ExportDriver, TheLedgerCountsWhatTheFileTook) {
   (void)gasket0;
 }
 
+// A form with no count cell at all (a table template without counts) leaves every count out by
+// its design: the rows stand for their items, and none of their records is named for its count. A
+// record of a performance on none of the pages the run writes (40000, which the style lacks) has no
+// column on any form, and is named though its item's row was written.
+TEST_F(ExportDriver, AFormWithoutCountsNamesTheRecordOfAPerformanceWithNoColumn) {
+  class Form : public RecordingExporter {
+  public:
+    using RecordingExporter::RecordingExporter;
+    int WriteCell(const WCHAR* key, const WCHAR* display, const WCHAR* text, int format) override {
+      const std::string k = U8(key);
+      if (k != "Name" && k != "Position")
+        return -1;
+      return RecordingExporter::WriteCell(key, display, text, format);
+    }
+  };
+  spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  SetPerformances(spc, {{0, 0}, {1, 0}});
+  auto add = [&](int position, const char16_t* name, LONG performance, LONG count) {
+    return Add(3, {{SPC_FIELD_POSITION, Num(position)},
+                   {SPC_FIELD_NAME, Txt(name)},
+                   {SPC_FIELD_PERFORMANCE, Num(performance)},
+                   {SPC_FIELD_COUNT, Num(count)}});
+  };
+  add(1, u"Gasket", 0, 3);
+  add(1, u"Gasket", 1, 5);
+  const int odd = add(1, u"Gasket", 40000, 9);
+  add(2, u"Key", 0, 1);
+  Form form(1, 40);
+  SpcExportLedger ledger;
+  EXPECT_TRUE(RunSpecificationExport(spc, &form, &ledger));
+  std::vector<std::tuple<int, SpcLeftOutReason, int>> named;
+  for (const SpcLeftOut& item : CheckExportCoverage(*spc, SPC_EXPORT_EXCEL, ledger))
+    named.emplace_back(item.id, item.reason, item.number);
+  EXPECT_EQ(named, (std::vector<std::tuple<int, SpcLeftOutReason, int>>{
+                       {odd, SpcLeftOutReason::PerformanceNotInStyle, 40000}}));
+}
+
 TEST_F(ExportDriver, NewSheetAndMergeToPageEndOfPartitions) {
   Add(3, {{SPC_FIELD_NAME, Txt(u"A")}});
   Add(5, {{SPC_FIELD_NAME, Txt(u"B")}});

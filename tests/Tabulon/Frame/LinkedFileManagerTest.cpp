@@ -442,6 +442,23 @@ TEST_F(LinkedFiles, APathIsAbsoluteWithADriveOrTwoBackslashesAndStaysRelativeOth
   }
 }
 
+// On this host a path from the root ("/home/...") is absolute, as a drive's is: the host is asked
+// for it as it stands, not for a path below the active document's folder.
+TEST_F(LinkedFiles, APathFromTheRootIsAskedForAsAbsolute) {
+  MainDrawing();
+  KyrStringW path(u"/nowhere/asm.kyd");
+  int relative = -1;
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, u"/nowhere/asm.kyd");
+  ResolveLinkPath(path, &relative);
+  int asked = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    if (call.call == "IKyDocManager::findDocument") {
+      ++asked;
+      EXPECT_EQ(call.args[1], u"0");
+    }
+  EXPECT_EQ(asked, 1);
+}
+
 // The host's dialog offers the path it is given; the file the user chooses comes back, relative
 // to the active drawing when the start was; a cancel or a missing file links nothing.
 TEST_F(LinkedFiles, TheUserChoosesTheFileInTheHostsDialog) {

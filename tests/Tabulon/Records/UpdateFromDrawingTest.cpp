@@ -931,6 +931,37 @@ TEST_F(LinkedFiles, AnUpdateThatWouldJoinTwoItemsIsPutBackAndNamed) {
     EXPECT_NE(call.call, "IKyContext::showMessageBox");
 }
 
+// The update is put back only for a fault it makes: a specification that already holds one (two
+// items under Position 2), updated by a drawing saved under a Name and Mark of its own, which joins
+// nothing, takes the update without a box and holds the one fault it held.
+TEST_F(LinkedFiles, AnUpdateThatJoinsNothingIsTakenBesideAFaultAlreadyHeld) {
+  MObjPtr<ManagedSpecification> spc = NewManaged(2);
+  const int parts = spc->GetPartitionId(0);
+  auto item = [&](const char16_t* name, int position) {
+    return NewRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                           {SPC_FIELD_POSITION, Int(position)},
+                           {SPC_FIELD_NAME, KYRVariant(name)},
+                           {SPC_FIELD_PERFORMANCE, Int(0)}});
+  };
+  const int linked = item(u"Shaft", -1);
+  item(u"Key", 2);
+  item(u"Gear", 2);
+  Set(spc, linked, SPC_FIELD_FILE, KYRVariant(u"shaft.kyd"));
+  const std::vector<SpcFault> held = CheckSpecification(*spc, SpcCheckScope{}, true);
+  ASSERT_EQ(held.size(), 1u);
+  ASSERT_EQ(held[0].rule, SpcRule::kItemPosition);
+  spc->script.properties = {{u"DrawingName", KYRVariant(u"Rod")}, {u"Designation", KYRVariant(u"RD.003")}};
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(linked)), 0);
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    EXPECT_NE(call.call, "IKyContext::showMessageBox") << std::string(call.args[0].begin(), call.args[0].end());
+  EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_NAME).ToString()), u"Rod");
+  EXPECT_EQ(S(Field(spc, linked, SPC_FIELD_MARK).ToString()), u"RD.003");
+  const std::vector<SpcFault> after = CheckSpecification(*spc, SpcCheckScope{}, true);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].rule, SpcRule::kItemPosition);
+}
+
 TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
   MObjPtr<ManagedSpecification> spc = NewManaged();
   const int id = NewRecord(spc, {{SPC_FIELD_NAME, KYRVariant(u"No file")}});
