@@ -1312,6 +1312,11 @@ void CSpecificationTable::StoreSections(const Sections& sections) {
 bool CSpecificationTable::StoreIsSound(const Sections& sections) {
   if (!m_pJournal || m_bRefusing)
     return true;
+  // Nothing written since the last store was judged (the position editor stores again as each of
+  // its grid's commands ends): the specification is as that store kept it, and the check would
+  // find no fault it did not have. One check an action.
+  if (m_pJournal->Empty())
+    return true;
   // The sections stored: those the action changed, and those shown from their listings since.
   SpcCheckScope scope;
   scope.all = sections.all;
