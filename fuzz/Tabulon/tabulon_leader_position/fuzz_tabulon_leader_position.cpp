@@ -132,9 +132,12 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_leader_position, data, size) {
         Check(PositionOf(*specification, id) == number, "the position's item takes the typed number");
     }
   }
+  // Both objects leave the drawing: the next input starts from an empty one.
   gpKyObjManager->eraseObject(leader);
   leader = MObjPtr<CKySpcLeader>();
   specification->release();
+  gpKyObjManager->eraseObject(object);
+  object->Release();
   entity->Release();
   return 0;
 }
