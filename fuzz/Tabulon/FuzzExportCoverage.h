@@ -582,7 +582,13 @@ inline void Walk(const uint8_t* data, size_t size) {
     // sheets from the first or the second on never placed.
     if (const int refuseEvery = in.Byte() % 8)
       CheckDriver(spc, refuseEvery);
-    if (const int stop = in.Byte() % 4)
+    // (The observer knows a line's records by their Name or Mark: sheets are stopped only where
+    // every record has its own, as records of one identity on a placed and a stopped sheet would
+    // read as all placed or all not.)
+    bool ownIdentities = true;
+    for (const auto& entry : ByIdentity(spc))
+      ownIdentities = ownIdentities && entry.second.size() == 1;
+    if (const int stop = in.Byte() % 4; stop == 1 || (stop > 1 && ownIdentities))
       CheckDriver(spc, 0, stop == 1, stop - 2);
     for (const int kind : {SPC_EXPORT_DBF, SPC_EXPORT_PDM, SPC_EXPORT_PROJECT_TREE})
       CheckExport(spc, kind);
