@@ -2,11 +2,16 @@
 // 10 000-character text (the width measurements it costs are counted: the search halves over
 // prefix lengths), and exporting 1 000 and 10 000 records into a 30-line fixed template, one
 // record a line. Every sheet is parsed once, so the time per record should not grow with the
-// number of sheets.
+// number of sheets. And a record's Name of 400 to 3 200 characters of words wrapped into the lines
+// of the table's Name column (fitting 40 characters), as the export wraps it: the time a record.
 
 #include "Export/KYRTableSpcExport.h"
+#include "Export/SpcExportEntries.h"
 #include "TabulonModule.h"
+#include "Specification/SpcFields.h"
 #include "Specification/SpcStyleBlocks.h"
+#include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
 
 #include <KyManagers.h>
 #include <KyTableHost.h>
@@ -99,6 +104,44 @@ void BM_ExportRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ExportRecords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_WrapALongName(benchmark::State& state) {
+  const size_t length = static_cast<size_t>(state.range(0));
+  SetUpHost();
+  MObjPtr<KYRTableSpcExport> exporter = Exporter();
+  exporter->SetWrapText(true);
+  exporter->Begin(nullptr, nullptr, 0, nullptr);
+  MObjPtr<CSpecification> spc;
+  spc.Attach(new CSpecification());
+  spc->Initialize();
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(SPC_DOC_SIMPLE);
+  spc->SetStyle(style);
+  std::u16string name;
+  while (name.size() < length)
+    name += u"Hexagon head bolt ";
+  name.resize(length);
+  const int id = spc->AddRecord(-1);
+  spc->GetRecord(id)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(3)));
+  SpcExportSettings settings;
+  settings.bWrapToNextLine = 1;
+  size_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The wrap writes the first line into the record it is given (the export gives it a copy).
+    spc->GetRecord(id)->SetValue(SPC_FIELD_NAME, KYRVariant(name.c_str()));
+    SpcRecordLines wrapped;
+    state.ResumeTiming();
+    SpcExport::WrapRecordLines(*spc, exporter, settings, spc->GetRecord(id), wrapped);
+    state.PauseTiming();
+    lines = wrapped.size();
+    kytyp::ClearHostCalls();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_WrapALongName)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

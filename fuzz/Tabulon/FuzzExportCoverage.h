@@ -1,7 +1,9 @@
 // Specifications generated from a fuzz input and walked through the exports, each export's claim
 // checked against what it wrote as seen from outside it: the workbook's and the table's walk (the
 // export driver) over an exporter that notes the Names it is given in each group (and refuses some
-// cells, as a workbook may: the record is named, not counted as written), the dBASE file
+// cells, as a workbook may: the record is named, not counted as written; or every partition's
+// heading, which the driver's ledger must hold as a cell the file lacks; or places no sheet from the
+// first or the second on, as a drawing table whose next area the user cancelled), the dBASE file
 // read back from its bytes, the PDM product's documents and the project tree from the host's
 // lines. The records are told apart by Name (or Mark): each record has its
 // own, but the other records of its item (same Position, partition, Name and Mark, another
@@ -185,12 +187,21 @@ inline std::set<int> Named(CSpecification* spc, const std::vector<SpcLeftOut>& l
 // An exporter that notes the Name and Mark cells of each line under the place of its group. It
 // refuses every refuseEvery-th Name or Mark cell of a record no other record shares its identity
 // with (0: none), as a workbook whose cell write fails: the line's record is then refused, not
-// written, and the driver's ledger must say so too.
+// written, and the driver's ledger must say so too. With refuseHeadings it refuses every
+// partition's heading, as a workbook may: the file lacks it, and the driver's ledger must say so.
+// With stopFrom (a sheet, from 0; -1 none) its sheets from that one on are never placed, as a
+// drawing table whose next area the user cancelled: their records are not written.
 class Observer final : public ISpecificationExport, public SpcRefusedCells {
 public:
-  Observer(CSpecification* spc, SpcExportLedger& seen, int refuseEvery = 0)
-      : m_spc(spc), m_seen(seen), m_ids(ByIdentity(spc)), m_refuseEvery(refuseEvery) {}
-  int Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) override { return 0; }
+  Observer(CSpecification* spc, SpcExportLedger& seen, int refuseEvery = 0, bool refuseHeadings = false,
+           int stopFrom = -1)
+      : m_spc(spc), m_seen(seen), m_ids(ByIdentity(spc)), m_refuseEvery(refuseEvery), m_refuseHeadings(refuseHeadings),
+        m_stopFrom(stopFrom) {}
+  int Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) override {
+    if (m_stopFrom >= 0)
+      NoteUnplacedFrom(m_stopFrom);
+    return 0;
+  }
   int End() override {
     Line();
     return 0;
@@ -222,6 +233,7 @@ public:
       m_name = text ? text : u"";
     else if (k == u"Mark")
       m_mark = text ? text : u"";
+    NoteSheet(m_sheet);
     if ((k == u"Name" || k == u"Mark") && m_refuseEvery > 0 && text) {
       const auto at = m_ids.find(text);
       if (at != m_ids.end() && at->second.size() == 1 && ++m_cells % m_refuseEvery == 0) {
@@ -233,10 +245,21 @@ public:
   }
   int NextLine() override {
     Line();
-    m_line = m_line >= kLastLine ? 1 : m_line + 1;
+    if (m_line >= kLastLine) {
+      m_line = 1;
+      ++m_sheet;
+    } else {
+      ++m_line;
+    }
     return m_line;
   }
-  int BeginPartition(const WCHAR*, const WCHAR*, const WCHAR*) override { return NextLine(); }
+  int BeginPartition(const WCHAR*, const WCHAR*, const WCHAR*) override {
+    if (m_refuseHeadings) {
+      NoteMissingCell(u"a heading");
+      m_seen.Lacks(u"a heading");
+    }
+    return NextLine();
+  }
   // Sheets of 40 lines: the export steps on a line only where it knows the line, and to the next
   // sheet line by line.
   int GetLineInfo(int* current, int* last) override {
@@ -254,6 +277,8 @@ private:
       for (const int id : at->second) {
         if (m_refused)
           m_seen.Refused(id);
+        else if (m_stopFrom >= 0 && m_sheet >= m_stopFrom)
+          m_seen.Unplaced(id);
         else if (!CountWithoutColumn(id))
           m_seen.Wrote(id, m_place);
       }
@@ -287,6 +312,9 @@ private:
   int m_refuseEvery = 0;
   int m_cells = 0;
   bool m_refused = false;
+  bool m_refuseHeadings = false;
+  int m_stopFrom = -1;
+  int m_sheet = 0;
 };
 
 // The specification and the two lists of records left out, on the error stream.
@@ -324,12 +352,14 @@ inline void Describe(CSpecification* spc, const std::set<int>& own, const std::s
 
 // The walk of the workbook and the table: the records its ledger names as left out are those
 // the Names it wrote leave out, by the rule of both kinds.
-inline void CheckDriver(CSpecification* spc, int refuseEvery = 0) {
+inline void CheckDriver(CSpecification* spc, int refuseEvery = 0, bool refuseHeadings = false, int stopFrom = -1) {
   SpcExportLedger seen;
   SpcExportLedger ledger;
   MObjPtr<Observer> observer;
-  observer.Attach(new Observer(spc, seen, refuseEvery));
+  observer.Attach(new Observer(spc, seen, refuseEvery, refuseHeadings, stopFrom));
   Check(RunSpecificationExport(spc, observer, &ledger), "the driver runs to its end");
+  // Every cell of no record the file lacks is in the driver's ledger, which fails the export.
+  Check(ledger.Lacking().size() == seen.Lacking().size(), "the driver's ledger holds every cell the file lacks");
   for (const int kind : {SPC_EXPORT_DRAWING_TABLE, SPC_EXPORT_EXCEL}) {
     const std::set<int> own = Named(spc, CheckExportCoverage(*spc, kind, ledger));
     const std::set<int> outside = Named(spc, CheckExportCoverage(*spc, kind, seen));
@@ -548,9 +578,18 @@ inline void Walk(const uint8_t* data, size_t size) {
     Bytes in{data, size};
     MObjPtr<CSpecification> spc = Generate(in);
     CheckDriver(spc);
-    // Again with cells refused, where the input asks for it.
+    // Again with cells refused, where the input asks for it; then with the headings refused, or the
+    // sheets from the first or the second on never placed.
     if (const int refuseEvery = in.Byte() % 8)
       CheckDriver(spc, refuseEvery);
+    // (The observer knows a line's records by their Name or Mark: sheets are stopped only where
+    // every record has its own, as records of one identity on a placed and a stopped sheet would
+    // read as all placed or all not.)
+    bool ownIdentities = true;
+    for (const auto& entry : ByIdentity(spc))
+      ownIdentities = ownIdentities && entry.second.size() == 1;
+    if (const int stop = in.Byte() % 4; stop == 1 || (stop > 1 && ownIdentities))
+      CheckDriver(spc, 0, stop == 1, stop - 2);
     for (const int kind : {SPC_EXPORT_DBF, SPC_EXPORT_PDM, SPC_EXPORT_PROJECT_TREE})
       CheckExport(spc, kind);
   }

@@ -5,6 +5,8 @@
 
 #include <ISpecificationStyle.h>
 
+#include <string>
+
 class CSpecification;
 
 // What the commands compare between the style before and the new one.
@@ -25,7 +27,14 @@ SpcStyleFacts StyleFactsOf(ISpecificationStyle* style);
 // sets the export-settings-changed flag; a style that sorts on open sorts and numbers everything;
 // a changed document type clears both heading sets (type 4 then marks additional partition 1,
 // key 0x1FFFF, as a sheet start). True.
+// A template without a partition of the specification's style that holds records is refused as the
+// settings refuse deleting that partition: its records would keep a Partition no section lists. The
+// box names each such partition with its records and the call answers false with nothing changed.
 bool TakeTemplateStyle(CSpecification* specification, ISpecificationStyle* style, const SpcStyleFacts& before);
+
+// The text naming each partition of the specification's style that holds records and `style`
+// lacks, one a line; empty when there is none.
+std::u16string PartitionsLeftBehind(CSpecification* specification, ISpecificationStyle* style);
 
 // "Specification settings" with the edited style: the same, but it sorts and numbers only when the
 // style did not sort on open before, and with zones filled automatically a change of the three

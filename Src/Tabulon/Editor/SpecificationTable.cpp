@@ -1312,6 +1312,11 @@ void CSpecificationTable::StoreSections(const Sections& sections) {
 bool CSpecificationTable::StoreIsSound(const Sections& sections) {
   if (!m_pJournal || m_bRefusing)
     return true;
+  // Nothing written since the last store was judged (the position editor stores again as each of
+  // its grid's commands ends): the specification is as that store kept it, and the check would
+  // find no fault it did not have. One check an action.
+  if (m_pJournal->Empty())
+    return true;
   // The sections stored: those the action changed, and those shown from their listings since.
   SpcCheckScope scope;
   scope.all = sections.all;
@@ -1337,16 +1342,7 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
   // renamed or deleted): the store is refused when it breaks a rule more often than they did.
   m_pJournal->Swap();
   const std::vector<SpcFault> stored = CheckSpecification(*m_pSpecification, scope, groupB, listers);
-  auto count = [](const std::vector<SpcFault>& faults, SpcRule rule) {
-    return std::count_if(faults.begin(), faults.end(), [rule](const SpcFault& fault) { return fault.rule == rule; });
-  };
-  const SpcFault* fresh = nullptr;
-  for (const SpcFault& fault : now)
-    if (count(now, fault.rule) > count(stored, fault.rule) &&
-        (!fresh || (fresh->rule == fault.rule && std::any_of(stored.begin(), stored.end(), [&](const SpcFault& old) {
-                      return old.text == fresh->text;
-                    }))))
-      fresh = &fault;
+  const SpcFault* fresh = SpcFreshFault(now, stored);
   if (!fresh) {
     m_pJournal->Swap();
     if (m_nHoldCommit == 0)
@@ -1373,18 +1369,10 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
 void CSpecificationTable::NameStoredFaults() {
   if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
     return;
-  const std::vector<SpcFault> faults = CheckSpecification(*m_pSpecification, SpcCheckScope{}, GroupBItems());
-  if (faults.empty() || !gpKyContext)
-    return;
-  constexpr size_t kNamedAtMost = 20;
-  std::u16string text = u"The specification was stored with faults; a change that adds to them is not stored:";
-  for (size_t i = 0; i < faults.size() && i < kNamedAtMost; ++i)
-    text += u"\n" + faults[i].text;
-  if (faults.size() > kNamedAtMost) {
-    const std::string more = std::to_string(faults.size() - kNamedAtMost);
-    text += u"\n... and " + std::u16string(more.begin(), more.end()) + u" more.";
-  }
-  gpKyContext->showMessageBox(CString(text.c_str()), MB_ICONEXCLAMATION);
+  const std::u16string text =
+      SpcStoredFaultsText(CheckSpecification(*m_pSpecification, SpcCheckScope{}, GroupBItems()));
+  if (!text.empty() && gpKyContext)
+    gpKyContext->showMessageBox(CString(text.c_str()), MB_ICONEXCLAMATION);
 }
 
 int CSpecificationTable::GetRowPartitionKey(int row) {

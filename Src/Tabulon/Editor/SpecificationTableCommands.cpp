@@ -254,10 +254,20 @@ void CSpecificationTable::LeaderCommand(bool createNew) {
     KYRVariant leaderId;
     if (m_pReactor->PickLeader(m_pSpecification, id, leaderId, createNew ? 1 : 0) != 0 || leaderId.IsEmpty())
       return;
-    AttachRecordToLeader(m_pSpecification, id, leaderId, createNew);
+    // Group B: the row's item takes the leader's Position together, so that it stays one item and
+    // numbering gives it one number.
+    const std::vector<int> others = OthersOfItem(id);
+    if (AttachRecordToLeader(m_pSpecification, id, leaderId, createNew)) {
+      KeepItemWhole(id, others);
+      // What the leader wrote goes through the check as every action's store does.
+      Sections section;
+      AddSectionOfRow(section, row);
+      StoreSections(section);
+    }
     if (createNew)
       RefreshNewLeader(leaderId);
     FillRow(row);
+    RefillShownSections();
     NotifyParent(WM_TABLE_SELCHANGE, 0, 0);
   });
 }
@@ -450,6 +460,10 @@ void CSpecificationTable::OnChangeTemplate() {
   if (!loaded || !TakeTemplateStyle(m_pSpecification, loaded, before))
     return;
   SetMode(m_pSpecification->GetDocumentType());
+  // As the settings do: the new type's rules read the records otherwise, and what they find
+  // unsound is named now, not at the next opening.
+  if (before.documentType != m_pSpecification->GetDocumentType())
+    NameStoredFaults();
 }
 
 void CSpecificationTable::OnSpecificationSettings() {

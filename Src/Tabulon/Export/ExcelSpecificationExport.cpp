@@ -375,8 +375,11 @@ int ExcelSpecificationExport::ColumnOfField(int fieldId) const {
 
 void ExcelSpecificationExport::WriteNamedCell(int index, const VARIANT& value) {
   const std::u16string name = index >= 0 && index < 29 ? Text(m_layout.cellNames[index]) : std::u16string();
-  if (name.empty() || !m_cells.m_lpDispatch)
+  if (name.empty())
     return;
+  // Without the sheet the cell is not written: a failure like the application's own.
+  if (!m_cells.m_lpDispatch)
+    AfxThrowOleException(E_POINTER);
   COleDispatchDriver range = RangeOf(m_cells, name, name);
   PutVariant(range, kValue, value);
 }
@@ -400,6 +403,7 @@ void ExcelSpecificationExport::WriteNamedNumber(int index, long long number) {
 
 int ExcelSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designation, int, const WCHAR*) {
   Release();
+  ForgetRefusals();
   std::memset(&m_layout, 0, sizeof m_layout);
   m_line = 0;
   m_form = 0;
@@ -553,7 +557,8 @@ void ExcelSpecificationExport::CheckSheet() {
   m_line = 1;
   m_sheetEmpty = true;
   m_titleWritten = false;
-  Try([&] { WriteNamedNumber(3, static_cast<long long>(m_settings.nFirstSheetNumber) + m_sheet - 1); });
+  if (!Try([&] { WriteNamedNumber(3, static_cast<long long>(m_settings.nFirstSheetNumber) + m_sheet - 1); }))
+    NoteMissingCell(u"the number of sheet " + Number(m_sheet));
   WriteTitleBlock(false);
   WritePerformanceHeader();
 }
@@ -564,33 +569,37 @@ void ExcelSpecificationExport::WriteTitleBlock(bool firstSheet) {
     for (const TitleCell& cell : kTitleCells)
       if (name == cell.name) {
         const int index = firstSheet ? cell.first : cell.other;
-        if (index >= 0)
-          Try([&] { WriteNamedText(index, field.strValue); });
+        if (index >= 0 && !Try([&] { WriteNamedText(index, field.strValue); }))
+          NoteMissingCell(u"the title block's \"" + name + u"\" on sheet " + Number(firstSheet ? 1 : m_sheet));
       }
   }
 }
 
 void ExcelSpecificationExport::WritePerformanceHeader() {
-  if (m_form != 3 || !m_cells.m_lpDispatch)
+  if (m_form != 3)
     return;
-  if (m_group >= 0)
-    Try([&] {
-      for (int i = 0; i < 10; ++i) {
-        const int n = i + 10 * m_group;
-        std::u16string text;
-        if (m_maxPerformance < 0 || m_maxPerformance >= n) {
-          text = (m_group < 1 ? u"0" : u"") + Number(n);
-          if (text == u"00")
-            text = u"-";
+  if (!m_cells.m_lpDispatch) {
+    NoteMissingCell(u"the performance headings and the designation of sheet " + Number(m_sheet));
+    return;
+  }
+  if (m_group >= 0 && !Try([&] {
+        for (int i = 0; i < 10; ++i) {
+          const int n = i + 10 * m_group;
+          std::u16string text;
+          if (m_maxPerformance < 0 || m_maxPerformance >= n) {
+            text = (m_group < 1 ? u"0" : u"") + Number(n);
+            if (text == u"00")
+              text = u"-";
+          }
+          COleDispatchDriver cell = Cell(m_cells, 5, m_layout.columns[5 + i]);
+          PutText(cell, kNumberFormat, u"@");
+          PutText(cell, kValue, text);
         }
-        COleDispatchDriver cell = Cell(m_cells, 5, m_layout.columns[5 + i]);
-        PutText(cell, kNumberFormat, u"@");
-        PutText(cell, kValue, text);
-      }
-    });
+      }))
+    NoteMissingCell(u"the performance headings of sheet " + Number(m_sheet));
   if (!m_titleWritten && !m_designation.IsEmpty()) {
     m_titleWritten = true;
-    Try([&] {
+    const bool designated = Try([&] {
       const std::u16string name = Text(m_layout.designationCell);
       COleDispatchDriver cell = RangeOf(m_cells, name, name);
       COleDispatchDriver area = Get(cell, kMergeArea);
@@ -615,6 +624,8 @@ void ExcelSpecificationExport::WritePerformanceHeader() {
         text += u" ";
       PutText(area, kValue, text + Text(m_designation) + u"-");
     });
+    if (!designated)
+      NoteMissingCell(u"the designation on sheet " + Number(m_sheet));
   }
 }
 
@@ -696,15 +707,25 @@ int ExcelSpecificationExport::BeginPartition(const WCHAR* title, const WCHAR*, c
     return -1;
   CheckSheet();
   const int line = m_line++;
+  // Without its heading the records under it would read as the section's before: the file lacks
+  // the heading, which the export names. Its look (centred, underlined) is no text of it.
+  const std::u16string lacking = u"the heading of partition \"" + Text(title) + u"\" on sheet " + Number(m_sheet);
   COleDispatchDriver area;
   if (!m_cells.m_lpDispatch || !Try([&] {
         COleDispatchDriver cell = Cell(m_cells, RowOfLine(line), column);
         area = Get(cell, kMergeArea);
-      }))
+      })) {
+    NoteMissingCell(lacking);
     return -1;
+  }
+  if (!Try([&] {
+        PutText(area, kNumberFormat, u"@");
+        PutText(area, kValue, Text(title));
+      })) {
+    NoteMissingCell(lacking);
+    return 0;
+  }
   Try([&] {
-    PutText(area, kNumberFormat, u"@");
-    PutText(area, kValue, Text(title));
     PutInt(area, kHorizontalAlignment, kCentre);
     COleDispatchDriver font = Get(area, kFont);
     PutInt(font, kUnderline, kUnderlineSingle);
@@ -849,10 +870,13 @@ int ExcelSpecificationExport::End() {
     m_cells = Get(sheet, kCells);
   });
   if (first) {
-    if (remaining > 1 || firstNumber > 1)
-      Try([&] { WriteNamedNumber(2, firstNumber); });
-    Try([&] { WriteNamedNumber(4, static_cast<long long>(firstNumber) + remaining - 1); });
+    if ((remaining > 1 || firstNumber > 1) && !Try([&] { WriteNamedNumber(2, firstNumber); }))
+      NoteMissingCell(u"the number of sheet 1");
+    if (!Try([&] { WriteNamedNumber(4, static_cast<long long>(firstNumber) + remaining - 1); }))
+      NoteMissingCell(u"the count of sheets on sheet 1");
     WriteTitleBlock(true);
+  } else {
+    NoteMissingCell(u"the number of sheet 1, the count of sheets and the title block");
   }
   Try([&] { PutBool(m_app, kVisible, true); });
   return 0;

@@ -940,6 +940,7 @@ TablePtr TableSpcExporter::CreateSheetTable(bool first) {
 // ---- the run
 
 int TableSpcExporter::Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) {
+  ForgetRefusals();
   m_cells.clear();
   m_seenMarkers.clear();
   m_endCell.reset();
@@ -985,8 +986,10 @@ int TableSpcExporter::Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) {
   ParseSheetTemplate(first, true, nullptr, true);
   if (m_choosePosition && !(m_updateMode && m_records.count(1))) {
     const int asked = AskSheetArea(0);
-    if (asked != 0 && asked != -3)
+    if (asked != 0 && asked != -3) {
       m_placementCancelled = true;
+      NoteUnplacedFrom(0);
+    }
   }
   return 0;
 }
@@ -1035,7 +1038,10 @@ int TableSpcExporter::InsertRepeatRows(const TablePtr& table, int count) {
 }
 
 int TableSpcExporter::WriteCell(const WCHAR* key, const WCHAR* caption, const WCHAR* text, int format) {
-  return WriteCellOnce(key, caption, text, format, true);
+  const int written = WriteCellOnce(key, caption, text, format, true);
+  // The sheet the record stands on now, which the export holds against the sheets placed.
+  NoteSheet(m_sheet);
+  return written;
 }
 
 int TableSpcExporter::WriteCellOnce(const WCHAR* key, const WCHAR* caption, const WCHAR* text, int format,
@@ -1288,12 +1294,15 @@ int TableSpcExporter::PlaceSheetTable(int index, bool last) {
   table->entity->refresh();
   if (cancelled) {
     m_placementCancelled = true;
+    NoteUnplacedFrom(index);
     return -2;
   }
   if (m_choosePosition && !last && askArea) {
     const int asked = AskSheetArea(m_sheet);
     if (asked != 0 && asked != -3) {
+      // This sheet stands where its area put it; the next has none.
       m_placementCancelled = true;
+      NoteUnplacedFrom(index + 1);
       return -2;
     }
   }

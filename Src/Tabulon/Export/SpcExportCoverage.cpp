@@ -114,8 +114,10 @@ struct SpcExportRule::Data {
   SpcPerformanceSets sets;
   // The wiring sets of the style: the main part and its additional partitions.
   std::set<int> styleSets{0};
-  // What the check calls unsound: records of a Partition the style lacks, and the second record of
-  // each unsound item with the check's words for it.
+  // What the check calls unsound in what the exports write: records of a Partition the style lacks,
+  // and the second record of each unsound item (two counts of one performance, records stored
+  // apart, a second item under one Position) with the check's words for it. A link entry is no
+  // record's and no export writes it.
   std::set<int> strayPartition;
   std::vector<std::pair<int, std::u16string>> unsoundItems;
   Data(CSpecification& s, int k) : spc(s), kind(k), type(s.GetDocumentType()) {}
@@ -143,7 +145,8 @@ SpcExportRule::SpcExportRule(CSpecification& spc, int kind) : m_data(new Data(sp
   for (const SpcFault& fault : CheckSpecification(spc, SpcCheckScope{}, m_data->type == SPC_DOC_GROUP_B)) {
     if (fault.rule == SpcRule::kPartition && !fault.records.empty())
       m_data->strayPartition.insert(fault.records[0]);
-    else if ((fault.rule == SpcRule::kItemPerformance || fault.rule == SpcRule::kItemAgreement) &&
+    else if ((fault.rule == SpcRule::kItemPerformance || fault.rule == SpcRule::kItemAgreement ||
+              fault.rule == SpcRule::kItemPosition) &&
              fault.records.size() > 1)
       m_data->unsoundItems.emplace_back(fault.records[1], fault.text);
   }
@@ -276,9 +279,11 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
   KyrIntArray listedEqual;
   const bool groupB = spc.GetDocumentType() == SPC_DOC_GROUP_B;
   const std::set<int>& refused = ledger.RefusedRecords();
+  const std::set<int>& unplaced = ledger.UnplacedRecords();
   for (const int id : rule.Live()) {
-    // A record a cell of which the file refused is named for that, below.
-    if (refused.count(id))
+    // A record a cell of which the file refused, or one on a sheet never placed, is named for that,
+    // below.
+    if (refused.count(id) || unplaced.count(id))
       continue;
     const SpcExportDestination to = rule.Destination(id, ledger);
     if (to.kind == SpcExportDestination::OnPurpose)
@@ -344,6 +349,10 @@ std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const
         (to.places.empty() || std::find(to.places.begin(), to.places.end(), place) != to.places.end()))
       out.push_back({id, place, place, SpcLeftOutReason::CountReplaced});
   }
+  // A record on a sheet the user did not let the export place is not in the drawing.
+  for (const int id : unplaced)
+    if (live.count(id) && !named(id))
+      out.push_back({id, -1, -1, SpcLeftOutReason::NotPlaced});
   // A record a cell of which the file refused is not in it as it should be.
   for (const int id : refused)
     if (live.count(id) && !named(id))
@@ -393,6 +402,7 @@ KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftO
         text += u" (" + item.detail + u")";
       break;
     case SpcLeftOutReason::CellRefused: text += CoverageResource(IDS_LEFT_OUT_CELL_REFUSED); break;
+    case SpcLeftOutReason::NotPlaced: text += CoverageResource(IDS_LEFT_OUT_NOT_PLACED); break;
     case SpcLeftOutReason::CountReplaced: text += CoverageWithNumber(IDS_LEFT_OUT_COUNT_REPLACED, item.number); break;
     case SpcLeftOutReason::CountNotInFile:
       text += item.number < 0 ? CoverageResource(IDS_LEFT_OUT_BASE_COUNT_NO_CELL)
@@ -412,15 +422,26 @@ KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftO
 
 int FinishExport(CSpecification& spc, int kind, const SpcExportLedger& ledger, bool successBox) {
   const std::vector<SpcLeftOut> leftOut = CheckExportCoverage(spc, kind, ledger);
-  if (leftOut.empty()) {
+  const std::vector<std::u16string>& lacking = ledger.Lacking();
+  if (leftOut.empty() && lacking.empty()) {
     if (successBox && gpKyContext) {
       const std::u16string text = CoverageResource(IDS_EXPORT_SUCCESS);
       gpKyContext->showMessageBox(KyrStringW(text.c_str()), kCoverageBoxFlags);
     }
     return 1;
   }
+  std::u16string text;
+  if (!leftOut.empty())
+    text = static_cast<const WCHAR*>(LeftOutText(spc, leftOut));
+  if (!lacking.empty()) {
+    text += (text.empty() ? u"" : u"\n") + CoverageResource(IDS_EXPORT_FILE_LACKS);
+    for (size_t i = 0; i < lacking.size() && i < kCoverageNamedAtMost; ++i)
+      text += u"\n" + lacking[i];
+    if (lacking.size() > kCoverageNamedAtMost)
+      text += u"\n" + CoverageWithNumber(IDS_LEFT_OUT_MORE, static_cast<int>(lacking.size() - kCoverageNamedAtMost));
+  }
   if (gpKyContext)
-    gpKyContext->showMessageBox(LeftOutText(spc, leftOut), kCoverageBoxFlags);
+    gpKyContext->showMessageBox(KyrStringW(text.c_str()), kCoverageBoxFlags);
   SetLastError(SPC_ERROR_EXPORT_INCOMPLETE);
   return 0;
 }

@@ -30,17 +30,26 @@ public:
   // The record was written into the place, and a later record took its item there with another
   // count (a document holds one item per designation and name): its count is no longer in it.
   void Replaced(int id, int place) { m_replaced.emplace(id, place); }
+  // A cell of no record the file did not take (a partition's heading, a sheet's number), named:
+  // the export fails whatever it wrote of the records.
+  void Lacks(std::u16string what) { m_lacking.push_back(std::move(what)); }
+  // The record stands on a sheet the user stopped the placing of: it is not in the drawing.
+  void Unplaced(int id) { m_unplaced.insert(id); }
+  const std::set<int>& UnplacedRecords() const { return m_unplaced; }
   bool Opened(int place) const { return m_opened.count(place) != 0; }
   bool WroteIn(int id, int place) const;
   bool WroteAnywhere(int id) const { return m_written.count(id) != 0; }
   const std::set<int>& RefusedRecords() const { return m_refused; }
   const std::set<std::pair<int, int>>& ReplacedRecords() const { return m_replaced; }
+  const std::vector<std::u16string>& Lacking() const { return m_lacking; }
 
 private:
   std::set<int> m_opened;
   std::map<int, std::set<int>> m_written;
   std::set<int> m_refused;
   std::set<std::pair<int, int>> m_replaced;
+  std::vector<std::u16string> m_lacking;
+  std::set<int> m_unplaced;
 };
 
 // Why a record is not where the rule puts it.
@@ -54,10 +63,12 @@ enum class SpcLeftOutReason {
   NoDocumentOfItsOwn,    // the PDM product opens no document for a performance without a counted record
   NotWritten,            // the rule puts it in, the export did not write it
   UnsoundItem,           // the check calls its item unsound (two counts of one performance, records
-                         // stored apart): the second record of such an item, whatever was written
+                         // stored apart, two items under one Position): the second record of such an
+                         // item, the second item's row, whatever was written
   CellRefused,           // the file refused a cell of it (the ledger's refusals)
   CountNotInFile,        // group type B's workbook and table: no cell of the form took its Count
   CountReplaced,         // another record took its item in that document with another count
+  NotPlaced,             // the drawing table: the user stopped the placing before its sheet's
 };
 
 struct SpcLeftOut {
@@ -120,16 +131,18 @@ private:
 // The live records the ledger does not cover by the rule of the kind, by record number: those
 // the rule names as left out by the export's design, those it carries that were not written
 // where it puts them, those a cell of which the file refused, and the second record of each item
-// the check calls unsound (group type B: two records counting in one performance, or records of
-// one item stored apart), which no file holds as the editor shows it.
+// the check calls unsound (group type B: two records counting in one performance, records of one
+// item stored apart, or two items under one Position of a section), which no file holds as the
+// editor shows it.
 std::vector<SpcLeftOut> CheckExportCoverage(CSpecification& spc, int kind, const SpcExportLedger& ledger);
 
 // The box text naming each record left out and why (at most 20 named, then how many more).
 KyrStringW LeftOutText(CSpecification& spc, const std::vector<SpcLeftOut>& leftOut);
 
-// The end of an export that ran through: checks the ledger; with nothing left out shows the
-// success box (successBox) and answers 1; otherwise shows the box naming what was left out, sets
-// the thread's last error to SPC_ERROR_EXPORT_INCOMPLETE and answers 0.
+// The end of an export that ran through: checks the ledger; with nothing left out and nothing the
+// file lacks shows the success box (successBox) and answers 1; otherwise shows the box naming the
+// records left out and the cells the file lacks, sets the thread's last error to
+// SPC_ERROR_EXPORT_INCOMPLETE and answers 0.
 int FinishExport(CSpecification& spc, int kind, const SpcExportLedger& ledger, bool successBox);
 
 // The wiring sets the exports walk, in order: the main part (0), the style's additional

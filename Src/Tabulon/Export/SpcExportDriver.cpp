@@ -23,7 +23,9 @@
 #include <afx.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwctype>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -235,6 +237,9 @@ public:
   // record whose count no cell took while another's was (a performance without a column in the
   // form) is not.
   void NoteWritten(int id, int refusedBefore, const std::set<int>& counts);
+  // After the run: the records written on a sheet the user stopped the placing of (group type B:
+  // with their items) are not in the drawing.
+  void NoteUnplaced();
 
 private:
   void Blank(int count) { SkipExportLines(m_exporter, m_skip, count, false); }
@@ -257,6 +262,7 @@ private:
   ISpecificationExport* m_exporter;
   // What the run wrote where (null: not kept); the place of the partition being written.
   SpcExportLedger* m_ledger;
+  std::map<int, int> m_sheetOf; // the last sheet each record was written on
   int m_place = 0;
   SpcExportSettings m_settings;
   SpcTableExportSettings m_table;
@@ -547,6 +553,8 @@ void ExportRun::Partition(int index, int g) {
 void ExportRun::NoteWritten(int id, int refusedBefore, const std::set<int>& counts) {
   if (!m_ledger)
     return;
+  int& sheet = m_sheetOf[id];
+  sheet = std::max(sheet, CurrentSheetOf(m_exporter));
   if (RefusedCellsOf(m_exporter) > refusedBefore) {
     m_ledger->Refused(id);
     return;
@@ -573,6 +581,20 @@ void ExportRun::NoteWritten(int id, int refusedBefore, const std::set<int>& coun
     if (!counted || counts.count(member) || counts.empty())
       m_ledger->Wrote(member, m_place);
   }
+}
+
+void ExportRun::NoteUnplaced() {
+  const int first = FirstUnplacedSheetOf(m_exporter);
+  if (!m_ledger || first == INT_MAX)
+    return;
+  for (const auto& [id, sheet] : m_sheetOf)
+    if (sheet >= first) {
+      if (m_documentType == SPC_DOC_GROUP_B)
+        for (const int member : SpcItemOf(*m_spc, id))
+          m_ledger->Unplaced(member);
+      else
+        m_ledger->Unplaced(id);
+    }
 }
 
 // Whether record j + 1 exists and its Name splits into the type and an equal standard: by its
@@ -768,7 +790,12 @@ bool RunSpecificationExport(CSpecification* specification, ISpecificationExport*
     return false;
   const TabulonResourceScope resources;
   ExportRun run(specification, exporter, ledger);
-  return run.Run();
+  const bool ran = run.Run();
+  run.NoteUnplaced();
+  if (ledger)
+    for (const std::u16string& what : MissingCellsOf(exporter))
+      ledger->Lacks(what);
+  return ran;
 }
 
 int SpcExport::ExportToDrawingTable(CSpecification& spc) {

@@ -106,23 +106,74 @@ int SplitMode1(ISpecificationExport* exporter, const WCHAR* key, const WCHAR* di
     }
     return exporter->TextFits(key, display, reinterpret_cast<const WCHAR*>(piece.c_str()), answer);
   };
+  // A text of a few words is measured whole first; a longer one only once every part of it up to
+  // its last break fits.
+  constexpr size_t kMeasuredWholeFirst = 64;
   bool whole = false;
-  if (fits(text, &whole) < 0)
-    return E_FAIL;
-  if (whole)
-    return 1;
-  size_t length = text.size();
-  for (;;) {
-    const size_t at = length >= 2 ? LastBreakAtOrBefore(text, ranges, length - 1) : kNone;
-    if (at == kNone || at >= length)
+  if (text.size() <= kMeasuredWholeFirst) {
+    if (fits(text, &whole) < 0)
       return E_FAIL;
-    length = at;
+    if (whole)
+      return 1;
+  }
+  // The longest break whose part before it fits. A part that fits is as long as the column, not as
+  // the text: the breaks are searched from the start, doubling, then halving between the last that
+  // fit and the first that did not, so a long text costs measures of short parts only (walking back
+  // from its end measured nearly the whole text at every break, and wrapping it took the square of
+  // its length and more).
+  const size_t size = text.size();
+  if (size < 2)
+    return E_FAIL;
+  size_t best = kNone; // the longest part found to fit
+  // Whether the part before the last break at or before n fits; kNone breaks measure nothing.
+  auto fitsUpTo = [&](size_t n, bool& ok) {
+    const size_t at = LastBreakAtOrBefore(text, ranges, n);
+    if (at == kNone) {
+      ok = true;
+      return true;
+    }
+    if (fits(text.substr(0, at), &ok) < 0)
+      return false;
+    if (ok && (best == kNone || at > best))
+      best = at;
+    return true;
+  };
+  size_t good = 0;       // every n up to it fits
+  size_t bad = size - 1; // the last n to try
+  for (size_t n = 8;; n *= 2) {
+    const size_t tried = std::min(n, size - 1);
     bool ok = false;
-    if (fits(text.substr(0, length), &ok) < 0)
+    if (!fitsUpTo(tried, ok))
+      return E_FAIL;
+    if (!ok) {
+      bad = tried;
+      break;
+    }
+    good = tried;
+    if (tried == size - 1) {
+      if (size > kMeasuredWholeFirst) {
+        if (fits(text, &whole) < 0)
+          return E_FAIL;
+        if (whole)
+          return 1;
+      }
+      break;
+    }
+  }
+  // The last n that fits lies in [good, bad).
+  while (good < bad && good + 1 < bad) {
+    const size_t middle = good + (bad - good) / 2;
+    bool ok = false;
+    if (!fitsUpTo(middle, ok))
       return E_FAIL;
     if (ok)
-      return PartsAt(text, length, first, rest);
+      good = middle;
+    else
+      bad = middle;
   }
+  if (best == kNone || best >= size)
+    return E_FAIL;
+  return PartsAt(text, best, first, rest);
 }
 
 int SplitMode2(ISpecificationExport* exporter, const WCHAR* key, const WCHAR* display, const std::u16string& text,

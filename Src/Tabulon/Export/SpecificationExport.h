@@ -14,6 +14,10 @@
 #include <KyrString.h>
 #include <kyrtempl.h>
 
+#include <climits>
+#include <string>
+#include <vector>
+
 struct SpcExportSettings;
 struct SpcTableExportSettings;
 
@@ -59,30 +63,50 @@ public:
   virtual bool GetWrapFields(KyrHashsetEx<int>* /*fieldIds*/, KyrHashsetEx<KyrStringW>* /*names*/) { return false; }
 };
 
+// What a target refused of the cells it was given: an exporter whose cell write can fail (a
+// workbook cell the application refuses) counts a record's cells, so the export names the record
+// rather than count it as written, and names each other cell the file lacks (a partition's heading,
+// a sheet's number, a title-block field), so the export fails rather than answer success.
+//
+// A drawing-table exporter says on which sheet it writes and from which sheet on the user stopped
+// the placing of the sheets (an area or a place cancelled or not answered): the records written on
+// those sheets are not in the drawing, and the export names them.
+class SpcRefusedCells {
+public:
+  int RefusedCells() const { return m_refusedCells; }
+  const std::vector<std::u16string>& MissingCells() const { return m_missing; }
+  int CurrentSheet() const { return m_sheetNow; }
+  int FirstUnplacedSheet() const { return m_firstUnplaced; } // INT_MAX when every sheet was placed
+
+protected:
+  ~SpcRefusedCells() = default;
+  void NoteRefusedCell() { ++m_refusedCells; }
+  void NoteMissingCell(std::u16string what) { m_missing.push_back(std::move(what)); }
+  void NoteSheet(int index) { m_sheetNow = index; }
+  void NoteUnplacedFrom(int index) { m_firstUnplaced = index < m_firstUnplaced ? index : m_firstUnplaced; }
+  void ForgetRefusals() {
+    m_refusedCells = 0;
+    m_missing.clear();
+    m_sheetNow = 0;
+    m_firstUnplaced = INT_MAX;
+  }
+
+private:
+  int m_refusedCells = 0;
+  std::vector<std::u16string> m_missing;
+  int m_sheetNow = 0;
+  int m_firstUnplaced = INT_MAX;
+};
+
 // The DBF exporter's type: the record cells leave out the partition's second text for it. The
 // exporter itself derives from this class.
 class CExportSpcDbf : public ISpecificationExport {};
 
 // The drawing-table exporter's type: the line operations leave its sheets to a table template when
 // it has one. The exporter itself derives from this class.
-class KYRTableSpcExport : public ISpecificationExport {
+class KYRTableSpcExport : public ISpecificationExport, public SpcRefusedCells {
 public:
   virtual bool HasTableTemplate() = 0;
-};
-
-// What a target refused of the cells it was given: an exporter whose cell write can fail (a
-// workbook cell the application refuses) counts them, so the export names the record rather than
-// count it as written.
-class SpcRefusedCells {
-public:
-  int RefusedCells() const { return m_refusedCells; }
-
-protected:
-  ~SpcRefusedCells() = default;
-  void NoteRefusedCell() { ++m_refusedCells; }
-
-private:
-  int m_refusedCells = 0;
 };
 
 // The Excel exporter's type: the export does not cut designations for it. The exporter itself
@@ -98,6 +122,22 @@ inline bool IsExcelExporter(ISpecificationExport* exporter) {
 inline int RefusedCellsOf(ISpecificationExport* exporter) {
   const SpcRefusedCells* refused = dynamic_cast<const SpcRefusedCells*>(exporter);
   return refused ? refused->RefusedCells() : 0;
+}
+// The sheet the exporter writes on, and the first it did not place (INT_MAX: every one, or an
+// exporter that places none).
+inline int CurrentSheetOf(ISpecificationExport* exporter) {
+  const SpcRefusedCells* refused = dynamic_cast<const SpcRefusedCells*>(exporter);
+  return refused ? refused->CurrentSheet() : 0;
+}
+inline int FirstUnplacedSheetOf(ISpecificationExport* exporter) {
+  const SpcRefusedCells* refused = dynamic_cast<const SpcRefusedCells*>(exporter);
+  return refused ? refused->FirstUnplacedSheet() : INT_MAX;
+}
+// The cells other than a record's the exporter's file lacks, each named (none for one that cannot
+// be refused a cell).
+inline std::vector<std::u16string> MissingCellsOf(ISpecificationExport* exporter) {
+  const SpcRefusedCells* refused = dynamic_cast<const SpcRefusedCells*>(exporter);
+  return refused ? refused->MissingCells() : std::vector<std::u16string>();
 }
 // A drawing-table exporter that lays its sheets out by a table template.
 inline bool HasTableTemplate(ISpecificationExport* exporter) {

@@ -259,6 +259,14 @@ void ApplyEditedStyle(CKySpecification* specification, ISpecificationStyle* edit
     specification->DoNumbering();
   }
   specification->Store(1);
+  // Another document type reads the records by other rules (group B's items): what they find
+  // unsound is named as the editor's settings name it.
+  if (type != previousType && gpKyContext) {
+    const std::u16string text =
+        SpcStoredFaultsText(CheckSpecification(*specification, SpcCheckScope{}, type == SPC_DOC_GROUP_B));
+    if (!text.empty())
+      gpKyContext->showMessageBox(CString(text.c_str()), MB_ICONEXCLAMATION);
+  }
 }
 
 void SpecSettingsCommand(KYRVariant* /*argument*/) {

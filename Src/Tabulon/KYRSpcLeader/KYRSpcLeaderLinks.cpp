@@ -10,6 +10,7 @@
 #include "TabulonModule.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 
 #include <KyEntityCompanion.h>
@@ -576,6 +577,11 @@ HRESULT CKySpcLeader::SetPositionProperty(const WCHAR* name, const KYRVariant& v
   if (!specification->GetRecord(recordId))
     return 1;
 
+  // Group type B: the records of the position's item take the number together, so that the item
+  // stays one row and numbering gives it one number; each record's Count follows the typed
+  // quantity as the record's own would.
+  const bool groupB = specification->GetDocumentType() == SPC_DOC_GROUP_B;
+  const std::vector<int> item = groupB ? SpcItemOf(*specification, recordId) : std::vector<int>{recordId};
   // A number another record shows already changes nothing.
   if (number > 0) {
     KYRPOSITION at = specification->GetFirstRecordPosition();
@@ -583,40 +589,74 @@ HRESULT CKySpcLeader::SetPositionProperty(const WCHAR* name, const KYRVariant& v
       int id = -1;
       specification->GetNextRecordId(at, id);
       KYRVariant shown;
-      if (id != recordId && specification->GetRecordValue(id, SPC_FIELD_POSITION, shown) &&
-          shown.GetType() == KYRVT_INT && shown.GetInt() == number)
+      if (std::find(item.begin(), item.end(), id) == item.end() &&
+          specification->GetRecordValue(id, SPC_FIELD_POSITION, shown) && shown.GetType() == KYRVT_INT &&
+          shown.GetInt() == number)
         return 1;
     }
   }
-  KYRVariant positionValue(static_cast<LONG>(number));
-  specification->SetRecordValue(recordId, SPC_FIELD_POSITION, positionValue);
-
   bool ownQuantity = false;
   if (gpKyDefParamManager)
     gpKyDefParamManager->getParamBool(LEADER_PARAM_OWN_QUANTITY, &ownQuantity, LEADER_DEFAULT_PARAM_FLAGS, 0);
+  // What the write changes, to be put back when it breaks a rule of the specification.
+  struct Saved {
+    int id;
+    int field;
+    bool had;
+    KYRVariant value;
+  };
+  std::vector<Saved> saved;
+  auto write = [&](int id, int field, const KYRVariant& value) {
+    KYRVariant before;
+    const bool had = specification->GetRecordValue(id, field, before);
+    saved.push_back({id, field, had, before});
+    KYRVariant copy = value;
+    specification->SetRecordValue(id, field, copy);
+  };
+  auto apply = [&] {
+    saved.clear();
+    for (const int id : item) {
+      write(id, SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(number)));
+      if (!ownQuantity) {
+        KYRVariant current;
+        const bool positive = specification->GetRecordValue(id, SPC_FIELD_COUNT, current) &&
+                              current.GetType() == KYRVT_INT && current.GetInt() > 0;
+        if (hasCount || positive)
+          write(id, SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(hasCount ? count : 0)));
+      }
+      if (hasCount) {
+        KYRVariant shown;
+        if (!specification->GetRecordValue(id, SPC_FIELD_SHOW_COUNT, shown) || !IsTrue(shown))
+          write(id, SPC_FIELD_SHOW_COUNT, KYRVariant(true));
+      }
+    }
+  };
+  apply();
+  // The whole check: a number that breaks a rule more often than the specification did before is
+  // put back and named (faults it was stored with are not this write's).
+  const std::vector<SpcFault> now = CheckSpecification(*specification, SpcCheckScope{}, groupB);
+  if (!now.empty()) {
+    for (auto undo = saved.rbegin(); undo != saved.rend(); ++undo) {
+      KYRVariant value = undo->had ? undo->value : KYRVariant();
+      specification->SetRecordValue(undo->id, undo->field, value);
+    }
+    const std::vector<SpcFault> before = CheckSpecification(*specification, SpcCheckScope{}, groupB);
+    if (const SpcFault* fresh = SpcFreshFault(now, before)) {
+      if (gpKyContext)
+        gpKyContext->showMessageBox(KyrStringW((u"The change is not stored. " + fresh->text).c_str()),
+                                    MB_ICONEXCLAMATION);
+      return 1;
+    }
+    apply();
+  }
   if (ownQuantity) {
     writeEnabled(0);
-    SpcLeaderItem& item = *position;
+    SpcLeaderItem& shown = *position;
     if (hasCount)
-      item.m_nQuantity = count;
-    else if (item.m_nQuantity > 0)
-      item.m_nQuantity = 0;
+      shown.m_nQuantity = count;
+    else if (shown.m_nQuantity > 0)
+      shown.m_nQuantity = 0;
     LinkToSpecification(specification, 1);
-  } else {
-    KYRVariant current;
-    const bool positive = specification->GetRecordValue(recordId, SPC_FIELD_COUNT, current) &&
-                          current.GetType() == KYRVT_INT && current.GetInt() > 0;
-    if (hasCount || positive) {
-      KYRVariant newCount(static_cast<LONG>(hasCount ? count : 0));
-      specification->SetRecordValue(recordId, SPC_FIELD_COUNT, newCount);
-    }
-  }
-  if (hasCount) {
-    KYRVariant shown;
-    if (!specification->GetRecordValue(recordId, SPC_FIELD_SHOW_COUNT, shown) || !IsTrue(shown)) {
-      KYRVariant on(true);
-      specification->SetRecordValue(recordId, SPC_FIELD_SHOW_COUNT, on);
-    }
   }
   LinkToSpecification(specification, 0);
   // The document's specification is read afresh on every call: it keeps the change only when

@@ -206,6 +206,12 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PARTITION_HOLDS_RECORDS,
      u"Partition \"%s\" holds records of the specification (%i): it is not deleted. Move or delete its records "
      u"first."},
+    {1033, IDS_TEMPLATE_LACKS_PARTITION,
+     u"Partition \"%s\" holds records of the specification (%i), and the template has no such partition."},
+    {1033, IDS_LEFT_OUT_NOT_PLACED, u"the placing of the tables was stopped before the sheet holding it was placed"},
+    {1033, IDS_EXPORT_FILE_LACKS, u"Specification exported, but the file lacks these cells:"},
+    {1033, IDS_TEMPLATE_NOT_TAKEN,
+     u"The specification template has not been changed. Move or delete the partition's records first."},
     {1033, IDS_PDM_ADD_ITEM_FAILED, u"Create record in document failed."},
     {1033, IDS_DESIGNATION_NOT_FILLED, u"Designation of the document is not filled!"},
     {1033, IDS_PERMANENT_PERFORMANCE_DATA, u"Permanent performance data"},

@@ -27,7 +27,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -1581,6 +1583,39 @@ bool CSpecification::NumberingRun::NumberSections(LONG first) {
         PlacesOf(ids, list);
       }
 
+      // Group type B: records of Position 0 (a leader's, awaiting its number) with one Name, Mark
+      // and Partition, stored alike, each of a performance of its own, are the records of one item
+      // ("Add leader" gives an item's records Position 0 together): numbered apart they would split
+      // the item into rows. Two of one performance, or one of none (it counts in every
+      // performance), are parts apart and keep numbers of their own; so is a record without a
+      // Position.
+      // (By key, then by performance, each in list order: an item's next record is found at once.)
+      std::unordered_map<std::u16string, std::map<LONG, std::deque<uint32_t>>> awaiting;
+      auto itemKey = [&](uint32_t r, LONG& performance) {
+        CRecord* record = all[r].record;
+        const KYRVariant* value = record->FindValue(SPC_FIELD_PERFORMANCE);
+        performance = value && value->GetType() == KYRVT_INT ? value->GetInt() : -1;
+        std::u16string key;
+        for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_PARTITION}) {
+          const KYRVariant* v = record->FindValue(field);
+          const bool has = v && !v->IsEmpty();
+          key += has ? static_cast<char16_t>(u'0' + v->GetType()) : u'-';
+          if (has) {
+            const KyrStringW text = v->ToString();
+            key.append(static_cast<const WCHAR*>(text), static_cast<size_t>(text.GetLength()));
+          }
+          key += u'\0';
+        }
+        return key;
+      };
+      auto awaits = [&](uint32_t r) { return present[r] && current[r] == 0; };
+      if (type == SPC_DOC_GROUP_B)
+        for (const uint32_t r : list) {
+          LONG performance = -1;
+          const std::u16string key = itemKey(r, performance);
+          if (awaits(r) && performance >= 0)
+            awaiting[key][performance].push_back(r);
+        }
       int numbered = 0;
       for (const uint32_t r : list) {
         const bool isPositioned = present[r];
@@ -1596,7 +1631,19 @@ bool CSpecification::NumberingRun::NumberSections(LONG first) {
           byMark.ForEachMember(group, [&](size_t member) { Set(member, number); });
           byMark.Erase(group);
         } else {
+          LONG performance = -1;
+          const std::u16string key = type == SPC_DOC_GROUP_B ? itemKey(r, performance) : std::u16string();
           Set(r, number);
+          const auto bucket = performance >= 0 ? awaiting.find(key) : awaiting.end();
+          if (bucket != awaiting.end())
+            for (auto& [its, waiting] : bucket->second) {
+              while (!waiting.empty() && !awaits(waiting.front()))
+                waiting.pop_front();
+              if (its != performance && !waiting.empty()) {
+                Set(waiting.front(), number);
+                waiting.pop_front();
+              }
+            }
         }
         last = next;
         given = true;

@@ -5,9 +5,11 @@
 #include "Specification/Specification.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <set>
 #include <functional>
+#include <set>
+#include <unordered_set>
 
 std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal) {
   return specification.RemovedAsDuplicatesOf(id, equal);
@@ -268,4 +270,41 @@ std::vector<SpcFault> CheckSpecification(CSpecification& specification, const Sp
     }
   }
   return faults;
+}
+
+std::u16string SpcStoredFaultsText(const std::vector<SpcFault>& faults) {
+  if (faults.empty())
+    return std::u16string();
+  constexpr size_t kNamedAtMost = 20;
+  std::u16string text = u"The specification was stored with faults; a change that adds to them is not stored:";
+  for (size_t i = 0; i < faults.size() && i < kNamedAtMost; ++i)
+    text += u"\n" + faults[i].text;
+  if (faults.size() > kNamedAtMost)
+    text += u"\n... and " + Number(static_cast<long long>(faults.size() - kNamedAtMost)) + u" more.";
+  return text;
+}
+
+const SpcFault* SpcFreshFault(const std::vector<SpcFault>& now, const std::vector<SpcFault>& before) {
+  constexpr size_t kRules = static_cast<size_t>(SpcRule::kLinkEntry) + 1;
+  std::array<size_t, kRules> nowCount{};
+  std::array<size_t, kRules> beforeCount{};
+  for (const SpcFault& fault : now)
+    ++nowCount[static_cast<size_t>(fault.rule)];
+  for (const SpcFault& fault : before)
+    ++beforeCount[static_cast<size_t>(fault.rule)];
+  std::unordered_set<std::u16string> beforeTexts;
+  const SpcFault* fresh = nullptr;
+  for (const SpcFault& fault : now) {
+    const size_t rule = static_cast<size_t>(fault.rule);
+    if (nowCount[rule] <= beforeCount[rule])
+      continue;
+    if (!fresh) {
+      fresh = &fault;
+      for (const SpcFault& old : before)
+        beforeTexts.insert(old.text);
+    } else if (fresh->rule == fault.rule && beforeTexts.count(fresh->text)) {
+      fresh = &fault;
+    }
+  }
+  return fresh;
 }

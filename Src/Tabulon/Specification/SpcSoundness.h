@@ -67,3 +67,14 @@ struct SpcCheckListers {
 // headings, whose rows show one item each.
 std::vector<SpcFault> CheckSpecification(CSpecification& specification, const SpcCheckScope& scope, bool groupB,
                                          const SpcCheckListers& listers = {});
+
+// A change is refused when it breaks a rule more often than the specification did before it (a
+// specification made elsewhere may come with faults, and a change elsewhere leaves them). The fault
+// to name: one of a rule now broken more often, preferring one whose words were not there before;
+// null when the change adds none. Linear in the faults.
+const SpcFault* SpcFreshFault(const std::vector<SpcFault>& now, const std::vector<SpcFault>& before);
+
+// The box that names the faults a specification holds as stored (an opening, or a change of its
+// document type, whose rules read the records otherwise): each fault's text, at most 20 of them.
+// Empty when there are none.
+std::u16string SpcStoredFaultsText(const std::vector<SpcFault>& faults);

@@ -1,7 +1,8 @@
 // The first byte chooses the document type (0 to 4) and whether the position editor opens first
 // (its records go through the same check, the item rules in group B);
-// the rest is a list of user actions (keys, cell clicks, menu commands, Escape, the close box,
-// typed texts) played on the editor over a small specification. Afterwards: EditTabulon answered
+// the rest is a list of user actions (keys, cell clicks, menu commands, "Add leader" and "Add to
+// existing leader" among them, Escape, the close box, typed texts) played on the editor over a
+// small specification. Afterwards: EditTabulon answered
 // 1, the host's modal state was entered as often as it was left, the beep is on again, and the
 // stored specification loads back with the same records, field by field, and stores as many
 // bytes again (records are stored in the record map's order, which a load may change); and the
@@ -60,6 +61,23 @@ void SetUpOnce() {
   (void)done;
 }
 
+// The leader the reactor answers every pick with; the specification links it.
+KYRVariant Leader() {
+  KYRVariant leader;
+  leader.SetWorkId(kyrWorkID(GUID{0x178, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}));
+  return leader;
+}
+
+// A reactor whose pick in the drawing always gives the leader: "Add leader" and "Add to existing
+// leader" write what they write into the specification.
+class LeaderReactor final : public ISpcDlgReactor {
+public:
+  int PickLeader(ISpcBase*, int, KYRVariant& leaderId, int) override {
+    leaderId = Leader();
+    return 0;
+  }
+};
+
 MObjPtr<CSpecification> MakeSpecification(int type) {
   MObjPtr<CSpecification> specification;
   specification.Attach(new CSpecification());
@@ -77,6 +95,9 @@ MObjPtr<CSpecification> MakeSpecification(int type) {
     record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(i + 1)));
     record->SetValue(SPC_FIELD_NAME, KYRVariant(names[i]));
   }
+  ObjectLink link;
+  link.key = Leader();
+  specification->SetObjectLink(link);
   return specification;
 }
 
@@ -122,13 +143,14 @@ void CheckSound(CSpecification& specification, bool groupB, const char* when) {
 std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
   static const char* const kKeys[] = {"enter",       "escape", "up",     "down",  "left", "right", "tab",  "ctrl+enter",
                                       "ctrl+delete", "ctrl+z", "delete", "space", "a",    "1",     "home", "end"};
-  static const int kCommands[] = {32775, 32776, 32777, 32778, 32781, 32782, 32783, 32785, 32787, 32800, 32801, 32771,
-                                  27760, 32914, 32915, 32917, 32918, 32920, 32921, 33000, 32828, 32828, 32775, 32783};
+  static const int kCommands[] = {32775, 32776, 32777, 32778, 32781, 32782, 32783, 32785, 32787,
+                                  32800, 32801, 32771, 27760, 32914, 32915, 32917, 32918, 32920,
+                                  32921, 33000, 32828, 32828, 32775, 32783, 32900, 32901};
   const std::string d = std::to_string(dialog);
   switch (kind % 6) {
   case 0: return "key " + std::string(kKeys[a % 16]);
   case 1: return "cell " + d + "/3004 " + std::to_string(a % 12) + " " + std::to_string(b % 8);
-  case 2: return "menu " + std::to_string(kCommands[a % 24]);
+  case 2: return "menu " + std::to_string(kCommands[a % 26]);
   case 3: return "type focus " + std::string(1, static_cast<char>('0' + a % 10)) + "x";
   case 4: return "key escape";
   default: return b % 4 == 0 ? "close " + d + "/" : "answer-none";
@@ -162,7 +184,9 @@ void Run(const uint8_t* data, size_t size) {
   // action with them. So it is sound between any two actions: the whole of it, as the target
   // cannot tell which sections an action touched (a few records: the whole check costs little).
   kywin::SetBeforeUserActs([&] { CheckSound(*specification, groupB, "between actions"); });
-  const int result = EditTabulon(specification, &selection, nullptr);
+  LeaderReactor* reactor = new LeaderReactor;
+  const int result = EditTabulon(specification, &selection, reactor);
+  reactor->release();
   kywin::SetBeforeUserActs(nullptr);
   kywin::TakeLeftoverUi();
   // The host idles after the command: MFC frees the temporary window objects the editor made.

@@ -1058,8 +1058,9 @@ TEST_F(RandomNumbering, EachNumberingAsOnAFreshCopy) {
   }
   // The numbers this run gives, as worked out record by record before the numbering kept its table,
   // with a record no numbered section lists keeping its own number and, in group type B, a record
-  // without a number yet a row of its own.
-  EXPECT_EQ(digest, 3777742934968077748ull);
+  // without a number yet a row of its own but for the records of Position 0 of one Name, Mark and
+  // Partition, each of a performance of its own, which take one number.
+  EXPECT_EQ(digest, 3213419622697124625ull);
 }
 
 } // namespace

@@ -23,6 +23,36 @@ namespace {
 
 const std::filesystem::path kHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Tabulon/Editor";
 
+// "Change template" (editor_change_template.kys): a template without a partition that holds a
+// record is refused with a box naming the partition and its records, and the style stays group
+// type A; a group type B template is taken, and the box names what group type B's rules find (two
+// items under Position 3), as the settings name it, not only at the next opening.
+TEST(EditorSession, ChangeTemplateHoldsThePartitionRuleAndNamesWhatTheNewTypeFinds) {
+  const std::string script = kytest::ReadWholeFile(kHere / "editor_change_template.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-tabulon-change-template", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string& out = r.out;
+  const size_t refused = out.find("== a template without a partition that holds a record\n");
+  const size_t changed = out.find("== group type A to B\n");
+  ASSERT_NE(refused, std::string::npos) << out;
+  ASSERT_NE(changed, std::string::npos) << out;
+  const std::string first = out.substr(refused, changed - refused);
+  const std::string second = out.substr(changed);
+  EXPECT_NE(first.find("box: \"Partition \\\"Part sets\\\" holds records of the specification (1), and the "
+                       "template has no such partition.\\nThe specification template has not been changed. Move or "
+                       "delete the partition's records first.\""),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("document type 1,"), std::string::npos) << first;
+  EXPECT_NE(second.find("box: \"The specification was stored with faults; a change that adds to them is not "
+                        "stored:\\nItems \\\"Valve\\\" (Position 3) and \\\"Spindle\\\" (Position 3) stand "
+                        "under one Position in \\\"Parts\\\".\""),
+            std::string::npos)
+      << second;
+  EXPECT_NE(second.find("spc: style Group B, document type 2"), std::string::npos) << second;
+}
+
 TEST(EditorSession, WaysOutKeepTheEditsAndAnEmptyDrawingShowsTheWarning) {
   std::string script = kytest::ReadWholeFile(kHere / "editor_session.kys");
   ASSERT_FALSE(script.empty());

@@ -265,6 +265,69 @@ TEST_F(SpcTableCommands, PdmItemsAndMaterialsFillAnEmptyRecordOrANewOne) {
 // goes into the row's record, and the item's other record takes the same Name and Mark: the row
 // stays one item "4 | Shaft | 2 | 3". Before, the other record kept no name and stood on a row of
 // its own, and Close stored two items under Position 4.
+// "Add leader" on an unnumbered group B item of two records: the item's records take Position 0
+// together and keep their counts, so that numbering gives the item one number and one row (the
+// leader's step wrote the selected record alone, and numbering split the item in two rows).
+TEST_F(SpcTableCommands, AddLeaderOnAGroupBItemKeepsTheItemWhole) {
+  Open(2);
+  RecordingReactor* reactor = new RecordingReactor;
+  reactor->dialog = dialog_.m_hWnd;
+  grid_->SetReactor(reactor);
+  // "Parts" (3), a section the numbering numbers.
+  const unsigned int parts = 0xFFFF0000u | 3u;
+  auto rows = [&] {
+    const int heading = HeadingRow(parts);
+    if (grid_->GetItemImage(heading) != SPC_PICTURE_OPEN)
+      grid_->RecordAction(heading, -1, -1);
+    std::vector<int> ids;
+    for (int r = heading + 1; r < grid_->GetItemCount() && grid_->GetRowRecordId(r) != -1; ++r)
+      ids.push_back(grid_->GetRowRecordId(r));
+    return ids;
+  };
+  std::vector<int> item;
+  for (const auto& [performance, count] : {std::pair{0, 2}, std::pair{1, 3}})
+    item.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(3)},
+                                    {SPC_FIELD_NAME, Text(u"Shaft")},
+                                    {SPC_FIELD_POSITION, Int(-1)},
+                                    {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                    {SPC_FIELD_COUNT, Int(count)}}));
+  grid_->Reload();
+  ASSERT_EQ(rows().size(), 1u) << "one row for the item";
+  KYRVariant leader;
+  leader.SetWorkId(kyrWorkID(GUID{0x4321, 5, 6, {1, 2, 3, 4, 5, 6, 7, 8}}));
+  ObjectLink link;
+  link.key = leader;
+  spc_->SetObjectLink(link);
+  reactor->leader = leader;
+  grid_->SelectItem(HeadingRow(parts) + 1, -1);
+  Command(ID_ADD_LEADER);
+  EXPECT_EQ(Value(item[0], SPC_FIELD_POSITION), Int(0));
+  EXPECT_EQ(Value(item[1], SPC_FIELD_POSITION), Int(0));
+  EXPECT_EQ(Value(item[0], SPC_FIELD_COUNT), Int(2));
+  EXPECT_EQ(Value(item[1], SPC_FIELD_COUNT), Int(3));
+  Command(ID_DO_NUMBERING);
+  const LONG number = Value(item[0], SPC_FIELD_POSITION).GetInt();
+  EXPECT_GT(number, 0);
+  EXPECT_EQ(Value(item[1], SPC_FIELD_POSITION), Int(number));
+  grid_->Reload();
+  EXPECT_EQ(rows().size(), 1u) << "one row for the item after numbering";
+  // Two parts of one Name and performance awaiting numbers are two items: two numbers.
+  std::vector<int> parts2;
+  for (int k = 0; k < 2; ++k)
+    parts2.push_back(AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(3)},
+                                      {SPC_FIELD_NAME, Text(u"Pin")},
+                                      {SPC_FIELD_POSITION, Int(0)},
+                                      {SPC_FIELD_PERFORMANCE, Int(0)},
+                                      {SPC_FIELD_COUNT, Int(1)}}));
+  grid_->Reload();
+  Command(ID_DO_NUMBERING);
+  EXPECT_GT(Value(parts2[0], SPC_FIELD_POSITION).GetInt(), 0);
+  EXPECT_GT(Value(parts2[1], SPC_FIELD_POSITION).GetInt(), 0);
+  EXPECT_NE(Value(parts2[0], SPC_FIELD_POSITION), Value(parts2[1], SPC_FIELD_POSITION));
+  grid_->SetReactor(nullptr);
+  reactor->release();
+}
+
 TEST_F(SpcTableCommands, APdmItemOrAMaterialPickedOnAGroupBItemNamesTheWholeItem) {
   for (const bool material : {false, true}) {
     SCOPED_TRACE(material ? "a material" : "a PDM item");

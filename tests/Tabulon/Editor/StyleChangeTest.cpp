@@ -133,4 +133,67 @@ TEST_F(StyleChange, AStyleThatSortsOnOpenSortsAndNumbers) {
   }
 }
 
+// A template that lacks a partition holding records is refused as the settings refuse deleting it:
+// the box names each such partition with its records, and the style, the type and the heading marks
+// stay as they were. A partition the template lacks that holds no record, and records already of a
+// Partition the style lacks, refuse nothing.
+TEST_F(StyleChange, ATemplateWithoutAPartitionThatHoldsRecordsIsRefused) {
+  const struct {
+    const char* name;
+    std::vector<int> recordPartitions;
+    std::vector<int> dropped; // the partitions the template lacks
+    const char16_t* named;    // the box's lines, empty when the template is taken
+  } cases[] = {
+      {"Parts holds a record",
+       {3},
+       {3},
+       u"Partition \"Parts\" holds records of the specification (1), and the "
+       u"template has no such partition."},
+      {"two partitions, two and one records",
+       {3, 6, 3},
+       {6, 3},
+       u"Partition \"Parts\" holds records of the specification (2), and the template has no such partition.\n"
+       u"Partition \"Materials\" holds records of the specification (1), and the template has no such partition."},
+      {"the dropped partition is empty", {3}, {6}, nullptr},
+      {"a record already of no partition of the style", {77}, {6}, nullptr},
+      {"records of no partition", {-1}, {3}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (const int partition : c.recordPartitions)
+      AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(partition)}, {SPC_FIELD_NAME, Text(u"Plate")}});
+    MObjPtr<ISpecificationStyle> old = StyleOf(spc_);
+    const SpcStyleFacts before = StyleFactsOf(old);
+    MObjPtr<ISpecificationStyle> style = Style(1);
+    for (const int partition : c.dropped)
+      style->RemovePartitionAt(style->FindPartitionIndex(partition));
+    Calls();
+    EXPECT_EQ(TakeTemplateStyle(spc_, style, before), c.named == nullptr);
+    const std::vector<std::string> calls = Calls();
+    if (c.named) {
+      EXPECT_EQ(spc_->GetDocumentType(), 0);
+      EXPECT_TRUE(MarksKept());
+      for (const int partition : c.dropped)
+        EXPECT_GE(spc_->FindPartitionIndex(partition), 0);
+      // As the host's call list writes a text: quotes and line ends escaped.
+      std::string named;
+      for (const char ch : Utf8(std::u16string(c.named)))
+        named += ch == '"' ? std::string("\\\"") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
+      const std::string box = "IKyContext::showMessageBox(\"" + named +
+                              "\\nThe specification template has not been changed. Move or delete the "
+                              "partition's records first.\"";
+      EXPECT_TRUE(
+          std::any_of(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(box, 0) == 0; }))
+          << box << "\n"
+          << ::testing::PrintToString(calls);
+    } else {
+      EXPECT_EQ(spc_->GetDocumentType(), 1);
+      EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("IKyContext::showMessage", 0) == 0;
+      })) << ::testing::PrintToString(calls);
+    }
+  }
+}
+
 } // namespace style_change_test

@@ -457,6 +457,83 @@ TEST_F(ExcelExport, InjectedFailuresLetTheExportGoOn) {
   EXPECT_EQ(read.Value(1, "K61"), "s:Ivanov");
 }
 
+// Any cell the workbook did not take ends the export with a failure naming what the file lacks: a
+// record's cell names its record, a partition's heading, a sheet's number, a performance heading or
+// a number format the heading's or the record's cell needs names that cell. Stepped over every value
+// and number-format write of a small workbook, simple and group type B: every failed write fails
+// the export, and the export that succeeds saves a book that, read back with openpyxl, holds
+// everything.
+TEST_F(ExcelExport, EveryCellTheWorkbookDidNotTakeFailsTheExport) {
+  struct Case {
+    const char* name;
+    int type;
+    int form;
+    std::vector<std::string> values; // what the book must hold, as the reader writes a value
+  };
+  const Case cases[] = {
+      {"simple", SPC_DOC_SIMPLE, 1, {"s:Parts", "s:Standard parts", "s:Plate", "s:PL-1", "n:1", "s:Bolt", "n:2"}},
+      {"group type B",
+       SPC_DOC_GROUP_B,
+       3,
+       {"s:Parts", "s:Standard parts", "s:Plate", "s:PL-1", "n:1", "s:Bolt", "n:2", "s:-"}},
+  };
+  for (const Case& c : cases) {
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(c.type);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+    SpcTableExportSettings table;
+    style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
+    table.nExcelForm = c.form;
+    style->SetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
+    auto add = [&](int partition, int position, const char16_t* mark, const char16_t* name) {
+      const int id = spc->AddRecord(-1);
+      KYRVariant values[] = {KYRVariant(static_cast<LONG>(partition)), KYRVariant(static_cast<LONG>(position)),
+                             KYRVariant(mark), KYRVariant(name), KYRVariant(static_cast<LONG>(1))};
+      const int fields[] = {SPC_FIELD_PARTITION, SPC_FIELD_POSITION, SPC_FIELD_MARK, SPC_FIELD_NAME, SPC_FIELD_COUNT};
+      for (size_t i = 0; i < 5; ++i)
+        spc->SetRecordValue(id, fields[i], values[i]);
+    };
+    add(3, 1, u"PL-1", u"Plate");
+    add(4, 2, u"", u"Bolt");
+    for (const int member : {6, 193}) {
+      kyexcel::ResetApplication();
+      kyexcel::RegisterApplication();
+      ASSERT_EQ(spc->ExportToExcel(), 1) << c.name;
+      const int writes = kyexcel::CallCount(member);
+      ASSERT_GT(writes, 0);
+      for (int n = 1; n <= writes + 1; ++n) {
+        SCOPED_TRACE(std::string(c.name) + ", member " + std::to_string(member) + " fails on call " +
+                     std::to_string(n) + " of " + std::to_string(writes));
+        kyexcel::ResetApplication();
+        kyexcel::RegisterApplication();
+        kytyp::ClearHostCalls();
+        kyexcel::FailMember(member, n);
+        const int result = spc->ExportToExcel();
+        std::vector<std::string> boxes;
+        for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+          if (call.call == "IKyContext::showMessageBox")
+            boxes.push_back(kytyp::FormatHostCall(call));
+        // Every write is one of the book's: only the run where none failed succeeds.
+        EXPECT_EQ(result, n > writes ? 1 : 0);
+        if (result == 0 && kyexcel::OpenWorkbook()) {
+          ASSERT_EQ(boxes.size(), 1u);
+          // A refused record cell, a cell of no record, or (the title cells of the book's start) the
+          // export's own failure.
+          EXPECT_TRUE(boxes[0].find("the file refused a cell of it") != std::string::npos ||
+                      boxes[0].find("the file lacks these cells:") != std::string::npos ||
+                      boxes[0] == "IKyContext::showMessageBox(\"Error exporting specification\", 0x10)")
+              << boxes[0];
+        }
+        if (result != 1)
+          continue;
+        // Success: the book holds every cell.
+        const ReadBack read = excel_test::SaveAndReadOpenWorkbook("every-cell");
+        for (const std::string& value : c.values)
+          EXPECT_NE(read.text.find(" " + value + " fmt="), std::string::npos) << value << "\n" << read.text;
+      }
+    }
+  }
+}
+
 TEST_F(ExcelExport, MergeCellsAndWrapFields) {
   Make(4);
   ASSERT_EQ(exporter->Begin(u"Drawing", u"", 0, u""), 0);

@@ -517,4 +517,58 @@ TEST_F(ExportCoverage, WhatTheCheckCallsUnsoundIsNamedByEveryExport) {
   }
 }
 
+// Two items under one Position of a section are named by every export, as the editor names them when
+// it opens, whatever was written: a workbook would read as one Position with two names. The Names
+// are apart, or apart only by case, a trailing space, a tab or a no-break space, which the listing
+// takes as other texts.
+TEST_F(ExportCoverage, TwoItemsUnderOnePositionAreNamedByEveryExport) {
+  struct Kind {
+    int kind;
+    std::vector<int> opened;
+    std::vector<int> first, second; // where each item is written: its performance's places
+  };
+  const std::vector<Kind> kinds = {{SPC_EXPORT_DRAWING_TABLE, {}, {0}, {1}},
+                                   {SPC_EXPORT_EXCEL, {}, {0}, {1}},
+                                   {SPC_EXPORT_DBF, {0, 1, kFinal}, {0, kFinal}, {1, kFinal}},
+                                   {SPC_EXPORT_PDM, {0, 1}, {0}, {1}},
+                                   {SPC_EXPORT_PROJECT_TREE, {}, {0}, {0}}};
+  const struct {
+    const char16_t* first;
+    const char16_t* second;
+    const char16_t* shown; // the second as the check's words quote it
+  } names[] = {{u"Valve", u"Spindle", u"Spindle"},
+               {u"Valve", u"valve", u"valve"},
+               {u"Valve", u"Valve ", u"Valve "},
+               {u"Valve", u"Valve\t", u"Valve\t"},
+               {u"Valve", u"Valve\u00A0", u"Valve\u00A0"}};
+  for (const Kind& kind : kinds)
+    for (const auto& n : names) {
+      SCOPED_TRACE("kind " + std::to_string(kind.kind) + ", " + Utf8(n.second));
+      Case c{"", kind.kind, SPC_DOC_GROUP_B, {0, 1}, {}, false, true, kind.opened, {}, {}};
+      c.rows.push_back({kParts, Named(n.first, {Pos(3), Perf(0)}), kind.first});
+      c.rows.push_back({kParts, Named(n.second, {Pos(3), Perf(1)}), kind.second});
+      Make(c);
+      SpcExportLedger ledger;
+      for (const int place : kind.opened)
+        ledger.Open(place);
+      for (size_t i = 0; i < 2; ++i)
+        for (const int place : c.rows[i].written)
+          ledger.Wrote(ids[i], place);
+      const std::vector<SpcLeftOut> found = CheckExportCoverage(*spc, kind.kind, ledger);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].id, ids[1]);
+      EXPECT_EQ(found[0].reason, R::UnsoundItem);
+      const std::u16string text(static_cast<const WCHAR*>(LeftOutText(*spc, found)));
+      EXPECT_NE(text.find(u"(Parts, record 2): its item was stored unsound, so the file cannot hold it as the editor "
+                          u"shows it (Items \"Valve\" (Position 3) and \"" +
+                          std::u16string(n.shown) + u"\" (Position 3) stand under one Position in \"Parts\".)"),
+                std::u16string::npos)
+          << Utf8(text);
+      // Under Positions of their own the same items are whole.
+      KYRVariant four = Int(4);
+      spc->SetRecordValue(ids[1], SPC_FIELD_POSITION, four);
+      EXPECT_TRUE(CheckExportCoverage(*spc, kind.kind, ledger).empty());
+    }
+}
+
 } // namespace export_coverage_test

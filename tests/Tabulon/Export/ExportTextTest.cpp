@@ -188,4 +188,32 @@ TEST(SplitCellText, SplitsWhereTheColumnSays) {
   EXPECT_EQ(SplitCellTextFor(2, nullptr, u"Name", u"Name", u"a b", &first, &rest), E_INVALIDARG);
 }
 
+// A long text is split where the column says, measuring short parts only: the part that fits is
+// as long as the column, so the measures cost about that, not the text's length at every break
+// (walking back from the end of 3 200 characters measured some 857 000).
+TEST(SplitCellText, ALongTextIsMeasuredInShortPartsOnly) {
+  class Measuring : public RecordingExporter {
+  public:
+    size_t measured = 0;
+    int TextFits(const WCHAR* key, const WCHAR* display, const WCHAR* text, bool* fits) override {
+      measured += std::u16string(text ? text : u"").size();
+      return RecordingExporter::TextFits(key, display, text, fits);
+    }
+  };
+  std::u16string text;
+  while (text.size() < 3200)
+    text += u"Hexagon head bolt ";
+  text.resize(3200);
+  // Worked out by hand: the last blank at or before 40 is the one after the second "bolt".
+  const std::u16string expected = u"Hexagon head bolt Hexagon head bolt";
+  Measuring exporter;
+  exporter.widths[u"Name"] = 40;
+  std::u16string first;
+  std::u16string rest;
+  ASSERT_EQ(SplitCellTextFor(1, &exporter, u"Name", u"Name", text, &first, &rest), 0);
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(rest, text.substr(expected.size() + 1));
+  EXPECT_LE(exporter.measured, 1000u);
+}
+
 } // namespace export_text_test

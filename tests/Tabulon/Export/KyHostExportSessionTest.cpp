@@ -178,6 +178,33 @@ TEST(KyHostExportSession, TheSheetAreaIsDraggedFromItsFirstCorner) {
   EXPECT_NE(out.find("  \"Specification Sheet Height\" = 50\n"), std::string::npos) << out;
 }
 
+// The next sheet's area cancelled or not answered (export_area_cancelled.kys): the records that
+// sheet would hold are in no table of the drawing. The export fails and names each of them with
+// why, simple and group type B alike; the record on the sheet that was placed is not named.
+TEST(KyHostExportSession, ASheetAreaCancelledOrUnansweredNamesEveryRecordNotPlaced) {
+  const kytest::KyhostRun run =
+      kytest::RunKyhost("kyhost-export-area-cancelled", kytest::ReadWholeFile(kHere / "export_area_cancelled.kys"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  std::string box = "box: \"Specification exported, but these records were left out of it:";
+  int record = 1;
+  for (const char* name : {"Gear", "Key", "Pin", "Ring"}) {
+    box += "\\n\\\"" + std::string(name) + "\\\" (Parts, record " + std::to_string(++record) +
+           "): the placing of the tables was stopped before the sheet holding it was placed";
+  }
+  box += "\"";
+  for (const char* doc : {"Simple-cancelled", "Simple-unanswered", "GroupB-cancelled", "GroupB-unanswered"}) {
+    SCOPED_TRACE(doc);
+    const size_t start = out.find(std::string("== ") + doc + "\n");
+    ASSERT_NE(start, std::string::npos) << out;
+    const size_t end = out.find("== ", start + 3);
+    const std::string part = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    EXPECT_NE(part.find("spc: export 0 result 0 last error 0x10000015"), std::string::npos) << part;
+    EXPECT_NE(part.find(box), std::string::npos) << part;
+    EXPECT_NE(part.find("  3 [8] 1 | Shaft\n"), std::string::npos) << part;
+  }
+}
+
 // Index 9 and the name "Gears" name no partition of the style: each set is taken (the record is
 // left with partition -1, as the specification does) and noted; -1 asked for is not noted. The
 // dBASE file then holds only the record of "Parts".

@@ -276,6 +276,43 @@ TEST_F(SettingsTest, AWiringTypeLeavesExactlyOneMergeKey) {
   EXPECT_FALSE(spc_->IsMergeToPageEnd(0x1FFFF));
 }
 
+// The host's settings command names what the new document type's rules find, as the editor's
+// settings do: group B reads two items under one Position as a fault group A did not.
+TEST_F(SettingsTest, AnotherDocumentTypeNamesWhatItsRulesFind) {
+  const struct {
+    const char* name;
+    int previous;
+    int now;
+    bool named;
+  } cases[] = {{"group A to B", SPC_DOC_GROUP_A, SPC_DOC_GROUP_B, true},
+               {"group B kept", SPC_DOC_GROUP_B, SPC_DOC_GROUP_B, false},
+               {"group B to A", SPC_DOC_GROUP_B, SPC_DOC_GROUP_A, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spc_->RemoveAllRecords();
+    spc_->SetStyle(NewStyle(c.previous, 0));
+    for (const char16_t* name : {u"Valve", u"Spindle"}) {
+      const int record = spc_->AddRecord(-1);
+      KYRVariant partition(static_cast<LONG>(3));
+      KYRVariant position(static_cast<LONG>(3));
+      KYRVariant text(name);
+      spc_->SetRecordValue(record, SPC_FIELD_PARTITION, partition);
+      spc_->SetRecordValue(record, SPC_FIELD_POSITION, position);
+      spc_->SetRecordValue(record, SPC_FIELD_NAME, text);
+    }
+    kytyp::ClearHostCalls();
+    ApplyEditedStyle(spc_, NewStyle(c.now, 0), c.previous, 0);
+    const std::vector<std::string> calls = Calls();
+    const std::string box = "IKyContext::showMessageBox(\"The specification was stored with faults; a change that "
+                            "adds to them is not stored:\\nItems \\\"Valve\\\" (Position 3) and "
+                            "\\\"Spindle\\\" (Position 3) stand under one Position in \\\"Parts\\\".\"";
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(box, 0) == 0; }),
+        c.named ? 1 : 0)
+        << ::testing::PrintToString(calls);
+  }
+}
+
 TEST_F(SettingsTest, SwitchingAutoSortOnSortsAndNumbers) {
   const struct {
     int previous;

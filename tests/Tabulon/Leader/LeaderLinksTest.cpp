@@ -8,6 +8,7 @@
 #include "Frame/SpcPlatformSync.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
 
@@ -505,6 +506,58 @@ TEST_F(LeaderLinks, APositionTextSetsNumberAndCount) {
     SpcLeaderItem after;
     ASSERT_TRUE(m_leader->GetItem(0, after));
     EXPECT_EQ(after.m_nQuantity, c.ownQuantity ? c.quantity : c.startQuantity);
+  }
+}
+
+// Group type B: a number typed into the leader goes into every record of the position's item, each
+// Count as the typed quantity says (its quantity, or 0 for a positive Count without one), so that
+// the item stays one row; the number of another item still changes nothing.
+TEST_F(LeaderLinks, AGroupBItemTakesTheTypedNumberTogether) {
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    int result;
+    const char* position; // of both records
+    const char* counts[2];
+    const char* showCount;
+  };
+  const Case cases[] = {
+      {"number and count", u"4(2)", 0, "1:4", {"1:2", "1:2"}, "8:1"},
+      {"number alone", u"4", 0, "1:4", {"1:0", "1:0"}, "none"},
+      {"the item's own number", u"5", 0, "1:5", {"1:0", "1:0"}, "none"},
+      {"number of another item", u"3", 1, "1:5", {"1:2", "1:3"}, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_spec->RemoveAllRecords();
+    m_spec->RemoveAllObjectLinks();
+    m_leader->RemoveAllItems();
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(CreateSpcStyle());
+    style->InitForDocumentType(SPC_DOC_GROUP_B);
+    m_spec->SetStyle(style);
+    const int other = Record(u"Other", u"O", 3);
+    m_spec->GetRecord(other)->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(3)));
+    int item[2];
+    for (int k = 0; k < 2; ++k) {
+      item[k] = Record(u"Axle", u"A", 5);
+      IRecord* record = m_spec->GetRecord(item[k]);
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(3)));
+      record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(k)));
+      record->SetValue(SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(2 + k)));
+    }
+    m_leader->AddItem(Item(item[0]));
+    m_leader->LinkToSpecification(m_spec, 1);
+    kytyp::SetHostParam(LEADER_PARAM_OWN_QUANTITY, KYRVariant(false));
+    KyrStringW name;
+    m_leader->GetPositionPropertyName(item[0], name);
+    EXPECT_EQ(m_leader->SetProperty(name, KYRVariant(c.text)), c.result);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(Field(item[k], SPC_FIELD_POSITION), c.position) << k;
+      EXPECT_EQ(Field(item[k], SPC_FIELD_COUNT), c.counts[k]) << k;
+      EXPECT_EQ(Field(item[k], SPC_FIELD_SHOW_COUNT), c.showCount) << k;
+    }
+    EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, true).empty());
   }
 }
 
