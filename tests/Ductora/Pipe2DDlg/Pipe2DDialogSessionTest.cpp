@@ -288,12 +288,14 @@ TEST(Pipe2DDialogSession, AStoredPathThatCannotBeDrawnIsReadByNoOne) {
     std::string why;
     const char* code; // what each script function answers
     int calls;        // the readers played
+    const char* end;  // what GetPipeEnd answers
   } cases[] = {
-      {"One row", "Far", "it holds 1 point, and a path needs two.", "-2147024809", 2},
+      // One point has no end: GetPipeEnd's E_FAIL.
+      {"One row", "Far", "it holds 1 point, and a path needs two.", "-2147024809", 2, "-2147467259"},
       {"Far", "Together", "its point 2 lies more than 100000000000 from the origin on an axis, or is no number.",
-       "-2147483637", 3},
-      {"Together", "Dn 0", "points 1 and 2 lie at one place.", "-2147220990", 2},
-      {"Dn 0", "", "it is stored for Dn 0 and wall 2, which make no pipe.", "-2147220986", 2},
+       "-2147483637", 3, "-2147483637"},
+      {"Together", "Dn 0", "points 1 and 2 lie at one place.", "-2147220990", 2, "-2147220990"},
+      {"Dn 0", "", "it is stored for Dn 0 and wall 2, which make no pipe.", "-2147220986", 2, "-2147220986"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +307,7 @@ TEST(Pipe2DDialogSession, AStoredPathThatCannotBeDrawnIsReadByNoOne) {
     EXPECT_EQ(boxes, static_cast<size_t>(c.calls) + 1) << text;
     // Each call after its box (the host's traces between them aside).
     EXPECT_TRUE(
-        Has(text, "call GetPipeEnd -> " + std::string(c.code) + "\n  1: point (0, 0, 0)\n  2: vector (0, 0, 0)\n"))
+        Has(text, "call GetPipeEnd -> " + std::string(c.end) + "\n  1: point (0, 0, 0)\n  2: vector (0, 0, 0)\n"))
         << text;
     EXPECT_TRUE(Has(text, "call UpdatePipeDraw -> " + std::string(c.code) + "\n")) << text;
     EXPECT_TRUE(Has(text, "call ExecuteCreatePipeDialog -> 0\n")) << text;

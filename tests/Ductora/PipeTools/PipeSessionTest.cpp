@@ -487,4 +487,76 @@ TEST(PipeSession, PipesWithoutABoreAreRefusedByName) {
   EXPECT_NE(r.out.find("  5: number 0\n  6: number 100\n"), std::string::npos) << r.out;
 }
 
+// Stored paths the store writes, read back through every reader with their ends and lengths worked
+// by hand (pipe_stored_read.kys): a riser of three bends standing across the plan in a pipe placed
+// along Z, and an L in a pipe whose matrix scales by 2, are read (before, both were refused: "its
+// bend at point 2 is no arc of its radius ..."); a block of one point is no path, whose route
+// model end is the placement and whose GetPipeEnd finds no end (before, URP_MakeParameters
+// refused it and stored nothing, and GetPipeEnd answered E_INVALIDARG).
+TEST(PipeSession, StoredPathsAreReadWhereTheBlockHoldsThem) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_stored_read.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto part = [&](const std::string& name, const std::string& next) {
+    const size_t a = r.out.find(name + "\n");
+    const size_t b = next.empty() ? std::string::npos : r.out.find(next + "\n");
+    EXPECT_NE(a, std::string::npos) << name;
+    return a == std::string::npos ? std::string() : r.out.substr(a, b == std::string::npos ? b : b - a);
+  };
+  const auto has = [](const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+  };
+  // The number printed after the n-th (from 0) `label` of the text; NaN when there is none.
+  const auto number = [](const std::string& text, const std::string& label, int nth = 0) {
+    size_t at = text.find(label);
+    for (int i = 0; i < nth && at != std::string::npos; ++i)
+      at = text.find(label, at + 1);
+    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
+  };
+  const double quarter = std::numbers::pi / 2;
+  const std::string riser = part("Riser", "Scaled");
+  EXPECT_FALSE(has(riser, "box:")) << riser;
+  EXPECT_TRUE(has(riser, "call GetPipeEnd -> 1\n  1: point (300, 0, 0)\n  2: vector (-1, 0, 0)\n")) << riser;
+  // 380 of straights and three quarter bends of radius 30, each 4 atan(0.414213562) x 30.
+  EXPECT_TRUE(has(riser, "call URP_MakeParameters -> 1\n")) << riser;
+  EXPECT_TRUE(has(riser, "  pntEnd: point (300, 0, 0)\n  vecEnd: vector (-1, 0, 0)\n")) << riser;
+  EXPECT_NEAR(number(riser, "rPipeLen: number "), 380 + 3 * 4 * std::atan(0.414213562) * 30, 1e-9) << riser;
+  EXPECT_TRUE(has(riser, "call UpdatePipeDraw -> 1\n")) << riser;
+  // The drawing rebuilt the riser with the pipe's own radius 50 and straights: 460 of straights
+  // and three quarter bends of radius 50, read back by the dialog (cancelled).
+  EXPECT_TRUE(has(riser, "    2: (0, 0, 180) r 50 bulge -0.41421356237309503 centre (50, 0, 180) ucs 0\n")) << riser;
+  EXPECT_TRUE(has(riser, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (0, 0, 1)\n  3: point "
+                         "(300, 0, 0)\n  4: vector (-1, 0, 0)\n  5: number 2\n"))
+      << riser;
+  EXPECT_NEAR(number(riser, "  6: number "), 460 + 3 * quarter * 50, 1e-9) << riser;
+
+  const std::string scaled = part("Scaled", "One point");
+  EXPECT_FALSE(has(scaled, "box:")) << scaled;
+  EXPECT_TRUE(has(scaled, "call GetPipeEnd -> 1\n  1: point (500, 400, 0)\n  2: vector (0, -1, 0)\n")) << scaled;
+  // 400 + 300 of straights and a quarter bend of radius 100 in the world: 700 + 50 pi.
+  EXPECT_TRUE(has(scaled, "  pntEnd: point (500, 400, 0)\n  vecEnd: vector (0, -1, 0)\n")) << scaled;
+  EXPECT_NEAR(number(scaled, "rPipeLen: number "), 700 + quarter * 100, 1e-9) << scaled;
+  EXPECT_TRUE(has(scaled, "call UpdatePipeDraw -> 1\n")) << scaled;
+  EXPECT_TRUE(has(scaled, "  3: point (500, 400, 0)\n  4: vector (0, -1, 0)\n  5: number 2\n")) << scaled;
+  EXPECT_NEAR(number(scaled, "  6: number "), 700 + quarter * 100, 1e-9) << scaled;
+
+  const std::string one = part("One point", "");
+  const std::string box = "box: \"The pipe's stored path is not used: it holds 1 point, and a path needs two.\" "
+                          "[kyhost] -> 1\n";
+  // A box for each reader that finds no path: GetPipeEnd, the drawing and the dialog.
+  size_t boxes = 0;
+  for (size_t at = one.find(box); at != std::string::npos; at = one.find(box, at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 3u) << one;
+  EXPECT_TRUE(has(one, "call GetPipeEnd -> -2147467259\n  1: point (1, 2, 3)\n")) << one;
+  EXPECT_TRUE(has(one, "call URP_MakeParameters -> 1\n")) << one;
+  // The reverse of the placement direction (1, 0, 0), its zeros negated too.
+  EXPECT_TRUE(has(one, "  pntEnd: point (10, 20, 0)\n  vecEnd: vector (-1, -0, -0)\n  rPipeLen: number 0\n")) << one;
+  EXPECT_TRUE(has(one, "call UpdatePipeDraw -> -2147024809\n")) << one;
+  EXPECT_TRUE(has(one, "call ExecuteCreatePipeDialog -> 0\n")) << one;
+  EXPECT_TRUE(has(one, "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << one;
+}
+
 } // namespace
