@@ -56,44 +56,6 @@ PipePartPtr PartOf(const kyrWorkID& id) {
   return PipePartPtr(static_cast<IKyObject*>(object));
 }
 
-// Whether the pipe's Dn and wall make no pipe, said in a box that names the size at fault: a
-// size the pipe lacks, or that holds no number (rDn="abc": its number is only the unset mark,
-// which the refusal of sizes would show as a Dn the user never gave), or Dn and wall that no
-// pipe has (Dn not above 0, or a wall that fills it). Before, a missing size failed with a bare
-// E_FAIL and no box, and Dn 0 or a wall of half Dn was drawn and stored without a word.
-bool SaidPipeSizesRefused(CManipulationTools& tools) {
-  KyrStringW sizeName;
-  EntityParam held;
-  bool missing = false;
-  KyrStringW format, text;
-  if (tools.FindSizeNotNumber(sizeName, held, missing)) {
-    if (missing) {
-      LoadResString(format, IDS_PIPE_SIZE_MISSING);
-      text.Format(format, static_cast<const WCHAR*>(sizeName));
-    } else {
-      KyrStringW what;
-      LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
-      switch (held.m_nType) {
-      case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
-      case KYRPARAM_POINT: what = u"a point"; break;
-      case KYRPARAM_VECTOR: what = u"a vector"; break;
-      case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
-      default: what.Format(u"a value of type %d", held.m_nType); break;
-      }
-      text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
-    }
-  } else {
-    double dn = 0.0, wall = 0.0;
-    if (!tools.ReadNominalSizes(dn, wall) || PipeSizesSound(dn, wall))
-      return false;
-    LoadResString(format, IDS_PIPE_NO_BORE);
-    text.Format(format, dn, wall);
-  }
-  if (gpKyContext)
-    gpKyContext->showMessage(text, 0);
-  return true;
-}
-
 // The pipe's parameters read for a script function: a failure that lies in its sizes is said. A
 // function that stores the path refuses sizes no pipe has first, by name, as the store refuses
 // to write them (before, it answered the store's bare E_INVALIDARG).
@@ -205,6 +167,44 @@ void Trace(const char* text, int line) {
 }
 
 } // namespace
+
+// Whether the pipe's Dn and wall make no pipe, said in a box that names the size at fault: a
+// size the pipe lacks, or that holds no number (rDn="abc": its number is only the unset mark,
+// which the refusal of sizes would show as a Dn the user never gave), or Dn and wall that no
+// pipe has (Dn not above 0, or a wall that fills it). Before, a missing size failed with a bare
+// E_FAIL and no box, and Dn 0 or a wall of half Dn was drawn and stored without a word.
+bool SaidPipeSizesRefused(CManipulationTools& tools) {
+  KyrStringW sizeName;
+  EntityParam held;
+  bool missing = false;
+  KyrStringW format, text;
+  if (tools.FindSizeNotNumber(sizeName, held, missing)) {
+    if (missing) {
+      LoadResString(format, IDS_PIPE_SIZE_MISSING);
+      text.Format(format, static_cast<const WCHAR*>(sizeName));
+    } else {
+      KyrStringW what;
+      LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
+      switch (held.m_nType) {
+      case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
+      case KYRPARAM_POINT: what = u"a point"; break;
+      case KYRPARAM_VECTOR: what = u"a vector"; break;
+      case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
+      default: what.Format(u"a value of type %d", held.m_nType); break;
+      }
+      text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
+    }
+  } else {
+    double dn = 0.0, wall = 0.0;
+    if (!tools.ReadNominalSizes(dn, wall) || PipeSizesSound(dn, wall))
+      return false;
+    LoadResString(format, IDS_PIPE_NO_BORE);
+    text.Format(format, dn, wall);
+  }
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+  return true;
+}
 
 HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbNode* nutTemplate,
                           const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params) {

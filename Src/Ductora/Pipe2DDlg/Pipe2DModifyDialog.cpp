@@ -2,6 +2,7 @@
 
 #include "PipeSettings.h"
 #include "PipeVocabulary.h"
+#include "Commands/PipeScriptFunctions.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/Pipe2DDlgUtil.h"
@@ -363,14 +364,21 @@ BOOL CPipe2DModifyDialog::PreTranslateMessage(MSG* pMsg) {
   return CDialog::PreTranslateMessage(pMsg);
 }
 
-void CPipe2DModifyDialog::AcceptActions() {
+bool CPipe2DModifyDialog::AcceptActions() {
   if (gpKyContext)
     if (IKySettingsSection* section = gpKyContext->getSettingsSection(kSettingsSection)) {
       section->saveWindowPlacement(kPlacementKey, this);
       section->release();
     }
   if (!m_tools)
-    return;
+    return true;
+  // A pipe whose Dn and wall make no pipe is stored by no one: said by name, nothing saved, and
+  // the dialog stays for other sizes or Cancel (before, OK answered success, or said only that
+  // the path could not be stored).
+  if (m_tools->m_pPipe && SaidPipeSizesRefused(*m_tools)) {
+    m_tools->m_dialogResult = 2;
+    return false;
+  }
   m_tools->m_selFirst = -1;
   m_tools->BuildPipeDrawing(1);
   const bool saved = WriteBack();
@@ -378,6 +386,7 @@ void CPipe2DModifyDialog::AcceptActions() {
   // An edit that could not be saved is no accepted edit, and neither is a run in which an
   // alignment asked for was refused (the path keeps what was taken).
   m_tools->m_dialogResult = saved && !m_editDropped ? 1 : 2;
+  return true;
 }
 
 void CPipe2DModifyDialog::DiscardActions() {
@@ -398,8 +407,8 @@ void CPipe2DModifyDialog::DiscardActions() {
 }
 
 void CPipe2DModifyDialog::OnOK() {
-  AcceptActions();
-  EndDialog(IDOK);
+  if (AcceptActions())
+    EndDialog(IDOK);
 }
 
 void CPipe2DModifyDialog::OnCancel() {
@@ -431,8 +440,12 @@ void CPipe2DModifyDialog::BaseParameters() {
   const int first = t.m_selFirst, count = t.m_selCount;
   t.m_pPipe->fireScriptEvent(u"OnScriptDialog", nullptr, 511);
   t.SetupCoordinateSystem();
-  t.ReadPipeParameters(0.0, 0.0, 0.0);
-  t.LoadPath();
+  // Sizes of no pipe are refused by name as they come in; the dialog keeps the sizes it had,
+  // and OK stores nothing while the pipe holds them (AcceptActions).
+  if (!SaidPipeSizesRefused(t)) {
+    t.ReadPipeParameters(0.0, 0.0, 0.0);
+    t.LoadPath();
+  }
   t.m_pPipe->getFlags() |= KYPART_FLAG_CHANGED;
   t.m_selFirst = first;
   t.m_selCount = count;

@@ -317,4 +317,53 @@ TEST(Pipe2DDialogSession, AStoredPathThatCannotBeDrawnIsReadByNoOne) {
   EXPECT_TRUE(Has(part("Far", "Together"), "call MovePipePathPoint -> -2147483637\n"));
 }
 
+// Dialog 1090's base parameters giving the pipe sizes no pipe has (pipe2d_base_sizes.kys): each is
+// named as it comes in and again by OK, which stores nothing and leaves the dialog open; the call
+// answers the status 2 and the stored path keeps Dn 20 and wall 2. Before, OK answered success for
+// Dn -20, "abc" and a wall of -1 (every function after it then refused the pipe), and said only
+// "The pipe's path could not be stored." for Dn 0, Dn 2 and a wall of 15. Dn 30 is taken.
+TEST(Pipe2DDialogSession, BaseParametersOfNoPipeAreRefusedByName) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_base_sizes.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const std::string rule = ": Dn must be above 0, and the wall from 0 to below half of Dn.";
+  const struct {
+    const char* name;
+    const char* next;
+    std::string box; // empty: taken
+  } cases[] = {
+      {"Dn -20", "Dn abc", "No pipe can be made of Dn -20 and wall 2" + rule},
+      {"Dn abc", "wall -1", "No pipe can be made: its rDn is the text \\\"abc\\\", not a number."},
+      {"wall -1", "Dn 0", "No pipe can be made of Dn 20 and wall -1" + rule},
+      {"Dn 0", "Dn 2", "No pipe can be made of Dn 0 and wall 2" + rule},
+      {"Dn 2", "wall 15", "No pipe can be made of Dn 2 and wall 2" + rule},
+      {"wall 15", "Dn 30", "No pipe can be made of Dn 20 and wall 15" + rule},
+      {"Dn 30", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t a = r.out.find(std::string(c.name) + "\n");
+    ASSERT_NE(a, std::string::npos) << r.out;
+    const size_t b = *c.next ? r.out.find(std::string(c.next) + "\n", a) : std::string::npos;
+    const std::string text = r.out.substr(a, b == std::string::npos ? b : b - a);
+    EXPECT_FALSE(Has(text, "could not be stored")) << text;
+    if (c.box.empty()) {
+      EXPECT_FALSE(Has(text, "box:")) << text;
+      EXPECT_TRUE(Has(text, "  5: number 0\n")) << text;
+      EXPECT_TRUE(Has(text, "path version 3, end codes 1 1, diameter 30, wall 2,")) << text;
+      continue;
+    }
+    const std::string box = "box: \"" + c.box + "\" [kyhost] -> 1\n";
+    size_t boxes = 0;
+    for (size_t at = text.find(box); at != std::string::npos; at = text.find(box, at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, 2u) << "as it came in, and on OK\n" << text;
+    EXPECT_TRUE(Has(text, "  5: number 2\n")) << text;
+    EXPECT_TRUE(Has(text, "path version 3, end codes 1 1, diameter 20, wall 2,")) << text;
+    EXPECT_TRUE(Has(text, "    2: (300, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << text;
+  }
+}
+
 } // namespace
