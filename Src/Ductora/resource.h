@@ -82,6 +82,7 @@ constexpr UINT IDS_GAP_SHAPE_TOGETHER = 58423;
 constexpr UINT IDS_GAP_SHAPE_MISSHAPEN = 58424;
 constexpr UINT IDS_GAP_SHAPE_MALFORMED = 58425;
 constexpr UINT IDS_GAP_SHAPE_BEYOND_REACH = 58426;
+constexpr UINT IDS_GAP_SHAPE_TIGHT = 58427;
 constexpr UINT IDS_CUTTING_IN_NEEDS_TUBE = 59952;
 constexpr UINT IDS_DIVIDE_LONG = 59953;
 constexpr UINT IDS_YES = 59954;
@@ -502,6 +503,9 @@ constexpr UINT IDS_STORED_PATH_BEND_MISSHAPEN = 58103;
 constexpr UINT IDS_STORED_PATH_MALFORMED = 58104;
 constexpr UINT IDS_STORED_PATH_TOO_MANY = 58105;
 constexpr UINT IDS_STORED_PATH_UNREADABLE = 58106;
+// A bend whose axis radius is below half the pipe's Dn, stored or to be stored.
+constexpr UINT IDS_STORED_PATH_BEND_TIGHT = 58133;
+constexpr UINT IDS_PIPE_BEND_TIGHT = 58134;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;

@@ -49,7 +49,7 @@ inline void RequireSoundPath(const kyrWorkID& pipe) {
   reader->SetupCoordinateSystem();
   reader->ReadPipeParameters(0, 0, 0);
   Require(reader->LoadPath() == S_OK);
-  Require(reader->CheckWorldPath(reader->m_vertices, reader->m_arcVertices).code == S_OK);
+  Require(reader->CheckWorldPath(reader->m_vertices, reader->m_arcVertices, reader->m_loadFault.diameter).code == S_OK);
 }
 
 // Whether the pipe's path as stored loads and passes the store's test: the sound input from
@@ -63,7 +63,8 @@ inline bool StoredPathSound(const kyrWorkID& pipe) {
   reader.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
   reader->SetupCoordinateSystem();
   reader->ReadPipeParameters(0, 0, 0);
-  return reader->LoadPath() == S_OK && reader->CheckWorldPath(reader->m_vertices, reader->m_arcVertices).code == S_OK;
+  return reader->LoadPath() == S_OK &&
+         reader->CheckWorldPath(reader->m_vertices, reader->m_arcVertices, reader->m_loadFault.diameter).code == S_OK;
 }
 
 // The store's refusals of a path's shape (its refusal of a point beyond the reach aside, which

@@ -73,6 +73,8 @@ constexpr HRESULT kPathMalformed = static_cast<HRESULT>(0x80040204u);
 constexpr HRESULT kPathTooManyRows = static_cast<HRESULT>(0x80040205u);
 // A stored block whose Dn and wall make no pipe (PipeSizesSound), which the store never writes.
 constexpr HRESULT kPathSizesNoPipe = static_cast<HRESULT>(0x80040206u);
+// A bend whose axis radius is below half the pipe's Dn: its inner wall would fold into itself.
+constexpr HRESULT kPathBendTooTight = static_cast<HRESULT>(0x80040207u);
 
 // The rows a block of versions 1 and 2 holds at most; versions 3 and 4 have no limit.
 constexpr int kShortBlockRows = 21;
@@ -81,17 +83,21 @@ constexpr int kShortBlockRows = 21;
 // limit the rows must keep (0: no version known, no limit held), and the normal of its plane,
 // about which a bend's bulge turns counter-clockwise when positive (zero: the sign is not held).
 // Whether the points' reach is judged here (false: where the path is drawn, by the caller).
+// The pipe's Dn, half of which is the least axis radius of a bend (0: no Dn known, none held).
 struct PathBlockTerms {
   int version = 0;
   KyGeVector3d normal = KyGeVector3d(0, 0, 0);
   bool reach = true;
+  double diameter = 0.0;
 };
 
 // Why a path cannot be stored: the rule it breaks (S_OK: none) and the first point at fault,
-// numbered from 1 as the path list and the stored rows number them (0: the path as a whole).
+// numbered from 1 as the path list and the stored rows number them (0: the path as a whole), and
+// for a bend too tight, its radius.
 struct PathShapeFault {
   HRESULT code = S_OK;
   int point = 0;
+  double radius = 0.0;
 };
 
 class CManipulationTools : public IMObject {
@@ -199,15 +205,19 @@ public:
   // block sees it (through m_worldToLocal, turned about when that frame is mirrored, so that a
   // bulge turns the way the drawing turns it), held only where it is the plan's, the block's Z
   // (zero otherwise: no bulge sign is held).
-  PathBlockTerms StoredTerms() const;
+  PathBlockTerms StoredTerms(double diameter) const;
   // The one test of the whole a pipe's path passes to be stored, and to be read back: its shape
   // (CheckPathShape) judged where the block holds it, in pipe-local coordinates and units with
   // StoredTerms (a pipe whose matrix scales keeps its bend radii and its 1e-4 as written), and
   // every point and bend centre within the drawing's reach where it is drawn, in the world
   // (kPathBeyondReach). CheckStoredPath takes the block's own rows; CheckWorldPath the working
   // arrays in world coordinates, taken into the block's coordinates first.
-  PathShapeFault CheckStoredPath(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records) const;
-  PathShapeFault CheckWorldPath(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records) const;
+  // The diameter is the Dn the block holds (or is written with), whose half no bend's axis
+  // radius may fall below (kPathBendTooTight).
+  PathShapeFault CheckStoredPath(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,
+                                 double diameter) const;
+  PathShapeFault CheckWorldPath(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,
+                                double diameter) const;
   // The box that says why a path was not stored: a refusal of the path's shape by its rule and
   // the point at fault (from the last SavePath), any other failure (of the store or of the
   // rebuild before it) as a path not stored.
@@ -481,6 +491,8 @@ private:
 //   in arc records, with the terms' normal, a bend in the pipe's plane whose bulge does not turn
 //   about that normal the way the bend runs (a bend standing across the plane, as a riser's,
 //   keeps any sign);
+// - with the terms' diameter, a bend (a radius or bulge beyond 1e-4) whose axis radius is below
+//   half of it by more than 1e-4 (kPathBendTooTight, with the radius);
 // - with the terms' version 1 or 2, more than kShortBlockRows rows (kPathTooManyRows, naming the
 //   first row beyond them).
 PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,

@@ -84,6 +84,10 @@ KyrStringW CManipulationTools::PathRefusalText(HRESULT failure) const {
   } else if (failure == kPathMalformed && point > 0) {
     LoadResString(format, IDS_PIPE_PATH_MALFORMED);
     text.Format(format, point);
+  } else if (failure == kPathBendTooTight && point > 0) {
+    LoadResString(format, IDS_PIPE_BEND_TIGHT);
+    text.Format(format, point, static_cast<const WCHAR*>(ShortestNumberText(m_shapeFault.radius)),
+                static_cast<const WCHAR*>(ShortestNumberText(m_diameter / 2.0)));
   } else if (failure == kPathTooManyRows) {
     LoadResString(format, IDS_PIPE3D_TOO_MANY_POINTS);
     text.Format(format, kShortBlockRows);
@@ -188,7 +192,7 @@ HRESULT CManipulationTools::LoadPath() {
   return S_OK;
 }
 
-PathBlockTerms CManipulationTools::StoredTerms() const {
+PathBlockTerms CManipulationTools::StoredTerms(double diameter) const {
   KyGeVector3d normal = m_planeNormal;
   normal.transformBy(m_worldToLocal);
   if (m_worldToLocal.det() < 0.0)
@@ -200,11 +204,11 @@ PathBlockTerms CManipulationTools::StoredTerms() const {
   if (!(normal.length() > 1e-12) || !normal.normal().isParallelTo(KyGeVector3d::kZAxis, gPipeTol))
     normal = KyGeVector3d(0, 0, 0);
   // The reach is the drawing's, judged in the world (CheckStoredPath).
-  return PathBlockTerms{m_version, normal, false};
+  return PathBlockTerms{m_version, normal, false, diameter};
 }
 
 PathShapeFault CManipulationTools::CheckStoredPath(const KyrArray<PathVertex>& vertices,
-                                                   const KyrArray<PathArcVertex>& records) const {
+                                                   const KyrArray<PathArcVertex>& records, double diameter) const {
   const bool arcs = records.GetSize() > 0;
   const int n = arcs ? records.GetSize() : vertices.GetSize();
   // Drawn in the world, first, as the shape's own rules go: a frame that scales or moves the
@@ -222,23 +226,23 @@ PathShapeFault CManipulationTools::CheckStoredPath(const KyrArray<PathVertex>& v
     if (!within)
       return PathShapeFault{kPathBeyondReach, i + 1};
   }
-  return arcs ? CheckPathShape(KyrArray<PathVertex>(), records, StoredTerms())
-              : CheckPathShape(vertices, KyrArray<PathArcVertex>(), StoredTerms());
+  return arcs ? CheckPathShape(KyrArray<PathVertex>(), records, StoredTerms(diameter))
+              : CheckPathShape(vertices, KyrArray<PathArcVertex>(), StoredTerms(diameter));
 }
 
 PathShapeFault CManipulationTools::CheckWorldPath(const KyrArray<PathVertex>& vertices,
-                                                  const KyrArray<PathArcVertex>& records) const {
+                                                  const KyrArray<PathArcVertex>& records, double diameter) const {
   KyrArray<PathVertex> localVertices = vertices;
   KyrArray<PathArcVertex> localRecords = records;
   TransformVertices(0, &localVertices);
   TransformArcVertices(0, &localRecords);
-  return CheckStoredPath(localVertices, localRecords);
+  return CheckStoredPath(localVertices, localRecords, diameter);
 }
 
 HRESULT CManipulationTools::JudgeLoadedPath() {
   // The path as read, before it is taken into the world, by the store's own test: every reader
   // gets a path that can be drawn as a whole, or none.
-  m_loadFault.fault = CheckStoredPath(m_vertices, m_arcVertices);
+  m_loadFault.fault = CheckStoredPath(m_vertices, m_arcVertices, m_loadFault.diameter);
   if (SUCCEEDED(m_loadFault.fault.code))
     return S_OK;
   const HRESULT fault = m_loadFault.fault.code;
@@ -274,6 +278,10 @@ KyrStringW CManipulationTools::StoredPathRefusalText() const {
   } else if (f.code == kPathMalformed && point > 0) {
     LoadResString(format, IDS_STORED_PATH_MALFORMED);
     text.Format(format, point);
+  } else if (f.code == kPathBendTooTight && point > 0) {
+    LoadResString(format, IDS_STORED_PATH_BEND_TIGHT);
+    text.Format(format, point, static_cast<const WCHAR*>(ShortestNumberText(f.radius)),
+                static_cast<const WCHAR*>(ShortestNumberText(m_loadFault.diameter / 2.0)));
   } else if (f.code == kPathTooManyRows) {
     LoadResString(format, IDS_STORED_PATH_TOO_MANY);
     text.Format(format, m_loadFault.rows, kShortBlockRows);
@@ -335,7 +343,7 @@ HRESULT CManipulationTools::SavePath(int source, int arcs) {
     TransformVertices(0, &vertices);
   // The block as it will be written, by the test its readers hold it to: none is stored that
   // cannot be read back and drawn as a whole, whatever computed it.
-  m_shapeFault = CheckStoredPath(vertices, records);
+  m_shapeFault = CheckStoredPath(vertices, records, m_diameter);
   if (FAILED(m_shapeFault.code)) {
     Trace("the path's shape cannot be stored: not saved", __LINE__);
     return m_shapeFault.code;

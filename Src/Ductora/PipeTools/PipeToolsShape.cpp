@@ -159,6 +159,15 @@ PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArr
       arcs ? CheckArcRecords(records, terms.normal, terms.reach) : CheckCornerPoints(vertices, terms.reach);
   if (FAILED(fault.code))
     return fault;
+  // No bend tighter than half the pipe's Dn: its inner wall would run through the bore beside it.
+  const double least = terms.diameter / 2.0 - 1e-4;
+  const int count = arcs ? records.GetSize() : vertices.GetSize();
+  for (int i = 0; i < count && terms.diameter > 0.0; ++i) {
+    const double r = arcs ? records[i].radius : vertices[i].radius;
+    const bool bend = arcs ? ShapeBend(records[i].bulge) : ShapeBend(r);
+    if (bend && !(r >= least))
+      return PathShapeFault{kPathBendTooTight, i + 1, r};
+  }
   // A block of versions 1 and 2 holds no more rows than its limit: a longer path is no block.
   const int rows = arcs ? records.GetSize() : vertices.GetSize();
   if ((terms.version == 1 || terms.version == 2) && rows > kShortBlockRows)

@@ -193,7 +193,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
     gpPipe2DModifyDialog = &dialog;
     if (dialog.Initialize(tools->m_startDir, false, false) && dialog.Create(IDD_PIPE2D_MODIFY, nullptr)) {
       Check(BendsOnTheirRows(RowsOf(*tools)));
-      const bool sound = tools->CheckWorldPath(KyrArray<PathVertex>(), tools->m_sections).code == S_OK;
+      const bool sound =
+          tools->CheckWorldPath(KyrArray<PathVertex>(), tools->m_sections, tools->m_diameter).code == S_OK;
       for (size_t i = 0; i < steps; ++i, step += 8) {
         const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
         const std::vector<PathArcVertex> before = RowsOf(*tools);
@@ -263,7 +264,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
         Check(SameRows(before, after) || SoundPlan(after, before));
         Check(BendsOnTheirRows(after));
         fuzzshape::RequireSoundNewPaths(stored);
-        Check(!sound || tools->CheckWorldPath(KyrArray<PathVertex>(), tools->m_sections).code == S_OK);
+        Check(!sound ||
+              tools->CheckWorldPath(KyrArray<PathVertex>(), tools->m_sections, tools->m_diameter).code == S_OK);
       }
       // Escape: the path and the bytes the pipe opened with.
       const std::vector<PathArcVertex> initial(dialog.m_initialBackup.GetData(),

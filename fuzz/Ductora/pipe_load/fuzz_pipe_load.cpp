@@ -100,7 +100,7 @@ int JudgedOnItsOwn(const CManipulationTools& t, const uint8_t* data, size_t size
       }
     }
     if (read)
-      verdict = PipeSizesSound(dn, wall) && t.CheckStoredPath(vertices, records).code == S_OK ? 1 : 0;
+      verdict = PipeSizesSound(dn, wall) && t.CheckStoredPath(vertices, records, dn).code == S_OK ? 1 : 0;
   }
   manager->release();
   return verdict;
@@ -152,7 +152,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
     Check(judged == 1);
     const Arrays loaded = Snapshot(*tools);
     const bool arcs = tools->m_arcVertices.GetSize() > 0;
-    const PathShapeFault shape = tools->CheckWorldPath(tools->m_vertices, tools->m_arcVertices);
+    const PathShapeFault shape =
+        tools->CheckWorldPath(tools->m_vertices, tools->m_arcVertices, tools->m_loadFault.diameter);
     Check(shape.code == S_OK);
     // What was read is what the store writes back.
     Check(tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0) == S_OK);

@@ -839,6 +839,48 @@ TEST_F(EndReset, ALinkedEndStaysOnItsPart) {
   }
 }
 
+// A 3D pipe of Dn 20 (version 2) with one bend at the corner of (0,0,0), (200,0,0) and (200,200,0),
+// its axis radius at, about and below half the Dn: read by LoadPath, GetPathEnd and the route
+// model's GetTubeEndAndLength (400 - 2R + pi R / 2, worked by hand), or refused by each with its
+// radius; and the store refuses to write a bend below it whoever computed the rows, naming it.
+// Before, a bend of 5 on Dn 20 was read and stored alike.
+TEST_F(EndReset, ABendBelowHalfItsDnIsNeitherReadNorStored) {
+  const struct {
+    double radius;
+    bool read;
+  } cases[] = {{10, true}, {9.99995, true}, {10.001, true}, {9.999, false}, {5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, c.radius), V(200, 200, 0)}, {0, -1, 0});
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    KyGePoint3d end;
+    KyGeVector3d direction;
+    double length = 0.0;
+    if (!c.read) {
+      EXPECT_EQ(tools->LoadPath(), kPathBendTooTight);
+      EXPECT_EQ(tools->m_loadFault.fault.point, 2);
+      EXPECT_EQ(tools->m_loadFault.fault.radius, c.radius);
+      EXPECT_EQ(tools->GetPathEnd(end, direction), kPathBendTooTight);
+      EXPECT_EQ(tools->GetTubeEndAndLength(end, direction, length), kPathBendTooTight);
+      continue;
+    }
+    ASSERT_EQ(tools->LoadPath(), S_OK);
+    ASSERT_EQ(tools->GetPathEnd(end, direction), S_OK);
+    ExpectPoint(end, 200, 200, 0);
+    ASSERT_EQ(tools->GetTubeEndAndLength(end, direction, length), S_OK);
+    EXPECT_NEAR(length, 400 - 2 * c.radius + std::numbers::pi / 2 * c.radius, 1e-9);
+    // A writer that tightens the bend below half the Dn: nothing is stored, and the box says why.
+    ASSERT_EQ(tools->LoadPath(), S_OK);
+    const std::vector<BYTE> before = Bytes(id);
+    tools->m_rows[1].radius = 9.999;
+    EXPECT_EQ(tools->SavePath(1, 0), kPathBendTooTight);
+    EXPECT_EQ(Bytes(id), before);
+    EXPECT_EQ(
+        std::u16string(static_cast<const WCHAR*>(tools->PathRefusalText(kPathBendTooTight))),
+        u"The path was not stored: the bend at point 2 has an axis radius of 9.999, below half the pipe's Dn, 10.");
+  }
+}
+
 TEST_F(EndReset, TwoSegments) {
   const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
   const struct {

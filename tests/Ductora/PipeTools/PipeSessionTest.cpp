@@ -559,4 +559,73 @@ TEST(PipeSession, StoredPathsAreReadWhereTheBlockHoldsThem) {
   EXPECT_TRUE(has(one, "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << one;
 }
 
+// A 2D bend at, about and below half the pipe's Dn through every reader (pipe_tight_bends.kys): an
+// axis radius of 10 on Dn 20, 9.99995 (within the 1e-4 its stored number carries) and 10.001 are
+// read by all, the length 400 - R + pi R / 2 worked by hand, and the reset moves the finish 50
+// along Y; 9.999 and 5 are read by none, each naming the bend, and the reset stores nothing.
+// Before, every reader took the bend of 5, and the reset stored it again.
+TEST(PipeSession, ABendBelowHalfItsDnIsReadByNoOne) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_tight_bends.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const struct {
+    const char* name;
+    const char* next;
+    double radius;
+    const char* written; // the radius as the box writes it; empty: read
+  } cases[] = {
+      {"at 10", "rounding 9.99995", 10, ""},
+      {"rounding 9.99995", "above 10.001", 9.99995, ""},
+      {"above 10.001", "below 9.999", 10.001, ""},
+      {"below 9.999", "below 5", 9.999, "9.999"},
+      {"below 5", "", 5, "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t a = r.out.find(std::string(c.name) + "\n");
+    ASSERT_NE(a, std::string::npos) << r.out;
+    const size_t b = *c.next ? r.out.find(std::string(c.next) + "\n", a) : std::string::npos;
+    const std::string text = r.out.substr(a, b == std::string::npos ? b : b - a);
+    const auto has = [&](const std::string& what) { return text.find(what) != std::string::npos; };
+    const auto number = [&](const std::string& label) {
+      const size_t at = text.find(label);
+      return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
+    };
+    const double x = 200 + c.radius;
+    if (*c.written) {
+      const std::string box = "box: \"The pipe's stored path is not used: its bend at point 2 has an axis radius of " +
+                              std::string(c.written) + ", below half its Dn, 10.\" [kyhost] -> 1\n";
+      size_t boxes = 0;
+      for (size_t at = text.find(box); at != std::string::npos; at = text.find(box, at + 1))
+        ++boxes;
+      EXPECT_EQ(boxes, 4u) << "GetPipeEnd, URP_MakeParameters, UpdatePipeDraw, the dialog\n" << text;
+      EXPECT_TRUE(has("Cannot reset pipe's path. The pipe's stored path is not used: its bend at point 2")) << text;
+      EXPECT_TRUE(has("call GetPipeEnd -> -2147220985\n")) << text;
+      EXPECT_TRUE(has("call URP_MakeParameters -> -1\n")) << text;
+      EXPECT_TRUE(has("call UpdatePipeDraw -> -2147220985\n")) << text;
+      EXPECT_TRUE(has("call ResetPipePathEnd -> -1\n")) << text;
+      EXPECT_TRUE(has("call ExecuteCreatePipeDialog -> 0\n")) << text;
+      EXPECT_FALSE(has("rPipeLen")) << text;
+      // The finish where it was stored.
+      EXPECT_NEAR(number("    4: ("), x, 1e-9) << text;
+      EXPECT_TRUE(has(", 200, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << text;
+      continue;
+    }
+    EXPECT_FALSE(has("box:")) << text;
+    EXPECT_TRUE(has("call GetPipeEnd -> 1\n")) << text;
+    EXPECT_TRUE(has("call URP_MakeParameters -> 1\n")) << text;
+    EXPECT_TRUE(has("call UpdatePipeDraw -> 1\n")) << text;
+    EXPECT_TRUE(has("call ResetPipePathEnd -> 1\n")) << text;
+    EXPECT_TRUE(has("call ExecuteCreatePipeDialog -> 1\n")) << text;
+    const double length = 400 - c.radius + std::numbers::pi / 2 * c.radius;
+    EXPECT_NEAR(number("rPipeLen: number "), length, 1e-9) << text;
+    // Read again after the reset: the last straight 50 longer, the bend as it was.
+    EXPECT_NEAR(number("  6: number "), length + 50, 1e-9) << text;
+    EXPECT_NEAR(number("    4: ("), x, 1e-9) << text;
+    EXPECT_TRUE(has(", 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << text;
+  }
+}
+
 } // namespace
