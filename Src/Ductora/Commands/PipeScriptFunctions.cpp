@@ -12,6 +12,7 @@
 #include "PipeTools/PipeTemplate.h"
 #include "resource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -39,6 +40,32 @@ int Truncated(double value) {
       value >= std::numeric_limits<int>::max() + 1.0)
     return -1;
   return static_cast<int>(value);
+}
+
+// What a value holds, as a box names it: the text "abc", a point, a number ...
+KyrStringW HeldValueText(const EntityParam& held) {
+  KyrStringW what;
+  switch (held.m_nType) {
+  case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
+  case KYRPARAM_POINT: what = u"a point"; break;
+  case KYRPARAM_VECTOR: what = u"a vector"; break;
+  case KYRPARAM_NUMBER: what = u"a number"; break;
+  case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
+  default: what.Format(u"a value of type %d", held.m_nType); break;
+  }
+  return what;
+}
+
+// The unit direction of a vector given by the caller, of any size a double holds (1e160 squared
+// is no double): none (zero) for one of no length (1e-8) or one that is not a number.
+KyGeVector3d GivenDirection(const KyGeVector3d& given) {
+  const double largest = std::max({std::fabs(given.x), std::fabs(given.y), std::fabs(given.z)});
+  if (!std::isfinite(largest) || !(largest > 0.0))
+    return KyGeVector3d(0, 0, 0);
+  const KyGeVector3d scaled = given / largest;
+  if (!(scaled.length() * largest > 1e-8))
+    return KyGeVector3d(0, 0, 0);
+  return scaled.normal();
 }
 
 bool ThreeDimensionalHost() { return (HostKind == 1 && HostSubtype == 0x2000) || HostKind == 16; }
@@ -183,15 +210,8 @@ bool SaidPipeSizesRefused(CManipulationTools& tools) {
       LoadResString(format, IDS_PIPE_SIZE_MISSING);
       text.Format(format, static_cast<const WCHAR*>(sizeName));
     } else {
-      KyrStringW what;
       LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
-      switch (held.m_nType) {
-      case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
-      case KYRPARAM_POINT: what = u"a point"; break;
-      case KYRPARAM_VECTOR: what = u"a vector"; break;
-      case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
-      default: what.Format(u"a value of type %d", held.m_nType); break;
-      }
+      const KyrStringW what = HeldValueText(held);
       text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
     }
   } else {
@@ -436,6 +456,29 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
   MObjPtr<IKyObject> pipe = GetPipeObject(object);
   if (!pipe)
     return E_POINTER;
+  // Each argument holds what is read from it: the end a number, its point, its direction, the
+  // sizes numbers. One that does not is named (before, a text among the sizes answered a bare
+  // E_FAIL, and one in place of the point moved the end to the origin).
+  for (int i = 0; i < argc && i < 6; ++i) {
+    const int type = args[i].m_nType;
+    const bool fits = i == 1   ? (type == KYRPARAM_POINT || type == KYRPARAM_POINT_DIRECTION)
+                      : i == 2 ? (type == KYRPARAM_VECTOR || type == KYRPARAM_POINT_DIRECTION)
+                               : type == KYRPARAM_NUMBER;
+    if (fits)
+      continue;
+    KyrStringW text, format, reason;
+    LoadResString(text, IDS_CANNOT_RESET_PATH);
+    LoadResString(format, IDS_RESET_ARGUMENT_TYPE);
+    reason.Format(format, i + 1, static_cast<const WCHAR*>(HeldValueText(args[i])),
+                  i == 1   ? u"a point"
+                  : i == 2 ? u"a vector"
+                           : u"a number");
+    text += u" ";
+    text += reason;
+    if (gpKyContext)
+      gpKyContext->showMessage(text, 0);
+    return -1;
+  }
   const int end = Truncated(args[0].m_dValue);
   if ((end != 1 && end != 2) || !HasPath(pipe))
     return 0;
@@ -456,7 +499,7 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
   const double wall = argc > 5 ? args[5].m_dValue : 0.0;
   ERRRET(tools->SetupCoordinateSystem());
   ERRRET(ReadParametersSaid(*tools, true, diameter, cone, wall));
-  const KyGeVector3d direction = args[2].m_vector.normal(KyGeTol(1e-8, 1e-8));
+  const KyGeVector3d direction = GivenDirection(args[2].m_vector);
   if (tools->ResetPathEnd(end, args[1].m_point, direction) != S_OK) {
     if (HostSubtype == 0x2000)
       if (IKyDisplayObject* display = part->getDisplayObject())

@@ -18,8 +18,9 @@ bool SaidPipeSizesRefused(CManipulationTools& tools);
 // Arguments: 1 the end (1 or 2), 2 its new point, 3 its new direction (into the pipe), 4 to
 // 6 optional diameter, cone diameter and wall. 0 for a wrong count, an empty id, another
 // end, a pipe without path or an end that is not connected; E_POINTER for no object; -1
-// when the end cannot be moved (message shown); else 1, the drawing rebuilt on the 2D
-// drafting hosts.
+// when the end cannot be moved, or an argument holds no value of its kind (message shown);
+// the pipe's parameters' failure (sizes of no pipe named); else 1, the drawing rebuilt on the
+// 2D drafting hosts (its failure passed on).
 int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 // Arguments 1 (a point) and 2 (a vector) take the end point of the pipe's path and the
 // direction from it into the pipe. 0 for a wrong argument count, an empty id or a pipe

@@ -91,6 +91,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_STORED_PATH_UNREADABLE, u"The pipe's stored path is not used: its block cannot be read."},
     {1033, IDS_RESET_NO_PATH, u"The pipe has no path whose end can be moved."},
     {1033, IDS_RESET_NO_DIRECTION, u"The direction given for the end has no length."},
+    {1033, IDS_RESET_ARGUMENT_TYPE, u"Its argument %d is %s, where %s is needed."},
     {1033, IDS_RESET_BEYOND_REACH,
      u"The end, or a point its refit puts there, would lie more than %.0lf from the origin on an axis."},
     {1033, IDS_RESET_STRAIGHT_DIRECTION, u"The pipe is one straight, so its end keeps the straight's direction, (%s)."},

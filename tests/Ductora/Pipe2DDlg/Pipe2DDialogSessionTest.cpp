@@ -366,4 +366,30 @@ TEST(Pipe2DDialogSession, BaseParametersOfNoPipeAreRefusedByName) {
   }
 }
 
+// The segment box reads the number typed as a whole (pipe2d_segment_box.kys): "00004" is segment
+// 4; "0x2", "3.5", "" and "1e999" are named and segment 4 stays shown, so the lengths typed next
+// are the last straight's, and the first straight keeps its 200. Before, "00004" and "" were read
+// as segment 0, "0x2" as 0, "3.5" as 3 and "1e999" as 1, without a word.
+TEST(Pipe2DDialogSession, TheSegmentBoxReadsTheNumberTyped) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_segment_box.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  for (const char* text : {"0x2", "3.5", "", "1e999"})
+    EXPECT_TRUE(Has(r.out, "box: \"\\\"" + std::string(text) +
+                               "\\\" is no segment number: segment 4 stays shown.\" [kyhost] -> 1\n"))
+        << text << "\n"
+        << r.out;
+  EXPECT_FALSE(Has(r.out, "00004")) << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1094 EDIT \"4\"")) << r.out;
+  EXPECT_TRUE(Has(r.out, "  5: number 0\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    2: (200, 0, 0) r 50 "))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "    5: (330, 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    6: (420, 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"))
+      << r.out;
+}
+
 } // namespace

@@ -628,4 +628,33 @@ TEST(PipeSession, ABendBelowHalfItsDnIsReadByNoOne) {
   }
 }
 
+// ResetPipePathEnd's arguments (pipe_reset_arguments.kys): a text in place of a number or a point
+// is named with -1 and nothing moved (before, a size that was a text answered the bare -2147467259
+// with no box); a direction of (1e160,0,0) is +X (before, "has no length"), one of (1e-160,0,0)
+// has none; a pipe of Dn 0 answers E_INVALIDARG with its box.
+TEST(PipeSession, EachArgumentOfTheEndResetIsReadAsItIs) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_reset_arguments.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto has = [&](const std::string& what) { return r.out.find(what) != std::string::npos; };
+  const std::string cannot = "box: \"Cannot reset pipe's path. ";
+  for (const std::string& step :
+       {"text 4\n" + cannot + "Its argument 4 is the text \\\"abc\\\", where a number is needed.\" [kyhost] -> 1\n",
+        "text 1\n" + cannot + "Its argument 1 is the text \\\"1\\\", where a number is needed.\" [kyhost] -> 1\n",
+        "text 2\n" + cannot + "Its argument 2 is the text \\\"abc\\\", where a point is needed.\" [kyhost] -> 1\n",
+        "tiny\n" + cannot + "The direction given for the end has no length.\" [kyhost] -> 1\n"})
+    EXPECT_TRUE(has(step + "call ResetPipePathEnd -> -1\n")) << step << r.out;
+  // Nothing moved by the refusals.
+  EXPECT_TRUE(has("    1: (0, 0, 0) r 0 ucs 0\n    2: (300, 0, 0) r 0 ucs 0\n")) << r.out;
+  // The free finish goes with the start: the pipe moved back by 50.
+  EXPECT_TRUE(has("huge\ncall ResetPipePathEnd -> 1\n")) << r.out;
+  EXPECT_TRUE(has("call GetPipeEnd -> 1\n  1: point (250, 0, 0)\n  2: vector (-1, 0, 0)\n")) << r.out;
+  EXPECT_TRUE(has("Dn 0\nbox: \"No pipe can be made of Dn 0 and wall 2: Dn must be above 0, and the wall from 0 to "
+                  "below half of Dn.\" [kyhost] -> 1\n"))
+      << r.out;
+  EXPECT_TRUE(has("call ResetPipePathEnd -> -2147024809\n")) << r.out;
+}
+
 } // namespace
