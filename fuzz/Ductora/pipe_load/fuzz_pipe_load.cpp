@@ -155,7 +155,10 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
     const PathShapeFault shape =
         tools->CheckWorldPath(tools->m_vertices, tools->m_arcVertices, tools->m_loadFault.diameter);
     Check(shape.code == S_OK);
-    // What was read is what the store writes back.
+    // What was read is what the store writes back, with the block's own sizes (a pipe of a larger
+    // Dn may find a stored bend too tight for it).
+    tools->m_diameter = tools->m_loadFault.diameter;
+    tools->m_wall = tools->m_loadFault.wall;
     Check(tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0) == S_OK);
     fuzzshape::RequireSoundPath(host.pipe);
     Check(tools->LoadPath() == S_OK);
