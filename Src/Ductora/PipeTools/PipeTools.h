@@ -81,9 +81,9 @@ constexpr int kShortBlockRows = 21;
 
 // What the pipe a path is stored in adds to the path's own rules: its block version, whose count
 // limit the rows must keep (0: no version known, no limit held), and the normal of its plane,
-// about which a bend's bulge turns counter-clockwise when positive (zero: the sign is not held).
-// Whether the points' reach is judged here (false: where the path is drawn, by the caller).
-// The pipe's Dn, half of which is the least axis radius of a bend (0: no Dn known, none held).
+// about which a bend's bulge turns counter-clockwise when positive (zero: the sign is not held);
+// whether the points' reach is judged here (false: where the path is drawn, by the caller); and
+// the pipe's Dn, half of which is the least axis radius of a bend (0: no Dn known, none held).
 struct PathBlockTerms {
   int version = 0;
   KyGeVector3d normal = KyGeVector3d(0, 0, 0);
