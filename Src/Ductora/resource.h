@@ -86,6 +86,7 @@ constexpr UINT IDS_GAP_SHAPE_BEYOND_REACH = 58426;
 constexpr UINT IDS_BUILD_BARE_CORNER = 58427;
 constexpr UINT IDS_BARE_CORNER_NO_TEMPLATE = 58428;
 constexpr UINT IDS_BARE_CORNER_NO_FITTING = 58429;
+constexpr UINT IDS_GAP_SHAPE_TIGHT = 58430;
 constexpr UINT IDS_CUTTING_IN_NEEDS_TUBE = 59952;
 constexpr UINT IDS_DIVIDE_LONG = 59953;
 constexpr UINT IDS_YES = 59954;
@@ -499,6 +500,7 @@ constexpr UINT IDS_RESET_RISER = 58123;
 constexpr UINT IDS_RESET_HALF_TURN = 58124;
 constexpr UINT IDS_RESET_APART = 58125;
 constexpr UINT IDS_RESET_LARGER = 58126;
+constexpr UINT IDS_RESET_ARGUMENT_TYPE = 58127;
 constexpr UINT IDS_STORED_PATH_BEYOND_REACH = 58100;
 constexpr UINT IDS_STORED_PATH_BEND_COLLAPSED = 58101;
 constexpr UINT IDS_STORED_PATH_POINTS_TOGETHER = 58102;
@@ -506,6 +508,9 @@ constexpr UINT IDS_STORED_PATH_BEND_MISSHAPEN = 58103;
 constexpr UINT IDS_STORED_PATH_MALFORMED = 58104;
 constexpr UINT IDS_STORED_PATH_TOO_MANY = 58105;
 constexpr UINT IDS_STORED_PATH_UNREADABLE = 58106;
+// A bend whose axis radius is below half the pipe's Dn, stored or to be stored.
+constexpr UINT IDS_STORED_PATH_BEND_TIGHT = 58133;
+constexpr UINT IDS_PIPE_BEND_TIGHT = 58134;
 // The route wizard's frame, the routing page and the dimension value popup, with the controls
 // the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;

@@ -1,6 +1,6 @@
 // What every fuzz target of the pipe plug-in that writes a pipe's path or a route holds after
 // each action: whatever the store took passes the store's own test of the whole shape
-// (CheckPathShape for a path, with its pipe's version and normal; RouteGeometrySound for a
+// (CheckWorldPath for a path, its shape judged where its block holds it; RouteGeometrySound for a
 // route's points and segments, with the route's base and each segment's points). What an action
 // left as the input planted it may stay unsound: a pipe's stored path that the store would not
 // write is not read (its readers refuse it), and a route's stored geometry is read as it stands;
@@ -49,7 +49,7 @@ inline void RequireSoundPath(const kyrWorkID& pipe) {
   reader->SetupCoordinateSystem();
   reader->ReadPipeParameters(0, 0, 0);
   Require(reader->LoadPath() == S_OK);
-  Require(CheckPathShape(reader->m_vertices, reader->m_arcVertices, reader->BlockTerms()).code == S_OK);
+  Require(reader->CheckWorldPath(reader->m_vertices, reader->m_arcVertices, reader->m_loadFault.diameter).code == S_OK);
 }
 
 // Whether the pipe's path as stored loads and passes the store's test: the sound input from
@@ -64,7 +64,7 @@ inline bool StoredPathSound(const kyrWorkID& pipe) {
   reader->SetupCoordinateSystem();
   reader->ReadPipeParameters(0, 0, 0);
   return reader->LoadPath() == S_OK &&
-         CheckPathShape(reader->m_vertices, reader->m_arcVertices, reader->BlockTerms()).code == S_OK;
+         reader->CheckWorldPath(reader->m_vertices, reader->m_arcVertices, reader->m_loadFault.diameter).code == S_OK;
 }
 
 // The store's refusals of a path's shape (its refusal of a point beyond the reach aside, which

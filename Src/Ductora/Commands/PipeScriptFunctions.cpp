@@ -12,6 +12,7 @@
 #include "PipeTools/PipeTemplate.h"
 #include "resource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -41,6 +42,32 @@ int Truncated(double value) {
   return static_cast<int>(value);
 }
 
+// What a value holds, as a box names it: the text "abc", a point, a number ...
+KyrStringW HeldValueText(const EntityParam& held) {
+  KyrStringW what;
+  switch (held.m_nType) {
+  case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
+  case KYRPARAM_POINT: what = u"a point"; break;
+  case KYRPARAM_VECTOR: what = u"a vector"; break;
+  case KYRPARAM_NUMBER: what = u"a number"; break;
+  case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
+  default: what.Format(u"a value of type %d", held.m_nType); break;
+  }
+  return what;
+}
+
+// The unit direction of a vector given by the caller, of any size a double holds (1e160 squared
+// is no double): none (zero) for one of no length (1e-8) or one that is not a number.
+KyGeVector3d GivenDirection(const KyGeVector3d& given) {
+  const double largest = std::max({std::fabs(given.x), std::fabs(given.y), std::fabs(given.z)});
+  if (!std::isfinite(largest) || !(largest > 0.0))
+    return KyGeVector3d(0, 0, 0);
+  const KyGeVector3d scaled = given / largest;
+  if (!(scaled.length() * largest > 1e-8))
+    return KyGeVector3d(0, 0, 0);
+  return scaled.normal();
+}
+
 bool ThreeDimensionalHost() { return (HostKind == 1 && HostSubtype == 0x2000) || HostKind == 16; }
 
 bool NumberParam(const EntityParamArray& params, const WCHAR* name, double& value) {
@@ -54,44 +81,6 @@ bool NumberParam(const EntityParamArray& params, const WCHAR* name, double& valu
 PipePartPtr PartOf(const kyrWorkID& id) {
   MObjPtr<IKyObject> object = GetPipeObject(id);
   return PipePartPtr(static_cast<IKyObject*>(object));
-}
-
-// Whether the pipe's Dn and wall make no pipe, said in a box that names the size at fault: a
-// size the pipe lacks, or that holds no number (rDn="abc": its number is only the unset mark,
-// which the refusal of sizes would show as a Dn the user never gave), or Dn and wall that no
-// pipe has (Dn not above 0, or a wall that fills it). Before, a missing size failed with a bare
-// E_FAIL and no box, and Dn 0 or a wall of half Dn was drawn and stored without a word.
-bool SaidPipeSizesRefused(CManipulationTools& tools) {
-  KyrStringW sizeName;
-  EntityParam held;
-  bool missing = false;
-  KyrStringW format, text;
-  if (tools.FindSizeNotNumber(sizeName, held, missing)) {
-    if (missing) {
-      LoadResString(format, IDS_PIPE_SIZE_MISSING);
-      text.Format(format, static_cast<const WCHAR*>(sizeName));
-    } else {
-      KyrStringW what;
-      LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
-      switch (held.m_nType) {
-      case KYRPARAM_TEXT: what.Format(u"the text \"%s\"", static_cast<const WCHAR*>(held.m_strText)); break;
-      case KYRPARAM_POINT: what = u"a point"; break;
-      case KYRPARAM_VECTOR: what = u"a vector"; break;
-      case KYRPARAM_POINT_DIRECTION: what = u"a point with a direction"; break;
-      default: what.Format(u"a value of type %d", held.m_nType); break;
-      }
-      text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
-    }
-  } else {
-    double dn = 0.0, wall = 0.0;
-    if (!tools.ReadNominalSizes(dn, wall) || PipeSizesSound(dn, wall))
-      return false;
-    LoadResString(format, IDS_PIPE_NO_BORE);
-    text.Format(format, dn, wall);
-  }
-  if (gpKyContext)
-    gpKyContext->showMessage(text, 0);
-  return true;
 }
 
 // The pipe's parameters read for a script function: a failure that lies in its sizes is said. A
@@ -205,6 +194,37 @@ void Trace(const char* text, int line) {
 }
 
 } // namespace
+
+// Whether the pipe's Dn and wall make no pipe, said in a box that names the size at fault: a
+// size the pipe lacks, or that holds no number (rDn="abc": its number is only the unset mark,
+// which the refusal of sizes would show as a Dn the user never gave), or Dn and wall that no
+// pipe has (Dn not above 0, or a wall that fills it). Before, a missing size failed with a bare
+// E_FAIL and no box, and Dn 0 or a wall of half Dn was drawn and stored without a word.
+bool SaidPipeSizesRefused(CManipulationTools& tools) {
+  KyrStringW sizeName;
+  EntityParam held;
+  bool missing = false;
+  KyrStringW format, text;
+  if (tools.FindSizeNotNumber(sizeName, held, missing)) {
+    if (missing) {
+      LoadResString(format, IDS_PIPE_SIZE_MISSING);
+      text.Format(format, static_cast<const WCHAR*>(sizeName));
+    } else {
+      LoadResString(format, IDS_PIPE_SIZE_NOT_NUMBER);
+      const KyrStringW what = HeldValueText(held);
+      text.Format(format, static_cast<const WCHAR*>(sizeName), static_cast<const WCHAR*>(what));
+    }
+  } else {
+    double dn = 0.0, wall = 0.0;
+    if (!tools.ReadNominalSizes(dn, wall) || PipeSizesSound(dn, wall))
+      return false;
+    LoadResString(format, IDS_PIPE_NO_BORE);
+    text.Format(format, dn, wall);
+  }
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+  return true;
+}
 
 HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbNode* nutTemplate,
                           const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params) {
@@ -436,6 +456,29 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
   MObjPtr<IKyObject> pipe = GetPipeObject(object);
   if (!pipe)
     return E_POINTER;
+  // Each argument holds what is read from it: the end a number, its point, its direction, the
+  // sizes numbers. One that does not is named (before, a text among the sizes answered a bare
+  // E_FAIL, and one in place of the point moved the end to the origin).
+  for (int i = 0; i < argc && i < 6; ++i) {
+    const int type = args[i].m_nType;
+    const bool fits = i == 1   ? (type == KYRPARAM_POINT || type == KYRPARAM_POINT_DIRECTION)
+                      : i == 2 ? (type == KYRPARAM_VECTOR || type == KYRPARAM_POINT_DIRECTION)
+                               : type == KYRPARAM_NUMBER;
+    if (fits)
+      continue;
+    KyrStringW text, format, reason;
+    LoadResString(text, IDS_CANNOT_RESET_PATH);
+    LoadResString(format, IDS_RESET_ARGUMENT_TYPE);
+    reason.Format(format, i + 1, static_cast<const WCHAR*>(HeldValueText(args[i])),
+                  i == 1   ? u"a point"
+                  : i == 2 ? u"a vector"
+                           : u"a number");
+    text += u" ";
+    text += reason;
+    if (gpKyContext)
+      gpKyContext->showMessage(text, 0);
+    return -1;
+  }
   const int end = Truncated(args[0].m_dValue);
   if ((end != 1 && end != 2) || !HasPath(pipe))
     return 0;
@@ -456,7 +499,7 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
   const double wall = argc > 5 ? args[5].m_dValue : 0.0;
   ERRRET(tools->SetupCoordinateSystem());
   ERRRET(ReadParametersSaid(*tools, true, diameter, cone, wall));
-  const KyGeVector3d direction = args[2].m_vector.normal(KyGeTol(1e-8, 1e-8));
+  const KyGeVector3d direction = GivenDirection(args[2].m_vector);
   if (tools->ResetPathEnd(end, args[1].m_point, direction) != S_OK) {
     if (HostSubtype == 0x2000)
       if (IKyDisplayObject* display = part->getDisplayObject())

@@ -11,11 +11,16 @@
 #include "PipeTools/PipeTools.h"
 
 int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
+// Whether the pipe's own Dn and wall (its parameters as they stand) make no pipe: a size it
+// lacks, one that holds no number, or Dn and wall no pipe has. When they do not, a box names the
+// size at fault, as every pipe function and dialog 1090 say it, and the answer is true.
+bool SaidPipeSizesRefused(CManipulationTools& tools);
 // Arguments: 1 the end (1 or 2), 2 its new point, 3 its new direction (into the pipe), 4 to
 // 6 optional diameter, cone diameter and wall. 0 for a wrong count, an empty id, another
 // end, a pipe without path or an end that is not connected; E_POINTER for no object; -1
-// when the end cannot be moved (message shown); else 1, the drawing rebuilt on the 2D
-// drafting hosts.
+// when the end cannot be moved, or an argument holds no value of its kind (message shown);
+// the pipe's parameters' failure (sizes of no pipe named); else 1, the drawing rebuilt on the
+// 2D drafting hosts (its failure passed on).
 int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 // Arguments 1 (a point) and 2 (a vector) take the end point of the pipe's path and the
 // direction from it into the pipe. 0 for a wrong argument count, an empty id or a pipe

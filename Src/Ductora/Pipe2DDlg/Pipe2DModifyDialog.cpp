@@ -2,6 +2,7 @@
 
 #include "PipeSettings.h"
 #include "PipeVocabulary.h"
+#include "Commands/PipeScriptFunctions.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "DuctoraModule.h"
 #include "Pipe2DDlg/Pipe2DDlgUtil.h"
@@ -230,29 +231,30 @@ void CPipe2DModifyDialog::SayTyped(const KyrStringW& text) const {
 
 void CPipe2DModifyDialog::ReadSegmentNumber() {
   const std::u16string text = EditText(::GetDlgItem(m_hWnd, IDC_P2D_NUMBER));
-  if (text.empty())
-    return;
-  int number = 0, digits = 0;
+  // The number typed is the whole text: decimal digits and nothing else ("00004" is 4). A text
+  // that is no such number ("", "0x2", "3.5", "1e999", "-1") is named, and the segment shown
+  // stays; before, its leading digits were taken ("0x2" as 0, "3.5" as 3) without a word, and a
+  // length typed next changed a segment the user had not named.
+  bool whole = !text.empty();
+  long long number = 0;
   for (char16_t c : text) {
-    if (c < u'0' || c > u'9' || digits == 4)
+    if (c < u'0' || c > u'9') {
+      whole = false;
       break;
-    number = number * 10 + (c - u'0');
-    ++digits;
+    }
+    // Beyond any segment a pipe has: kept from growing, it still wraps below.
+    if (number < 1000000000)
+      number = number * 10 + (c - u'0');
   }
-  const int last = Rows() - 2;
-  if (digits == 0) {
-    // No number to show: the segment shown stays, and the user is told the text was not taken.
+  if (!whole) {
     KyrStringW format, message;
     LoadResString(format, IDS_P2D_SEGMENT_NOT_NUMBER);
     message.Format(format, static_cast<const WCHAR*>(KyrStringW(text.c_str())), m_segment);
     SayTyped(message);
     return;
   }
-  int shown = number;
-  if (shown > last)
-    shown = 0;
-  else if (shown < 0)
-    shown = last;
+  const int last = Rows() - 2;
+  int shown = number > last ? 0 : static_cast<int>(number);
   m_segment = shown;
   if (shown != number) {
     // The numbering wraps, as the previous and next tools step round; a number typed beyond the
@@ -262,10 +264,10 @@ void CPipe2DModifyDialog::ReadSegmentNumber() {
     message.Format(format, static_cast<const WCHAR*>(KyrStringW(text.c_str())), last, shown);
     SayTyped(message);
   }
-  if (shown != number || static_cast<int>(text.size()) != digits) {
-    KyrStringW corrected;
-    corrected.Format(u"%d", shown);
-    SetDlgItemText(IDC_P2D_NUMBER, corrected); // notifies again with the number as it stands
+  KyrStringW canonical;
+  canonical.Format(u"%d", shown);
+  if (std::u16string(static_cast<const WCHAR*>(canonical)) != text) {
+    SetDlgItemText(IDC_P2D_NUMBER, canonical); // notifies again with the number as it stands
     return;
   }
   ShowSegment(true);
@@ -363,14 +365,21 @@ BOOL CPipe2DModifyDialog::PreTranslateMessage(MSG* pMsg) {
   return CDialog::PreTranslateMessage(pMsg);
 }
 
-void CPipe2DModifyDialog::AcceptActions() {
+bool CPipe2DModifyDialog::AcceptActions() {
   if (gpKyContext)
     if (IKySettingsSection* section = gpKyContext->getSettingsSection(kSettingsSection)) {
       section->saveWindowPlacement(kPlacementKey, this);
       section->release();
     }
   if (!m_tools)
-    return;
+    return true;
+  // A pipe whose Dn and wall make no pipe is stored by no one: said by name, nothing saved, and
+  // the dialog stays for other sizes or Cancel (before, OK answered success, or said only that
+  // the path could not be stored).
+  if (m_tools->m_pPipe && SaidPipeSizesRefused(*m_tools)) {
+    m_tools->m_dialogResult = 2;
+    return false;
+  }
   m_tools->m_selFirst = -1;
   m_tools->BuildPipeDrawing(1);
   const bool saved = WriteBack();
@@ -378,6 +387,7 @@ void CPipe2DModifyDialog::AcceptActions() {
   // An edit that could not be saved is no accepted edit, and neither is a run in which an
   // alignment asked for was refused (the path keeps what was taken).
   m_tools->m_dialogResult = saved && !m_editDropped ? 1 : 2;
+  return true;
 }
 
 void CPipe2DModifyDialog::DiscardActions() {
@@ -398,8 +408,8 @@ void CPipe2DModifyDialog::DiscardActions() {
 }
 
 void CPipe2DModifyDialog::OnOK() {
-  AcceptActions();
-  EndDialog(IDOK);
+  if (AcceptActions())
+    EndDialog(IDOK);
 }
 
 void CPipe2DModifyDialog::OnCancel() {
@@ -431,8 +441,12 @@ void CPipe2DModifyDialog::BaseParameters() {
   const int first = t.m_selFirst, count = t.m_selCount;
   t.m_pPipe->fireScriptEvent(u"OnScriptDialog", nullptr, 511);
   t.SetupCoordinateSystem();
-  t.ReadPipeParameters(0.0, 0.0, 0.0);
-  t.LoadPath();
+  // Sizes of no pipe are refused by name as they come in; the dialog keeps the sizes it had,
+  // and OK stores nothing while the pipe holds them (AcceptActions).
+  if (!SaidPipeSizesRefused(t)) {
+    t.ReadPipeParameters(0.0, 0.0, 0.0);
+    t.LoadPath();
+  }
   t.m_pPipe->getFlags() |= KYPART_FLAG_CHANGED;
   t.m_selFirst = first;
   t.m_selCount = count;

@@ -53,8 +53,9 @@ public:
   // The controls for the current segment; with redraw the pipe is drawn with it lit.
   void ShowSegment(bool redraw);
   // What OK and Enter outside the number edits do, and what Cancel and Escape do, without
-  // closing.
-  void AcceptActions();
+  // closing. AcceptActions is false, nothing stored, when the pipe's own Dn and wall make no
+  // pipe (a box names them; the dialog stays open on OK).
+  bool AcceptActions();
   void DiscardActions();
 
   void SetTools(CManipulationTools* tools) override { m_tools = tools; }

@@ -73,23 +73,31 @@ constexpr HRESULT kPathMalformed = static_cast<HRESULT>(0x80040204u);
 constexpr HRESULT kPathTooManyRows = static_cast<HRESULT>(0x80040205u);
 // A stored block whose Dn and wall make no pipe (PipeSizesSound), which the store never writes.
 constexpr HRESULT kPathSizesNoPipe = static_cast<HRESULT>(0x80040206u);
+// A bend whose axis radius is below half the pipe's Dn: its inner wall would fold into itself.
+constexpr HRESULT kPathBendTooTight = static_cast<HRESULT>(0x80040207u);
 
 // The rows a block of versions 1 and 2 holds at most; versions 3 and 4 have no limit.
 constexpr int kShortBlockRows = 21;
 
 // What the pipe a path is stored in adds to the path's own rules: its block version, whose count
 // limit the rows must keep (0: no version known, no limit held), and the normal of its plane,
-// about which a bend's bulge turns counter-clockwise when positive (zero: the sign is not held).
+// about which a bend's bulge turns counter-clockwise when positive (zero: the sign is not held);
+// whether the points' reach is judged here (false: where the path is drawn, by the caller); and
+// the pipe's Dn, half of which is the least axis radius of a bend (0: no Dn known, none held).
 struct PathBlockTerms {
   int version = 0;
   KyGeVector3d normal = KyGeVector3d(0, 0, 0);
+  bool reach = true;
+  double diameter = 0.0;
 };
 
 // Why a path cannot be stored: the rule it breaks (S_OK: none) and the first point at fault,
-// numbered from 1 as the path list and the stored rows number them (0: the path as a whole).
+// numbered from 1 as the path list and the stored rows number them (0: the path as a whole), and
+// for a bend too tight, its radius.
 struct PathShapeFault {
   HRESULT code = S_OK;
   int point = 0;
+  double radius = 0.0;
 };
 
 class CManipulationTools : public IMObject {
@@ -175,6 +183,10 @@ public:
     int rows = 0;
   };
   StoredPathFault m_loadFault;
+  // Whether the last LoadPath found a block of fewer than two points: no path, which the
+  // readers of an end and a length answer as no end (GetPathEnd E_FAIL) and the placement
+  // (GetTubeEndAndLength), and every other reader refuses by name.
+  bool StoredPathTooShort() const { return m_loadFault.fault.code == E_INVALIDARG; }
   // The words that say why the stored path is not used, and the box that shows them.
   KyrStringW StoredPathRefusalText() const;
   void ShowStoredPathRefusal() const;
@@ -188,15 +200,31 @@ public:
   // is held alike here. Nor is one written for a pipe of sizes no pipe may have
   // (PipeSizesSound: E_INVALIDARG, traced).
   HRESULT SavePath(int source, int arcs);
-  // What this pipe adds to a path's rules where it is stored: m_version and m_planeNormal.
-  PathBlockTerms BlockTerms() const { return PathBlockTerms{m_version, m_planeNormal}; }
+  // What this pipe adds to a path's rules, in the pipe-local coordinates the block holds:
+  // m_version and m_planeNormal as the
+  // block sees it (through m_worldToLocal, turned about when that frame is mirrored, so that a
+  // bulge turns the way the drawing turns it), held only where it is the plan's, the block's Z
+  // (zero otherwise: no bulge sign is held).
+  PathBlockTerms StoredTerms(double diameter) const;
+  // The one test of the whole a pipe's path passes to be stored, and to be read back: its shape
+  // (CheckPathShape) judged where the block holds it, in pipe-local coordinates and units with
+  // StoredTerms (a pipe whose matrix scales keeps its bend radii and its 1e-4 as written), and
+  // every point and bend centre within the drawing's reach where it is drawn, in the world
+  // (kPathBeyondReach). CheckStoredPath takes the block's own rows; CheckWorldPath the working
+  // arrays in world coordinates, taken into the block's coordinates first.
+  // The diameter is the Dn the block holds (or is written with), whose half no bend's axis
+  // radius may fall below (kPathBendTooTight).
+  PathShapeFault CheckStoredPath(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,
+                                 double diameter) const;
+  PathShapeFault CheckWorldPath(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,
+                                double diameter) const;
   // The box that says why a path was not stored: a refusal of the path's shape by its rule and
   // the point at fault (from the last SavePath), any other failure (of the store or of the
   // rebuild before it) as a path not stored.
   void ShowPathRefusal(HRESULT failure) const;
   KyrStringW PathRefusalText(HRESULT failure) const;
   // The end point of the path and the direction from it into the pipe; E_FAIL under two
-  // points.
+  // points (a stored block of one point too, which LoadPath does not read).
   HRESULT GetPathEnd(KyGePoint3d& point, KyGeVector3d& direction);
   // The plan path of a version-3 pipe: m_arcVertices without the end risers, z = 0.
   // 1 without records; E_FAIL when the records cannot hold the risers.
@@ -306,8 +334,9 @@ public:
   // records moved off the line of its straight.
   HRESULT MovePathEnds(bool moveStart, const KyGePoint3d& start, const KyGeVector3d& startDir, bool moveEnd,
                        const KyGePoint3d& end);
-  // Where the pipe ends, the direction from there into it and its developed length (the
-  // placement point, the reverse placement direction and 0 without a path).
+  // Where the pipe ends, the direction from there into it and its developed length in the
+  // world (the placement point, the reverse placement direction and 0 without a path, or with a
+  // stored block of fewer than two points).
   HRESULT GetTubeEndAndLength(KyGePoint3d& point, KyGeVector3d& direction, double& length);
 
   // ---- Bending-machine data ----
@@ -462,6 +491,8 @@ private:
 //   in arc records, with the terms' normal, a bend in the pipe's plane whose bulge does not turn
 //   about that normal the way the bend runs (a bend standing across the plane, as a riser's,
 //   keeps any sign);
+// - with the terms' diameter, a bend (a radius or bulge beyond 1e-4) whose axis radius is below
+//   half of it by more than 1e-4 (kPathBendTooTight, with the radius);
 // - with the terms' version 1 or 2, more than kShortBlockRows rows (kPathTooManyRows, naming the
 //   first row beyond them).
 PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,

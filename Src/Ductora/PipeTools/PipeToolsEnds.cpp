@@ -117,11 +117,13 @@ HRESULT CManipulationTools::MoveStoredEnds(bool moveStart, const KyGePoint3d& st
 HRESULT CManipulationTools::GetTubeEndAndLength(KyGePoint3d& point, KyGeVector3d& direction, double& length) {
   if (!m_pPipe)
     return E_POINTER;
-  // A pipe without path data ends where it is placed.
-  if (m_pPipe->getExData().GetSize() == 0)
+  // A pipe without path data, or with a block of fewer than two points, ends where it is
+  // placed: the block is no path, and the pipe has no length.
+  if (m_pPipe->getExData().GetSize() == 0) {
     ClearPath();
-  else
-    ERRRET(LoadPath());
+  } else if (const HRESULT loaded = LoadPath(); FAILED(loaded) && !StoredPathTooShort()) {
+    ERRRET(loaded);
+  }
   length = 0.0;
   KyGePoint3d origin;
   KyGeVector3d placement, normal;
@@ -157,12 +159,15 @@ HRESULT CManipulationTools::GetTubeEndAndLength(KyGePoint3d& point, KyGeVector3d
   if (na >= 2) {
     point = PointOf(m_arcVertices[na - 1]);
     direction = (PointOf(m_arcVertices[na - 2]) - point).normal();
+    // The records' points are the world's, their radii the block's: a frame that scales the
+    // path scales its bends too (as it does the straights between them).
+    const double scale = std::cbrt(std::fabs(m_localToWorld.det()));
     for (int i = 0; i + 1 < na; ++i) {
       const double bulge = m_arcVertices[i].bulge;
       if (IsNearlyEqual(bulge, 0.0, 1e-4))
         length += PointOf(m_arcVertices[i]).distanceTo(PointOf(m_arcVertices[i + 1]));
       else
-        length += std::fabs(4.0 * std::atan(bulge)) * m_arcVertices[i].radius;
+        length += std::fabs(4.0 * std::atan(bulge)) * m_arcVertices[i].radius * scale;
     }
   }
   return S_OK;
@@ -368,17 +373,22 @@ HRESULT CManipulationTools::ResetPathEnd(int end, const KyGePoint3d& point, cons
         return RefuseReset(fault);
       const double length = m_startPoint.distanceTo(m_endPoint);
       const KyGePoint3d s = p + v * length;
-      if (m_endCode == 1 && !WithinDrawingReach(s))
+      // A free finish (code 1) goes with the start; one linked to a part stays on it, and the
+      // straight takes the new length (the line rule above keeps it on its line). A connected
+      // end has code 1 as well on the 3D host, so the link decides.
+      const bool finishLinked = links.GetSize() > 1 && !IsEmptyWorkID(links[1]);
+      const bool carryFinish = m_endCode == 1 && !finishLinked;
+      if (carryFinish && !WithinDrawingReach(s))
         return RefuseReset(Sentence(IDS_RESET_BEYOND_REACH, kPipeDrawingReach));
       PlaceStart(p, v);
       if (m_version == 3) {
         SetPoint(m_arcVertices[0], p);
-        if (m_endCode == 1)
+        if (carryFinish)
           SetPoint(m_arcVertices[1], s);
         return SavedReset(SavePath(0, 1));
       }
       m_points[0] = p;
-      if (m_endCode == 1)
+      if (carryFinish)
         m_points[1] = s;
       return SavedReset(SavePath(1, 0));
     }

@@ -84,6 +84,10 @@ KyrStringW CManipulationTools::PathRefusalText(HRESULT failure) const {
   } else if (failure == kPathMalformed && point > 0) {
     LoadResString(format, IDS_PIPE_PATH_MALFORMED);
     text.Format(format, point);
+  } else if (failure == kPathBendTooTight && point > 0) {
+    LoadResString(format, IDS_PIPE_BEND_TIGHT);
+    text.Format(format, point, static_cast<const WCHAR*>(ShortestNumberText(m_shapeFault.radius)),
+                static_cast<const WCHAR*>(ShortestNumberText(m_diameter / 2.0)));
   } else if (failure == kPathTooManyRows) {
     LoadResString(format, IDS_PIPE3D_TOO_MANY_POINTS);
     text.Format(format, kShortBlockRows);
@@ -157,12 +161,13 @@ HRESULT CManipulationTools::LoadPath() {
       if (end && IsNearlyEqual(v.radius, 0.0, 1e-4))
         row.flags |= PATHROW_END;
     }
+    ERRRET(JudgeLoadedPath());
     TransformRows(1, &m_rows);
     m_points.SetSize(n);
     for (int i = 0; i < n; ++i)
       m_points[i] = KyGePoint3d(m_rows[i].x, m_rows[i].y, m_rows[i].z);
     TransformVertices(1, &m_vertices);
-    return JudgeLoadedPath();
+    return S_OK;
   }
 
   m_arcVertices.SetSize(n);
@@ -173,8 +178,8 @@ HRESULT CManipulationTools::LoadPath() {
       ERRRET(hr);
     }
   }
-  TransformArcVertices(1, &m_arcVertices);
   ERRRET(JudgeLoadedPath());
+  TransformArcVertices(1, &m_arcVertices);
   BuildSections();
   // A plan path with a bend off its start row cannot be edited without leaving half a bend
   // behind: refused as a whole, like a block the manager finds unsound. An odd count stays
@@ -187,11 +192,57 @@ HRESULT CManipulationTools::LoadPath() {
   return S_OK;
 }
 
+PathBlockTerms CManipulationTools::StoredTerms(double diameter) const {
+  KyGeVector3d normal = m_planeNormal;
+  normal.transformBy(m_worldToLocal);
+  if (m_worldToLocal.det() < 0.0)
+    normal = -normal;
+  // The plan lies in the block's XY plane, and a bulge's sign says how a bend of the plan turns
+  // about its Z. A pipe whose plane is not the plan's (placed along Z without an end marker, its
+  // normal across the plan) has no bend that turns about it: no sign is held there, the risers'
+  // bends, which stand across the plan, keep any sign as everywhere.
+  if (!(normal.length() > 1e-12) || !normal.normal().isParallelTo(KyGeVector3d::kZAxis, gPipeTol))
+    normal = KyGeVector3d(0, 0, 0);
+  // The reach is the drawing's, judged in the world (CheckStoredPath).
+  return PathBlockTerms{m_version, normal, false, diameter};
+}
+
+PathShapeFault CManipulationTools::CheckStoredPath(const KyrArray<PathVertex>& vertices,
+                                                   const KyrArray<PathArcVertex>& records, double diameter) const {
+  const bool arcs = records.GetSize() > 0;
+  const int n = arcs ? records.GetSize() : vertices.GetSize();
+  // Drawn in the world, first, as the shape's own rules go: a frame that scales or moves the
+  // path may take it out of reach, and the block's own numbers may lie beyond it where the
+  // pipe's placement brings them back.
+  for (int i = 0; i < n && n >= 2; ++i) {
+    KyGePoint3d point = arcs ? PointOf(records[i]) : KyGePoint3d(vertices[i].x, vertices[i].y, vertices[i].z);
+    TransformPoint(1, point);
+    bool within = WithinDrawingReach(point);
+    if (arcs && within && !(std::fabs(records[i].bulge) <= 1e-4)) {
+      KyGePoint3d centre(records[i].cx, records[i].cy, records[i].cz);
+      TransformPoint(1, centre);
+      within = WithinDrawingReach(centre);
+    }
+    if (!within)
+      return PathShapeFault{kPathBeyondReach, i + 1};
+  }
+  return arcs ? CheckPathShape(KyrArray<PathVertex>(), records, StoredTerms(diameter))
+              : CheckPathShape(vertices, KyrArray<PathArcVertex>(), StoredTerms(diameter));
+}
+
+PathShapeFault CManipulationTools::CheckWorldPath(const KyrArray<PathVertex>& vertices,
+                                                  const KyrArray<PathArcVertex>& records, double diameter) const {
+  KyrArray<PathVertex> localVertices = vertices;
+  KyrArray<PathArcVertex> localRecords = records;
+  TransformVertices(0, &localVertices);
+  TransformArcVertices(0, &localRecords);
+  return CheckStoredPath(localVertices, localRecords, diameter);
+}
+
 HRESULT CManipulationTools::JudgeLoadedPath() {
-  // The path as the store judges what it writes, in the world's coordinates, with this pipe's
-  // terms: every reader gets a path that can be drawn as a whole, or none.
-  m_loadFault.fault = m_arcVertices.GetSize() > 0 ? CheckPathShape(KyrArray<PathVertex>(), m_arcVertices, BlockTerms())
-                                                  : CheckPathShape(m_vertices, KyrArray<PathArcVertex>(), BlockTerms());
+  // The path as read, before it is taken into the world, by the store's own test: every reader
+  // gets a path that can be drawn as a whole, or none.
+  m_loadFault.fault = CheckStoredPath(m_vertices, m_arcVertices, m_loadFault.diameter);
   if (SUCCEEDED(m_loadFault.fault.code))
     return S_OK;
   const HRESULT fault = m_loadFault.fault.code;
@@ -227,6 +278,10 @@ KyrStringW CManipulationTools::StoredPathRefusalText() const {
   } else if (f.code == kPathMalformed && point > 0) {
     LoadResString(format, IDS_STORED_PATH_MALFORMED);
     text.Format(format, point);
+  } else if (f.code == kPathBendTooTight && point > 0) {
+    LoadResString(format, IDS_STORED_PATH_BEND_TIGHT);
+    text.Format(format, point, static_cast<const WCHAR*>(ShortestNumberText(f.radius)),
+                static_cast<const WCHAR*>(ShortestNumberText(m_loadFault.diameter / 2.0)));
   } else if (f.code == kPathTooManyRows) {
     LoadResString(format, IDS_STORED_PATH_TOO_MANY);
     text.Format(format, m_loadFault.rows, kShortBlockRows);
@@ -280,20 +335,19 @@ HRESULT CManipulationTools::SavePath(int source, int arcs) {
   } else {
     ERRRET(E_INVALIDARG);
   }
-  // The path as the world sees it: none is stored that cannot be read back and drawn as a
-  // whole, whatever computed it.
-  m_shapeFault = arcs == 1 ? CheckPathShape(KyrArray<PathVertex>(), m_arcVertices, BlockTerms())
-                           : CheckPathShape(vertices, KyrArray<PathArcVertex>(), BlockTerms());
-  if (FAILED(m_shapeFault.code)) {
-    Trace("the path's shape cannot be stored: not saved", __LINE__);
-    return m_shapeFault.code;
-  }
   // The world vertices that source 0 and 1 rebuild, kept for after a successful write.
   KyrArray<PathVertex> worldVertices;
   if (arcs != 1 && source != 2)
     worldVertices = vertices;
   if (arcs != 1)
     TransformVertices(0, &vertices);
+  // The block as it will be written, by the test its readers hold it to: none is stored that
+  // cannot be read back and drawn as a whole, whatever computed it.
+  m_shapeFault = CheckStoredPath(vertices, records, m_diameter);
+  if (FAILED(m_shapeFault.code)) {
+    Trace("the path's shape cannot be stored: not saved", __LINE__);
+    return m_shapeFault.code;
+  }
   const int n = arcs == 1 ? records.GetSize() : vertices.GetSize();
 
   int size = 0;
@@ -331,7 +385,11 @@ HRESULT CManipulationTools::SavePath(int source, int arcs) {
 }
 
 HRESULT CManipulationTools::GetPathEnd(KyGePoint3d& point, KyGeVector3d& direction) {
-  ERRRET(LoadPath());
+  const HRESULT loaded = LoadPath();
+  // A block of fewer than two points is no path, and has no end.
+  if (StoredPathTooShort())
+    return E_FAIL;
+  ERRRET(loaded);
   KyGePoint3d last, previous;
   if (m_arcVertices.GetSize() > 0) {
     const int n = m_arcVertices.GetSize();

@@ -79,11 +79,11 @@ bool ArcBendJoinsItsStraights(const KyGePoint3d& before, const PathArcVertex& be
   return ShapeSameDirection(ShapeUnit(after - end), t * std::cos(sweep) - u * std::sin(sweep));
 }
 
-PathShapeFault CheckArcRecords(const KyrArray<PathArcVertex>& records, const KyGeVector3d& normal) {
+PathShapeFault CheckArcRecords(const KyrArray<PathArcVertex>& records, const KyGeVector3d& normal, bool reach) {
   const int n = records.GetSize();
   if (n < 2)
     return ShapeFault(E_INVALIDARG, -1);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && reach; ++i) {
     const PathArcVertex& r = records[i];
     if (!WithinDrawingReach(ShapePointOf(r)) ||
         (ShapeBend(r.bulge) && !WithinDrawingReach(KyGePoint3d(r.cx, r.cy, r.cz))))
@@ -108,11 +108,11 @@ PathShapeFault CheckArcRecords(const KyrArray<PathArcVertex>& records, const KyG
   return PathShapeFault();
 }
 
-PathShapeFault CheckCornerPoints(const KyrArray<PathVertex>& vertices) {
+PathShapeFault CheckCornerPoints(const KyrArray<PathVertex>& vertices, bool judgeReach) {
   const int n = vertices.GetSize();
   if (n < 2)
     return ShapeFault(E_INVALIDARG, -1);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n && judgeReach; ++i)
     if (!WithinDrawingReach(ShapePointOf(vertices[i])))
       return ShapeFault(kPathBeyondReach, i);
   for (int i = 0; i < n; ++i) {
@@ -155,9 +155,19 @@ PathShapeFault CheckCornerPoints(const KyrArray<PathVertex>& vertices) {
 PathShapeFault CheckPathShape(const KyrArray<PathVertex>& vertices, const KyrArray<PathArcVertex>& records,
                               const PathBlockTerms& terms) {
   const bool arcs = records.GetSize() > 0;
-  const PathShapeFault fault = arcs ? CheckArcRecords(records, terms.normal) : CheckCornerPoints(vertices);
+  const PathShapeFault fault =
+      arcs ? CheckArcRecords(records, terms.normal, terms.reach) : CheckCornerPoints(vertices, terms.reach);
   if (FAILED(fault.code))
     return fault;
+  // No bend tighter than half the pipe's Dn: its inner wall would run through the bore beside it.
+  const double least = terms.diameter / 2.0 - 1e-4;
+  const int count = arcs ? records.GetSize() : vertices.GetSize();
+  for (int i = 0; i < count && terms.diameter > 0.0; ++i) {
+    const double r = arcs ? records[i].radius : vertices[i].radius;
+    const bool bend = arcs ? ShapeBend(records[i].bulge) : ShapeBend(r);
+    if (bend && !(r >= least))
+      return PathShapeFault{kPathBendTooTight, i + 1, r};
+  }
   // A block of versions 1 and 2 holds no more rows than its limit: a longer path is no block.
   const int rows = arcs ? records.GetSize() : vertices.GetSize();
   if ((terms.version == 1 || terms.version == 2) && rows > kShortBlockRows)

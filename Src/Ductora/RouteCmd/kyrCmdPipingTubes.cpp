@@ -281,6 +281,8 @@ KyrStringW StoreReason(HRESULT stored, const CManipulationTools& engine) {
     shape = IDS_GAP_SHAPE_MALFORMED;
   else if (stored == kPathBeyondReach)
     shape = IDS_GAP_SHAPE_BEYOND_REACH;
+  else if (stored == kPathBendTooTight)
+    shape = IDS_GAP_SHAPE_TIGHT;
   if (!shape) {
     // The store's own words, without their full stop: the line that names the run ends it.
     KyrStringW text = Reason(IDS_PIPE_PATH_NOT_STORED);

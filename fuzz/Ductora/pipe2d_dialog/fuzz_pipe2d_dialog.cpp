@@ -2,7 +2,7 @@
 // (its path block). A step is a kind, a byte, and three little-endian 16-bit numbers:
 //   0, 1  a text typed into the length or radius edit and Enter (the six bytes as characters:
 //         the printable ones, the vertical tab and the form feed)
-//   2     a segment number typed (the byte)
+//   2     a segment number typed (the byte's digit, or with its bit 7 the six bytes as the text)
 //   3     a tool of the bars (the byte picks next, previous, vertical, horizontal, undo)
 //   4     a picked line for mode 2 or 3 (the byte's bit 0): start (a, b), end (a + c, b)
 //   5     parallel at a signed distance a / 4 to the line (0, 0)-(0, 100)
@@ -15,7 +15,9 @@
 // again; Escape at the end puts back the bytes the pipe opened with. A path a step stored
 // passes the store's test of the whole shape, and from a path that passes it every step leaves a
 // plan path that passes it too: the dialog's edits make nothing the store would refuse. A length
-// or radius that Enter takes without a box is applied as typed.
+// or radius that Enter takes without a box is applied as typed, and a segment number typed is
+// read as a whole or named in a box. No stored bend is tighter than half the pipe's Dn (the
+// store's test of the whole).
 
 #include "../pipe_edit/FuzzPipe.h"
 #include "PipeSettings.h"
@@ -193,7 +195,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
     gpPipe2DModifyDialog = &dialog;
     if (dialog.Initialize(tools->m_startDir, false, false) && dialog.Create(IDD_PIPE2D_MODIFY, nullptr)) {
       Check(BendsOnTheirRows(RowsOf(*tools)));
-      const bool sound = CheckPathShape(KyrArray<PathVertex>(), tools->m_sections, tools->BlockTerms()).code == S_OK;
+      const bool sound =
+          tools->CheckWorldPath(KyrArray<PathVertex>(), tools->m_sections, tools->m_diameter).code == S_OK;
       for (size_t i = 0; i < steps; ++i, step += 8) {
         const fuzzshape::PathBlocks stored = fuzzshape::StoredPaths();
         const std::vector<PathArcVertex> before = RowsOf(*tools);
@@ -226,8 +229,38 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
           break;
         }
         case 2: {
-          const std::u16string number = std::u16string(1, static_cast<char16_t>(u'0' + step[1] % 10));
+          // Bit 7 of the byte: the six bytes as the text typed (as for a length), else a digit.
+          std::u16string number = std::u16string(1, static_cast<char16_t>(u'0' + step[1] % 10));
+          if (step[1] & 0x80) {
+            number.clear();
+            for (int k = 2; k < 8; ++k)
+              if (step[k] >= 0x20 && step[k] < 0x7F)
+                number += static_cast<char16_t>(step[k]);
+          }
+          const int shown = dialog.m_segment;
+          const size_t boxes = Boxes();
+          WCHAR held[64] = {};
+          ::GetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), IDC_P2D_NUMBER), held, 64);
           ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), IDC_P2D_NUMBER), number.c_str());
+          // The text the box held already is no new text.
+          if (std::u16string(held) == number)
+            break;
+          // The number typed is read as a whole: digits only give that segment (past the last,
+          // segment 0, said in a box); any other text is named and the segment shown stays.
+          bool digits = !number.empty();
+          long long value = 0;
+          for (char16_t ch : number) {
+            digits = digits && ch >= u'0' && ch <= u'9';
+            if (digits && value < 1000000000)
+              value = value * 10 + (ch - u'0');
+          }
+          const int last = tools->m_sections.GetSize() - 2;
+          if (!digits) {
+            Check(dialog.m_segment == shown && Boxes() > boxes);
+          } else {
+            Check(dialog.m_segment == (value > last ? 0 : static_cast<int>(value)));
+            Check((value > last) == (Boxes() > boxes));
+          }
           break;
         }
         case 3: {
@@ -263,7 +296,8 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe2d_dialog, data, size) {
         Check(SameRows(before, after) || SoundPlan(after, before));
         Check(BendsOnTheirRows(after));
         fuzzshape::RequireSoundNewPaths(stored);
-        Check(!sound || CheckPathShape(KyrArray<PathVertex>(), tools->m_sections, tools->BlockTerms()).code == S_OK);
+        Check(!sound ||
+              tools->CheckWorldPath(KyrArray<PathVertex>(), tools->m_sections, tools->m_diameter).code == S_OK);
       }
       // Escape: the path and the bytes the pipe opened with.
       const std::vector<PathArcVertex> initial(dialog.m_initialBackup.GetData(),

@@ -5,7 +5,8 @@
 // the numbers below are multiplied by 100^k, so that moves reach past the drawing's reach);
 // byte 1 the grip (bit 7: a bend radius request of |x| for the first bend, bit 0 set the
 // second, in place of a move; for an end reset bit 6 moves the route model's path ends
-// instead, bit 5 both of them); six little-endian 16-bit numbers, a quarter each, the point
+// instead, bit 5 both of them, bit 4 links the finish to a fitting too); six little-endian
+// 16-bit numbers, a quarter each, the point
 // and the vector of the edit. The actions run in turn on the pipe, each on a fresh engine.
 //
 // After every action: a refused edit leaves the bytes (and a grip move its rows) as they were;
@@ -16,7 +17,9 @@
 // of the whole shape, read back as a new engine reads it. From a path that passes that test, an
 // end reset or a grip move is refused by its own step or stored, never refused by the store's test
 // of what it made (an end of the route model's moved off the line of its straight is the user's
-// request the store refuses, not a step's fault).
+// request the store refuses, not a step's fault). An end linked to a fitting that a stored edit was
+// not asked to move is where it was; and no stored bend is tighter than half the pipe's Dn (the
+// store's test of the whole).
 
 #include "../FuzzShape.h"
 #include "FuzzPipe.h"
@@ -82,6 +85,13 @@ bool Near(const PathArcVertex& r, double slack = 0.0) {
 
 bool Same(const PathArcVertex& a, const PathArcVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// One point, read back through the pipe's placement (which an edit of the start moves): 1e-4, and
+// the last digits of a coordinate far from the origin.
+bool Close(const PathArcVertex& a, const PathArcVertex& b) {
+  const auto near = [](double u, double v) { return std::fabs(u - v) <= 1e-4 + 1e-12 * std::fabs(u); };
+  return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z);
+}
+
 bool AllNear(const std::vector<PathArcVertex>& records, double slack = 0.0) {
   for (const PathArcVertex& r : records)
     if (!Near(r, slack))
@@ -134,9 +144,13 @@ void Act(const Host& host, const uint8_t* header) {
   const KyGePoint3d point(Quarter(header + 2) * scale, Quarter(header + 4) * scale, Quarter(header + 6) * scale);
   const KyGeVector3d vector(Quarter(header + 8) * scale, Quarter(header + 10) * scale, Quarter(header + 12) * scale);
   kytyp::SetHostType((selector & 4) ? 0x2000 : 0x1000);
+  const bool startLinked = (selector & 8) != 0;
+  const bool finishLinked = (selector & 1) && (grip & 0x10);
   kytyp::EditHostObject(host.pipe, [&](kytyp::EntityImage& image) {
     image.connections.clear();
-    if (selector & 8)
+    if (startLinked || finishLinked)
+      image.connections.push_back(startLinked ? host.fitting : kyrWorkID());
+    if (finishLinked)
       image.connections.push_back(host.fitting);
   });
   const std::vector<BYTE> before = kytyp::HostObjectImage(host.pipe)->extData;
@@ -160,7 +174,19 @@ void Act(const Host& host, const uint8_t* header) {
       CheckSaved(host.pipe);
       // A path that lay within the reach still does (stored again, a kept row may differ in
       // its last bits, so one the input held beyond it is not traced through the edit).
-      Check(!AllNear(held) || AllNear(Stored(host.pipe), 0.1));
+      const std::vector<PathArcVertex> now = Stored(host.pipe);
+      Check(!AllNear(held) || AllNear(now, 0.1));
+      // An end linked to a part that the edit was not asked to move stays on it (no box says
+      // otherwise on a stored edit).
+      const bool both = (grip & 0x40) && (grip & 0x20);
+      const bool startAsked = both || !(selector & 2);
+      const bool finishAsked = both || (selector & 2);
+      if (!held.empty() && !now.empty() && AllNear(held)) {
+        if (startLinked && !startAsked)
+          Check(Close(held.front(), now.front()));
+        if (finishLinked && !finishAsked)
+          Check(Close(held.back(), now.back()));
+      }
     } else {
       Check(kytyp::HostObjectImage(host.pipe)->extData == before);
     }

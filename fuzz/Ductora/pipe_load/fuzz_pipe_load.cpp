@@ -69,8 +69,8 @@ Arrays Snapshot(const CManipulationTools& t) {
 }
 
 // The stored block read through a manager of its own and judged by the store's rules, apart
-// from LoadPath: 1 a path the store would write (sizes of a pipe, the whole shape sound in the
-// world's coordinates through the engine's transform), 0 not, -1 a block the manager reads not.
+// from LoadPath: 1 a path the store would write (sizes of a pipe, the whole shape sound where the
+// block holds it, its reach in the world), 0 not, -1 a block the manager reads not.
 int JudgedOnItsOwn(const CManipulationTools& t, const uint8_t* data, size_t size) {
   IDuctoraExDataManager* manager = nullptr;
   CreateIExDataManager(&manager);
@@ -99,11 +99,8 @@ int JudgedOnItsOwn(const CManipulationTools& t, const uint8_t* data, size_t size
         vertices.Add(v);
       }
     }
-    if (read) {
-      t.TransformArcVertices(1, &records);
-      t.TransformVertices(1, &vertices);
-      verdict = PipeSizesSound(dn, wall) && CheckPathShape(vertices, records, t.BlockTerms()).code == S_OK ? 1 : 0;
-    }
+    if (read)
+      verdict = PipeSizesSound(dn, wall) && t.CheckStoredPath(vertices, records, dn).code == S_OK ? 1 : 0;
   }
   manager->release();
   return verdict;
@@ -155,9 +152,13 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_pipe_load, data, size) {
     Check(judged == 1);
     const Arrays loaded = Snapshot(*tools);
     const bool arcs = tools->m_arcVertices.GetSize() > 0;
-    const PathShapeFault shape = CheckPathShape(tools->m_vertices, tools->m_arcVertices, tools->BlockTerms());
+    const PathShapeFault shape =
+        tools->CheckWorldPath(tools->m_vertices, tools->m_arcVertices, tools->m_loadFault.diameter);
     Check(shape.code == S_OK);
-    // What was read is what the store writes back.
+    // What was read is what the store writes back, with the block's own sizes (a pipe of a larger
+    // Dn may find a stored bend too tight for it).
+    tools->m_diameter = tools->m_loadFault.diameter;
+    tools->m_wall = tools->m_loadFault.wall;
     Check(tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0) == S_OK);
     fuzzshape::RequireSoundPath(host.pipe);
     Check(tools->LoadPath() == S_OK);

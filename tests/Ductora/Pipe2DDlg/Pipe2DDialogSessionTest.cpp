@@ -288,12 +288,14 @@ TEST(Pipe2DDialogSession, AStoredPathThatCannotBeDrawnIsReadByNoOne) {
     std::string why;
     const char* code; // what each script function answers
     int calls;        // the readers played
+    const char* end;  // what GetPipeEnd answers
   } cases[] = {
-      {"One row", "Far", "it holds 1 point, and a path needs two.", "-2147024809", 2},
+      // One point has no end: GetPipeEnd's E_FAIL.
+      {"One row", "Far", "it holds 1 point, and a path needs two.", "-2147024809", 2, "-2147467259"},
       {"Far", "Together", "its point 2 lies more than 100000000000 from the origin on an axis, or is no number.",
-       "-2147483637", 3},
-      {"Together", "Dn 0", "points 1 and 2 lie at one place.", "-2147220990", 2},
-      {"Dn 0", "", "it is stored for Dn 0 and wall 2, which make no pipe.", "-2147220986", 2},
+       "-2147483637", 3, "-2147483637"},
+      {"Together", "Dn 0", "points 1 and 2 lie at one place.", "-2147220990", 2, "-2147220990"},
+      {"Dn 0", "", "it is stored for Dn 0 and wall 2, which make no pipe.", "-2147220986", 2, "-2147220986"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +307,7 @@ TEST(Pipe2DDialogSession, AStoredPathThatCannotBeDrawnIsReadByNoOne) {
     EXPECT_EQ(boxes, static_cast<size_t>(c.calls) + 1) << text;
     // Each call after its box (the host's traces between them aside).
     EXPECT_TRUE(
-        Has(text, "call GetPipeEnd -> " + std::string(c.code) + "\n  1: point (0, 0, 0)\n  2: vector (0, 0, 0)\n"))
+        Has(text, "call GetPipeEnd -> " + std::string(c.end) + "\n  1: point (0, 0, 0)\n  2: vector (0, 0, 0)\n"))
         << text;
     EXPECT_TRUE(Has(text, "call UpdatePipeDraw -> " + std::string(c.code) + "\n")) << text;
     EXPECT_TRUE(Has(text, "call ExecuteCreatePipeDialog -> 0\n")) << text;
@@ -313,6 +315,81 @@ TEST(Pipe2DDialogSession, AStoredPathThatCannotBeDrawnIsReadByNoOne) {
     EXPECT_FALSE(Has(text, "inf")) << text;
   }
   EXPECT_TRUE(Has(part("Far", "Together"), "call MovePipePathPoint -> -2147483637\n"));
+}
+
+// Dialog 1090's base parameters giving the pipe sizes no pipe has (pipe2d_base_sizes.kys): each is
+// named as it comes in and again by OK, which stores nothing and leaves the dialog open; the call
+// answers the status 2 and the stored path keeps Dn 20 and wall 2. Before, OK answered success for
+// Dn -20, "abc" and a wall of -1 (every function after it then refused the pipe), and said only
+// "The pipe's path could not be stored." for Dn 0, Dn 2 and a wall of 15. Dn 30 is taken.
+TEST(Pipe2DDialogSession, BaseParametersOfNoPipeAreRefusedByName) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_base_sizes.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const std::string rule = ": Dn must be above 0, and the wall from 0 to below half of Dn.";
+  const struct {
+    const char* name;
+    const char* next;
+    std::string box; // empty: taken
+  } cases[] = {
+      {"Dn -20", "Dn abc", "No pipe can be made of Dn -20 and wall 2" + rule},
+      {"Dn abc", "wall -1", "No pipe can be made: its rDn is the text \\\"abc\\\", not a number."},
+      {"wall -1", "Dn 0", "No pipe can be made of Dn 20 and wall -1" + rule},
+      {"Dn 0", "Dn 2", "No pipe can be made of Dn 0 and wall 2" + rule},
+      {"Dn 2", "wall 15", "No pipe can be made of Dn 2 and wall 2" + rule},
+      {"wall 15", "Dn 30", "No pipe can be made of Dn 20 and wall 15" + rule},
+      {"Dn 30", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t a = r.out.find(std::string(c.name) + "\n");
+    ASSERT_NE(a, std::string::npos) << r.out;
+    const size_t b = *c.next ? r.out.find(std::string(c.next) + "\n", a) : std::string::npos;
+    const std::string text = r.out.substr(a, b == std::string::npos ? b : b - a);
+    EXPECT_FALSE(Has(text, "could not be stored")) << text;
+    if (c.box.empty()) {
+      EXPECT_FALSE(Has(text, "box:")) << text;
+      EXPECT_TRUE(Has(text, "  5: number 0\n")) << text;
+      EXPECT_TRUE(Has(text, "path version 3, end codes 1 1, diameter 30, wall 2,")) << text;
+      continue;
+    }
+    const std::string box = "box: \"" + c.box + "\" [kyhost] -> 1\n";
+    size_t boxes = 0;
+    for (size_t at = text.find(box); at != std::string::npos; at = text.find(box, at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, 2u) << "as it came in, and on OK\n" << text;
+    EXPECT_TRUE(Has(text, "  5: number 2\n")) << text;
+    EXPECT_TRUE(Has(text, "path version 3, end codes 1 1, diameter 20, wall 2,")) << text;
+    EXPECT_TRUE(Has(text, "    2: (300, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << text;
+  }
+}
+
+// The segment box reads the number typed as a whole (pipe2d_segment_box.kys): "00004" is segment
+// 4; "0x2", "3.5", "" and "1e999" are named and segment 4 stays shown, so the lengths typed next
+// are the last straight's, and the first straight keeps its 200. Before, "00004" and "" were read
+// as segment 0, "0x2" as 0, "3.5" as 3 and "1e999" as 1, without a word.
+TEST(Pipe2DDialogSession, TheSegmentBoxReadsTheNumberTyped) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_segment_box.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  for (const char* text : {"0x2", "3.5", "", "1e999"})
+    EXPECT_TRUE(Has(r.out, "box: \"\\\"" + std::string(text) +
+                               "\\\" is no segment number: segment 4 stays shown.\" [kyhost] -> 1\n"))
+        << text << "\n"
+        << r.out;
+  EXPECT_FALSE(Has(r.out, "00004")) << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1094 EDIT \"4\"")) << r.out;
+  EXPECT_TRUE(Has(r.out, "  5: number 0\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    2: (200, 0, 0) r 50 "))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "    5: (330, 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                         "    6: (420, 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"))
+      << r.out;
 }
 
 } // namespace

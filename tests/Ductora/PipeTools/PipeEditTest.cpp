@@ -783,6 +783,104 @@ TEST_F(EndReset, OneStraightAtEitherEnd) {
   }
 }
 
+// A straight pipe (0,0,0)-(300,0,0) on the 3D host, linked at one or both ends, one end moved
+// along and across its line, forward and back: an end linked to a part stays on it, the straight
+// taking the new length; a free finish goes with the start (code 1, as the reset's rule has it).
+// Before, the start moved back to (-50,0,0) with both ends linked answered S_OK and took the
+// finish to (250,0,0), off its part (at (-1e11,0,0), 1e11 from it).
+TEST_F(EndReset, ALinkedEndStaysOnItsPart) {
+  const std::u16string offLine = u"Both of the straight's ends are connected, so the end moves only along its line.";
+  enum Linked { kStart, kFinish, kBoth };
+  const struct {
+    const char* name;
+    Linked linked;
+    int end;
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    std::u16string reason;           // empty: the end is reset
+    std::vector<KyGePoint3d> stored; // the path read back, in the world
+  } cases[] = {
+      {"both: the start back", kBoth, 1, {-50, 0, 0}, {1, 0, 0}, u"", {{-50, 0, 0}, {300, 0, 0}}},
+      {"both: the start far back", kBoth, 1, {-1e11, 0, 0}, {1, 0, 0}, u"", {{-1e11, 0, 0}, {300, 0, 0}}},
+      {"both: the start forward", kBoth, 1, {50, 0, 0}, {1, 0, 0}, u"", {{50, 0, 0}, {300, 0, 0}}},
+      {"both: the start across", kBoth, 1, {0, 50, 0}, {1, 0, 0}, offLine, {}},
+      {"both: the finish forward", kBoth, 2, {400, 0, 0}, {-1, 0, 0}, u"", {{0, 0, 0}, {400, 0, 0}}},
+      {"both: the finish back", kBoth, 2, {250, 0, 0}, {-1, 0, 0}, u"", {{0, 0, 0}, {250, 0, 0}}},
+      {"both: the finish across", kBoth, 2, {300, -50, 0}, {-1, 0, 0}, offLine, {}},
+      // The finish is free: it goes with the start, along the line and across it.
+      {"start: the start back", kStart, 1, {-50, 0, 0}, {1, 0, 0}, u"", {{-50, 0, 0}, {250, 0, 0}}},
+      {"start: the start forward", kStart, 1, {50, 0, 0}, {1, 0, 0}, u"", {{50, 0, 0}, {350, 0, 0}}},
+      {"start: the start across", kStart, 1, {0, 50, 0}, {1, 0, 0}, u"", {{0, 50, 0}, {300, 50, 0}}},
+      // The start stays where the pipe is placed; the linked finish goes where it is asked.
+      {"finish: the finish back", kFinish, 2, {250, 0, 0}, {-1, 0, 0}, u"", {{0, 0, 0}, {250, 0, 0}}},
+      {"finish: the finish forward", kFinish, 2, {400, 0, 0}, {-1, 0, 0}, u"", {{0, 0, 0}, {400, 0, 0}}},
+      {"finish: the finish across", kFinish, 2, {300, 50, 0}, {-1, 0, 0}, u"", {{0, 0, 0}, {300, 50, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(300, 0, 0)}, {-1, 0, 0});
+    const kyrWorkID part = AddPart(InternalConePipe(20, 2));
+    Links(id, {c.linked == kFinish ? kyrWorkID() : part, c.linked == kStart ? kyrWorkID() : part});
+    const std::vector<BYTE> before = Bytes(id);
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    const HRESULT result = tools->ResetPathEnd(c.end, c.point, c.direction);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(tools->m_resetRefusal)), c.reason);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(result, E_NOTIMPL);
+      EXPECT_EQ(Bytes(id), before);
+      continue;
+    }
+    EXPECT_EQ(result, S_OK);
+    MObjPtr<CManipulationTools> after = Ready(id);
+    ASSERT_EQ(after->LoadPath(), S_OK);
+    ASSERT_EQ(after->m_points.GetSize(), 2);
+    for (int i = 0; i < 2; ++i)
+      ExpectPoint(after->m_points[i], c.stored[i].x, c.stored[i].y, c.stored[i].z);
+  }
+}
+
+// A 3D pipe of Dn 20 (version 2) with one bend at the corner of (0,0,0), (200,0,0) and (200,200,0),
+// its axis radius at, about and below half the Dn: read by LoadPath, GetPathEnd and the route
+// model's GetTubeEndAndLength (400 - 2R + pi R / 2, worked by hand), or refused by each with its
+// radius; and the store refuses to write a bend below it whoever computed the rows, naming it.
+// Before, a bend of 5 on Dn 20 was read and stored alike.
+TEST_F(EndReset, ABendBelowHalfItsDnIsNeitherReadNorStored) {
+  const struct {
+    double radius;
+    bool read;
+  } cases[] = {{10, true}, {9.99995, true}, {10.001, true}, {9.999, false}, {5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, c.radius), V(200, 200, 0)}, {0, -1, 0});
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    KyGePoint3d end;
+    KyGeVector3d direction;
+    double length = 0.0;
+    if (!c.read) {
+      EXPECT_EQ(tools->LoadPath(), kPathBendTooTight);
+      EXPECT_EQ(tools->m_loadFault.fault.point, 2);
+      EXPECT_EQ(tools->m_loadFault.fault.radius, c.radius);
+      EXPECT_EQ(tools->GetPathEnd(end, direction), kPathBendTooTight);
+      EXPECT_EQ(tools->GetTubeEndAndLength(end, direction, length), kPathBendTooTight);
+      continue;
+    }
+    ASSERT_EQ(tools->LoadPath(), S_OK);
+    ASSERT_EQ(tools->GetPathEnd(end, direction), S_OK);
+    ExpectPoint(end, 200, 200, 0);
+    ASSERT_EQ(tools->GetTubeEndAndLength(end, direction, length), S_OK);
+    EXPECT_NEAR(length, 400 - 2 * c.radius + std::numbers::pi / 2 * c.radius, 1e-9);
+    // A writer that tightens the bend below half the Dn: nothing is stored, and the box says why.
+    ASSERT_EQ(tools->LoadPath(), S_OK);
+    const std::vector<BYTE> before = Bytes(id);
+    tools->m_rows[1].radius = 9.999;
+    EXPECT_EQ(tools->SavePath(1, 0), kPathBendTooTight);
+    EXPECT_EQ(Bytes(id), before);
+    EXPECT_EQ(
+        std::u16string(static_cast<const WCHAR*>(tools->PathRefusalText(kPathBendTooTight))),
+        u"The path was not stored: the bend at point 2 has an axis radius of 9.999, below half the pipe's Dn, 10.");
+  }
+}
+
 TEST_F(EndReset, TwoSegments) {
   const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
   const struct {

@@ -713,15 +713,15 @@ TEST_F(PipePath, PathEndInWorldCoordinates) {
   ExpectVector(direction, 1, 0, 0);
 }
 
-// A stored path of one point has no end: it is not read (a path needs two points, as the store
-// holds it), and the point asked for stays as it was.
+// A stored path of one point has no end (E_FAIL): it is not read (a path needs two points, as
+// the store holds it), and the point asked for stays as it was.
 TEST_F(PipePath, PathEndOfOnePointFails) {
   PathInput in = ThreePoints();
   in.vertices = {V(5, 5, 5)};
   MObjPtr<CManipulationTools> tools = Ready(PlacedPipe(2, in));
   KyGePoint3d point(1, 2, 3);
   KyGeVector3d direction;
-  EXPECT_EQ(tools->GetPathEnd(point, direction), E_INVALIDARG);
+  EXPECT_EQ(tools->GetPathEnd(point, direction), E_FAIL);
   EXPECT_EQ(tools->m_loadFault.fault.code, E_INVALIDARG);
   EXPECT_EQ(tools->m_loadFault.rows, 1);
   ExpectPoint(point, 1, 2, 3);

@@ -487,4 +487,174 @@ TEST(PipeSession, PipesWithoutABoreAreRefusedByName) {
   EXPECT_NE(r.out.find("  5: number 0\n  6: number 100\n"), std::string::npos) << r.out;
 }
 
+// Stored paths the store writes, read back through every reader with their ends and lengths worked
+// by hand (pipe_stored_read.kys): a riser of three bends standing across the plan in a pipe placed
+// along Z, and an L in a pipe whose matrix scales by 2, are read (before, both were refused: "its
+// bend at point 2 is no arc of its radius ..."); a block of one point is no path, whose route
+// model end is the placement and whose GetPipeEnd finds no end (before, URP_MakeParameters
+// refused it and stored nothing, and GetPipeEnd answered E_INVALIDARG).
+TEST(PipeSession, StoredPathsAreReadWhereTheBlockHoldsThem) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_stored_read.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto part = [&](const std::string& name, const std::string& next) {
+    const size_t a = r.out.find(name + "\n");
+    const size_t b = next.empty() ? std::string::npos : r.out.find(next + "\n");
+    EXPECT_NE(a, std::string::npos) << name;
+    return a == std::string::npos ? std::string() : r.out.substr(a, b == std::string::npos ? b : b - a);
+  };
+  const auto has = [](const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+  };
+  // The number printed after the n-th (from 0) `label` of the text; NaN when there is none.
+  const auto number = [](const std::string& text, const std::string& label, int nth = 0) {
+    size_t at = text.find(label);
+    for (int i = 0; i < nth && at != std::string::npos; ++i)
+      at = text.find(label, at + 1);
+    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
+  };
+  const double quarter = std::numbers::pi / 2;
+  const std::string riser = part("Riser", "Scaled");
+  EXPECT_FALSE(has(riser, "box:")) << riser;
+  EXPECT_TRUE(has(riser, "call GetPipeEnd -> 1\n  1: point (300, 0, 0)\n  2: vector (-1, 0, 0)\n")) << riser;
+  // 380 of straights and three quarter bends of radius 30, each 4 atan(0.414213562) x 30.
+  EXPECT_TRUE(has(riser, "call URP_MakeParameters -> 1\n")) << riser;
+  EXPECT_TRUE(has(riser, "  pntEnd: point (300, 0, 0)\n  vecEnd: vector (-1, 0, 0)\n")) << riser;
+  EXPECT_NEAR(number(riser, "rPipeLen: number "), 380 + 3 * 4 * std::atan(0.414213562) * 30, 1e-9) << riser;
+  EXPECT_TRUE(has(riser, "call UpdatePipeDraw -> 1\n")) << riser;
+  // The drawing rebuilt the riser with the pipe's own radius 50 and straights: 460 of straights
+  // and three quarter bends of radius 50, read back by the dialog (cancelled).
+  EXPECT_TRUE(has(riser, "    2: (0, 0, 180) r 50 bulge -0.41421356237309503 centre (50, 0, 180) ucs 0\n")) << riser;
+  EXPECT_TRUE(has(riser, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (0, 0, 1)\n  3: point "
+                         "(300, 0, 0)\n  4: vector (-1, 0, 0)\n  5: number 2\n"))
+      << riser;
+  EXPECT_NEAR(number(riser, "  6: number "), 460 + 3 * quarter * 50, 1e-9) << riser;
+
+  const std::string scaled = part("Scaled", "One point");
+  EXPECT_FALSE(has(scaled, "box:")) << scaled;
+  EXPECT_TRUE(has(scaled, "call GetPipeEnd -> 1\n  1: point (500, 400, 0)\n  2: vector (0, -1, 0)\n")) << scaled;
+  // 400 + 300 of straights and a quarter bend of radius 100 in the world: 700 + 50 pi.
+  EXPECT_TRUE(has(scaled, "  pntEnd: point (500, 400, 0)\n  vecEnd: vector (0, -1, 0)\n")) << scaled;
+  EXPECT_NEAR(number(scaled, "rPipeLen: number "), 700 + quarter * 100, 1e-9) << scaled;
+  EXPECT_TRUE(has(scaled, "call UpdatePipeDraw -> 1\n")) << scaled;
+  EXPECT_TRUE(has(scaled, "  3: point (500, 400, 0)\n  4: vector (0, -1, 0)\n  5: number 2\n")) << scaled;
+  EXPECT_NEAR(number(scaled, "  6: number "), 700 + quarter * 100, 1e-9) << scaled;
+
+  const std::string one = part("One point", "");
+  const std::string box = "box: \"The pipe's stored path is not used: it holds 1 point, and a path needs two.\" "
+                          "[kyhost] -> 1\n";
+  // A box for each reader that finds no path: GetPipeEnd, the drawing and the dialog.
+  size_t boxes = 0;
+  for (size_t at = one.find(box); at != std::string::npos; at = one.find(box, at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 3u) << one;
+  EXPECT_TRUE(has(one, "call GetPipeEnd -> -2147467259\n  1: point (1, 2, 3)\n")) << one;
+  EXPECT_TRUE(has(one, "call URP_MakeParameters -> 1\n")) << one;
+  // The reverse of the placement direction (1, 0, 0), its zeros negated too.
+  EXPECT_TRUE(has(one, "  pntEnd: point (10, 20, 0)\n  vecEnd: vector (-1, -0, -0)\n  rPipeLen: number 0\n")) << one;
+  EXPECT_TRUE(has(one, "call UpdatePipeDraw -> -2147024809\n")) << one;
+  EXPECT_TRUE(has(one, "call ExecuteCreatePipeDialog -> 0\n")) << one;
+  EXPECT_TRUE(has(one, "    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << one;
+}
+
+// A 2D bend at, about and below half the pipe's Dn through every reader (pipe_tight_bends.kys): an
+// axis radius of 10 on Dn 20, 9.99995 (within the 1e-4 its stored number carries) and 10.001 are
+// read by all, the length 400 - R + pi R / 2 worked by hand, and the reset moves the finish 50
+// along Y; 9.999 and 5 are read by none, each naming the bend, and the reset stores nothing.
+// Before, every reader took the bend of 5, and the reset stored it again.
+TEST(PipeSession, ABendBelowHalfItsDnIsReadByNoOne) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_tight_bends.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const struct {
+    const char* name;
+    const char* next;
+    double radius;
+    const char* written; // the radius as the box writes it; empty: read
+  } cases[] = {
+      {"at 10", "rounding 9.99995", 10, ""},
+      {"rounding 9.99995", "above 10.001", 9.99995, ""},
+      {"above 10.001", "below 9.999", 10.001, ""},
+      {"below 9.999", "below 5", 9.999, "9.999"},
+      {"below 5", "", 5, "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t a = r.out.find(std::string(c.name) + "\n");
+    ASSERT_NE(a, std::string::npos) << r.out;
+    const size_t b = *c.next ? r.out.find(std::string(c.next) + "\n", a) : std::string::npos;
+    const std::string text = r.out.substr(a, b == std::string::npos ? b : b - a);
+    const auto has = [&](const std::string& what) { return text.find(what) != std::string::npos; };
+    const auto number = [&](const std::string& label) {
+      const size_t at = text.find(label);
+      return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
+    };
+    const double x = 200 + c.radius;
+    if (*c.written) {
+      const std::string box = "box: \"The pipe's stored path is not used: its bend at point 2 has an axis radius of " +
+                              std::string(c.written) + ", below half its Dn, 10.\" [kyhost] -> 1\n";
+      size_t boxes = 0;
+      for (size_t at = text.find(box); at != std::string::npos; at = text.find(box, at + 1))
+        ++boxes;
+      EXPECT_EQ(boxes, 4u) << "GetPipeEnd, URP_MakeParameters, UpdatePipeDraw, the dialog\n" << text;
+      EXPECT_TRUE(has("Cannot reset pipe's path. The pipe's stored path is not used: its bend at point 2")) << text;
+      EXPECT_TRUE(has("call GetPipeEnd -> -2147220985\n")) << text;
+      EXPECT_TRUE(has("call URP_MakeParameters -> -1\n")) << text;
+      EXPECT_TRUE(has("call UpdatePipeDraw -> -2147220985\n")) << text;
+      EXPECT_TRUE(has("call ResetPipePathEnd -> -1\n")) << text;
+      EXPECT_TRUE(has("call ExecuteCreatePipeDialog -> 0\n")) << text;
+      EXPECT_FALSE(has("rPipeLen")) << text;
+      // The finish where it was stored.
+      EXPECT_NEAR(number("    4: ("), x, 1e-9) << text;
+      EXPECT_TRUE(has(", 200, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << text;
+      continue;
+    }
+    EXPECT_FALSE(has("box:")) << text;
+    EXPECT_TRUE(has("call GetPipeEnd -> 1\n")) << text;
+    EXPECT_TRUE(has("call URP_MakeParameters -> 1\n")) << text;
+    EXPECT_TRUE(has("call UpdatePipeDraw -> 1\n")) << text;
+    EXPECT_TRUE(has("call ResetPipePathEnd -> 1\n")) << text;
+    EXPECT_TRUE(has("call ExecuteCreatePipeDialog -> 1\n")) << text;
+    const double length = 400 - c.radius + std::numbers::pi / 2 * c.radius;
+    EXPECT_NEAR(number("rPipeLen: number "), length, 1e-9) << text;
+    // Read again after the reset: the last straight 50 longer, the bend as it was.
+    EXPECT_NEAR(number("  6: number "), length + 50, 1e-9) << text;
+    EXPECT_NEAR(number("    4: ("), x, 1e-9) << text;
+    EXPECT_TRUE(has(", 250, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n")) << text;
+  }
+}
+
+// ResetPipePathEnd's arguments (pipe_reset_arguments.kys): a text in place of a number or a point
+// is named with -1 and nothing moved (before, a size that was a text answered the bare -2147467259
+// with no box); a direction of (1e160,0,0) is +X (before, "has no length"), one of (1e-160,0,0)
+// has none; a pipe of Dn 0 answers E_INVALIDARG with its box.
+TEST(PipeSession, EachArgumentOfTheEndResetIsReadAsItIs) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/PipeTools/pipe_reset_arguments.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = RunKyhost(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto has = [&](const std::string& what) { return r.out.find(what) != std::string::npos; };
+  const std::string cannot = "box: \"Cannot reset pipe's path. ";
+  for (const std::string& step :
+       {"text 4\n" + cannot + "Its argument 4 is the text \\\"abc\\\", where a number is needed.\" [kyhost] -> 1\n",
+        "text 1\n" + cannot + "Its argument 1 is the text \\\"1\\\", where a number is needed.\" [kyhost] -> 1\n",
+        "text 2\n" + cannot + "Its argument 2 is the text \\\"abc\\\", where a point is needed.\" [kyhost] -> 1\n",
+        "tiny\n" + cannot + "The direction given for the end has no length.\" [kyhost] -> 1\n"})
+    EXPECT_TRUE(has(step + "call ResetPipePathEnd -> -1\n")) << step << r.out;
+  // Nothing moved by the refusals.
+  EXPECT_TRUE(has("    1: (0, 0, 0) r 0 ucs 0\n    2: (300, 0, 0) r 0 ucs 0\n")) << r.out;
+  // The free finish goes with the start: the pipe moved back by 50.
+  EXPECT_TRUE(has("huge\ncall ResetPipePathEnd -> 1\n")) << r.out;
+  EXPECT_TRUE(has("call GetPipeEnd -> 1\n  1: point (250, 0, 0)\n  2: vector (-1, 0, 0)\n")) << r.out;
+  EXPECT_TRUE(has("Dn 0\nbox: \"No pipe can be made of Dn 0 and wall 2: Dn must be above 0, and the wall from 0 to "
+                  "below half of Dn.\" [kyhost] -> 1\n"))
+      << r.out;
+  EXPECT_TRUE(has("call ResetPipePathEnd -> -2147024809\n")) << r.out;
+}
+
 } // namespace

@@ -1717,16 +1717,17 @@ TEST_F(PdmsImportTest, ATubeTheHostCannotHoldIsNamedByItsBranch) {
   WeldTubeType();
   kytyp::Set3dSiteAvailable(true);
   kytyp::SetNativeVersion(0x0A000000);
-  // A staircase: tubes of 100 along +X and +Y in turn, joined by quarter bends of R 10.
+  // A staircase: tubes of 100 along +X and +Y in turn, joined by quarter bends of R 30 (above half
+  // the tube's Dn of 57).
   std::vector<std::string> elements;
   KyGePoint3d at(0, 0, 0);
   for (int i = 0; i < 60; ++i) {
     const bool alongX = i % 2 == 0;
     const KyGePoint3d end = alongX ? KyGePoint3d(at.x + 100, at.y, 0) : KyGePoint3d(at.x, at.y + 100, 0);
     elements.push_back(Tubi(at, end));
-    const KyGePoint3d corner = alongX ? KyGePoint3d(end.x + 10, end.y, 0) : KyGePoint3d(end.x, end.y + 10, 0);
-    const KyGePoint3d next = alongX ? KyGePoint3d(corner.x, corner.y + 10, 0) : KyGePoint3d(corner.x + 10, corner.y, 0);
-    elements.push_back(Bend(end, next, corner, 10));
+    const KyGePoint3d corner = alongX ? KyGePoint3d(end.x + 30, end.y, 0) : KyGePoint3d(end.x, end.y + 30, 0);
+    const KyGePoint3d next = alongX ? KyGePoint3d(corner.x, corner.y + 30, 0) : KyGePoint3d(corner.x + 30, corner.y, 0);
+    elements.push_back(Bend(end, next, corner, 30));
     at = next;
   }
   elements.push_back(Tubi(at, {at.x + 100, at.y, 0}));
