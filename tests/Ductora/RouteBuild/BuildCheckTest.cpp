@@ -179,6 +179,33 @@ TEST_F(BuildCheck, BuildAllNamesATubeThatNoLongerFollowsItsRun) {
                               "given.\"");
 }
 
+// The commander's new first length: its value step (mode 5, line 2 from 1000 to 1200) moves
+// points 1 and 3 by (200,0,0) under the tubes built before, and its build of tubes alone then
+// names the tube along line 4, which still stands at x 1000.
+TEST_F(BuildCheck, TheCommandersBuildOfTubesAfterAValueStepNamesATubeOffItsRun) {
+  ASSERT_TRUE(command->BuildAll());
+  ASSERT_TRUE(TestFields(command).m_buildFaults.empty());
+  // As the commander steps: the dimension moves the line's far end, in mode 5.
+  m().FindSegment(2)->m_dwFlags &= ~static_cast<DWORD>(0x20);
+  ASSERT_TRUE(m().GetSubrouteMode() == 5 ? m().SelectSegmentSubroute(2, false) : m().SetSubrouteMode(5, 2));
+  const RoutingState state;
+  ASSERT_TRUE(m().BeginUndoStep(state, false));
+  ASSERT_TRUE(m().SetSegmentDimensionValue(2, 1200));
+  ASSERT_TRUE(m().CommitUndoStep());
+  KyRoutePoint moved;
+  KyGePoint3d at;
+  ASSERT_TRUE(m().GetPoint(3, moved) && moved.m_geometry.getPoint(at));
+  ASSERT_TRUE(at.isEqualTo(P(1200, 1000))) << at.x << " " << at.y;
+  kytyp::ClearHostCalls();
+  command->BuildTubes();
+  std::vector<std::string> off;
+  for (const BuildFault& fault : TestFields(command).m_buildFaults)
+    if (fault.kind == BuildFaultKind::OffRoute)
+      off.push_back(Utf8(static_cast<const WCHAR*>(fault.what)));
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(off[0].rfind("the tube recorded as 1 3 4 4 0 -1 does not follow its run: ", 0), 0u) << off[0];
+}
+
 // A build of tubes alone (the commander's, after a value step moved a line under a tube built
 // before) accounts for the whole: the tube off its run is named, and so is its segment.
 TEST_F(BuildCheck, BuildTubesNamesATubeThatNoLongerFollowsItsRun) {
