@@ -179,6 +179,125 @@ TEST_F(BuildCheck, BuildAllNamesATubeThatNoLongerFollowsItsRun) {
                               "given.\"");
 }
 
+// The commander's new first length: its value step (mode 5, line 2 from 1000 to 1200) moves
+// points 1 and 3 by (200,0,0) under the tubes built before, and its build of tubes alone then
+// names the tube along line 4, which still stands at x 1000.
+TEST_F(BuildCheck, TheCommandersBuildOfTubesAfterAValueStepNamesATubeOffItsRun) {
+  ASSERT_TRUE(command->BuildAll());
+  ASSERT_TRUE(TestFields(command).m_buildFaults.empty());
+  // As the commander steps: the dimension moves the line's far end, in mode 5.
+  m().FindSegment(2)->m_dwFlags &= ~static_cast<DWORD>(0x20);
+  ASSERT_TRUE(m().GetSubrouteMode() == 5 ? m().SelectSegmentSubroute(2, false) : m().SetSubrouteMode(5, 2));
+  const RoutingState state;
+  ASSERT_TRUE(m().BeginUndoStep(state, false));
+  ASSERT_TRUE(m().SetSegmentDimensionValue(2, 1200));
+  ASSERT_TRUE(m().CommitUndoStep());
+  KyRoutePoint moved;
+  KyGePoint3d at;
+  ASSERT_TRUE(m().GetPoint(3, moved) && moved.m_geometry.getPoint(at));
+  ASSERT_TRUE(at.isEqualTo(P(1200, 1000))) << at.x << " " << at.y;
+  kytyp::ClearHostCalls();
+  command->BuildTubes();
+  std::vector<std::string> off;
+  for (const BuildFault& fault : TestFields(command).m_buildFaults)
+    if (fault.kind == BuildFaultKind::OffRoute)
+      off.push_back(Utf8(static_cast<const WCHAR*>(fault.what)));
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(off[0].rfind("the tube recorded as 1 3 4 4 0 -1 does not follow its run: ", 0), 0u) << off[0];
+}
+
+// A build of tubes alone (the commander's, after a value step moved a line under a tube built
+// before) accounts for the whole: the tube off its run is named, and so is its segment.
+TEST_F(BuildCheck, BuildTubesNamesATubeThatNoLongerFollowsItsRun) {
+  ASSERT_TRUE(command->BuildAll());
+  m().FindPoint(3)->m_geometry.setPoint(P(1000, 1200));
+  m().FindSegment(4)->m_geometry.setLine(P(1000, 0), P(1000, 1200));
+  kytyp::ClearHostCalls();
+  command->BuildTubes();
+  const std::vector<BuildFault>& faults = TestFields(command).m_buildFaults;
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].kind, BuildFaultKind::OffRoute);
+  EXPECT_EQ(Utf8(static_cast<const WCHAR*>(faults[0].what))
+                .rfind("the tube recorded as 1 3 4 4 0 -1 does not follow its run: its straight 1 ends off the "
+                       "run's point (200 from it)",
+                       0),
+            0u)
+      << Utf8(static_cast<const WCHAR*>(faults[0].what));
+  EXPECT_EQ(faults[1].kind, BuildFaultKind::Uncovered);
+}
+
+// A refused Build all (a limit of pipe length not above the wall) builds nothing, and still
+// names a tube built before that no longer follows its run.
+TEST_F(BuildCheck, ARefusedBuildAllNamesATubeThatNoLongerFollowsItsRun) {
+  ASSERT_TRUE(command->BuildAll());
+  m().FindPoint(3)->m_geometry.setPoint(P(1000, 1200));
+  m().FindSegment(4)->m_geometry.setLine(P(1000, 0), P(1000, 1200));
+  m().GetHeader().m_dwFlags |= 0x1000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 1;
+  RoutingCommandStandIn().Reset();
+  kytyp::ClearHostCalls();
+  ASSERT_FALSE(command->BuildAll());
+  const std::vector<BuildFault>& faults = TestFields(command).m_buildFaults;
+  ASSERT_FALSE(faults.empty());
+  EXPECT_EQ(faults[0].kind, BuildFaultKind::OffRoute);
+  EXPECT_EQ(Utf8(static_cast<const WCHAR*>(faults[0].what)).rfind("the tube recorded as 1 3 4 4 0 -1 ", 0), 0u)
+      << Utf8(static_cast<const WCHAR*>(faults[0].what));
+}
+
+// The first run opens from the route's end, not from the fitting at its other end: line 1->0
+// (the only line with a route end) meets line 1->2 at the elbow at point 1, and a quarter bend
+// ends the route at (1150,1150,0). The tube along line 1->0 starts at (0,0,0) and ends at the
+// elbow; the run beyond the elbow starts there and ends at the bend's end.
+TEST_F(BuildCheck, TheFirstRunOpensFromTheRouteEnd) {
+  FreshRoute();
+  const int a = AddPointAt(m(), P(0, 0));
+  const int b = AddPointAt(m(), P(1000, 0));
+  const int c = AddPointAt(m(), P(1000, 1000));
+  const int d = AddPointAt(m(), P(1150, 1150));
+  const int back = AddLine(m(), b, a);
+  const int up = AddLine(m(), b, c);
+  AddArc(m(), c,
+         KyGeCircArc3d(P(1150, 1000), KyGeVector3d(0, 0, -1), KyGeVector3d(1, 0, 0), 150.0, std::numbers::pi,
+                       1.5 * std::numbers::pi),
+         d);
+  ASSERT_TRUE(command->BuildAll());
+  ASSERT_TRUE(TestFields(command).m_buildGaps.empty());
+  ASSERT_TRUE(TestFields(command).m_buildFaults.empty());
+  const PartLinkRecord first = LinkAlong(back).second;
+  const PartLinkRecord second = LinkAlong(up).second;
+  EXPECT_EQ(first.m_nFirstPoint, a);
+  EXPECT_EQ(first.m_nLastPoint, b);
+  EXPECT_EQ(second.m_nFirstPoint, b);
+  EXPECT_EQ(second.m_nLastPoint, d);
+  const std::vector<KyGePoint3d> path = TubePath(first.m_idTube);
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(path.front().isEqualTo(P(0, 0))) << path.front().x << " " << path.front().y;
+  const std::vector<KyGePoint3d> beyond = TubePath(second.m_idTube);
+  ASSERT_FALSE(beyond.empty());
+  EXPECT_TRUE(beyond.back().isEqualTo(P(1150, 1150))) << beyond.back().x << " " << beyond.back().y;
+}
+
+// A bend that does not run on from the line before it (a kink at point 1: entered at (500,0,0)
+// along +X, it turns off along +Y) gets no tube, and the gap says so in the user's words.
+TEST_F(BuildCheck, ABendThatDoesNotRunOnFromItsLineIsNamedInWords) {
+  FreshRoute();
+  AddPointAt(m(), P(0, 0));
+  AddPointAt(m(), P(500, 0));
+  AddLine(m(), 0, 1);
+  AddPointAt(m(), P(650, 150));
+  AddArc(m(), 1,
+         KyGeCircArc3d(P(650, 0), KyGeVector3d(0, 0, -1), KyGeVector3d(1, 0, 0), 150.0, std::numbers::pi,
+                       1.5 * std::numbers::pi),
+         3);
+  AddPointAt(m(), P(650, 800));
+  AddLine(m(), 3, 5);
+  command->BuildTubes();
+  EXPECT_EQ(m().GetFittingData().m_partLinks.GetCount(), 0);
+  ASSERT_EQ(TestFields(command).m_buildGaps.size(), 1u);
+  EXPECT_EQ(Utf8(static_cast<const WCHAR*>(TestFields(command).m_buildGaps[0].reason)),
+            "the bend at point 1 does not run on from the segment before it along its tangent");
+}
+
 // One tube laid against its run: each run built by BuildTubes (no fittings, so each is one
 // tube), then read back; a path another writer left is laid against the same run.
 TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
@@ -192,6 +311,7 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
     std::vector<PathVertex> written; // empty: the path as built
     bool follows;
     const char* why;
+    std::function<void()> afterBuild = {}; // the route changed once its tube is built
   } cases[] = {
       {"a line, a bend of R 150 and a line",
        [this, arc] {
@@ -294,6 +414,43 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
        {V(0, 0), V(1000, 50)},
        false,
        "its straight 1 is off the run's line"},
+      // The run's start made a fitting's end (the tube need not begin on its point): a tube on
+      // the run's line that ends on the run's end but runs the other way, from beyond it.
+      {"a straight laid against its run's direction",
+       [this] {
+         AddPointAt(m(), P(0, 0));
+         AddPointAt(m(), P(1000, 0));
+         AddLine(m(), 0, 1);
+       },
+       {V(2000, 0), V(1000, 0)},
+       false,
+       "its straight 1 is off the run's line",
+       [this] { m().FindPoint(0)->m_dwFlags |= 0x800; }},
+      // A route end no fitting holds: the tube must begin on its point.
+      {"a tube that begins after its run's plain start",
+       [this] {
+         AddPointAt(m(), P(0, 0));
+         AddPointAt(m(), P(1000, 0));
+         AddLine(m(), 0, 1);
+       },
+       {V(100, 0), V(1000, 0)},
+       false,
+       "its straight 1 begins off the run's point (100 from it)"},
+      // The run ends with a quarter bend about (500,150,0) from (500,0,0) to (650,150,0); the
+      // tube's bend about the same centre turns 60 degrees only (corner (500+150 tan 30,0,0),
+      // end (500+150 sin 60,150-150 cos 60,0)) and stops 2*150*sin 15 = 77.6457 short.
+      {"a last bend that stops short of its run's bend end",
+       [this, arc] {
+         AddPointAt(m(), P(0, 0));
+         AddPointAt(m(), P(500, 0));
+         AddLine(m(), 0, 1);
+         AddPointAt(m(), P(650, 150));
+         AddArc(m(), 1, arc(500, 150, 1.5 * std::numbers::pi, std::numbers::pi / 2), 3);
+       },
+       {V(0, 0), V(500 + 150 * std::tan(std::numbers::pi / 6), 0, 150),
+        V(500 + 150 * std::sin(std::numbers::pi / 3), 150 - 150 * std::cos(std::numbers::pi / 3))},
+       false,
+       "the tube's bend for the run's bend 2 ends 77.6457 from its end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,6 +463,8 @@ TEST_F(BuildCheck, ATubeFollowsItsRunOrSaysWhereItStrays) {
     const PartLinkRecord link = LinkAlong(2).second;
     if (!c.written.empty())
       WritePath(link.m_idTube, c.written);
+    if (c.afterBuild)
+      c.afterBuild();
     KyrStringW why;
     EXPECT_EQ(TubeFollowsRun(m(), PartOf(link.m_idTube), link.m_run, &why), c.follows);
     EXPECT_EQ(Utf8(static_cast<const WCHAR*>(why)), std::string(c.why));

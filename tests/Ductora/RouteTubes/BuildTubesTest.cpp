@@ -698,6 +698,20 @@ TEST_F(BuildTubes, ATubeWhosePathTheStoreRefusesIsNotKept) {
   }
 }
 
+// The flared start of the test above, whose path at the reach's edge reads back a rounding
+// beyond it: its run is named for its end codes, which cannot be kept on such a path (the check
+// of the whole would drop the tube too, but say only that it does not follow the route).
+TEST_F(BuildTubes, ATubeWhosePathReadsBackUnsoundIsNamedForItsEndCodes) {
+  Pipeline(4, 57, 3);
+  RouteWithJoint(5, 12, 0, {-5e10, -40000000000.2, 1e11});
+  ASSERT_TRUE(command->BuildTubes());
+  const std::vector<BuildGap>& gaps = TestFields(command).m_buildGaps;
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0].firstPoint, 1);
+  EXPECT_EQ(gaps[0].lastPoint, 3);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(gaps[0].reason)), u"its end codes could not be stored");
+}
+
 // A re-pathed tube whose new path its store refuses (an end of its run moved beyond the
 // drawing's reach, as a stored drawing may hold it) stays as it stood: its placement, path, end
 // point and end codes; the re-path answers false and the store's reason is shown.
