@@ -10,6 +10,7 @@
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/Specification.h"
 
@@ -20,6 +21,7 @@
 #include <KYRPropNames.h>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,49 @@ constexpr const WCHAR* kAssemblySuffix = u"СБ";
 constexpr const WCHAR* kSheetFormatOfSpecification = u"A4";
 
 KyrStringW TextOf(const KYRVariant& value) { return value.GetType() == KYRVT_STRING ? value.ToString() : KyrStringW(); }
+
+// Writes fields of one record. A write of a field the specification's rules read (a group B
+// record renamed beside the other records of its item, which leaves two items under one Position)
+// that breaks a rule more often than the specification did before is put back and named: the
+// record keeps its values. Answers whether the values were written.
+bool WriteRecordFieldsSoundly(CSpecification& specification, int id,
+                              const std::vector<std::pair<int, KYRVariant>>& fields) {
+  if (!specification.GetRecord(id))
+    return false;
+  struct Saved {
+    int field;
+    bool had;
+    KYRVariant value;
+  };
+  std::vector<Saved> saved;
+  for (const auto& [field, value] : fields) {
+    KYRVariant before;
+    const bool had = specification.GetRecordValue(id, field, before);
+    saved.push_back({field, had, before});
+    KYRVariant copy = value;
+    specification.SetRecordValue(id, field, copy);
+  }
+  const bool groupB = specification.GetDocumentType() == SPC_DOC_GROUP_B;
+  const std::vector<SpcFault> now = CheckSpecification(specification, SpcCheckScope{}, groupB);
+  if (now.empty())
+    return true;
+  for (auto undo = saved.rbegin(); undo != saved.rend(); ++undo) {
+    KYRVariant value = undo->had ? undo->value : KYRVariant();
+    specification.SetRecordValue(id, undo->field, value);
+  }
+  const std::vector<SpcFault> before = CheckSpecification(specification, SpcCheckScope{}, groupB);
+  if (const SpcFault* fresh = SpcFreshFault(now, before)) {
+    if (gpKyContext)
+      gpKyContext->showMessageBox(KyrStringW((u"The change is not stored. " + fresh->text).c_str()),
+                                  MB_ICONEXCLAMATION);
+    return false;
+  }
+  for (const auto& [field, value] : fields) {
+    KYRVariant copy = value;
+    specification.SetRecordValue(id, field, copy);
+  }
+  return true;
+}
 
 // The ids of the "SpcEntity" objects of a query kind.
 void QueryEntities(kyrWorkIDArray& ids, int kind) {
@@ -577,7 +622,7 @@ void CKySpecificationObject::SetParentField(int fieldId, KYRVariant value) {
     return;
   if (CSpecification* specification = parent->GetSpecification()) {
     if (specification->GetRecord(m_nParentRecordId))
-      specification->SetRecordValue(m_nParentRecordId, fieldId, value);
+      WriteRecordFieldsSoundly(*specification, m_nParentRecordId, {{fieldId, value}});
     specification->release();
   }
   parent->Release();
@@ -754,12 +799,10 @@ void CKySpecificationObject::ReadFromFormat(int key) {
   }
   if (!m_pSpecification || !m_pSpecification->GetRecord(key))
     return;
-  KYRVariant designation(texts.designation);
-  KYRVariant name(texts.name);
-  KYRVariant formatText(texts.format);
-  m_pSpecification->SetRecordValue(key, SPC_FIELD_MARK, designation);
-  m_pSpecification->SetRecordValue(key, SPC_FIELD_NAME, name);
-  m_pSpecification->SetRecordValue(key, SPC_FIELD_FORMAT, formatText);
+  WriteRecordFieldsSoundly(*m_pSpecification, key,
+                           {{SPC_FIELD_MARK, KYRVariant(texts.designation)},
+                            {SPC_FIELD_NAME, KYRVariant(texts.name)},
+                            {SPC_FIELD_FORMAT, KYRVariant(texts.format)}});
 }
 
 void CKySpecificationObject::WriteToFormat(int key) {

@@ -39,6 +39,27 @@ std::map<int, int> SpcRecordsByPartition(CSpecification& specification) {
   return records;
 }
 
+bool SpcStoredAlike(CRecord* a, CRecord* b, int field) {
+  const KYRVariant* x = a->FindValue(field);
+  const KYRVariant* y = b->FindValue(field);
+  auto empty = [](const KYRVariant* v) {
+    return !v || v->IsEmpty() || (v->GetType() == KYRVT_STRING && v->ToString().GetLength() == 0);
+  };
+  const bool xEmpty = empty(x);
+  const bool yEmpty = empty(y);
+  if (xEmpty || yEmpty)
+    return xEmpty == yEmpty;
+  if (x->GetType() != y->GetType())
+    return false;
+  if (x->GetType() == KYRVT_STRING) {
+    const KyrStringW tx = x->ToString();
+    const KyrStringW ty = y->ToString();
+    return tx.GetLength() == ty.GetLength() &&
+           std::char_traits<WCHAR>::compare(tx, ty, static_cast<size_t>(tx.GetLength())) == 0;
+  }
+  return *x == *y;
+}
+
 namespace {
 
 std::u16string Widened(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
@@ -84,30 +105,6 @@ std::u16string PerformanceText(LONG performance) {
 std::u16string SectionText(CSpecification& specification, int partition) {
   const WCHAR* name = specification.GetPartitionName(partition);
   return name && *name ? u"\"" + std::u16string(name) + u"\"" : u"partition " + Number(partition);
-}
-
-// The records of an item hold one value of each field it is told by, stored alike: of one type,
-// and a text of the same code units, so every reader and every export takes the same value from
-// any of them (the listing takes texts the user cannot tell apart as one, the files do not).
-bool StoredAlike(CRecord* a, CRecord* b, int field) {
-  const KYRVariant* x = a->FindValue(field);
-  const KYRVariant* y = b->FindValue(field);
-  auto empty = [](const KYRVariant* v) {
-    return !v || v->IsEmpty() || (v->GetType() == KYRVT_STRING && v->ToString().GetLength() == 0);
-  };
-  const bool xEmpty = empty(x);
-  const bool yEmpty = empty(y);
-  if (xEmpty || yEmpty)
-    return xEmpty == yEmpty;
-  if (x->GetType() != y->GetType())
-    return false;
-  if (x->GetType() == KYRVT_STRING) {
-    const KyrStringW tx = x->ToString();
-    const KyrStringW ty = y->ToString();
-    return tx.GetLength() == ty.GetLength() &&
-           std::char_traits<WCHAR>::compare(tx, ty, static_cast<size_t>(tx.GetLength())) == 0;
-  }
-  return *x == *y;
 }
 
 // A record's performance as the item rule reads it: its number, or -1 for none (no value, not an
@@ -165,7 +162,7 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
       if (!record)
         continue;
       for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION})
-        if (!StoredAlike(first, record, field)) {
+        if (!SpcStoredAlike(first, record, field)) {
           faults.push_back({SpcRule::kItemAgreement,
                             {row, id},
                             u"The records of item " + ItemText(first) + u" in " +

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CRecord;
 class CSpecification;
 
 // Group type B: the records the row of record `id` stands for besides it (its item), among the
@@ -23,6 +24,13 @@ class CSpecification;
 std::vector<int> SpcOthersOfItem(CSpecification& specification, int id, const KyrIntArray& equal);
 // The record and the others of its item, the record first.
 std::vector<int> SpcItemOf(CSpecification& specification, int id);
+
+// Whether two records hold one value of `field` stored alike: of one type, and a text of the same
+// code units, so every reader and every export takes the same value from either (the listing takes
+// texts the user cannot tell apart as one, the files do not). An empty text and no value are alike:
+// each reads as nothing. The records of a group type B item agree so on Name, Mark, Position and
+// Partition.
+bool SpcStoredAlike(CRecord* a, CRecord* b, int field);
 
 // The records of each partition id the specification's records hold (as the check reads the
 // Partition: an integer), those excluded from the lists too: a partition the style drops leaves

@@ -18,10 +18,11 @@
 // user put it, and an item's records agree: a record moved or a cut pasted, and a copy pasted, has
 // the partition of the row or heading it was put on (its own under a heading that names none, such
 // as group A's "Permanent performance data"; a copy put where none is named, above every heading
-// too, its source's, in every mode); in group B the records of an item keep one Name,
-// Mark, Position and Partition whatever the action, a copied item's records among them; in leader
-// mode the link holds its shown entries in the order of the rows. After every action and at Close
-// the whole specification's check (SpcSoundness.h) finds no rule broken more often than before.
+// too, its source's, in every mode); in group B the records of an item keep one Name, Mark,
+// Position and Partition, stored alike as the item rule reads them, whatever the action, a copied
+// item's records among them; in leader mode the link holds its shown entries in the order of the
+// rows. After every action and at Close the whole specification's check (SpcSoundness.h) finds no
+// rule broken more often than before.
 
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpcGridValues.h"
@@ -406,20 +407,17 @@ void CheckPlaced(CSpecificationTable& grid, CSpecification* specification, const
   if (grid.GetMode() == SPC_GRID_GROUP_B) {
     Items items = before.items;
     items.push_back(made);
+    // Stored alike as the item rule reads them: of one type and the same code units, an empty text
+    // and no value both nothing.
     for (const std::vector<int>& item : items) {
-      std::set<std::vector<std::u16string>> kinds;
+      CRecord* first = nullptr;
       for (const int id : item)
         if (CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(id))) {
-          std::vector<std::u16string> fields;
-          for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION}) {
-            KYRVariant value;
-            record->GetValue(field, value);
-            fields.push_back(std::u16string(1, static_cast<char16_t>(value.GetType())) +
-                             static_cast<const WCHAR*>(value.ToString()));
-          }
-          kinds.insert(fields);
+          if (!first)
+            first = record;
+          for (const int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_POSITION, SPC_FIELD_PARTITION})
+            Check(SpcStoredAlike(first, record, field));
         }
-      Check(kinds.size() <= 1);
     }
   }
   if (grid.GetMode() == SPC_GRID_LEADER) {

@@ -8,6 +8,7 @@
 
 #include "SpecificationTestSupport.h"
 #include "Specification/SpcJournal.h"
+#include "Specification/SpcRecord.h"
 #include "Specification/SpcSoundness.h"
 
 #include <KYRVariant.h>
@@ -209,6 +210,40 @@ TEST_F(SoundnessTest, AnEmptyFieldAndAValueDisagree) {
       EXPECT_EQ(text.rfind("The records of item \"Disk\" (Position 1) in ", 0), 0u) << text;
       EXPECT_NE(text.find(" disagree on its Mark."), std::string::npos) << text;
     }
+  }
+}
+
+// The comparison the item rule makes is the one its readers outside the check use (the grid's fuzz
+// target judges every action's items by it): two records of one item are stored alike exactly
+// where the check finds no disagreement. An empty Mark typed into one record of an item and none in the other is
+// no fault; a target that read the empty text as a value would refuse a sound action.
+TEST_F(SoundnessTest, StoredAlikeIsTheItemRulesComparison) {
+  const struct {
+    const char* what;
+    int field;
+    KYRVariant first, second; // disk0's and disk1's; an empty variant leaves the field as it is
+    bool alike;
+  } cases[] = {
+      {"an empty Mark beside none", SPC_FIELD_MARK, KYRVariant(), KYRVariant(u""), true},
+      {"a soft hyphen beside none", SPC_FIELD_MARK, KYRVariant(), KYRVariant(u"\u00AD"), false},
+      {"one Mark in both", SPC_FIELD_MARK, KYRVariant(u"DK.01"), KYRVariant(u"DK.01"), true},
+      {"a soft hyphen inside one Mark", SPC_FIELD_MARK, KYRVariant(u"DK.01"), KYRVariant(u"DK.\u00AD01"), false},
+      {"a Position stored as a real number", SPC_FIELD_POSITION, KYRVariant(), KYRVariant(1.0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sample s = SoundSample(2);
+    if (!c.first.IsEmpty())
+      s.spc->GetRecord(s.disk0)->SetValue(c.field, c.first);
+    s.spc->GetRecord(s.disk1)->SetValue(c.field, c.second);
+    CRecord* disk0 = dynamic_cast<CRecord*>(s.spc->GetRecord(s.disk0));
+    CRecord* disk1 = dynamic_cast<CRecord*>(s.spc->GetRecord(s.disk1));
+    EXPECT_EQ(SpcStoredAlike(disk0, disk1, c.field), c.alike);
+    EXPECT_EQ(SpcStoredAlike(disk1, disk0, c.field), c.alike);
+    const std::vector<SpcFault> faults = CheckSpecification(*s.spc, SpcCheckScope{}, true);
+    const bool disagree =
+        std::any_of(faults.begin(), faults.end(), [](const SpcFault& f) { return f.rule == SpcRule::kItemAgreement; });
+    EXPECT_EQ(disagree, !c.alike);
   }
 }
 

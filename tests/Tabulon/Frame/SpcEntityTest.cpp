@@ -5,12 +5,15 @@
 
 #include "Frame/KySpecificationObject.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
 
 #include <KyTypHost.h>
 #include <KyHostRecords.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
+#include <kywin/testing.h>
 
 namespace spc_entity_test {
 
@@ -423,6 +426,69 @@ TEST_F(SpcEntityDocumentTest, RecordFormatFillsTheRecordOrTakesIt) {
   entity->GetRecordFormatId(id, -1);
   EXPECT_TRUE(kyrIsNullWorkID(id));
   entity->Release();
+}
+
+// A sub-assembly renaming its parent's record, and a record's sheet format read into it, write
+// one record of a group B item: renamed alone, the record would stand as a second item under the
+// item's Position. Such a write is put back and named; one that breaks no rule is taken.
+TEST_F(SpcEntityDocumentTest, AWriteThatSplitsAGroupBItemIsPutBackAndNamed) {
+  const struct {
+    const char* what;
+    bool parentRecord; // written by a sub-assembly, else by the record's own sheet format
+  } writers[] = {{"a sub-assembly's Name", true}, {"a record's sheet format", false}};
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    IKySpecificationObject* entity = NewEntity();
+    CSpecification* specification = entity->GetSpecification();
+    specification->Initialize();
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(CreateSpcStyle());
+    style->InitForDocumentType(SPC_DOC_GROUP_B);
+    specification->SetStyle(style);
+    const LONG partition = specification->GetPartitionId(0);
+    auto add = [&](const char16_t* name, LONG position, LONG performance) {
+      const int id = specification->AddRecord(-1);
+      KYRVariant values[] = {KYRVariant(name), KYRVariant(position), KYRVariant(performance), KYRVariant(partition)};
+      specification->SetRecordValue(id, SPC_FIELD_NAME, values[0]);
+      specification->SetRecordValue(id, SPC_FIELD_POSITION, values[1]);
+      specification->SetRecordValue(id, SPC_FIELD_PERFORMANCE, values[2]);
+      specification->SetRecordValue(id, SPC_FIELD_PARTITION, values[3]);
+      return id;
+    };
+    const int valve = add(u"Valve", 3, 0); // with its record of 01: one item
+    add(u"Valve", 3, 1);
+    const int gate = add(u"Gate", 4, 0);
+    ASSERT_TRUE(CheckSpecification(*specification, SpcCheckScope{}, true).empty());
+    IKySpecificationObject* child = writer.parentRecord ? NewEntity() : nullptr;
+    auto write = [&](int record) {
+      kywin::ClearMessageBoxLog();
+      if (child) {
+        child->SetParentId(entity->getWorkId());
+        child->SetParentRecordId(record);
+        child->SetName(u"Sheet two", true, false);
+      } else {
+        kytyp::SetHostParam(KY_PARAM_WRITE_HEADER_TO_FORMAT, KYRVariant(false));
+        entity->SetRecordFormatId(record, second_, true);
+      }
+      return kywin::MessageBoxLog();
+    };
+    std::vector<kywin::MessageBoxCall> boxes = write(valve);
+    EXPECT_EQ(RecordText(entity, valve, SPC_FIELD_NAME), u"Valve");
+    EXPECT_TRUE(CheckSpecification(*specification, SpcCheckScope{}, true).empty());
+    EXPECT_EQ(boxes.size(), 1u);
+    for (const kywin::MessageBoxCall& box : boxes) {
+      EXPECT_EQ(box.text.rfind(u"The change is not stored. ", 0), 0u);
+      EXPECT_NE(box.text.find(u"(Position 3)"), std::u16string::npos);
+    }
+    // An item of one record takes the Name.
+    boxes = write(gate);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(RecordText(entity, gate, SPC_FIELD_NAME), u"Sheet two");
+    if (child)
+      child->Release();
+    specification->release();
+    entity->Release();
+  }
 }
 
 TEST_F(SpcEntityDocumentTest, ErasingWithChildrenTakesThreeLevelsAndLinkedObjects) {
