@@ -86,6 +86,16 @@ constexpr UINT IDS_GAP_SHAPE_BEYOND_REACH = 58426;
 constexpr UINT IDS_BUILD_BARE_CORNER = 58427;
 constexpr UINT IDS_BARE_CORNER_NO_TEMPLATE = 58428;
 constexpr UINT IDS_BARE_CORNER_NO_FITTING = 58429;
+// What an edit of a built route did to its tubes: each erased or left on its earlier path, and why.
+constexpr UINT IDS_REPATH_ITEMS = 58430;
+constexpr UINT IDS_REPATH_ERASED = 58431;
+constexpr UINT IDS_REPATH_KEPT = 58432;
+constexpr UINT IDS_ERASED_SEGMENT_GONE = 58433;
+constexpr UINT IDS_ERASED_BEND_AT = 58434;
+constexpr UINT IDS_ERASED_SEGMENTS_AT = 58435;
+constexpr UINT IDS_ERASED_JOIN_AT = 58436;
+constexpr UINT IDS_REPATH_TUBE_GONE = 58437;
+constexpr UINT IDS_REPATH_STORED_PATH = 58438;
 constexpr UINT IDS_CUTTING_IN_NEEDS_TUBE = 59952;
 constexpr UINT IDS_DIVIDE_LONG = 59953;
 constexpr UINT IDS_YES = 59954;

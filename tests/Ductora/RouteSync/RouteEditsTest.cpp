@@ -109,7 +109,8 @@ TEST_F(RouteEdits, ATurnTheElbowCannotTakeReplacesItByTheCataloguesAngle) {
 
 // Point 3 to (1000+125,1000,0) (a turn of 97.125 degrees) with only the elbow in the
 // catalogue: the elbow stays where it was, bound to nothing, listed as misplaced with its
-// kind, flagged, and reported once; a second such corner adds a child to the same group.
+// kind, flagged, and reported once; a second such corner adds a child to the same group. The
+// tube laid from the elbow left at its old place is off its run, and the update's check says so.
 TEST_F(RouteEdits, AFittingNothingSuitsIsDetachedListedAndReportedOncePerGroup) {
   // A U: point 5 (0,1000,0) after point 3, its corner 3 with an elbow too.
   AddPointAt(m(), P(0, 1000));
@@ -123,9 +124,14 @@ TEST_F(RouteEdits, AFittingNothingSuitsIsDetachedListedAndReportedOncePerGroup) 
   kytyp::TakeHostCalls();
   Move(3, P(1125, 1000));
   Sync();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"4|top|Some fittings have been stay at incorrect position:",
-                                                  "4|child|Can not reposition fitting <Elbow 90>",
-                                                  "4|child|Can not reposition fitting <Elbow at 3>"}));
+  EXPECT_EQ(
+      Messages(),
+      (std::vector<std::string>{
+          "4|top|Some fittings have been stay at incorrect position:", "4|child|Can not reposition fitting <Elbow 90>",
+          "4|child|Can not reposition fitting <Elbow at 3>", "1|top|Some tubes do not follow the edited route",
+          "1|child|The build does not follow the route: the tube recorded as 1 3 4 4 0 1 does not follow its "
+          "run: its straight 1 is off the run's line.",
+          "1|child|The build does not follow the route: no tube follows segment 4 and no reason is given."}));
   EXPECT_EQ(Header() & 0x10000000, 0x10000000u);
   ASSERT_EQ(List(2).size(), 2u);
   EXPECT_EQ(List(2)[0].m_idObject, elbow1);
