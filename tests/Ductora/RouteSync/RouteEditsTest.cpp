@@ -255,4 +255,46 @@ TEST_F(RouteEdits, DeletedCuttingInAndConnectionPointsTellTheCommander) {
                                                                 {"connection " + IdArg(Object(92)), joined}}));
 }
 
+// The start of line 2 moved onto the elbow's port side: a re-path the route no longer leaves
+// room for ends the update as a build ends, with the check of the whole, and the host's message
+// list names what does not follow the route (before, both were silent). At (980,0,0) the tube is
+// laid back from 980 to the port at 960, against its line; at (960,0,0) its path would have two
+// points at one place, so the tube keeps its earlier path, named with why.
+TEST_F(RouteEdits, ATubeTheEditLeavesOffTheRouteIsNamed) {
+  const std::string top = "1|top|Some tubes do not follow the edited route";
+  const std::string uncovered =
+      "1|child|The build does not follow the route: no tube follows segment 2 and no reason is given.";
+  const struct {
+    const char* name;
+    double x;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"laid against its line",
+       980,
+       {top,
+        "1|child|The build does not follow the route: the tube recorded as 0 1 2 2 -1 1 does not follow its run: "
+        "its straight 1 is off the run's line.",
+        uncovered}},
+      {"kept on its earlier path",
+       960,
+       {top,
+        "1|child|The tube from point 0 to point 1 keeps its earlier path: the pipe cannot hold its path (point 1 "
+        "of it: two points would lie at one place).",
+        "1|child|The build does not follow the route: the tube recorded as 0 1 2 2 -1 1 does not follow its run: "
+        "its straight 1 begins off the run's point (960 from it).",
+        uncovered}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    BuildTubesAndKeep();
+    Move(0, P(c.x, 0));
+    Sync();
+    EXPECT_EQ(Messages(), c.messages);
+  }
+}
+
 } // namespace
