@@ -992,10 +992,11 @@ public:
   // with the check of the whole (AccountForBuild) and names what it left out in one host message
   // (ReportBuildGaps), as BuildAll does.
   bool BuildTubes();
-  // The part link's tube along its run as the route now lies; false, the tube unchanged, when
-  // the key is unknown, the tube is gone or the run has no path. A tube that ends at a fitting
-  // left off the moved route (named by the route's warnings) is laid from the fitting's port.
-  bool BuildTubeRun(const KyrStringW& key);
+  // The part link's tube along its run as the route now lies; false, the tube unchanged and why
+  // said in the user's words, when the key is unknown, the tube is gone or the run has no path.
+  // A tube that ends at a fitting left off the moved route (named by the route's warnings) is
+  // laid from the fitting's port.
+  bool BuildTubeRun(const KyrStringW& key, KyrStringW* why = nullptr);
   // The check of the whole build (CheckRouteBuild) against the gaps the build named: what it
   // finds is kept in the build's faults and traced.
   void AccountForBuild();
@@ -1088,7 +1089,9 @@ private:
   // way (messages, misplaced fittings, segments to re-path) is its BuiltPartsUpdate.
   struct BuiltPartsUpdate;
   void DropRemovedPoints();
-  void DropRemovedSegmentTubes();
+  void DropRemovedSegmentTubes(BuiltPartsUpdate& update);
+  // Erases the part link's tube and keeps its run, with why, among the update's erased runs.
+  void EraseRunTube(const KyrStringW& key, const KyrStringW& why, BuiltPartsUpdate& update);
   void UpdatePointParts(const RouteChangeItem& now, BuiltPartsUpdate& update);
   void ReplaceAssembledBendAt(int pointId, RouteElement& element, BuiltPartsUpdate& update);
   void FollowCatalogueFitting(int pointId, const KyRoutePoint& point, const KyRouteSegmentArray& segments,
@@ -1098,6 +1101,10 @@ private:
                          const SegmentLineArray& lines, const RouteElement& element, PipePartPtr& oldPart,
                          const KyrStringW& oldName, BuiltPartsUpdate& update);
   void RepathChangedTubes(BuiltPartsUpdate& update);
+  // The update ends as a build does: the check of the whole (CheckRouteBuild) with the runs it
+  // erased and the segments no tube followed before it as its gaps, and one host message that
+  // names each tube erased or left on its earlier path, and what the check found.
+  void AccountForUpdate(const BuiltPartsUpdate& update);
   // Moves the element's part onto its point's segments and takes its ports again.
   bool RepositionElement(RouteElement& element);
   // One warning bit of ReportWarnings.

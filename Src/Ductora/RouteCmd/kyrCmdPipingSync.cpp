@@ -410,6 +410,12 @@ struct kyrCmdPiping::BuiltPartsUpdate {
   const SegmentChangeSets segments;
   std::vector<int> repath; // in the order first asked
   std::unordered_set<int> repathListed;
+  // The segments some tube followed before the edit: only those are owed a tube after it.
+  std::unordered_set<int> linkedBefore;
+  // The runs whose tubes the update erased, and the tubes left on their earlier path, each with
+  // why.
+  std::vector<BuildGap> erased;
+  std::vector<BuildGap> kept;
 
   void Repath(int segmentId) {
     if (repathListed.insert(segmentId).second)
@@ -444,9 +450,10 @@ bool kyrCmdPiping::UpdateBuiltParts() {
     ReloadPartInfos();
     LoadCategoryParts(true);
   }
-  DropRemovedPoints();
-  DropRemovedSegmentTubes();
   BuiltPartsUpdate update(m_routeManager, m_changes);
+  m_routeManager.CollectLinkedSegments(update.linkedBefore);
+  DropRemovedPoints();
+  DropRemovedSegmentTubes(update);
   for (const RouteChangeItem& now : m_changes.m_pointsNow)
     UpdatePointParts(now, update);
   RepathChangedTubes(update);
@@ -458,7 +465,63 @@ bool kyrCmdPiping::UpdateBuiltParts() {
   if (gpKyObjManager)
     gpKyObjManager->regenerateAll();
   FindTubes();
+  AccountForUpdate(update);
   return true;
+}
+
+void kyrCmdPiping::AccountForUpdate(const BuiltPartsUpdate& update) {
+  // A route that had no tube yet is owed none: there is nothing to check or to say.
+  if (update.linkedBefore.empty())
+    return;
+  std::vector<BuildGap> gaps = update.erased;
+  // What no tube followed before the edit (never built, or new) is the next build's to make.
+  BuildGap unbuilt;
+  m_routeManager.ForEachStoredSegmentById([&](int id, const KyRouteSegment&) {
+    if (!update.linkedBefore.count(id))
+      unbuilt.segments.push_back(id);
+  });
+  if (!unbuilt.segments.empty())
+    gaps.push_back(std::move(unbuilt));
+  const std::vector<BuildFault> faults = CheckRouteBuild(m_routeManager, gaps);
+  for (const BuildFault& fault : faults) {
+    KyrStringW text(u"ERRCONTINUE : ");
+    text += fault.what;
+    Trace(text, __LINE__);
+  }
+  if (!m_bReportBuild || !gpKyNotificator || (update.erased.empty() && update.kept.empty() && faults.empty()))
+    return;
+  // One message for the update, one line under it for each tube and each fault, as a build's.
+  const LONGLONG parent = gpKyNotificator->addMessage(GroupMessages::Text(IDS_REPATH_ITEMS), 1, 0, nullptr, 0);
+  const auto run = [&](UINT id, const BuildGap& gap) {
+    KyrStringW line;
+    line.Format(GroupMessages::Text(id), gap.firstPoint, gap.lastPoint, static_cast<const WCHAR*>(gap.reason));
+    gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
+  };
+  for (const BuildGap& gap : update.erased)
+    run(IDS_REPATH_ERASED, gap);
+  for (const BuildGap& gap : update.kept)
+    run(IDS_REPATH_KEPT, gap);
+  for (const BuildFault& fault : faults) {
+    KyrStringW line;
+    line.Format(GroupMessages::Text(IDS_BUILD_FAULT), static_cast<const WCHAR*>(fault.what));
+    gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
+  }
+}
+
+void kyrCmdPiping::EraseRunTube(const KyrStringW& key, const KyrStringW& why, BuiltPartsUpdate& update) {
+  PartLinkRecord link;
+  if (m_routeManager.FindPartLink(key, link)) {
+    if (link.m_run.m_segments.GetSize() == 0)
+      m_routeManager.ResolvePartLinkRun(link);
+    BuildGap gap;
+    gap.firstPoint = link.m_nFirstPoint;
+    gap.lastPoint = link.m_nLastPoint;
+    gap.segments.assign(link.m_run.m_segments.GetData(),
+                        link.m_run.m_segments.GetData() + link.m_run.m_segments.GetSize());
+    gap.reason = why;
+    update.erased.push_back(std::move(gap));
+  }
+  m_routeManager.RemovePartLink(key);
 }
 
 // Points that are gone take their records and parts with them; the pipeline commander hears of
@@ -502,7 +565,7 @@ void kyrCmdPiping::DropRemovedPoints() {
 
 // Segments that are gone or joined to other points lose their tubes and the parts at the tubes'
 // ends.
-void kyrCmdPiping::DropRemovedSegmentTubes() {
+void kyrCmdPiping::DropRemovedSegmentTubes(BuiltPartsUpdate& update) {
   KyrIntArray removed;
   for (int id : m_changes.m_removedSegments)
     removed.Add(id);
@@ -512,7 +575,7 @@ void kyrCmdPiping::DropRemovedSegmentTubes() {
   for (int k = 0; k < keys.GetSize(); ++k) {
     PartLinkRecord link;
     const bool parsed = ParsePartLinkKey(keys[k], link);
-    m_routeManager.RemovePartLink(keys[k]);
+    EraseRunTube(keys[k], GroupMessages::Text(IDS_ERASED_SEGMENT_GONE), update);
     if (!parsed)
       continue;
     if (link.m_nFirstPoint != -1 && link.m_nFirstEnd != -1)
@@ -551,10 +614,16 @@ void kyrCmdPiping::UpdatePointParts(const RouteChangeItem& now, BuiltPartsUpdate
       KyrIntArray ids;
       for (int i = 0; i < segments.GetSize(); ++i)
         ids.Add(segments[i].m_nId);
+      // The tube goes, and the user hears where its run changed.
+      KyrStringW why;
+      why.Format(GroupMessages::Text(change.arc                      ? IDS_ERASED_BEND_AT
+                                     : (point.m_dwFlags & kLinkBits) ? IDS_ERASED_JOIN_AT
+                                                                     : IDS_ERASED_SEGMENTS_AT),
+                 now.m_nId);
       PartLinkKeyArray keys;
       if (m_routeManager.CollectPartLinksOf(ids, keys))
         for (int k = 0; k < keys.GetSize(); ++k)
-          m_routeManager.RemovePartLink(keys[k]);
+          EraseRunTube(keys[k], why, update);
     }
     if (change.arc)
       EraseFittingAt(m_routeManager, now.m_nId);
@@ -758,10 +827,21 @@ void kyrCmdPiping::RepathChangedTubes(BuiltPartsUpdate& update) {
   PartLinkKeyArray keys;
   if (ids.GetSize() == 0 || !m_routeManager.CollectPartLinksOf(ids, keys))
     return;
-  for (int k = 0; k < keys.GetSize(); ++k)
-    if (!BuildTubeRun(keys[k])) {
-      KyrStringW text;
-      text.Format(u"Can't update tube's path. Bad tube's key = [%s]", static_cast<const WCHAR*>(keys[k]));
-      Trace(text, __LINE__);
+  for (int k = 0; k < keys.GetSize(); ++k) {
+    KyrStringW why;
+    if (BuildTubeRun(keys[k], &why))
+      continue;
+    KyrStringW text;
+    text.Format(u"Can't update tube's path. Bad tube's key = [%s]", static_cast<const WCHAR*>(keys[k]));
+    Trace(text, __LINE__);
+    // The tube keeps its earlier path; the user is told which and why.
+    PartLinkRecord link;
+    BuildGap gap;
+    if (ParsePartLinkKey(keys[k], link)) {
+      gap.firstPoint = link.m_nFirstPoint;
+      gap.lastPoint = link.m_nLastPoint;
     }
+    gap.reason = why;
+    update.kept.push_back(std::move(gap));
+  }
 }

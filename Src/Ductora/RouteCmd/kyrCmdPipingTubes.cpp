@@ -732,22 +732,28 @@ bool kyrCmdPiping::BuildTubes() {
   return built;
 }
 
-bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
+bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key, KyrStringW* why) {
+  KyrStringW said;
+  const auto fail = [&](const KyrStringW& reason) {
+    if (why)
+      *why = reason;
+    return false;
+  };
   PartLinkRecord link;
   if (!m_routeManager.FindPartLink(key, link) || kyrIsNullWorkID(link.m_idTube) || !gpKyObjManager)
-    return false;
+    return fail(Reason(IDS_REPATH_TUBE_GONE));
   MObjPtr<IKyObject> object;
   if (FAILED(gpKyObjManager->getObject(object, link.m_idTube)) || !object)
-    return false;
+    return fail(Reason(IDS_REPATH_TUBE_GONE));
   PipePartPtr tube(static_cast<IKyObject*>(object));
   if (!tube)
-    return false;
+    return fail(Reason(IDS_REPATH_TUBE_GONE));
   if (link.m_run.m_points.GetSize() == 0 && !m_routeManager.ResolvePartLinkRun(link))
-    return false;
+    return fail(Reason(IDS_GAP_RUN_MISSING));
   std::vector<KyRoutePoint> points;
   std::vector<KyRouteSegment> segments;
   if (!ReadRun(m_routeManager, link.m_run, points, segments) || !Buildable(points, segments))
-    return false;
+    return fail(Reason(IDS_GAP_RUN_MISSING));
 
   TubeEnd start, end;
   PlainEnd(points.front(), segments.front(), start);
@@ -757,20 +763,20 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   if (points.back().m_dwFlags & kRepathEndFlags)
     StoreElementEnd(points.back().m_nId, segments.back().m_nId, end.point);
   if (!Placeable(start) || !Placeable(end))
-    return false;
+    return fail(Reason(IDS_GAP_END_NOT_PLACEABLE, Placeable(start) ? points.back().m_nId : points.front().m_nId));
 
   // A run without a path leaves the tube as it is.
   KyrArray<PathArcVertex> arcs;
-  if (!RunArcs(points, segments, start.point, end.point, arcs, nullptr))
-    return false;
+  if (!RunArcs(points, segments, start.point, end.point, arcs, &said))
+    return fail(said);
   MObjPtr<CManipulationTools> engine = OpenEngine(tube);
   if (!engine)
-    return false;
+    return fail(Reason(IDS_GAP_NO_PARAMETERS));
   // A stored path the store would not write is not re-pathed over unseen: the box says why.
   if (FAILED(engine->LoadPath())) {
     if (FAILED(engine->m_loadFault.fault.code))
       engine->ShowStoredPathRefusal();
-    return false;
+    return fail(Reason(IDS_REPATH_STORED_PATH));
   }
   // The codes the tube's ends had before: a flared end stays flared. They are written with the
   // path, in one store.
@@ -805,7 +811,7 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   if (const HRESULT stored = WriteArcs(*engine, arcs); FAILED(stored)) {
     restore();
     engine->ShowPathRefusal(stored);
-    return false;
+    return fail(StoreReason(stored, *engine));
   }
   tube->getFlags() |= kTubeChanged;
 

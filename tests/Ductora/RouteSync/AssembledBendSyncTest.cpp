@@ -152,8 +152,14 @@ TEST_F(BendSync, ABendThatCannotBeReplacedIsListedAndATrimmingGetsItsCutsBack) {
     for (const kytyp::HostCall& call : calls)
       if (call.call == "IKyNotificator::addMessage")
         messages.push_back(Utf8(call.args.at(0)));
-    EXPECT_EQ(messages, (std::vector<std::string>{"\"Some fittings have been stay at incorrect position:\"",
-                                                  "\"Can not reposition fitting <Bend 57x3>\""}));
+    // The tube laid from the bend left at its old place is off its run: the update's check says so.
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "\"Some fittings have been stay at incorrect position:\"",
+                  "\"Can not reposition fitting <Bend 57x3>\"", "\"Some tubes do not follow the edited route\"",
+                  "\"The build does not follow the route: the tube recorded as 1 3 4 4 1 -1 does not follow its run: "
+                  "its straight 1 is off the run's line.\"",
+                  "\"The build does not follow the route: no tube follows segment 4 and no reason is given.\""}));
     // The warnings name it by its record (a trimming of tubes has no part of its own).
     command->ReportWarnings();
     EXPECT_EQ(Messages(), (std::vector<std::string>{"4|top|Some fittings have been stay at incorrect position:",

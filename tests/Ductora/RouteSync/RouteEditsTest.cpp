@@ -109,7 +109,8 @@ TEST_F(RouteEdits, ATurnTheElbowCannotTakeReplacesItByTheCataloguesAngle) {
 
 // Point 3 to (1000+125,1000,0) (a turn of 97.125 degrees) with only the elbow in the
 // catalogue: the elbow stays where it was, bound to nothing, listed as misplaced with its
-// kind, flagged, and reported once; a second such corner adds a child to the same group.
+// kind, flagged, and reported once; a second such corner adds a child to the same group. The
+// tube laid from the elbow left at its old place is off its run, and the update's check says so.
 TEST_F(RouteEdits, AFittingNothingSuitsIsDetachedListedAndReportedOncePerGroup) {
   // A U: point 5 (0,1000,0) after point 3, its corner 3 with an elbow too.
   AddPointAt(m(), P(0, 1000));
@@ -123,9 +124,14 @@ TEST_F(RouteEdits, AFittingNothingSuitsIsDetachedListedAndReportedOncePerGroup) 
   kytyp::TakeHostCalls();
   Move(3, P(1125, 1000));
   Sync();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"4|top|Some fittings have been stay at incorrect position:",
-                                                  "4|child|Can not reposition fitting <Elbow 90>",
-                                                  "4|child|Can not reposition fitting <Elbow at 3>"}));
+  EXPECT_EQ(
+      Messages(),
+      (std::vector<std::string>{
+          "4|top|Some fittings have been stay at incorrect position:", "4|child|Can not reposition fitting <Elbow 90>",
+          "4|child|Can not reposition fitting <Elbow at 3>", "1|top|Some tubes do not follow the edited route",
+          "1|child|The build does not follow the route: the tube recorded as 1 3 4 4 0 1 does not follow its "
+          "run: its straight 1 is off the run's line.",
+          "1|child|The build does not follow the route: no tube follows segment 4 and no reason is given."}));
   EXPECT_EQ(Header() & 0x10000000, 0x10000000u);
   ASSERT_EQ(List(2).size(), 2u);
   EXPECT_EQ(List(2)[0].m_idObject, elbow1);
@@ -247,6 +253,48 @@ TEST_F(RouteEdits, DeletedCuttingInAndConnectionPointsTellTheCommander) {
   EXPECT_FALSE(m().GetConnection(joined, goneConnection));
   EXPECT_EQ(gRemoved, (std::vector<std::pair<std::string, int>>{{"cutting-in " + IdArg(Object(91)), 7},
                                                                 {"connection " + IdArg(Object(92)), joined}}));
+}
+
+// The start of line 2 moved onto the elbow's port side: a re-path the route no longer leaves
+// room for ends the update as a build ends, with the check of the whole, and the host's message
+// list names what does not follow the route (before, both were silent). At (980,0,0) the tube is
+// laid back from 980 to the port at 960, against its line; at (960,0,0) its path would have two
+// points at one place, so the tube keeps its earlier path, named with why.
+TEST_F(RouteEdits, ATubeTheEditLeavesOffTheRouteIsNamed) {
+  const std::string top = "1|top|Some tubes do not follow the edited route";
+  const std::string uncovered =
+      "1|child|The build does not follow the route: no tube follows segment 2 and no reason is given.";
+  const struct {
+    const char* name;
+    double x;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"laid against its line",
+       980,
+       {top,
+        "1|child|The build does not follow the route: the tube recorded as 0 1 2 2 -1 1 does not follow its run: "
+        "its straight 1 is off the run's line.",
+        uncovered}},
+      {"kept on its earlier path",
+       960,
+       {top,
+        "1|child|The tube from point 0 to point 1 keeps its earlier path: the pipe cannot hold its path (point 1 "
+        "of it: two points would lie at one place).",
+        "1|child|The build does not follow the route: the tube recorded as 0 1 2 2 -1 1 does not follow its run: "
+        "its straight 1 begins off the run's point (960 from it).",
+        uncovered}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    BuildTubesAndKeep();
+    Move(0, P(c.x, 0));
+    Sync();
+    EXPECT_EQ(Messages(), c.messages);
+  }
 }
 
 } // namespace

@@ -152,7 +152,12 @@ TEST_F(SessionRoute, RouteEditsAreCarriedIntoTheBendsAndTubes) {
        P(1000, 1200, 85.5),
        std::nullopt,
        std::nullopt,
-       {"4|top|Some fittings have been stay at incorrect position:", "4|child|Can not reposition fitting <Bend 57>"}},
+       // The tube laid from the bend left at its old place is off its run: the update's check says so.
+       {"4|top|Some fittings have been stay at incorrect position:", "4|child|Can not reposition fitting <Bend 57>",
+        "1|top|Some tubes do not follow the edited route",
+        "1|child|The build does not follow the route: the tube recorded as 7 9 10 10 0 -1 does not follow its run: "
+        "its straight 1 is off the run's line.",
+        "1|child|The build does not follow the route: no tube follows segment 10 and no reason is given."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

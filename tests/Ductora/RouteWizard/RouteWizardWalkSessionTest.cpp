@@ -263,4 +263,80 @@ TEST(RouteWizardWalkSession, ARunTooLongForTheHostsPipeVersionIsSaid) {
   }
 }
 
+// A built route edited afterwards (route_wizard_edit_built.kys): legs of 800 with a bend of 200,
+// "Build all", back to the routing page, one dimension changed, and OK. The edit changes the run
+// at the bend's end, so its tube is erased, and the host's message list names it with why; no
+// tube is left off the route. Before, the tube was erased and nothing was said. "Build all"
+// after the edit lays the tube along the new route again.
+TEST(RouteWizardWalkSession, ATubeTheEditOfABuiltRouteErasesIsNamed) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_wizard_edit_built.kys");
+  ASSERT_FALSE(script.empty());
+  struct Case {
+    const char* name;
+    const char* pick; // the dimension picked: the first straight's, or the bend's radius
+    const char* value;
+    bool buildAgain;
+    std::vector<std::vector<double>> route; // line, arc, line as the displayed geometry holds them
+  };
+  const Case cases[] = {
+      {"a leg of 800 to 500 (its straight 600 to 300)",
+       "preview:49 p=300,20,0",
+       "300",
+       false,
+       {{0, 0, 0, 300, 0, 0}, {300, 200, 0, 0, 0, 1, 200, 300, 0, 0, 500, 200, 0}, {500, 200, 0, 500, 800, 0}}},
+      {"the bend's radius 200 to 350",
+       "preview:51 p=750,50,0",
+       "350",
+       false,
+       {{0, 0, 0, 450, 0, 0}, {450, 350, 0, 0, 0, 1, 350, 450, 0, 0, 800, 350, 0}, {800, 350, 0, 800, 800, 0}}},
+      {"a leg of 800 to 500, then Build all",
+       "preview:49 p=300,20,0",
+       "300",
+       true,
+       {{0, 0, 0, 300, 0, 0}, {300, 200, 0, 0, 0, 1, 200, 300, 0, 0, 500, 200, 0}, {500, 200, 0, 500, 800, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string played = script;
+    const auto put = [&](const std::string& mark, const std::string& text) {
+      for (size_t at = played.find(mark); at != std::string::npos; at = played.find(mark))
+        played.replace(at, mark.size(), text);
+    };
+    put("@ROOT@", KY_SOURCE_DIR);
+    put("@PICK@", c.pick);
+    put("@VALUE@", c.value);
+    put("@BUILD_AGAIN@", c.buildAgain ? "ui click 1119/tb:1694" : "");
+    put("@PRINT_TUBE@", c.buildAgain ? "part-print #2" : "");
+    const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-edit-built", played);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("notice: Some tubes do not follow the edited route\n"
+                         "notice: The tube from point 0 to point 5 was erased: its run was changed at point 1, where "
+                         "a bend of the route meets it.\n"),
+              std::string::npos)
+        << r.out;
+    // What is left is checked whole: nothing else is off the route.
+    EXPECT_EQ(r.out.find("The build does not follow the route"), std::string::npos) << r.out;
+    const size_t objects = r.out.find("OBJECTS\n");
+    ASSERT_NE(objects, std::string::npos) << r.out;
+    const std::vector<Item> items = DisplayedGeometry(r.out.substr(objects));
+    ASSERT_EQ(items.size(), 3u) << r.out;
+    EXPECT_TRUE(Holds(items[0], "line", c.route[0]));
+    EXPECT_TRUE(Holds(items[1], "arc", c.route[1]));
+    EXPECT_TRUE(Holds(items[2], "line", c.route[2]));
+    size_t tubes = 0;
+    for (size_t at = r.out.find("class {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}", objects); at != std::string::npos;
+         at = r.out.find("class {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}", at + 1))
+      ++tubes;
+    EXPECT_EQ(tubes, c.buildAgain ? 1u : 0u) << r.out;
+    if (c.buildAgain) {
+      // The tube along the new route: from the start to the corner of the bend of 200, and up.
+      EXPECT_NE(r.out.find("  path version 4, end codes 1 1, diameter 20, wall 2, stamp 2026-01-05 10:00:00\n"
+                           "    1: (0, 0, 0) r 0 ucs 0\n    2: (500, 0, 0) r 200 ucs 0\n"
+                           "    3: (500, 800, 0) r 0 ucs 0\n"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+}
+
 } // namespace
