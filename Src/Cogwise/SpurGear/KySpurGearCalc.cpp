@@ -322,9 +322,9 @@ double* CKySpurGearCalc::RealParam(int id) {
   case P_S_ta1: return &S_ta[0];
   case P_S_ta2: return &S_ta[1];
   case P_Accuracy: return &Accuracy;
-  case P_u_i: return &u_i;
-  case P_x1_i: return &x_i[0];
-  case P_x2_i: return &x_i[1];
+  case P_u_i: return &u_i.Raw();
+  case P_x1_i: return &x_i[0].Raw();
+  case P_x2_i: return &x_i[1].Raw();
   case KYRCLC_ID_VERSION: return &m_version;
   default: return nullptr;
   }
@@ -469,7 +469,7 @@ bool CKySpurGearCalc::getValueText(KYRVariant* display, int id) {
     if (!Reversing_i)
       SetDashText(display);
   } else if (id == P_GearType_i) {
-    display->SetString(EnumWord(GearType_i, kGearTypeWords));
+    display->SetString(EnumWord(GearType_i.Raw(), kGearTypeWords));
   } else if (id == P_LoadingRegime_i) {
     display->SetString(EnumWord(LoadingRegime_i, kLoadingRegimeWords));
   } else if (id == P_Scheme_i) {
@@ -601,6 +601,6 @@ IKyReportListPtr CKySpurGearCalc::getReportVariables() {
   list->add(u"kyr_0.25m", text);
   text.Format(u"%g", 0.4 * m);
   list->add(u"kyr_0.4m", text);
-  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m, m_materials, Sweep_i));
+  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m, m_materials, {Sweep_i[0].Raw(), Sweep_i[1].Raw()}));
   return list;
 }

@@ -440,15 +440,15 @@ double* CKySpurGearTest::RealParam(int id) {
   case P_M1_max: return &M_max[0];
   case P_M2_min: return &M_min[1];
   case P_M2_max: return &M_max[1];
-  case P_h_star_g_i: return &h_g_i;
-  case P_z1_i: return &z_i[0];
-  case P_z2_i: return &z_i[1];
-  case P_b1_i: return &b_i[0];
-  case P_b2_i: return &b_i[1];
-  case P_x1_i: return &x_i[0];
-  case P_x2_i: return &x_i[1];
-  case P_m_i: return &m_i;
-  case P_a_w_i: return &a_w_i;
+  case P_h_star_g_i: return &h_g_i.Raw();
+  case P_z1_i: return &z_i[0].Raw();
+  case P_z2_i: return &z_i[1].Raw();
+  case P_b1_i: return &b_i[0].Raw();
+  case P_b2_i: return &b_i[1].Raw();
+  case P_x1_i: return &x_i[0].Raw();
+  case P_x2_i: return &x_i[1].Raw();
+  case P_m_i: return &m_i.Raw();
+  case P_a_w_i: return &a_w_i.Raw();
   case KYRCLC_ID_VERSION: return &m_version;
   default: return nullptr;
   }
@@ -458,7 +458,7 @@ bool* CKySpurGearTest::FlagParam(int id) {
   if (bool* shared = SharedFlag(id))
     return shared;
   switch (id) {
-  case P_AutoAcc_i: return &AutoAcc_i;
+  case P_AutoAcc_i: return &AutoAcc_i.Raw();
   default: return nullptr;
   }
 }
@@ -576,7 +576,7 @@ bool CKySpurGearTest::getValueText(KYRVariant* display, int id) {
   if (IsAngleId(id)) {
     display->SetDouble(display->GetDouble() * kRadToDeg);
   } else if (id == P_GearType_i) {
-    display->SetString(EnumWord(GearType_i, kGearTypeWords));
+    display->SetString(EnumWord(GearType_i.Raw(), kGearTypeWords));
   } else if (id == P_LoadingRegime_i) {
     display->SetString(EnumWord(LoadingRegime_i, kLoadingRegimeWords));
   } else if (id == P_Scheme_i) {
@@ -655,7 +655,7 @@ IKyReportListPtr CKySpurGearTest::getReportVariables() {
   IKyReportListPtr list = CKyGearCalculator::getReportVariables();
   if (!list)
     return list;
-  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m_i, m_materials, Sweep_i));
+  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m_i.Raw(), m_materials, {Sweep_i[0].Raw(), Sweep_i[1].Raw()}));
   // The tolerance tables whose files could not be read: their limit deviations have
   // no value, and the report says which tables are missing.
   KyrStringW missing;
