@@ -500,6 +500,12 @@ HRESULT CKySpurGearTest::setValue(const KYRVariant& value, int id) {
     const KyrStringW text = value.ToString();
     if (ParseAccuracyGrade(text, id == kAccuracyId ? Accuracy_i : FullAcc))
       return S_OK;
+    // The full grade before any run reads back as itself: a run refused for an input after the
+    // step that sets it puts it back.
+    if (id == kFullAccId && text == FormatAccuracyGrade(AccuracyGrade{})) {
+      FullAcc = AccuracyGrade{};
+      return S_OK;
+    }
     Refuse(IDS_ERR_PARAM_ACCURACY, id, text);
     return S_FALSE;
   }

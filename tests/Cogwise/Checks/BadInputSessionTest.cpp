@@ -95,6 +95,30 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
   }
 }
 
+// test-gear's step 39 sets the full grade record, which a full run does not reset; a run refused
+// for an input a later step reads (the bending safety factor, the tip modification's height) puts
+// back the record it had: none on a new object, the earlier run's after one.
+TEST(BadInputSession, ATestGearRefusedAfterItsGradeStepKeepsTheGradeItHad) {
+  const struct {
+    std::string sets;
+    std::string error;
+    std::string kept;
+  } cases[] = {
+      {"calc set kyr_S_F1_i -5\n", "kyr_S_F1_i = -5 is not a finite number above zero.", "kyr_FullAcc = 0-"},
+      {"calc set kyr_h*_g_i 3\n", "kyr_h*_g_i = 3 lies outside [0, 2].", "kyr_FullAcc = 0-"},
+      {"calc calculate\ncalc set kyr_Accuracy_i \"8-B\"\ncalc set kyr_AutoAcc_i false\ncalc set kyr_S_F1_i -5\n",
+       "kyr_S_F1_i = -5 is not a finite number above zero.", "kyr_FullAcc = 9-7-7-B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\n" + c.sets +
+                                    "calc calculate\ncalc print kyr_FullAcc\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.kept + "\n"), std::string::npos) << run.out;
+  }
+}
+
 // A refusal as expected, with %1, %2, ... each standing for a number: the line matches, and the
 // number at %N reads back as values[N - 1], exactly where its tolerance is 0 (a value typed or a
 // result the test reads back), else within that fraction of it (a bound worked out here).
