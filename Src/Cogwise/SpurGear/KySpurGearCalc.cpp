@@ -382,8 +382,9 @@ bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
   switch (group) {
   case KYRCLC_GROUP_ALL: AppendAllParams(ids); return true;
   case KYRCLC_GROUP_RESULTS: {
-    const bool reverse = Reversing_i;
-    const bool helical = Helical();
+    // The values as stored: the final test lists the results inside a run, and that is no step's read.
+    const bool reverse = Reversing_i.Raw();
+    const bool helical = GearType_i.Raw() != 0;
     ids.Add(P_n1_f);
     if (reverse)
       ids.Add(P_n_R1_f);
@@ -461,12 +462,12 @@ bool CKySpurGearCalc::getValueText(KYRVariant* display, int id) {
   if (IsAngleId(id)) {
     display->SetDouble(display->GetDouble() * kRadToDeg);
   } else if (id == P_BETA_f || id == P_EPS_BETA_f) {
-    if (!Helical())
+    if (GearType_i.Raw() == 0)
       SetDashText(display);
     else if (id == P_BETA_f)
       display->SetDouble(display->GetDouble() * kRadToDeg);
   } else if (IsReverseId(id)) {
-    if (!Reversing_i)
+    if (!Reversing_i.Raw())
       SetDashText(display);
   } else if (id == P_GearType_i) {
     display->SetString(EnumWord(GearType_i.Raw(), kGearTypeWords));

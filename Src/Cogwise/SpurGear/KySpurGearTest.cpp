@@ -561,7 +561,7 @@ bool CKySpurGearTest::getGroupParams(KyrArray<int>& ids, int group) {
         break;
       if (row.id == kFullAccId)
         continue;
-      if (group == KYRCLC_GROUP_RESULTS && (IsUnlisted(row.id) || (IsReverseResult(row.id) && !Reversing_i)))
+      if (group == KYRCLC_GROUP_RESULTS && (IsUnlisted(row.id) || (IsReverseResult(row.id) && !Reversing_i.Raw())))
         continue;
       ids.Add(row.id);
     }
@@ -598,10 +598,10 @@ bool CKySpurGearTest::getValueText(KYRVariant* display, int id) {
   } else if (IsValidityId(id)) {
     display->SetString(LoadKyrString(display->GetBool() ? IDS_METHOD_RECOMMENDED : IDS_METHOD_NOT_RECOMMENDED));
   } else if (IsReverseShown(id)) {
-    if (!Reversing_i)
+    if (!Reversing_i.Raw())
       SetDashText(display);
   } else if (id == kFirstInputId) {
-    if (!Modified_i)
+    if (!Modified_i.Raw())
       SetDashText(display);
   } else if (id == KYRCLC_ID_VERSION) {
     SetVersionText(display, m_version);
