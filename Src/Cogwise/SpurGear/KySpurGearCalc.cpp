@@ -322,9 +322,9 @@ double* CKySpurGearCalc::RealParam(int id) {
   case P_S_ta1: return &S_ta[0];
   case P_S_ta2: return &S_ta[1];
   case P_Accuracy: return &Accuracy;
-  case P_u_i: return &u_i;
-  case P_x1_i: return &x_i[0];
-  case P_x2_i: return &x_i[1];
+  case P_u_i: return &u_i.Raw();
+  case P_x1_i: return &x_i[0].Raw();
+  case P_x2_i: return &x_i[1].Raw();
   case KYRCLC_ID_VERSION: return &m_version;
   default: return nullptr;
   }
@@ -382,8 +382,9 @@ bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
   switch (group) {
   case KYRCLC_GROUP_ALL: AppendAllParams(ids); return true;
   case KYRCLC_GROUP_RESULTS: {
-    const bool reverse = Reversing_i;
-    const bool helical = Helical();
+    // The values as stored: the final test lists the results inside a run, and that is no step's read.
+    const bool reverse = Reversing_i.Raw();
+    const bool helical = GearType_i.Raw() != 0;
     ids.Add(P_n1_f);
     if (reverse)
       ids.Add(P_n_R1_f);
@@ -461,15 +462,15 @@ bool CKySpurGearCalc::getValueText(KYRVariant* display, int id) {
   if (IsAngleId(id)) {
     display->SetDouble(display->GetDouble() * kRadToDeg);
   } else if (id == P_BETA_f || id == P_EPS_BETA_f) {
-    if (!Helical())
+    if (GearType_i.Raw() == 0)
       SetDashText(display);
     else if (id == P_BETA_f)
       display->SetDouble(display->GetDouble() * kRadToDeg);
   } else if (IsReverseId(id)) {
-    if (!Reversing_i)
+    if (!Reversing_i.Raw())
       SetDashText(display);
   } else if (id == P_GearType_i) {
-    display->SetString(EnumWord(GearType_i, kGearTypeWords));
+    display->SetString(EnumWord(GearType_i.Raw(), kGearTypeWords));
   } else if (id == P_LoadingRegime_i) {
     display->SetString(EnumWord(LoadingRegime_i, kLoadingRegimeWords));
   } else if (id == P_Scheme_i) {
@@ -601,6 +602,6 @@ IKyReportListPtr CKySpurGearCalc::getReportVariables() {
   list->add(u"kyr_0.25m", text);
   text.Format(u"%g", 0.4 * m);
   list->add(u"kyr_0.4m", text);
-  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m, m_materials, Sweep_i));
+  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m, m_materials, {Sweep_i[0].Raw(), Sweep_i[1].Raw()}));
   return list;
 }

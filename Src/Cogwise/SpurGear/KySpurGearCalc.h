@@ -42,6 +42,7 @@ public:
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
   HRESULT CheckInputs() override;
+  KyInputRules InputRules() const override;
   KyrStringW BuildWarnings() override;
   std::span<const int> HeldResults() const override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
@@ -61,12 +62,16 @@ public:
   static int FirstStep(int fromId);
   static constexpr int kLastStep = 125;
 
+protected:
+  bool IsRunInput(int id) override;
+  void ReadSpurInput(int id) override { ReadInput(id); }
+
 private:
   // The member of a real parameter; null for another id.
   double* RealParam(int id);
 
   // The mesh the shared strength steps work on.
-  SpurMesh Mesh() const { return {m, Accuracy, a_w, BETA, x, z, b}; }
+  SpurMesh Mesh() const { return {m, Accuracy, a_w, BETA, {x[0], x[1]}, {z[0], z[1]}, {b[0], b[1]}}; }
   HRESULT RunSteps(int fromId);
   HRESULT Step(int step, int fromId);
   HRESULT TeethSumAndMesh();        // step 37
@@ -76,8 +81,8 @@ private:
   HRESULT FindHelixAngle(double z, double x, double start, double& beta, double& alphaTw) const;
 
   // ---- Inputs of its own ----
-  double u_i = 2.0;       // 167
-  double x_i[2] = {0, 0}; // 176, 177
+  SpurInput<double> u_i{this, SpurGearIds::P_u_i, 2.0};
+  SpurInput<double> x_i[2] = {{this, SpurGearIds::P_x1_i, 0}, {this, SpurGearIds::P_x2_i, 0}};
 
   // ---- Results of its own ----
   double n1_f = U, n_R1_f = U, SIG_HPi_f[2] = {U, U}, SIG_HP_f = U, SIG_FPi_f[2] = {U, U};

@@ -337,7 +337,7 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 17: SIG_HP_f = AllowableContactStress(helical, SIG_HPi_f[0], SIG_HPi_f[1]); break;
   case 20:
     for (int i = 0; i < 2; ++i)
-      SIG_FPi_f[i] = (reverse ? 0.3 : 0.4) * m_materials[i].bendingEnduranceLimit * Y_N[i];
+      SIG_FPi_f[i] = (reverse ? 0.3 : 0.4) * BendingLimit(i) * Y_N[i];
     break;
 
   // Module, centre distance, teeth and mesh.
@@ -359,7 +359,7 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 32: EPS_BETA_f = helical ? std::sin(BETA_i) * b_w_f / (kSpurPi * m) : 0; break;
   case 33:
     // Straight teeth have no helix, whatever the input holds.
-    BETA_f = helical ? BETA_i : 0;
+    BETA_f = helical ? static_cast<double>(BETA_i) : 0;
     if (helical && EPS_BETA_f <= 1.1)
       BETA_f = std::asin(1.1 * kSpurPi * m / b_w_f);
     break;
@@ -449,46 +449,22 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   return S_OK;
 }
 
-// ---- Inputs without a physical meaning are refused by name ----
+// ---- Inputs without a physical meaning are refused by name where a step reads them ----
 
 namespace {
 // id, low, high, low refused, angle, may be unset
-constexpr KyInputRange kInputRanges[] = {
-    {P_u_i, 0, 1000, true, false, false},          // u_i: ratio
-    {P_n2_i, 0, 1e6, true, false, false},          // n2_i: speed, 1/min
-    {P_T2_i, 0, 1e9, true, false, false},          // T2_i: torque, N m
-    {P_L_h_i, 0, 1e7, true, false, false},         // L_h_i: life, h
-    {P_c1_i, 0, 1000, true, false, false},         // c1_i
-    {P_c2_i, 0, 1000, true, false, false},         // c2_i
-    {P_x1_i, -10, 10, false, false, false},        // x1_i
-    {P_x2_i, -10, 10, false, false, false},        // x2_i
-    {P_T_max_T_nom_i, 0, 100, true, false, false}, // T_max_T_nom_i
-};
+constexpr auto kInputRanges = SpurRangesWith(std::to_array<KyInputRange>({
+    {P_u_i, 0, 1000, true, false, false}, // u_i: ratio
+}));
 } // namespace
 
+KyInputRules CKySpurGearCalc::InputRules() const { return {kInputRanges, kSpurInputChoices, kSpurSteelAboveZero, {}}; }
+
+bool CKySpurGearCalc::IsRunInput(int id) { return IsSpurRunInput(id); }
+
 HRESULT CKySpurGearCalc::CheckInputs() {
-  const HRESULT choices = CheckChoices(kSpurInputChoices, static_cast<int>(std::size(kSpurInputChoices)));
-  if (FAILED(choices))
-    return choices;
-  const HRESULT units =
-      CheckReportedChoices(kSpurCoreHardnessUnits, static_cast<int>(std::size(kSpurCoreHardnessUnits)));
-  if (FAILED(units))
-    return units;
-  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
-  if (FAILED(ranges))
-    return ranges;
-  if (Reversing_i) {
-    const HRESULT reverse = CheckRanges(kSpurReverseRanges, static_cast<int>(std::size(kSpurReverseRanges)));
-    if (FAILED(reverse))
-      return reverse;
-  }
-  if (Helical()) {
-    const HRESULT helix = CheckRanges(kSpurHelixRange, static_cast<int>(std::size(kSpurHelixRange)));
-    if (FAILED(helix))
-      return helix;
-  }
-  int steel[14];
-  return CheckAboveZero(steel, SteelValuesRead(steel));
+  // Only the report reads the core hardness units.
+  return CheckReportedChoices(kSpurCoreHardnessUnits, static_cast<int>(std::size(kSpurCoreHardnessUnits)));
 }
 
 namespace {

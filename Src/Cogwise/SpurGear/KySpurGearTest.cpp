@@ -440,15 +440,15 @@ double* CKySpurGearTest::RealParam(int id) {
   case P_M1_max: return &M_max[0];
   case P_M2_min: return &M_min[1];
   case P_M2_max: return &M_max[1];
-  case P_h_star_g_i: return &h_g_i;
-  case P_z1_i: return &z_i[0];
-  case P_z2_i: return &z_i[1];
-  case P_b1_i: return &b_i[0];
-  case P_b2_i: return &b_i[1];
-  case P_x1_i: return &x_i[0];
-  case P_x2_i: return &x_i[1];
-  case P_m_i: return &m_i;
-  case P_a_w_i: return &a_w_i;
+  case P_h_star_g_i: return &h_g_i.Raw();
+  case P_z1_i: return &z_i[0].Raw();
+  case P_z2_i: return &z_i[1].Raw();
+  case P_b1_i: return &b_i[0].Raw();
+  case P_b2_i: return &b_i[1].Raw();
+  case P_x1_i: return &x_i[0].Raw();
+  case P_x2_i: return &x_i[1].Raw();
+  case P_m_i: return &m_i.Raw();
+  case P_a_w_i: return &a_w_i.Raw();
   case KYRCLC_ID_VERSION: return &m_version;
   default: return nullptr;
   }
@@ -458,7 +458,7 @@ bool* CKySpurGearTest::FlagParam(int id) {
   if (bool* shared = SharedFlag(id))
     return shared;
   switch (id) {
-  case P_AutoAcc_i: return &AutoAcc_i;
+  case P_AutoAcc_i: return &AutoAcc_i.Raw();
   default: return nullptr;
   }
 }
@@ -500,6 +500,12 @@ HRESULT CKySpurGearTest::setValue(const KYRVariant& value, int id) {
     const KyrStringW text = value.ToString();
     if (ParseAccuracyGrade(text, id == kAccuracyId ? Accuracy_i : FullAcc))
       return S_OK;
+    // The full grade before any run reads back as itself: a run refused for an input after the
+    // step that sets it puts it back.
+    if (id == kFullAccId && text == FormatAccuracyGrade(AccuracyGrade{})) {
+      FullAcc = AccuracyGrade{};
+      return S_OK;
+    }
     Refuse(IDS_ERR_PARAM_ACCURACY, id, text);
     return S_FALSE;
   }
@@ -555,7 +561,7 @@ bool CKySpurGearTest::getGroupParams(KyrArray<int>& ids, int group) {
         break;
       if (row.id == kFullAccId)
         continue;
-      if (group == KYRCLC_GROUP_RESULTS && (IsUnlisted(row.id) || (IsReverseResult(row.id) && !Reversing_i)))
+      if (group == KYRCLC_GROUP_RESULTS && (IsUnlisted(row.id) || (IsReverseResult(row.id) && !Reversing_i.Raw())))
         continue;
       ids.Add(row.id);
     }
@@ -576,7 +582,7 @@ bool CKySpurGearTest::getValueText(KYRVariant* display, int id) {
   if (IsAngleId(id)) {
     display->SetDouble(display->GetDouble() * kRadToDeg);
   } else if (id == P_GearType_i) {
-    display->SetString(EnumWord(GearType_i, kGearTypeWords));
+    display->SetString(EnumWord(GearType_i.Raw(), kGearTypeWords));
   } else if (id == P_LoadingRegime_i) {
     display->SetString(EnumWord(LoadingRegime_i, kLoadingRegimeWords));
   } else if (id == P_Scheme_i) {
@@ -592,10 +598,10 @@ bool CKySpurGearTest::getValueText(KYRVariant* display, int id) {
   } else if (IsValidityId(id)) {
     display->SetString(LoadKyrString(display->GetBool() ? IDS_METHOD_RECOMMENDED : IDS_METHOD_NOT_RECOMMENDED));
   } else if (IsReverseShown(id)) {
-    if (!Reversing_i)
+    if (!Reversing_i.Raw())
       SetDashText(display);
   } else if (id == kFirstInputId) {
-    if (!Modified_i)
+    if (!Modified_i.Raw())
       SetDashText(display);
   } else if (id == KYRCLC_ID_VERSION) {
     SetVersionText(display, m_version);
@@ -655,7 +661,7 @@ IKyReportListPtr CKySpurGearTest::getReportVariables() {
   IKyReportListPtr list = CKyGearCalculator::getReportVariables();
   if (!list)
     return list;
-  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m_i, m_materials, Sweep_i));
+  list->add(u"kyr_IsTTValid", SpurHeatTreatmentNote(m_i.Raw(), m_materials, {Sweep_i[0].Raw(), Sweep_i[1].Raw()}));
   // The tolerance tables whose files could not be read: their limit deviations have
   // no value, and the report says which tables are missing.
   KyrStringW missing;

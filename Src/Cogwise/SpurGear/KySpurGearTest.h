@@ -35,6 +35,7 @@ public:
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
   HRESULT CheckInputs() override;
+  KyInputRules InputRules() const override;
   KyrStringW BuildWarnings() override;
   std::span<const int> HeldResults() const override;
   // A gear whose measurement over rollers is not recommended (no roller touches its flanks
@@ -55,13 +56,21 @@ public:
   // The measuring roller diameters (mm), ascending.
   static const double* RollerDiameters();
 
+protected:
+  // The accuracy record: the grades the run looks up lie inside the tolerance tables.
+  HRESULT JudgeInput(int id) override;
+  bool IsRunInput(int id) override;
+  void ReadSpurInput(int id) override { ReadInput(id); }
+
 private:
   double* RealParam(int id);
   bool* FlagParam(int id); // the flag inputs
   KyResultFlag* ResultFlag(int id);
 
   // The mesh the shared strength steps work on.
-  SpurMesh Mesh() const { return {m_i, Acc, a_w_i, HelixAngle(), x_i, z_i, b_i}; }
+  SpurMesh Mesh() const {
+    return {m_i, Acc, a_w_i, HelixAngle(), {x_i[0], x_i[1]}, {z_i[0], z_i[1]}, {b_i[0], b_i[1]}};
+  }
   HRESULT RunSteps(int fromId);
   void Step(int step);
   void StrengthStep(int step);    // 1-99
@@ -74,14 +83,14 @@ private:
   void ChordLimits(int i);
 
   // ---- Inputs of its own ----
-  double z_i[2] = {21, 42};   // 230, 231
-  double b_i[2] = {55, 51};   // 233, 234
-  double x_i[2] = {0.17, 0};  // 176, 177
-  double m_i = 3;             // 232
-  double a_w_i = 95;          // 229
-  AccuracyGrade Accuracy_i{}; // 235
-  bool AutoAcc_i = true;      // 307
-  double h_g_i = 0.45;        // 390 "kyr_h*_g_i"
+  SpurInput<double> z_i[2] = {{this, SpurGearIds::P_z1_i, 21}, {this, SpurGearIds::P_z2_i, 42}};
+  SpurInput<double> b_i[2] = {{this, SpurGearIds::P_b1_i, 55}, {this, SpurGearIds::P_b2_i, 51}};
+  SpurInput<double> x_i[2] = {{this, SpurGearIds::P_x1_i, 0.17}, {this, SpurGearIds::P_x2_i, 0}};
+  SpurInput<double> m_i{this, SpurGearIds::P_m_i, 3};
+  SpurInput<double> a_w_i{this, SpurGearIds::P_a_w_i, 95};
+  AccuracyGrade Accuracy_i{}; // 235, read where step 39 takes it over (ReadInput)
+  SpurInput<bool> AutoAcc_i{this, SpurGearIds::P_AutoAcc_i, true};
+  SpurInput<double> h_g_i{this, SpurGearIds::P_h_star_g_i, 0.45}; // "kyr_h*_g_i"
 
   // ---- Results of its own ----
   double Acc = U;          // 83

@@ -230,7 +230,7 @@ void CKySpurGearTest::StrengthStep(int step) {
     d_w[0] = 2 * a_w_i / (u + 1);
     d_w[1] = u * d_w[0];
     break;
-  case 27: b_w = std::min(b_i[0], b_i[1]); break;
+  case 27: b_w = std::min<double>(b_i[0], b_i[1]); break;
   case 28: PSI_bd = b_w / d_w[0]; break;
   case 29: EPS_BETA = std::sin(HelixAngle()) * b_w / (kSpurPi * m_i); break;
   case 30:
@@ -258,6 +258,8 @@ void CKySpurGearTest::StrengthStep(int step) {
   case 37: EPS_y = EPS_BETA + EPS_a; break;
   case 38: v = kSpurPi * d[0] * n1 / 60000; break;
   case 39:
+    // Its grades are looked up from here on; which of them depends on the automatic choice.
+    ReadInput(P_Accuracy_i);
     Acc = AutoAcc_i ? SpurAccuracyBySpeed(helical, v) : static_cast<double>(Accuracy_i.grade1);
     // The measurement tolerances take the grade used here as their first grade.
     FullAcc = Accuracy_i;
@@ -275,70 +277,45 @@ void CKySpurGearTest::StrengthStep(int step) {
   }
 }
 
-// ---- Inputs without a physical meaning are refused by name ----
+// ---- Inputs without a physical meaning are refused by name where a step reads them ----
 
 namespace {
-// id, low, high, low refused, angle, may be unset
-constexpr KyInputRange kInputRanges[] = {
-    {P_z1_i, 1, 1000, false, false, false},        // z1_i: teeth
-    {P_z2_i, 1, 1000, false, false, false},        // z2_i
-    {P_b1_i, 0, 1e5, true, false, false},          // b1_i: width, mm
-    {P_b2_i, 0, 1e5, true, false, false},          // b2_i
-    {P_m_i, 0, 100, true, false, false},           // m_i: module, mm
-    {P_a_w_i, 0, 1e6, true, false, false},         // a_w_i: centre distance, mm
-    {P_n2_i, 0, 1e6, true, false, false},          // n2_i: speed, 1/min
-    {P_T2_i, 0, 1e9, true, false, false},          // T2_i: torque, N m
-    {P_L_h_i, 0, 1e7, true, false, false},         // L_h_i: life, h
-    {P_c1_i, 0, 1000, true, false, false},         // c1_i
-    {P_c2_i, 0, 1000, true, false, false},         // c2_i
-    {P_x1_i, -10, 10, false, false, false},        // x1_i
-    {P_x2_i, -10, 10, false, false, false},        // x2_i
-    {P_T_max_T_nom_i, 0, 100, true, false, false}, // T_max_T_nom_i
-};
+// id, low, high, low refused, angle, may be unset; the height of the tip modification is read
+// only by the measurement of modified teeth.
+constexpr auto kInputRanges = SpurRangesWith(std::to_array<KyInputRange>({
+    {P_z1_i, 1, 1000, false, false, false},    // z1_i: teeth
+    {P_z2_i, 1, 1000, false, false, false},    // z2_i
+    {P_b1_i, 0, 1e5, true, false, false},      // b1_i: width, mm
+    {P_b2_i, 0, 1e5, true, false, false},      // b2_i
+    {P_m_i, 0, 100, true, false, false},       // m_i: module, mm
+    {P_a_w_i, 0, 1e6, true, false, false},     // a_w_i: centre distance, mm
+    {P_h_star_g_i, 0, 2, false, false, false}, // h*_g_i
+}));
 // A gear has a whole number of teeth: 20.5 would pass every step and be reported with
 // its diameters.
 constexpr int kToothCounts[] = {P_z1_i, P_z2_i};
-// The height of the tip modification, read only by the measurement of modified teeth.
-constexpr KyInputRange kModificationRange[] = {{P_h_star_g_i, 0, 2, false, false, false}};
 } // namespace
 
-HRESULT CKySpurGearTest::CheckInputs() {
-  const HRESULT choices = CheckChoices(kSpurInputChoices, static_cast<int>(std::size(kSpurInputChoices)));
-  if (FAILED(choices))
-    return choices;
-  const HRESULT units =
-      CheckReportedChoices(kSpurCoreHardnessUnits, static_cast<int>(std::size(kSpurCoreHardnessUnits)));
-  if (FAILED(units))
-    return units;
-  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
-  if (FAILED(ranges))
-    return ranges;
-  if (Reversing_i) {
-    const HRESULT reverse = CheckRanges(kSpurReverseRanges, static_cast<int>(std::size(kSpurReverseRanges)));
-    if (FAILED(reverse))
-      return reverse;
-  }
-  if (Helical()) {
-    const HRESULT helix = CheckRanges(kSpurHelixRange, static_cast<int>(std::size(kSpurHelixRange)));
-    if (FAILED(helix))
-      return helix;
-  }
-  const HRESULT whole = CheckWhole(kToothCounts, static_cast<int>(std::size(kToothCounts)));
-  if (FAILED(whole))
-    return whole;
-  if (Modified_i) {
-    const HRESULT modification = CheckRanges(kModificationRange, static_cast<int>(std::size(kModificationRange)));
-    if (FAILED(modification))
-      return modification;
-  }
-  int steel[14];
-  const HRESULT steels = CheckAboveZero(steel, SteelValuesRead(steel));
-  if (FAILED(steels))
-    return steels;
+KyInputRules CKySpurGearTest::InputRules() const {
+  return {kInputRanges, kSpurInputChoices, kSpurSteelAboveZero, kToothCounts};
+}
+
+HRESULT CKySpurGearTest::JudgeInput(int id) {
   // The strength steps and the measurement limits look up the first grade of the full
   // accuracy, which the speed's grade replaces when the accuracy is chosen automatically,
   // and the second grade (the mating letter's class); the third grade is never looked up.
-  return CheckGrade(P_Accuracy_i, Accuracy_i, AutoAcc_i ? kLooksUpGrade2 : kLooksUpGrade1 | kLooksUpGrade2);
+  if (id == P_Accuracy_i)
+    return CheckGrade(P_Accuracy_i, Accuracy_i, AutoAcc_i.Raw() ? kLooksUpGrade2 : kLooksUpGrade1 | kLooksUpGrade2);
+  return CKyGearCalculator::JudgeInput(id);
+}
+
+bool CKySpurGearTest::IsRunInput(int id) {
+  return IsSpurRunInput(id) || (id >= P_a_w_i && id <= P_Accuracy_i) || id == P_AutoAcc_i || id == P_h_star_g_i;
+}
+
+HRESULT CKySpurGearTest::CheckInputs() {
+  // Only the report reads the core hardness units.
+  return CheckReportedChoices(kSpurCoreHardnessUnits, static_cast<int>(std::size(kSpurCoreHardnessUnits)));
 }
 
 namespace {

@@ -148,14 +148,62 @@ KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[
 // ---------------------------------------------------------------------------------
 // The values and steps both analyses share
 
+namespace {
+// The id of a field of gear i's steel, given the pinion's.
+int SteelId(int i, int pinionId) { return pinionId + i * (P_Quality2_i - P_Quality1_i); }
+} // namespace
+
 double SpurPairStrength::SurfaceHb(int i) const {
+  Read(SteelId(i, P_H_01_i));
+  Read(SteelId(i, P_H_0U1_i));
   return HardnessToHb(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
 }
 double SpurPairStrength::SurfaceHrc(int i) const {
+  Read(SteelId(i, P_H_01_i));
+  Read(SteelId(i, P_H_0U1_i));
   return HardnessToHrc(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
 }
 double SpurPairStrength::SurfaceHv(int i) const {
+  Read(SteelId(i, P_H_01_i));
+  Read(SteelId(i, P_H_0U1_i));
   return HardnessToHv(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
+}
+double SpurPairStrength::SurfaceHardness(int i) const {
+  Read(SteelId(i, P_H_01_i));
+  Read(SteelId(i, P_H_0U1_i));
+  return m_materials[i].surfaceHardness;
+}
+LONG SpurPairStrength::Treatment(int i) const {
+  Read(SteelId(i, P_TT1_i));
+  return m_materials[i].heatTreatment;
+}
+LONG SpurPairStrength::HalfProduct(int i) const {
+  Read(SteelId(i, P_BM1_i));
+  return m_materials[i].halfProduct;
+}
+double SpurPairStrength::BendingLimit(int i) const {
+  Read(SteelId(i, P_SIG_Flimb1_i));
+  return m_materials[i].bendingEnduranceLimit;
+}
+double SpurPairStrength::Grinding(int i) const {
+  Read(SteelId(i, P_Y_g1_i));
+  return m_materials[i].grindingFactor;
+}
+double SpurPairStrength::Strengthening(int i) const {
+  Read(SteelId(i, P_Y_d1_i));
+  return m_materials[i].strengtheningFactor;
+}
+double SpurPairStrength::BendingSafety(int i) const {
+  Read(SteelId(i, P_S_F1_i));
+  return m_materials[i].bendingSafetyFactor;
+}
+double SpurPairStrength::PeakBendingLimit(int i) const {
+  Read(SteelId(i, P_SIG_FSt1_i));
+  return m_materials[i].peakBendingLimit;
+}
+double SpurPairStrength::YieldStress(int i) const {
+  Read(SteelId(i, P_SIG_T1_i));
+  return m_materials[i].yieldStress;
 }
 
 double* SpurPairStrength::SharedReal(int id) {
@@ -302,39 +350,39 @@ double* SpurPairStrength::SharedReal(int id) {
   case P_R_max_a: return &R_max_a;
   case P_m_a: return &m_a;
   case P_b_w_a2: return &b_w_a2;
-  case P_n2_i: return &n2_i;
-  case P_n_R2_i: return &n_R2_i;
-  case P_T2_i: return &T2_i;
-  case P_T_R2_i: return &T_R2_i;
-  case P_L_h_i: return &L_h_i;
-  case P_L_hR_i: return &L_hR_i;
-  case P_c1_i: return &c_i[0];
-  case P_c2_i: return &c_i[1];
-  case P_BETA_i: return &BETA_i;
-  case P_T_max_T_nom_i: return &T_max_T_nom_i;
+  case P_n2_i: return &n2_i.Raw();
+  case P_n_R2_i: return &n_R2_i.Raw();
+  case P_T2_i: return &T2_i.Raw();
+  case P_T_R2_i: return &T_R2_i.Raw();
+  case P_L_h_i: return &L_h_i.Raw();
+  case P_L_hR_i: return &L_hR_i.Raw();
+  case P_c1_i: return &c_i[0].Raw();
+  case P_c2_i: return &c_i[1].Raw();
+  case P_BETA_i: return &BETA_i.Raw();
+  case P_T_max_T_nom_i: return &T_max_T_nom_i.Raw();
   default: return nullptr;
   }
 }
 
 bool* SpurPairStrength::SharedFlag(int id) {
   switch (id) {
-  case P_Reversing_i: return &Reversing_i;
-  case P_Modified_i: return &Modified_i;
-  case P_Sweep1_i: return &Sweep_i[0];
-  case P_Sweep2_i: return &Sweep_i[1];
-  case P_Polished1_i: return &Polished_i[0];
-  case P_Polished2_i: return &Polished_i[1];
-  case P_Clean1_i: return &Clean_i[0];
-  case P_Clean2_i: return &Clean_i[1];
+  case P_Reversing_i: return &Reversing_i.Raw();
+  case P_Modified_i: return &Modified_i.Raw();
+  case P_Sweep1_i: return &Sweep_i[0].Raw();
+  case P_Sweep2_i: return &Sweep_i[1].Raw();
+  case P_Polished1_i: return &Polished_i[0].Raw();
+  case P_Polished2_i: return &Polished_i[1].Raw();
+  case P_Clean1_i: return &Clean_i[0].Raw();
+  case P_Clean2_i: return &Clean_i[1].Raw();
   default: return nullptr;
   }
 }
 
 LONG* SpurPairStrength::SharedInteger(int id) {
   switch (id) {
-  case P_GearType_i: return &GearType_i;
-  case P_LoadingRegime_i: return &LoadingRegime_i;
-  case P_Scheme_i: return &Scheme_i;
+  case P_GearType_i: return &GearType_i.Raw();
+  case P_LoadingRegime_i: return &LoadingRegime_i.Raw();
+  case P_Scheme_i: return &Scheme_i.Raw();
   default: return nullptr;
   }
 }
@@ -344,8 +392,7 @@ void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
   switch (k) {
   case 0:
     for (int i = 0; i < 2; ++i)
-      SIG_Hlim[i] = ContactEnduranceLimitBase(m_materials[i].heatTreatment, m_materials[i].surfaceHardness,
-                                              m_materials[i].surfaceUnit);
+      SIG_Hlim[i] = ContactEnduranceLimitBase(Treatment(i), SurfaceHardness(i), m_materials[i].surfaceUnit);
     break;
   case 1:
     N_K[0] = 60 * c_i[0] * n1Pinion * L_h_i;
@@ -367,7 +414,7 @@ void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
   case 5: MU_H = ContactLoadFactorMuH(LoadingRegime_i); break;
   case 6:
     for (int i = 0; i < 2; ++i)
-      q_F[i] = BendingCurveExponent(m_materials[i].heatTreatment, m_materials[i].grindingFactor != 1);
+      q_F[i] = BendingCurveExponent(Treatment(i), Grinding(i) != 1);
     break;
   case 7:
     for (int i = 0; i < 2; ++i)
@@ -387,11 +434,11 @@ void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
     break;
   case 11:
     for (int i = 0; i < 2; ++i)
-      Z_N[i] = ContactDurabilityFactor(N_Hlim[i], N_HE[i], IsHomogeneousStructure(m_materials[i].heatTreatment, -1));
+      Z_N[i] = ContactDurabilityFactor(N_Hlim[i], N_HE[i], IsHomogeneousStructure(Treatment(i), -1));
     break;
   case 12:
     for (int i = 0; i < 2; ++i)
-      S_H[i] = IsHomogeneousStructure(m_materials[i].heatTreatment, -1) ? 1.1 : 1.2;
+      S_H[i] = IsHomogeneousStructure(Treatment(i), -1) ? 1.1 : 1.2;
     break;
   case 13:
     for (int i = 0; i < 2; ++i)
@@ -515,27 +562,25 @@ void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
     break;
   case 39:
     for (int i = 0; i < 2; ++i)
-      Y_z[i] = HalfProductFactor(m_materials[i].halfProduct);
+      Y_z[i] = HalfProductFactor(HalfProduct(i));
     break;
   case 40:
     for (int i = 0; i < 2; ++i)
-      Y_A[i] = ReverseLoadFactor(reverse, m_materials[i].heatTreatment, SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
+      Y_A[i] = ReverseLoadFactor(reverse, Treatment(i), SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
     break;
   case 41:
     for (int i = 0; i < 2; ++i) {
-      const GearMaterial& steel = m_materials[i];
       // Only one of the factor's formulas reads the yield stress: one without a meaning is
       // refused where it would be read.
-      const double sigmaT =
-          StressGradientReadsYieldStress(steel.heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i))
-              ? NeedAboveZero(steel.yieldStress, i == 0 ? P_SIG_T1_i : P_SIG_T2_i)
-              : steel.yieldStress;
-      Y_DEL[i] = StressGradientFactor(steel.heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i), sigmaT);
+      const double sigmaT = StressGradientReadsYieldStress(Treatment(i), Sweep_i[i], m, x[i], z[i], SurfaceHrc(i))
+                                ? NeedAboveZero(YieldStress(i), SteelId(i, P_SIG_T1_i))
+                                : m_materials[i].yieldStress;
+      Y_DEL[i] = StressGradientFactor(Treatment(i), Sweep_i[i], m, x[i], z[i], SurfaceHrc(i), sigmaT);
     }
     break;
   case 42:
     for (int i = 0; i < 2; ++i)
-      Y_R[i] = RootRoughnessFactor(m_materials[i].heatTreatment, Polished_i[i], Sweep_i[i]);
+      Y_R[i] = RootRoughnessFactor(Treatment(i), Polished_i[i], Sweep_i[i]);
     break;
   case 43:
     for (int i = 0; i < 2; ++i)
@@ -543,9 +588,8 @@ void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
     break;
   case 44:
     for (int i = 0; i < 2; ++i) {
-      const GearMaterial& steel = m_materials[i];
-      SIG_FP[i] = steel.bendingEnduranceLimit / steel.bendingSafetyFactor * Y_N[i] * Y_z[i] * steel.grindingFactor *
-                  steel.strengtheningFactor * Y_A[i] * Y_DEL[i] * Y_R[i] * Y_X[i];
+      SIG_FP[i] = BendingLimit(i) / BendingSafety(i) * Y_N[i] * Y_z[i] * Grinding(i) * Strengthening(i) * Y_A[i] *
+                  Y_DEL[i] * Y_R[i] * Y_X[i];
     }
     break;
   case 45:
@@ -564,7 +608,10 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
   case 46: SIG_Hmax = SIG_H * std::sqrt(T_max_T_nom_i); break;
   case 47:
     for (int i = 0; i < 2; ++i)
-      SIG_HPmax[i] = MaxAllowableContactStress(m_materials[i].heatTreatment, SurfaceHrc(i), m_materials[i].yieldStress);
+      SIG_HPmax[i] = MaxAllowableContactStress(Treatment(i), SurfaceHrc(i),
+                                               // the yield stress counts only for treatments 0-2
+                                               Treatment(i) >= 0 && Treatment(i) <= 2 ? YieldStress(i)
+                                                                                      : m_materials[i].yieldStress);
     break;
   case 48:
     for (int i = 0; i < 2; ++i)
@@ -576,11 +623,11 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
     break;
   case 50:
     for (int i = 0; i < 2; ++i)
-      Y_gSt[i] = PeakGrindingFactor(m_materials[i].heatTreatment, m_materials[i].grindingFactor, Clean_i[i], m);
+      Y_gSt[i] = PeakGrindingFactor(Treatment(i), Grinding(i), Clean_i[i], m);
     break;
   case 51:
     for (int i = 0; i < 2; ++i)
-      Y_dSt[i] = m_materials[i].grindingFactor != 1 && m_materials[i].strengtheningFactor != 1 ? 0.95 : 1;
+      Y_dSt[i] = Grinding(i) != 1 && Strengthening(i) != 1 ? 0.95 : 1;
     break;
   case 52:
     for (int i = 0; i < 2; ++i)
@@ -588,7 +635,7 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
     break;
   case 53:
     for (int i = 0; i < 2; ++i)
-      SIG_FPmax[i] = m_materials[i].peakBendingLimit * Y_gSt[i] * Y_dSt[i] * Y_X[i] / S_FSt[i];
+      SIG_FPmax[i] = PeakBendingLimit(i) * Y_gSt[i] * Y_dSt[i] * Y_X[i] / S_FSt[i];
     break;
   case 54:
     for (int i = 0; i < 2; ++i)
@@ -608,13 +655,11 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
   }
 }
 
-int SpurPairStrength::SteelValuesRead(int (&ids)[14]) const {
-  int count = 0;
-  for (const int id : {P_H_01_i, P_H_02_i, P_SIG_Flimb1_i, P_SIG_Flimb2_i, P_Y_g1_i, P_Y_g2_i, P_Y_d1_i, P_Y_d2_i,
-                       P_S_F1_i, P_S_F2_i, P_SIG_FSt1_i, P_SIG_FSt2_i})
-    ids[count++] = id;
-  for (int i = 0; i < 2; ++i)
-    if (m_materials[i].heatTreatment >= 0 && m_materials[i].heatTreatment <= 2)
-      ids[count++] = i == 0 ? P_SIG_T1_i : P_SIG_T2_i;
-  return count;
+bool IsSpurRunInput(int id) {
+  if (id >= P_GearType_i && id <= P_Sweep2_i)
+    return true;
+  if (id < P_Quality1_i || id > P_SIG_T2_i)
+    return false;
+  const int field = (id - P_Quality1_i) % (P_Quality2_i - P_Quality1_i);
+  return field != kName && field != kCoreHardness && field != kCoreUnit;
 }

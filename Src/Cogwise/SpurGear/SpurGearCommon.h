@@ -80,8 +80,8 @@ template <std::size_t N> constexpr auto SpurHeldWith(const std::array<int, N>& o
 }
 
 // The enumeration inputs both spur analyses hold, with the stored values each may take
-// (bit v for value v). The gear type is not among them: every value but 0 is worked as
-// helical.
+// (bit v for value v), judged where a step reads them. The gear type is not among them: every
+// value but 0 is worked as helical.
 inline constexpr KyInputChoice kSpurInputChoices[] = {
     {SpurGearIds::P_LoadingRegime_i, 0x1F}, // LoadingRegime_i: 0-4
     {SpurGearIds::P_Scheme_i, 0x1FF},       // Scheme_i: 0-8
@@ -98,17 +98,44 @@ inline constexpr KyInputChoice kSpurCoreHardnessUnits[] = {
     {SpurGearIds::P_H_KU1_i, 0x7},
     {SpurGearIds::P_H_KU2_i, 0x7},
 };
-// The load on the opposite flank, read only while the pair works on it (id, low, high, low
-// refused, angle, may be unset).
-inline constexpr KyInputRange kSpurReverseRanges[] = {
-    {SpurGearIds::P_n_R2_i, 0, 1e6, false, false, false}, // n_R2_i: speed, 1/min
-    {SpurGearIds::P_T_R2_i, 0, 1e9, false, false, false}, // T_R2_i: torque, N m
-    {SpurGearIds::P_L_hR_i, 0, 1e7, false, false, false}, // L_hR_i: life, h
-};
-// The helix angle, read only for helical teeth (straight ones have none), at most 45°.
-inline constexpr KyInputRange kSpurHelixRange[] = {
+// The ranges of the inputs both analyses hold (id, low, high, low refused, angle, may be unset),
+// each judged where a step reads it: the load on the opposite flank only while the pair works on
+// it, the helix angle (at most 45°) only for helical teeth.
+inline constexpr auto kSpurSharedRanges = std::to_array<KyInputRange>({
+    {SpurGearIds::P_n2_i, 0, 1e6, true, false, false},          // n2_i: speed, 1/min
+    {SpurGearIds::P_T2_i, 0, 1e9, true, false, false},          // T2_i: torque, N m
+    {SpurGearIds::P_L_h_i, 0, 1e7, true, false, false},         // L_h_i: life, h
+    {SpurGearIds::P_c1_i, 0, 1000, true, false, false},         // c1_i
+    {SpurGearIds::P_c2_i, 0, 1000, true, false, false},         // c2_i
+    {SpurGearIds::P_x1_i, -10, 10, false, false, false},        // x1_i
+    {SpurGearIds::P_x2_i, -10, 10, false, false, false},        // x2_i
+    {SpurGearIds::P_T_max_T_nom_i, 0, 100, true, false, false}, // T_max_T_nom_i
+    {SpurGearIds::P_n_R2_i, 0, 1e6, false, false, false},       // n_R2_i: speed, 1/min
+    {SpurGearIds::P_T_R2_i, 0, 1e9, false, false, false},       // T_R2_i: torque, N m
+    {SpurGearIds::P_L_hR_i, 0, 1e7, false, false, false},       // L_hR_i: life, h
     {SpurGearIds::P_BETA_i, 0, 45 * (3.14159265358979323846 / 180), false, true, false},
+});
+// The shared ranges followed by an analysis' own.
+template <std::size_t N> constexpr auto SpurRangesWith(const std::array<KyInputRange, N>& own) {
+  std::array<KyInputRange, kSpurSharedRanges.size() + N> all{};
+  for (std::size_t i = 0; i < kSpurSharedRanges.size(); ++i)
+    all[i] = kSpurSharedRanges[i];
+  for (std::size_t i = 0; i < N; ++i)
+    all[kSpurSharedRanges.size() + i] = own[i];
+  return all;
+}
+// The steel values the steps read, each only existing above zero: the surface hardness, the
+// bending endurance limit, the grinding and strengthening factors, the bending safety factor, the
+// peak-load bending limit and the yield stress (read for some heat treatments only).
+inline constexpr int kSpurSteelAboveZero[] = {
+    SpurGearIds::P_H_01_i,   SpurGearIds::P_H_02_i,   SpurGearIds::P_SIG_Flimb1_i, SpurGearIds::P_SIG_Flimb2_i,
+    SpurGearIds::P_Y_g1_i,   SpurGearIds::P_Y_g2_i,   SpurGearIds::P_Y_d1_i,       SpurGearIds::P_Y_d2_i,
+    SpurGearIds::P_S_F1_i,   SpurGearIds::P_S_F2_i,   SpurGearIds::P_SIG_FSt1_i,   SpurGearIds::P_SIG_FSt2_i,
+    SpurGearIds::P_SIG_T1_i, SpurGearIds::P_SIG_T2_i,
 };
+// Whether id is an input a spur analysis' steps may read, judged where they read it (not a text,
+// nor the core hardness and its unit, which only describe the steel).
+bool IsSpurRunInput(int id);
 
 // The parameter-table rows both analyses hold alike (id, name, caption, image, paired id),
 // each run in the order both tables list it.
@@ -219,6 +246,37 @@ void NeedEarlierResults(const SpurStepStart (&starts)[N], int first, Need need, 
           need(id);
 }
 
+// What a spur analysis does as a step reads one of its inputs: the calculator records the read
+// and judges the value at its first read in a run (CKyGearCalculator::ReadInput).
+class SpurInputReader {
+public:
+  virtual void ReadSpurInput(int id) = 0;
+
+protected:
+  ~SpurInputReader() = default;
+};
+
+// An input the steps read by its value: each read goes through the reader that holds it, so that
+// the inputs a run judges are those its steps read. The parameter table, the dialogs and the
+// streams use the value as it is stored (Raw), which records nothing.
+template <class T> class SpurInput {
+public:
+  SpurInput(SpurInputReader* reader, int id, T value) : m_reader(reader), m_id(id), m_value(value) {}
+  SpurInput(const SpurInput&) = delete;
+  SpurInput& operator=(const SpurInput&) = delete;
+  operator T() const {
+    m_reader->ReadSpurInput(m_id);
+    return m_value;
+  }
+  T& Raw() { return m_value; }
+  const T& Raw() const { return m_value; }
+
+private:
+  SpurInputReader* m_reader;
+  int m_id;
+  T m_value;
+};
+
 // The mesh the shared strength steps work on: what the design analysis worked out, or
 // what the validation analysis was given.
 struct SpurMesh {
@@ -226,9 +284,9 @@ struct SpurMesh {
   double accuracy; // grade of accuracy
   double a_w;      // centre distance
   double beta;     // helix angle
-  const double* x; // displacements, [0] pinion, [1] gear
-  const double* z; // numbers of teeth
-  const double* b; // face widths
+  double x[2];     // displacements, [0] pinion, [1] gear
+  double z[2];     // numbers of teeth
+  double b[2];     // face widths
 };
 
 // The values the two spur analyses hold alike, under the same ids and with the same
@@ -236,24 +294,30 @@ struct SpurMesh {
 // from the speeds to the checks under peak load. The pinion's and the gear's values of
 // one quantity are the two elements of an array ([0] pinion, [1] gear). Each analysis
 // derives from it and adds its own inputs, geometry and framework rows.
-class SpurPairStrength {
+class SpurPairStrength : protected SpurInputReader {
 protected:
   bool Helical() const { return GearType_i != 0; }
   // The helix angle the teeth are cut at: none for straight teeth, whatever the input
   // holds (it keeps its value, so that switching back to helical teeth restores it).
-  double HelixAngle() const { return Helical() ? BETA_i : 0; }
+  double HelixAngle() const { return Helical() ? static_cast<double>(BETA_i) : 0; }
+  // A gear's surface hardness in a scale, read with its unit.
   double SurfaceHb(int i) const;
   double SurfaceHrc(int i) const;
   double SurfaceHv(int i) const;
+  // The surface hardness in its own unit (its unit read with it).
+  double SurfaceHardness(int i) const;
+  // A field of gear i's steel as a step reads it: the read is recorded under the field's id.
+  LONG Treatment(int i) const;
+  LONG HalfProduct(int i) const;
+  double BendingLimit(int i) const;
+  double Grinding(int i) const;
+  double Strengthening(int i) const;
+  double BendingSafety(int i) const;
+  double PeakBendingLimit(int i) const;
+  double YieldStress(int i) const;
 
-  // The material values a run reads before any step can tell (each only exists above zero),
-  // in table order, into ids; their count. Every run reads each gear's surface hardness,
-  // bending endurance limit, grinding and strengthening factors, bending safety factor and
-  // peak-load bending limit, and the yield stress of a steel normalized, martempered or
-  // volume-hardened (its peak contact stress); the stress gradient factor reads the yield
-  // stress of the others only in some cases, and its step judges it there. No step reads the
-  // core hardness.
-  int SteelValuesRead(int (&ids)[14]) const;
+  // Records the read of input id by a step (a const step reads as much as any).
+  void Read(int id) const { const_cast<SpurPairStrength*>(this)->ReadSpurInput(id); }
 
   // The member of a shared real parameter, of a shared flag input (170, 171, 183-188),
   // of a shared integer input (165, 172, 174); null for another id.
@@ -273,24 +337,27 @@ protected:
   void PeakLoadStep(int k, const SpurMesh& mesh);
 
   // ---- Inputs ----
-  double n2_i = 200;                   // 168
-  double n_R2_i = 200;                 // 181
-  double T2_i = 600;                   // 173
-  double T_R2_i = 600;                 // 175
-  double L_h_i = 10000;                // 169
-  double L_hR_i = 10000;               // 182
-  double c_i[2] = {1.0, 1.0};          // 178, 179
-  double BETA_i = 0.2617993877991494;  // 166: 15°
-  double T_max_T_nom_i = 1.0;          // 180
-  LONG LoadingRegime_i = 1;            // 172
-  LONG GearType_i = 0;                 // 165
-  LONG Scheme_i = 8;                   // 174, zero-based
-  bool Reversing_i = false;            // 171
-  bool Modified_i = true;              // 170
-  bool Sweep_i[2] = {false, false};    // 187, 188: root included
-  bool Polished_i[2] = {false, false}; // 183, 184
-  bool Clean_i[2] = {false, false};    // 185, 186: finishing grinding
-  GearMaterial m_materials[2];         // 189-214, 305, 306
+  SpurInput<double> n2_i{this, SpurGearIds::P_n2_i, 200};
+  SpurInput<double> n_R2_i{this, SpurGearIds::P_n_R2_i, 200};
+  SpurInput<double> T2_i{this, SpurGearIds::P_T2_i, 600};
+  SpurInput<double> T_R2_i{this, SpurGearIds::P_T_R2_i, 600};
+  SpurInput<double> L_h_i{this, SpurGearIds::P_L_h_i, 10000};
+  SpurInput<double> L_hR_i{this, SpurGearIds::P_L_hR_i, 10000};
+  SpurInput<double> c_i[2] = {{this, SpurGearIds::P_c1_i, 1.0}, {this, SpurGearIds::P_c2_i, 1.0}};
+  SpurInput<double> BETA_i{this, SpurGearIds::P_BETA_i, 0.2617993877991494}; // 15°
+  SpurInput<double> T_max_T_nom_i{this, SpurGearIds::P_T_max_T_nom_i, 1.0};
+  SpurInput<LONG> LoadingRegime_i{this, SpurGearIds::P_LoadingRegime_i, 1};
+  SpurInput<LONG> GearType_i{this, SpurGearIds::P_GearType_i, 0};
+  SpurInput<LONG> Scheme_i{this, SpurGearIds::P_Scheme_i, 8}; // zero-based
+  SpurInput<bool> Reversing_i{this, SpurGearIds::P_Reversing_i, false};
+  SpurInput<bool> Modified_i{this, SpurGearIds::P_Modified_i, true};
+  SpurInput<bool> Sweep_i[2] = {{this, SpurGearIds::P_Sweep1_i, false},
+                                {this, SpurGearIds::P_Sweep2_i, false}}; // root included
+  SpurInput<bool> Polished_i[2] = {{this, SpurGearIds::P_Polished1_i, false},
+                                   {this, SpurGearIds::P_Polished2_i, false}};
+  SpurInput<bool> Clean_i[2] = {{this, SpurGearIds::P_Clean1_i, false},
+                                {this, SpurGearIds::P_Clean2_i, false}}; // finishing grinding
+  GearMaterial m_materials[2];                                           // 189-214, 305, 306
 
   // ---- Results ----
   static constexpr double U = KYRCLC_UNDEFINED;

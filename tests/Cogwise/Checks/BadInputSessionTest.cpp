@@ -95,6 +95,30 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
   }
 }
 
+// test-gear's step 39 sets the full grade record, which a full run does not reset; a run refused
+// for an input a later step reads (the bending safety factor, the tip modification's height) puts
+// back the record it had: none on a new object, the earlier run's after one.
+TEST(BadInputSession, ATestGearRefusedAfterItsGradeStepKeepsTheGradeItHad) {
+  const struct {
+    std::string sets;
+    std::string error;
+    std::string kept;
+  } cases[] = {
+      {"calc set kyr_S_F1_i -5\n", "kyr_S_F1_i = -5 is not a finite number above zero.", "kyr_FullAcc = 0-"},
+      {"calc set kyr_h*_g_i 3\n", "kyr_h*_g_i = 3 lies outside [0, 2].", "kyr_FullAcc = 0-"},
+      {"calc calculate\ncalc set kyr_Accuracy_i \"8-B\"\ncalc set kyr_AutoAcc_i false\ncalc set kyr_S_F1_i -5\n",
+       "kyr_S_F1_i = -5 is not a finite number above zero.", "kyr_FullAcc = 9-7-7-B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\n" + c.sets +
+                                    "calc calculate\ncalc print kyr_FullAcc\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data. " + c.error + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.kept + "\n"), std::string::npos) << run.out;
+  }
+}
+
 // A refusal as expected, with %1, %2, ... each standing for a number: the line matches, and the
 // number at %N reads back as values[N - 1], exactly where its tolerance is 0 (a value typed or a
 // result the test reads back), else within that fraction of it (a bound worked out here).
@@ -353,6 +377,8 @@ TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
       "[kyr_Reducing_i]; shaft [kyr_SUM_i].\"\n";
   const std::string straightPair =
       "calc set kyr_z1_i 17\ncalc set kyr_z2_i 43\ncalc set kyr_m_e_i 4\ncalc set kyr_b_i 28\n";
+  const std::string spurTemplate = "calc set kyr_Comment \"Helix [kyr_BETA_i]; reverse [kyr_n_R2_i] [kyr_T_R2_i] "
+                                   "[kyr_L_hR_i]; yield [kyr_SIG_T1_i] [kyr_SIG_T2_i]; load [kyr_T2_i].\"\n";
   const struct {
     std::string cls;
     std::string sets;
@@ -407,6 +433,47 @@ TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
       {kBevelGeometry,
        "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -4\n",
        "kyr_m_te_i = -4 lies outside (0, 100].",
+       {}},
+      // Spur design: the helix angle only for helical teeth, the load on the opposite flank only while
+      // reversing, the yield stress only for a steel normalized, martempered or volume-hardened.
+      {kSpurDesign,
+       spurTemplate + "calc set kyr_BETA_i 1e300\ncalc set kyr_n_R2_i nan\ncalc set kyr_T_R2_i -5\n"
+                      "calc set kyr_L_hR_i -4\ncalc set kyr_SIG_T1_i -3\n",
+       "",
+       {"Helix -; reverse - - -; yield - -; load 600."}},
+      {kSpurDesign,
+       "calc set kyr_GearType_i 1\ncalc set kyr_BETA_i 1e300\n",
+       "kyr_BETA_i = 5.729577951308233e+301° lies outside [0°, 45°].",
+       {}},
+      {kSpurDesign,
+       "calc set kyr_Reversing_i true\ncalc set kyr_L_hR_i -4\n",
+       "kyr_L_hR_i = -4 lies outside [0, 1e+07].",
+       {}},
+      {kSpurDesign,
+       "calc set kyr_TT1_i 0\ncalc set kyr_SIG_T1_i -3\n",
+       "kyr_SIG_T1_i = -3 is not a finite number above zero.",
+       {}},
+      // Spur test gear: the same, and the height of the tip modification only for modified teeth. The
+      // issue's straight test gear with a helix angle of nan, in the standard report.
+      {kSpurTest,
+       "calc set kyr_Comment \"Helix [kyr_BETA_i]; reverse [kyr_n_R2_i]; yield [kyr_SIG_T2_i]; tip "
+       "[kyr_h*_g_i].\"\ncalc set kyr_BETA_i nan\ncalc set kyr_Modified_i false\n"
+       "calc set kyr_h*_g_i -3\ncalc set kyr_n_R2_i nan\ncalc set kyr_SIG_T2_i 0\n",
+       "",
+       {"Helix -; reverse -; yield -; tip -."}},
+      {kSpurTest, "calc set kyr_BETA_i nan\n", "", {"Angle of teeth inclination: -°.\n"}},
+      {kSpurTest,
+       "calc set kyr_GearType_i 1\ncalc set kyr_BETA_i nan\n",
+       "kyr_BETA_i = nan° lies outside [0°, 45°].",
+       {}},
+      {kSpurTest, "calc set kyr_h*_g_i 3\n", "kyr_h*_g_i = 3 lies outside [0, 2].", {}},
+      {kSpurTest,
+       "calc set kyr_Reversing_i true\ncalc set kyr_n_R2_i nan\n",
+       "kyr_n_R2_i = nan lies outside [0, 1e+06].",
+       {}},
+      {kSpurTest,
+       "calc set kyr_TT2_i 2\ncalc set kyr_SIG_T2_i 0\n",
+       "kyr_SIG_T2_i = 0 is not a finite number above zero.",
        {}},
   };
   std::string script = "load Cogwise\n";
@@ -510,7 +577,9 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
   } cases[] = {
       // Spur design: a new object, an input cleared, a result of an earlier run cleared.
       {kSpurDesign, "", "45", "kyr_n1_f", "kyr_z1 = undefined"},
-      {kSpurDesign, "calc set kyr_u_i -7777777\n", "45", "kyr_u_i", "kyr_z1 = undefined"},
+      // A new object's run names the first value it reads without one; after a full run, the input.
+      {kSpurDesign, "calc set kyr_u_i -7777777\n", "45", "kyr_n1_f", "kyr_z1 = undefined"},
+      {kSpurDesign, "calc calculate\ncalc set kyr_u_i -7777777\n", "45", "kyr_u_i", "kyr_z1 = 21"},
       {kSpurDesign, "calc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_m -7777777\n", "45", "kyr_m",
        "kyr_m = undefined"},
       // The straight teeth sum kept from the user: the teeth numbers come from the earlier run.
@@ -522,7 +591,8 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
        "kyr_BETA = undefined"},
       // Spur test gear.
       {kSpurTest, "", "69", "kyr_u", "kyr_d1 = undefined"},
-      {kSpurTest, "calc set kyr_m_i -7777777\n", "69", "kyr_m_i", "kyr_d1 = undefined"},
+      {kSpurTest, "calc set kyr_m_i -7777777\n", "69", "kyr_u", "kyr_d1 = undefined"},
+      {kSpurTest, "calc calculate\ncalc set kyr_m_i -7777777\n", "69", "kyr_m_i", "kyr_d1 = 63"},
       {kSpurTest, "calc calculate\ncalc set kyr_a_t -7777777\n", "69", "kyr_a_t", "kyr_a_t = undefined"},
       // A measure the later measurement steps read.
       {kSpurTest, "calc calculate\ncalc set kyr_RO_a1 -7777777\n", "318", "kyr_RO_a1", "kyr_RO_a1 = undefined"},
@@ -615,7 +685,10 @@ TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
       {kSpurDesign, "kyr_Scheme_i 9", "0", "kyr_Scheme_i = 9 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
       {kSpurDesign, "kyr_TT2_i 7", "0", "kyr_TT2_i = 7 is none of 0, 1, 2, 3, 4, 5, 6."},
       {kSpurTest, "kyr_TT1_i 12", "0", "kyr_TT1_i = 12 is none of 0, 1, 2, 3, 4, 5, 6."},
-      {kSpurTest, "kyr_LoadingRegime_i 5", "69", "kyr_LoadingRegime_i = 5 is none of 0, 1, 2, 3, 4."},
+      // A run from a later step judges what its steps read (the scheme, the load concentration's): after a
+      // full run of its own.
+      {kSpurTest, "kyr_GearType_i 1\ncalc calculate\ncalc set kyr_Scheme_i 9", "69",
+       "kyr_Scheme_i = 9 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
       {kSpurTest, "kyr_H_0U1_i 3", "0", "kyr_H_0U1_i = 3 is none of 0, 1, 2."},
       {kBevelStrength, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 3."},
       {kBevelStrength, "kyr_LoadingRegime_i 9", "0", "kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4."},
