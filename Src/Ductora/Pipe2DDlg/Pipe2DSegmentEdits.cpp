@@ -59,6 +59,50 @@ double BendBulge(const KyGeCircArc3d& arc, const KyGePoint3d& legStart, const Ky
 
 int CPipe2DModifyDialog::Rows() const { return m_tools ? m_tools->m_sections.GetSize() : 0; }
 
+namespace {
+
+// The straight s, already parallel to the line, moved across by h along u with both its bends:
+// the bend before slides by v along the straight before, the bend after along the straight after
+// by as much across. The straights either side keep their lines and their directions and at
+// least their shortest. This is where the one-bend move and the turn back that follows it end;
+// it is taken where that move cannot be made on the way (two bends of different radii whose
+// circles overlap once only the first has moved).
+bool SlideBothBends(CManipulationTools& t, int s, const KyGeVector3d& v, const KyGeVector3d& u) {
+  KyrArray<PathArcVertex>& rows = t.m_sections;
+  const int n = rows.GetSize();
+  const auto at = [&](int i) { return KyGePoint3d(rows[i].x, rows[i].y, rows[i].z); };
+  const KyGePoint3d p = at(s - 2), q = at(s - 1), a = at(s), b = at(s + 1), e = at(s + 2), f = at(s + 3);
+  const KyGeVector3d after = PlanUnit(f - e);
+  const double across = after.dotProduct(u);
+  if (std::fabs(across) <= kTol * kTol)
+    return false;
+  const KyGeVector3d w = after * (v.dotProduct(u) / across);
+  const double before = s - 2 == 0 ? t.EndStraightRoom(t.m_startDir, t.m_startPoint) : t.m_minStraight;
+  const double onward = s + 3 == n - 1 ? t.EndStraightRoom(t.m_endDir, t.m_endPoint) : t.m_minStraight;
+  const KyGePoint3d q2 = q + v, a2 = a + v, b2 = b + w, e2 = e + w;
+  const bool kept = Codirectional(q2 - p, q - p) && q2.distanceTo(p) >= before - kTol &&
+                    Codirectional(b2 - a2, b - a) && a2.distanceTo(b2) >= t.m_minStraight - kTol &&
+                    Codirectional(f - e2, f - e) && f.distanceTo(e2) >= onward - kTol;
+  if (!kept)
+    return false;
+  KyrArray<PathArcVertex> moved;
+  for (int i = s - 1; i <= s + 2; ++i) {
+    PathArcVertex r = rows[i];
+    const KyGeVector3d by = i <= s ? v : w;
+    r.x += by.x, r.y += by.y;
+    if (r.bulge != 0.0)
+      r.cx += by.x, r.cy += by.y;
+    moved.Add(r);
+  }
+  if (!WithinDrawingReach(moved))
+    return false;
+  for (int i = 0; i < 4; ++i)
+    rows[s - 1 + i] = moved[i];
+  return true;
+}
+
+} // namespace
+
 KyGePoint3d CPipe2DModifyDialog::Row(int i) const {
   const PathArcVertex& v = m_tools->m_sections[i];
   return KyGePoint3d(v.x, v.y, v.z);
@@ -449,8 +493,11 @@ int CPipe2DModifyDialog::AlignAtDistance() {
     if (grip < 0)
       return 1;
   }
-  if (const HRESULT moved = m_tools->MoveSegment(grip, v, nullptr))
-    return moved;
+  if (const HRESULT moved = m_tools->MoveSegment(grip, v, nullptr)) {
+    const bool parallel = std::fabs(PlanUnit(b - a).dotProduct(u)) <= kTol;
+    if (!parallel || !SlideBothBends(*m_tools, s, v, u))
+      return moved;
+  }
   // The straight rides on the bend before it: where that bend's centre went is where the
   // straight's axis goes once it is parallel again. A move that the straight's minimum cut
   // short leaves it at another distance, which is no success.

@@ -117,14 +117,19 @@ bool RunPieces(const KyRouteManager& route, const TubeRun& run, std::vector<Piec
   return true;
 }
 
-// The tube's stored path as pieces in world coordinates; false when it cannot be read.
-bool TubePieces(IKyPartObject* tube, std::vector<Piece>& pieces) {
+// The tube's stored path as pieces in world coordinates; false when it cannot be read, with the
+// rule of the store it breaks in rule when its reader refused it.
+bool TubePieces(IKyPartObject* tube, std::vector<Piece>& pieces, KyrStringW& rule) {
   pieces.clear();
   MObjPtr<CManipulationTools> engine;
   engine.Attach(new CManipulationTools(tube));
-  if (!engine || !engine->m_pPipe || !engine->m_pExDataMgr || FAILED(engine->SetupCoordinateSystem()) ||
-      FAILED(engine->LoadPath()))
+  if (!engine || !engine->m_pPipe || !engine->m_pExDataMgr || FAILED(engine->SetupCoordinateSystem()))
     return false;
+  if (FAILED(engine->LoadPath())) {
+    if (FAILED(engine->m_loadFault.fault.code))
+      rule = engine->StoredPathRefusalText();
+    return false;
+  }
   KyrArray<PathArcVertex> records;
   if (engine->m_arcVertices.GetSize() > 0)
     records = engine->m_arcVertices;
@@ -153,14 +158,24 @@ bool SameCircle(const Piece& a, const Piece& b) {
 
 } // namespace
 
-bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const TubeRun& run, KyrStringW* why) {
+bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const TubeRun& run, KyrStringW* why,
+                    bool* unread) {
+  if (unread)
+    *unread = false;
   std::vector<Piece> expected;
   bool plain[2] = {true, true};
   if (!RunPieces(route, run, expected, plain))
     return Fail(why, KyrStringW(u"a point or segment of its run is missing from the route"));
   std::vector<Piece> pieces;
-  if (!tube || !TubePieces(tube, pieces))
-    return Fail(why, KyrStringW(u"its path cannot be read"));
+  KyrStringW rule;
+  if (!tube || !TubePieces(tube, pieces, rule)) {
+    if (rule.IsEmpty())
+      return Fail(why, KyrStringW(u"its path cannot be read"));
+    // The reader's own words, which say the path is not used and by what rule.
+    if (unread)
+      *unread = true;
+    return Fail(why, KyrStringW(u"its path cannot be read (") + rule + u")");
+  }
   size_t k = 0;
   for (size_t j = 0; j < expected.size(); ++j) {
     const Piece& want = expected[j];
@@ -206,6 +221,9 @@ bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const Tube
 std::vector<BuildFault> CheckRouteBuild(const KyRouteManager& route, const std::vector<BuildGap>& gaps) {
   std::vector<BuildFault> faults;
   std::unordered_map<int, int> followed;
+  // The segments of a run whose tube's stored path is not read, with why: no tube follows them,
+  // and that is their reason.
+  std::unordered_map<int, KyrStringW> unreadRun;
   route.GetFittingData().m_partLinks.ForEachAhead([&](const KyrStringW& key, const PartLinkRecord& stored) {
     PartLinkRecord link = stored;
     if (link.m_run.m_segments.GetSize() == 0)
@@ -227,10 +245,15 @@ std::vector<BuildFault> CheckRouteBuild(const KyRouteManager& route, const std::
     }
     PipePartPtr tube(static_cast<IKyObject*>(object));
     KyrStringW why;
-    if (!TubeFollowsRun(route, tube, link.m_run, &why)) {
+    bool unread = false;
+    if (!TubeFollowsRun(route, tube, link.m_run, &why, &unread)) {
       fault.kind = BuildFaultKind::OffRoute;
       fault.what = KyrStringW(u"the tube recorded as ") + key + u" does not follow its run: " + why;
       faults.push_back(fault);
+      if (unread)
+        for (int i = 0; i < link.m_run.m_segments.GetSize(); ++i)
+          unreadRun[link.m_run.m_segments[i]] =
+              KyrStringW(u"its tube, recorded as ") + key + u", does not follow it: " + why;
       return;
     }
     for (int i = 0; i < link.m_run.m_segments.GetSize(); ++i)
@@ -252,7 +275,9 @@ std::vector<BuildFault> CheckRouteBuild(const KyRouteManager& route, const std::
       faults.push_back(fault);
     } else if (count == 0 && !gapped) {
       fault.kind = BuildFaultKind::Uncovered;
-      fault.what = Text("no tube follows segment %g and no reason is given", id);
+      const auto unread = unreadRun.find(id);
+      fault.what = unread == unreadRun.end() ? Text("no tube follows segment %g and no reason is given", id)
+                                             : Text("no tube follows segment %g: ", id) + unread->second;
       faults.push_back(fault);
     }
   });

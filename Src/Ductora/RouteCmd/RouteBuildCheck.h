@@ -46,8 +46,10 @@ inline constexpr double kTubeFollowTol = 2e-4;
 // that touch, which the tube's corners make of the builder's split), in the run's order and
 // nothing more. Where the run
 // ends at a fitting or a route-end link the tube may end anywhere along its straight (at the
-// port); elsewhere it ends on the run's point. False, with what differs in why, otherwise.
-bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const TubeRun& run, KyrStringW* why = nullptr);
+// port); elsewhere it ends on the run's point. False, with what differs in why, otherwise; a
+// stored path its reader refuses is named with the rule it breaks, and unread set.
+bool TubeFollowsRun(const KyRouteManager& route, IKyPartObject* tube, const TubeRun& run, KyrStringW* why = nullptr,
+                    bool* unread = nullptr);
 
 // The faults of the route's build, given the runs the build named as left out: every segment
 // is followed by exactly one recorded tube that follows its whole run, or lies in a gap, never

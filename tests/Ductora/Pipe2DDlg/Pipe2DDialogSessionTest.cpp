@@ -213,6 +213,58 @@ TEST(Pipe2DDialogSession, AlignmentByDistancePlacesTheStraightOrSaysWhy) {
   }
 }
 
+// Alignment by distance of a Z's middle straight (pipe2d_align_z.kys): bends of 50 and 70, the
+// straight at x = 220, the last straight ending at 500. The stored path is read back: the axis at
+// d + 10, the bend before about (d - 40, 50), the bend after about (d + 80, 110) ending on the last
+// straight at (d + 80, 180), the end kept. 250 leaves straights of 210, 60 and 170. Before, 230,
+// 250 and 300 were refused: "its bends and the straights beside it do not fit with it there". 400
+// would leave 20 of the last straight: named, the Z kept, the run answers 2.
+TEST(Pipe2DDialogSession, AlignmentByDistanceSlidesBothBendsOfAZ) {
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2DDlg/pipe2d_align_z.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-align-z", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const double t = 0.41421356237309503;
+  const struct {
+    double typed;
+    int answer;
+    double x; // the straight's axis after
+  } cases[] = {{150, 0, 160}, {230, 0, 240}, {250, 0, 260}, {300, 0, 310}, {400, 2, 220}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string typed = std::to_string(static_cast<int>(c.typed));
+    const size_t at = r.out.find("distance " + typed + "\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t next = r.out.find("distance ", at + 1);
+    const std::string part = r.out.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    EXPECT_TRUE(Has(part, "  5: number " + std::to_string(c.answer) + "\n")) << part;
+    // The stored rows: point, radius, bulge and centre.
+    const double x = c.x;
+    const double want[6][6] = {{0, 0, 0, 0, 0, 0},        {x - 50, 0, 50, t, x - 50, 50},
+                               {x, 50, 0, 0, 0, 0},       {x, 110, 70, -t, x + 70, 110},
+                               {x + 70, 180, 0, 0, 0, 0}, {500, 180, 0, 0, 0, 0}};
+    size_t from = part.find("path version 3");
+    ASSERT_NE(from, std::string::npos) << part;
+    for (int row = 0; row < 6; ++row) {
+      SCOPED_TRACE(row + 1);
+      from = part.find("    " + std::to_string(row + 1) + ": (", from);
+      ASSERT_NE(from, std::string::npos) << part;
+      double got[6] = {};
+      ASSERT_EQ(std::sscanf(part.c_str() + from, " %*d: (%lf, %lf, %*f) r %lf bulge %lf centre (%lf, %lf", &got[0],
+                            &got[1], &got[2], &got[3], &got[4], &got[5]),
+                6);
+      for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(got[k], want[row][k], 1e-9) << k;
+    }
+    EXPECT_FALSE(Has(part, "do not fit with it there")) << part;
+    EXPECT_EQ(Has(part, "box: \"The straight was not aligned 400 from the line: the last straight would be 20 long "
+                        "there, shorter than its shortest, 40.\""),
+              c.answer == 2)
+        << part;
+  }
+}
+
 // Values typed in dialog 1090 on a pipe of straights 200, 150 and 120 (pipe2d_typed_values.kys):
 // each one not applied as typed is named in a box with its reason, in the order typed, and OK
 // answers the status 2; what was applied is stored: the first straight 40 long. Before, none of

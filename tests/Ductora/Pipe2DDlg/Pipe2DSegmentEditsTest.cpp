@@ -324,6 +324,33 @@ TEST_F(SegmentEdits, ParallelAtADistanceBeyondTheReach) {
   }
 }
 
+// A Z: a left bend of 50 and a right bend of 70 joined by a straight of 60 at x = 220, the last
+// straight ending at x = 500. Aligned d from the Y axis the straight's axis goes to x = d + 10:
+// the bend before slides along the first straight (which keeps x - 50), the bend after along the
+// last (which keeps 500 - (x + 70)), and the straight between keeps its 60. Every case fits both
+// straights' minimum of 40; before, 230, 250 and 300 were refused as not fitting.
+TEST_F(SegmentEdits, ParallelAtADistanceAcrossAZWithBendsOfTwoRadii) {
+  const std::vector<Plan> z = {{0, 0},    {170, 0, kT, 170, 50}, {220, 50}, {220, 110, -kT, 290, 110}, {290, 180},
+                               {500, 180}};
+  for (const double d : {150.0, 205.0, 215.0, 230.0, 250.0, 300.0}) {
+    SCOPED_TRACE(d);
+    Open(z);
+    dialog->m_segment = 2;
+    dialog->m_alignLineStart = KyGePoint3d(0, 0, 0);
+    dialog->m_alignLineEnd = KyGePoint3d(0, 100, 0);
+    dialog->SaveVertices(&dialog->m_backup);
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(gPipe2DCommand.ApplyAlignmentDistance(d, nullptr), S_OK);
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{});
+    const double x = d + 10;
+    ExpectRows(Rows(),
+               {{0, 0}, {x - 50, 0, kT, x - 50, 50}, {x, 50}, {x, 110, -kT, x + 70, 110}, {x + 70, 180}, {500, 180}}, 0,
+               1e-5);
+    TearDown();
+    SetUp();
+  }
+}
+
 // ---- The path a new pipe opens with ----
 
 // The path a new pipe between two linked ends opens with. A start off the plan plane, 20 short

@@ -2,6 +2,7 @@
 // follows its run, or named in a gap, never both; and one tube laid against its run (lines,
 // bends, two bends that touch, a half circle split in two, a path that strays).
 #include "BuildTestUtil.h"
+#include "PathBlockWriter.h"
 #include "RouteCmd/RouteBuildCheck.h"
 #include "kyrCmdPipingTestAccess.h"
 
@@ -296,6 +297,60 @@ TEST_F(BuildCheck, ABendThatDoesNotRunOnFromItsLineIsNamedInWords) {
   ASSERT_EQ(TestFields(command).m_buildGaps.size(), 1u);
   EXPECT_EQ(Utf8(static_cast<const WCHAR*>(TestFields(command).m_buildGaps[0].reason)),
             "the bend at point 1 does not run on from the segment before it along its tangent");
+}
+
+// A tube built before whose stored block another writer replaced with one its reader refuses (a
+// point at 3e11, beyond the drawing's reach; a corner of radius 600 on legs of 510 and 400, whose
+// bend cannot fit them): Build all names the tube with the rule its stored path breaks, and its
+// segment with that reason. Before, the tube's path "cannot be read" and segment 4 was followed
+// by no tube "and no reason is given".
+TEST_F(BuildCheck, BuildAllNamesTheRuleOfATubesUnreadStoredPath) {
+  const struct {
+    const char* name;
+    std::vector<PathVertex> vertices; // pipe-local, version 2
+    const char* rule;
+  } cases[] = {
+      {"a point at 3e11",
+       {V(0, 0), V(3e11, 0)},
+       "its point 2 lies more than 100000000000 from the origin on an axis, or is no number.)"},
+      {"a corner too wide for its legs",
+       {V(0, 0), V(510, 0, 600), V(510, 400)},
+       "its bend at point 2 is no arc of its radius that joins the straights on either side.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(command->BuildAll());
+    const auto [key, link] = LinkAlong(4);
+    // The block as stored, its vertices replaced.
+    IDuctoraExDataManager* manager = nullptr;
+    CreateIExDataManager(&manager);
+    std::vector<BYTE> bytes = kytyp::HostObjectImage(link.m_idTube)->extData;
+    BYTE* block = bytes.data();
+    int version = 0;
+    PathInput in;
+    ASSERT_EQ(manager->SetExDataPtr(&block, -1, bytes.size()), S_OK);
+    ASSERT_EQ(ReadPath(*manager, version, in), S_OK);
+    in.vertices = c.vertices;
+    in.arcs.clear();
+    ASSERT_EQ(::WritePath(*manager, 2, in, bytes), S_OK);
+    manager->release();
+    ASSERT_TRUE(kytyp::EditHostObject(link.m_idTube, [&](kytyp::EntityImage& image) { image.extData = bytes; }));
+    kytyp::ClearHostCalls();
+    ASSERT_TRUE(command->BuildAll());
+    const std::vector<BuildFault>& faults = TestFields(command).m_buildFaults;
+    ASSERT_EQ(faults.size(), 2u);
+    const std::string tube = Utf8(static_cast<const WCHAR*>(key));
+    const std::string why = "its path cannot be read (The pipe's stored path is not used: " + std::string(c.rule);
+    EXPECT_EQ(faults[0].kind, BuildFaultKind::OffRoute);
+    EXPECT_EQ(Utf8(static_cast<const WCHAR*>(faults[0].what)),
+              "the tube recorded as " + tube + " does not follow its run: " + why);
+    EXPECT_EQ(faults[1].kind, BuildFaultKind::Uncovered);
+    EXPECT_EQ(faults[1].segment, 4);
+    EXPECT_EQ(Utf8(static_cast<const WCHAR*>(faults[1].what)),
+              "no tube follows segment 4: its tube, recorded as " + tube + ", does not follow it: " + why);
+  }
 }
 
 // One tube laid against its run: each run built by BuildTubes (no fittings, so each is one
