@@ -34,6 +34,9 @@ constexpr double kQuarterBulge = 0.41421356237309503; // tan(22.5 degrees)
 
 PathInput Records(int version, int n) {
   PathInput in;
+  // A Dn of 10, whose half the bends of radius 5 meet: a tighter bend is no pipe's path.
+  in.diameter = 10.0;
+  in.wall = 1.0;
   double x = 0.0, y = 0.0;
   for (int i = 0; i < n; ++i) {
     const bool inner = i > 0 && i + 1 < n;
@@ -90,9 +93,10 @@ void EngineSaveLoad(benchmark::State& state, int version) {
   MObjPtr<CManipulationTools> tools;
   tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
   tools->SetupCoordinateSystem();
-  // The part carries no pipe parameters, and the store writes no path of sizes no pipe may have.
-  tools->m_diameter = 57.0;
-  tools->m_wall = 3.0;
+  // The part carries no pipe parameters, and the store writes no path of sizes no pipe may have,
+  // nor a bend below half the Dn: the block's own sizes.
+  tools->m_diameter = 10.0;
+  tools->m_wall = 1.0;
   if (tools->LoadPath() != S_OK)
     state.SkipWithError("the path does not load");
   for (auto _ : state) {

@@ -40,7 +40,7 @@ std::string DbRows(int n) {
 }
 
 // A specification of n records of one partition, each with a Position, a Name and a Count, on a
-// drawing whose table template repeats its data row.
+// drawing whose table template repeats its data row, with the table's place answered.
 std::string Records(int n) {
   std::string lines = "host kind 1\nhost type 4096\nhost flags 0\ndoc-new Export drawing\nload Tabulon\n"
                       "table-template 63 \"$HEADER_Position|$HEADER_Name|$HEADER_Count;$REPEAT\"\n"
@@ -50,7 +50,8 @@ std::string Records(int n) {
     lines += "spc record " + id + "\nspc set " + id + " Partition 3\nspc set " + id + " Position " + id + "\nspc set " +
              id + " Name \"Part " + id + "\"\nspc set " + id + " Count 1\n";
   }
-  return lines + "spc table-settings 63 63\n";
+  // The table's place, which the export asks for before it writes (unanswered, no sheet is placed).
+  return lines + "spc table-settings 63 63\nanswer pick p=10,300,0\n";
 }
 
 void BM_DbRow(benchmark::State& state) {

@@ -39,7 +39,7 @@ for n in "$@"; do
     awk -v n="$n" 'BEGIN { for (i = 1; i <= n; ++i)
       printf "spc record %d\nspc set %d Partition 3\nspc set %d Position %d\nspc set %d Name \"Part %d\"\nspc set %d Count 1\n",
         i, i, i, i, i, i, i }'
-    printf 'spc table-settings 63 63\nspc export 0\nspc release\ndoc-close\nunload Tabulon\n'
+    printf 'spc table-settings 63 63\nanswer pick p=10,300,0\nspc export 0\nspc release\ndoc-close\nunload Tabulon\n'
   } >"$records"
   dbrow=$(count db-row "$n" 'kyhost::Session::DbRow*' "$rows")
   grep -q "3 columns, $n rows" "$out/kyhost-db-row-$n.txt" || {

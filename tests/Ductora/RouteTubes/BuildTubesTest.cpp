@@ -699,9 +699,9 @@ TEST_F(BuildTubes, ATubeWhosePathTheStoreRefusesIsNotKept) {
 }
 
 // The flared start of the test above, whose path at the reach's edge reads back a rounding
-// beyond it: its run is named for its end codes, which cannot be kept on such a path (the check
-// of the whole would drop the tube too, but say only that it does not follow the route).
-TEST_F(BuildTubes, ATubeWhosePathReadsBackUnsoundIsNamedForItsEndCodes) {
+// beyond it: the path's store judges the reach as the path reads back, so it refuses the path by
+// its point before any end code is written, and the run is named for that point.
+TEST_F(BuildTubes, ATubeWhosePathWouldReadBackBeyondTheReachIsNamedForItsPoint) {
   Pipeline(4, 57, 3);
   RouteWithJoint(5, 12, 0, {-5e10, -40000000000.2, 1e11});
   ASSERT_TRUE(command->BuildTubes());
@@ -709,7 +709,8 @@ TEST_F(BuildTubes, ATubeWhosePathReadsBackUnsoundIsNamedForItsEndCodes) {
   ASSERT_EQ(gaps.size(), 1u);
   EXPECT_EQ(gaps[0].firstPoint, 1);
   EXPECT_EQ(gaps[0].lastPoint, 3);
-  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(gaps[0].reason)), u"its end codes could not be stored");
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(gaps[0].reason)),
+            u"the pipe cannot hold its path (point 2 of it: it would reach beyond the drawing's reach)");
 }
 
 // A re-pathed tube whose new path its store refuses (an end of its run moved beyond the
