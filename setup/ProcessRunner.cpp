@@ -320,28 +320,63 @@ bool PasswordProperty(std::u16string& password) {
   return found;
 }
 
-bool CopyBytes(const std::u16string& from, const std::u16string& to) {
+// The bytes of a file, or false with the system's error.
+bool ReadOptionsBytes(const std::u16string& from, std::string& bytes) {
   HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE)
     return false;
-  // The copy is the file made for this run, written in place so it keeps its owner-only access.
-  HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    CloseHandle(in);
-    SetLastError(error);
-    return false;
-  }
   char chunk[65536];
-  DWORD got = 0, written = 0;
+  DWORD got = 0;
   bool ok = true;
   while (ok && (ok = ReadFile(in, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0)
-    ok = WriteFile(out, chunk, got, &written, nullptr) != FALSE;
+    bytes.append(chunk, got);
   const DWORD error = GetLastError();
   CloseHandle(in);
-  CloseHandle(out);
   SetLastError(error);
   return ok;
+}
+
+// The file just made for this run at `path`, opened again for writing: never through a link, and
+// only while it is still a new, empty file of one name, so that nothing put at its name is written.
+HANDLE OpenMadeFile(const std::u16string& path) {
+  HANDLE out =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (out == INVALID_HANDLE_VALUE)
+    return out;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1 || info.nFileSizeHigh != 0 ||
+      info.nFileSizeLow != 0) {
+    CloseHandle(out);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return out;
+}
+
+// Whether `path` still names the file of `handle` (not followed if it is a link).
+bool NamesFileOf(const std::u16string& path, HANDLE handle) {
+  HANDLE named = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  const bool same = GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(named, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow && b.nNumberOfLinks == 1;
+  CloseHandle(named);
+  return same;
+}
+
+bool WriteCopyBytes(HANDLE out, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    DWORD written = 0;
+    const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(out, bytes.data() + done, part, &written, nullptr))
+      return false;
+    done += written;
+  }
+  return true;
 }
 
 } // namespace
@@ -369,14 +404,35 @@ bool CopyOptionsFileWithPassword(PrerequisiteItem& component, const std::u16stri
   const std::u16string folder =
       slash != std::u16string::npos && slash > 0 ? component.instPath.substr(0, slash + 1) : std::u16string();
   const std::u16string options = folder + component.instParams.substr(init + 6);
-  if (!CopyBytes(options, temp)) {
+  // The copy is written only through the file made for it, in place, so it keeps its owner-only
+  // access; the profile functions would write by name, through whatever was put there.
+  HANDLE out = OpenMadeFile(temp);
+  if (out == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    LogMessage(u"::CopyFile('%s', '%s'). %s\r\n", options.c_str(), temp.c_str(), FormatErrorCode(error).c_str());
+    LogMessage(u"The options copy '%s' is no longer the file made for it. %s\r\n", temp.c_str(),
+               FormatErrorCode(error).c_str());
     DeleteFileW(temp.c_str());
     return false;
   }
-  if (!WriteIniValue(u"options", u"Password", password.c_str(), temp.c_str(), false) ||
-      !WriteIniValue(u"options", u"Servicepassword", password.c_str(), temp.c_str(), false)) {
+  std::string bytes;
+  if (!ReadOptionsBytes(options, bytes)) {
+    const DWORD error = GetLastError();
+    LogMessage(u"::CopyFile('%s', '%s'). %s\r\n", options.c_str(), temp.c_str(), FormatErrorCode(error).c_str());
+    CloseHandle(out);
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  bytes = WithIniValue(bytes, u"options", u"Password", password.c_str(), temp.c_str());
+  bytes = WithIniValue(bytes, u"options", u"Servicepassword", password.c_str(), temp.c_str());
+  const bool written = WriteCopyBytes(out, bytes);
+  DWORD error = GetLastError();
+  // What the installer is given is the name: it must still be the file written.
+  const bool same = written && NamesFileOf(temp, out);
+  if (written && !same)
+    error = ERROR_CANT_ACCESS_FILE;
+  CloseHandle(out);
+  if (!same) {
+    LogMessage(u"Can't write file '%s'. %s\r\n", temp.c_str(), FormatErrorCode(error).c_str());
     DeleteFileW(temp.c_str());
     return false;
   }

@@ -4,6 +4,9 @@
 #include "SetupContext.h"
 #include "SetupLog.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -108,4 +111,74 @@ bool WriteIniValue(const char16_t* section, const char16_t* key, const char16_t*
         FormatLocalizedString(IDS_CANNOT_WRITE_FILE, Text(file).c_str(), FormatErrorWithCaption(error).c_str()),
         nullptr, MB_ICONERROR, GetForegroundWindow());
   return false;
+}
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+} // namespace
+
+std::string WithIniValue(const std::string& bytes, const char16_t* section, const char16_t* key, const char16_t* value,
+                         const char16_t* file) {
+  const std::string app = ToCodePage(Text(section)), name = ToCodePage(Text(key));
+  const std::string line = name + "=" + ToCodePage(Text(value)) + "\r\n";
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size() - 1);
+    lines.push_back(bytes.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  // The first section of the name is the one read, as the profile functions read it.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  bool inSection = false;
+  size_t found = kNone, insertAt = kNone; // insertAt: past the section's last line that holds text
+  for (size_t i = 0; i < lines.size() && found == kNone; ++i) {
+    const std::string_view text = Trimmed(lines[i]);
+    if (!text.empty() && text.front() == '[') {
+      if (inSection)
+        break;
+      const size_t close = text.find(']');
+      inSection = close != std::string_view::npos && SameName(Trimmed(text.substr(1, close - 1)), app);
+      if (inSection)
+        insertAt = i + 1;
+    } else if (inSection && !text.empty()) {
+      insertAt = i + 1;
+      const size_t equals = text.find('=');
+      if (equals != std::string_view::npos && SameName(Trimmed(text.substr(0, equals)), name)) {
+        found = i;
+        lines[i] = std::string(Trimmed(text.substr(0, equals))) + line.substr(name.size()); // its name kept
+      }
+    }
+  }
+  const auto endLine = [&](size_t i) {
+    if (lines[i].back() != '\n')
+      lines[i] += "\r\n";
+  };
+  if (found == kNone && insertAt != kNone) {
+    endLine(insertAt - 1);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+  } else if (found == kNone) {
+    if (!lines.empty())
+      endLine(lines.size() - 1);
+    lines.push_back("[" + app + "]\r\n" + line);
+  }
+  std::string out;
+  for (const std::string& l : lines)
+    out += l;
+  LogMessage(u"String write to file '%s'. Section='%s' Key='%s' Value='%s'.\r\n", Text(file).c_str(),
+             Text(section).c_str(), Text(key).c_str(), LoggedValue(Text(key), Text(value)).c_str());
+  return out;
 }

@@ -21,3 +21,8 @@ bool SectionHasOptional(const char16_t* buffer, size_t size);
 // system's error and, when asked, shows string 208 at UI level 5. The file may be any ini file.
 bool WriteIniValue(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* file,
                    bool showError);
+// The ini text `bytes` with the key set in the section, as WriteIniValue sets it in a file: the
+// key's first line in the section takes the value, else the key ends the section, else the section
+// ends the text. The value is in the code page; the change is logged as being made to `file`.
+std::string WithIniValue(const std::string& bytes, const char16_t* section, const char16_t* key, const char16_t* value,
+                         const char16_t* file);

@@ -348,7 +348,8 @@ TEST_F(MsiTest, TheProductsFileIsTheMachinesOwn) {
     else
       fs::create_hard_link(other, products);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(GuardedMsiInstallProduct(library, package, u"ALLUSERS=1"), 0u);
+    // A product the machine cannot keep is no install: the call fails as any installer failure does.
+    EXPECT_EQ(GuardedMsiInstallProduct(library, package, u"ALLUSERS=1"), 1603u);
     bool advertised = false;
     int relation = 9;
     EXPECT_FALSE(QueryInstalledProduct(package, advertised, relation)) << "nothing kept";

@@ -8,9 +8,12 @@
 
 #include <kywin/winsys.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <thread>
 #include <vector>
 
 using setuptest::Argument;
@@ -251,6 +254,37 @@ TEST_F(ProcessTest, MacroValuesKeepTheArgumentBoundaries) {
   EXPECT_EQ(RunComponent(item, error), 160u);
   EXPECT_EQ(error, FormatText(u"Setup was unable to install\n'%s'.", item.instParams.c_str()));
   EXPECT_NE(U8(Log()).find("The value of #InstPath# holds a double quote."), std::string::npos);
+}
+
+TEST_F(ProcessTest, TheOptionsCopyIsNeverWrittenThroughALinkPutAtItsName) {
+  // The options file is a fifo, so the copy waits on it: while it waits, a link to the user's file
+  // is put at the copy's name, and only then are the options given.
+  const auto component = folder_ / "pg";
+  std::filesystem::create_directories(component);
+  const auto fifo = component / "opts.ini", notes = Temp() / "notes.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC); // a writer the copy's read waits on
+  ASSERT_GE(writer, 0);
+  WriteBytes(notes, "keep");
+  std::thread swap([&] {
+    std::vector<std::filesystem::path> made;
+    while ((made = TempCopies()).empty())
+      std::this_thread::yield();
+    std::filesystem::remove(made[0]);
+    std::filesystem::create_symlink(notes, made[0]);
+    const std::string options = "[options]\r\nPort=5432\r\n";
+    EXPECT_EQ(::write(writer, options.data(), options.size()), static_cast<ssize_t>(options.size()));
+    ::close(writer);
+  });
+  PrerequisiteItem item;
+  item.instPath = U16((component / "installer").string());
+  item.instParams = u"\"#InstPath#\" /init=opts.ini";
+  EXPECT_FALSE(CopyOptionsFileWithPassword(item, u"s3cret"));
+  swap.join();
+  EXPECT_EQ(ReadBytes(notes), "keep");
+  EXPECT_TRUE(item.passwordFile.empty());
+  EXPECT_TRUE(TempCopies().empty()) << "the link at the copy's name is removed, not what it names";
+  std::filesystem::remove(fifo);
 }
 
 TEST_F(ProcessTest, PasswordGoesThroughATemporaryOptionsCopy) {

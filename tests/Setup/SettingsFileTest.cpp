@@ -204,3 +204,28 @@ TEST_F(SettingsTest, RefusedWriteLogsTheErrorAndShowsString208AtFullUiOnly) {
             u"\xFEFFSetup.exe [2022.12.11 20:57:01]: String write to file '" + good +
                 u"'. Section='Main' Key='Key' Value='Value'.\r\n");
 }
+
+// The options copy is edited in memory, as the profile functions edit a file: each text gives the
+// same bytes both ways.
+TEST_F(SetupTest, AnIniTextIsEditedAsTheProfileFunctionsEditAFile) {
+  const auto file = Temp() / "options.ini";
+  const std::string texts[] = {
+      "",
+      "[options]\r\nPort=5432\r\n",
+      "[options]\r\nPort=5432",
+      "[Options]\r\n password = old\r\nPort=5432\r\n",
+      "[options]\r\nPort=5432\r\n\r\n[other]\r\nPassword=x\r\n",
+      "[other]\r\nPassword=x\r\n",
+      "[other]\r\nPassword=x",
+      "; a comment\r\n[options]\r\n\r\n",
+      "[options]\r\nPort=1\r\n[options]\r\nPassword=second\r\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    WriteBytes(file, text);
+    const std::u16string path = U16(file.string());
+    ASSERT_TRUE(WriteIniValue(u"options", u"Password", u"s3cret", path.c_str(), false));
+    EXPECT_EQ(WithIniValue(text, u"options", u"Password", u"s3cret", path.c_str()), ReadBytes(file));
+  }
+  std::filesystem::remove(file);
+}

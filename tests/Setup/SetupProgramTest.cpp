@@ -90,6 +90,33 @@ TEST_F(SetupProgramTest, FailureWithTheMailAnsweredYes) {
   EXPECT_FALSE(Has(log, "Hidden1"));
 }
 
+TEST_F(SetupProgramTest, AnInstallTheMachineCannotKeepFailsAndEndsWithThree) {
+  // A link at the installer's products file: the product cannot be kept, so nothing is installed.
+  const auto products = folder_ / "msi-products.txt", notes = Temp() / "notes.txt";
+  WriteBytes(notes, "keep");
+  std::filesystem::create_symlink(notes, products);
+  WriteBytes(program_ / "setup.ini", "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n");
+  const auto err = Temp() / "err.txt";
+  const std::string command = Command("/i /passive");
+  const int status = std::system(
+      (command.substr(0, command.size() - std::string("/dev/null").size()) + kytest::ShellQuoted(err.string()))
+          .c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3);
+  const std::string errors = ReadBytes(err);
+  std::filesystem::remove(err);
+  EXPECT_TRUE(
+      Has(errors, "kywin: the machine's file '" + products.string() + "' is left as it is: it is a symbolic link"))
+      << errors;
+  const std::string log = Log();
+  EXPECT_TRUE(Has(log, "An irrecoverable internal error occured.")) << log;
+  EXPECT_TRUE(Has(log, "Install() failed. Error(1603)")) << log;
+  EXPECT_FALSE(Has(log, "completed successfully")) << log;
+  EXPECT_FALSE(Has(log, "Setup completed.")) << log;
+  EXPECT_EQ(ReadBytes(notes), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(products));
+  std::filesystem::remove(products);
+}
+
 TEST_F(SetupProgramTest, TwoStartedAtOnce) {
   // The first run's prerequisite holds it until the second has been refused.
   const auto started = Temp() / "started.txt";

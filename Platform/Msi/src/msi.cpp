@@ -295,12 +295,12 @@ std::map<std::u16string, Product> ReadProducts() {
   return products;
 }
 
-void WriteProducts(const std::map<std::u16string, Product>& products) {
+bool WriteProducts(const std::map<std::u16string, Product>& products) {
   std::string text;
   for (const auto& [code, p] : products)
     text += kywin::Utf16ToUtf8(code.c_str(), kywin::BadText::Keep) + " " + std::to_string(p.state) + " " +
             kywin::Utf16ToUtf8(p.version.c_str(), kywin::BadText::Keep) + "\n";
-  kywin::WriteMachineFile("msi-products.txt", text);
+  return kywin::WriteMachineFile("msi-products.txt", text);
 }
 
 // What a query on a database of the reader gives, `limit` rows at most (0: all); nullopt when it
@@ -690,13 +690,15 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
     MsiCloseHandle(database);
     throw;
   }
-  logInstall(result);
-  MsiCloseHandle(database);
   if (result == 0 || result == 1641 || result == 3010) {
+    // A product the machine could not keep is not installed: the install fails, and its log says so.
     auto products = ReadProducts();
     products[code] = Product{5, version};
-    WriteProducts(products);
+    if (!WriteProducts(products))
+      result = kInstallFailure;
   }
+  logInstall(result);
+  MsiCloseHandle(database);
   return result;
 }
 

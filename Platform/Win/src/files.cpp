@@ -527,6 +527,27 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
   return FILE_TYPE_UNKNOWN;
 }
 
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  const int fd = FileDescriptor(hFile);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  if (!lpFileInformation)
+    return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+  BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
+  info.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  info.ftCreationTime = FileTimeOf(st.st_mtim);
+  info.ftLastAccessTime = FileTimeOf(st.st_atim);
+  info.ftLastWriteTime = FileTimeOf(st.st_mtim);
+  info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+  info.nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(static_cast<uint64_t>(st.st_size));
+  info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  info.nFileIndexHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_ino) >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(static_cast<uint64_t>(st.st_ino));
+  return TRUE;
+}
+
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   const std::string path = PathArg(lpFileName);
   struct stat st;

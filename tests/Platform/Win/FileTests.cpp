@@ -72,6 +72,33 @@ TEST_F(Files, TimesSizeAndContentsOnAMappedDrive) {
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A handle's file: its names, and its identity, the same through every name and handle of it.
+TEST_F(Files, AHandlesFileGivesItsNamesAndIdentity) {
+  const fs::path part = root_ / "work" / "part.kyd", other = root_ / "work" / "other.kyd";
+  std::ofstream(other, std::ios::binary) << "x";
+  const auto info = [](const fs::path& path) {
+    BY_HANDLE_FILE_INFORMATION got{};
+    const HANDLE file = OpenForReading(path.u16string().c_str());
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(::GetFileInformationByHandle(file, &got));
+    ::CloseHandle(file);
+    return got;
+  };
+  const BY_HANDLE_FILE_INFORMATION one = info(part);
+  EXPECT_EQ(one.nNumberOfLinks, 1u);
+  EXPECT_EQ(one.nFileSizeLow, 10u);
+  EXPECT_EQ(one.nFileSizeHigh, 0u);
+  fs::create_hard_link(part, root_ / "work" / "second.kyd");
+  const BY_HANDLE_FILE_INFORMATION a = info(part), b = info(root_ / "work" / "second.kyd"), c = info(other);
+  EXPECT_EQ(a.nNumberOfLinks, 2u);
+  EXPECT_EQ(b.nNumberOfLinks, 2u);
+  EXPECT_TRUE(a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+              a.nFileIndexLow == b.nFileIndexLow);
+  EXPECT_FALSE(a.nFileIndexHigh == c.nFileIndexHigh && a.nFileIndexLow == c.nFileIndexLow);
+  EXPECT_FALSE(::GetFileInformationByHandle(INVALID_HANDLE_VALUE, nullptr));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 std::string FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -383,6 +383,22 @@ KYWIN_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfByt
 // Puts what was written through the handle on the disk.
 KYWIN_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 KYWIN_API DWORD WINAPI GetFileType(HANDLE hFile);
+// What the file of a handle is: its names (nNumberOfLinks), its identity on its volume (the
+// volume's serial number and the file's index), its size, times and attributes.
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+KYWIN_API BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 // Moves the file's position (FILE_BEGIN, FILE_CURRENT or FILE_END); the new position into
 // lpNewFilePointer when it is not null. A position before the start fails with
 // ERROR_NEGATIVE_SEEK.
