@@ -540,6 +540,9 @@ TEST(BadInputSession, ARunFromALaterStepJudgesOnlyWhatItsStepsRead) {
       // count and of the cutter, kyr_DEL1 (9) and kyr_TETA_a1 (26) before it.
       {kBevelGeometry, bevel, "kyr_z1_i", "0", "34", "", " Z - D "},
       {kBevelGeometry, bevel, "kyr_z1_i", "0", "9", "kyr_z1_i = 0 lies outside [1, 1000].", ""},
+      // The final test places the measured sections on the face by its width, whatever step the run
+      // starts at (kyr_R_x1, 50, starts at the sections' last steps).
+      {kBevelGeometry, bevel, "kyr_b_i", "-5", "50", "kyr_b_i = -5 lies outside (0, 100000].", ""},
       {kBevelGeometry, bevel + "calc set kyr_GearType_i 3\n", "kyr_d_0_i", "-3", "46", "", " D - b "},
       {kBevelGeometry, bevel + "calc set kyr_GearType_i 3\n", "kyr_d_0_i", "-3", "26",
        "kyr_d_0_i = -3 lies outside (0, 100000].", ""},
