@@ -153,6 +153,7 @@ def sort(sets, old, new):
     # nothing absurd.
     plain = {(c[0], c[1], c[4]): n for c, n in zip(sets, new) if not c[2]}
     kinds = collections.Counter()
+    where_of = collections.Counter()  # (kind, calculator, full run or from a later step)
     shown = collections.defaultdict(list)
     for c, o, n in zip(sets, old, new):
         if o == n:
@@ -191,10 +192,11 @@ def sort(sets, old, new):
         elif not ok_o and ok_n:
             kind = 'refused before, ok now'
         kinds[kind] += 1
+        where_of[(kind, c[0], 'from a later step' if c[4] else 'full run')] += 1
         where = f'{c[0]} [{c[1].strip()}] ' + (f'{name} {c[3]} ' if name else '') + (f'from {c[4]} ' if c[4] else '')
         example = [f'{a!r} -> {b!r}' for a, b in (diff or [])][:3] or [oh, nh]
         shown[kind].append(where.replace('\n', '; ') + ':: ' + ' | '.join(example))
-    return kinds, shown
+    return kinds, where_of, shown
 
 
 def build_old(base, new_bin, workdir):
@@ -230,10 +232,13 @@ def main():
         sets = cases(args.new, workdir)
         old = play_all(old_bin, sets, workdir)
         new = play_all(args.new, sets, workdir)
-        kinds, shown = sort(sets, old, new)
+        kinds, where_of, shown = sort(sets, old, new)
         print(f'{len(sets)} sets')
         for kind in ('identical',) + ASKED:
             print(f'{kinds.get(kind, 0):7d}  {kind}')
+            for (k, calc, run), count in sorted(where_of.items()):
+                if k == kind:
+                    print(f'{count:15d}  {calc}, {run}')
         others = [k for k in kinds if k != 'identical' and k not in ASKED]
         for kind in others:
             print(f'{kinds[kind]:7d}  {kind}  <- not asked for')
