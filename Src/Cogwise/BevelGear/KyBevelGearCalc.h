@@ -102,11 +102,16 @@ private:
   double TableModule();
 
   void Step(int step);
-  // The four groups of steps; each takes the reads Step makes for every step.
-  void LifeFactorStep(int step, bool reversing, bool nonStraight, double ui);
-  void PairDesignStep(int step, bool reversing, bool nonStraight, double beta, double sum, double ui);
-  void ContactStressStep(int step, bool nonStraight, double beta, double sum);
-  void BendingStep(int step, bool reversing, bool nonStraight);
+  // The four groups of steps.
+  void LifeFactorStep(int step);
+  void PairDesignStep(int step);
+  void ContactStressStep(int step);
+  void BendingStep(int step);
+  // The options and the spiral angle as a step reads them: straight teeth have no spiral,
+  // whatever the input holds (it keeps its value).
+  bool Reverses() { return FlagIn(BevelCalc::P_Reversing_i); }
+  bool NonStraight() { return Choice(BevelCalc::P_GearType_i) != 0; }
+  double Spiral() { return NonStraight() ? In(BevelCalc::P_BETA_n_i) : 0; }
 
   // Reals by id: the results 1-186 in slots 1-186, the real inputs 300-311 after them;
   // the material reals live in the records.

@@ -103,28 +103,25 @@ HRESULT CKyBevelGearCalc::calculate(int fromId) {
 }
 
 void CKyBevelGearCalc::Step(int step) {
-  const bool reversing = FlagIn(P_Reversing_i);
-  const bool nonStraight = Choice(P_GearType_i) != 0;
-  // Straight teeth have no spiral, whatever the input holds (it keeps its value).
-  // These reads come first for every step: one without a value stops any step.
-  const double beta = nonStraight ? In(P_BETA_n_i) : 0;
-  const double sum = In(P_SUM_i);
-  const double ui = In(P_u_i);
+  // The tooth kind chooses the formulas and tables of steps up to the last (Straight(),
+  // Circular()), so every run reads it. The other options, the angles and the ratio each step reads
+  // where it uses them, so that a run from a later step reads only what its steps use.
+  Choice(P_GearType_i);
   if (step <= 20)
-    LifeFactorStep(step, reversing, nonStraight, ui);
+    LifeFactorStep(step);
   else if (step <= 62)
-    PairDesignStep(step, reversing, nonStraight, beta, sum, ui);
+    PairDesignStep(step);
   else if (step <= 90)
-    ContactStressStep(step, nonStraight, beta, sum);
+    ContactStressStep(step);
   else
-    BendingStep(step, reversing, nonStraight);
+    BendingStep(step);
 }
 
 // Steps 1-20: life factors and preliminary allowable stresses.
-void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight, double ui) {
+void CKyBevelGearCalc::LifeFactorStep(int step) {
   switch (step) {
-  case 1: R(P_n1_f) = ui * In(P_n2_i); break;
-  case 2: R(P_n_R1_f) = reversing ? ui * In(P_n_R2_i) : 0; break;
+  case 1: R(P_n1_f) = In(P_u_i) * In(P_n2_i); break;
+  case 2: R(P_n_R1_f) = Reverses() ? In(P_u_i) * In(P_n_R2_i) : 0; break;
   case 3:
     for (int gear = 0; gear < 2; ++gear)
       R(P_SIG_Hlim1 + gear) =
@@ -135,8 +132,8 @@ void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight
     R(P_N_K2) = In(P_c2_i) * 60 * In(P_n2_i) * In(P_L_h_i);
     break;
   case 5:
-    R(P_N_KR1) = reversing ? In(P_c1_i) * 60 * In(P_n_R1_f) * In(P_L_hR_i) : 0;
-    R(P_N_KR2) = reversing ? In(P_c2_i) * 60 * In(P_n_R2_i) * In(P_L_hR_i) : 0;
+    R(P_N_KR1) = Reverses() ? In(P_c1_i) * 60 * In(P_n_R1_f) * In(P_L_hR_i) : 0;
+    R(P_N_KR2) = Reverses() ? In(P_c2_i) * 60 * In(P_n_R2_i) * In(P_L_hR_i) : 0;
     break;
   case 6:
     R(P_N_Hlim1) = std::min(30 * std::pow(Hb(0), 2.4), 1.2e8);
@@ -157,8 +154,8 @@ void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight
     R(P_N_FE2) = In(P_N_K2) * In(P_MU_F2);
     break;
   case 12:
-    R(P_N_FER1) = reversing ? In(P_N_KR1) * In(P_MU_F1) : 0;
-    R(P_N_FER2) = reversing ? In(P_N_KR2) * In(P_MU_F2) : 0;
+    R(P_N_FER1) = Reverses() ? In(P_N_KR1) * In(P_MU_F1) : 0;
+    R(P_N_FER2) = Reverses() ? In(P_N_KR2) * In(P_MU_F2) : 0;
     break;
   case 13:
     R(P_N_HE1) = In(P_MU_H) * In(P_N_K1);
@@ -176,17 +173,17 @@ void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight
     R(P_SIG_HP1_f) = 0.9 * In(P_SIG_Hlim1) * In(P_Z_N1) / In(P_S_H1);
     R(P_SIG_HP2_f) = 0.9 * In(P_SIG_Hlim2) * In(P_Z_N2) / In(P_S_H2);
     break;
-  case 17: R(P_SIG_HP_f) = BevelAllowableContactStress(nonStraight, In(P_SIG_HP1_f), In(P_SIG_HP2_f)); break;
+  case 17: R(P_SIG_HP_f) = BevelAllowableContactStress(NonStraight(), In(P_SIG_HP1_f), In(P_SIG_HP2_f)); break;
   case 18:
     R(P_Y_N1) = BendingDurabilityFactor(In(P_q_F1), In(P_N_Flim), In(P_N_FE1));
     R(P_Y_N2) = BendingDurabilityFactor(In(P_q_F2), In(P_N_Flim), In(P_N_FE2));
     break;
   case 19:
-    R(P_Y_NR1) = reversing ? BendingDurabilityFactor(In(P_q_F1), In(P_N_Flim), In(P_N_FER1)) : 0;
-    R(P_Y_NR2) = reversing ? BendingDurabilityFactor(In(P_q_F2), In(P_N_Flim), In(P_N_FER2)) : 0;
+    R(P_Y_NR1) = Reverses() ? BendingDurabilityFactor(In(P_q_F1), In(P_N_Flim), In(P_N_FER1)) : 0;
+    R(P_Y_NR2) = Reverses() ? BendingDurabilityFactor(In(P_q_F2), In(P_N_Flim), In(P_N_FER2)) : 0;
     break;
   case 20: {
-    const double k = reversing ? 0.3 : 0.4;
+    const double k = Reverses() ? 0.3 : 0.4;
     R(P_SIG_FP1_f) = k * Steel(0, P_SIG_Flimb1_i) * In(P_Y_N1);
     R(P_SIG_FP2_f) = k * Steel(1, P_SIG_Flimb1_i) * In(P_Y_N2);
     break;
@@ -196,39 +193,39 @@ void CKyBevelGearCalc::LifeFactorStep(int step, bool reversing, bool nonStraight
 }
 
 // Steps 21-62: design of the pair.
-void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight, double beta, double sum, double ui) {
+void CKyBevelGearCalc::PairDesignStep(int step) {
   switch (step) {
   case 21: R(P_a) = kPressureAngle; break;
   case 22: R(P_K_d) = 1000; break;
   case 23: R(P_K_be_f) = 0.285; break;
-  case 24: R(P_PSI_bd_f) = In(P_K_be_f) * ui / (2 - In(P_K_be_f)); break;
+  case 24: R(P_PSI_bd_f) = In(P_K_be_f) * In(P_u_i) / (2 - In(P_K_be_f)); break;
   case 25:
     R(P_K_HBETA_f) = BevelLoadConcentrationFactor(In(P_PSI_bd_f), m_gearType, Choice(P_Scheme_i),
                                                   Choice(P_BearingType_i), Hv(0), Hv(1));
     break;
-  case 26: R(P_TET_H_f) = BevelContactStrengthFactor(nonStraight, ui, Hv(0), Hv(1)); break;
+  case 26: R(P_TET_H_f) = BevelContactStrengthFactor(NonStraight(), In(P_u_i), Hv(0), Hv(1)); break;
   case 27: R(P_K_A) = 1; break;
   case 28: {
     const double kbe = In(P_K_be_f);
-    const double rim = (1 - 0.5 * kbe) * ui * In(P_SIG_HP_f);
-    R(P_d_e1_f) = In(P_K_d) *
-                  std::pow(std::sin(sum) * In(P_T2_i) * In(P_K_A) * In(P_K_HBETA_f) / (rim * rim * kbe * In(P_TET_H_f)),
-                           0.3333333333333333);
+    const double rim = (1 - 0.5 * kbe) * In(P_u_i) * In(P_SIG_HP_f);
+    R(P_d_e1_f) = In(P_K_d) * std::pow(std::sin(In(P_SUM_i)) * In(P_T2_i) * In(P_K_A) * In(P_K_HBETA_f) /
+                                           (rim * rim * kbe * In(P_TET_H_f)),
+                                       0.3333333333333333);
     break;
   }
   case 29: R(P_K_m) = 12000; break;
-  case 30: R(P_TET_F_f) = BevelBendingStrengthFactor(nonStraight, ui, Hv(0), Hv(1)); break;
+  case 30: R(P_TET_F_f) = BevelBendingStrengthFactor(NonStraight(), In(P_u_i), Hv(0), Hv(1)); break;
   case 31:
     R(P_K_FBETA_f) = BevelBendingConcentrationFactor(In(P_PSI_bd_f), m_gearType, Choice(P_Scheme_i),
                                                      Choice(P_BearingType_i), Hv(0), Hv(1));
     break;
-  case 32: R(P_DEL1_f) = std::atan(std::sin(sum) / (std::cos(sum) + ui)); break;
-  case 33: R(P_DEL2_f) = sum - In(P_DEL1_f); break;
+  case 32: R(P_DEL1_f) = std::atan(std::sin(In(P_SUM_i)) / (std::cos(In(P_SUM_i)) + In(P_u_i))); break;
+  case 33: R(P_DEL2_f) = In(P_SUM_i) - In(P_DEL1_f); break;
   case 34: R(P_R_e_f) = In(P_d_e1_f) / (2 * std::sin(In(P_DEL1_f))); break;
   case 35: R(P_b) = std::floor(In(P_K_be_f) * In(P_R_e_f) + 0.5); break;
   case 36:
     R(P_m_te_f) = In(P_T2_i) * In(P_K_m) * In(P_K_A) * In(P_K_FBETA_f) /
-                  (In(P_d_e1_f) * In(P_b) * ui * In(P_TET_F_f) * std::min(In(P_SIG_FP1_f), In(P_SIG_FP2_f)));
+                  (In(P_d_e1_f) * In(P_b) * In(P_u_i) * In(P_TET_F_f) * std::min(In(P_SIG_FP1_f), In(P_SIG_FP2_f)));
     break;
   case 37:
     if (Straight())
@@ -236,7 +233,7 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
     break;
   case 38:
     if (Circular())
-      R(P_m_n_f) = std::cos(beta) * (1 - 0.5 * In(P_K_be_f)) * In(P_m_te_f);
+      R(P_m_n_f) = std::cos(Spiral()) * (1 - 0.5 * In(P_K_be_f)) * In(P_m_te_f);
     break;
   case 39:
     if (Circular())
@@ -244,17 +241,17 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
     break;
   case 40:
     if (Circular())
-      R(P_m_te_s) = In(P_m_n) / (std::cos(beta) * (1 - 0.5 * In(P_K_be_f)));
+      R(P_m_te_s) = In(P_m_n) / (std::cos(Spiral()) * (1 - 0.5 * In(P_K_be_f)));
     break;
   case 41: R(P_K_bm) = In(P_b) / (Straight() ? In(P_m_te) : In(P_m_te_s)); break;
   case 42: R(P_z1_f) = std::floor(In(P_d_e1_f) / (Straight() ? In(P_m_te) : In(P_m_te_s)) + 0.5); break;
-  case 43: R(P_z1_min) = 18.4 * std::cos(In(P_DEL1_f)) * Cube(std::cos(beta)); break;
+  case 43: R(P_z1_min) = 18.4 * std::cos(In(P_DEL1_f)) * Cube(std::cos(Spiral())); break;
   case 44:
     m_z1MinOk = In(P_z1_f) > In(P_z1_min);
     R(P_z1_s) = std::max(m_z1MinOk ? In(P_z1_f) : std::floor(In(P_z1_min)), 12.0);
     break;
-  case 45: R(P_z2_f) = std::floor(ui * In(P_z1_s) + 0.5); break;
-  case 46: R(P_z2_min) = BevelMinGearTeeth(nonStraight, In(P_z1_s), beta); break;
+  case 45: R(P_z2_f) = std::floor(In(P_u_i) * In(P_z1_s) + 0.5); break;
+  case 46: R(P_z2_min) = BevelMinGearTeeth(NonStraight(), In(P_z1_s), Spiral()); break;
   case 47:
     R(P_z1_t) = In(P_z1_s);
     R(P_z2_s) = In(P_z2_f);
@@ -263,7 +260,7 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
       // A small pinion needs enough gear teeth; the pinion follows the gear again.
       m_z2MinOk = In(P_z2_f) > In(P_z2_min);
       R(P_z2_s) = m_z2MinOk ? In(P_z2_f) : std::floor(In(P_z2_min));
-      R(P_z1_t) = std::floor(In(P_z2_s) / ui + 0.5);
+      R(P_z1_t) = std::floor(In(P_z2_s) / In(P_u_i) + 0.5);
     }
     break;
   case 48:
@@ -272,16 +269,16 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
     break;
   case 49: R(P_u) = In(P_z2) / In(P_z1); break;
   case 50:
-    R(P_DEL1) = std::atan(std::sin(sum) / (std::cos(sum) + In(P_u)));
-    R(P_DEL2) = sum - In(P_DEL1);
+    R(P_DEL1) = std::atan(std::sin(In(P_SUM_i)) / (std::cos(In(P_SUM_i)) + In(P_u)));
+    R(P_DEL2) = In(P_SUM_i) - In(P_DEL1);
     break;
   case 51:
     if (Straight()) {
       R(P_d_e1) = In(P_z1) * In(P_m_te);
       R(P_d_e2) = In(P_z2) * In(P_m_te);
     } else {
-      R(P_d_e1) = In(P_z1) * In(P_m_n) / std::cos(beta) + In(P_b) * std::sin(In(P_DEL1));
-      R(P_d_e2) = In(P_z2) * In(P_m_n) / std::cos(beta) + In(P_b) * std::sin(In(P_DEL2));
+      R(P_d_e1) = In(P_z1) * In(P_m_n) / std::cos(Spiral()) + In(P_b) * std::sin(In(P_DEL1));
+      R(P_d_e2) = In(P_z2) * In(P_m_n) / std::cos(Spiral()) + In(P_b) * std::sin(In(P_DEL2));
     }
     break;
   case 52: R(P_R_e) = In(P_d_e1) / (2 * std::sin(In(P_DEL1))); break;
@@ -292,7 +289,7 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
     break;
   case 55:
     if (Circular())
-      R(P_m_te) = In(P_m_n) / (std::cos(beta) * (1 - 0.5 * In(P_K_be)));
+      R(P_m_te) = In(P_m_n) / (std::cos(Spiral()) * (1 - 0.5 * In(P_K_be)));
     break;
   case 56:
     R(P_d1) = (1 - 0.5 * In(P_K_be)) * In(P_d_e1);
@@ -300,25 +297,26 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
     break;
   case 57: R(P_d_v1) = In(P_d1) / std::cos(In(P_DEL1)); break;
   case 58: R(P_T1) = In(P_T2_i) / In(P_u); break;
-  case 59: R(P_T_R1) = reversing ? In(P_T_R2_i) / In(P_u) : 0; break;
+  case 59: R(P_T_R1) = Reverses() ? In(P_T_R2_i) / In(P_u) : 0; break;
   case 60: {
     double x = 0;
     if (FlagIn(P_AltitudeCor_i)) {
       const double u = In(P_u);
-      x = 2 * (1 - 1 / (u * u)) * std::sqrt(Cube(std::cos(beta)) / In(P_z1));
+      x = 2 * (1 - 1 / (u * u)) * std::sqrt(Cube(std::cos(Spiral())) / In(P_z1));
     }
     R(P_x_n1) = Hundredths(x);
     R(P_x_n2) = Hundredths(-x);
     break;
   }
   case 61:
-    R(P_u_vb) =
-        std::fabs(sum - kPi / 2) <= 0.0001 ? In(P_u) : std::sqrt(In(P_u) * std::cos(In(P_DEL1)) / std::cos(In(P_DEL2)));
+    R(P_u_vb) = std::fabs(In(P_SUM_i) - kPi / 2) <= 0.0001
+                    ? In(P_u)
+                    : std::sqrt(In(P_u) * std::cos(In(P_DEL1)) / std::cos(In(P_DEL2)));
     break;
   case 62: {
     double x = 0;
     if (FlagIn(P_TangentialCor_i))
-      x = BevelThicknessChangeCoefficient(m_gearType, In(P_u_vb), beta, FlagIn(P_Reducing_i));
+      x = BevelThicknessChangeCoefficient(m_gearType, In(P_u_vb), Spiral(), FlagIn(P_Reducing_i));
     R(P_x_TAU1) = Hundredths(x);
     R(P_x_TAU2) = Hundredths(-x);
     break;
@@ -328,12 +326,12 @@ void CKyBevelGearCalc::PairDesignStep(int step, bool reversing, bool nonStraight
 }
 
 // Steps 63-90: loads and contact stress.
-void CKyBevelGearCalc::ContactStressStep(int step, bool nonStraight, double beta, double sum) {
+void CKyBevelGearCalc::ContactStressStep(int step) {
   switch (step) {
   case 63: R(P_n1) = In(P_n2_i) * In(P_u); break;
   case 64: R(P_n_R1) = In(P_n_R2_i) * In(P_u); break;
   case 65: R(P_v) = kPi * In(P_d_v1) * In(P_n1) / 60000; break;
-  case 66: R(P_Accuracy) = BevelAccuracyBySpeed(nonStraight, In(P_v)); break;
+  case 66: R(P_Accuracy) = BevelAccuracyBySpeed(NonStraight(), In(P_v)); break;
   case 67: R(P_F_t) = 2000 * In(P_T1) / In(P_d1); break;
   case 68:
     if (Straight()) {
@@ -348,12 +346,12 @@ void CKyBevelGearCalc::ContactStressStep(int step, bool nonStraight, double beta
     }
     break;
   case 70:
-    if (nonStraight) {
+    if (NonStraight()) {
       // The axial and radial forces when the pinion turns with the spiral ("coin") and
       // against it ("cont"); the second set is the other flank.
-      const double f = In(P_F_t) / std::cos(beta);
+      const double f = In(P_F_t) / std::cos(Spiral());
       const double ta = std::tan(In(P_a));
-      const double sb = std::sin(beta);
+      const double sb = std::sin(Spiral());
       const double s1 = std::sin(In(P_DEL1)), c1 = std::cos(In(P_DEL1));
       const double s2 = std::sin(In(P_DEL2)), c2 = std::cos(In(P_DEL2));
       R(P_F_a11_coin) = f * (ta * s1 + sb * c1);
@@ -375,28 +373,28 @@ void CKyBevelGearCalc::ContactStressStep(int step, bool nonStraight, double beta
     }
     break;
   case 71:
-    R(P_z_v1) = In(P_z1) / (Cube(std::cos(beta)) * std::cos(In(P_DEL1)));
-    R(P_z_v2) = In(P_z2) / (Cube(std::cos(beta)) * std::cos(In(P_DEL2)));
+    R(P_z_v1) = In(P_z1) / (Cube(std::cos(Spiral())) * std::cos(In(P_DEL1)));
+    R(P_z_v2) = In(P_z2) / (Cube(std::cos(Spiral())) * std::cos(In(P_DEL2)));
     break;
   case 72: R(P_Z_E) = 190; break;
-  case 73: R(P_Z_H) = std::sqrt(2 * std::cos(beta) / std::tan(In(P_a))) / std::cos(In(P_a)); break;
+  case 73: R(P_Z_H) = std::sqrt(2 * std::cos(Spiral()) / std::tan(In(P_a))) / std::cos(In(P_a)); break;
   case 74: R(P_PSI_bd) = In(P_b) * std::cos(In(P_DEL1)) / In(P_d1); break;
   case 75:
     R(P_K_HBETA) = BevelLoadConcentrationFactor(In(P_PSI_bd), m_gearType, Choice(P_Scheme_i), Choice(P_BearingType_i),
                                                 Hv(0), Hv(1));
     break;
-  case 76: R(P_DEL_H) = ToothErrorFactor(nonStraight, FlagIn(P_Modified_i), Hv(0), Hv(1)); break;
+  case 76: R(P_DEL_H) = ToothErrorFactor(NonStraight(), FlagIn(P_Modified_i), Hv(0), Hv(1)); break;
   case 77: R(P_g_0) = AccuracyFactorG0(TableModule(), In(P_Accuracy)); break;
   case 78: R(P_w_Hvmax) = MaxSpecificDynamicForce(TableModule(), In(P_Accuracy)); break;
   case 79: R(P_w_Hv_f) = In(P_DEL_H) * In(P_g_0) * In(P_v) * std::sqrt((In(P_d1) + In(P_d2)) / (2 * In(P_u))); break;
   case 80: R(P_w_Hv) = std::min(In(P_w_Hv_f), In(P_w_Hvmax)); break;
   case 81: R(P_K_Hv) = 1 + In(P_b) * In(P_w_Hv) / (In(P_K_A) * In(P_F_t)); break;
   case 82: R(P_K_H) = In(P_K_A) * In(P_K_Hv) * In(P_K_HBETA); break;
-  case 83: R(P_TET_H) = BevelContactStrengthFactor(nonStraight, In(P_u), Hv(0), Hv(1)); break;
+  case 83: R(P_TET_H) = BevelContactStrengthFactor(NonStraight(), In(P_u), Hv(0), Hv(1)); break;
   case 84: {
     const double rim = 1 - 0.5 * In(P_K_be);
     R(P_SIG_H) = In(P_Z_E) * In(P_Z_H) *
-                 std::sqrt(4000 * In(P_T1) * In(P_K_H) * std::sin(sum) /
+                 std::sqrt(4000 * In(P_T1) * In(P_K_H) * std::sin(In(P_SUM_i)) /
                            (rim * rim * Cube(In(P_d_e1)) * In(P_K_be) * In(P_u) * In(P_TET_H)));
     break;
   }
@@ -423,14 +421,14 @@ void CKyBevelGearCalc::ContactStressStep(int step, bool nonStraight, double beta
     R(P_SIG_HP1) = In(P_SIG_Hlim1) * In(P_Z_N1) * In(P_Z_R) * In(P_Z_v1) * In(P_Z_X1) / In(P_S_H1);
     R(P_SIG_HP2) = In(P_SIG_Hlim2) * In(P_Z_N2) * In(P_Z_R) * In(P_Z_v2) * In(P_Z_X2) / In(P_S_H2);
     break;
-  case 89: R(P_SIG_HP) = BevelAllowableContactStress(nonStraight, In(P_SIG_HP1), In(P_SIG_HP2)); break;
+  case 89: R(P_SIG_HP) = BevelAllowableContactStress(NonStraight(), In(P_SIG_HP1), In(P_SIG_HP2)); break;
   case 90: R(P_D_H) = 100 * In(P_SIG_H) / In(P_SIG_HP); break;
   default: break;
   }
 }
 
 // Steps 91-117: bending and peak load.
-void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
+void CKyBevelGearCalc::BendingStep(int step) {
   switch (step) {
   case 91: {
     const auto formFactor = [](double zv, double x) { return 3.47 + 13.2 / zv - (29.7 / zv - 0.092 * x) * x; };
@@ -448,7 +446,7 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
   case 96: R(P_w_Fv) = std::min(In(P_w_Fvmax), In(P_w_Fv_f)); break;
   case 97: R(P_K_Fv) = 1 + In(P_b) * In(P_w_Fv) / (In(P_K_A) * In(P_F_t)); break;
   case 98: R(P_K_F) = In(P_K_A) * In(P_K_Fv) * In(P_K_FBETA); break;
-  case 99: R(P_TET_F) = BevelBendingStrengthFactor(nonStraight, In(P_u), Hv(0), Hv(1)); break;
+  case 99: R(P_TET_F) = BevelBendingStrengthFactor(NonStraight(), In(P_u), Hv(0), Hv(1)); break;
   case 100: {
     const double rim = 1 - 0.5 * In(P_K_be);
     const double base = rim * rim * In(P_b) * In(P_m_te) * In(P_d_e1) * In(P_TET_F);
@@ -461,8 +459,8 @@ void CKyBevelGearCalc::BendingStep(int step, bool reversing, bool nonStraight) {
     R(P_Y_z2) = HalfProductFactor(Choice(P_BM2_i));
     break;
   case 102:
-    R(P_Y_A1) = ReverseLoadFactor(reversing, Treatment(0), Hrc(0), In(P_T1), In(P_Y_N1), In(P_T_R1), In(P_Y_NR1));
-    R(P_Y_A2) = ReverseLoadFactor(reversing, Treatment(1), Hrc(1), In(P_T1), In(P_Y_N2), In(P_T_R1), In(P_Y_NR2));
+    R(P_Y_A1) = ReverseLoadFactor(Reverses(), Treatment(0), Hrc(0), In(P_T1), In(P_Y_N1), In(P_T_R1), In(P_Y_NR1));
+    R(P_Y_A2) = ReverseLoadFactor(Reverses(), Treatment(1), Hrc(1), In(P_T1), In(P_Y_N2), In(P_T_R1), In(P_Y_NR2));
     break;
   case 103: {
     // Only one of the factor's formulas reads the yield stress: the step reads it there alone.
@@ -566,7 +564,7 @@ constexpr KyInputRange kInputRanges[] = {
     {P_T_max_T_nom_i, 0, 100, true, false, false},
     {P_SUM_i, 0, 175 * kRangeDegree, true, true, false},
     {P_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
-    // The load on the opposite flank; the speed is read by step 64 whether reversing or not.
+    // The load on the opposite flank; the speed is read by step 64 whether Reverses() or not.
     {P_T_R2_i, 0, 1e9, false, false, false},
     {P_n_R2_i, 0, 1e6, false, false, false},
     {P_L_hR_i, 0, 1e7, false, false, false},

@@ -696,6 +696,8 @@ HRESULT CKyBevelGearGeom::calculate(int fromId) {
       const HRESULT hr = m_gearType == 0 ? ComputeStraightToothGeometry(from) : ComputeCircularToothGeometry(from);
       if (FAILED(hr))
         m_version = version;
+      else
+        ReadInput(G_b_i); // the final test places the measured sections on the face by its width
       return hr;
     } catch (...) {
       m_version = version;

@@ -105,6 +105,19 @@ private:
       ReadInput(id);
     return GeomValue(*Real(id));
   }
+  // An input a step names at its top, read (recorded and judged) only where the step uses it, so
+  // that a run reads the inputs its steps use and no more.
+  class LazyInput {
+  public:
+    LazyInput(CKyBevelGearGeom* calc, int id) noexcept : m_calc(calc), m_id(id) {}
+    operator GeomValue() const { return m_calc->V(m_id); } // NOLINT: implicit, as a value
+    bool IsDefined() const { return GeomValue(*this).IsDefined(); }
+    double Value() const { return GeomValue(*this).Value(); }
+
+  private:
+    CKyBevelGearGeom* m_calc;
+    int m_id;
+  };
   void Set(int id, GeomValue value) noexcept { *Real(id) = value.Stored(); }
   bool FlagOf(int id) noexcept { return Flag(id) ? *Flag(id) : static_cast<bool>(*ResultFlag(id)); }
   bool RightShaftAngle() noexcept;

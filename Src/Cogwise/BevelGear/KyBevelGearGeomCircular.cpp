@@ -303,7 +303,7 @@ HRESULT CKyBevelGearGeom::ComputeCircularToothGeometry(int startId) {
 HRESULT CKyBevelGearGeom::CheckCutterDiameter() {
   const GeomValue B = V(G_BETA_n);
   const GeomValue R = V(G_R);
-  const GeomValue d0 = V(G_d_0_i);
+  const LazyInput d0{this, G_d_0_i};
   if (CogForm() != 2 || !B.IsDefined() || B.Value() == 0 || !R.IsDefined() || !d0.IsDefined())
     return S_OK;
   const double least = 2 * R.Value() * std::sin(B.Value());
@@ -336,8 +336,8 @@ HRESULT CKyBevelGearGeom::CheckSpiralAngles(int step) {
     at.push_back({G_BETA_ni, Re - V(G_b_i), u"R_e - b"});
   else if (step == 35)
     at = {{G_BETA_nx1, V(G_R_x1), u"kyr_R_x1"}, {G_BETA_nx2, V(G_R_x2), u"kyr_R_x2"}};
-  const GeomValue Bn = V(G_BETA_n_i);
-  const GeomValue d0 = V(G_d_0_i);
+  const LazyInput Bn{this, G_BETA_n_i};
+  const LazyInput d0{this, G_d_0_i};
   for (const At& a : at) {
     if (!R.IsDefined() || !a.Rk.IsDefined() || !Bn.IsDefined() || !d0.IsDefined())
       continue;
@@ -376,11 +376,14 @@ bool CKyBevelGearGeom::FedByHeadAngleCoefficients(int id) {
 // Phase 1: cones and corrections
 
 void CKyBevelGearGeom::ConeStep(int step) {
-  const GeomValue S = V(G_SUM_i);
-  const GeomValue z1 = V(G_z1_i);
-  const GeomValue z2 = V(G_z2_i);
-  const GeomValue Bn = V(G_BETA_n_i);
-  const bool right = RightShaftAngle();
+  const LazyInput S{this, G_SUM_i};
+  const LazyInput z1{this, G_z1_i};
+  const LazyInput z2{this, G_z2_i};
+  const LazyInput Bn{this, G_BETA_n_i};
+  const auto right = [this] {
+    V(G_SUM_i);
+    return RightShaftAngle();
+  };
 
   switch (step) {
   case 1: Set(G_z_c, Sqrt(z1 * z1 + z2 * z2 + 2 * z1 * z2 * Cos(S)) / Sin(S)); break;
@@ -394,10 +397,10 @@ void CKyBevelGearGeom::ConeStep(int step) {
     break;
   }
   case 3: Set(G_u, z2 / z1); break;
-  case 4: Set(G_u_vb, right ? V(G_u) : Sqrt(V(G_u) * Cos(V(G_DEL1)) / Cos(V(G_DEL2)))); break;
+  case 4: Set(G_u_vb, right() ? V(G_u) : Sqrt(V(G_u) * Cos(V(G_DEL1)) / Cos(V(G_DEL2)))); break;
   case 5: {
     const GeomValue uvb = V(G_u_vb);
-    Set(G_z_vb1, right ? z1 : z1 * uvb / (Sqrt(uvb * uvb + 1) * Cos(V(G_DEL1))));
+    Set(G_z_vb1, right() ? z1 : z1 * uvb / (Sqrt(uvb * uvb + 1) * Cos(V(G_DEL1))));
     break;
   }
   case 6: {
@@ -432,15 +435,15 @@ void CKyBevelGearGeom::ConeStep(int step) {
 // coefficient K_l (at most 0.2).
 
 void CKyBevelGearGeom::OuterModuleStep(int step) {
-  const GeomValue mte = V(G_m_te_i);
-  const GeomValue b = V(G_b_i);
+  const LazyInput mte{this, G_m_te_i};
+  const LazyInput b{this, G_b_i};
   const GeomValue zc = V(G_z_c);
-  const GeomValue Bn = V(G_BETA_n_i);
-  const GeomValue a = V(G_a_i);
-  const GeomValue H = 2 * (V(G_h_star_a_i) + V(G_c_star_i)) * Tan(a);
-  const auto G = [H](GeomValue x) { return kPi / 2 - H + x; };
+  const LazyInput Bn{this, G_BETA_n_i};
+  const LazyInput a{this, G_a_i};
+  const auto H = [&] { return 2 * (V(G_h_star_a_i) + V(G_c_star_i)) * Tan(a); };
+  const auto G = [&H](GeomValue x) { return kPi / 2 - H() + x; };
   const bool standAlone = m_parentId == kyrWorkID();
-  const bool correcting = standAlone && TwoSideFinishing();
+  const auto correcting = [&] { return standAlone && TwoSideFinishing(); };
 
   switch (step) {
   case 1:
@@ -457,13 +460,13 @@ void CKyBevelGearGeom::OuterModuleStep(int step) {
       Set(G_W2, GeomValue::Apply([](double w) { return NearestCutterPointWidth(w); }, V(G_W2_f)));
     break;
   case 4:
-    if (correcting)
-      Set(G_xp_TAU1, V(G_W2) / ((mte - V(G_K_l_f) * b / zc) * Cos(Bn)) - kPi / 2 + H);
+    if (correcting())
+      Set(G_xp_TAU1, V(G_W2) / ((mte - V(G_K_l_f) * b / zc) * Cos(Bn)) - kPi / 2 + H());
     break;
   case 5: {
     m_betaCorNeed = true;
     m_klCorNeed = true;
-    if (!correcting)
+    if (!correcting())
       break;
     const GeomValue wanted = V(G_xp_TAU1);
     const GeomValue first = V(G_x_TAU1_f);
@@ -485,11 +488,11 @@ void CKyBevelGearGeom::OuterModuleStep(int step) {
       m_betaCorNeed = false;
     break;
   case 7:
-    if (correcting && m_betaCorNeed)
+    if (correcting() && m_betaCorNeed)
       Set(G_BETAp_n, Acos(V(G_W2) / (G(V(G_x_TAU1)) * (mte - V(G_K_l_f) * b / zc))));
     break;
   case 8:
-    if (correcting && m_betaCorNeed) {
+    if (correcting() && m_betaCorNeed) {
       const GeomValue wanted = V(G_BETAp_n);
       if (Within(wanted - Bn, 0.0523598776)) { // 3 degrees
         Set(G_BETA_n, wanted);
@@ -502,13 +505,13 @@ void CKyBevelGearGeom::OuterModuleStep(int step) {
     }
     break;
   case 9:
-    if (correcting && m_klCorNeed)
+    if (correcting() && m_klCorNeed)
       Set(G_Kp_l, (mte - V(G_W2) / (G(V(G_x_TAU1)) * Cos(V(G_BETA_n)))) * zc / b);
     break;
   case 10:
     Set(G_K_l, V(G_K_l_f));
     m_w2Ok = true;
-    if (correcting && m_klCorNeed) {
+    if (correcting() && m_klCorNeed) {
       if (Within(V(G_Kp_l) - V(G_K_l_f), 0.2))
         Set(G_K_l, V(G_Kp_l));
       else
@@ -529,17 +532,17 @@ void CKyBevelGearGeom::OuterModuleStep(int step) {
 // width, the module (no thinning) or the thinning coefficient follows the cutter.
 
 void CKyBevelGearGeom::MeanModuleStep(int step) {
-  const GeomValue mn = V(G_m_n_i);
-  const GeomValue b = V(G_b_i);
+  const LazyInput mn{this, G_m_n_i};
+  const LazyInput b{this, G_b_i};
   const GeomValue zc = V(G_z_c);
-  const GeomValue Bn = V(G_BETA_n_i);
-  const GeomValue a = V(G_a_i);
-  const GeomValue H = 2 * (V(G_h_star_a_i) + V(G_c_star_i)) * Tan(a);
+  const LazyInput Bn{this, G_BETA_n_i};
+  const LazyInput a{this, G_a_i};
+  const auto H = [&] { return 2 * (V(G_h_star_a_i) + V(G_c_star_i)) * Tan(a); };
   const GeomValue xf = V(G_x_TAU1_f);
-  const bool twoSide = TwoSideFinishing();
+  const auto twoSide = [this] { return TwoSideFinishing(); };
   const bool noThinning = xf.IsDefined() && xf.Value() == 0;
   const bool thinning = xf.IsDefined() && xf.Value() != 0;
-  const bool bigModule = mn.IsDefined() && mn.Value() >= 2;
+  const auto bigModule = [&] { return mn.IsDefined() && mn.Value() >= 2; };
   const auto between = [](GeomValue v, GeomValue low, GeomValue high) {
     return v.IsDefined() && low.IsDefined() && high.IsDefined() && low.Value() <= v.Value() &&
            v.Value() <= high.Value();
@@ -548,18 +551,20 @@ void CKyBevelGearGeom::MeanModuleStep(int step) {
   switch (step) {
   case 1: Set(G_BETA_n, Bn); break;
   case 2:
-    if (twoSide)
-      Set(G_W2_f, (kPi / 2 - H + xf) * mn);
+    if (twoSide())
+      Set(G_W2_f, (kPi / 2 - H() + xf) * mn);
     break;
   case 3:
-    if (twoSide)
+    if (twoSide())
       Set(G_W2, GeomValue::Apply([](double w) { return NearestCutterPointWidth(w); }, V(G_W2_f)));
     break;
-  case 4: m_x0W2Test = twoSide && noThinning && between(V(G_W2_f) - V(G_W2), -0.02 * mn, 0.06 * mn); break;
-  case 5: m_xN0W2Test = twoSide && thinning && bigModule && between(V(G_W2_f) - V(G_W2), -0.05 * mn, 0.05 * mn); break;
+  case 4: m_x0W2Test = twoSide() && noThinning && between(V(G_W2_f) - V(G_W2), -0.02 * mn, 0.06 * mn); break;
+  case 5:
+    m_xN0W2Test = twoSide() && thinning && bigModule() && between(V(G_W2_f) - V(G_W2), -0.05 * mn, 0.05 * mn);
+    break;
   case 6:
-    if (twoSide && ((noThinning && !m_x0W2Test) || (thinning && bigModule && !m_xN0W2Test)))
-      Set(G_m_n, V(G_W2) / (kPi / 2 - H + xf));
+    if (twoSide() && ((noThinning && !m_x0W2Test) || (thinning && bigModule() && !m_xN0W2Test)))
+      Set(G_m_n, V(G_W2) / (kPi / 2 - H() + xf));
     else
       Set(G_m_n, mn);
     break;
@@ -569,8 +574,8 @@ void CKyBevelGearGeom::MeanModuleStep(int step) {
       Set(G_DELh_f, 0.5 * (V(G_W2_f) - V(G_W2)) / Tan(a));
     break;
   case 8:
-    if (thinning && bigModule && m_xN0W2Test) {
-      Set(G_x_TAU1, V(G_W2) / mn - kPi / 2 + H);
+    if (thinning && bigModule() && m_xN0W2Test) {
+      Set(G_x_TAU1, V(G_W2) / mn - kPi / 2 + H());
       Set(G_x_TAU2, -V(G_x_TAU1));
     }
     break;
@@ -596,23 +601,22 @@ void CKyBevelGearGeom::ToothStep(int step) {
 
 // Steps 1-19: heights, angles and diameters of the teeth.
 void CKyBevelGearGeom::ToothSizeStep(int step) {
-  const GeomValue z1 = V(G_z1_i);
-  const GeomValue z2 = V(G_z2_i);
-  const GeomValue b = V(G_b_i);
-  const GeomValue a = V(G_a_i);
-  const GeomValue ha = V(G_h_star_a_i);
-  const GeomValue c = V(G_c_star_i);
-  const GeomValue Bn = V(G_BETA_n_i);
-  const GeomValue d0 = V(G_d_0_i);
+  const LazyInput z1{this, G_z1_i};
+  const LazyInput z2{this, G_z2_i};
+  const LazyInput b{this, G_b_i};
+  const LazyInput a{this, G_a_i};
+  const LazyInput ha{this, G_h_star_a_i};
+  const LazyInput c{this, G_c_star_i};
+  const LazyInput Bn{this, G_BETA_n_i};
+  const LazyInput d0{this, G_d_0_i};
   const GeomValue mn = V(G_m_n);
   const GeomValue B = V(G_BETA_n);
   const GeomValue R = V(G_R);
   const GeomValue Re = V(G_R_e);
   const GeomValue le = V(G_l_e);
-  const LONG form = CogForm();
-  const bool formI = form == 1;
-  const bool formII = form == 2;
-  const bool formIII = !formI && !formII; // 4, and any other value
+  const auto formI = [this] { return CogForm() == 1; };
+  const auto formII = [this] { return CogForm() == 2; };
+  const auto formIII = [this] { return CogForm() != 1 && CogForm() != 2; }; // 4, and any other value
 
   switch (step) {
   case 1:
@@ -626,7 +630,7 @@ void CKyBevelGearGeom::ToothSizeStep(int step) {
   case 3: {
     // Worked out in minutes, stored in radians.
     GeomValue minutes = 0;
-    if (formII) {
+    if (formII()) {
       const GeomValue zcTan = V(G_z_c) * Tan(a);
       if (!B.IsDefined())
         minutes = GeomValue::None();
@@ -639,10 +643,10 @@ void CKyBevelGearGeom::ToothSizeStep(int step) {
     break;
   }
   case 4:
-    if (formI) {
+    if (formI()) {
       Set(G_TETA_f1, Atan(V(G_h_f1) / R));
       Set(G_TETA_f2, Atan(V(G_h_f2) / R));
-    } else if (formII) {
+    } else if (formII()) {
       Set(G_TETA_f1, (0.5 - 2 * V(G_x1) * Tan(a) / kPi) * V(G_TETA_fSUM));
       Set(G_TETA_f2, V(G_TETA_fSUM) - V(G_TETA_f1));
     } else {
@@ -651,7 +655,7 @@ void CKyBevelGearGeom::ToothSizeStep(int step) {
     }
     break;
   case 5:
-    if (formII) {
+    if (formII()) {
       const GeomValue uvb = V(G_u_vb);
       const GeomValue zvb1 = V(G_z_vb1);
       double ka1 = KYRCLC_UNDEFINED;
@@ -668,10 +672,10 @@ void CKyBevelGearGeom::ToothSizeStep(int step) {
     }
     break;
   case 6:
-    if (formI) {
+    if (formI()) {
       Set(G_TETA_a1, V(G_TETA_f2));
       Set(G_TETA_a2, V(G_TETA_f1));
-    } else if (formII) {
+    } else if (formII()) {
       Set(G_TETA_a1, V(G_K_a1) * V(G_TETA_f2));
       Set(G_TETA_a2, V(G_K_a2) * V(G_TETA_f1));
     } else {
@@ -680,40 +684,40 @@ void CKyBevelGearGeom::ToothSizeStep(int step) {
     }
     break;
   case 7:
-    Set(G_DELTAh_ae1, formIII ? GeomValue(0) : le * Tan(V(G_TETA_a1)));
-    Set(G_DELTAh_ae2, formIII ? GeomValue(0) : le * Tan(V(G_TETA_a2)));
+    Set(G_DELTAh_ae1, formIII() ? GeomValue(0) : le * Tan(V(G_TETA_a1)));
+    Set(G_DELTAh_ae2, formIII() ? GeomValue(0) : le * Tan(V(G_TETA_a2)));
     break;
   case 8:
-    Set(G_DELTAh_fe1, formIII ? GeomValue(0) : le * Tan(V(G_TETA_f1)));
-    Set(G_DELTAh_fe2, formIII ? GeomValue(0) : le * Tan(V(G_TETA_f2)));
+    Set(G_DELTAh_fe1, formIII() ? GeomValue(0) : le * Tan(V(G_TETA_f1)));
+    Set(G_DELTAh_fe2, formIII() ? GeomValue(0) : le * Tan(V(G_TETA_f2)));
     break;
   case 9:
-    Set(G_DELh_a1, formII ? (b - le) * (Tan(V(G_TETA_f2)) - Tan(V(G_TETA_a1))) : GeomValue(0));
-    Set(G_DELh_a2, formII ? (b - le) * (Tan(V(G_TETA_f1)) - Tan(V(G_TETA_a2))) : GeomValue(0));
+    Set(G_DELh_a1, formII() ? (b - le) * (Tan(V(G_TETA_f2)) - Tan(V(G_TETA_a1))) : GeomValue(0));
+    Set(G_DELh_a2, formII() ? (b - le) * (Tan(V(G_TETA_f1)) - Tan(V(G_TETA_a2))) : GeomValue(0));
     break;
   case 10:
     Set(G_h_a1, (ha + V(G_x1)) * mn - V(G_DELh_a1));
     Set(G_h_a2, (ha + V(G_x2)) * mn - V(G_DELh_a2));
     break;
   case 11:
-    Set(G_h_ae1, formIII ? V(G_h_a1) : V(G_h_a1) + V(G_DELTAh_ae1));
-    Set(G_h_ae2, formIII ? V(G_h_a2) : V(G_h_a2) + V(G_DELTAh_ae2));
+    Set(G_h_ae1, formIII() ? V(G_h_a1) : V(G_h_a1) + V(G_DELTAh_ae1));
+    Set(G_h_ae2, formIII() ? V(G_h_a2) : V(G_h_a2) + V(G_DELTAh_ae2));
     break;
   case 12:
-    Set(G_h_fe1, formIII ? V(G_h_f1) : V(G_h_f1) + V(G_DELTAh_fe1));
-    Set(G_h_fe2, formIII ? V(G_h_f2) : V(G_h_f2) + V(G_DELTAh_fe2));
+    Set(G_h_fe1, formIII() ? V(G_h_f1) : V(G_h_f1) + V(G_DELTAh_fe1));
+    Set(G_h_fe2, formIII() ? V(G_h_f2) : V(G_h_f2) + V(G_DELTAh_fe2));
     break;
   case 13:
     Set(G_h_e1, V(G_h_fe1) + V(G_h_ae1));
     Set(G_h_e2, V(G_h_fe2) + V(G_h_ae2));
     break;
   case 14:
-    Set(G_DEL_a1, formIII ? V(G_DEL1) : V(G_DEL1) + V(G_TETA_a1));
-    Set(G_DEL_a2, formIII ? V(G_DEL2) : V(G_DEL2) + V(G_TETA_a2));
+    Set(G_DEL_a1, formIII() ? V(G_DEL1) : V(G_DEL1) + V(G_TETA_a1));
+    Set(G_DEL_a2, formIII() ? V(G_DEL2) : V(G_DEL2) + V(G_TETA_a2));
     break;
   case 15:
-    Set(G_DEL_f1, formIII ? V(G_DEL1) : V(G_DEL1) - V(G_TETA_f1));
-    Set(G_DEL_f2, formIII ? V(G_DEL2) : V(G_DEL2) - V(G_TETA_f2));
+    Set(G_DEL_f1, formIII() ? V(G_DEL1) : V(G_DEL1) - V(G_TETA_f1));
+    Set(G_DEL_f2, formIII() ? V(G_DEL2) : V(G_DEL2) - V(G_TETA_f2));
     break;
   case 16:
     Set(G_d1, z1 * mn / Cos(B));
@@ -737,17 +741,17 @@ void CKyBevelGearGeom::ToothSizeStep(int step) {
 
 // Steps 20-45: chordal sizes at the mean and at the measured section, then the deviations.
 void CKyBevelGearGeom::MeasurementStep(int step) {
-  const GeomValue z1 = V(G_z1_i);
-  const GeomValue z2 = V(G_z2_i);
-  const GeomValue b = V(G_b_i);
-  const GeomValue a = V(G_a_i);
-  const GeomValue Bn = V(G_BETA_n_i);
-  const GeomValue d0 = V(G_d_0_i);
+  const LazyInput z1{this, G_z1_i};
+  const LazyInput z2{this, G_z2_i};
+  const LazyInput b{this, G_b_i};
+  const LazyInput a{this, G_a_i};
+  const LazyInput Bn{this, G_BETA_n_i};
+  const LazyInput d0{this, G_d_0_i};
   const GeomValue mn = V(G_m_n);
   const GeomValue B = V(G_BETA_n);
   const GeomValue R = V(G_R);
   const GeomValue Re = V(G_R_e);
-  const bool twoSide = TwoSideFinishing();
+  const auto twoSide = [this] { return TwoSideFinishing(); };
 
   switch (step) {
   case 20:
@@ -823,7 +827,7 @@ void CKyBevelGearGeom::MeasurementStep(int step) {
     break;
   }
   case 36:
-    if (twoSide) {
+    if (twoSide()) {
       const GeomValue W2 = V(G_W2);
       const GeomValue hfe2 = V(G_h_fe2);
       const GeomValue tanF2 = Tan(V(G_TETA_f2));
@@ -867,15 +871,15 @@ void CKyBevelGearGeom::MeasurementStep(int step) {
 
 // Steps 46-77: the thickness on the tip surface and the contact ratios.
 void CKyBevelGearGeom::TipAndContactStep(int step) {
-  const GeomValue z1 = V(G_z1_i);
-  const GeomValue z2 = V(G_z2_i);
-  const GeomValue b = V(G_b_i);
-  const GeomValue a = V(G_a_i);
+  const LazyInput z1{this, G_z1_i};
+  const LazyInput z2{this, G_z2_i};
+  const LazyInput b{this, G_b_i};
+  const LazyInput a{this, G_a_i};
   const GeomValue mn = V(G_m_n);
   const GeomValue B = V(G_BETA_n);
   const GeomValue R = V(G_R);
   const GeomValue Re = V(G_R_e);
-  const bool twoSide = TwoSideFinishing();
+  const auto twoSide = [this] { return TwoSideFinishing(); };
 
   switch (step) {
   case 46: Set(G_a_te, Atan(Tan(a) / Cos(V(G_BETA_ne)))); break;
@@ -944,7 +948,7 @@ void CKyBevelGearGeom::TipAndContactStep(int step) {
     Set(G_BETA_nai2, Atan(Tan(V(G_BETA_ni)) * V(G_d_avti2) / V(G_d_vti2)));
     break;
   case 64:
-    Set(G_s_te1, twoSide ? (V(G_W2) + 2 * V(G_h_fe2) * Tan(a)) / Cos(V(G_BETA_ne)) : V(G_s_n1) * Re / (R * Cos(B)));
+    Set(G_s_te1, twoSide() ? (V(G_W2) + 2 * V(G_h_fe2) * Tan(a)) / Cos(V(G_BETA_ne)) : V(G_s_n1) * Re / (R * Cos(B)));
     break;
   case 65:
     Set(G_h_fi1, V(G_h_fe1) - b * Tan(V(G_TETA_f1)));
@@ -952,7 +956,7 @@ void CKyBevelGearGeom::TipAndContactStep(int step) {
     break;
   case 66:
     Set(G_s_ti1,
-        twoSide ? (V(G_W2) + 2 * V(G_h_fi2) * Tan(a)) / Cos(V(G_BETA_ni)) : V(G_s_n1) * (Re - b) / (R * Cos(B)));
+        twoSide() ? (V(G_W2) + 2 * V(G_h_fi2) * Tan(a)) / Cos(V(G_BETA_ni)) : V(G_s_n1) * (Re - b) / (R * Cos(B)));
     break;
   case 67: Set(G_s_te2, kPi * mn * Re / (R * Cos(B)) - V(G_s_te1)); break;
   case 68: Set(G_s_ti2, kPi * mn * (Re - b) / (R * Cos(B)) - V(G_s_ti1)); break;

@@ -116,15 +116,18 @@ void CKyBevelGearGeom::StraightStep(int step) {
 
 // Steps 1-23: the cones, the correction and the tooth sizes at the outer end.
 void CKyBevelGearGeom::StraightSizeStep(int step) {
-  const GeomValue S = V(G_SUM_i);
-  const GeomValue z1 = V(G_z1_i);
-  const GeomValue z2 = V(G_z2_i);
-  const GeomValue me = V(G_m_e_i);
-  const GeomValue b = V(G_b_i);
-  const GeomValue a = V(G_a_i);
-  const GeomValue ha = V(G_h_star_a_i);
-  const GeomValue c = V(G_c_star_i);
-  const bool right = RightShaftAngle();
+  const LazyInput S{this, G_SUM_i};
+  const LazyInput z1{this, G_z1_i};
+  const LazyInput z2{this, G_z2_i};
+  const LazyInput me{this, G_m_e_i};
+  const LazyInput b{this, G_b_i};
+  const LazyInput a{this, G_a_i};
+  const LazyInput ha{this, G_h_star_a_i};
+  const LazyInput c{this, G_c_star_i};
+  const auto right = [this] {
+    V(G_SUM_i);
+    return RightShaftAngle();
+  };
 
   switch (step) {
   case 1: Set(G_z_c, Sqrt(z1 * z1 + z2 * z2 + 2 * z1 * z2 * Cos(S)) / Sin(S)); break;
@@ -141,10 +144,10 @@ void CKyBevelGearGeom::StraightSizeStep(int step) {
     Set(G_DEL1, Atan(Sin(S) / (Cos(S) + V(G_u))));
     Set(G_DEL2, S - V(G_DEL1));
     break;
-  case 9: Set(G_u_vb, right ? V(G_u) : Sqrt(V(G_u) * Cos(V(G_DEL1)) / Cos(V(G_DEL2)))); break;
+  case 9: Set(G_u_vb, right() ? V(G_u) : Sqrt(V(G_u) * Cos(V(G_DEL1)) / Cos(V(G_DEL2)))); break;
   case 10: {
     const GeomValue uvb = V(G_u_vb);
-    Set(G_z_vb1, right ? z1 : z1 * uvb / (Sqrt(uvb * uvb + 1) * Cos(V(G_DEL1))));
+    Set(G_z_vb1, right() ? z1 : z1 * uvb / (Sqrt(uvb * uvb + 1) * Cos(V(G_DEL1))));
     break;
   }
   case 11: {
@@ -207,8 +210,8 @@ void CKyBevelGearGeom::StraightSizeStep(int step) {
 
 // Steps 24-40: the chordal sizes at the outer end and at the measured section, then the deviations.
 void CKyBevelGearGeom::StraightMeasurementStep(int step) {
-  const GeomValue me = V(G_m_e_i);
-  const GeomValue a = V(G_a_i);
+  const LazyInput me{this, G_m_e_i};
+  const LazyInput a{this, G_a_i};
 
   switch (step) {
   case 24:

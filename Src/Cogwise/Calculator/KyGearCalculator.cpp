@@ -287,11 +287,30 @@ void CKyGearCalculator::EndReads(int fromId, HRESULT hr) {
     return;
   }
   if (fromId == 0) {
-    m_resultReads = m_runReads;
+    m_resultReads.reset();
+    m_resultValues.clear();
     m_resultReadsKnown = true;
-  } else {
-    m_resultReads |= m_runReads;
   }
+  std::vector<std::pair<int, KYRVariant>> values;
+  values.reserve(m_runReads.count() + m_resultValues.size());
+  for (const auto& [id, value] : m_resultValues) {
+    if (m_runReads.test(static_cast<size_t>(id)))
+      continue;
+    KYRVariant now;
+    if (getValue(&now, id) == S_OK && now == value)
+      values.emplace_back(id, value);
+    else
+      m_resultReads.reset(static_cast<size_t>(id));
+  }
+  for (size_t id = 0; id < kReadIds; ++id) {
+    if (!m_runReads.test(id))
+      continue;
+    KYRVariant now;
+    if (getValue(&now, static_cast<int>(id)) == S_OK)
+      values.emplace_back(static_cast<int>(id), now);
+    m_resultReads.set(id);
+  }
+  m_resultValues = std::move(values);
 }
 
 KyrStringW CKyGearCalculator::ExactText(double x) {

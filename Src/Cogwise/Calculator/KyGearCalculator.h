@@ -292,11 +292,15 @@ private:
   std::bitset<kReadIds> m_runReads;
   std::bitset<kReadIds> m_resultReads;
   bool m_resultReadsKnown = false;
+  // The value of each input of m_resultReads as the run that read it last had it.
+  std::vector<std::pair<int, KYRVariant>> m_resultValues;
   // Every value as it was before a run, to be put back when the run refuses an input it reads.
   std::vector<std::pair<int, KYRVariant>> KeepComputed();
   void PutBack(const std::vector<std::pair<int, KYRVariant>>& kept);
   // After a run: its reads become the results' (a full run) or join them (a later step), when it
-  // ended ok; otherwise what the results read is not known.
+  // ended ok; otherwise what the results read is not known. A later step's run keeps an earlier
+  // run's read only of an input that still holds the value read: the results no longer rest on
+  // one changed since, unless this run read it again.
   void EndReads(int fromId, HRESULT hr);
   // The final test; fullRun for a run from the start, the only run that answers for every result
   // (a run from a later step keeps what lies before its start, with or without a value).

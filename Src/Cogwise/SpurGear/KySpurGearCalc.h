@@ -70,8 +70,14 @@ private:
   // The member of a real parameter; null for another id.
   double* RealParam(int id);
 
-  // The mesh the shared strength steps work on.
-  SpurMesh Mesh() const { return {m, Accuracy, a_w, BETA, {x[0], x[1]}, {z[0], z[1]}, {b[0], b[1]}}; }
+  // The mesh the shared strength steps work on: the results the steps before worked out.
+  double MeshModule() const override { return m; }
+  double MeshAccuracy() const override { return Accuracy; }
+  double MeshCentreDistance() const override { return a_w; }
+  double MeshHelix() const override { return BETA; }
+  double MeshShift(int i) const override { return x[i]; }
+  double MeshTeeth(int i) const override { return z[i]; }
+  double MeshWidth(int i) const override { return b[i]; }
   HRESULT RunSteps(int fromId);
   HRESULT Step(int step, int fromId);
   HRESULT TeethSumAndMesh();        // step 37

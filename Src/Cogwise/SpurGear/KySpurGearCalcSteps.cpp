@@ -321,28 +321,27 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
     return S_OK;
   }
   if (step >= 70) {
-    StressStep(step - 70, Mesh());
+    StressStep(step - 70);
     return S_OK;
   }
-  const bool helical = Helical();
-  const bool reverse = Reversing_i;
+  // Each step reads the options it uses where it uses them.
   switch (step) {
   // Allowable stresses.
   case 1: n1_f = u_i * n2_i; break;
-  case 2: n_R1_f = reverse ? u_i * n_R2_i : 0; break;
+  case 2: n_R1_f = Reversing_i ? u_i * n_R2_i : 0; break;
   case 16:
     for (int i = 0; i < 2; ++i)
       SIG_HPi_f[i] = 0.9 * SIG_Hlim[i] * Z_N[i] / S_H[i];
     break;
-  case 17: SIG_HP_f = AllowableContactStress(helical, SIG_HPi_f[0], SIG_HPi_f[1]); break;
+  case 17: SIG_HP_f = AllowableContactStress(Helical(), SIG_HPi_f[0], SIG_HPi_f[1]); break;
   case 20:
     for (int i = 0; i < 2; ++i)
-      SIG_FPi_f[i] = (reverse ? 0.3 : 0.4) * BendingLimit(i) * Y_N[i];
+      SIG_FPi_f[i] = (Reversing_i ? 0.3 : 0.4) * BendingLimit(i) * Y_N[i];
     break;
 
   // Module, centre distance, teeth and mesh.
   case 21: a = kSpurProfileAngle; break;
-  case 22: K_d = helical ? 675 : 770; break;
+  case 22: K_d = Helical() ? 675 : 770; break;
   case 23: PSI_bd_f = RecommendedWidthRatio(Scheme_i, SurfaceHv(0), SurfaceHv(1)).first; break;
   case 24: K_HBETA_f = LoadConcentrationFactor(Scheme_i, PSI_bd_f, SurfaceHv(0), SurfaceHv(1)); break;
   case 25: {
@@ -350,17 +349,17 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
     d_w1_f = K_d * std::pow(T2_i * K_HBETA_f * (u_i + 1) / (stress * stress * PSI_bd_f), 0.333333);
     break;
   }
-  case 26: K_m = helical ? 8 : 10; break;
+  case 26: K_m = Helical() ? 8 : 10; break;
   case 27: T1_f = T2_i / u_i; break;
-  case 28: T_R1_f = reverse ? T_R2_i / u_i : 0; break;
+  case 28: T_R1_f = Reversing_i ? T_R2_i / u_i : 0; break;
   case 29: b_w_f = PSI_bd_f * d_w1_f; break;
   case 30: m_f = K_m * 1000 * T1_f / (d_w1_f * b_w_f * std::min(SIG_FPi_f[0], SIG_FPi_f[1])); break;
   case 31: m = NearestStandardModule(m_f); break;
-  case 32: EPS_BETA_f = helical ? std::sin(BETA_i) * b_w_f / (kSpurPi * m) : 0; break;
+  case 32: EPS_BETA_f = Helical() ? std::sin(BETA_i) * b_w_f / (kSpurPi * m) : 0; break;
   case 33:
     // Straight teeth have no helix, whatever the input holds.
-    BETA_f = helical ? static_cast<double>(BETA_i) : 0;
-    if (helical && EPS_BETA_f <= 1.1)
+    BETA_f = Helical() ? static_cast<double>(BETA_i) : 0;
+    if (Helical() && EPS_BETA_f <= 1.1)
       BETA_f = std::asin(1.1 * kSpurPi * m / b_w_f);
     break;
   case 34: a_w_f = 0.5 * (u_i + 1) * d_w1_f; break;
@@ -391,9 +390,9 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   // Geometry.
   case 45: u = z[1] / z[0]; break;
   case 46: n1 = n2_i * u; break;
-  case 47: n_R1 = reverse ? n_R2_i * u : 0; break;
+  case 47: n_R1 = Reversing_i ? n_R2_i * u : 0; break;
   case 48: T1 = T2_i / u; break;
-  case 49: T_R1 = reverse ? T_R2_i / u : 0; break;
+  case 49: T_R1 = Reversing_i ? T_R2_i / u : 0; break;
   case 50:
     for (int i = 0; i < 2; ++i)
       d_w[i] = m * z[i] * std::cos(a_t) / (std::cos(a_tw) * std::cos(BETA));
@@ -435,7 +434,7 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
     break;
   case 63: EPS_y = EPS_BETA + EPS_a; break;
   case 64: v = kSpurPi * d[0] * n1 / 60000; break;
-  case 65: Accuracy = SpurAccuracyBySpeed(helical, v); break;
+  case 65: Accuracy = SpurAccuracyBySpeed(Helical(), v); break;
   case 66: F_t = 2000 * T1 / d_w[0]; break;
   // a_tw is already the transverse angle: the helix is not counted a second time.
   case 67: F_r = F_t * std::tan(a_tw); break;

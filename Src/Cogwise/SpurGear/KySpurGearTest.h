@@ -67,10 +67,14 @@ private:
   bool* FlagParam(int id); // the flag inputs
   KyResultFlag* ResultFlag(int id);
 
-  // The mesh the shared strength steps work on.
-  SpurMesh Mesh() const {
-    return {m_i, Acc, a_w_i, HelixAngle(), {x_i[0], x_i[1]}, {z_i[0], z_i[1]}, {b_i[0], b_i[1]}};
-  }
+  // The mesh the shared strength steps work on: the geometry inputs, each read as a step uses it.
+  double MeshModule() const override { return m_i; }
+  double MeshAccuracy() const override { return Acc; }
+  double MeshCentreDistance() const override { return a_w_i; }
+  double MeshHelix() const override { return HelixAngle(); }
+  double MeshShift(int i) const override { return x_i[i]; }
+  double MeshTeeth(int i) const override { return z_i[i]; }
+  double MeshWidth(int i) const override { return b_i[i]; }
   HRESULT RunSteps(int fromId);
   void Step(int step);
   void StrengthStep(int step);    // 1-99

@@ -56,7 +56,6 @@ void CKySpurGearTest::ChordLimits(int i) {
 }
 
 void CKySpurGearTest::SpanSearch(int i) {
-  const double b = b_i[i];
   z_W[i] = z_W_f[i];
   for (int k = 0;; ++k) {
     W[i] = (kSpurPi * (z_W[i] - 0.5) + 2 * x_i[i] * std::tan(a) + z_i[i] * Involute(a_t)) * m_i * std::cos(a);
@@ -65,7 +64,7 @@ void CKySpurGearTest::SpanSearch(int i) {
     // falls: with the mating tip below the base circle the active profile starts at a
     // radius below zero, and a count of 0 would pass as a span of negative length.
     const bool noTooth = z_W[i] < 1;
-    if (!noTooth && RO_p[i] < RO_w[i] && RO_w[i] < RO_a[i] && (!Helical() || W[i] < b / std::sin(BETA_b))) {
+    if (!noTooth && RO_p[i] < RO_w[i] && RO_w[i] < RO_a[i] && (!Helical() || W[i] < b_i[i] / std::sin(BETA_b))) {
       W_Valid[i] = true;
       return;
     }
@@ -139,16 +138,15 @@ void CKySpurGearTest::RollerLimits(int i) {
 }
 
 void CKySpurGearTest::MeasurementStep(int step) {
-  const bool helical = Helical();
   switch (step) {
   // Pitches and thickness.
   case 100: p_a = kSpurPi * m_i * std::cos(a); break;
   case 101:
-    if (helical)
+    if (Helical())
       p_x = kSpurPi * m_i / std::sin(HelixAngle());
     break;
   case 102:
-    if (helical)
+    if (Helical())
       for (int i = 0; i < 2; ++i)
         p_z[i] = p_x * z_i[i];
     break;

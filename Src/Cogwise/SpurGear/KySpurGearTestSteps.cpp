@@ -205,23 +205,22 @@ void CKySpurGearTest::StrengthStep(int step) {
     return;
   }
   if (step >= 44) {
-    StressStep(step - 44, Mesh());
+    StressStep(step - 44);
     if (step == 99)
       h_a_star = 1;
     return;
   }
-  const bool helical = Helical();
-  const bool reverse = Reversing_i;
+  // Each step reads the options it uses where it uses them.
   switch (step) {
   // Speeds, cycles and life factors.
   case 1: u = z_i[1] / z_i[0]; break;
   case 2: n1 = n2_i * u; break;
-  case 3: n_R1 = reverse ? n_R2_i * u : 0; break;
+  case 3: n_R1 = Reversing_i ? n_R2_i * u : 0; break;
 
   // Geometry of the pair.
   case 19: a = kSpurProfileAngle; break;
   case 20: T1 = T2_i / u; break;
-  case 21: T_R1 = reverse ? T_R2_i / u : 0; break;
+  case 21: T_R1 = Reversing_i ? T_R2_i / u : 0; break;
   case 22: x_SUM = x_i[0] + x_i[1]; break;
   case 23: z_SUM = z_i[0] + z_i[1]; break;
   case 24: BETA_b = std::asin(std::cos(a) * std::sin(HelixAngle())); break;
@@ -260,7 +259,7 @@ void CKySpurGearTest::StrengthStep(int step) {
   case 39:
     // Its grades are looked up from here on; which of them depends on the automatic choice.
     ReadInput(P_Accuracy_i);
-    Acc = AutoAcc_i ? SpurAccuracyBySpeed(helical, v) : static_cast<double>(Accuracy_i.grade1);
+    Acc = AutoAcc_i ? SpurAccuracyBySpeed(Helical(), v) : static_cast<double>(Accuracy_i.grade1);
     // The measurement tolerances take the grade used here as their first grade.
     FullAcc = Accuracy_i;
     FullAcc.grade1 = static_cast<BYTE>(std::trunc(Acc));

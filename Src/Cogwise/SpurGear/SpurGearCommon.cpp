@@ -388,7 +388,6 @@ LONG* SpurPairStrength::SharedInteger(int id) {
 }
 
 void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
-  const bool reverse = Reversing_i;
   switch (k) {
   case 0:
     for (int i = 0; i < 2; ++i)
@@ -399,7 +398,7 @@ void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
     N_K[1] = 60 * c_i[1] * n2_i * L_h_i;
     break;
   case 2:
-    if (reverse) {
+    if (Reversing_i) {
       N_KR[0] = 60 * c_i[0] * nR1Pinion * L_hR_i;
       N_KR[1] = 60 * c_i[1] * n_R2_i * L_hR_i;
     } else {
@@ -426,7 +425,7 @@ void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
     break;
   case 9:
     for (int i = 0; i < 2; ++i)
-      N_FER[i] = reverse ? N_KR[i] * MU_F[i] : 0;
+      N_FER[i] = Reversing_i ? N_KR[i] * MU_F[i] : 0;
     break;
   case 10:
     for (int i = 0; i < 2; ++i)
@@ -446,28 +445,23 @@ void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
     break;
   case 14:
     for (int i = 0; i < 2; ++i)
-      Y_NR[i] = reverse ? BendingDurabilityFactor(q_F[i], N_Flim, N_FER[i]) : 0;
+      Y_NR[i] = Reversing_i ? BendingDurabilityFactor(q_F[i], N_Flim, N_FER[i]) : 0;
     break;
   default: break;
   }
 }
 
-void SpurPairStrength::StressStep(int k, const SpurMesh& mesh) {
+void SpurPairStrength::StressStep(int k) {
   if (k <= 26)
-    ContactStressStep(k, mesh);
+    ContactStressStep(k);
   else if (k <= 45)
-    BendingStressStep(k, mesh);
+    BendingStressStep(k);
   else
-    PeakLoadStep(k, mesh);
+    PeakLoadStep(k);
 }
 
-// Steps 0-26: contact stress.
-void SpurPairStrength::ContactStressStep(int k, const SpurMesh& mesh) {
-  const bool helical = Helical();
-  const double m = mesh.m;
-  const double acc = mesh.accuracy;
-  const double a_w = mesh.a_w;
-  const double* x = mesh.x;
+// Steps 0-26: contact stress. Each step reads the options and the mesh it uses where it uses them.
+void SpurPairStrength::ContactStressStep(int k) {
   switch (k) {
   case 0: Z_E = 190; break;
   case 1: Z_H = std::sqrt(2 * std::cos(BETA_b) / std::tan(a_tw)) / std::cos(a_t); break;
@@ -475,33 +469,44 @@ void SpurPairStrength::ContactStressStep(int k, const SpurMesh& mesh) {
     Z_EPS = EPS_BETA < 1 ? std::sqrt((4 - EPS_a) * (1 - EPS_BETA) / 3 + EPS_BETA / EPS_a) : std::sqrt(1 / EPS_a);
     break;
   case 3: K_A = 1; break;
-  case 4: DEL_H = ToothErrorFactor(helical, Modified_i, SurfaceHv(0), SurfaceHv(1)); break;
-  case 5: g_0 = AccuracyFactorG0(m, acc); break;
-  case 6: w_Hvmax = MaxSpecificDynamicForce(m, acc); break;
-  case 7: w_Hv_f = DEL_H * g_0 * v * std::sqrt(a_w / u); break;
+  case 4: {
+    // Helical teeth take their factor whatever the tip modification.
+    const bool helical = Helical();
+    DEL_H = ToothErrorFactor(helical, !helical && Modified_i, SurfaceHv(0), SurfaceHv(1));
+    break;
+  }
+  case 5: g_0 = AccuracyFactorG0(MeshModule(), MeshAccuracy()); break;
+  case 6: w_Hvmax = MaxSpecificDynamicForce(MeshModule(), MeshAccuracy()); break;
+  case 7: w_Hv_f = DEL_H * g_0 * v * std::sqrt(MeshCentreDistance() / u); break;
   case 8: w_Hv = std::min(w_Hvmax, w_Hv_f); break;
   case 9: K_Hv = 1 + w_Hv * b_w / (F_t * K_A); break;
-  case 10:
+  case 10: {
+    const double x[2] = {MeshShift(0), MeshShift(1)};
     c = 1 / (0.05139 + 0.1425 / z_v[0] + 0.186 / z_v[1] - (0.01 + 0.1027 / z_v[0] - 0.00734 * x[0]) * x[0] +
              (0.00455 + 0.3762 / z_v[1] - 0.00054 * x[1]) * x[1]);
     break;
+  }
   case 11: c_y = c * (0.75 * EPS_a + 0.25); break;
   case 12:
     for (int i = 0; i < 2; ++i)
-      f_pb[i] = PitchDeviationLimit(d[i], m, acc) * std::cos(a);
+      f_pb[i] = PitchDeviationLimit(d[i], MeshModule(), MeshAccuracy()) * std::cos(a);
     break;
   case 13: f_pbe = std::sqrt(f_pb[0] * f_pb[0] + f_pb[1] * f_pb[1]); break;
   case 14: y_a = 0; break;
   case 15: a_a = SurfaceHv(0) > 350 && SurfaceHv(1) > 350 ? 0.6 : 0.4; break;
   case 16: K_HBETA = LoadConcentrationFactor(Scheme_i, PSI_bd, SurfaceHv(0), SurfaceHv(1)); break;
-  case 17: K_Ha_f = ToothLoadDistributionFactor(acc, v, helical); break;
+  case 17: K_Ha_f = ToothLoadDistributionFactor(MeshAccuracy(), v, Helical()); break;
   case 18:
     K_Ha = std::max(K_Ha_f, 1.0);
     K_Ha = std::min(K_Ha, EPS_y / (Z_EPS * Z_EPS * EPS_a));
     break;
   case 19: K_H = K_A * K_Hv * K_HBETA * K_Ha; break;
   case 20: SIG_H = Z_E * Z_H * Z_EPS * std::sqrt(F_t * K_H * (u + 1) / (b_w * d[0] * u)); break;
-  case 21: Z_R = acc <= 7 ? 1 : (acc <= 8 ? 0.95 : 0.9); break;
+  case 21: {
+    const double acc = MeshAccuracy();
+    Z_R = acc <= 7 ? 1 : (acc <= 8 ? 0.95 : 0.9);
+    break;
+  }
   case 22:
     for (int i = 0; i < 2; ++i) {
       Z_v[i] = SurfaceHv(i) <= 350 ? 0.85 * std::pow(v, 0.1) : 0.925 * std::pow(v, 0.05);
@@ -516,31 +521,23 @@ void SpurPairStrength::ContactStressStep(int k, const SpurMesh& mesh) {
     for (int i = 0; i < 2; ++i)
       SIG_HP[i] = SIG_Hlim[i] * Z_N[i] * Z_R * Z_v[i] * Z_X[i] / S_H[i];
     break;
-  case 25: SIG_HP_pair = AllowableContactStress(helical, SIG_HP[0], SIG_HP[1]); break;
+  case 25: SIG_HP_pair = AllowableContactStress(Helical(), SIG_HP[0], SIG_HP[1]); break;
   case 26: D_H = 100 * SIG_H / SIG_HP_pair; break;
   default: break;
   }
 }
 
-// Steps 27-45: bending stress.
-void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
-  const bool helical = Helical();
-  const bool reverse = Reversing_i;
-  const double m = mesh.m;
-  const double acc = mesh.accuracy;
-  const double a_w = mesh.a_w;
-  const double beta = mesh.beta;
-  const double* x = mesh.x;
-  const double* z = mesh.z;
-  const double* b = mesh.b;
+// Steps 27-45: bending stress, each reading what it uses where it uses it.
+void SpurPairStrength::BendingStressStep(int k) {
   switch (k) {
-  case 27: DEL_F = helical ? 0.06 : (Modified_i ? 0.11 : 0.16); break;
-  case 28: w_Fvmax = MaxSpecificDynamicForce(m, acc); break;
-  case 29: w_Fv_f = g_0 * DEL_F * v * std::sqrt(a_w / u); break;
+  case 27: DEL_F = Helical() ? 0.06 : (Modified_i ? 0.11 : 0.16); break;
+  case 28: w_Fvmax = MaxSpecificDynamicForce(MeshModule(), MeshAccuracy()); break;
+  case 29: w_Fv_f = g_0 * DEL_F * v * std::sqrt(MeshCentreDistance() / u); break;
   case 30: w_Fv = std::min(w_Fvmax, w_Fv_f); break;
   case 31: K_Fv = 1 + w_Fv * b_w / (F_t * K_A); break;
   case 32: {
-    const double h = helical ? 2 * m : 2 * m / EPS_a;
+    const double m = MeshModule();
+    const double h = Helical() ? 2 * m : 2 * m / EPS_a;
     const double q = b_w / h;
     K_FBETA = std::pow(K_HBETA, q * q / (q * q + q + 1));
     break;
@@ -552,13 +549,16 @@ void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
   case 34: K_F = K_A * K_Fv * K_FBETA * K_Fa; break;
   case 35:
     for (int i = 0; i < 2; ++i)
-      Y_FS[i] = 3.47 + (13.2 - 29.7 * x[i]) / z_v[i] + 0.092 * x[i] * x[i];
+      for (int i = 0; i < 2; ++i) {
+        const double x = MeshShift(i);
+        Y_FS[i] = 3.47 + (13.2 - 29.7 * x) / z_v[i] + 0.092 * x * x;
+      }
     break;
-  case 36: Y_BETA = std::max(1 - beta * 180 / kSpurPi * EPS_BETA / 120, 0.7); break;
-  case 37: Y_EPS = !helical ? 1 : (EPS_BETA < 1 ? 0.2 + 0.8 / EPS_a : 1 / EPS_a); break;
+  case 36: Y_BETA = std::max(1 - MeshHelix() * 180 / kSpurPi * EPS_BETA / 120, 0.7); break;
+  case 37: Y_EPS = !Helical() ? 1 : (EPS_BETA < 1 ? 0.2 + 0.8 / EPS_a : 1 / EPS_a); break;
   case 38:
     for (int i = 0; i < 2; ++i)
-      SIG_F[i] = F_t * K_F * Y_FS[i] * Y_BETA * Y_EPS / (m * b[i]);
+      SIG_F[i] = F_t * K_F * Y_FS[i] * Y_BETA * Y_EPS / (MeshModule() * MeshWidth(i));
     break;
   case 39:
     for (int i = 0; i < 2; ++i)
@@ -566,16 +566,19 @@ void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
     break;
   case 40:
     for (int i = 0; i < 2; ++i)
-      Y_A[i] = ReverseLoadFactor(reverse, Treatment(i), SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
+      Y_A[i] = ReverseLoadFactor(Reversing_i, Treatment(i), SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
     break;
   case 41:
     for (int i = 0; i < 2; ++i) {
+      const double m = MeshModule();
+      const double x = MeshShift(i);
+      const double z = MeshTeeth(i);
       // Only one of the factor's formulas reads the yield stress: one without a meaning is
       // refused where it would be read.
-      const double sigmaT = StressGradientReadsYieldStress(Treatment(i), Sweep_i[i], m, x[i], z[i], SurfaceHrc(i))
+      const double sigmaT = StressGradientReadsYieldStress(Treatment(i), Sweep_i[i], m, x, z, SurfaceHrc(i))
                                 ? NeedAboveZero(YieldStress(i), SteelId(i, P_SIG_T1_i))
                                 : m_materials[i].yieldStress;
-      Y_DEL[i] = StressGradientFactor(Treatment(i), Sweep_i[i], m, x[i], z[i], SurfaceHrc(i), sigmaT);
+      Y_DEL[i] = StressGradientFactor(Treatment(i), Sweep_i[i], m, x, z, SurfaceHrc(i), sigmaT);
     }
     break;
   case 42:
@@ -601,9 +604,7 @@ void SpurPairStrength::BendingStressStep(int k, const SpurMesh& mesh) {
 }
 
 // Steps 46-55: peak load, and what a pair over- or under-loaded should become.
-void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
-  const double m = mesh.m;
-  const double a_w = mesh.a_w;
+void SpurPairStrength::PeakLoadStep(int k) {
   switch (k) {
   case 46: SIG_Hmax = SIG_H * std::sqrt(T_max_T_nom_i); break;
   case 47:
@@ -623,7 +624,7 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
     break;
   case 50:
     for (int i = 0; i < 2; ++i)
-      Y_gSt[i] = PeakGrindingFactor(Treatment(i), Grinding(i), Clean_i[i], m);
+      Y_gSt[i] = PeakGrindingFactor(Treatment(i), Grinding(i), Clean_i[i], MeshModule());
     break;
   case 51:
     for (int i = 0; i < 2; ++i)
@@ -644,10 +645,10 @@ void SpurPairStrength::PeakLoadStep(int k, const SpurMesh& mesh) {
   case 55: {
     // Recommendations for a pair that is over- or under-loaded.
     const double rH = SIG_H / SIG_HP_pair;
-    a_w_a = a_w * std::pow(rH, 2.0 / 3);
+    a_w_a = MeshCentreDistance() * std::pow(rH, 2.0 / 3);
     b_w_a = b_w * rH * rH;
     R_max_a = std::max(SIG_F[0] / SIG_FP[0], SIG_F[1] / SIG_FP[1]);
-    m_a = R_max_a * m;
+    m_a = R_max_a * MeshModule();
     b_w_a2 = R_max_a * b_w;
     break;
   }

@@ -277,18 +277,6 @@ private:
   T m_value;
 };
 
-// The mesh the shared strength steps work on: what the design analysis worked out, or
-// what the validation analysis was given.
-struct SpurMesh {
-  double m;        // module
-  double accuracy; // grade of accuracy
-  double a_w;      // centre distance
-  double beta;     // helix angle
-  double x[2];     // displacements, [0] pinion, [1] gear
-  double z[2];     // numbers of teeth
-  double b[2];     // face widths
-};
-
 // The values the two spur analyses hold alike, under the same ids and with the same
 // defaults: the load, life and finishing inputs, the two gears' steels, and the results
 // from the speeds to the checks under peak load. The pinion's and the gear's values of
@@ -330,11 +318,22 @@ protected:
   void LifeStep(int k, double n1Pinion, double nR1Pinion);
   // The strength steps, k 0 to 55: the contact stress, the bending stress, the checks
   // under peak load and the recommendations for a pair that is over- or under-loaded.
-  void StressStep(int k, const SpurMesh& mesh);
+  void StressStep(int k);
   // Its three groups: contact stress, bending stress, peak load.
-  void ContactStressStep(int k, const SpurMesh& mesh);
-  void BendingStressStep(int k, const SpurMesh& mesh);
-  void PeakLoadStep(int k, const SpurMesh& mesh);
+  void ContactStressStep(int k);
+  void BendingStressStep(int k);
+  void PeakLoadStep(int k);
+
+  // The mesh the strength steps work on: what the design analysis worked out, or what the
+  // validation analysis was given. Each value is asked for where a step uses it, so that a step
+  // reads only the inputs it uses, and a run only those its steps use.
+  virtual double MeshModule() const = 0;
+  virtual double MeshAccuracy() const = 0; // grade of accuracy
+  virtual double MeshCentreDistance() const = 0;
+  virtual double MeshHelix() const = 0;      // helix angle
+  virtual double MeshShift(int i) const = 0; // displacement, 0 pinion, 1 gear
+  virtual double MeshTeeth(int i) const = 0; // number of teeth
+  virtual double MeshWidth(int i) const = 0; // face width
 
   // ---- Inputs ----
   SpurInput<double> n2_i{this, SpurGearIds::P_n2_i, 200};

@@ -496,6 +496,91 @@ TEST(BadInputSession, TheReportPrintsOnlyWhatTheRunRead) {
   }
 }
 
+// A run from a result's id judges the inputs its own steps read and no others: after a full run,
+// an input set absurd that no step from there on reads leaves the run ok, with every result as the
+// same run gives without it, and the report prints "-" for it (no run behind the results read that
+// value); from an earlier id, where a step reads it, the run is refused by name. The test gear's
+// strength steps read the face widths only up to the bending stress (step 82), and its span
+// search only for helical teeth; bevel-strength's bending steps read no shaft or spiral angle,
+// and no step after the pair's design the ratio typed; bevel-geometry's straight teeth read the
+// tooth counts up to the cones and the virtual gears, its circular teeth the cutter up to the
+// sections' spiral angles; spur-design reads the ratio typed up to the teeth numbers.
+TEST(BadInputSession, ARunFromALaterStepJudgesOnlyWhatItsStepsRead) {
+  const std::string spur = "calc set kyr_Comment \"W [kyr_b1_i] [kyr_b2_i] U [kyr_u_i].\"\n";
+  const std::string bevel = "calc set kyr_Comment \"S [kyr_SUM_i] U [kyr_u_i] B [kyr_BETA_n_i] Z [kyr_z1_i] D "
+                            "[kyr_d_0_i] b [kyr_b_i].\"\n";
+  const struct {
+    std::string cls;
+    std::string sets; // before the full run
+    std::string input;
+    std::string value;
+    std::string from;    // the id of the result the run starts after
+    std::string refused; // the refusal's text, or empty where the run is ok
+    std::string shown;   // the report's template line, where the run is ok
+  } cases[] = {
+      // Test gear: kyr_SIG_F1 (127) starts after the bending stress, kyr_Y_EPS (126) at it.
+      {kSpurTest, spur, "kyr_b1_i", "-5", "127", "", "W - 51 U "},
+      {kSpurTest, spur, "kyr_b1_i", "-5", "126", "kyr_b1_i = -5 lies outside (0, 100000].", ""},
+      {kSpurTest, spur + "calc set kyr_GearType_i 1\n", "kyr_b1_i", "-5", "127",
+       "kyr_b1_i = -5 lies outside (0, 100000].", ""},
+      {kSpurTest, spur, "kyr_b2_i", "nan", "59", "kyr_b2_i = nan lies outside (0, 100000].", ""},
+      // Spur design: kyr_u (59) starts after the teeth numbers.
+      {kSpurDesign, spur, "kyr_u_i", "-5", "59", "", "U -."},
+      {kSpurDesign, spur, "kyr_u_i", "-5", "1", "kyr_u_i = -5 lies outside (0, 1000].", ""},
+      // Bevel strength: kyr_SIG_F1 (149) starts in the bending steps, kyr_z_v1 (115) and kyr_Z_H
+      // (118) in the contact steps, kyr_m (77) after the last read of the ratio typed.
+      {kBevelStrength, bevel + "calc set kyr_GearType_i 3\n", "kyr_BETA_n_i", "1e300", "149", "", " B - "},
+      {kBevelStrength, bevel + "calc set kyr_GearType_i 3\n", "kyr_BETA_n_i", "1e300", "115",
+       "kyr_BETA_n_i = 5.729577951308233e+301° lies outside [0°, 45°].", ""},
+      {kBevelStrength, bevel, "kyr_SUM_i", "nan", "149", "", "S - U "},
+      {kBevelStrength, bevel, "kyr_SUM_i", "nan", "118", "kyr_SUM_i = nan° lies outside (0°, 175°].", ""},
+      {kBevelStrength, bevel, "kyr_u_i", "-5", "77", "", " U - B "},
+      {kBevelStrength, bevel, "kyr_u_i", "-5", "1", "kyr_u_i = -5 lies outside (0, 1000].", ""},
+      // Bevel geometry: kyr_d_ae1 (34) and kyr_h7_ae1 (46) start after the last read of the tooth
+      // count and of the cutter, kyr_DEL1 (9) and kyr_TETA_a1 (26) before it.
+      {kBevelGeometry, bevel, "kyr_z1_i", "0", "34", "", " Z - D "},
+      {kBevelGeometry, bevel, "kyr_z1_i", "0", "9", "kyr_z1_i = 0 lies outside [1, 1000].", ""},
+      // The final test places the measured sections on the face by its width, whatever step the run
+      // starts at (kyr_R_x1, 50, starts at the sections' last steps).
+      {kBevelGeometry, bevel, "kyr_b_i", "-5", "50", "kyr_b_i = -5 lies outside (0, 100000].", ""},
+      {kBevelGeometry, bevel + "calc set kyr_GearType_i 3\n", "kyr_d_0_i", "-3", "46", "", " D - b "},
+      {kBevelGeometry, bevel + "calc set kyr_GearType_i 3\n", "kyr_d_0_i", "-3", "26",
+       "kyr_d_0_i = -3 lies outside (0, 100000].", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets + c.input + " " + c.value + " from " + c.from);
+    const std::string every = "calc print " + EveryResult(c.cls) + "\n";
+    const std::string before = "calc new " + c.cls + "\n" + c.sets + "calc calculate\n";
+    const std::string later = "calc calculate " + c.from + "\n" + every + "calc report\ncalc release\n";
+    const KyhostRun run = RunKyhost("load Cogwise\n" + before + "calc set " + c.input + " " + c.value + "\n" + later +
+                                    before + later + "unload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const std::string head = "calculate " + c.from + ": ";
+    const size_t absurd = run.out.find(head);
+    const size_t sound = run.out.find(head, absurd + 1);
+    ASSERT_NE(sound, std::string::npos) << run.out;
+    const std::string withInput = run.out.substr(absurd, sound - absurd);
+    const std::string without = run.out.substr(sound);
+    if (!c.refused.empty()) {
+      EXPECT_EQ(withInput.rfind(head + "0x80070057 Incorrect data. " + c.refused + "\n", 0), 0u) << withInput;
+      continue;
+    }
+    EXPECT_EQ(withInput.rfind(head + "ok\n", 0), 0u) << withInput;
+    // Every result as the same run gives without the absurd input: no step read it.
+    const auto results = [](const std::string& out) {
+      std::string lines;
+      std::istringstream in(out);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("kyr_", 0) == 0)
+          lines += line + "\n";
+      return lines;
+    };
+    EXPECT_FALSE(results(withInput).empty()) << withInput;
+    EXPECT_EQ(results(withInput), results(without));
+    EXPECT_NE(withInput.find(c.shown), std::string::npos) << c.shown << "\n" << withInput;
+  }
+}
+
 // The unit of the core hardness is read by no step, only by a report that prints it beside the
 // core hardness, where a value of no unit (7) would show as a bare number: a run whose report
 // reads it refuses one outside 0 (HRC), 1 (HB) and 2 (HV) by name. The test gear's and
