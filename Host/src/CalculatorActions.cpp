@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -247,8 +248,10 @@ struct ParamRow {
   ParamKind kind = ParamKind::Other;
 };
 // The calculator's rows by script name, in table order; the report list pairs each row's name
-// with its display text in the order of the table.
-std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* calc);
+// with its display text in the order of the table. With only, just the rows it picks (by id
+// and name): a kind asks the host's settings, so a command about one row classes that one.
+using RowPick = std::function<bool(int id, const std::u16string& name)>;
+std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* calc, const RowPick& only = {});
 
 void Set(const std::string& args) {
   const auto [name, value] = SplitWord(args);
@@ -285,8 +288,8 @@ void Set(const std::string& args) {
   }
   // A result is the calculator's to compute: only those its results dialog lets the user
   // overwrite are taken, as there.
-  for (const auto& [rowName, row] : ParamRows(calc))
-    if (rowName == wide && row.kind == ParamKind::Result)
+  for (const auto& [rowName, row] : ParamRows(calc, [&](int, const std::u16string& n) { return n == wide; }))
+    if (row.kind == ParamKind::Result)
       throw ScriptError("calc set: '" + name + "' (id " + std::to_string(row.id) +
                         ") is a result the calculator computes; inputs and the results its results dialog lets "
                         "the user overwrite can be set (calc params lists the one as `result`, the other as "
@@ -320,8 +323,8 @@ void Calculate(std::ostream& out, const std::string& args) {
   // is told.
   bool result = id == 0;
   if (!result)
-    for (const auto& [rowName, row] : ParamRows(calc))
-      result = result || (row.id == id && (row.kind == ParamKind::Result || row.kind == ParamKind::Override));
+    for (const auto& [rowName, row] : ParamRows(calc, [&](int rowId, const std::u16string&) { return rowId == id; }))
+      result = result || row.kind == ParamKind::Result || row.kind == ParamKind::Override;
   const HRESULT hr = calc->calculate(static_cast<int>(id));
   out << "calculate " << id << ": " << (hr == S_OK ? std::string("ok") : Hex(hr));
   KyrStringW text;
@@ -469,7 +472,7 @@ void Report(std::ostream& out) {
 // Every parameter in table order: script name, id, whether it is an input, unit and caption.
 // The names come from the report list, which pairs every row's name with its display text in
 // the order of the table (the group of all ids); each pair is checked by its value.
-std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* calc) {
+std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* calc, const RowPick& only) {
   MComQIPtr<IKyReportList, &IID_IKyReportList> list;
   const HostReportList& report = *ReportPairs(calc, list);
   KyrArray<int> ids;
@@ -497,6 +500,8 @@ std::vector<std::pair<std::u16string, ParamRow>> ParamRows(IKyGearCalculator* ca
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
     const std::u16string& name = report.pairs[static_cast<size_t>(i)].first;
+    if (only && !only(id, name))
+      continue;
     // The framework's rows (ids from the version's on) are `other` in every calculator, also
     // where a calculator lists them in its input group.
     rows.emplace_back(name, ParamRow{id, id >= KYRCLC_ID_VERSION ? ParamKind::Other

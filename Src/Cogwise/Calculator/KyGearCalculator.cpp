@@ -12,14 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <numeric>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Exact, case-sensitive equality of two wide texts (script names are no locale words). The
-// table is searched row by row for every value asked by name, so a row's name is compared only
-// up to its first differing character, without measuring either text first.
+// Exact, case-sensitive equality of two wide texts (script names are no locale words), for the
+// table read row by row; compared only up to the first differing character.
 bool SameName(const WCHAR* a, const WCHAR* b) {
   if (!a || !b)
     return false;
@@ -68,18 +69,60 @@ void CKyGearCalculator::AppendAllParams(KyrArray<int>& ids) const {
     ids.Add(m_pParams[i].id);
 }
 
+void CKyGearCalculator::IndexParams() const noexcept {
+  if (m_indexed == m_pParams && m_rowsById.size() == static_cast<size_t>(m_nParams))
+    return;
+  m_indexed = nullptr;
+  try {
+    std::vector<int> byId(static_cast<size_t>(m_nParams));
+    std::iota(byId.begin(), byId.end(), 0);
+    std::vector<int> byName;
+    byName.reserve(byId.size());
+    for (const int row : byId)
+      if (m_pParams[row].name)
+        byName.push_back(row);
+    // Stable, so that among rows of one id or one name the first in the table is found first,
+    // as the table read row by row finds it.
+    std::stable_sort(byId.begin(), byId.end(), [this](int a, int b) { return m_pParams[a].id < m_pParams[b].id; });
+    std::stable_sort(byName.begin(), byName.end(), [this](int a, int b) {
+      return std::u16string_view(m_pParams[a].name) < std::u16string_view(m_pParams[b].name);
+    });
+    m_rowsById = std::move(byId);
+    m_rowsByName = std::move(byName);
+    m_indexed = m_pParams;
+  } catch (const std::bad_alloc&) {
+    // Without the orders the table is read row by row.
+  }
+}
+
 const KyCalcParam* CKyGearCalculator::FindParam(int id) const noexcept {
-  for (int i = 0; i < m_nParams; ++i)
-    if (m_pParams[i].id == id)
-      return &m_pParams[i];
-  return nullptr;
+  IndexParams();
+  if (m_indexed != m_pParams) {
+    for (int i = 0; i < m_nParams; ++i)
+      if (m_pParams[i].id == id)
+        return &m_pParams[i];
+    return nullptr;
+  }
+  const auto at = std::lower_bound(m_rowsById.begin(), m_rowsById.end(), id,
+                                   [this](int row, int wanted) { return m_pParams[row].id < wanted; });
+  return at != m_rowsById.end() && m_pParams[*at].id == id ? &m_pParams[*at] : nullptr;
 }
 
 const KyCalcParam* CKyGearCalculator::FindParamByName(const WCHAR* name) const noexcept {
-  for (int i = 0; i < m_nParams; ++i)
-    if (SameName(m_pParams[i].name, name))
-      return &m_pParams[i];
-  return nullptr;
+  if (!name)
+    return nullptr;
+  IndexParams();
+  if (m_indexed != m_pParams) {
+    for (int i = 0; i < m_nParams; ++i)
+      if (SameName(m_pParams[i].name, name))
+        return &m_pParams[i];
+    return nullptr;
+  }
+  const std::u16string_view wanted(name);
+  const auto at =
+      std::lower_bound(m_rowsByName.begin(), m_rowsByName.end(), wanted,
+                       [this](int row, std::u16string_view w) { return std::u16string_view(m_pParams[row].name) < w; });
+  return at != m_rowsByName.end() && std::u16string_view(m_pParams[*at].name) == wanted ? &m_pParams[*at] : nullptr;
 }
 
 // ---------------------------------------------------------------------------------

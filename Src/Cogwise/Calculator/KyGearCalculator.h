@@ -294,6 +294,12 @@ private:
   bool m_resultReadsKnown = false;
   // The value of each input of m_resultReads as the run that read it last had it.
   std::vector<std::pair<int, KYRVariant>> m_resultValues;
+  // The rows ordered by id and by name, for the lookups a host makes for every value it reads
+  // (a report or a script's print reads each row): made from the table on first use.
+  void IndexParams() const noexcept;
+  mutable const KyCalcParam* m_indexed = nullptr; // the table the two orders below were made of
+  mutable std::vector<int> m_rowsById;
+  mutable std::vector<int> m_rowsByName;
   // Every value as it was before a run, to be put back when the run refuses an input it reads.
   std::vector<std::pair<int, KYRVariant>> KeepComputed();
   void PutBack(const std::vector<std::pair<int, KYRVariant>>& kept);
