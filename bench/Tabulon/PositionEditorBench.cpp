@@ -2,16 +2,21 @@
 // (items of four performance records, one Position each, in the first partition; the leader shows
 // the first item's first three records), each of its actions as the user gives it: Add record,
 // Delete record, a Name typed into the first row, Move down and up in turn, and Close. Each action
-// ends in the check of the whole specification; every one is held to a frame (16 ms) at 20 000
-// records. And a typed Name where every item holds a stored fault (two records of one
-// performance), which the check finds before and after the action and compares.
+// ends in the check of the whole specification, which should leave it within a frame (16 ms) at
+// 20 000 records. And a typed Name where every item holds a stored fault (two records of one
+// performance): the check names every one, and the store compares them with the faults of the
+// specification as last stored.
 //
 // The actions are functions of their own (not inlined), for a machine without the instruction
 // counter:
 //   KY_BENCH_ONCE=1 valgrind --tool=callgrind --toggle-collect='*PositionAction*' bench_tabulon_position_editor
 //     --benchmark_filter='BM_PositionEditorType/20000$'
 // counts the instructions of the action the run made (one under KY_BENCH_ONCE; callgrind_annotate
-// --inclusive=yes gives each action's total and its calls).
+// --inclusive=yes gives each action's total and its calls). Counted so, at 5 000 / 20 000 records:
+// Add 19.0 / 77.4 M, Delete 18.9 / 77.3 M, typed Name 21.5 / 87.6 M (with the stored faults 27.2 /
+// 109.9 M), Move 18.9 / 77.4 M, Close 0.03 M; when an Add, a Delete and a Move checked twice and the
+// stored faults were found again and compared a fault at a time: Add 37.4 / 152.3 M, Delete 37.3 /
+// 152.3 M, typed Name 21.3 / 86.3 M (with the stored faults 79.9 / 603.8 M), Move 37.4 / 152.3 M.
 #include "BenchOnce.h"
 #include <benchmark/benchmark.h>
 
