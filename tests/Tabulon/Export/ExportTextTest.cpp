@@ -17,21 +17,43 @@
 #include <new>
 
 // The bytes this program asks of the heap while a test counts them: the cost of splitting a text
-// into lines is in the copies it makes of the text, which no exporter sees.
+// into lines is in the copies it makes of the text, which no exporter sees. Under AddressSanitizer
+// its allocator's hook counts them (it keeps its own operator new, whose checks stay whole);
+// elsewhere a counting operator new.
 namespace {
 std::atomic<bool> gCountingBytes{false};
 std::atomic<size_t> gBytesAsked{0};
-} // namespace
-
-void* operator new(size_t size) {
+void CountBytes(size_t size) {
   if (gCountingBytes.load(std::memory_order_relaxed))
     gBytesAsked.fetch_add(size, std::memory_order_relaxed);
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KY_TEST_COUNTS_BY_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KY_TEST_COUNTS_BY_HOOK 1
+#endif
+#endif
+
+#ifdef KY_TEST_COUNTS_BY_HOOK
+#include <sanitizer/allocator_interface.h>
+namespace {
+void CountAllocation(const volatile void*, size_t size) { CountBytes(size); }
+void IgnoreRelease(const volatile void*) {}
+[[maybe_unused]] const int gCountingHook = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreRelease);
+} // namespace
+#else
+void* operator new(size_t size) {
+  CountBytes(size);
   if (void* block = std::malloc(size ? size : 1))
     return block;
   throw std::bad_alloc();
 }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
+#endif
 
 namespace export_text_test {
 
