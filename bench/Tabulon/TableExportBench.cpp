@@ -4,6 +4,10 @@
 // record a line. Every sheet is parsed once, so the time per record should not grow with the
 // number of sheets. And a record's Name of 400 to 3 200 characters of words wrapped into the lines
 // of the table's Name column (fitting 40 characters), as the export wraps it: the time a record.
+// Counted by callgrind (--toggle-collect='*WrapRecordLines*'), a record of 400 / 800 / 1 600 /
+// 3 200 characters takes 1.6 / 3.3 / 6.6 / 13.3 M instructions, twice as many for twice the text;
+// measuring the text back from its end at every break and splitting the rest again for every line
+// took 6.8 / 31.0 / 150.7 / 809.0 M.
 
 #include "Export/KYRTableSpcExport.h"
 #include "Export/SpcExportEntries.h"

@@ -11,7 +11,6 @@
 
 #include "BenchRatios.h"
 #include "InstructionCounter.h"
-#include "Editor/PositionEditDlg.h"
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpecificationTable.h"
 #include "Editor/Tabulon.h"
@@ -512,66 +511,6 @@ BENCHMARK(BM_GroupBFirstMove)
     ->Iterations(kybench::Runs(5))
     ->Unit(benchmark::kMillisecond);
 
-// The position editor of a leader over a group type B specification of 5 000 or 20 000 records
-// (items of four performances): Add record on its first row, as the tool bar sends it, and the
-// record made deleted again (not timed). Every action of the position editor goes through the check
-// of the whole specification; it ran twice for an Add (the grid's store, then the dialog's after
-// the command), and once now.
-void BM_PositionEditorAdd(benchmark::State& state) {
-  const int records = static_cast<int>(state.range(0));
-  GroupBSetup setup(records, records, false);
-  if (!setup.dialog) {
-    state.SkipWithError("the editor did not open");
-    return;
-  }
-  setup.dialog->DestroyWindow();
-  setup.dialog.reset();
-  // The leader shows the first three records.
-  KYRVariant leader(u"leader");
-  ObjectLink link;
-  link.key = leader;
-  KYRPOSITION at = setup.specification->GetFirstRecordPosition();
-  for (int k = 0; k < 3 && at; ++k) {
-    int id = -1;
-    setup.specification->GetNextRecordId(at, id);
-    ObjectLinkItem item;
-    item.nRecordId = id;
-    item.bShown = 1;
-    link.items.Add(item);
-  }
-  setup.specification->SetObjectLink(link);
-  SpcSelection selection;
-  selection.owner = leader;
-  CPositionEditDlg dialog(nullptr);
-  dialog.Grid().SetSpecification(setup.specification, false);
-  dialog.Grid().SetSelectionObject(&selection.owner);
-  dialog.SetSelection(&selection);
-  if (!dialog.Create(IDD_POSITION_EDIT, nullptr)) {
-    state.SkipWithError("the position editor did not open");
-    return;
-  }
-  ForgetHostRecords();
-  CSpecificationTable& grid = dialog.Grid();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const int before = setup.specification->GetRecordCount();
-    grid.SelectItem(0, 1);
-    state.ResumeTiming();
-    dialog.SendMessage(WM_COMMAND, ID_CMD_ADD_RECORD, 0);
-    state.PauseTiming();
-    const int made = grid.GetRowRecordId(grid.GetSelectedItem());
-    if (setup.specification->GetRecordCount() != before + 1 || made < 0) {
-      state.SkipWithError("Add made no record");
-      break;
-    }
-    dialog.SendMessage(WM_COMMAND, ID_CMD_DELETE_RECORD, 0);
-    ForgetHostRecords();
-    state.ResumeTiming();
-  }
-  dialog.DestroyWindow();
-  state.counters["records"] = static_cast<double>(setup.specification->GetRecordCount());
-}
-BENCHMARK(BM_PositionEditorAdd)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Records, and of them those in the two sections the actions touch: all of them at 1 000 and
 // 5 000, and 1 000 of 5 000 beside 4 000 in a third open section.

@@ -194,6 +194,8 @@ void CSpecificationTable::SetSpecification(CSpecification* specification, bool s
   m_pSpecification = specification;
   if (m_pSpecification)
     m_pJournal = std::make_unique<SpcChangeJournal>(*m_pSpecification);
+  m_storedFaults.clear();
+  m_storedFaultsKnown = false;
   m_pReading.reset();
   m_pOwnerObject = OwnerEntityOf(m_pSpecification);
   m_nHighestPerformance = -1;
@@ -249,6 +251,10 @@ void CSpecificationTable::Reload() {
     m_pJournal = std::make_unique<SpcChangeJournal>(*m_pSpecification);
   else
     m_pJournal->Commit();
+  // The position editor judges each store of the whole against the state it shows now.
+  m_storedFaultsKnown = m_nMode == SPC_GRID_LEADER;
+  m_storedFaults = m_storedFaultsKnown ? CheckSpecification(*m_pSpecification, SpcCheckScope{}, GroupBItems())
+                                       : std::vector<SpcFault>();
   m_filling = true;
   while (GetItemCount() > 0)
     DeleteItem(GetItemCount() - 1);
@@ -1331,24 +1337,37 @@ bool CSpecificationTable::StoreIsSound(const Sections& sections) {
   if (m_nMode != SPC_GRID_LEADER)
     listers.section = [this](int key, KyrIntArray& ids) { ListSection(ids, key); };
   const bool groupB = GroupBItems();
-  const std::vector<SpcFault> now = CheckSpecification(*m_pSpecification, scope, groupB, listers);
+  std::vector<SpcFault> now = CheckSpecification(*m_pSpecification, scope, groupB, listers);
+  // The position editor stores the whole specification: the faults of its stored state are those
+  // the last committed store found (or the opening), not found again.
+  const bool known = m_storedFaultsKnown && m_nMode == SPC_GRID_LEADER && scope.all;
   if (now.empty()) {
-    if (m_nHoldCommit == 0)
+    if (m_nHoldCommit == 0) {
       m_pJournal->Commit();
+      if (known)
+        m_storedFaults.clear();
+    }
     return true;
   }
   // Faults the specification had when it was last stored are not this store's (a specification
   // made elsewhere may come with them; an item of two records of one performance is still moved,
   // renamed or deleted): the store is refused when it breaks a rule more often than they did.
-  m_pJournal->Swap();
-  const std::vector<SpcFault> stored = CheckSpecification(*m_pSpecification, scope, groupB, listers);
-  const SpcFault* fresh = SpcFreshFault(now, stored);
-  if (!fresh) {
+  std::vector<SpcFault> found;
+  if (!known) {
     m_pJournal->Swap();
-    if (m_nHoldCommit == 0)
+    found = CheckSpecification(*m_pSpecification, scope, groupB, listers);
+    m_pJournal->Swap();
+  }
+  const SpcFault* fresh = SpcFreshFault(now, known ? m_storedFaults : found);
+  if (!fresh) {
+    if (m_nHoldCommit == 0) {
       m_pJournal->Commit();
+      if (known)
+        m_storedFaults = std::move(now);
+    }
     return true;
   }
+  m_pJournal->Swap();
   // Refused: the specification stays as stored (the journal's swap put it back), and so do the rows.
   const std::u16string text = u"The change is not stored. " + fresh->text;
   m_pJournal->Commit();

@@ -11,6 +11,7 @@
 #include "IPTextEdit.h"
 #include "TableCtrl.h"
 #include "Specification/SpcRecord.h"
+#include "Specification/SpcSoundness.h"
 
 #include <KYRVariant.h>
 
@@ -443,5 +444,11 @@ private:
   // While above 0, a store that passes the check keeps the journal: it is a step of an action
   // whose later store may still be refused.
   int m_nHoldCommit = 0;
+  // The position editor: the faults of the specification as last stored (the journal's committed
+  // state), which every store of the whole compares with. Kept as each store is committed, so an
+  // action checks the specification once, not its stored state again; unknown (false) until the
+  // grid shows the specification.
+  std::vector<SpcFault> m_storedFaults;
+  bool m_storedFaultsKnown = false;
   ISpcRecordOwner* m_pRecordOwner = nullptr;
 };

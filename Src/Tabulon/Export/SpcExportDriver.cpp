@@ -877,31 +877,21 @@ int SpcExport::SplitCellText(CSpecification& spc, int mode, ISpecificationExport
 
 namespace {
 
-// The pieces of a text split again and again: only at line break marks when marksOnly, else at a
-// mark while the rest holds one and by width otherwise (mode 1, mode 2 when mode 1 cannot answer).
-// A split that does not shorten the rest ends the splitting.
+// The pieces of a text split again and again (SplitCellTextLines), with the field's key and
+// caption read once. A split reads the text up to a NUL, as a stored value does; a text not split
+// keeps its own characters.
 std::vector<Text> SplitPieces(CSpecification* spc, ISpecificationExport* exporter, int field, const Text& text,
                               bool marksOnly) {
-  std::vector<Text> pieces;
-  Text rest = text;
-  while (!rest.empty()) {
-    KyrArray<KyrStringW> parts;
-    int result = 1;
-    const bool hasMark = rest.find(kBreakMark) != Text::npos;
-    if (marksOnly || hasMark)
-      result = SpcExport::SplitCellText(*spc, 3, exporter, field, ToKyr(rest), parts);
-    if (!marksOnly && result != 0) {
-      result = SpcExport::SplitCellText(*spc, 1, exporter, field, ToKyr(rest), parts);
-      if (result < 0)
-        result = SpcExport::SplitCellText(*spc, 2, exporter, field, ToKyr(rest), parts);
-    }
-    if (result != 0 || parts.GetSize() != 2 || parts[0].IsEmpty() || parts[1].IsEmpty() ||
-        static_cast<size_t>(parts[1].GetLength()) >= rest.size())
-      break;
-    pieces.push_back(ToText(parts[0]));
-    rest = ToText(parts[1]);
-  }
-  pieces.push_back(rest);
+  const Text read = text.substr(0, text.find(u'\0'));
+  if (!exporter || field < 0 || read.empty())
+    return {text};
+  KyrStringW key;
+  KyrStringW display;
+  spc->GetFieldName(&key, field);
+  spc->GetFieldCaption(&display, field);
+  std::vector<Text> pieces = SplitCellTextLines(exporter, key, display, read, marksOnly);
+  if (pieces.size() == 1)
+    pieces.front() = text;
   return pieces;
 }
 

@@ -37,3 +37,10 @@ bool HasStackedText(const WCHAR* text, bool* hasPair);
 // a place to break.
 int SplitCellTextFor(int mode, ISpecificationExport* exporter, const WCHAR* key, const WCHAR* display,
                      const std::u16string& text, std::u16string* first, std::u16string* rest);
+// The lines of a text split again and again for the column: at line break marks only when
+// marksOnly, else at a mark while the rest holds one and by width otherwise (mode 1, mode 2 where
+// mode 1 cannot answer), each split as SplitCellTextFor makes it on the rest. A split that leaves no
+// shorter rest ends the splitting; the text is one line without an exporter. The text is read once,
+// so its lines cost about its length, not its length times their number.
+std::vector<std::u16string> SplitCellTextLines(ISpecificationExport* exporter, const WCHAR* key, const WCHAR* display,
+                                               const std::u16string& text, bool marksOnly);

@@ -62,12 +62,19 @@ bool SpcStoredAlike(CRecord* a, CRecord* b, int field) {
 
 namespace {
 
-std::u16string Widened(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
-
-std::u16string Number(long long value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), "%lld", value);
-  return Widened(buffer);
+// A decimal number; written by hand, as a check may name thousands of faults a store.
+std::u16string Number(long long value, size_t digits = 1) {
+  char16_t buffer[24];
+  char16_t* end = buffer + sizeof(buffer) / sizeof(buffer[0]);
+  char16_t* at = end;
+  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
+  do {
+    *--at = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0 || static_cast<size_t>(end - at) < digits);
+  if (value < 0)
+    *--at = u'-';
+  return std::u16string(at, end);
 }
 
 std::u16string TextField(CRecord* record, int field) {
@@ -97,9 +104,7 @@ std::u16string ItemText(CRecord* record) {
 std::u16string PerformanceText(LONG performance) {
   if (performance < 0)
     return u"the base performance";
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), "performance %02ld", static_cast<long>(performance));
-  return Widened(buffer);
+  return u"performance " + Number(performance, 2);
 }
 
 std::u16string SectionText(CSpecification& specification, int partition) {
@@ -144,6 +149,7 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
   // One record a performance, and the records agreeing, in each item that holds more than its row.
   // A record of no performance counts in every performance: beside any other record of its item
   // it makes two counts of one performance.
+  const std::u16string section = SectionText(specification, partition);
   std::vector<std::pair<LONG, int>> byPerformance; // an item's performances, each with its first record
   for (size_t g = 0; g < folded.size();) {
     const int row = rows[folded[g].first];
@@ -165,8 +171,7 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
         if (!SpcStoredAlike(first, record, field)) {
           faults.push_back({SpcRule::kItemAgreement,
                             {row, id},
-                            u"The records of item " + ItemText(first) + u" in " +
-                                SectionText(specification, partition) + u" disagree on " +
+                            u"The records of item " + ItemText(first) + u" in " + section + u" disagree on " +
                                 (field == SPC_FIELD_NAME       ? u"its Name"
                                  : field == SPC_FIELD_MARK     ? u"its Mark"
                                  : field == SPC_FIELD_POSITION ? u"its Position"
@@ -189,9 +194,8 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
       else
         what = u" holds a record of the base performance, which counts in every performance, beside one of " +
                PerformanceText(std::max(at->first, number)) + u".";
-      faults.push_back({SpcRule::kItemPerformance,
-                        {at->second, id},
-                        u"Item " + ItemText(first) + u" in " + SectionText(specification, partition) + what});
+      faults.push_back(
+          {SpcRule::kItemPerformance, {at->second, id}, u"Item " + ItemText(first) + u" in " + section + what});
     }
   }
 
@@ -211,7 +215,7 @@ void CheckItems(CSpecification& specification, int partition, const SpcCheckList
                         {before, row},
                         u"Items " + ItemText(dynamic_cast<CRecord*>(specification.GetRecord(before))) + u" and " +
                             ItemText(dynamic_cast<CRecord*>(specification.GetRecord(row))) +
-                            u" stand under one Position in " + SectionText(specification, partition) + u"."});
+                            u" stand under one Position in " + section + u"."});
     }
 }
 

@@ -1,7 +1,9 @@
 // The input: a mode byte, eight answer bytes for the exporter, then a UTF-16 cell text. The
 // exporter answers fitting lengths and TextFits from the answer bytes in turn (negative and huge
 // lengths, refusals). A split ends in two non-empty parts that are the head and tail of the text
-// and shorter than it; the notation reader's groups lie inside the text.
+// and shorter than it; the notation reader's groups lie inside the text. And the text split into
+// all its lines at once (for a column whose width the first answer byte gives, TextFits answered
+// or not as the mode byte's high bit says) gives the lines its splits one after another give.
 
 #include "Export/SpcExportText.h"
 #include "TabulonModule.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
@@ -65,6 +68,56 @@ private:
   size_t m_at = 0;
 };
 
+// A column of one width: every answer depends on the text alone, so one split after another and
+// all lines at once ask what they ask and hear the same.
+class WidthExporter : public ISpecificationExport {
+public:
+  WidthExporter(int width, bool answersFits) : m_width(width), m_answersFits(answersFits) {}
+  int Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) override { return 0; }
+  int End() override { return 0; }
+  int WriteCell(const WCHAR*, const WCHAR*, const WCHAR*, int) override { return 0; }
+  int NextLine() override { return 1; }
+  int BeginPartition(const WCHAR*, const WCHAR*, const WCHAR*) override { return 0; }
+  int AddTitleBlockField(const WCHAR*, const WCHAR*, const WCHAR*) override { return 0; }
+  int GetFittingLength(const WCHAR*, const WCHAR*, const WCHAR*) override { return m_width; }
+  int TextFits(const WCHAR*, const WCHAR*, const WCHAR* text, bool* fits) override {
+    if (!m_answersFits)
+      return E_NOTIMPL;
+    size_t length = 0;
+    while (text && text[length])
+      ++length;
+    *fits = static_cast<int>(length) <= m_width;
+    return 0;
+  }
+
+private:
+  int m_width;
+  bool m_answersFits;
+};
+
+std::vector<std::u16string> LinesOneByOne(ISpecificationExport* exporter, const std::u16string& text, bool marksOnly) {
+  std::vector<std::u16string> lines;
+  std::u16string rest = text;
+  while (!rest.empty()) {
+    std::u16string first;
+    std::u16string second;
+    int result = 1;
+    if (marksOnly || rest.find(u"\\n") != std::u16string::npos)
+      result = SplitCellTextFor(3, exporter, u"Name", u"Name", rest, &first, &second);
+    if (!marksOnly && result != 0) {
+      result = SplitCellTextFor(1, exporter, u"Name", u"Name", rest, &first, &second);
+      if (result < 0)
+        result = SplitCellTextFor(2, exporter, u"Name", u"Name", rest, &first, &second);
+    }
+    if (result != 0 || first.empty() || second.empty() || second.size() >= rest.size())
+      break;
+    lines.push_back(first);
+    rest = second;
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
 void SetUpOnce() {
   static const bool done = [] {
     kytyp::ResetHost();
@@ -98,6 +151,14 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_export_text, data, size) {
   bool pair = false;
   const bool stacked = HasStackedText(text.c_str(), &pair);
   Check(!pair || stacked);
+
+  {
+    const int width = static_cast<int>(static_cast<int8_t>(data[1]));
+    WidthExporter column(width, (data[0] & 0x80) == 0);
+    const bool marksOnly = (data[0] & 0x40) != 0;
+    const std::vector<std::u16string> lines = SplitCellTextLines(&column, u"Name", u"Name", text, marksOnly);
+    Check(lines == LinesOneByOne(&column, text, marksOnly));
+  }
 
   std::u16string first;
   std::u16string rest;

@@ -1086,6 +1086,74 @@ TEST_F(PositionEditor, AGridCommandIsCheckedAsItEnds) {
   dialog_.reset();
 }
 
+// The position editor compares each store with the faults of the specification as last stored,
+// which each store it keeps changes: stored with a record of the base performance beside one of
+// performance 00 in item "Shaft", Delete of the latter is kept (no fault is left), and "Select from
+// FBV" that names an empty record of performance 00 "Shaft", which makes that fault again, is
+// refused, as a fault the stored specification no longer has.
+TEST_F(PositionEditor, EachStoreIsComparedWithTheSpecificationAsLastStored) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  const int parts = spc->GetPartitionId(0);
+  AddRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                  {SPC_FIELD_POSITION, Int(-1)},
+                  {SPC_FIELD_NAME, Text(u"Shaft")},
+                  {SPC_FIELD_PERFORMANCE, Int(-1)}});
+  const int second = AddRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                                     {SPC_FIELD_POSITION, Int(-1)},
+                                     {SPC_FIELD_NAME, Text(u"Shaft")},
+                                     {SPC_FIELD_PERFORMANCE, Int(0)}});
+  const int empty = AddRecord(
+      spc, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_POSITION, Int(-1)}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+  ObjectLink link;
+  link.key = KYRVariant(u"leader");
+  for (const int id : {second, empty}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc->SetObjectLink(link);
+  SpcSelection selection;
+  selection.owner = KYRVariant(u"leader");
+  Open(spc, &selection);
+  CSpecificationTable& grid = dialog_->Grid();
+  auto rowOf = [&](int id) {
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+      if (grid.GetRowRecordId(r) == id)
+        return r;
+    return -1;
+  };
+  auto refusals = [] {
+    std::vector<std::u16string> out;
+    for (const kywin::MessageBoxCall& call : kywin::MessageBoxLog())
+      if (call.text.rfind(u"The change is not stored. ", 0) == 0)
+        out.push_back(call.text);
+    kywin::ClearMessageBoxLog();
+    return out;
+  };
+  kywin::ClearMessageBoxLog();
+  ASSERT_GE(rowOf(second), 0);
+  grid.SelectItem(rowOf(second), 1);
+  dialog_->SendMessage(WM_COMMAND, ID_CMD_DELETE_RECORD, 0);
+  EXPECT_TRUE(refusals().empty());
+  ASSERT_EQ(spc->GetRecord(second), nullptr);
+  ASSERT_GE(rowOf(empty), 0);
+  kytyp::SetFbvGate(1);
+  kytyp::PushFbvItemAnswer(kytyp::FbvItemAnswer{u"Shaft", u"", {}});
+  grid.SelectItem(rowOf(empty), -1);
+  dialog_->SendMessage(WM_COMMAND, ID_SELECT_FROM_FBV, 0);
+  kytyp::SetFbvGate(-1);
+  const std::vector<std::u16string> refused = refusals();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find(u"the base performance"), std::u16string::npos)
+      << std::string(refused[0].begin(), refused[0].end());
+  KYRVariant name;
+  spc->GetRecord(empty)->GetValue(SPC_FIELD_NAME, name);
+  EXPECT_TRUE(name.IsEmpty() || name == Text(u""));
+}
+
 // "Autosort by position number" on a real leader: the leader's own flag turns over, the leader
 // sorts its items in the specification's order (partition, then sort order) and writes that
 // order back into its link, which the grid shows;

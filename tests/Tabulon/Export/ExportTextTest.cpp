@@ -12,6 +12,49 @@
 #include <KyTypHost.h>
 #include <kywin/testing.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The bytes this program asks of the heap while a test counts them: the cost of splitting a text
+// into lines is in the copies it makes of the text, which no exporter sees. Under AddressSanitizer
+// its allocator's hook counts them (it keeps its own operator new, whose checks stay whole);
+// elsewhere a counting operator new.
+namespace {
+std::atomic<bool> gCountingBytes{false};
+std::atomic<size_t> gBytesAsked{0};
+void CountBytes(size_t size) {
+  if (gCountingBytes.load(std::memory_order_relaxed))
+    gBytesAsked.fetch_add(size, std::memory_order_relaxed);
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KY_TEST_COUNTS_BY_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KY_TEST_COUNTS_BY_HOOK 1
+#endif
+#endif
+
+#ifdef KY_TEST_COUNTS_BY_HOOK
+#include <sanitizer/allocator_interface.h>
+namespace {
+void CountAllocation(const volatile void*, size_t size) { CountBytes(size); }
+void IgnoreRelease(const volatile void*) {}
+[[maybe_unused]] const int gCountingHook = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreRelease);
+} // namespace
+#else
+void* operator new(size_t size) {
+  CountBytes(size);
+  if (void* block = std::malloc(size ? size : 1))
+    return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+#endif
+
 namespace export_text_test {
 
 // The host's formatted-text marks (CxFtEdit.h): a field of a kind, an underlined run.
@@ -214,6 +257,95 @@ TEST(SplitCellText, ALongTextIsMeasuredInShortPartsOnly) {
   EXPECT_EQ(first, expected);
   EXPECT_EQ(rest, text.substr(expected.size() + 1));
   EXPECT_LE(exporter.measured, 1000u);
+}
+
+// The lines of a text as the splits of its rest one after another give them (the export's way
+// before the text was read once): at a mark while the rest holds one, else mode 1, mode 2 where
+// mode 1 cannot answer; a split that leaves no shorter rest ends it.
+std::vector<std::u16string> LinesSplitOneByOne(ISpecificationExport* exporter, const std::u16string& text,
+                                               bool marksOnly) {
+  std::vector<std::u16string> lines;
+  std::u16string rest = text;
+  while (!rest.empty()) {
+    std::u16string first;
+    std::u16string second;
+    int result = 1;
+    if (marksOnly || rest.find(u"\\n") != std::u16string::npos)
+      result = SplitCellTextFor(3, exporter, u"Name", u"Name", rest, &first, &second);
+    if (!marksOnly && result != 0) {
+      result = SplitCellTextFor(1, exporter, u"Name", u"Name", rest, &first, &second);
+      if (result < 0)
+        result = SplitCellTextFor(2, exporter, u"Name", u"Name", rest, &first, &second);
+    }
+    if (result != 0 || first.empty() || second.empty() || second.size() >= rest.size())
+      break;
+    lines.push_back(first);
+    rest = second;
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
+// A text split into all its lines at once gives the lines its splits one after another give:
+// blanks, tabs, marks (inside a stacked group too), stacked groups, standard references, over-long
+// words, with TextFits answered and not (mode 2), marks only.
+TEST(SplitCellText, AllLinesAtOnceAreTheLinesOfSplitsOneAfterAnother) {
+  const struct {
+    const char16_t* text;
+    int width;
+    bool answerFits;
+    bool marksOnly;
+  } cases[] = {
+      {u"Hexagon head bolt M12 with a flat washer and a spring washer under its nut", 12, true, false},
+      {u"Hexagon head bolt M12 with a flat washer and a spring washer under its nut", 12, false, false},
+      {u"Bolt\tM12 \t with  two blanks and a tab", 8, true, false},
+      {u"First line\\nSecond line of the name\\nthird", 10, true, false},
+      {u"First line\\nSecond line of the name\\nthird", 10, true, true},
+      {u"Shaft D20|+0.1|-0.2| end D30|a\\nb|c| and a tail after it", 9, true, false},
+      {u"Shaft D20|+0.1|-0.2| end D30|a\\nb|c| and a tail after it", 9, false, false},
+      {u"Bolt GOST 7798-70 washer GOST 11371-78 nut DIN 934 screw ISO 4762 and OST 1 12345-80", 14, true, false},
+      {u"Bolt GOST 7798-70 washer GOST 11371-78 nut DIN 934 screw ISO 4762 and OST 1 12345-80", 14, false, false},
+      {u"Supercalifragilistic word and another Supercalifragilisticexpialidocious one", 6, true, false},
+      {u"Supercalifragilistic word and another Supercalifragilisticexpialidocious one", 6, false, false},
+      {u"x|open group at the end with|both parts", 7, true, false},
+      {u"a b|c| d e f|g h", 3, true, false},
+      {u"\\n\\nA\\nB\\n", 3, true, false},
+      {u"Bolt M12", 40, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.text) + " width " + std::to_string(c.width) + (c.answerFits ? "" : " mode 2") +
+                 (c.marksOnly ? " marks only" : ""));
+    RecordingExporter exporter;
+    exporter.widths[u"Name"] = c.width;
+    exporter.answerTextFits = c.answerFits;
+    const std::vector<std::u16string> expected = LinesSplitOneByOne(&exporter, c.text, c.marksOnly);
+    EXPECT_EQ(SplitCellTextLines(&exporter, u"Name", u"Name", c.text, c.marksOnly), expected);
+  }
+  // Without an exporter the text is one line.
+  EXPECT_EQ(SplitCellTextLines(nullptr, u"Name", u"Name", u"a b c", false), std::vector<std::u16string>{u"a b c"});
+}
+
+// A long text's lines cost about its length (some 60 bytes of copies a character, most of them the
+// parts measured): split one after another, each split copied and read the whole rest behind it, so
+// 800 characters asked the heap for 128 bytes a character, 3 200 for 328 and 12 800 for 1 129.
+TEST(SplitCellText, AllLinesOfALongTextCostAboutItsLength) {
+  for (const size_t length : {size_t{800}, size_t{3200}, size_t{12800}}) {
+    SCOPED_TRACE(length);
+    std::u16string text;
+    while (text.size() < length)
+      text += u"Hexagon head bolt ";
+    text.resize(length);
+    RecordingExporter exporter;
+    exporter.widths[u"Name"] = 40;
+    const std::vector<std::u16string> expected = LinesSplitOneByOne(&exporter, text, false);
+    gBytesAsked = 0;
+    gCountingBytes = true;
+    const std::vector<std::u16string> lines = SplitCellTextLines(&exporter, u"Name", u"Name", text, false);
+    gCountingBytes = false;
+    EXPECT_EQ(lines, expected);
+    EXPECT_GE(lines.size(), length / 40);
+    EXPECT_LE(gBytesAsked.load(), 80 * length);
+  }
 }
 
 } // namespace export_text_test
