@@ -511,7 +511,6 @@ BENCHMARK(BM_GroupBFirstMove)
     ->Iterations(kybench::Runs(5))
     ->Unit(benchmark::kMillisecond);
 
-
 // Records, and of them those in the two sections the actions touch: all of them at 1 000 and
 // 5 000, and 1 000 of 5 000 beside 4 000 in a third open section.
 void GroupBSizes(benchmark::internal::Benchmark* bench) {
