@@ -1,20 +1,37 @@
 #include "Specification/SpcJournal.h"
 
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 
-SpcChangeJournal::SpcChangeJournal(CSpecification& specification) : m_specification(specification) {
+SpcChangeJournal::SpcChangeJournal(CSpecification& specification)
+    : m_specification(specification), m_pOuter(specification.m_pJournal) {
   specification.m_pJournal = this;
   CRecord::AddWatcher(this);
 }
 
 SpcChangeJournal::~SpcChangeJournal() {
-  Commit();
+  Discard();
   CRecord::RemoveWatcher(this);
   if (m_specification.m_pJournal == this)
-    m_specification.m_pJournal = nullptr;
+    m_specification.m_pJournal = m_pOuter;
 }
 
 void SpcChangeJournal::Commit() {
+  // The outer journal sees every field change itself (each journal watches the records); the
+  // records added or deleted and the links are told to the innermost only.
+  if (m_pOuter) {
+    for (auto& member : m_members)
+      m_pOuter->BeforeMembershipChange(member.first, member.second);
+    if (m_linksKept && !m_pOuter->m_linksKept && !m_pOuter->m_swapping && m_pOuter->m_paused == 0) {
+      m_pOuter->m_linksKept = true;
+      m_pOuter->m_sourceLinks = std::move(m_sourceLinks);
+      m_pOuter->m_objectLinks = std::move(m_objectLinks);
+    }
+  }
+  Discard();
+}
+
+void SpcChangeJournal::Discard() {
   for (CRecord* record : m_held)
     record->release();
   m_held.clear();
@@ -127,4 +144,28 @@ void SpcChangeJournal::Swap() {
 void CSpecification::NoteLinksChange() {
   if (m_pJournal)
     m_pJournal->BeforeLinksChange();
+}
+
+std::unique_ptr<SpcFault> SpcWriteJudged(CSpecification& specification, const std::function<void()>& write) {
+  // A specification not given its style yet has no partitions and no document type to judge by.
+  if (!specification.HasStyle()) {
+    write();
+    return nullptr;
+  }
+  const bool groupB = specification.GetDocumentType() == SPC_DOC_GROUP_B;
+  SpcChangeJournal journal(specification);
+  write();
+  const std::vector<SpcFault> now = CheckSpecification(specification, SpcCheckScope{}, groupB);
+  if (!now.empty()) {
+    journal.Swap();
+    const std::vector<SpcFault> before = CheckSpecification(specification, SpcCheckScope{}, groupB);
+    if (const SpcFault* fresh = SpcFreshFault(now, before)) {
+      auto fault = std::make_unique<SpcFault>(*fresh);
+      journal.Discard();
+      return fault;
+    }
+    journal.Swap();
+  }
+  journal.Commit();
+  return nullptr;
 }

@@ -12,6 +12,7 @@
 #include <kyrspecification.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,8 +27,12 @@ public:
   SpcChangeJournal(const SpcChangeJournal&) = delete;
   SpcChangeJournal& operator=(const SpcChangeJournal&) = delete;
 
-  // The present state is the stored one: what was kept is let go.
+  // The present state is the stored one: what was kept is let go. A journal opened while another
+  // kept the specification's changes (a write judged inside an editor's action) passes to it the
+  // records and links as they were before, so that the outer one can still put its action back.
   void Commit();
+  // What was kept is let go and told to no other journal (a write that was put back).
+  void Discard();
   // Exchanges what was kept with the specification's present state.
   void Swap();
   // Whether anything changed since the last Commit.
@@ -59,6 +64,7 @@ public:
 
 private:
   CSpecification& m_specification;
+  SpcChangeJournal* m_pOuter;
   bool m_swapping = false;
   int m_paused = 0;
   // Fields that changed, each with its value before the first change (empty: the record had none),
@@ -84,3 +90,12 @@ private:
   std::vector<SourceLink> m_sourceLinks;
   std::vector<ObjectLink> m_objectLinks;
 };
+
+struct SpcFault;
+
+// Runs `write` and judges the whole specification after it (CheckSpecification): a write that
+// breaks a rule more often than the specification did before (SpcFreshFault) is put back whole,
+// every field, record added or deleted and link it changed, and the fault it made is answered; a
+// sound one is kept and answered with null. The check runs once when the write leaves nothing
+// broken, three times when it does. A specification without a style yet is not judged.
+std::unique_ptr<SpcFault> SpcWriteJudged(CSpecification& specification, const std::function<void()>& write);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,41 @@ TEST_F(SoundnessTest, JournalPutsBackAndBringsAgain) {
   journal.Commit();
   EXPECT_TRUE(journal.Empty());
   journal.Swap();
+  EXPECT_EQ(Everything(*s.spc), changed);
+}
+
+// A write judged inside an action whose journal is live (a merge during an editor's action): the
+// write is judged on its own, a refused one leaves nothing for the action's journal to bring back,
+// and a kept one is put back with the action's, its record and links too.
+TEST_F(SoundnessTest, AJudgedWriteInsideAnActionIsPutBackWithIt) {
+  Sample s = SoundSample(2);
+  SpcChangeJournal action(*s.spc);
+  const std::vector<std::string> stored = Everything(*s.spc);
+  s.spc->GetRecord(s.disk0)->SetValue(SPC_FIELD_COUNT, Int(9));
+  int refused = -1;
+  const std::unique_ptr<SpcFault> fault = SpcWriteJudged(*s.spc, [&] {
+    refused = s.spc->AddRecord(-1);
+    s.spc->GetRecord(refused)->SetValue(SPC_FIELD_PARTITION, Int(99));
+  });
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(fault->rule, SpcRule::kPartition);
+  EXPECT_EQ(s.spc->GetRecord(refused), nullptr);
+  int kept = -1;
+  EXPECT_EQ(SpcWriteJudged(*s.spc,
+                           [&] {
+                             kept = s.spc->AddRecord(-1);
+                             s.spc->GetRecord(kept)->SetValue(SPC_FIELD_NAME, KYRVariant(u"Kept"));
+                             ObjectLink link;
+                             link.key = KYRVariant(LONG{6});
+                             s.spc->SetObjectLink(link);
+                           }),
+            nullptr);
+  ASSERT_NE(s.spc->GetRecord(kept), nullptr);
+  const std::vector<std::string> changed = Everything(*s.spc);
+  action.Swap();
+  EXPECT_EQ(Everything(*s.spc), stored);
+  EXPECT_EQ(s.spc->GetRecord(kept), nullptr);
+  action.Swap();
   EXPECT_EQ(Everything(*s.spc), changed);
 }
 

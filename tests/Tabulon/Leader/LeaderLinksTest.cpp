@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
+#include <string>
 
 using namespace leadertest;
 
@@ -371,6 +373,55 @@ TEST_F(LeaderLinks, APastedLeaderRecreatesFreeRecordsAndReusesEqualOnes) {
   pasted->GetItem(0, item);
   EXPECT_EQ(item.m_nRecordId, nut);
   EXPECT_EQ(Field(7, SPC_FIELD_NAME), "9:Nut");
+}
+
+// A pasted leader whose records would break a rule of the specification (here a Partition the
+// style lacks, taken as stored) is put back whole: no record, no link, one box naming the fault; the
+// leader then stands for no record, so that no later link names the refused records' ids.
+TEST_F(LeaderLinks, APasteThatBreaksARuleIsPutBackAndNamed) {
+  const int before = m_spec->GetRecordCount();
+  m_leader->AddItem(Item(7));
+  m_leader->SetRecordData({{7, {{SPC_FIELD_NAME, KYRVariant(u"Nut")}, {SPC_FIELD_PARTITION, KYRVariant(LONG{99})}}}});
+  kytyp::ClearHostCalls();
+  EXPECT_FALSE(m_leader->ApplyRecordData(m_spec, 0));
+  int boxes = 0;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyContext::showMessageBox") {
+      ++boxes;
+      EXPECT_NE(call.args[0].find(u"The pasted leader's records are not taken into the specification"),
+                std::u16string::npos);
+    }
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(m_spec->GetRecordCount(), before);
+  EXPECT_EQ(Field(7, SPC_FIELD_NAME), "no record");
+  EXPECT_EQ(m_leader->GetItemCount(), 0);
+  ObjectLink link;
+  EXPECT_FALSE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, false).empty());
+}
+
+// A pasted record that cannot be made (its id is taken and no id is left to give) drops its item:
+// before, the item kept the old id and the link named the record that holds it, another one.
+TEST_F(LeaderLinks, APastedRecordThatCannotBeMadeLeavesNoItemNamingIt) {
+  ASSERT_EQ(m_spec->AddRecord(INT_MAX), INT_MAX);
+  m_spec->GetRecord(INT_MAX)->SetValue(SPC_FIELD_NAME, KYRVariant(u"Shaft"));
+  m_leader->AddItem(Item(7));
+  m_leader->AddItem(Item(INT_MAX));
+  m_leader->SetRecordData(
+      {{7, {{SPC_FIELD_NAME, KYRVariant(u"Nut")}}}, {INT_MAX, {{SPC_FIELD_NAME, KYRVariant(u"Pin")}}}});
+  kytyp::TakeHostMessages();
+  EXPECT_TRUE(m_leader->ApplyRecordData(m_spec, 0));
+  ASSERT_EQ(m_leader->GetItemCount(), 1);
+  SpcLeaderItem item;
+  m_leader->GetItem(0, item);
+  EXPECT_EQ(item.m_nRecordId, 7);
+  EXPECT_EQ(Field(7, SPC_FIELD_NAME), "9:Nut");
+  EXPECT_EQ(Field(INT_MAX, SPC_FIELD_NAME), "9:Shaft");
+  ObjectLink link;
+  ASSERT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  for (int i = 0; i < link.items.GetSize(); ++i)
+    EXPECT_NE(m_spec->GetObjectLinkRecordId(link, i), INT_MAX);
+  EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, false).empty());
 }
 
 TEST_F(LeaderLinks, ErasingThePartDeletesRecordsLinkedNowhereElseAndTheLeader) {
