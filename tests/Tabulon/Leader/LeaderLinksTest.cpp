@@ -612,6 +612,40 @@ TEST_F(LeaderLinks, AGroupBItemTakesTheTypedNumberTogether) {
   }
 }
 
+// Group B: the leader writers that rebuild links or delete records (a changed part read again, a
+// picked leader taking the entity as owner, the part erased) leave the specification sound: each
+// action is followed by the whole check.
+TEST_F(LeaderLinks, TheLeadersLinkWritersLeaveAGroupBSpecificationSound) {
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(SPC_DOC_GROUP_B);
+  m_spec->SetStyle(style);
+  for (int k = 0; k < 2; ++k) {
+    const int id = Record(u"Axle", u"A", 5);
+    IRecord* record = m_spec->GetRecord(id);
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(3)));
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(k)));
+  }
+  auto sound = [&](const char* after) {
+    for (const SpcFault& fault : CheckSpecification(*m_spec, SpcCheckScope{}, true))
+      ADD_FAILURE() << after << ": " << Narrow(fault.text.c_str());
+  };
+  sound("the start");
+  const kyrWorkID part = Part(u"Pin 4");
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  m_leader->LinkToSpecification(m_spec, 1);
+  sound("the attach");
+  // The part renamed as the item: its record (no performance, Position 0) stays an item of its own.
+  kytyp::EditHostObject(part, [](kytyp::EntityImage& image) { image.part->partName = u"Axle"; });
+  ASSERT_TRUE(kytyp::NotifyObjectEvent(part, 1));
+  sound("the changed part");
+  m_leader->SetOwnerId(kyrWorkID());
+  m_entity->TakePickedLeader(m_leader->getWorkId());
+  sound("the picked leader");
+  ASSERT_TRUE(kytyp::EraseObjectNotifying(part));
+  sound("the erased part");
+}
+
 TEST_F(LeaderLinks, ThePlainSynchronisationLinksOnlyTheOwnersLeaders) {
   const int bolt = Record(u"Bolt", u"M8");
   m_leader->AddItem(Item(bolt));
