@@ -147,14 +147,21 @@ void CSpecification::NoteLinksChange() {
 }
 
 std::unique_ptr<SpcFault> SpcWriteJudged(CSpecification& specification, const std::function<void()>& write) {
-  // A specification not given its style yet has no partitions and no document type to judge by.
-  if (!specification.HasStyle()) {
+  // A specification not given its style yet has no partitions and no document type to judge by; a
+  // write inside a judged one is judged with it.
+  if (!specification.HasStyle() || specification.m_nJudgedWrites > 0) {
     write();
     return nullptr;
   }
   const bool groupB = specification.GetDocumentType() == SPC_DOC_GROUP_B;
   SpcChangeJournal journal(specification);
-  write();
+  {
+    struct Running {
+      int& count;
+      ~Running() { --count; }
+    } running{++specification.m_nJudgedWrites};
+    write();
+  }
   const std::vector<SpcFault> now = CheckSpecification(specification, SpcCheckScope{}, groupB);
   if (!now.empty()) {
     journal.Swap();

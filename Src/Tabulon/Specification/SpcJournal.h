@@ -97,5 +97,6 @@ struct SpcFault;
 // breaks a rule more often than the specification did before (SpcFreshFault) is put back whole,
 // every field, record added or deleted and link it changed, and the fault it made is answered; a
 // sound one is kept and answered with null. The check runs once when the write leaves nothing
-// broken, three times when it does. A specification without a style yet is not judged.
+// broken, three times when it does. A specification without a style yet is not judged, and a
+// judged write inside another is judged with it.
 std::unique_ptr<SpcFault> SpcWriteJudged(CSpecification& specification, const std::function<void()>& write);

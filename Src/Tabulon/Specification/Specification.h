@@ -637,6 +637,10 @@ protected:
   SpcChangeJournal* m_pJournal = nullptr;
   void NoteLinksChange();
   friend class SpcChangeJournal;
+  // Writes judged as a whole now running (SpcWriteJudged): a judged write inside one is judged with
+  // it, once, not again on its own.
+  int m_nJudgedWrites = 0;
+  friend std::unique_ptr<SpcFault> SpcWriteJudged(CSpecification& specification, const std::function<void()>& write);
   // MergeRecord's writes, unjudged; the records sources were re-pointed to are added to
   // repointedTo, for the owner to be told once the merge is kept.
   int MergeRecordAsIs(SourceLink& source, std::vector<int>& repointedTo);
