@@ -36,7 +36,7 @@ public:
   // Exchanges what was kept with the specification's present state.
   void Swap();
   // Whether anything changed since the last Commit.
-  bool Empty() const { return m_fields.empty() && m_members.empty() && !m_linksKept; }
+  bool Empty() const { return m_fields.empty() && m_members.empty() && !m_linksKept && m_sourcesKept.empty(); }
 
   // While one lives the journal keeps nothing: the writes of a store that passed the check are
   // what is stored (undoing a later store's changes leaves them).
@@ -61,6 +61,9 @@ public:
   // The record id is about to be added (record null) or deleted (the record the store holds).
   void BeforeMembershipChange(int id, CRecord* record);
   void BeforeLinksChange();
+  // A source link is about to be set under its key: only that link is kept (a few such are; past
+  // them the links are kept whole), so that merging sources one by one does not copy every link.
+  void BeforeSourceLinkSet(const KYRVariant& key);
 
 private:
   CSpecification& m_specification;
@@ -89,6 +92,18 @@ private:
   bool m_linksKept = false;
   std::vector<SourceLink> m_sourceLinks;
   std::vector<ObjectLink> m_objectLinks;
+  // Source links kept one by one, in the order they were set, each as it was before (had: the key
+  // was there); all of them were set before the links were kept whole, if they were.
+  struct KeptSource {
+    KYRVariant key;
+    bool had;
+    SourceLink link;
+  };
+  std::vector<KeptSource> m_sourcesKept;
+  bool m_sourcesUndone = false;
+  void KeepSource(KeptSource kept);
+  void SwapKeptSources();
+  void SwapWholeLinks();
 };
 
 struct SpcFault;

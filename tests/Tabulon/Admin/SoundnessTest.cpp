@@ -509,4 +509,49 @@ TEST_F(SoundnessTest, AJudgedWriteInsideAnActionIsPutBackWithIt) {
   EXPECT_EQ(Everything(*s.spc), changed);
 }
 
+// Source links set under their keys are kept one by one (not the whole list each time): put back,
+// a link that was added goes and one that was changed is as it was, in the list's order; brought
+// again, the list is as it was changed; the same with the whole list kept after them.
+TEST_F(SoundnessTest, JournalKeepsSourceLinksOneByOneInTheirOrder) {
+  for (const bool wholeAfter : {false, true}) {
+    SCOPED_TRACE(wholeAfter);
+    Sample s = SoundSample(2);
+    auto source = [](const char16_t* key, int record) {
+      SourceLink link;
+      link.key = KYRVariant(key);
+      link.nRecordId = record;
+      return link;
+    };
+    auto sources = [&] {
+      std::vector<std::string> out;
+      LONG_PTR at = s.spc->GetFirstSourceLinkPosition();
+      for (int n = s.spc->GetSourceLinkCount(); at && n > 0; --n) {
+        SourceLink link;
+        s.spc->GetNextSourceLink(at, link);
+        out.push_back(Narrow(std::u16string(static_cast<const WCHAR*>(link.key.ToString()))) + ":" +
+                      std::to_string(link.nRecordId));
+      }
+      return out;
+    };
+    for (const char16_t* key : {u"a", u"b", u"c"})
+      s.spc->SetSourceLink(source(key, 1));
+    const std::vector<std::string> stored = sources();
+    SpcChangeJournal journal(*s.spc);
+    s.spc->SetSourceLink(source(u"b", 7));
+    s.spc->SetSourceLink(source(u"d", 8));
+    s.spc->SetSourceLink(source(u"e", 9));
+    s.spc->SetSourceLink(source(u"d", 10));
+    if (wholeAfter)
+      s.spc->RemoveSourceLink(KYRVariant(u"a"));
+    const std::vector<std::string> changed = sources();
+    ASSERT_NE(changed, stored);
+    journal.Swap();
+    EXPECT_EQ(sources(), stored);
+    journal.Swap();
+    EXPECT_EQ(sources(), changed);
+    journal.Swap();
+    EXPECT_EQ(sources(), stored);
+  }
+}
+
 } // namespace
