@@ -8,6 +8,7 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcJournal.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/Specification.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -892,6 +894,30 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
   return true;
 }
 
+// The import judged by the specification's check as one write: an object list that would break a
+// rule more often than before (two items of the list under one Position of a group type B section,
+// which the import keeps as the list numbers them) is put back whole, the table of the items'
+// records too, and named; the answer is then a failure.
+bool ImportJudged(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner) {
+  auto* whole = dynamic_cast<CSpecification*>(specification);
+  if (!whole)
+    return Import(specification, source, owner);
+  const ItemRecordTable* kept = ItemRecordsOf(owner, false);
+  const std::optional<ItemRecordTable> table = kept ? std::optional<ItemRecordTable>(*kept) : std::nullopt;
+  bool result = false;
+  const std::unique_ptr<SpcFault> fault =
+      SpcWriteJudged(*whole, [&] { result = Import(specification, source, owner); });
+  if (!fault)
+    return result;
+  if (ItemRecordTable* now = ItemRecordsOf(owner, false))
+    *now = table ? *table : ItemRecordTable();
+  if (gpKyContext)
+    gpKyContext->showMessageBox(
+        KyrStringW((u"The object list is not taken into the specification: " + fault->text).c_str()),
+        MB_ICONEXCLAMATION);
+  return false;
+}
+
 // The mark as written back: with the drafting-standard mode and a suffix, trailing spaces trimmed
 // and the text cut at the suffix's last occurrence.
 KyrStringW MarkForItem(const KyrStringW& mark, const KyrStringW& suffix, bool drafting) {
@@ -1507,7 +1533,7 @@ bool UpdateFrom3DPlatform(ISpcBase* specification, int mode) {
   source->getOwnerId(&owner);
   bool result = false;
   if (source->getPerformanceCount() >= 0)
-    result = mode ? Import(specification, source, owner) : WriteBack(specification, source, owner);
+    result = mode ? ImportJudged(specification, source, owner) : WriteBack(specification, source, owner);
   source->Release();
   return result;
 }

@@ -11,6 +11,8 @@
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcJournal.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/Specification.h"
 #include "resource.h"
@@ -22,6 +24,7 @@
 #include <KyrSpcExports.h>
 #include <afx.h>
 
+#include <memory>
 #include <type_traits>
 
 namespace {
@@ -295,29 +298,58 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification) {
   if (manager->Link(nullptr, nullptr, kyrIsNullWorkID(owner) ? nullptr : &owner, native, is3D) < 0)
     return false;
 
+  // The document records' writes are judged by the specification's check as one: a title block
+  // that would break a rule more often than before (Partition 0 on a style that lacks it) is put
+  // back whole, the records it made too, and named.
   KyrArray<IRecord*> records;
-  const bool created = CollectDocumentRecords(specification, records);
-  if (records.GetSize() == 0)
+  bool found = false;
+  bool result = true;
+  auto write = [&] {
+    const bool created = CollectDocumentRecords(specification, records);
+    found = records.GetSize() != 0;
+    if (!found)
+      return;
+    CopySourceFieldsByName(specification, manager, records);
+    SetFieldOfRecords(records, SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(0)));
+
+    bool changed = false;
+    const bool draftingStandard = IsDraftingStandardMode();
+    const bool modellingHost = SpcHostType() == KY_HOST_3D_MODELLING;
+    if (draftingStandard) {
+      SetDraftingDesignation(specification, manager, records);
+      changed = true;
+    } else {
+      changed = SetDesignation(specification, manager, records, modellingHost, created);
+    }
+    const KyrStringW material = SourceText(manager, u"Material");
+    if (!material.IsEmpty())
+      SetFieldOfRecords(records, SPC_FIELD_MATERIAL, KYRVariant(material));
+
+    if (SetFormatField(specification, manager, records, is3D, draftingStandard, modellingHost, native))
+      changed = true;
+
+    // A document record made here that received nothing goes again, and the answer says so.
+    if (created && !changed) {
+      for (int i = 0; i < records.GetSize(); ++i)
+        if (records[i])
+          specification->DeleteRecord(records[i]->GetId());
+      result = false;
+    }
+  };
+  std::unique_ptr<SpcFault> fault;
+  if (auto* whole = dynamic_cast<CSpecification*>(specification))
+    fault = SpcWriteJudged(*whole, write);
+  else
+    write();
+  if (!found)
     return false;
-
-  CopySourceFieldsByName(specification, manager, records);
-  SetFieldOfRecords(records, SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(0)));
-
-  bool changed = false;
-  const bool draftingStandard = IsDraftingStandardMode();
-  const bool modellingHost = SpcHostType() == KY_HOST_3D_MODELLING;
-  if (draftingStandard) {
-    SetDraftingDesignation(specification, manager, records);
-    changed = true;
-  } else {
-    changed = SetDesignation(specification, manager, records, modellingHost, created);
+  if (fault) {
+    result = false;
+    if (gpKyContext)
+      gpKyContext->showMessageBox(
+          KyrStringW((u"The title block is not taken into the specification: " + fault->text).c_str()),
+          MB_ICONEXCLAMATION);
   }
-  const KyrStringW material = SourceText(manager, u"Material");
-  if (!material.IsEmpty())
-    SetFieldOfRecords(records, SPC_FIELD_MATERIAL, KYRVariant(material));
-
-  if (SetFormatField(specification, manager, records, is3D, draftingStandard, modellingHost, native))
-    changed = true;
 
   if (!native)
     for (const WCHAR* name : kTitleBlockNames) {
@@ -327,14 +359,6 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification) {
         SetProperty(specification, name, value);
     }
 
-  // A document record made here that received nothing goes again, and the answer says so.
-  bool result = true;
-  if (created && !changed) {
-    for (int i = 0; i < records.GetSize(); ++i)
-      if (records[i])
-        specification->DeleteRecord(records[i]->GetId());
-    result = false;
-  }
   ReleaseAllInArray(records);
   manager->Unlink();
   return result;

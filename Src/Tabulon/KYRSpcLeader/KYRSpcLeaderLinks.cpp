@@ -10,6 +10,7 @@
 #include "TabulonModule.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcJournal.h"
 #include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
 
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <memory>
 #include <type_traits>
 
 namespace {
@@ -329,61 +332,102 @@ bool CKySpcLeader::ApplyRecordData(ISpcBase* specification, int /*flag*/) {
     return false;
   writeEnabled(0);
   specification->GetOwnerWorkId(&m_idOwner);
-  IKySpecificationObject* owner = GetOwnerObject();
   bool changed = false;
   std::vector<size_t> renumbered;
-  for (auto& [oldId, fields] : m_recordData) {
-    for (auto& [field, value] : fields)
-      if (field == SPC_FIELD_POSITION)
-        value = KYRVariant(static_cast<LONG>(0));
-    bool isNew = true;
-    int id = specification->AddRecord(oldId);
-    if (id == -1) {
-      const KyrStringW name = TextField(fields, SPC_FIELD_NAME);
-      const KyrStringW mark = TextField(fields, SPC_FIELD_MARK);
-      const int performance = IntField(fields, SPC_FIELD_PERFORMANCE, -1);
-      const int partition = IntField(fields, SPC_FIELD_PARTITION, -2);
-      id = specification->FindRecordAnyPartition(name, mark, performance);
-      if (id == -1)
-        id = specification->FindRecord(name, mark, performance, 0, partition);
-      if (id != -1)
-        isNew = false;
-      else
-        id = specification->AddRecord(-1);
-    }
-    if (id == -1) {
-      ReportError(KYR_NO_ERROR_CODE, u"Error: cant create record.", kSource, __LINE__);
-      continue;
-    }
-    if (id != oldId) {
-      bool found = false;
+  // Items whose record could not be made: they are dropped, so that no link names a record that is
+  // not there (or another record that holds the old id).
+  std::vector<size_t> dropped;
+  std::vector<int> children;
+  auto paste = [&] {
+    for (auto& [oldId, fields] : m_recordData) {
+      for (auto& [field, value] : fields)
+        if (field == SPC_FIELD_POSITION)
+          value = KYRVariant(static_cast<LONG>(0));
+      bool isNew = true;
+      int id = specification->AddRecord(oldId);
+      if (id == -1) {
+        const KyrStringW name = TextField(fields, SPC_FIELD_NAME);
+        const KyrStringW mark = TextField(fields, SPC_FIELD_MARK);
+        const int performance = IntField(fields, SPC_FIELD_PERFORMANCE, -1);
+        const int partition = IntField(fields, SPC_FIELD_PARTITION, -2);
+        id = specification->FindRecordAnyPartition(name, mark, performance);
+        if (id == -1)
+          id = specification->FindRecord(name, mark, performance, 0, partition);
+        if (id != -1)
+          isNew = false;
+        else
+          id = specification->AddRecord(-1);
+      }
+      // The first item of the old id not yet given its record.
+      size_t at = m_items.size();
       for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].m_nRecordId == oldId && std::find(renumbered.begin(), renumbered.end(), i) == renumbered.end()) {
-          m_items[i].m_nRecordId = id;
-          renumbered.push_back(i);
-          found = true;
+        if (m_items[i].m_nRecordId == oldId && std::find(renumbered.begin(), renumbered.end(), i) == renumbered.end() &&
+            std::find(dropped.begin(), dropped.end(), i) == dropped.end()) {
+          at = i;
           break;
         }
-      if (!found && !m_items.empty())
-        ReportError(KYR_NO_ERROR_CODE, u"Error: cant find item with old record id.", kSource, __LINE__);
+      if (id == -1) {
+        ReportError(KYR_NO_ERROR_CODE, u"Error: cant create record.", kSource, __LINE__);
+        if (at < m_items.size())
+          dropped.push_back(at);
+        continue;
+      }
+      if (id != oldId) {
+        if (at < m_items.size()) {
+          m_items[at].m_nRecordId = id;
+          renumbered.push_back(at);
+        } else if (!m_items.empty()) {
+          ReportError(KYR_NO_ERROR_CODE, u"Error: cant find item with old record id.", kSource, __LINE__);
+        }
+      }
+      if (isNew) {
+        // The stored values as they are: a partition is kept as its id, not read as an index.
+        IRecord* record = specification->GetRecord(id);
+        for (const auto& [field, value] : fields)
+          if (!record || !record->SetValue(field, value))
+            ReportError(KYR_NO_ERROR_CODE, u"Error: cant set record data.", kSource, __LINE__);
+      }
+      children.push_back(id);
+      if (!isNew)
+        changed = true;
     }
-    if (isNew) {
-      // The stored values as they are: a partition is kept as its id, not read as an index.
-      IRecord* record = specification->GetRecord(id);
-      for (const auto& [field, value] : fields)
-        if (!record || !record->SetValue(field, value))
-          ReportError(KYR_NO_ERROR_CODE, u"Error: cant set record data.", kSource, __LINE__);
+    // An item whose record the paste neither made nor found, and the specification does not hold
+    // (its copy was not kept), would be linked to nothing; one of a drawing object awaits the
+    // record its source makes.
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (std::find(dropped.begin(), dropped.end(), i) == dropped.end() && !IsWorkId(m_items[i].m_linkedObject) &&
+          !specification->GetRecord(m_items[i].m_nRecordId)) {
+        ReportError(KYR_NO_ERROR_CODE, u"Error: cant find record for pasted leader item.", kSource, __LINE__);
+        dropped.push_back(i);
+      }
+    std::sort(dropped.begin(), dropped.end());
+    for (auto at = dropped.rbegin(); at != dropped.rend(); ++at)
+      m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(*at));
+    LinkToSpecification(specification, 1);
+    if (changed)
+      LinkToSpecification(specification, 0);
+  };
+  // The paste is judged by the specification's check: records of a partition the style lacks, or
+  // any other rule broken more often than before, put back whole and named. The leader then stands
+  // for no record, so that no later link brings the refused records' ids in.
+  if (auto* whole = dynamic_cast<CSpecification*>(specification)) {
+    if (const std::unique_ptr<SpcFault> fault = SpcWriteJudged(*whole, paste)) {
+      m_items.clear();
+      m_recordData.clear();
+      if (gpKyContext)
+        gpKyContext->showMessageBox(
+            KyrStringW((u"The pasted leader's records are not taken into the specification: " + fault->text).c_str()),
+            MB_ICONEXCLAMATION);
+      return false;
     }
-    if (owner)
-      owner->CreateChildForRecord(id);
-    if (!isNew)
-      changed = true;
+  } else {
+    paste();
   }
-  if (owner)
+  if (IKySpecificationObject* owner = GetOwnerObject()) {
+    for (const int id : children)
+      owner->CreateChildForRecord(id);
     owner->Release();
-  LinkToSpecification(specification, 1);
-  if (changed)
-    LinkToSpecification(specification, 0);
+  }
   m_idSource = getWorkId();
   return true;
 }

@@ -12,6 +12,7 @@
 #include <kyrspecification.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,12 +27,16 @@ public:
   SpcChangeJournal(const SpcChangeJournal&) = delete;
   SpcChangeJournal& operator=(const SpcChangeJournal&) = delete;
 
-  // The present state is the stored one: what was kept is let go.
+  // The present state is the stored one: what was kept is let go. A journal opened while another
+  // kept the specification's changes (a write judged inside an editor's action) passes to it the
+  // records and links as they were before, so that the outer one can still put its action back.
   void Commit();
+  // What was kept is let go and told to no other journal (a write that was put back).
+  void Discard();
   // Exchanges what was kept with the specification's present state.
   void Swap();
   // Whether anything changed since the last Commit.
-  bool Empty() const { return m_fields.empty() && m_members.empty() && !m_linksKept; }
+  bool Empty() const { return m_fields.empty() && m_members.empty() && !m_linksKept && m_sourcesKept.empty(); }
 
   // While one lives the journal keeps nothing: the writes of a store that passed the check are
   // what is stored (undoing a later store's changes leaves them).
@@ -56,9 +61,13 @@ public:
   // The record id is about to be added (record null) or deleted (the record the store holds).
   void BeforeMembershipChange(int id, CRecord* record);
   void BeforeLinksChange();
+  // A source link is about to be set under its key: only that link is kept (a few such are; past
+  // them the links are kept whole), so that merging sources one by one does not copy every link.
+  void BeforeSourceLinkSet(const KYRVariant& key);
 
 private:
   CSpecification& m_specification;
+  SpcChangeJournal* m_pOuter;
   bool m_swapping = false;
   int m_paused = 0;
   // Fields that changed, each with its value before the first change (empty: the record had none),
@@ -83,4 +92,26 @@ private:
   bool m_linksKept = false;
   std::vector<SourceLink> m_sourceLinks;
   std::vector<ObjectLink> m_objectLinks;
+  // Source links kept one by one, in the order they were set, each as it was before (had: the key
+  // was there); all of them were set before the links were kept whole, if they were.
+  struct KeptSource {
+    KYRVariant key;
+    bool had;
+    SourceLink link;
+  };
+  std::vector<KeptSource> m_sourcesKept;
+  bool m_sourcesUndone = false;
+  void KeepSource(KeptSource kept);
+  void SwapKeptSources();
+  void SwapWholeLinks();
 };
+
+struct SpcFault;
+
+// Runs `write` and judges the whole specification after it (CheckSpecification): a write that
+// breaks a rule more often than the specification did before (SpcFreshFault) is put back whole,
+// every field, record added or deleted and link it changed, and the fault it made is answered; a
+// sound one is kept and answered with null. The check runs once when the write leaves nothing
+// broken, three times when it does. A specification without a style yet is not judged, and a
+// judged write inside another is judged with it.
+std::unique_ptr<SpcFault> SpcWriteJudged(CSpecification& specification, const std::function<void()>& write);

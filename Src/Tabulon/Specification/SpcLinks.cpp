@@ -5,6 +5,7 @@
 #include "Specification/Specification.h"
 
 #include "Specification/LinkedFileManager.h"
+#include "Specification/SpcJournal.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -673,11 +676,32 @@ int CSpecification::UpdateFromDrawing(int refresh) {
       ~RunScope() { fed = nullptr; }
     } scope{m_pCountsFedThisRun};
     m_pCountsFedThisRun = &countsFed;
-    for (int i = m_sourceLinks.GetSize() - 1; i >= 0; --i) {
-      if (i >= m_sourceLinks.GetSize())
-        continue;
-      SourceLink link = *m_sourceLinks[i];
-      MergeRecord(link);
+    // The merges are judged together, the check run once; when they break a rule more often than
+    // before, they are put back and merged again one by one, each judged, so that only the sources
+    // at fault are left out, and one box names them all.
+    std::vector<int> repointedTo;
+    auto mergeAll = [&](std::vector<std::u16string>* refusals) {
+      for (int i = m_sourceLinks.GetSize() - 1; i >= 0; --i) {
+        if (i >= m_sourceLinks.GetSize())
+          continue;
+        SourceLink link = *m_sourceLinks[i];
+        if (refusals)
+          MergeJudged(link, refusals);
+        else
+          MergeRecordAsIs(link, repointedTo);
+      }
+    };
+    if (SpcWriteJudged(*this, [&] { mergeAll(nullptr); })) {
+      countsFed.clear();
+      std::vector<std::u16string> refusals;
+      mergeAll(&refusals);
+      std::u16string text;
+      for (const std::u16string& refusal : refusals)
+        text += (text.empty() ? u"" : u"\n") + refusal;
+      if (!text.empty() && gpKyContext)
+        gpKyContext->showMessageBox(KyrStringW(text.c_str()), MB_ICONEXCLAMATION);
+    } else {
+      TellOwnerOfRepointedSources(repointedTo);
     }
   }
   for (int i = m_objectLinks.GetSize() - 1; i >= 0; --i) {

@@ -5,6 +5,8 @@
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcJournal.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/SpcTextUtils.h"
 #include "TabulonModule.h"
 
@@ -12,6 +14,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -224,7 +230,12 @@ void CSpecification::MergeSourceFields(int recordId, const SourceLink& source) {
   CRecord* record = FindRecord(recordId);
   if (!record)
     return;
+  // Group B: the records of the record's item take a delivered Position with it, as its row shows
+  // them; set to 0 with the other holders of that Position they would split the item.
   KYRVariant value;
+  std::vector<int> item;
+  if (GetDocumentType() == SPC_DOC_GROUP_B && source.GetValue(SPC_FIELD_POSITION, value))
+    item = SpcItemOf(*this, recordId);
   if (source.GetValue(SPC_FIELD_NAME, value)) {
     const KyrStringW sourceName = TextOf(value);
     const KyrStringW lastSource = TextOf(ValueOf(record, SPC_FIELD_SOURCE_NAME));
@@ -295,11 +306,14 @@ void CSpecification::MergeSourceFields(int recordId, const SourceLink& source) {
       if (other && *other && IntOf(*other, SPC_FIELD_POSITION, INT_MIN) == position)
         (*other)->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(0)));
     }
+    for (const int member : item)
+      if (CRecord* mate = FindRecord(member))
+        mate->SetValue(SPC_FIELD_POSITION, KYRVariant(position));
     record->SetValue(SPC_FIELD_POSITION, KYRVariant(position));
   }
 }
 
-int CSpecification::MergeRecord(SourceLink& source) {
+int CSpecification::MergeRecordAsIs(SourceLink& source, std::vector<int>& repointedTo) {
   const int a = source.nRecordId;
   CRecord* existing = a == -1 ? nullptr : FindRecord(a);
   KYRVariant value;
@@ -363,11 +377,54 @@ int CSpecification::MergeRecord(SourceLink& source) {
   MergeSourceFields(g, source);
   if (indexed)
     ReindexRecords({a, e, g});
-  // The owner is looked for first: without one (the usual case) the host is not asked.
-  if (repointed && !(m_ownerWorkId == kyrWorkID()) && !UsesNativeSpecification(true))
-    if (IKySpecificationObject* entity = GetOwnerEntity(m_ownerWorkId)) {
-      entity->CreateChildForRecord(g);
-      entity->Release();
-    }
+  if (repointed)
+    repointedTo.push_back(g);
   return 1;
 }
+
+void CSpecification::TellOwnerOfRepointedSources(const std::vector<int>& records) {
+  // The owner is looked for first: without one (the usual case) the host is not asked.
+  if (records.empty() || m_ownerWorkId == kyrWorkID() || UsesNativeSpecification(true))
+    return;
+  if (IKySpecificationObject* entity = GetOwnerEntity(m_ownerWorkId)) {
+    for (const int record : records)
+      entity->CreateChildForRecord(record);
+    entity->Release();
+  }
+}
+
+std::u16string CSpecification::MergeRefusalText(const SourceLink& source, const SpcFault& fault) {
+  KYRVariant name;
+  const std::u16string what =
+      source.GetValue(SPC_FIELD_NAME, name) && !TextOf(name).IsEmpty()
+          ? u"The values of \"" + std::u16string(static_cast<const WCHAR*>(TextOf(name))) + u"\""
+          : std::u16string(u"The values of an object");
+  return what + u" are not taken into the specification: " + fault.text + u" The records keep their values.";
+}
+
+int CSpecification::MergeJudged(SourceLink& source, std::vector<std::u16string>* refusals) {
+  const SourceLink asItWas = source;
+  // A refused merge leaves the Counts fed in this run as they were, so the next source of its
+  // record still replaces the Count it kept.
+  std::unordered_set<int> fedBefore;
+  if (m_pCountsFedThisRun)
+    fedBefore = *m_pCountsFedThisRun;
+  std::vector<int> repointedTo;
+  int merged = 0;
+  const std::unique_ptr<SpcFault> fault = SpcWriteJudged(*this, [&] { merged = MergeRecordAsIs(source, repointedTo); });
+  if (!fault) {
+    TellOwnerOfRepointedSources(repointedTo);
+    return merged;
+  }
+  source = asItWas;
+  if (m_pCountsFedThisRun)
+    *m_pCountsFedThisRun = std::move(fedBefore);
+  const std::u16string text = MergeRefusalText(source, *fault);
+  if (refusals)
+    refusals->push_back(text);
+  else if (gpKyContext)
+    gpKyContext->showMessageBox(KyrStringW(text.c_str()), MB_ICONEXCLAMATION);
+  return 0;
+}
+
+int CSpecification::MergeRecord(SourceLink& source) { return MergeJudged(source, nullptr); }

@@ -611,7 +611,8 @@ size_t HashLinkKey(const KYRVariant& key) {
 }
 
 int CSpecification::SetSourceLink(const SourceLink& link) {
-  NoteLinksChange();
+  if (m_pJournal)
+    m_pJournal->BeforeSourceLinkSet(link.key);
   return SetLink(m_sourceLinks, m_sourceIndex, link);
 }
 int CSpecification::GetSourceLink(const KYRVariant& key, SourceLink& out) {

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <type_traits>
@@ -191,6 +192,7 @@ struct SpcExportSettings;
 using SpcRecordLines = std::vector<MObjPtr<IRecord>>;
 
 class SpcChangeJournal;
+struct SpcFault;
 
 class CSpecification : public ISpcBase, protected SpcLoadedData {
 public:
@@ -217,6 +219,8 @@ public:
   int GetFieldType(int id, int* out) override;
   int GetFieldFlags(int id, int* out) override;
   int GetPartitionCount() override;
+  // Whether the specification was given its style (its partitions and document type).
+  bool HasStyle() const { return m_pStyle != nullptr; }
   int FindPartitionIndex(int id) override;
   int GetPartitionId(int index) override;
   int FindPartitionByName(const WCHAR* name) override;
@@ -272,7 +276,9 @@ public:
   // records into their links and, when asked for, the total mass into the main format; 1.
   int UpdateFromDrawing(int refresh) override;
   // Takes the source's values into its record: equal standard items (partition 4) share one
-  // record, a record shared by sources is split off, the source is re-pointed and stored.
+  // record, a record shared by sources is split off, the source is re-pointed and stored. A merge
+  // that breaks a rule of the specification's check more often than before is put back whole and
+  // named in a box; 0 then.
   int MergeRecord(SourceLink& source) override;
   // The first record with that name (compared without '#'), mark, performance and partition (-2
   // any); with linkedOnly only a source-made one. -1 when none.
@@ -286,7 +292,8 @@ public:
   // record.
   int CountRecordLinks(int id, bool objectLinks) override;
   int GetRecordLinkCount(int id) override;
-  // Takes the values the source has into the record (nothing when it does not exist).
+  // Takes the values the source has into the record (nothing when it does not exist). Unjudged:
+  // only MergeRecordAsIs calls it.
   void MergeSourceFields(int recordId, const SourceLink& source);
   // Place of the source link with that key in its list; -1 when none.
   int IndexOfSourceLink(const KYRVariant& key);
@@ -630,6 +637,18 @@ protected:
   SpcChangeJournal* m_pJournal = nullptr;
   void NoteLinksChange();
   friend class SpcChangeJournal;
+  // Writes judged as a whole now running (SpcWriteJudged): a judged write inside one is judged with
+  // it, once, not again on its own.
+  int m_nJudgedWrites = 0;
+  friend std::unique_ptr<SpcFault> SpcWriteJudged(CSpecification& specification, const std::function<void()>& write);
+  // MergeRecord's writes, unjudged; the records sources were re-pointed to are added to
+  // repointedTo, for the owner to be told once the merge is kept.
+  int MergeRecordAsIs(SourceLink& source, std::vector<int>& repointedTo);
+  // A merge judged by the check: put back whole when it breaks a rule more often than before, its
+  // refusal then named in a box, or added to refusals when given; 0 then.
+  int MergeJudged(SourceLink& source, std::vector<std::u16string>* refusals);
+  std::u16string MergeRefusalText(const SourceLink& source, const SpcFault& fault);
+  void TellOwnerOfRepointedSources(const std::vector<int>& records);
   // The lookup of FindRecord, passing over the record `except` (-1: none).
   int FindRecordExcept(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition,
                        int except);

@@ -4,7 +4,9 @@
 // texts typed into the leader's positions, as the drawing's property grid writes them: digits,
 // "(" and ")". After every text the whole specification's check breaks no rule more often than
 // it did before the text, and a text the leader took (answer 0) gave the position's record the
-// typed number, in group type B with every record of its item.
+// typed number, in group type B with every record of its item. A byte with its high bit set pastes
+// a leader instead (its copy of a record under a free or a taken id, of a Partition the style has
+// or lacks, or no copy) and erases it again, each followed by the same check.
 
 #include "LeaderTestSupport.h"
 
@@ -107,8 +109,41 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_leader_position, data, size) {
   kytyp::SetHostParam(LEADER_PARAM_OWN_QUANTITY, KYRVariant((next() & 1) != 0));
 
   static const char16_t kTyped[] = u"0123456789()";
+  auto noRuleBrokenMoreOften = [&](const std::map<SpcRule, int>& before, const char* what) {
+    for (const auto& [rule, count] : Faults(*specification, groupB)) {
+      const auto was = before.find(rule);
+      Check(count <= (was == before.end() ? 0 : was->second), what);
+    }
+  };
   while (at < size) {
-    const int shown = ids[next() % std::min<size_t>(ids.size(), 3)];
+    const uint8_t pick = next();
+    if (pick & 0x80) {
+      // A leader pasted from elsewhere: its copy of a record (a free id or a taken one; a Partition
+      // the style has or one it lacks), or no copy at all, then erased again.
+      const uint8_t shape = next();
+      MObjPtr<CKySpcLeader> pasted = host->NewLeader();
+      Check(pasted, "a pasted leader");
+      const int oldId = (shape & 1) ? ids[pick % ids.size()] : 1000 + (shape >> 1) % 4;
+      SpcLeaderItem item;
+      item.m_nRecordId = oldId;
+      pasted->AddItem(item);
+      if (!(shape & 0x40)) {
+        std::vector<std::pair<int, KYRVariant>> fields = {
+            {SPC_FIELD_NAME, KYRVariant(kNames[(shape >> 2) % 3])},
+            {SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>((shape & 0x20) ? 99 : 3))}};
+        if (shape & 0x10)
+          fields.emplace_back(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>((shape >> 3) & 1)));
+        pasted->SetRecordData({{oldId, fields}});
+      }
+      std::map<SpcRule, int> before = Faults(*specification, groupB);
+      pasted->ApplyRecordData(specification, 0);
+      noRuleBrokenMoreOften(before, "a pasted leader breaks no rule more often");
+      before = Faults(*specification, groupB);
+      gpKyObjManager->eraseObject(pasted);
+      noRuleBrokenMoreOften(before, "an erased leader breaks no rule more often");
+      continue;
+    }
+    const int shown = ids[pick % std::min<size_t>(ids.size(), 3)];
     std::u16string text;
     for (int length = next() % 6; length > 0 && at < size; --length)
       text += kTyped[next() % 12];
@@ -116,10 +151,7 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_leader_position, data, size) {
     KyrStringW name;
     leader->GetPositionPropertyName(shown, name);
     const HRESULT answer = leader->SetProperty(name, KYRVariant(text.c_str()));
-    for (const auto& [rule, count] : Faults(*specification, groupB)) {
-      const auto was = before.find(rule);
-      Check(count <= (was == before.end() ? 0 : was->second), "a typed position breaks no rule more often");
-    }
+    noRuleBrokenMoreOften(before, "a typed position breaks no rule more often");
     if (answer == S_OK) {
       // The number typed: the digits before "(" (the leader took it, so they make one).
       const size_t open = text.find(u'(');

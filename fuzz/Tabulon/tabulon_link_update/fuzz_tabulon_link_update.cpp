@@ -4,8 +4,11 @@
 // them Names the listing takes as one: a soft hyphen, another case), links some of them to a
 // drawing, then plays updates: each names the drawing's DrawingName, Designation and a field
 // property from the input and runs the link check of one record or the whole update from the
-// drawing. After every update the whole specification's check finds no rule broken more often
-// than before it: an update that would break one is put back (and named in a box).
+// drawing, or merges a drawing part's source (Name, Mark, Partition, among them standard items and
+// one the style lacks, Position and performance from the input) alone, as a drawing object's new
+// source or in the update of the object's link. After every update the whole specification's check
+// finds no rule broken more often than before it: an update or a merge that would break one is put
+// back (and named in a box).
 
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"
@@ -122,6 +125,16 @@ const char16_t* const kMarks[] = {u"", u"AX.002", u"SH.001", u"AX.\u200B002"};
 constexpr int kPositions[] = {-1, 0, 1, 2};
 constexpr int kPerformances[] = {0, 1, 2, -1};
 
+std::vector<int> StoredIds(CSpecification& spc) {
+  std::vector<int> ids;
+  for (KYRPOSITION pos = spc.GetFirstRecordPosition(); pos;) {
+    int id = -1;
+    spc.GetNextRecordId(pos, id);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
 std::map<SpcRule, int> Faults(CSpecification& spc) {
   std::map<SpcRule, int> count;
   for (const SpcFault& fault : CheckSpecification(spc, SpcCheckScope{}, spc.GetDocumentType() == SPC_DOC_GROUP_B))
@@ -176,10 +189,61 @@ void Run(Bytes& in) {
       drawing.properties.emplace_back(u"Kind", KYRVariant(static_cast<LONG>(partitions[(b >> 5) & 1])));
     drawing.answer = (a & 0x40) ? LFM_UNCHANGED : LFM_LINKED;
     drawing.time = 1 + updates;
-    if (!linked.empty() && (a & 0x80))
+    const uint8_t c = in.Byte();
+    if (c % 4 != 0) {
+      // A drawing part's source merged into the records: alone, as a drawing object's new source,
+      // or in the update of the object's link.
+      const uint8_t d = in.Byte();
+      const uint8_t e = in.Byte();
+      kyrWorkID sourceId, objectId;
+      sourceId.id.Data1 = 9 + (c >> 2) % 3;
+      objectId.id.Data1 = 7;
+      SourceLink source;
+      if (!spc->GetSourceLink(KYRVariant(sourceId), source)) {
+        source = SourceLink();
+        source.key = KYRVariant(sourceId);
+        source.nRecordId = -1;
+      }
+      const std::vector<int> ids = StoredIds(*spc);
+      if ((c & 0x80) && !ids.empty())
+        source.nRecordId = ids[d % ids.size()];
+      source.fieldIds.RemoveAll();
+      source.values.RemoveAll();
+      auto give = [&source](int field, const KYRVariant& value) {
+        source.fieldIds.Add(field);
+        source.values.Add(value);
+      };
+      if (const char16_t* name = kNames[d % 6]; *name)
+        give(SPC_FIELD_NAME, KYRVariant(name));
+      if (const char16_t* mark = kMarks[(d >> 3) % 4]; *mark)
+        give(SPC_FIELD_MARK, KYRVariant(mark));
+      if (e & 1) // one of the style's partitions, standard items (4), or one the style lacks
+        give(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>((e >> 1) % 4 < 2    ? partitions[(e >> 1) & 1]
+                                                               : (e >> 1) % 4 == 2 ? 4
+                                                                                   : 99)));
+      if (e & 8)
+        give(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(kPositions[(e >> 4) % 4])));
+      if (e & 0x40)
+        give(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(kPerformances[(d >> 5) % 4])));
+      give(SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(1 + (e >> 7))));
+      spc->SetSourceLink(source);
+      ObjectLink object;
+      if (!spc->GetObjectLink(KYRVariant(objectId), object)) {
+        object = ObjectLink();
+        object.key = KYRVariant(objectId);
+        spc->SetObjectLink(object);
+      }
+      if (c % 4 == 1)
+        spc->MergeRecord(source);
+      else if (c % 4 == 2)
+        spc->AddObjectSource(KYRVariant(sourceId), KYRVariant(objectId));
+      else
+        spc->UpdateObjectLink(objectId, sourceId);
+    } else if (!linked.empty() && (a & 0x80)) {
       spc->CheckLinkedFiles(spc->GetRecord(linked[(b >> 6) % linked.size()]));
-    else
+    } else {
       spc->UpdateFromDrawing(1);
+    }
     const std::map<SpcRule, int> after = Faults(*spc);
     for (const auto& [rule, count] : after)
       if (count > before[rule]) {
@@ -195,7 +259,7 @@ void Run(Bytes& in) {
 KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_link_update, data, size) {
   const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
-  if (size > 128)
+  if (size > 192)
     return 0;
   Bytes in{data, size};
   Run(in);

@@ -1,13 +1,16 @@
 // The input is an object list: its first byte the performance count (0 to 3), then texts separated
 // by zero bytes, given in turn to attributes 0 to 14 of items 0, 1, ... (a text starting with 0x01
 // is read as UTF-16 pairs, so any character can appear; one starting with 0x02 sets the item's
-// partition kind and text instead). The list is imported twice (the second time over the first
-// import's records and links) and written back; each step answers success and changes no item's
-// number, and the whole specification's check (SpcSoundness.h) finds what it stored sound.
+// partition kind and text instead; bit 0x20 of the first byte makes the specification group type
+// B). The list is imported twice (the second time over the first import's records and links) and
+// written back; each step answers success (or, for an import that would break a rule, failure
+// with a box naming it) and changes no item's number, and the whole specification's check
+// (SpcSoundness.h) finds what it stored sound.
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcPlatformSync.h"
 #include "Specification/SpcSoundness.h"
+#include "Style/SpcStyleExports.h"
 #include "TabulonModule.h"
 
 #include <KySpcObjectInfo.h>
@@ -17,8 +20,10 @@
 #include <afx.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzHost.h"
 #include "../../FuzzTarget.h"
@@ -93,16 +98,42 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_platform, data, size) {
   spec.Attach(CreateKySpecification());
   Check(spec);
   spec->Initialize();
+  if (data[0] & 0x20) {
+    // Group type B: the item rules read what the sync writes.
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(CreateSpcStyle());
+    style->InitForDocumentType(SPC_DOC_GROUP_B);
+    spec->SetStyle(style);
+  }
   spec->SetOwnerId(KYRVariant(kOwner));
   kytyp::SetHostFlags(data[0] & 0x10 ? 0x400000 : 0);
   // Read as the editor reads it: a 3D specification takes the simple style, whose grid shows
   // records, not group type B items.
-  const auto sound = [&] {
-    return CheckSpecification(*spec, SpcCheckScope{}, spec->GetDocumentType() == SPC_DOC_GROUP_B).empty();
+  const auto sound = [&](const char* step) {
+    const std::vector<SpcFault> faults =
+        CheckSpecification(*spec, SpcCheckScope{}, spec->GetDocumentType() == SPC_DOC_GROUP_B);
+    for (const SpcFault& fault : faults)
+      std::fprintf(stderr, "%s left a fault: %s\n", step, std::string(fault.text.begin(), fault.text.end()).c_str());
+    return faults.empty();
   };
-  Check(UpdateFrom3DPlatform(spec, 1) && sound());
-  Check(UpdateFrom3DPlatform(spec, 1) && sound());
-  Check(UpdateFrom3DPlatform(spec, 0) && sound());
+  // An import answers success, or failure with a box that names why the list was not taken (a
+  // list that numbers two items of a group type B section alike).
+  const auto importTaken = [&] {
+    kytyp::TakeHostCalls();
+    if (UpdateFrom3DPlatform(spec, 1))
+      return true;
+    for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+      if (call.call == "IKyContext::showMessageBox" &&
+          call.args[0].find(u"The object list is not taken into the specification") != std::u16string::npos)
+        return true;
+    return false;
+  };
+  Check(importTaken());
+  Check(sound("the first import"));
+  Check(importTaken());
+  Check(sound("the second import"));
+  Check(UpdateFrom3DPlatform(spec, 0));
+  Check(sound("the write-back"));
   Check(kytyp::FindObjectInfo(kOwner)->items.size() == items);
   spec.Release();
   ResetPlatformItemRecords();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,86 @@ TEST_F(SoundnessTest, JournalPutsBackAndBringsAgain) {
   EXPECT_TRUE(journal.Empty());
   journal.Swap();
   EXPECT_EQ(Everything(*s.spc), changed);
+}
+
+// A write judged inside an action whose journal is live (a merge during an editor's action): the
+// write is judged on its own, a refused one leaves nothing for the action's journal to bring back,
+// and a kept one is put back with the action's, its record and links too.
+TEST_F(SoundnessTest, AJudgedWriteInsideAnActionIsPutBackWithIt) {
+  Sample s = SoundSample(2);
+  SpcChangeJournal action(*s.spc);
+  const std::vector<std::string> stored = Everything(*s.spc);
+  s.spc->GetRecord(s.disk0)->SetValue(SPC_FIELD_COUNT, Int(9));
+  int refused = -1;
+  const std::unique_ptr<SpcFault> fault = SpcWriteJudged(*s.spc, [&] {
+    refused = s.spc->AddRecord(-1);
+    s.spc->GetRecord(refused)->SetValue(SPC_FIELD_PARTITION, Int(99));
+  });
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(fault->rule, SpcRule::kPartition);
+  EXPECT_EQ(s.spc->GetRecord(refused), nullptr);
+  int kept = -1;
+  EXPECT_EQ(SpcWriteJudged(*s.spc,
+                           [&] {
+                             kept = s.spc->AddRecord(-1);
+                             s.spc->GetRecord(kept)->SetValue(SPC_FIELD_NAME, KYRVariant(u"Kept"));
+                             ObjectLink link;
+                             link.key = KYRVariant(LONG{6});
+                             s.spc->SetObjectLink(link);
+                           }),
+            nullptr);
+  ASSERT_NE(s.spc->GetRecord(kept), nullptr);
+  const std::vector<std::string> changed = Everything(*s.spc);
+  action.Swap();
+  EXPECT_EQ(Everything(*s.spc), stored);
+  EXPECT_EQ(s.spc->GetRecord(kept), nullptr);
+  action.Swap();
+  EXPECT_EQ(Everything(*s.spc), changed);
+}
+
+// Source links set under their keys are kept one by one (not the whole list each time): put back,
+// a link that was added goes and one that was changed is as it was, in the list's order; brought
+// again, the list is as it was changed; the same with the whole list kept after them.
+TEST_F(SoundnessTest, JournalKeepsSourceLinksOneByOneInTheirOrder) {
+  for (const bool wholeAfter : {false, true}) {
+    SCOPED_TRACE(wholeAfter);
+    Sample s = SoundSample(2);
+    auto source = [](const char16_t* key, int record) {
+      SourceLink link;
+      link.key = KYRVariant(key);
+      link.nRecordId = record;
+      return link;
+    };
+    auto sources = [&] {
+      std::vector<std::string> out;
+      LONG_PTR at = s.spc->GetFirstSourceLinkPosition();
+      for (int n = s.spc->GetSourceLinkCount(); at && n > 0; --n) {
+        SourceLink link;
+        s.spc->GetNextSourceLink(at, link);
+        out.push_back(Narrow(std::u16string(static_cast<const WCHAR*>(link.key.ToString()))) + ":" +
+                      std::to_string(link.nRecordId));
+      }
+      return out;
+    };
+    for (const char16_t* key : {u"a", u"b", u"c"})
+      s.spc->SetSourceLink(source(key, 1));
+    const std::vector<std::string> stored = sources();
+    SpcChangeJournal journal(*s.spc);
+    s.spc->SetSourceLink(source(u"b", 7));
+    s.spc->SetSourceLink(source(u"d", 8));
+    s.spc->SetSourceLink(source(u"e", 9));
+    s.spc->SetSourceLink(source(u"d", 10));
+    if (wholeAfter)
+      s.spc->RemoveSourceLink(KYRVariant(u"a"));
+    const std::vector<std::string> changed = sources();
+    ASSERT_NE(changed, stored);
+    journal.Swap();
+    EXPECT_EQ(sources(), stored);
+    journal.Swap();
+    EXPECT_EQ(sources(), changed);
+    journal.Swap();
+    EXPECT_EQ(sources(), stored);
+  }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "Frame/SpcEditorBridge.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "resource.h"
 
 #include <KyTypHost.h>
@@ -311,6 +312,13 @@ TEST_F(SpcTableCommands, AddLeaderOnAGroupBItemKeepsTheItemWhole) {
   EXPECT_EQ(Value(item[1], SPC_FIELD_POSITION), Int(number));
   grid_->Reload();
   EXPECT_EQ(rows().size(), 1u) << "one row for the item after numbering";
+  EXPECT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, true).empty());
+  // "Add to existing leader" on the numbered item: the item keeps its number, whole.
+  grid_->SelectItem(HeadingRow(parts) + 1, -1);
+  Command(ID_ADD_TO_LEADER);
+  EXPECT_EQ(Value(item[0], SPC_FIELD_POSITION), Int(number));
+  EXPECT_EQ(Value(item[1], SPC_FIELD_POSITION), Int(number));
+  EXPECT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, true).empty());
   // Two parts of one Name and performance awaiting numbers are two items: two numbers.
   std::vector<int> parts2;
   for (int k = 0; k < 2; ++k)
@@ -360,6 +368,7 @@ TEST_F(SpcTableCommands, APdmItemOrAMaterialPickedOnAGroupBItemNamesTheWholeItem
       EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), 4) << id;
     }
     EXPECT_EQ(PartsRows().size(), 1u) << "one row for the item";
+    EXPECT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, true).empty());
     DropGrid();
     dialog_.DestroyWindow();
   }

@@ -197,6 +197,35 @@ TEST(KyHostTabulon, EqualStandardItemsFromTwoSourcesMergeIntoOneRecord) {
   EXPECT_NE(run.out.find("    field 6: type 3 \"5\"\n"), std::string::npos) << run.out;
 }
 
+// A source whose Partition the style lacks is not merged: the box names the record and the
+// partition, no record is made (merge answers 0), and a source of the style's partition is taken.
+TEST(KyHostTabulon, AMergeThatBreaksARuleIsRefusedAndNamed) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-merge-refused");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, "host kind 1\n"
+                                                         "host type 32768\n"
+                                                         "doc-new Merge drawing\n"
+                                                         "load Tabulon\n"
+                                                         "spc doc\n"
+                                                         "spc source cover Name=Cover Partition=99\n"
+                                                         "spc merge cover\n"
+                                                         "spc source shaft Name=Shaft Partition=3\n"
+                                                         "spc merge shaft\n"
+                                                         "spc print\n"
+                                                         "spc release\n");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("box: \"The values of \\\"Cover\\\" are not taken into the specification: Record "),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("stands in partition 99, which the style does not have. The records keep their values.\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("spc: merge 0 record -1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Cover\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    field 5: type 9 \"Shaft\"\n"), std::string::npos) << run.out;
+}
+
 // A field given twice in one source is listed once with the later value (the link's SetValue):
 // listed twice, the merge would take the first value and the later one would be lost.
 TEST(KyHostTabulon, ASourceFieldGivenTwiceKeepsTheLaterValue) {

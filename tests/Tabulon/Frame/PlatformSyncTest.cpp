@@ -9,7 +9,9 @@
 #include "Frame/SpcTitleBlock.h"
 #include "Frame/TabulonCommands.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
 
 #include <KySpcObjectInfo.h>
 #include <KyrPtr.h>
@@ -218,6 +220,38 @@ TEST_F(PlatformSyncTest, ItemsBecomeRecordsWithTheirFieldsAndLinks) {
   KYRVariant owner;
   m_spec->GetOwnerId(&owner);
   EXPECT_EQ(owner.GetWorkId(), kAssembly);
+}
+
+// Group B: a list that numbers two items of a section alike (the import keeps the list's numbers)
+// would leave two items under one Position; the import is put back whole, named in a box, and
+// answers failure. Numbered apart, it is taken.
+TEST_F(PlatformSyncTest, AGroupBListWithTwoItemsUnderOnePositionIsRefusedAndNamed) {
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(SPC_DOC_GROUP_B);
+  m_spec->SetStyle(style);
+  for (const char16_t* second : {u"1", u"2"}) {
+    SCOPED_TRACE(Narrow(second));
+    kytyp::ObjectInfoList& list = List();
+    list = kytyp::ObjectInfoList();
+    list.ownerId = kAssembly;
+    list.performances = 2;
+    Item(list, {{0, u"shaft.part"}, {1, u"1"}, {2, u"1"}, {3, u"Shaft"}, {4, u"AB.02"}, {8, u"0"}});
+    Item(list, {{0, u"gear.part"}, {1, second}, {2, u"1"}, {3, u"Gear"}, {4, u"AB.03"}, {8, u"0"}});
+    kytyp::ClearHostCalls();
+    const bool taken = UpdateFrom3DPlatform(m_spec, 1);
+    int boxes = 0;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      if (call.call == "IKyContext::showMessageBox") {
+        ++boxes;
+        EXPECT_NE(call.args[0].find(u"The object list is not taken into the specification: Items "),
+                  std::u16string::npos);
+      }
+    EXPECT_EQ(taken, second[0] == u'2');
+    EXPECT_EQ(boxes, taken ? 0 : 1);
+    EXPECT_EQ(Records().size(), taken ? 2u : 0u);
+    EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, true).empty());
+  }
 }
 
 TEST_F(PlatformSyncTest, AKeyInEveryPerformanceAlikeGetsOneRecord) {

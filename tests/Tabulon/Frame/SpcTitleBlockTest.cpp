@@ -12,6 +12,7 @@
 #include "TabulonModule.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/Specification.h"
 #include "Specification/SpcStyleBlocks.h"
@@ -107,6 +108,36 @@ TEST_F(SpcTitleBlockTest, WithoutALinkedSourceNothingChanges) {
   EXPECT_FALSE(UpdateSpecificationFromDocument(spc_));
   EXPECT_TRUE(DocumentRecords().empty());
   EXPECT_FALSE(UpdateSpecificationFromDocument(nullptr));
+}
+
+// The document records stand in partition 0: on a style that lacks it, the title block is put back
+// whole (the record it made goes again) and named, and the answer says nothing was taken. Before, the
+// record stood in a partition no heading shows. (A document record already stored there is a fault
+// of the style's change, not of the title block's: the title block is then taken.)
+TEST_F(SpcTitleBlockTest, ATitleBlockOnAStyleWithoutPartitionZeroIsPutBackAndNamed) {
+  Format({P(u"Designation", u"АБВГ.123456.001"), P(u"DrawingName", u"Pump")});
+  // The new entity's own document record goes first: the record is made by the title block.
+  for (const int id : DocumentRecords())
+    spc_->DeleteRecord(id);
+  {
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(spc_->GetStyle());
+    ASSERT_GE(style->FindPartitionIndex(0), 0);
+    style->RemovePartitionAt(style->FindPartitionIndex(0));
+  }
+  const int before = spc_->GetRecordCount();
+  kytyp::ClearHostCalls();
+  EXPECT_FALSE(UpdateSpecificationFromDocument(spc_));
+  int boxes = 0;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyContext::showMessageBox") {
+      ++boxes;
+      EXPECT_NE(call.args[0].find(u"The title block is not taken into the specification"), std::u16string::npos);
+    }
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(spc_->GetRecordCount(), before);
+  EXPECT_TRUE(DocumentRecords().empty());
+  EXPECT_TRUE(CheckSpecification(*spc_, SpcCheckScope{}, false).empty());
 }
 
 TEST_F(SpcTitleBlockTest, NewDocumentRecordTakesTheTitleBlock) {

@@ -7,6 +7,7 @@
 #include "Frame/TabulonCommands.h"
 #include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcSoundness.h"
 
 #include "LeaderTestSupport.h"
 
@@ -182,6 +183,8 @@ TEST_F(EventsSink, ALeaderThatLeavesTakesTheRecordsOnlyItLinked) {
     EXPECT_EQ(SinkRecordIds(specification), std::vector<int>{1});
     EXPECT_EQ(specification->GetObjectLinkCount(), 1);
     EXPECT_EQ(CountOf(specification, 1), c.count);
+    // The leader's detachment leaves no link naming a record that went.
+    EXPECT_TRUE(CheckSpecification(*specification, SpcCheckScope{}, false).empty());
     specification->release();
     EXPECT_FALSE(SinkEntity(s.child));
     kytyp::CloseDocument(document);

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
+#include <string>
 
 using namespace leadertest;
 
@@ -373,6 +375,55 @@ TEST_F(LeaderLinks, APastedLeaderRecreatesFreeRecordsAndReusesEqualOnes) {
   EXPECT_EQ(Field(7, SPC_FIELD_NAME), "9:Nut");
 }
 
+// A pasted leader whose records would break a rule of the specification (here a Partition the
+// style lacks, taken as stored) is put back whole: no record, no link, one box naming the fault; the
+// leader then stands for no record, so that no later link names the refused records' ids.
+TEST_F(LeaderLinks, APasteThatBreaksARuleIsPutBackAndNamed) {
+  const int before = m_spec->GetRecordCount();
+  m_leader->AddItem(Item(7));
+  m_leader->SetRecordData({{7, {{SPC_FIELD_NAME, KYRVariant(u"Nut")}, {SPC_FIELD_PARTITION, KYRVariant(LONG{99})}}}});
+  kytyp::ClearHostCalls();
+  EXPECT_FALSE(m_leader->ApplyRecordData(m_spec, 0));
+  int boxes = 0;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyContext::showMessageBox") {
+      ++boxes;
+      EXPECT_NE(call.args[0].find(u"The pasted leader's records are not taken into the specification"),
+                std::u16string::npos);
+    }
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(m_spec->GetRecordCount(), before);
+  EXPECT_EQ(Field(7, SPC_FIELD_NAME), "no record");
+  EXPECT_EQ(m_leader->GetItemCount(), 0);
+  ObjectLink link;
+  EXPECT_FALSE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, false).empty());
+}
+
+// A pasted record that cannot be made (its id is taken and no id is left to give) drops its item:
+// before, the item kept the old id and the link named the record that holds it, another one.
+TEST_F(LeaderLinks, APastedRecordThatCannotBeMadeLeavesNoItemNamingIt) {
+  ASSERT_EQ(m_spec->AddRecord(INT_MAX), INT_MAX);
+  m_spec->GetRecord(INT_MAX)->SetValue(SPC_FIELD_NAME, KYRVariant(u"Shaft"));
+  m_leader->AddItem(Item(7));
+  m_leader->AddItem(Item(INT_MAX));
+  m_leader->SetRecordData(
+      {{7, {{SPC_FIELD_NAME, KYRVariant(u"Nut")}}}, {INT_MAX, {{SPC_FIELD_NAME, KYRVariant(u"Pin")}}}});
+  kytyp::TakeHostMessages();
+  EXPECT_TRUE(m_leader->ApplyRecordData(m_spec, 0));
+  ASSERT_EQ(m_leader->GetItemCount(), 1);
+  SpcLeaderItem item;
+  m_leader->GetItem(0, item);
+  EXPECT_EQ(item.m_nRecordId, 7);
+  EXPECT_EQ(Field(7, SPC_FIELD_NAME), "9:Nut");
+  EXPECT_EQ(Field(INT_MAX, SPC_FIELD_NAME), "9:Shaft");
+  ObjectLink link;
+  ASSERT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  for (int i = 0; i < link.items.GetSize(); ++i)
+    EXPECT_NE(m_spec->GetObjectLinkRecordId(link, i), INT_MAX);
+  EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, false).empty());
+}
+
 TEST_F(LeaderLinks, ErasingThePartDeletesRecordsLinkedNowhereElseAndTheLeader) {
   const kyrWorkID part = Part(u"Pin 4");
   const int pin = Record(u"Pin", u"4");
@@ -559,6 +610,40 @@ TEST_F(LeaderLinks, AGroupBItemTakesTheTypedNumberTogether) {
     }
     EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, true).empty());
   }
+}
+
+// Group B: the leader writers that rebuild links or delete records (a changed part read again, a
+// picked leader taking the entity as owner, the part erased) leave the specification sound: each
+// action is followed by the whole check.
+TEST_F(LeaderLinks, TheLeadersLinkWritersLeaveAGroupBSpecificationSound) {
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(SPC_DOC_GROUP_B);
+  m_spec->SetStyle(style);
+  for (int k = 0; k < 2; ++k) {
+    const int id = Record(u"Axle", u"A", 5);
+    IRecord* record = m_spec->GetRecord(id);
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(3)));
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(k)));
+  }
+  auto sound = [&](const char* after) {
+    for (const SpcFault& fault : CheckSpecification(*m_spec, SpcCheckScope{}, true))
+      ADD_FAILURE() << after << ": " << Narrow(fault.text.c_str());
+  };
+  sound("the start");
+  const kyrWorkID part = Part(u"Pin 4");
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  m_leader->LinkToSpecification(m_spec, 1);
+  sound("the attach");
+  // The part renamed as the item: its record (no performance, Position 0) stays an item of its own.
+  kytyp::EditHostObject(part, [](kytyp::EntityImage& image) { image.part->partName = u"Axle"; });
+  ASSERT_TRUE(kytyp::NotifyObjectEvent(part, 1));
+  sound("the changed part");
+  m_leader->SetOwnerId(kyrWorkID());
+  m_entity->TakePickedLeader(m_leader->getWorkId());
+  sound("the picked leader");
+  ASSERT_TRUE(kytyp::EraseObjectNotifying(part));
+  sound("the erased part");
 }
 
 TEST_F(LeaderLinks, ThePlainSynchronisationLinksOnlyTheOwnersLeaders) {

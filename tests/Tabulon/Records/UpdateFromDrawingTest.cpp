@@ -962,6 +962,162 @@ TEST_F(LinkedFiles, AnUpdateThatJoinsNothingIsTakenBesideAFaultAlreadyHeld) {
   EXPECT_EQ(after[0].rule, SpcRule::kItemPosition);
 }
 
+int RecordOfSourceKey(CSpecification* spc, const char16_t* key) {
+  SourceLink out;
+  return spc->GetSourceLink(KYRVariant(key), out) ? out.nRecordId : -99;
+}
+
+// The boxes shown since the host's calls were last cleared.
+std::vector<std::u16string> Boxes() {
+  std::vector<std::u16string> boxes;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyContext::showMessageBox")
+      boxes.push_back(call.args[0]);
+  return boxes;
+}
+
+// Group B: item Valve (V.01) of 00 and 01 and item Gate (G.02) of 00, each unnumbered (Position
+// -1) or under a Position of its own, in the style's first partition.
+struct ValveAndGate {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(2);
+  int parts = spc->GetPartitionId(0);
+  int valve0, valve1, gate;
+  explicit ValveAndGate(int valvePosition = -1, int gatePosition = -1) {
+    valve0 = Record(u"Valve", u"V.01", 0, valvePosition);
+    valve1 = Record(u"Valve", u"V.01", 1, valvePosition);
+    gate = Record(u"Gate", u"G.02", 0, gatePosition);
+  }
+  int Record(const char16_t* name, const char16_t* mark, int performance, int position) {
+    return NewRecord(spc, {{SPC_FIELD_PARTITION, Int(parts)},
+                           {SPC_FIELD_POSITION, Int(position)},
+                           {SPC_FIELD_NAME, KYRVariant(name)},
+                           {SPC_FIELD_SOURCE_NAME, KYRVariant(name)},
+                           {SPC_FIELD_MARK, KYRVariant(mark)},
+                           {SPC_FIELD_PERFORMANCE, Int(performance)}});
+  }
+};
+
+// A merge that would break a rule of the check more often than before is put back whole (the
+// record it made, the source it re-pointed, every field it wrote) and named, by every caller: the
+// merge itself (the platform sync's), a drawing object's new source, the update of an object's
+// link and the update from the drawing. Before, a source's Partition the style lacks was stored as
+// it stood, and a source renaming a record into another item of its performance made an item of
+// two records of 00.
+TEST_F(ObjectLinks, AMergeThatBreaksARuleIsPutBackWholeAndNamedByEveryCaller) {
+  enum class Via { kMerge, kObjectSource, kObjectLink, kUpdate };
+  struct Case {
+    const char* what;
+    bool toGate; // the source feeds Gate's record (else it makes a new one)
+    std::initializer_list<FieldValue> values;
+    const char16_t* named;
+  };
+  const Case cases[] = {
+      {"a Partition the style lacks",
+       false,
+       {{SPC_FIELD_NAME, KYRVariant(u"Cover")}, {SPC_FIELD_PARTITION, Int(99)}},
+       u"values of \\\"Cover\\\""},
+      {"Gate renamed into Valve, a second record of 00",
+       true,
+       {{SPC_FIELD_NAME, KYRVariant(u"Valve")}, {SPC_FIELD_MARK, KYRVariant(u"V.01")}},
+       u"values of \\\"Valve\\\""},
+  };
+  for (const Via via : {Via::kMerge, Via::kObjectSource, Via::kObjectLink, Via::kUpdate})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", via " << static_cast<int>(via));
+      ValveAndGate doc;
+      CSpecification* spc = doc.spc;
+      ASSERT_TRUE(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+      kyrWorkID objectId, sourceId;
+      objectId.id.Data1 = 7;
+      sourceId.id.Data1 = 9;
+      SourceLink source = MakeSource(u"", c.toGate ? doc.gate : -1, c.values);
+      source.key = KYRVariant(sourceId);
+      spc->SetSourceLink(source);
+      ObjectLink link = MakeObjectLink(u"", {});
+      link.key = KYRVariant(objectId);
+      if (via == Via::kObjectLink && c.toGate)
+        link = MakeObjectLink(u"", {{doc.gate}});
+      link.key = KYRVariant(objectId);
+      spc->SetObjectLink(link);
+      const int records = spc->GetRecordCount();
+      kytyp::ClearHostCalls();
+      switch (via) {
+      case Via::kMerge: EXPECT_EQ(spc->MergeRecord(source), 0); break;
+      case Via::kObjectSource:
+        EXPECT_EQ(spc->AddObjectSource(KYRVariant(sourceId), KYRVariant(objectId)), 0);
+        {
+          ObjectLink kept;
+          ASSERT_TRUE(spc->GetObjectLink(KYRVariant(objectId), kept));
+          EXPECT_EQ(kept.items.GetSize(), 0) << "the object keeps no item of the source";
+        }
+        break;
+      case Via::kObjectLink: EXPECT_TRUE(spc->UpdateObjectLink(objectId, sourceId)); break;
+      case Via::kUpdate: spc->UpdateFromDrawing(1); break;
+      }
+      const std::vector<std::u16string> boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(u"are not taken into the specification"), std::u16string::npos);
+      EXPECT_NE(boxes[0].find(c.named), std::u16string::npos) << std::string(boxes[0].begin(), boxes[0].end());
+      EXPECT_TRUE(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+      EXPECT_EQ(spc->GetRecordCount(), records) << "no record made";
+      SourceLink stored;
+      ASSERT_TRUE(spc->GetSourceLink(KYRVariant(sourceId), stored));
+      EXPECT_EQ(stored.nRecordId, c.toGate ? doc.gate : -1) << "the source points where it did";
+      EXPECT_EQ(S(Field(spc, doc.gate, SPC_FIELD_NAME).ToString()), u"Gate");
+      EXPECT_EQ(S(Field(spc, doc.gate, SPC_FIELD_MARK).ToString()), u"G.02");
+      EXPECT_EQ(Field(spc, doc.gate, SPC_FIELD_FLAGS).GetInt() & 0x2, 0) << "every field goes back";
+    }
+}
+
+// The update from the drawing judges its merges together; when they break a rule, only the sources
+// at fault are left out, all named in one box, and the others are taken.
+TEST_F(UpdateFromDrawing, OnlyTheMergesAtFaultAreLeftOutAndOneBoxNamesThem) {
+  ValveAndGate doc;
+  CSpecification* spc = doc.spc;
+  spc->SetSourceLink(
+      MakeSource(u"cover", -1, {{SPC_FIELD_NAME, KYRVariant(u"Cover")}, {SPC_FIELD_PARTITION, Int(99)}}));
+  spc->SetSourceLink(
+      MakeSource(u"plate", -1, {{SPC_FIELD_NAME, KYRVariant(u"Plate")}, {SPC_FIELD_PARTITION, Int(98)}}));
+  spc->SetSourceLink(
+      MakeSource(u"shaft", -1, {{SPC_FIELD_NAME, KYRVariant(u"Shaft")}, {SPC_FIELD_PARTITION, Int(doc.parts)}}));
+  kytyp::ClearHostCalls();
+  spc->UpdateFromDrawing(1);
+  const std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(u"Cover"), std::u16string::npos);
+  EXPECT_NE(boxes[0].find(u"Plate"), std::u16string::npos);
+  EXPECT_EQ(boxes[0].find(u"Shaft"), std::u16string::npos);
+  EXPECT_EQ(spc->GetRecordCount(), 4) << "Shaft is taken";
+  EXPECT_NE(RecordOfSourceKey(spc, u"shaft"), -1);
+  EXPECT_EQ(RecordOfSourceKey(spc, u"cover"), -1);
+  EXPECT_TRUE(CheckSpecification(*spc, SpcCheckScope{}, true).empty());
+}
+
+// Group B: a Position a source delivers to a record of an item goes to every record of the item;
+// before, the others of the item were set to 0 with the other holders of that Position and the item
+// split into two rows. Another item's Position is taken from it as before.
+TEST_F(ObjectLinks, AGroupBItemTakesASourcesPositionTogether) {
+  for (const int position : {3, 5}) {
+    SCOPED_TRACE(position);
+    ValveAndGate doc(3, 4);
+    CSpecification* spc = doc.spc;
+    SourceLink source = MakeSource(u"v", doc.valve0, {{SPC_FIELD_POSITION, Int(position)}});
+    spc->SetSourceLink(source);
+    EXPECT_EQ(spc->MergeRecord(source), 1);
+    EXPECT_EQ(Field(spc, doc.valve0, SPC_FIELD_POSITION).GetInt(), position);
+    EXPECT_EQ(Field(spc, doc.valve1, SPC_FIELD_POSITION).GetInt(), position) << "the item stays whole";
+    EXPECT_EQ(Field(spc, doc.gate, SPC_FIELD_POSITION).GetInt(), 4);
+    EXPECT_EQ(SpcItemOf(*spc, doc.valve0).size(), 2u);
+  }
+  ValveAndGate doc(3, 4);
+  SourceLink source = MakeSource(u"g", doc.gate, {{SPC_FIELD_POSITION, Int(3)}});
+  doc.spc->SetSourceLink(source);
+  EXPECT_EQ(doc.spc->MergeRecord(source), 1);
+  EXPECT_EQ(Field(doc.spc, doc.gate, SPC_FIELD_POSITION).GetInt(), 3);
+  EXPECT_EQ(Field(doc.spc, doc.valve0, SPC_FIELD_POSITION).GetInt(), 0);
+  EXPECT_EQ(Field(doc.spc, doc.valve1, SPC_FIELD_POSITION).GetInt(), 0);
+}
+
 TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
   MObjPtr<ManagedSpecification> spc = NewManaged();
   const int id = NewRecord(spc, {{SPC_FIELD_NAME, KYRVariant(u"No file")}});
