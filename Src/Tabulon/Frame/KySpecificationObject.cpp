@@ -9,6 +9,7 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"
+#include "Specification/SpcJournal.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcSoundness.h"
 #include "Specification/SpcTextUtils.h"
@@ -497,18 +498,34 @@ bool CKySpecificationObject::PickLeaderForRecord(int recordId) {
   KYRVariant picked;
   if (reactor->PickLeader(m_pSpecification, recordId, picked, 1) == 0 && picked.GetType() == KYRVT_WORKID &&
       !kyrIsNullWorkID(picked.GetWorkId())) {
-    KYRVariant position;
-    m_pSpecification->GetRecordValue(recordId, SPC_FIELD_POSITION, position);
-    if (position.GetType() != KYRVT_INT || position.GetInt() == -1) {
-      KYRVariant zero(static_cast<LONG>(0));
-      m_pSpecification->SetRecordValue(recordId, SPC_FIELD_POSITION, zero);
-    }
-    ObjectLink link;
-    if (m_pSpecification->GetObjectLink(picked, link)) {
-      ObjectLinkItem item;
-      item.nRecordId = recordId;
-      link.items.Add(item);
-      m_pSpecification->SetObjectLink(link);
+    // Group B: the record's item takes Position 0 together, as "Add leader" gives it, so that
+    // numbering keeps the item one row. The writes are judged by the specification's check.
+    const std::vector<int> item = m_pSpecification->GetDocumentType() == SPC_DOC_GROUP_B
+                                      ? SpcItemOf(*m_pSpecification, recordId)
+                                      : std::vector<int>{recordId};
+    const auto write = [&] {
+      for (const int member : item) {
+        KYRVariant position;
+        m_pSpecification->GetRecordValue(member, SPC_FIELD_POSITION, position);
+        if (position.GetType() != KYRVT_INT || position.GetInt() == -1) {
+          KYRVariant zero(static_cast<LONG>(0));
+          m_pSpecification->SetRecordValue(member, SPC_FIELD_POSITION, zero);
+        }
+      }
+      ObjectLink link;
+      if (m_pSpecification->GetObjectLink(picked, link)) {
+        ObjectLinkItem entry;
+        entry.nRecordId = recordId;
+        link.items.Add(entry);
+        m_pSpecification->SetObjectLink(link);
+      }
+    };
+    if (const std::unique_ptr<SpcFault> fault = SpcWriteJudged(*m_pSpecification, write)) {
+      if (gpKyContext)
+        gpKyContext->showMessageBox(KyrStringW((u"The picked leader is not given the record: " + fault->text).c_str()),
+                                    MB_ICONEXCLAMATION);
+      reactor->release();
+      return true;
     }
     TakePickedLeader(picked.GetWorkId());
     Edit(picked, 0);

@@ -26,6 +26,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace leadertest;
 
@@ -644,6 +645,38 @@ TEST_F(LeaderLinks, TheLeadersLinkWritersLeaveAGroupBSpecificationSound) {
   sound("the picked leader");
   ASSERT_TRUE(kytyp::EraseObjectNotifying(part));
   sound("the erased part");
+}
+
+// A leader picked for a record of an unnumbered group B item gives the whole item Position 0, as
+// "Add leader" does, so that numbering gives the item one number and one row (before, only the
+// picked record took 0, and numbering split the item).
+TEST_F(LeaderLinks, ALeaderPickedForARecordOfAGroupBItemNumbersTheWholeItem) {
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(SPC_DOC_GROUP_B);
+  m_spec->SetStyle(style);
+  int item[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    item[k] = Record(u"Axle", u"A", -1);
+    IRecord* record = m_spec->GetRecord(item[k]);
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(3)));
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(k)));
+  }
+  // A new leader placed by two points.
+  for (const auto& [kind, text] :
+       {std::pair{kytyp::PickAnswer::Point, u"p=4,4,0 g=1"}, std::pair{kytyp::PickAnswer::Point, u"p=8,8,0"}}) {
+    const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(kind, text);
+    ASSERT_TRUE(answer);
+    kytyp::PushPick(*answer);
+  }
+  ASSERT_TRUE(m_entity->PickLeaderForRecord(item[1]));
+  EXPECT_EQ(Field(item[0], SPC_FIELD_POSITION), "1:0");
+  EXPECT_EQ(Field(item[1], SPC_FIELD_POSITION), "1:0");
+  ASSERT_TRUE(m_spec->DoNumbering());
+  EXPECT_EQ(Field(item[0], SPC_FIELD_POSITION), "1:1");
+  EXPECT_EQ(Field(item[1], SPC_FIELD_POSITION), "1:1");
+  for (const SpcFault& fault : CheckSpecification(*m_spec, SpcCheckScope{}, true))
+    ADD_FAILURE() << Narrow(fault.text.c_str());
 }
 
 TEST_F(LeaderLinks, ThePlainSynchronisationLinksOnlyTheOwnersLeaders) {
