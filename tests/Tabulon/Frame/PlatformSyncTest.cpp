@@ -602,12 +602,15 @@ TEST_F(PartListTest, RowsBecomeRecordsAndTheLaterOfTwoEqualRowsWins) {
   EXPECT_EQ(Narrow(std::u16string(static_cast<const WCHAR*>(GetPartListRowRef(RecordNamed("Shaft 2"))))), "row-b");
   SpcProperty property;
   EXPECT_TRUE(m_spec->GetProperty(u"DrawingName", property));
+  // What the rows wrote into the records breaks no rule of the specification.
+  EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, false).empty());
 
   // The bolt's row goes: its record goes with the next import.
   List().items.pop_back();
   ASSERT_TRUE(UpdateSpcLinks(m_spec, 1, 1));
   EXPECT_EQ(Rows().size(), 2u);
   EXPECT_EQ(RecordNamed("Bolt"), -1);
+  EXPECT_TRUE(CheckSpecification(*m_spec, SpcCheckScope{}, false).empty());
 }
 
 TEST_F(PartListTest, TheWriteBackRemovesOnlyRowsWhoseRecordIsGone) {
