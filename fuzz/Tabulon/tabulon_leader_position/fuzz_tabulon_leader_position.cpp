@@ -6,7 +6,10 @@
 // it did before the text, and a text the leader took (answer 0) gave the position's record the
 // typed number, in group type B with every record of its item. A byte with its high bit set pastes
 // a leader instead (its copy of a record under a free or a taken id, of a Partition the style has
-// or lacks, or no copy) and erases it again, each followed by the same check.
+// or lacks, or no copy) and erases it again, each followed by the same check. A byte whose two
+// high bits are 01 picks a new leader for a record (the entity's pick, a leader placed by two
+// points): the same check follows, and in group type B every record of the record's item that had
+// no number (-1) has Position 0, as the picked one has.
 
 #include "LeaderTestSupport.h"
 
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +147,23 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_leader_position, data, size) {
       noRuleBrokenMoreOften(before, "an erased leader breaks no rule more often");
       continue;
     }
+    if ((pick & 0xC0) == 0x40) {
+      const int id = ids[pick % ids.size()];
+      const std::vector<int> item = groupB ? SpcItemOf(*specification, id) : std::vector<int>{id};
+      std::vector<int> unnumbered;
+      for (const int member : item)
+        if (PositionOf(*specification, member) == -1 || PositionOf(*specification, member) == -1000)
+          unnumbered.push_back(member);
+      for (const char16_t* point : {u"p=4,4,0 g=1", u"p=8,8,0"})
+        if (const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, point))
+          kytyp::PushPick(*answer);
+      const std::map<SpcRule, int> before = Faults(*specification, groupB);
+      Check(entity->PickLeaderForRecord(id), "a leader picked for a record");
+      noRuleBrokenMoreOften(before, "a picked leader breaks no rule more often");
+      for (const int member : unnumbered)
+        Check(PositionOf(*specification, member) == 0, "the picked record's item takes Position 0");
+      continue;
+    }
     const int shown = ids[pick % std::min<size_t>(ids.size(), 3)];
     std::u16string text;
     for (int length = next() % 6; length > 0 && at < size; --length)
@@ -164,7 +185,20 @@ KY_FUZZ_TEST_ONE_INPUT(fuzz_tabulon_leader_position, data, size) {
         Check(PositionOf(*specification, id) == number, "the position's item takes the typed number");
     }
   }
-  // Both objects leave the drawing: the next input starts from an empty one.
+  // Every object leaves the drawing (the leaders picked for records too): the next input starts
+  // from an empty one.
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KySpcLeader);
+  kyrWorkIDArray placed;
+  gpKyObjManager->queryObjects(query, placed);
+  for (int i = 0; i < placed.GetSize(); ++i)
+    if (placed[i] != leader->getWorkId()) {
+      IKyObject* other = nullptr;
+      if (gpKyObjManager->getObject(&other, placed[i]) == S_OK && other) {
+        gpKyObjManager->eraseObject(other);
+        other->Release();
+      }
+    }
   gpKyObjManager->eraseObject(leader);
   leader = MObjPtr<CKySpcLeader>();
   specification->release();
